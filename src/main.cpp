@@ -1,0 +1,24 @@
+#include <QApplication>
+#include <QDebug>
+
+#include "core/theme/app_theme.h"
+#include "platform/termination_signals.h"
+#include "platform/ui/window_shell.h"
+#include "quorvel_app.h"
+#include "widgets/common/app_window.h"
+
+int main(int argc, char** argv) {
+    window_shell::setSystemOverlayStyle(AppTheme::brandGreen);
+    QApplication app(argc, argv);
+    QuorvelApp root;
+    AppWindow* window = root.build();
+    installTerminationHandler([window] { window->close(); });
+    try {
+        window_shell::whenReady(window, [window] { window->setUpWindow(); });
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Aviso: Não foi possível configurar a janela do Windows: " +
+                                    QString::fromUtf8(e.what());
+        window->show();
+    }
+    return app.exec();
+}

@@ -1,0 +1,1 @@
+#include "providers/cash_flow_provider.h"

@@ -1,0 +1,1 @@
+#include "providers/change_notifier.h"

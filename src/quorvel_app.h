@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class AppWindow;
+class Navigator;
+
+// The application root: registers the app-wide observable models (created on
+// first look-up), the named routes and the theme, and makes the start screen
+// the home page of the window.
+class QuorvelApp : public QObject {
+    Q_OBJECT
+public:
+    QuorvelApp();
+    ~QuorvelApp() override;
+
+    // Registers models, routes and theme and builds the window (not shown yet).
+    AppWindow* build();
+    AppWindow* window() const { return m_window; }
+
+    static void registerProviders();
+    static void registerRoutes(Navigator* navigator);
+    static void applyTheme();
+    static const char* applicationTitle() { return "Quorvel"; }
+
+private:
+    AppWindow* m_window = nullptr;
+};

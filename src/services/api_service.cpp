@@ -1,0 +1,284 @@
+#include "services/api_service.h"
+
+#include <QDebug>
+#include <QStringDecoder>
+#include <qcoro/qcorotimer.h>
+
+#include "services/app_config.h"
+
+namespace {
+
+std::optional<QString>& tokenStore() {
+    static std::optional<QString> token;
+    return token;
+}
+
+ApiService::Timing& timingStore() {
+    static ApiService::Timing timing;
+    return timing;
+}
+
+QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
+    const auto& pause = timingStore().pause;
+    if (pause)
+        co_await pause(duration);
+    else
+        co_await QCoro::sleepFor(duration);
+}
+
+QByteArray jsonContentType() { return QByteArrayLiteral("application/json; charset=utf-8"); }
+
+HttpHeaders withJsonBody(HttpHeaders headers) {
+    for (auto& [name, value] : headers)
+        if (name == "Content-Type") value = jsonContentType();
+    return headers;
+}
+
+QString decodeBody(const HttpResult& reply) {
+    const QByteArray contentType = reply.header("Content-Type").toLower();
+    const int at = contentType.indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = contentType.mid(at + 8);
+        const int end = charset.indexOf(';');
+        if (end >= 0) charset.truncate(end);
+        charset = charset.trimmed();
+        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+            charset = charset.mid(1, charset.size() - 2);
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) return decoder(reply.body);
+    }
+    if (contentType.startsWith("application/json")) return QString::fromUtf8(reply.body);
+    return QString::fromLatin1(reply.body);
+}
+
+QString failureText(const HttpResult& result) { return result.errorText; }
+
+}  // namespace
+
+void ApiService::setAuthToken(const QString& token) {
+    tokenStore() = token;
+    qDebug().noquote() << "🔑 API TOKEN DEFINIDO";
+}
+
+void ApiService::clearAuthToken() { tokenStore().reset(); }
+
+std::optional<QString> ApiService::authToken() { return tokenStore(); }
+
+QString ApiService::baseUrl() { return AppConfig::apiRoot(); }
+
+void ApiService::setTiming(Timing timing) { timingStore() = std::move(timing); }
+void ApiService::resetTiming() { timingStore() = Timing{}; }
+const ApiService::Timing& ApiService::timing() { return timingStore(); }
+
+HttpHeaders ApiService::_headers() {
+    HttpHeaders headers{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    const auto& token = tokenStore();
+    if (token) {
+        headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    } else {
+        qDebug().noquote() << "⚠️ NENHUM TOKEN DISPONÍVEL PARA ENVIAR";
+    }
+    return headers;
+}
+
+QByteArray ApiService::formEncode(const QString& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+            u == '.' || u == '_' || u == '~') {
+            out += c;
+        } else if (u == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        }
+    }
+    return out;
+}
+
+QUrl ApiService::_url(const QString& path, const std::optional<QueryParams>& queryParams) {
+    QString text = baseUrl() + QLatin1Char('/') + path;
+    if (queryParams && !queryParams->isEmpty()) {
+        QByteArray query;
+        for (const auto& [key, value] : *queryParams) {
+            if (!query.isEmpty()) query += '&';
+            query += formEncode(key);
+            if (!value.isEmpty()) query += '=' + formEncode(value);
+        }
+        // The query is already encoded; keep it byte for byte.
+        QUrl url(text, QUrl::StrictMode);
+        url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+        return url;
+    }
+    return QUrl(text);
+}
+
+void ApiService::_ensureUsableRoot() {
+    const QString problem = AppConfig::apiRootProblem();
+    if (!problem.isEmpty()) {
+        qCritical().noquote() << "❌ [API_SERVICE]" << problem;
+        throw ApiException(problem);
+    }
+}
+
+OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
+    try {
+        QString body = decodeBody(reply);
+        if (body.isEmpty()) {
+            switch (reply.status) {
+                case 500:
+                    throw ApiException(QStringLiteral("Erro interno do servidor. Verifique os logs do backend."));
+                case 400:
+                    throw ApiException(QStringLiteral("Requisição inválida"));
+                case 404:
+                    throw ApiException(QStringLiteral("Recurso não encontrado"));
+                default:
+                    throw ApiException(QStringLiteral("Resposta vazia do servidor"));
+            }
+        }
+        if (body.contains(QLatin1String("<br />")) || body.contains(QLatin1String("<b>Warning</b>")) ||
+            body.contains(QLatin1String("<html>")) || body.contains(QLatin1String("<!DOCTYPE"))) {
+            qsizetype start = body.indexOf(QLatin1String("{\"success\""));
+            if (start < 0) start = body.indexOf(QLatin1String("{\"data\""));
+            if (start < 0) start = body.indexOf(QLatin1Char('{'));
+            if (start < 0)
+                throw ApiException(QStringLiteral("Não foi possível extrair JSON do HTML/warnings PHP"));
+            body = body.mid(start);
+        }
+        const QString trimmed = body.trimmed();
+        if (trimmed.startsWith(QLatin1String("<!DOCTYPE")) || trimmed.startsWith(QLatin1String("<html")))
+            throw ApiException(QStringLiteral("Servidor retornou HTML ao invés de JSON"));
+
+        QString parseError;
+        const OrderedJson document = OrderedJson::parse(body.toUtf8(), &parseError);
+        if (!parseError.isEmpty()) throw std::runtime_error(parseError.toStdString());
+        if (!document.isObject())
+            throw std::runtime_error(
+                QStringLiteral("TypeError: '%1' is not a subtype of type 'Map<String, dynamic>'")
+                    .arg(document.typeName())
+                    .toStdString());
+        if (reply.status >= 200 && reply.status <= 299) return document;
+
+        const OrderedJson* message = document.find(u"message");
+        if (!message || message->isNull()) throw ApiException(QStringLiteral("Erro desconhecido"));
+        if (!message->isString())
+            throw std::runtime_error(
+                QStringLiteral("TypeError: '%1' is not a subtype of type 'String'").arg(message->typeName()).toStdString());
+        throw ApiException(message->toString());
+    } catch (const ApiException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ApiException(QStringLiteral("Erro de formatação: ") + QString::fromStdString(e.what()));
+    }
+}
+
+QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {
+    _ensureUsableRoot();
+    QString lastFailure;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const QUrl url = _url(path, queryParams);
+        qDebug().noquote() << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
+        const HttpResult result =
+            co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
+        try {
+            if (result.kind != HttpResult::Kind::Replied) throw std::runtime_error("network");
+            co_return _handleResponse(result);
+        } catch (const ApiException& e) {
+            lastFailure = e.toString();
+        } catch (const std::runtime_error&) {
+            lastFailure = failureText(result);
+        }
+        qDebug().noquote() << QStringLiteral("❌ GET Falhou (tentativa %1/3): %2").arg(attempt).arg(lastFailure);
+        if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
+    }
+    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure);
+}
+
+QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {
+    _ensureUsableRoot();
+    const QByteArray payload = body.toJson();
+    QString lastFailure;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const QUrl url = _url(path);
+        qDebug().noquote() << QStringLiteral("🚀 API POST (tentativa %1/3): %2").arg(attempt).arg(url.toString());
+        const HttpResult result = co_await HttpClient::send("POST", url, withJsonBody(_headers()),
+                                                            payload, timing().attemptTimeout);
+        if (result.kind == HttpResult::Kind::Replied) {
+            qDebug().noquote() << "📡 RESPONSE:" << result.status;
+            // The server has seen this request: sending it again could record
+            // a sale or payment twice, so its answer (or its error) is final.
+            co_return _handleResponse(result);
+        }
+        qDebug().noquote()
+            << QStringLiteral("❌ POST Falhou (tentativa %1/3): %2").arg(attempt).arg(result.errorText);
+        if (result.kind == HttpResult::Kind::TimedOut)
+            throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
+        if (result.kind != HttpResult::Kind::NotDelivered)
+            throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText);
+        lastFailure = result.errorText;
+        if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
+    }
+    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure);
+}
+
+QCoro::Task<OrderedJson> ApiService::_put(QString path, OrderedJson body) {
+    _ensureUsableRoot();
+    const HttpResult result = co_await HttpClient::send("PUT", _url(path), withJsonBody(_headers()),
+                                                        body.toJson(), timing().attemptTimeout);
+    if (result.kind != HttpResult::Kind::Replied)
+        throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText);
+    try {
+        co_return _handleResponse(result);
+    } catch (const ApiException& e) {
+        throw ApiException(QStringLiteral("Erro de conexão: ") + e.toString());
+    }
+}
+
+QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
+    _ensureUsableRoot();
+    const QUrl url = _url(path);
+    qDebug().noquote() << "API DELETE:" << url.toString();
+    const HttpResult result =
+        co_await HttpClient::send("DELETE", url, _headers(), {}, timing().attemptTimeout);
+    QString message;
+    switch (result.kind) {
+        case HttpResult::Kind::Replied:
+            qDebug().noquote() << "API DELETE Response:" << result.status;
+            try {
+                co_return _handleResponse(result);
+            } catch (const ApiException& e) {
+                message = QStringLiteral("Erro de conexão: ") + e.toString();
+            }
+            qDebug().noquote() << "API DELETE Error:" << message;
+            throw ApiException(message);
+        case HttpResult::Kind::TimedOut:
+            message = QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet.");
+            break;
+        case HttpResult::Kind::NotDelivered:
+        case HttpResult::Kind::SocketError:
+            message = QStringLiteral("Erro de conexão. Verifique se o servidor está acessível.");
+            break;
+        case HttpResult::Kind::ProtocolError:
+            message = QStringLiteral("Erro HTTP: ") + result.errorText.section(QStringLiteral(": "), 1);
+            break;
+    }
+    qDebug().noquote() << "API DELETE Error:" << result.errorText;
+    throw ApiException(message);
+}
+
+QCoro::Task<OrderedJson> ApiService::_sendOnce(QByteArray method, QString path, HttpHeaders headers,
+                                               QByteArray body) {
+    _ensureUsableRoot();
+    const HttpResult result =
+        co_await HttpClient::send(method, _url(path), headers, body, timing().attemptTimeout);
+    if (result.kind == HttpResult::Kind::TimedOut)
+        throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
+    if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);
+    co_return _handleResponse(result);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Settings of the installation: read once from quorvel.ini beside the
+// executable, falling back to the defaults compiled in at build time.
+// Secrets here (the payment access token) are never logged.
+class AppConfig {
+public:
+    static QString apiRoot();
+    static QString siteRoot();
+    static QString supportEmail();
+    static QString paymentApiRoot();
+    static QString paymentAccessToken();
+    static QString pixNotificationUrl();
+
+    // Empty when the API root may be used; otherwise why requests are refused.
+    static QString apiRootProblem();
+    static bool isApiRootAcceptable(const QString& root);
+
+    // Reads the given ini file instead of the one beside the executable.
+    static void loadFrom(const QString& iniPath);
+    // Tests and the stand-in backend point the client elsewhere.
+    static void setApiRoot(const QString& root);
+    static void setSiteRoot(const QString& root);
+    static void setSupportEmail(const QString& email);
+    static void setPaymentApiRoot(const QString& root);
+    static void setPaymentAccessToken(const QString& token);
+};

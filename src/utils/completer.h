@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// A one-shot result that a coroutine can await: sheets, dialogs and pushed
+// pages complete it when they close. The waiter is resumed from the event
+// loop, never inside complete(), so the closing widget finishes its own
+// handler before the awaiting screen goes on.
+template <typename T>
+class Completer {
+    struct State {
+        std::optional<T> value;
+        std::coroutine_handle<> waiter;
+    };
+
+public:
+    Completer() : m_state(std::make_shared<State>()) {}
+
+    bool isCompleted() const { return m_state->value.has_value(); }
+
+    void complete(T value) {
+        if (m_state->value) return;
+        m_state->value = std::move(value);
+        if (auto handle = std::exchange(m_state->waiter, {})) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+    QCoro::Task<T> future() const {
+        auto state = m_state;
+        co_await Awaiter{state};
+        co_return *state->value;
+    }
+
+private:
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->value.has_value(); }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        void await_resume() const noexcept {}
+    };
+
+    std::shared_ptr<State> m_state;
+};

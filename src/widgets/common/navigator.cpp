@@ -1,0 +1,148 @@
+#include "widgets/common/navigator.h"
+
+#include <QDebug>
+
+namespace {
+QPointer<Navigator>& current() {
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+}  // namespace
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    current() = this;
+}
+
+Navigator::~Navigator() {
+    for (auto it = m_results.begin(); it != m_results.end(); ++it) it->complete(QVariant());
+}
+
+Navigator* Navigator::instance() { return current(); }
+
+void Navigator::registerRoute(const QString& name, RouteBuilder builder) {
+    if (!m_routes.contains(name)) m_routeOrder.append(name);
+    m_routes.insert(name, std::move(builder));
+}
+
+bool Navigator::hasRoute(const QString& name) const { return m_routes.contains(name); }
+
+QStringList Navigator::routeNames() const { return m_routeOrder; }
+
+QWidget* Navigator::buildRoute(const QString& name) const {
+    const auto it = m_routes.find(name);
+    if (it == m_routes.end()) {
+        qWarning().noquote() << "❌ Rota desconhecida:" << name;
+        return nullptr;
+    }
+    QWidget* page = (*it)();
+    if (page && page->objectName().isEmpty()) page->setObjectName(name);
+    return page;
+}
+
+void Navigator::setRoot(QWidget* page) {
+    const auto old = m_stack;
+    m_stack.clear();
+    m_stack.append(page);
+    addWidget(page);
+    setCurrentWidget(page);
+    for (const auto& p : old)
+        if (p && p != page) removePage(p, QVariant());
+    emit pageChanged(page);
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget* page) {
+    Completer<QVariant> result;
+    m_results.insert(page, result);
+    m_stack.append(page);
+    addWidget(page);
+    setCurrentWidget(page);
+    page->setFocus();
+    emit pageChanged(page);
+    co_return co_await result.future();
+}
+
+QCoro::Task<QVariant> Navigator::pushNamed(QString name, QVariant arguments) {
+    Q_UNUSED(arguments);
+    QWidget* page = buildRoute(name);
+    if (!page) co_return QVariant();
+    co_return co_await push(page);
+}
+
+void Navigator::pushReplacement(QWidget* page, const QVariant& result) {
+    QWidget* top = currentPage();
+    auto task = push(page);
+    Q_UNUSED(task);
+    if (top) removePage(top, result);
+}
+
+void Navigator::pushReplacementNamed(const QString& name) {
+    if (QWidget* page = buildRoute(name)) pushReplacement(page);
+}
+
+void Navigator::pushAndRemoveUntil(QWidget* page, const std::function<bool(QWidget*)>& keep) {
+    QList<QPointer<QWidget>> below = m_stack;
+    auto task = push(page);
+    Q_UNUSED(task);
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        if (!*it) continue;
+        if (keep && keep(*it)) break;
+        removePage(*it, QVariant());
+    }
+}
+
+void Navigator::pushNamedAndRemoveUntil(const QString& name, const std::function<bool(QWidget*)>& keep) {
+    if (QWidget* page = buildRoute(name)) pushAndRemoveUntil(page, keep);
+}
+
+bool Navigator::canPop() const { return m_stack.size() > 1; }
+
+void Navigator::pop(const QVariant& result) {
+    if (!canPop()) return;
+    removePage(m_stack.last(), result);
+}
+
+void Navigator::popPage(QWidget* page, const QVariant& result) {
+    for (const auto& p : m_stack) {
+        if (p == page) {
+            if (canPop()) removePage(page, result);
+            return;
+        }
+    }
+    pop(result);
+}
+
+void Navigator::removePage(QWidget* page, const QVariant& result) {
+    m_stack.removeIf([page](const QPointer<QWidget>& p) { return !p || p == page; });
+    if (auto it = m_results.find(page); it != m_results.end()) {
+        it->complete(result);
+        m_results.erase(it);
+    }
+    removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    if (QWidget* top = currentPage()) {
+        setCurrentWidget(top);
+        emit pageChanged(top);
+    }
+}
+
+QWidget* Navigator::currentPage() const {
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
+        if (*it) return *it;
+    return nullptr;
+}
+
+int Navigator::depth() const {
+    int n = 0;
+    for (const auto& p : m_stack)
+        if (p) ++n;
+    return n;
+}
+
+QList<QWidget*> Navigator::pages() const {
+    QList<QWidget*> list;
+    for (const auto& p : m_stack)
+        if (p) list.append(p);
+    return list;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVariant>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "utils/completer.h"
+
+// Owns the page stack and the named routes. A pushed page can be awaited for
+// the result it is popped with; a page removed any other way yields no value.
+class Navigator : public QStackedWidget {
+    Q_OBJECT
+public:
+    using RouteBuilder = std::function<QWidget*()>;
+
+    explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    // The application's navigator: the most recently created one still alive.
+    static Navigator* instance();
+
+    void registerRoute(const QString& name, RouteBuilder builder);
+    bool hasRoute(const QString& name) const;
+    QStringList routeNames() const;
+    QWidget* buildRoute(const QString& name) const;
+
+    // Replaces the whole stack with one page.
+    void setRoot(QWidget* page);
+
+    QCoro::Task<QVariant> push(QWidget* page);
+    // Route arguments are accepted for symmetry and never read.
+    QCoro::Task<QVariant> pushNamed(QString name, QVariant arguments = {});
+    void pushReplacement(QWidget* page, const QVariant& result = {});
+    void pushReplacementNamed(const QString& name);
+    // Pushes, then removes pages below it until `keep` says stop (null: remove all).
+    void pushAndRemoveUntil(QWidget* page, const std::function<bool(QWidget*)>& keep = {});
+    void pushNamedAndRemoveUntil(const QString& name, const std::function<bool(QWidget*)>& keep = {});
+    bool canPop() const;
+    void pop(const QVariant& result = {});
+    // Pops the page that holds `widget` (or the top page when it is not on the stack).
+    void popPage(QWidget* page, const QVariant& result = {});
+
+    QWidget* currentPage() const;
+    int depth() const;
+    QList<QWidget*> pages() const;
+
+signals:
+    void pageChanged(QWidget* page);
+
+private:
+    void removePage(QWidget* page, const QVariant& result);
+
+    QHash<QString, RouteBuilder> m_routes;
+    QStringList m_routeOrder;
+    QList<QPointer<QWidget>> m_stack;
+    QHash<QWidget*, Completer<QVariant>> m_results;
+};

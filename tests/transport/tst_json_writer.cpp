@@ -1,0 +1,83 @@
+#include <QTest>
+
+#include "utils/ordered_json.h"
+
+class TestJsonWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void writesDoubles_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("whole real keeps .0") << 25.0 << QByteArray("25.0");
+        QTest::newRow("zero") << 0.0 << QByteArray("0.0");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("-0.0");
+        QTest::newRow("fraction") << 19.9 << QByteArray("19.9");
+        QTest::newRow("shortest round trip") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+        QTest::newRow("large") << 1e21 << QByteArray("1e+21");
+        QTest::newRow("small") << 1.5e-7 << QByteArray("1.5e-7");
+        QTest::newRow("negative") << -5.0 << QByteArray("-5.0");
+        QTest::newRow("nan becomes null") << qQNaN() << QByteArray("null");
+    }
+    void writesDoubles() {
+        QFETCH(double, value);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(OrderedJson(value).toJson(), expected);
+    }
+
+    void keepsKeyOrderAndKinds() {
+        OrderedJson body = OrderedJson::object();
+        body.insert("zeta", 1);
+        body.insert("alpha", 25.0);
+        body.insert("name", QStringLiteral("Café \"bom\"\n"));
+        body.insert("none", nullptr);
+        body.insert("flag", true);
+        OrderedJson list = OrderedJson::array();
+        list.append(1).append(2.5);
+        body.insert("list", list);
+        body.insert("zeta", 2);  // replacing keeps the position
+        QCOMPARE(body.toJson(),
+                 QByteArray("{\"zeta\":2,\"alpha\":25.0,\"name\":\"Caf\xc3\xa9 \\\"bom\\\"\\n\",\"none\":null,"
+                            "\"flag\":true,\"list\":[1,2.5]}"));
+    }
+
+    void readsIntegersApartFromReals() {
+        QString error;
+        const OrderedJson doc = OrderedJson::parse("{\"b\":5.0,\"a\":5,\"c\":1e2,\"s\":\"\\u00e9\\ud83d\\ude00\"}", &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(doc["a"].isInteger());
+        QVERIFY(doc["b"].isDouble());
+        QVERIFY(doc["c"].isDouble());
+        QCOMPARE(doc["s"].toString(), QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"));
+        // Written back byte for byte, keys in the order read.
+        QCOMPARE(doc.toJson(), QByteArray("{\"b\":5.0,\"a\":5,\"c\":100.0,\"s\":\"\xc3\xa9\xf0\x9f\x98\x80\"}"));
+    }
+
+    void rejectsBadText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("trailing") << QByteArray("{} x");
+        QTest::newRow("unterminated") << QByteArray("{\"a\":\"b");
+        QTest::newRow("bare word") << QByteArray("{a:1}");
+        QTest::newRow("leading zero") << QByteArray("[01]");
+        QTest::newRow("lone minus") << QByteArray("[-]");
+    }
+    void rejectsBadText() {
+        QFETCH(QByteArray, text);
+        QString error;
+        const OrderedJson v = OrderedJson::parse(text, &error);
+        QVERIFY(v.isNull());
+        QVERIFY(error.startsWith(QLatin1String("FormatException: ")));
+    }
+
+    void copiesAreIndependent() {
+        OrderedJson a = OrderedJson::object();
+        a.insert("x", 1);
+        OrderedJson b = a;
+        b.insert("y", 2);
+        QCOMPARE(a.toJson(), QByteArray("{\"x\":1}"));
+        QCOMPARE(b.toJson(), QByteArray("{\"x\":1,\"y\":2}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonWriter)
+#include "tst_json_writer.moc"
