@@ -1,0 +1,259 @@
+#include "utils/date_time.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <chrono>
+#include <cstdlib>
+
+#include "utils/format_exception.h"
+
+namespace {
+
+constexpr qint64 kUsPerMs = 1'000;
+constexpr qint64 kUsPerSecond = 1'000'000;
+constexpr qint64 kUsPerMinute = 60 * kUsPerSecond;
+constexpr qint64 kUsPerHour = 60 * kUsPerMinute;
+constexpr qint64 kUsPerDay = 24 * kUsPerHour;
+// The backend's values and every date the program makes lie well inside this
+// range (about 273,000 years either side of 1970); beyond it a read fails.
+constexpr qint64 kMaxAbsUs = 8'640'000'000'000'000'000;
+constexpr qint64 kMaxAbsDays = kMaxAbsUs / kUsPerDay;
+
+std::optional<DateTime> g_fixedNow;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+
+// Proleptic Gregorian calendar with a year 0, as ISO 8601 counts; QDate has no
+// year 0, so it cannot serve for the fields.
+qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = floorDiv(y, 400);
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    qint64 year;
+    int month;
+    int day;
+};
+
+Civil civilFromDays(qint64 z) {
+    z += 719468;
+    const qint64 era = floorDiv(z, 146097);
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+// Fields out of their range roll over into the next larger unit (month 13 is
+// January of the next year, hour 24 the next day's midnight). Gives no value
+// when the result lies outside the supported range.
+std::optional<qint64> fieldsToMicros(qint64 year, qint64 month, qint64 day, qint64 hour,
+                                     qint64 minute, qint64 second, qint64 ms, qint64 us) {
+    if (std::llabs(year) > 400'000) return std::nullopt;
+    year += floorDiv(month - 1, 12);
+    month = floorMod(month - 1, 12) + 1;
+    const qint64 days = daysFromCivil(year, month, 1) + (day - 1);
+    if (std::llabs(days) > kMaxAbsDays + 1) return std::nullopt;
+    // Each of the smaller fields is bounded by its caller (two digits, or an int).
+    const qint64 rest = hour * kUsPerHour + minute * kUsPerMinute + second * kUsPerSecond +
+                        ms * kUsPerMs + us;
+    qint64 total = 0;
+    if (__builtin_add_overflow(days * kUsPerDay, rest, &total)) return std::nullopt;
+    if (std::llabs(total) > kMaxAbsUs + kUsPerDay) return std::nullopt;
+    return total;
+}
+
+// Offset of this computer's zone from UTC at an instant, in microseconds.
+qint64 localOffsetAt(qint64 instantUs) {
+    const QDateTime dt =
+        QDateTime::fromMSecsSinceEpoch(floorDiv(instantUs, kUsPerMs), Qt::LocalTime);
+    return qint64(dt.offsetFromUtc()) * kUsPerSecond;
+}
+
+qint64 localFieldsToInstant(qint64 fields) {
+    const qint64 first = localOffsetAt(fields);
+    const qint64 second = localOffsetAt(fields - first);
+    if (first == second) return fields - first;
+    const qint64 third = localOffsetAt(fields - second);
+    if (third == second) return fields - second;
+    // A wall-clock time skipped by a daylight-saving change: read it with the
+    // offset in force before the change, as the clock would have shown it.
+    return fields - std::min(first, second);
+}
+
+DateTime makeOrThrow(std::optional<qint64> fields, DateTime::Kind kind, const char* what) {
+    if (!fields) throw FormatException(QString::fromLatin1(what));
+    return DateTime::fromMicrosecondsSinceEpoch(
+        kind == DateTime::Kind::Utc ? *fields : localFieldsToInstant(*fields), kind);
+}
+
+QString pad(qint64 value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+std::optional<DateTime> parseIso(const QString& text) {
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        "([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+        "([zZ]|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+
+    auto number = [&m](int group) -> qint64 {
+        const QStringView captured = m.capturedView(group);
+        return captured.isEmpty() ? 0 : captured.toLongLong();
+    };
+    qint64 us = 0;
+    const QStringView fraction = m.capturedView(7);
+    // Digits past the microsecond are dropped, not rounded.
+    for (int i = 0; i < 6; ++i) {
+        us = us * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+    }
+    qint64 minute = number(5);
+    const bool utc = m.capturedLength(8) > 0;
+    if (utc && m.capturedLength(9) > 0) {
+        const qint64 sign = m.capturedView(9) == u"-" ? -1 : 1;
+        minute -= sign * (number(10) * 60 + number(11));
+    }
+    const std::optional<qint64> fields = fieldsToMicros(
+        number(1), number(2), number(3), number(4), minute, number(6), 0, us);
+    if (!fields) return std::nullopt;
+    if (utc) {
+        if (std::llabs(*fields) > kMaxAbsUs) return std::nullopt;
+        return DateTime::fromMicrosecondsSinceEpoch(*fields, DateTime::Kind::Utc);
+    }
+    const qint64 instant = localFieldsToInstant(*fields);
+    if (std::llabs(instant) > kMaxAbsUs) return std::nullopt;
+    return DateTime::fromMicrosecondsSinceEpoch(instant, DateTime::Kind::Local);
+}
+
+}  // namespace
+
+namespace clock_source {
+void setNowForTesting(std::optional<DateTime> fixed) { g_fixedNow = fixed; }
+}  // namespace clock_source
+
+DateTime DateTime::now() {
+    if (g_fixedNow) return g_fixedNow->toLocal();
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
+    return fromMicrosecondsSinceEpoch(us, Kind::Local);
+}
+
+DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second,
+                         int millisecond, int microsecond) {
+    return makeOrThrow(
+        fieldsToMicros(year, month, day, hour, minute, second, millisecond, microsecond),
+        Kind::Local, "Date out of range");
+}
+
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second,
+                       int millisecond, int microsecond) {
+    return makeOrThrow(
+        fieldsToMicros(year, month, day, hour, minute, second, millisecond, microsecond),
+        Kind::Utc, "Date out of range");
+}
+
+DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 us, Kind kind) {
+    DateTime result;
+    result.m_kind = kind;
+    result.m_fields = kind == Kind::Utc ? us : us + localOffsetAt(us);
+    return result;
+}
+
+DateTime DateTime::parse(const QString& text) {
+    std::optional<DateTime> value = parseIso(text);
+    if (!value) throw FormatException(QStringLiteral("Invalid date format\n") + text);
+    return *value;
+}
+
+std::optional<DateTime> DateTime::tryParse(const QString& text) { return parseIso(text); }
+
+QString DateTime::toIso8601String() const {
+    const qint64 y = year();
+    QString out;
+    if (y >= 0 && y <= 9999) {
+        out = pad(y, 4);
+    } else {
+        out = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::llabs(y), 6);
+    }
+    out += u'-' + pad(month(), 2) + u'-' + pad(day(), 2) + u'T' + pad(hour(), 2) + u':' +
+           pad(minute(), 2) + u':' + pad(second(), 2) + u'.' + pad(millisecond(), 3);
+    if (microsecond() != 0) out += pad(microsecond(), 3);
+    if (isUtc()) out += u'Z';
+    return out;
+}
+
+QString DateTime::toDateString() const {
+    const QString iso = toIso8601String();
+    return iso.left(iso.indexOf(u'T'));
+}
+
+QString DateTime::formatDate() const {
+    return pad(day(), 2) + u'/' + pad(month(), 2) + u'/' + QString::number(year());
+}
+
+QString DateTime::formatDateTime() const {
+    return formatDate() + u' ' + pad(hour(), 2) + u':' + pad(minute(), 2);
+}
+
+QString DateTime::formatDayMonth() const { return pad(day(), 2) + u'/' + pad(month(), 2); }
+
+int DateTime::year() const { return int(civilFromDays(floorDiv(m_fields, kUsPerDay)).year); }
+int DateTime::month() const { return civilFromDays(floorDiv(m_fields, kUsPerDay)).month; }
+int DateTime::day() const { return civilFromDays(floorDiv(m_fields, kUsPerDay)).day; }
+int DateTime::hour() const { return int(floorMod(m_fields, kUsPerDay) / kUsPerHour); }
+int DateTime::minute() const { return int(floorMod(m_fields, kUsPerHour) / kUsPerMinute); }
+int DateTime::second() const { return int(floorMod(m_fields, kUsPerMinute) / kUsPerSecond); }
+int DateTime::millisecond() const { return int(floorMod(m_fields, kUsPerSecond) / kUsPerMs); }
+int DateTime::microsecond() const { return int(floorMod(m_fields, kUsPerMs)); }
+
+int DateTime::weekday() const {
+    // 1970-01-01 was a Thursday.
+    return int(floorMod(floorDiv(m_fields, kUsPerDay) + 3, 7)) + 1;
+}
+
+qint64 DateTime::microsecondsSinceEpoch() const {
+    return m_kind == Kind::Utc ? m_fields : localFieldsToInstant(m_fields);
+}
+
+DateTime DateTime::toUtc() const {
+    return fromMicrosecondsSinceEpoch(microsecondsSinceEpoch(), Kind::Utc);
+}
+
+DateTime DateTime::toLocal() const {
+    return fromMicrosecondsSinceEpoch(microsecondsSinceEpoch(), Kind::Local);
+}
+
+DateTime DateTime::addMicroseconds(qint64 us) const {
+    return fromMicrosecondsSinceEpoch(microsecondsSinceEpoch() + us, m_kind);
+}
+
+DateTime DateTime::addDays(int days) const {
+    DateTime result;
+    result.m_kind = m_kind;
+    result.m_fields = m_fields + qint64(days) * kUsPerDay;
+    return result;
+}
+
+bool DateTime::operator==(const DateTime& other) const {
+    return microsecondsSinceEpoch() == other.microsecondsSinceEpoch();
+}
+
+std::strong_ordering DateTime::operator<=>(const DateTime& other) const {
+    return microsecondsSinceEpoch() <=> other.microsecondsSinceEpoch();
+}
