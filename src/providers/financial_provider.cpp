@@ -16,7 +16,8 @@ std::optional<double> parseDecimal(const QString& text) {
         "[+-]?(?:NaN|Infinity|(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")));
     const QString trimmed = text.trimmed();
     if (!re.match(trimmed).hasMatch()) return std::nullopt;
-    const QStringView body = QStringView(trimmed).mid(trimmed.front() == u'+' || trimmed.front() == u'-' ? 1 : 0);
+    const QStringView body =
+        QStringView(trimmed).mid(trimmed.front() == u'+' || trimmed.front() == u'-' ? 1 : 0);
     const bool negative = trimmed.front() == u'-';
     if (body == u"NaN") return qQNaN();
     if (body == u"Infinity") return negative ? -qInf() : qInf();
@@ -28,7 +29,9 @@ std::optional<double> parseDecimal(const QString& text) {
 
 }  // namespace
 
-QString FinancialProvider::formatCurrency(double value) { return money::formatCurrency(value); }
+QString FinancialProvider::formatCurrency(double value) {
+    return money::formatCurrency(value);
+}
 
 QString FinancialProvider::formatCurrencySafe(const OrderedJson& value) {
     return formatCurrency(_safeToDouble(value));
@@ -45,21 +48,23 @@ double FinancialProvider::_safeToDouble(const OrderedJson& value) {
             if (const std::optional<double> number = parseDecimal(value.toString())) {
                 return *number;
             }
-            qDebug().noquote() << QStringLiteral(
-                                      "⚠️ FINANCIAL: ERRO AO CONVERTER STRING PARA DOUBLE: %1 - "
-                                      "FormatException: Invalid double")
-                                      .arg(value.toString());
+            qDebug().noquote()
+                << QStringLiteral(
+                       "⚠️ FINANCIAL: ERRO AO CONVERTER STRING PARA DOUBLE: %1 - "
+                       "FormatException: Invalid double")
+                       .arg(value.toString());
             return 0.0;
         }
         case OrderedJson::Type::Bool:
-            qDebug().noquote() << QStringLiteral(
-                                      "⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1 - %2")
-                                      .arg(value.typeName(), value.toBool() ? "true" : "false");
+            qDebug().noquote()
+                << QStringLiteral("⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1 - %2")
+                       .arg(value.typeName(), value.toBool() ? "true" : "false");
             return 0.0;
         case OrderedJson::Type::Array:
         case OrderedJson::Type::Object:
             // The contents of a list or object from a reply stay off the console.
-            qDebug().noquote() << QStringLiteral("⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1")
+            qDebug().noquote() << QStringLiteral(
+                                      "⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1")
                                       .arg(value.typeName());
             return 0.0;
     }

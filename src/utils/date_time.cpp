@@ -27,7 +27,9 @@ qint64 floorDiv(qint64 a, qint64 b) {
     return q;
 }
 
-qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+qint64 floorMod(qint64 a, qint64 b) {
+    return a - floorDiv(a, b) * b;
+}
 
 // Proleptic Gregorian calendar with a year 0, as ISO 8601 counts; QDate has no
 // year 0, so it cannot serve for the fields.
@@ -69,8 +71,8 @@ std::optional<qint64> fieldsToMicros(qint64 year, qint64 month, qint64 day, qint
     const qint64 days = daysFromCivil(year, month, 1) + (day - 1);
     if (std::llabs(days) > kMaxAbsDays + 1) return std::nullopt;
     // Each of the smaller fields is bounded by its caller (two digits, or an int).
-    const qint64 rest = hour * kUsPerHour + minute * kUsPerMinute + second * kUsPerSecond +
-                        ms * kUsPerMs + us;
+    const qint64 rest =
+        hour * kUsPerHour + minute * kUsPerMinute + second * kUsPerSecond + ms * kUsPerMs + us;
     qint64 total = 0;
     if (__builtin_add_overflow(days * kUsPerDay, rest, &total)) return std::nullopt;
     if (std::llabs(total) > kMaxAbsUs + kUsPerDay) return std::nullopt;
@@ -106,10 +108,10 @@ QString pad(qint64 value, int width) {
 }
 
 std::optional<DateTime> parseIso(const QString& text) {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
-        "([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "([zZ]|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "([zZ]|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
 
@@ -129,8 +131,8 @@ std::optional<DateTime> parseIso(const QString& text) {
         const qint64 sign = m.capturedView(9) == u"-" ? -1 : 1;
         minute -= sign * (number(10) * 60 + number(11));
     }
-    const std::optional<qint64> fields = fieldsToMicros(
-        number(1), number(2), number(3), number(4), minute, number(6), 0, us);
+    const std::optional<qint64> fields =
+        fieldsToMicros(number(1), number(2), number(3), number(4), minute, number(6), 0, us);
     if (!fields) return std::nullopt;
     if (utc) {
         if (std::llabs(*fields) > kMaxAbsUs) return std::nullopt;
@@ -144,7 +146,9 @@ std::optional<DateTime> parseIso(const QString& text) {
 }  // namespace
 
 namespace clock_source {
-void setNowForTesting(std::optional<DateTime> fixed) { g_fixedNow = fixed; }
+void setNowForTesting(std::optional<DateTime> fixed) {
+    g_fixedNow = fixed;
+}
 }  // namespace clock_source
 
 DateTime DateTime::now() {
@@ -164,14 +168,15 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
 DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second,
                        int millisecond, int microsecond) {
     return makeOrThrow(
-        fieldsToMicros(year, month, day, hour, minute, second, millisecond, microsecond),
-        Kind::Utc, "Date out of range");
+        fieldsToMicros(year, month, day, hour, minute, second, millisecond, microsecond), Kind::Utc,
+        "Date out of range");
 }
 
 DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 us, Kind kind) {
     DateTime result;
     result.m_kind = kind;
     result.m_fields = kind == Kind::Utc ? us : us + localOffsetAt(us);
+    result.m_instant = us;
     return result;
 }
 
@@ -181,7 +186,9 @@ DateTime DateTime::parse(const QString& text) {
     return *value;
 }
 
-std::optional<DateTime> DateTime::tryParse(const QString& text) { return parseIso(text); }
+std::optional<DateTime> DateTime::tryParse(const QString& text) {
+    return parseIso(text);
+}
 
 QString DateTime::toIso8601String() const {
     const qint64 y = year();
@@ -211,16 +218,34 @@ QString DateTime::formatDateTime() const {
     return formatDate() + u' ' + pad(hour(), 2) + u':' + pad(minute(), 2);
 }
 
-QString DateTime::formatDayMonth() const { return pad(day(), 2) + u'/' + pad(month(), 2); }
+QString DateTime::formatDayMonth() const {
+    return pad(day(), 2) + u'/' + pad(month(), 2);
+}
 
-int DateTime::year() const { return int(civilFromDays(floorDiv(m_fields, kUsPerDay)).year); }
-int DateTime::month() const { return civilFromDays(floorDiv(m_fields, kUsPerDay)).month; }
-int DateTime::day() const { return civilFromDays(floorDiv(m_fields, kUsPerDay)).day; }
-int DateTime::hour() const { return int(floorMod(m_fields, kUsPerDay) / kUsPerHour); }
-int DateTime::minute() const { return int(floorMod(m_fields, kUsPerHour) / kUsPerMinute); }
-int DateTime::second() const { return int(floorMod(m_fields, kUsPerMinute) / kUsPerSecond); }
-int DateTime::millisecond() const { return int(floorMod(m_fields, kUsPerSecond) / kUsPerMs); }
-int DateTime::microsecond() const { return int(floorMod(m_fields, kUsPerMs)); }
+int DateTime::year() const {
+    return int(civilFromDays(floorDiv(m_fields, kUsPerDay)).year);
+}
+int DateTime::month() const {
+    return civilFromDays(floorDiv(m_fields, kUsPerDay)).month;
+}
+int DateTime::day() const {
+    return civilFromDays(floorDiv(m_fields, kUsPerDay)).day;
+}
+int DateTime::hour() const {
+    return int(floorMod(m_fields, kUsPerDay) / kUsPerHour);
+}
+int DateTime::minute() const {
+    return int(floorMod(m_fields, kUsPerHour) / kUsPerMinute);
+}
+int DateTime::second() const {
+    return int(floorMod(m_fields, kUsPerMinute) / kUsPerSecond);
+}
+int DateTime::millisecond() const {
+    return int(floorMod(m_fields, kUsPerSecond) / kUsPerMs);
+}
+int DateTime::microsecond() const {
+    return int(floorMod(m_fields, kUsPerMs));
+}
 
 int DateTime::weekday() const {
     // 1970-01-01 was a Thursday.
@@ -228,7 +253,7 @@ int DateTime::weekday() const {
 }
 
 qint64 DateTime::microsecondsSinceEpoch() const {
-    return m_kind == Kind::Utc ? m_fields : localFieldsToInstant(m_fields);
+    return m_instant;
 }
 
 DateTime DateTime::toUtc() const {
@@ -244,10 +269,9 @@ DateTime DateTime::addMicroseconds(qint64 us) const {
 }
 
 DateTime DateTime::addDays(int days) const {
-    DateTime result;
-    result.m_kind = m_kind;
-    result.m_fields = m_fields + qint64(days) * kUsPerDay;
-    return result;
+    const qint64 fields = m_fields + qint64(days) * kUsPerDay;
+    return fromMicrosecondsSinceEpoch(m_kind == Kind::Utc ? fields : localFieldsToInstant(fields),
+                                      m_kind);
 }
 
 bool DateTime::operator==(const DateTime& other) const {

@@ -16,8 +16,11 @@ public:
     DateTime() = default;
 
     static DateTime now();  // local
-    static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                          int millisecond = 0, int microsecond = 0);
+    // Fields out of their range roll over (month 13 is January of the next
+    // year, day 0 the last of the previous month); a date beyond about
+    // 270,000 years from 1970 throws FormatException.
+    static DateTime local(int year, int month, int day, int hour = 0, int minute = 0,
+                          int second = 0, int millisecond = 0, int microsecond = 0);
     static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int millisecond = 0, int microsecond = 0);
     static DateTime fromMicrosecondsSinceEpoch(qint64 us, Kind kind);
@@ -63,6 +66,9 @@ private:
     // Wall-clock fields in the value's own kind, microseconds since the epoch
     // read as if those fields were UTC.
     qint64 m_fields = 0;
+    // The instant, kept beside the fields: finding it from local fields asks
+    // the system's zone rules, too slow to do at every comparison of a sort.
+    qint64 m_instant = 0;
     Kind m_kind = Kind::Utc;
 };
 

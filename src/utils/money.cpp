@@ -36,8 +36,8 @@ QString formatDecimal(double amount, QChar separator) {
     if (!std::isfinite(amount)) amount = 0.0;
     const QString digits = twoDecimalsOfMagnitude(std::fabs(amount), separator);
     // "-0,00" would read as a debt of nothing.
-    const bool zero = digits.size() == 4 && digits[0] == u'0' && digits[2] == u'0' &&
-                      digits[3] == u'0';
+    const bool zero =
+        digits.size() == 4 && digits[0] == u'0' && digits[2] == u'0' && digits[3] == u'0';
     return amount < 0 && !zero ? QLatin1Char('-') + digits : digits;
 }
 

@@ -19,14 +19,16 @@ private slots:
         QTest::addColumn<bool>("utc");
         QTest::newRow("backend form, space, no zone") << "2025-03-05 10:20:30"
                                                       << "2025-03-05T10:20:30.000" << false;
-        QTest::newRow("bare date is local midnight") << "2025-03-05" << "2025-03-05T00:00:00.000"
-                                                     << false;
-        QTest::newRow("date without hyphens") << "20250305" << "2025-03-05T00:00:00.000" << false;
-        QTest::newRow("compact date and time") << "20250305T102030" << "2025-03-05T10:20:30.000"
-                                               << false;
-        QTest::newRow("hours only") << "2025-03-05T10" << "2025-03-05T10:00:00.000" << false;
-        QTest::newRow("hours and minutes") << "2025-03-05 10:20" << "2025-03-05T10:20:00.000"
-                                           << false;
+        QTest::newRow("bare date is local midnight") << "2025-03-05"
+                                                     << "2025-03-05T00:00:00.000" << false;
+        QTest::newRow("date without hyphens") << "20250305"
+                                              << "2025-03-05T00:00:00.000" << false;
+        QTest::newRow("compact date and time") << "20250305T102030"
+                                               << "2025-03-05T10:20:30.000" << false;
+        QTest::newRow("hours only") << "2025-03-05T10"
+                                    << "2025-03-05T10:00:00.000" << false;
+        QTest::newRow("hours and minutes") << "2025-03-05 10:20"
+                                           << "2025-03-05T10:20:00.000" << false;
         QTest::newRow("microseconds, Z") << "2025-03-05T10:20:30.123456Z"
                                          << "2025-03-05T10:20:30.123456Z" << true;
         QTest::newRow("comma fraction, lower z") << "2025-03-05T10:20:30,5z"
@@ -39,13 +41,14 @@ private slots:
                                               << "2025-03-05T04:30:00.000Z" << true;
         QTest::newRow("offset hours only, day changes") << "2025-03-05T23:00:00-03"
                                                         << "2025-03-06T02:00:00.000Z" << true;
-        QTest::newRow("signed four-digit year") << "+2025-03-05" << "2025-03-05T00:00:00.000"
-                                                << false;
+        QTest::newRow("signed four-digit year") << "+2025-03-05"
+                                                << "2025-03-05T00:00:00.000" << false;
         QTest::newRow("six-digit year") << "+012345-06-07T00:00:00Z"
                                         << "+012345-06-07T00:00:00.000Z" << true;
         QTest::newRow("negative year") << "-000001-12-31T23:59:59Z"
                                        << "-000001-12-31T23:59:59.000Z" << true;
-        QTest::newRow("year zero") << "0000-01-01T00:00:00Z" << "0000-01-01T00:00:00.000Z" << true;
+        QTest::newRow("year zero") << "0000-01-01T00:00:00Z"
+                                   << "0000-01-01T00:00:00.000Z" << true;
     }
     void readsIsoForms() {
         QFETCH(QString, text);
@@ -80,7 +83,8 @@ private slots:
         QTest::newRow("fraction without digits") << "2025-03-05T10:00:00.";
         QTest::newRow("fraction after minutes") << "2025-03-05T10:00.5";
         QTest::newRow("letters") << "ontem";
-        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa5-03-05");
+        QTest::newRow("non-ASCII digits")
+            << QString::fromUtf8("\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa5-03-05");
         QTest::newRow("beyond the supported range") << "+999999-01-01";
     }
     void rejectsOtherTexts() {
@@ -93,20 +97,25 @@ private slots:
         QTest::addColumn<DateTime>("value");
         QTest::addColumn<QString>("iso");
         QTest::addColumn<QString>("date");
-        QTest::newRow("local, millis padded") << DateTime::local(2025, 3, 5, 9, 5, 0, 7)
-                                              << "2025-03-05T09:05:00.007" << "2025-03-05";
-        QTest::newRow("local, micros") << DateTime::local(2025, 3, 5, 9, 5, 0, 0, 7)
-                                       << "2025-03-05T09:05:00.000007" << "2025-03-05";
-        QTest::newRow("utc, small year") << DateTime::utc(5, 1, 2, 3, 4, 5, 6)
-                                         << "0005-01-02T03:04:05.006Z" << "0005-01-02";
-        QTest::newRow("utc, year 9999") << DateTime::utc(9999, 12, 31, 23, 59, 59, 999, 999)
-                                        << "9999-12-31T23:59:59.999999Z" << "9999-12-31";
+        QTest::newRow("local, millis padded")
+            << DateTime::local(2025, 3, 5, 9, 5, 0, 7) << "2025-03-05T09:05:00.007"
+            << "2025-03-05";
+        QTest::newRow("local, micros")
+            << DateTime::local(2025, 3, 5, 9, 5, 0, 0, 7) << "2025-03-05T09:05:00.000007"
+            << "2025-03-05";
+        QTest::newRow("utc, small year")
+            << DateTime::utc(5, 1, 2, 3, 4, 5, 6) << "0005-01-02T03:04:05.006Z"
+            << "0005-01-02";
+        QTest::newRow("utc, year 9999")
+            << DateTime::utc(9999, 12, 31, 23, 59, 59, 999, 999) << "9999-12-31T23:59:59.999999Z"
+            << "9999-12-31";
         QTest::newRow("year 10000") << DateTime::utc(10000, 1, 1) << "+010000-01-01T00:00:00.000Z"
                                     << "+010000-01-01";
         QTest::newRow("year -1") << DateTime::utc(-1, 6, 15) << "-000001-06-15T00:00:00.000Z"
                                  << "-000001-06-15";
-        QTest::newRow("before the epoch") << DateTime::utc(1969, 12, 31, 23, 59, 59, 999, 1)
-                                          << "1969-12-31T23:59:59.999001Z" << "1969-12-31";
+        QTest::newRow("before the epoch")
+            << DateTime::utc(1969, 12, 31, 23, 59, 59, 999, 1) << "1969-12-31T23:59:59.999001Z"
+            << "1969-12-31";
     }
     void writesIso() {
         QFETCH(DateTime, value);
@@ -122,12 +131,16 @@ private slots:
         QTest::addColumn<QString>("dateTime");
         QTest::addColumn<QString>("dayMonth");
         QTest::newRow("local") << DateTime::local(2025, 3, 5, 9, 5) << "05/03/2025"
-                               << "05/03/2025 09:05" << "05/03";
+                               << "05/03/2025 09:05"
+                               << "05/03";
         // A UTC value shows its UTC fields: no conversion to the local zone.
-        QTest::newRow("utc shows its own fields") << DateTime::utc(2025, 12, 31, 23, 59)
-                                                  << "31/12/2025" << "31/12/2025 23:59" << "31/12";
+        QTest::newRow("utc shows its own fields")
+            << DateTime::utc(2025, 12, 31, 23, 59) << "31/12/2025"
+            << "31/12/2025 23:59"
+            << "31/12";
         QTest::newRow("year in plain digits") << DateTime::utc(812, 1, 2, 0, 0) << "02/01/812"
-                                              << "02/01/812 00:00" << "02/01";
+                                              << "02/01/812 00:00"
+                                              << "02/01";
     }
     void displayTexts() {
         QFETCH(DateTime, value);
@@ -157,6 +170,9 @@ private slots:
         QCOMPARE(endOfFeb.addSeconds(5400).formatDateTime(), QString("29/02/2024 00:00"));
         QCOMPARE(DateTime::utc(2025, 3, 5).addMicroseconds(-1).toIso8601String(),
                  QString("2025-03-04T23:59:59.999999Z"));
+        QCOMPARE(DateTime::local(2024, 13, 1).formatDate(), QString("01/01/2025"));
+        QCOMPARE(DateTime::utc(2025, 3, 0, 24).formatDateTime(), QString("01/03/2025 00:00"));
+        QVERIFY_THROWS_EXCEPTION(FormatException, DateTime::utc(400000, 1, 1));
         QCOMPARE(DateTime::local(2025, 3, 5).weekday(), 3);  // a Wednesday
         QCOMPARE(DateTime::utc(1969, 12, 28).weekday(), 7);
     }
@@ -184,15 +200,15 @@ private slots:
     void brazilTime_data() {
         QTest::addColumn<DateTime>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("utc, day changes") << DateTime::parse("2025-03-05T02:30:00Z")
-                                          << "04/03/2025 23:30";
-        QTest::newRow("utc, year changes") << DateTime::parse("2025-01-01T01:00:00Z")
-                                           << "31/12/2024 22:00";
-        QTest::newRow("local shown as sent") << DateTime::parse("2025-03-05 02:30:00")
-                                             << "05/03/2025 02:30";
+        QTest::newRow("utc, day changes")
+            << DateTime::parse("2025-03-05T02:30:00Z") << "04/03/2025 23:30";
+        QTest::newRow("utc, year changes")
+            << DateTime::parse("2025-01-01T01:00:00Z") << "31/12/2024 22:00";
+        QTest::newRow("local shown as sent")
+            << DateTime::parse("2025-03-05 02:30:00") << "05/03/2025 02:30";
         // Fixed offset: no daylight saving even in a summer that once had it.
-        QTest::newRow("utc in an old summer") << DateTime::parse("2018-12-01T12:00:00Z")
-                                              << "01/12/2018 09:00";
+        QTest::newRow("utc in an old summer")
+            << DateTime::parse("2018-12-01T12:00:00Z") << "01/12/2018 09:00";
     }
     void brazilTime() {
         QFETCH(DateTime, value);

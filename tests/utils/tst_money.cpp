@@ -63,14 +63,22 @@ private slots:
         QTest::addColumn<QString>("warning");
         const QString badText = "ERRO AO CONVERTER STRING PARA DOUBLE";
         const QString badType = "TIPO DESCONHECIDO PARA CONVERS";
-        QTest::newRow("null") << OrderedJson() << "R$ 0,00" << "";
-        QTest::newRow("integer") << OrderedJson(7) << "R$ 7,00" << "";
-        QTest::newRow("real") << OrderedJson(12.5) << "R$ 12,50" << "";
-        QTest::newRow("numeric text") << OrderedJson("12.5") << "R$ 12,50" << "";
-        QTest::newRow("text with blanks") << OrderedJson(" 3.5\n") << "R$ 3,50" << "";
-        QTest::newRow("exponent text") << OrderedJson("1e3") << "R$ 1000,00" << "";
-        QTest::newRow("negative half text") << OrderedJson("-0.125") << "R$ -0,13" << "";
-        QTest::newRow("NaN text") << OrderedJson("NaN") << "R$ 0,00" << "";
+        QTest::newRow("null") << OrderedJson() << "R$ 0,00"
+                              << "";
+        QTest::newRow("integer") << OrderedJson(7) << "R$ 7,00"
+                                 << "";
+        QTest::newRow("real") << OrderedJson(12.5) << "R$ 12,50"
+                              << "";
+        QTest::newRow("numeric text") << OrderedJson("12.5") << "R$ 12,50"
+                                      << "";
+        QTest::newRow("text with blanks") << OrderedJson(" 3.5\n") << "R$ 3,50"
+                                          << "";
+        QTest::newRow("exponent text") << OrderedJson("1e3") << "R$ 1000,00"
+                                       << "";
+        QTest::newRow("negative half text") << OrderedJson("-0.125") << "R$ -0,13"
+                                            << "";
+        QTest::newRow("NaN text") << OrderedJson("NaN") << "R$ 0,00"
+                                  << "";
         QTest::newRow("not a number") << OrderedJson("abc") << "R$ 0,00" << badText;
         QTest::newRow("decimal comma") << OrderedJson("1,5") << "R$ 0,00" << badText;
         QTest::newRow("empty text") << OrderedJson("") << "R$ 0,00" << badText;
@@ -83,15 +91,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, warning);
         if (!warning.isEmpty()) {
-            QTest::ignoreMessage(QtDebugMsg,
-                                 QRegularExpression("^⚠️ FINANCIAL: " + warning));
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^⚠️ FINANCIAL: " + warning));
         }
         QCOMPARE(FinancialProvider::formatCurrencySafe(value), text);
     }
 
     void safeToDoubleKeepsNumbers() {
         QCOMPARE(FinancialProvider::_safeToDouble(OrderedJson(0.1)), 0.1);
-        QCOMPARE(FinancialProvider::_safeToDouble(OrderedJson(qint64(1) << 53)), 9007199254740992.0);
+        QCOMPARE(FinancialProvider::_safeToDouble(OrderedJson(qint64(1) << 53)),
+                 9007199254740992.0);
         QCOMPARE(FinancialProvider::_safeToDouble(OrderedJson("-Infinity")), -qInf());
         QCOMPARE(FinancialProvider::_safeToDouble(OrderedJson("1e400")), qInf());
         QVERIFY(qIsNaN(FinancialProvider::_safeToDouble(OrderedJson("NaN"))));
