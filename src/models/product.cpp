@@ -1,0 +1,129 @@
+#include "models/product.h"
+
+#include <tuple>
+
+#include "utils/json_readers.h"
+#include "utils/json_write.h"
+#include "utils/ordered_json.h"
+
+namespace {
+
+constexpr qint64 kNearExpirySeconds = 30 * 24 * 60 * 60;
+
+std::tuple<int, int, int> calendarDate(const DateTime& value) {
+    const DateTime local = value.toLocal();
+    return {local.year(), local.month(), local.day()};
+}
+
+template <typename T>
+void replace(std::optional<T>& field, const std::optional<T>& change) {
+    if (change) field = change;
+}
+
+template <typename T>
+void replace(T& field, const std::optional<T>& change) {
+    if (change) field = *change;
+}
+
+}  // namespace
+
+bool Product::isExpired() const {
+    if (!expiryDate) return false;
+    return calendarDate(*expiryDate) < calendarDate(DateTime::now());
+}
+
+bool Product::isNearExpiry() const {
+    if (!expiryDate) return false;
+    return *expiryDate < DateTime::now().addSeconds(kNearExpirySeconds) && !isExpired();
+}
+
+Product Product::copyWith(const ProductChanges& changes) const {
+    Product copy = *this;
+    replace(copy.id, changes.id);
+    replace(copy.name, changes.name);
+    replace(copy.description, changes.description);
+    replace(copy.barcode, changes.barcode);
+    replace(copy.categoryId, changes.categoryId);
+    replace(copy.purchasePrice, changes.purchasePrice);
+    replace(copy.salePrice, changes.salePrice);
+    replace(copy.stockQuantity, changes.stockQuantity);
+    replace(copy.minStock, changes.minStock);
+    replace(copy.maxStock, changes.maxStock);
+    replace(copy.photoPath, changes.photoPath);
+    replace(copy.isActive, changes.isActive);
+    replace(copy.isKit, changes.isKit);
+    replace(copy.hasGrid, changes.hasGrid);
+    replace(copy.weight, changes.weight);
+    replace(copy.dimensions, changes.dimensions);
+    replace(copy.notes, changes.notes);
+    replace(copy.enderecoEstoque, changes.enderecoEstoque);
+    replace(copy.expiryDate, changes.expiryDate);
+    replace(copy.batchNumber, changes.batchNumber);
+    replace(copy.updatedAt, changes.updatedAt);
+    return copy;
+}
+
+Product Product::fromApiMap(const OrderedJson& map) { return ProductApiExtension::fromApiMap(map); }
+
+OrderedJson Product::toApiMap() const { return ProductApiExtension::toApiMap(*this); }
+
+Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
+    KindReader in(map);
+    Product p;
+    p.id = in.integer("id");
+    p.sku = in.text("sku");
+    p.name = in.text("name");
+    p.description = in.text("description");
+    p.barcode = in.text("barcode");
+    p.categoryId = in.integer("category_id");
+    p.purchasePrice = in.real("purchase_price");
+    p.salePrice = in.real("sale_price");
+    p.stockQuantity = in.integer("stock_quantity");
+    p.minStock = in.integer("min_stock");
+    // Absent stays absent: "no maximum" must not come back as a maximum of 0.
+    p.maxStock = in.optionalInteger("max_stock");
+    p.photoPath = in.text("photo_path");
+    p.supplierId = in.integer("supplier_id");
+    p.isActive = in.flag("is_active");
+    p.isKit = in.flag("is_kit");
+    p.hasGrid = in.flag("has_grid");
+    p.weight = in.optionalReal("weight");
+    p.dimensions = in.text("dimensions");
+    p.notes = in.text("notes");
+    p.enderecoEstoque = in.text("endereco_estoque");
+    p.expiryDate = in.date("expiry_date");
+    p.batchNumber = in.text("batch_number");
+    p.createdAt = in.dateTime("created_at");
+    p.updatedAt = in.dateTime("updated_at");
+    return p;
+}
+
+OrderedJson ProductApiExtension::toApiMap(const Product& p) {
+    using json_write::orNull;
+    OrderedJson out = OrderedJson::object();
+    out.insert(QStringLiteral("id"), orNull(p.id));
+    out.insert(QStringLiteral("sku"), orNull(p.sku));
+    out.insert(QStringLiteral("name"), p.name);
+    out.insert(QStringLiteral("description"), orNull(p.description));
+    out.insert(QStringLiteral("barcode"), orNull(p.barcode));
+    out.insert(QStringLiteral("category_id"), orNull(p.categoryId));
+    out.insert(QStringLiteral("purchase_price"), p.purchasePrice);
+    out.insert(QStringLiteral("sale_price"), p.salePrice);
+    out.insert(QStringLiteral("stock_quantity"), p.stockQuantity);
+    out.insert(QStringLiteral("min_stock"), p.minStock);
+    out.insert(QStringLiteral("max_stock"), orNull(p.maxStock));
+    out.insert(QStringLiteral("photo_path"), orNull(p.photoPath));
+    out.insert(QStringLiteral("supplier_id"), orNull(p.supplierId));
+    out.insert(QStringLiteral("is_active"), p.isActive);
+    out.insert(QStringLiteral("is_kit"), p.isKit);
+    out.insert(QStringLiteral("has_grid"), p.hasGrid);
+    out.insert(QStringLiteral("weight"), orNull(p.weight));
+    out.insert(QStringLiteral("dimensions"), orNull(p.dimensions));
+    out.insert(QStringLiteral("notes"), orNull(p.notes));
+    out.insert(QStringLiteral("endereco_estoque"), orNull(p.enderecoEstoque));
+    out.insert(QStringLiteral("expiry_date"), json_write::dateOrNull(p.expiryDate));
+    out.insert(QStringLiteral("batch_number"), orNull(p.batchNumber));
+    out.insert(QStringLiteral("created_at"), json_write::dateTimeOrNull(p.createdAt));
+    out.insert(QStringLiteral("updated_at"), json_write::dateTimeOrNull(p.updatedAt));
+    return out;
+}

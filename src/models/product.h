@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "utils/date_time.h"
+
+class OrderedJson;
+
+// The fields that Product::copyWith may replace; an absent member keeps the
+// current value. (Model fields all carry initializers, so designated
+// initializers may leave any of them out without a warning.)
+struct ProductChanges {
+    std::optional<qint64> id{};
+    std::optional<QString> name{};
+    std::optional<QString> description{};
+    std::optional<QString> barcode{};
+    std::optional<qint64> categoryId{};
+    std::optional<double> purchasePrice{};
+    std::optional<double> salePrice{};
+    std::optional<qint64> stockQuantity{};
+    std::optional<qint64> minStock{};
+    std::optional<qint64> maxStock{};
+    std::optional<QString> photoPath{};
+    std::optional<bool> isActive{};
+    std::optional<bool> isKit{};
+    std::optional<bool> hasGrid{};
+    std::optional<double> weight{};
+    std::optional<QString> dimensions{};
+    std::optional<QString> notes{};
+    std::optional<QString> enderecoEstoque{};
+    std::optional<DateTime> expiryDate{};
+    std::optional<QString> batchNumber{};
+    std::optional<DateTime> updatedAt{};
+};
+
+// One stock item. Made from named fields:
+//   Product{.name = ..., .purchasePrice = ..., .salePrice = ..., .stockQuantity = ...,
+//           .minStock = ..., .isActive = ..., .isKit = ..., .hasGrid = ...}
+// A product read from the backend has every optional field set (0 or empty
+// when the reply lacks it), except the expiry date and the timestamps, which
+// may be absent, and the maximum stock and the weight, which are absent when
+// the reply has none: a 0 there would be stored back as a real limit. A
+// product made by a form leaves what the backend assigns (id, SKU, supplier,
+// timestamps) absent.
+struct Product {
+    std::optional<qint64> id{};
+    std::optional<QString> sku{};
+    QString name{};
+    std::optional<QString> description{};
+    std::optional<QString> barcode{};
+    std::optional<qint64> categoryId{};
+    double purchasePrice = 0.0;
+    double salePrice = 0.0;
+    qint64 stockQuantity = 0;
+    qint64 minStock = 0;
+    std::optional<qint64> maxStock{};
+    std::optional<QString> photoPath{};
+    std::optional<qint64> supplierId{};
+    bool isActive = false;
+    bool isKit = false;
+    bool hasGrid = false;
+    std::optional<double> weight{};
+    std::optional<QString> dimensions{};
+    std::optional<QString> notes{};
+    std::optional<QString> enderecoEstoque{};
+    std::optional<DateTime> expiryDate{};  // local midnight of the day
+    std::optional<QString> batchNumber{};
+    std::optional<DateTime> createdAt{};
+    std::optional<DateTime> updatedAt{};
+
+    // The expiry day lies before today (local calendar dates).
+    bool isExpired() const;
+    // Expires within the next 30 days (a fixed span) and is not expired yet.
+    bool isNearExpiry() const;
+
+    // No copy can clear an optional value, and SKU, supplier and creation
+    // time always stay.
+    Product copyWith(const ProductChanges& changes) const;
+
+    // See ProductApiExtension.
+    static Product fromApiMap(const OrderedJson& map);
+    OrderedJson toApiMap() const;
+
+    bool operator==(const Product& other) const = default;
+};
+
+// Mapping of a product to and from the backend's JSON object.
+struct ProductApiExtension {
+    // Never fails: each value is read by its JSON kind and an unreadable one
+    // takes a fixed fallback (0, empty text, false, absent).
+    static Product fromApiMap(const OrderedJson& map);
+    // The 24 keys in the backend's order; absent values as null, prices as
+    // reals, the expiry as "yyyy-MM-dd".
+    static OrderedJson toApiMap(const Product& product);
+};

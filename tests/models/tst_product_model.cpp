@@ -1,0 +1,200 @@
+#include <QCoreApplication>
+#include <QTest>
+#include <algorithm>
+#include <climits>
+
+#include "model_json.h"
+#include "models/product.h"
+#include "utils/date_time.h"
+#include "utils/ordered_json.h"
+
+class TestProductModel : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { clock_source::setNowForTesting(std::nullopt); }
+
+    // Reading never fails: each value by its JSON kind, fixed fallbacks for
+    // what cannot be read. Checked on what the product writes back.
+    void readsTolerantly_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("numeric texts, comma decimal, padded yes, bare date")
+            << jsonText("{'id': '12', 'stock_quantity': '7.0', 'sale_price': '19,90',"
+                        " 'is_active': ' Yes ', 'expiry_date': '2025-12-31'}")
+            << jsonText("{'id': 12, 'stock_quantity': 0, 'sale_price': 0.0, 'is_active': true,"
+                        " 'expiry_date': '2025-12-31', 'category_id': 0, 'description': '',"
+                        " 'name': '', 'sku': ''}");
+        QTest::newRow("reals truncate toward zero, padded integer text")
+            << jsonText("{'stock_quantity': 7.9, 'min_stock': ' 3 ', 'id': -7.9}")
+            << jsonText("{'stock_quantity': 7, 'min_stock': 3, 'id': -7}");
+        QTest::newRow("integer texts that are not whole decimals read 0")
+            << jsonText("{'id': '12abc', 'category_id': '1.234', 'supplier_id': '', 'min_stock': '+4'}")
+            << jsonText("{'id': 0, 'category_id': 0, 'supplier_id': 0, 'min_stock': 4}");
+        QTest::newRow("other kinds in integer fields read 0")
+            << jsonText("{'id': true, 'stock_quantity': [1], 'min_stock': {'a': 1}}")
+            << jsonText("{'id': 0, 'stock_quantity': 0, 'min_stock': 0}");
+        QTest::newRow("real texts: sign, exponent; integers become reals")
+            << jsonText("{'sale_price': '-3', 'purchase_price': ' 1e3 ', 'weight': 2}")
+            << jsonText("{'sale_price': -3.0, 'purchase_price': 1000.0, 'weight': 2.0}");
+        QTest::newRow("flags: only true, 1, and true/1/yes texts")
+            << jsonText("{'is_active': 2, 'is_kit': 'TRUE', 'has_grid': 1}")
+            << jsonText("{'is_active': false, 'is_kit': true, 'has_grid': true}");
+        QTest::newRow("flags: sim and the real 1.0 are false")
+            << jsonText("{'is_active': 'sim', 'is_kit': 1.0, 'has_grid': ' 1 '}")
+            << jsonText("{'is_active': false, 'is_kit': false, 'has_grid': true}");
+        QTest::newRow("texts: other kinds as text, untrimmed, null empty")
+            << jsonText("{'name': 42, 'sku': 12.5, 'notes': true, 'description': '  x ',"
+                        " 'barcode': null}")
+            << jsonText("{'name': '42', 'sku': '12.5', 'notes': 'true', 'description': '  x ',"
+                        " 'barcode': ''}");
+        QTest::newRow("expiry with a time of day, empty, or a number is absent")
+            << jsonText("{'expiry_date': '2025-12-31 00:00:00'}")
+            << jsonText("{'expiry_date': null}");
+        QTest::newRow("empty expiry is absent")
+            << jsonText("{'expiry_date': '  '}") << jsonText("{'expiry_date': null}");
+        QTest::newRow("numeric expiry is absent")
+            << jsonText("{'expiry_date': 20251231}") << jsonText("{'expiry_date': null}");
+        QTest::newRow("timestamps: backend form, zone, padding, garbage")
+            << jsonText("{'created_at': ' 2025-03-05 10:00:00 ', 'updated_at': 'ontem'}")
+            << jsonText("{'created_at': '2025-03-05T10:00:00.000', 'updated_at': null}");
+        QTest::newRow("UTC timestamp keeps its zone")
+            << jsonText("{'updated_at': '2025-03-05T10:00:00Z'}")
+            << jsonText("{'updated_at': '2025-03-05T10:00:00.000Z'}");
+        // No maximum and no weight stay absent: writing back 0 would turn
+        // "no limit" into a limit of 0 on the next edit.
+        QTest::newRow("missing max_stock and weight stay absent")
+            << jsonText("{'name': 'x'}") << jsonText("{'max_stock': null, 'weight': null}");
+        QTest::newRow("null max_stock and weight stay absent")
+            << jsonText("{'max_stock': null, 'weight': null}")
+            << jsonText("{'max_stock': null, 'weight': null}");
+        QTest::newRow("present max_stock and weight read by kind")
+            << jsonText("{'max_stock': '50', 'weight': '1.5'}")
+            << jsonText("{'max_stock': 50, 'weight': 1.5}");
+        QTest::newRow("unreadable max_stock and weight read 0")
+            << jsonText("{'max_stock': 'muito', 'weight': '1,5'}")
+            << jsonText("{'max_stock': 0, 'weight': 0.0}");
+    }
+    void readsTolerantly() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        const Product product = Product::fromApiMap(json(input));
+        COMPARE_SUBSET(product.toApiMap(), json(expected));
+    }
+
+    void writesExactBytes_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("empty object") << QByteArray("{}") << fixtureBytes("product_empty.expected.json");
+        QTest::newRow("full reply") << fixtureBytes("product_full.json")
+                                    << fixtureBytes("product_full.expected.json");
+    }
+    void writesExactBytes() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(ProductApiExtension::toApiMap(ProductApiExtension::fromApiMap(json(input))).toJson(),
+                 expected);
+    }
+
+    // Replies do not all list their keys in the same order.
+    void readsKeysInAnyOrder() {
+        const OrderedJson reply = json(fixtureBytes("product_full.json"));
+        QList<OrderedJsonMember> members = reply.members();
+        std::reverse(members.begin(), members.end());
+        OrderedJson reversed = OrderedJson::object();
+        for (const auto& [key, value] : members) reversed.insert(key, value);
+        QCOMPARE(Product::fromApiMap(reversed).toApiMap().toJson(),
+                 fixtureBytes("product_full.expected.json"));
+    }
+
+    void readsExpiryAsLocalMidnight() {
+        const Product product = Product::fromApiMap(json("{'expiry_date': '2025-12-31'}"));
+        QVERIFY(product.expiryDate.has_value());
+        QCOMPARE(product.expiryDate->kind(), DateTime::Kind::Local);
+        QCOMPARE(product.expiryDate->toIso8601String(), QStringLiteral("2025-12-31T00:00:00.000"));
+    }
+
+    void formMadeProductWritesAbsentAsNull() {
+        const Product product{.name = QStringLiteral("Caneta"),
+                              .purchasePrice = 1.0,
+                              .salePrice = 2.5,
+                              .stockQuantity = 10,
+                              .minStock = 1,
+                              .isActive = true,
+                              .isKit = false,
+                              .hasGrid = false};
+        QCOMPARE(product.toApiMap().toJson(),
+                 jsonText("{'id':null,'sku':null,'name':'Caneta','description':null,'barcode':null,"
+                          "'category_id':null,'purchase_price':1.0,'sale_price':2.5,"
+                          "'stock_quantity':10,'min_stock':1,'max_stock':null,'photo_path':null,"
+                          "'supplier_id':null,'is_active':true,'is_kit':false,'has_grid':false,"
+                          "'weight':null,'dimensions':null,'notes':null,'endereco_estoque':null,"
+                          "'expiry_date':null,'batch_number':null,'created_at':null,"
+                          "'updated_at':null}"));
+    }
+
+    void expiryTests_data() {
+        QTest::addColumn<int>("daysFromToday");  // INT_MIN: no expiry date
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("nearExpiry");
+        QTest::newRow("no expiry date") << INT_MIN << false << false;
+        QTest::newRow("today: not expired, near") << 0 << false << true;
+        QTest::newRow("yesterday: expired, not near") << -1 << true << false;
+        QTest::newRow("in 29 days: near") << 29 << false << true;
+        QTest::newRow("in 30 days at midnight, before now + 30 days: near") << 30 << false << true;
+        QTest::newRow("in 31 days: not near") << 31 << false << false;
+    }
+    void expiryTests() {
+        QFETCH(int, daysFromToday);
+        QFETCH(bool, expired);
+        QFETCH(bool, nearExpiry);
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 5, 9, 5));
+        Product product;
+        if (daysFromToday != INT_MIN)
+            product.expiryDate = DateTime::local(2025, 3, 5).addDays(daysFromToday);
+        QCOMPARE(product.isExpired(), expired);
+        QCOMPARE(product.isNearExpiry(), nearExpiry);
+    }
+
+    void copyWithReplacesOnlyWhatIsGiven() {
+        const Product original = Product::fromApiMap(json(fixtureBytes("product_full.json")));
+        const DateTime newExpiry = DateTime::local(2027, 1, 1);
+        const Product copy = original.copyWith({.id = 5,
+                                                .name = QStringLiteral("Outro"),
+                                                .salePrice = 10.0,
+                                                .maxStock = 99,
+                                                .isActive = false,
+                                                .expiryDate = newExpiry});
+        QCOMPARE(copy.id, std::optional<qint64>(5));
+        QCOMPARE(copy.name, QStringLiteral("Outro"));
+        QCOMPARE(copy.salePrice, 10.0);
+        QCOMPARE(copy.maxStock, std::optional<qint64>(99));
+        QCOMPARE(copy.isActive, false);
+        QVERIFY(copy.expiryDate == newExpiry);
+        // Everything else, SKU, supplier and creation time included, stays.
+        QCOMPARE(copy.copyWith({.id = original.id,
+                                .name = original.name,
+                                .salePrice = original.salePrice,
+                                .maxStock = original.maxStock,
+                                .isActive = original.isActive,
+                                .expiryDate = original.expiryDate}),
+                 original);
+    }
+
+    void copyWithCannotClearOptionalValues() {
+        const Product original = Product::fromApiMap(json(fixtureBytes("product_full.json")));
+        const Product copy = original.copyWith({.weight = std::nullopt, .expiryDate = std::nullopt});
+        QCOMPARE(copy, original);
+        QVERIFY(copy.expiryDate.has_value());
+        QVERIFY(copy.weight.has_value());
+    }
+};
+
+int main(int argc, char** argv) {
+    useSaoPauloTime();
+    QCoreApplication app(argc, argv);
+    TestProductModel test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_product_model.moc"
