@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>
+#include <QIODevice>
+#include <cstring>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -82,6 +84,32 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
     co_return result;
 }
 
+// An upload body that can be read once only. The network manager silently
+// sends a request again when a connection drops before the reply; for a POST
+// that could record a sale twice, so its body must not be rewindable and the
+// manager reports the drop instead.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = qMin(max, qint64(m_data.size()) - m_pos);
+        if (n <= 0) return m_pos >= m_data.size() ? -1 : 0;
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
 QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
@@ -102,12 +130,20 @@ QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, HttpHeader
                                          QByteArray body, std::chrono::milliseconds timeout) {
     const QNetworkRequest request = makeRequest(url, headers);
     QNetworkReply* reply = nullptr;
-    if (method == "GET")
+    if (method == "GET") {
         reply = manager()->get(request);
-    else if (method == "DELETE" && body.isEmpty())
+    } else if (method == "DELETE" && body.isEmpty()) {
         reply = manager()->deleteResource(request);
-    else
+    } else if (method == "POST") {
+        QNetworkRequest once = request;
+        once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto* device = new OneShotBody(body);
+        reply = manager()->sendCustomRequest(once, method, device);
+        device->setParent(reply);
+    } else {
         reply = manager()->sendCustomRequest(request, method, body);
+    }
     co_return co_await await(reply, timeout);
 }
 

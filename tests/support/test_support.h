@@ -3,6 +3,7 @@
 #include <QList>
 #include <chrono>
 
+#include "await_task.h"
 #include "fake_backend.h"
 
 // Points the backend client at `backend` with short waits: pauses between

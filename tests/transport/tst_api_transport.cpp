@@ -1,0 +1,304 @@
+#include <QTcpServer>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include "fake_backend.h"
+#include "services/api_service.h"
+#include "services/app_config.h"
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpResult reply(int status, const QByteArray& body, const QByteArray& contentType = "application/json") {
+    HttpResult r;
+    r.status = status;
+    r.body = body;
+    if (!contentType.isEmpty()) r.headers.append({"Content-Type", contentType});
+    return r;
+}
+
+// Runs `task` to its end and gives either the reply's JSON text or "!" + the failure message.
+QString outcome(QCoro::Task<OrderedJson>&& task) {
+    try {
+        return QString::fromUtf8(awaitTask(std::move(task)).toJson());
+    } catch (const ApiException& e) {
+        return QStringLiteral("!") + e.message();
+    }
+}
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+}  // namespace
+
+class TestApiTransport : public QObject {
+    Q_OBJECT
+private slots:
+    void handleResponse_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");  // JSON text, "!" + exact message, or "~" + message prefix
+
+        QTest::newRow("php warning before the envelope")
+            << 200 << QByteArray("text/html")
+            << QByteArray("<br />\n<b>Warning</b>: Undefined index x\n{\"success\":true,\"data\":[]}")
+            << "{\"success\":true,\"data\":[]}";
+        QTest::newRow("warning before an object that starts with data")
+            << 200 << QByteArray("application/json") << QByteArray("<br />{\"data\":{\"id\":1},\"x\":2}")
+            << "{\"data\":{\"id\":1},\"x\":2}";
+        QTest::newRow("html page without a brace")
+            << 500 << QByteArray("text/html") << QByteArray("<!DOCTYPE html><html><body>Erro</body></html>")
+            << "!Não foi possível extrair JSON do HTML/warnings PHP";
+        QTest::newRow("html page with a style brace")
+            << 500 << QByteArray("text/html")
+            << QByteArray("<html><style>body { color: red }</style></html>") << "~Erro de formatação: ";
+        QTest::newRow("html tag with attributes")
+            << 502 << QByteArray("text/html") << QByteArray("  <html lang=\"pt\"><body>x</body></html>")
+            << "!Servidor retornou HTML ao invés de JSON";
+        QTest::newRow("204 with empty body") << 204 << QByteArray() << QByteArray()
+                                             << "!Resposta vazia do servidor";
+        QTest::newRow("500 empty") << 500 << QByteArray() << QByteArray()
+                                   << "!Erro interno do servidor. Verifique os logs do backend.";
+        QTest::newRow("400 empty") << 400 << QByteArray() << QByteArray() << "!Requisição inválida";
+        QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray() << "!Recurso não encontrado";
+        QTest::newRow("list body") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+                                   << "~Erro de formatação: ";
+        QTest::newRow("invalid json") << 200 << QByteArray("application/json") << QByteArray("{\"a\":")
+                                      << "~Erro de formatação: FormatException";
+        QTest::newRow("2xx with success false is returned")
+            << 200 << QByteArray("application/json") << QByteArray("{\"success\":false,\"message\":\"X\"}")
+            << "{\"success\":false,\"message\":\"X\"}";
+        QTest::newRow("error status carries the message")
+            << 422 << QByteArray("application/json") << QByteArray("{\"success\":false,\"message\":\"X\"}")
+            << "!X";
+        QTest::newRow("error status without message")
+            << 500 << QByteArray("application/json") << QByteArray("{\"success\":false}") << "!Erro desconhecido";
+        QTest::newRow("error status with a message that is not text")
+            << 500 << QByteArray("application/json") << QByteArray("{\"message\":5}") << "~Erro de formatação: ";
+        QTest::newRow("latin-1 charset")
+            << 200 << QByteArray("application/json; charset=ISO-8859-1") << QByteArray("{\"n\":\"caf\xe9\"}")
+            << QString::fromUtf8("{\"n\":\"café\"}");
+        QTest::newRow("json without charset is utf-8")
+            << 200 << QByteArray("application/json") << QByteArray("{\"n\":\"caf\xc3\xa9\"}")
+            << QString::fromUtf8("{\"n\":\"café\"}");
+        QTest::newRow("other types without charset are latin-1")
+            << 200 << QByteArray("text/plain") << QByteArray("{\"n\":\"caf\xe9\"}")
+            << QString::fromUtf8("{\"n\":\"café\"}");
+        QTest::newRow("reals and key order survive")
+            << 200 << QByteArray("application/json") << QByteArray("{\"z\":5.0,\"a\":5}") << "{\"z\":5.0,\"a\":5}";
+    }
+    void handleResponse() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        QString actual;
+        try {
+            actual = QString::fromUtf8(ApiService::_handleResponse(reply(status, body, contentType)).toJson());
+        } catch (const ApiException& e) {
+            actual = QStringLiteral("!") + e.message();
+        }
+        if (expected.startsWith(QLatin1Char('~')))
+            QVERIFY2(actual.startsWith(QLatin1Char('!') + expected.mid(1)), qPrintable(actual));
+        else
+            QCOMPARE(actual, expected);
+    }
+
+    void attempts_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QList<FakeReply>>("replies");
+        QTest::addColumn<QString>("expected");  // as in handleResponse
+        QTest::addColumn<int>("requests");  // -1: the HTTP layer may repeat an idempotent request
+        QTest::addColumn<int>("pauses");
+
+        const FakeReply ok = FakeReply::json(200, "{\"success\":true,\"data\":[]}");
+        const FakeReply notFound = FakeReply::raw(404, {}, "application/json");
+        const FakeReply unprocessable = FakeReply::json(422, "{\"success\":false,\"message\":\"X\"}");
+        const FakeReply hang = FakeReply::neverAnswer();
+
+        QTest::newRow("GET ok") << QByteArray("GET") << QList<FakeReply>{ok} << "{\"success\":true,\"data\":[]}" << 1 << 0;
+        QTest::newRow("GET fails twice then succeeds")
+            << QByteArray("GET") << QList<FakeReply>{notFound, FakeReply::json(500, "{\"message\":\"m\"}"), ok}
+            << "{\"success\":true,\"data\":[]}" << 3 << 2;
+        QTest::newRow("GET 404 three times")
+            << QByteArray("GET") << QList<FakeReply>{notFound}
+            << "!Erro de conexão após 3 tentativas: ApiException: Recurso não encontrado" << 3 << 2;
+        QTest::newRow("GET error status without message")
+            << QByteArray("GET") << QList<FakeReply>{FakeReply::json(500, "{}")}
+            << "!Erro de conexão após 3 tentativas: ApiException: Erro desconhecido" << 3 << 2;
+        QTest::newRow("GET times out three times")
+            << QByteArray("GET") << QList<FakeReply>{hang}
+            << "~Erro de conexão após 3 tentativas: TimeoutException" << 3 << 2;
+        // A POST the server has seen is never sent again.
+        QTest::newRow("POST error status fails at once")
+            << QByteArray("POST") << QList<FakeReply>{unprocessable} << "!X" << 1 << 0;
+        QTest::newRow("POST 2xx with success false")
+            << QByteArray("POST") << QList<FakeReply>{FakeReply::json(200, "{\"success\":false,\"message\":\"X\"}")}
+            << "{\"success\":false,\"message\":\"X\"}" << 1 << 0;
+        QTest::newRow("POST timed out is not resent")
+            << QByteArray("POST") << QList<FakeReply>{hang}
+            << "!Tempo limite excedido. Verifique sua conexão com a internet." << 1 << 0;
+        QTest::newRow("POST connection dropped after sending is not resent")
+            << QByteArray("POST") << QList<FakeReply>{FakeReply::closeConnection()} << "~Erro de conexão: " << 1 << 0;
+        QTest::newRow("POST html on success status")
+            << QByteArray("POST") << QList<FakeReply>{FakeReply::raw(200, "<html>oops</html>", "text/html")}
+            << "!Não foi possível extrair JSON do HTML/warnings PHP" << 1 << 0;
+        QTest::newRow("PUT 404 empty")
+            << QByteArray("PUT") << QList<FakeReply>{notFound}
+            << "!Erro de conexão: ApiException: Recurso não encontrado" << 1 << 0;
+        QTest::newRow("PUT ok") << QByteArray("PUT") << QList<FakeReply>{ok} << "{\"success\":true,\"data\":[]}" << 1 << 0;
+        QTest::newRow("DELETE error status")
+            << QByteArray("DELETE") << QList<FakeReply>{FakeReply::json(500, "{\"message\":\"m\"}")}
+            << "!Erro de conexão: ApiException: m" << 1 << 0;
+        QTest::newRow("DELETE times out")
+            << QByteArray("DELETE") << QList<FakeReply>{hang}
+            << "!Tempo limite excedido. Verifique sua conexão com a internet." << 1 << 0;
+        QTest::newRow("DELETE connection dropped")
+            << QByteArray("DELETE") << QList<FakeReply>{FakeReply::closeConnection()}
+            << "!Erro de conexão. Verifique se o servidor está acessível." << -1 << 0;
+    }
+    void attempts() {
+        QFETCH(QByteArray, method);
+        QFETCH(QList<FakeReply>, replies);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        QFETCH(int, pauses);
+
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 300ms);
+        backend.on(method, QStringLiteral("thing.php"), replies);
+
+        OrderedJson body = OrderedJson::object();
+        body.insert("a", 1);
+        QString actual;
+        if (method == "GET")
+            actual = outcome(ApiService::_get(QStringLiteral("thing.php")));
+        else if (method == "POST")
+            actual = outcome(ApiService::_post(QStringLiteral("thing.php"), body));
+        else if (method == "PUT")
+            actual = outcome(ApiService::_put(QStringLiteral("thing.php"), body));
+        else
+            actual = outcome(ApiService::_delete(QStringLiteral("thing.php")));
+
+        if (expected.startsWith(QLatin1Char('~')))
+            QVERIFY2(actual.startsWith(QLatin1Char('!') + expected.mid(1)), qPrintable(actual));
+        else
+            QCOMPARE(actual, expected);
+        if (requests >= 0) QCOMPARE(backend.count(method, QStringLiteral("thing.php")), requests);
+        QCOMPARE(transport.pauses().size(), pauses);
+        if (pauses == 2) QCOMPARE(transport.pauses(), (QList<std::chrono::milliseconds>{1000ms, 2000ms}));
+    }
+
+    // Nothing listens: the server never saw the request, so a POST may be retried.
+    void unreachableServer_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("expectedPrefix");
+        QTest::addColumn<int>("pauses");
+        QTest::newRow("GET") << QByteArray("GET") << "Erro de conexão após 3 tentativas: SocketException" << 2;
+        QTest::newRow("POST") << QByteArray("POST") << "Erro de conexão após 3 tentativas: SocketException" << 2;
+        QTest::newRow("PUT") << QByteArray("PUT") << "Erro de conexão: SocketException" << 0;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << "Erro de conexão. Verifique se o servidor está acessível."
+                                << 0;
+    }
+    void unreachableServer() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, expectedPrefix);
+        QFETCH(int, pauses);
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(closedPort()));
+        QString actual;
+        if (method == "GET")
+            actual = outcome(ApiService::_get(QStringLiteral("x")));
+        else if (method == "POST")
+            actual = outcome(ApiService::_post(QStringLiteral("x"), OrderedJson::object()));
+        else if (method == "PUT")
+            actual = outcome(ApiService::_put(QStringLiteral("x"), OrderedJson::object()));
+        else
+            actual = outcome(ApiService::_delete(QStringLiteral("x")));
+        QVERIFY2(actual.startsWith(QLatin1Char('!') + expectedPrefix), qPrintable(actual));
+        QCOMPARE(transport.pauses().size(), pauses);
+    }
+
+    void headersFollowTheToken() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("a"), FakeReply::json(200, "{}"));
+        backend.on("POST", QStringLiteral("b"), FakeReply::json(200, "{}"));
+
+        QTest::ignoreMessage(QtDebugMsg, "⚠️ NENHUM TOKEN DISPONÍVEL PARA ENVIAR");
+        outcome(ApiService::_get(QStringLiteral("a")));
+        RecordedRequest sent = backend.last();
+        QVERIFY(!sent.hasHeader("Authorization"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
+
+        ApiService::setAuthToken(QStringLiteral("tok-123"));
+        outcome(ApiService::_post(QStringLiteral("b"), OrderedJson::object()));
+        sent = backend.last();
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer tok-123"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    }
+
+    void queryIsFormEncodedInOrder() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("products.php"), FakeReply::json(200, "{}"));
+        const QueryParams params{{QStringLiteral("search"), QStringLiteral("café com leite & pão/1+1")},
+                                 {QStringLiteral("limit"), QStringLiteral("50")},
+                                 {QStringLiteral("empty"), QString()},
+                                 {QStringLiteral("a~b"), QStringLiteral("x.y_z-")}};
+        outcome(ApiService::_get(QStringLiteral("products.php"), params));
+        QCOMPARE(backend.last().rawQuery,
+                 QByteArray("search=caf%C3%A9+com+leite+%26+p%C3%A3o%2F1%2B1&limit=50&empty&a~b=x.y_z-"));
+        QCOMPARE(backend.last().path, QStringLiteral("/backend/api/products.php"));
+    }
+
+    void bodyKeepsOrderAndReals() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("POST", QStringLiteral("create_product.php"), FakeReply::json(200, "{\"success\":true}"));
+        OrderedJson body = OrderedJson::object();
+        body.insert("name", QStringLiteral("Sabão"));
+        body.insert("price", 25.0);
+        body.insert("stock", 3);
+        outcome(ApiService::_post(QStringLiteral("create_product.php"), body));
+        QCOMPARE(backend.last().body, QByteArray("{\"name\":\"Sab\xc3\xa3o\",\"price\":25.0,\"stock\":3}"));
+    }
+
+    void refusesPlainHttpToOtherHosts_data() {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://loja.example.com/backend/api" << true;
+        QTest::newRow("http remote") << "http://loja.example.com/backend/api" << false;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080/backend/api" << true;
+        QTest::newRow("http localhost") << "http://localhost/backend/api" << true;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/backend/api" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void refusesPlainHttpToOtherHosts() {
+        QFETCH(QString, root);
+        QFETCH(bool, accepted);
+        QCOMPARE(AppConfig::isApiRootAcceptable(root), accepted);
+    }
+
+    void refusedRootSendsNothing() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        AppConfig::setApiRoot(QStringLiteral("http://example.com/backend/api"));
+        const QString actual = outcome(ApiService::_get(QStringLiteral("x")));
+        QVERIFY2(actual.startsWith(QStringLiteral("!Endereço do servidor recusado")), qPrintable(actual));
+        QCOMPARE(backend.requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiTransport)
+#include "tst_api_transport.moc"
