@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class OrderedJson;
+
+// A customer's store-credit summary.
+struct CustomerCredit {
+    double creditLimit = 0.0;
+    double usedCredit = 0.0;
+    double availableCredit = 0.0;
+
+    // Lenient; never fails. Without "available_credit" the available credit
+    // is the limit less what is used, never below 0.
+    static CustomerCredit fromJson(const OrderedJson& map);
+
+    QString formattedCreditLimit() const;
+    QString formattedUsedCredit() const;
+    QString formattedAvailableCredit() const;
+
+    bool operator==(const CustomerCredit& other) const = default;
+};

@@ -1,0 +1,41 @@
+#include "models/pending_sale.h"
+
+#include <algorithm>
+
+#include "utils/json_readers.h"
+#include "utils/money.h"
+
+PendingSale PendingSale::fromJson(const OrderedJson& map) {
+    TextFormReader in(map);
+    PendingSale sale;
+    sale.id = in.integer("id").value_or(0);
+    if (in.present("remaining_amount")) {
+        sale.remainingAmount = in.real("remaining_amount").value_or(0.0);
+    } else {
+        const double finalAmount = in.real("final_amount").value_or(0.0);
+        const double totalPaid = in.real("total_paid").value_or(0.0);
+        sale.remainingAmount = std::max(finalAmount - totalPaid, 0.0);
+    }
+    sale.saleDate = in.dateTimeOrNow("sale_date");
+    sale.daysOverdue = in.integer("days_overdue").value_or(0);
+    sale.notes = in.text("notes");
+    sale.paymentMethod = in.text("payment_method");
+    return sale;
+}
+
+QString PendingSale::formattedDate() const { return saleDate.formatDate(); }
+
+QString PendingSale::formattedPaymentMethod() const {
+    if (!paymentMethod) return QStringLiteral("N/A");
+    const QString code = paymentMethod->toLower();
+    if (code == u"dinheiro") return QStringLiteral("Dinheiro");
+    if (code == u"cartao_credito") return QStringLiteral("Cartão de Crédito");
+    if (code == u"cartao_debito") return QStringLiteral("Cartão de Débito");
+    if (code == u"pix") return QStringLiteral("PIX");
+    if (code == u"fiado") return QStringLiteral("Fiado");
+    return *paymentMethod;
+}
+
+QString PendingSale::formattedRemainingAmount() const {
+    return money::formatGuarded(remainingAmount);
+}
