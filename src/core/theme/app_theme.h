@@ -28,6 +28,10 @@ public:
     static inline const QColor lightBackground{0xF1, 0xF8, 0xE9};
     static inline const QColor errorRed{0xD3, 0x2F, 0x2F};
     static inline const QColor warningOrange{0xFF, 0x98, 0x00};
+    // Failure messages and destructive buttons.
+    static inline const QColor failureRed{0xF4, 0x43, 0x36};
+    static inline const QColor textTeal{0x00, 0x69, 0x5C};
+    static inline const QColor titleBarBackground{0x1E, 0x1E, 0x1E};
 
     // A new theme value on every read.
     static ThemeData lightTheme();

@@ -3,10 +3,12 @@
 #include <QWidget>
 
 class Navigator;
+class OverlayHost;
 
 // The program's one top-level window: frameless (the title bar is drawn by
-// the pages), holding the navigator. Overlays (sheets, panels, dialogs,
-// messages) are children of this window, above everything else.
+// the pages), holding the navigator. Sheets, panels, dialogs and messages
+// live in its overlay layer, above everything else, title bar included. Its
+// edges resize it, never below the minimum size.
 class AppWindow : public QWidget {
     Q_OBJECT
 public:
@@ -14,16 +16,28 @@ public:
     static constexpr int kMinHeight = 600;
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 800;
+    // How far in from each edge the pointer grabs the edge to resize.
+    static constexpr int kResizeMargin = 6;
 
     explicit AppWindow(QWidget* parent = nullptr);
 
     static AppWindow* instance();
     Navigator* navigator() const { return m_navigator; }
+    OverlayHost* overlayHost() const { return m_overlayHost; }
 
     // Minimum size, size, centring, title, show: run once after the first
     // frame of the home page has been built.
     void setUpWindow();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void placeEdges();
+    void raiseEdges();
+
     Navigator* m_navigator;
+    OverlayHost* m_overlayHost;
+    QList<QWidget*> m_edges;
 };

@@ -1,0 +1,164 @@
+#include "widgets/common/app_dialog.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/overlay_host.h"
+
+DialogRoute::DialogRoute(QWidget* content, DialogOptions options)
+    : ModalRoute(content, options), m_dialog(std::move(options)) {
+    if (objectName() == QStringLiteral("modalRoute")) setObjectName(QStringLiteral("dialog"));
+    surface()->setBackground(m_dialog.background);
+    surface()->setCornerRadius(m_dialog.cornerRadius);
+    surface()->setElevation(m_dialog.elevation);
+}
+
+QRect DialogRoute::surfaceGeometry(qreal) const {
+    const QRect area = rect().marginsRemoved(m_dialog.insets);
+    QLayout* layout = surface()->layout();
+    const int hinted = layout->totalSizeHint().width();
+    const int w = std::max(
+        0, std::min({std::max(hinted, m_dialog.minWidth), m_dialog.maxWidth, area.width()}));
+    int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
+                                        : layout->totalSizeHint().height();
+    h = std::min(h, area.height());
+    return {rect().center().x() - w / 2, rect().center().y() - h / 2, w, h};
+}
+
+void DialogRoute::applyProgress(qreal progress) {
+    // An opacity effect costs a redraw of the whole box on every frame, so
+    // it is there only while the dialog fades.
+    if (progress < 1.0) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(surface()->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(surface());
+            surface()->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(progress);
+    } else if (surface()->graphicsEffect()) {
+        surface()->setGraphicsEffect(nullptr);
+    }
+    ModalRoute::applyProgress(progress);
+}
+
+DialogRoute* openDialog(QWidget* content, DialogOptions options, QWidget* context) {
+    OverlayHost* host = options.host ? options.host : OverlayHost::of(context);
+    auto* route = new DialogRoute(content, std::move(options));
+    route->open(host);
+    return route;
+}
+
+QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, const QColor& colour,
+                                QWidget* parent) {
+    const QString c = (colour.isValid() ? colour : AppTheme::brandGreen).name();
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    switch (style) {
+        case DialogButtonStyle::Filled:
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                               "border-radius: 12px; padding: 12px 20px; font-size: 15px; "
+                               "font-weight: 600; }"
+                               "QPushButton:hover { background: %2; }"
+                               "QPushButton:disabled { background: #BDBDBD; }")
+                    .arg(c, QColor(c).darker(110).name()));
+            break;
+        case DialogButtonStyle::Outlined:
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { background: transparent; color: #424242; "
+                               "border: 1px solid #E0E0E0; border-radius: 12px; "
+                               "padding: 12px 20px; font-size: 15px; font-weight: 600; }"
+                               "QPushButton:hover { background: #F5F5F5; }"));
+            break;
+        case DialogButtonStyle::Text:
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                               "border-radius: 8px; padding: 10px 14px; font-size: 15px; "
+                               "font-weight: 600; }"
+                               "QPushButton:hover { background: rgba(0, 0, 0, 13); }")
+                    .arg(c));
+            break;
+    }
+    return button;
+}
+
+QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("alertDialog"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    if (!spec.icon.isEmpty()) {
+        auto* icon = new QLabel(content);
+        icon->setObjectName(QStringLiteral("alertDialogIcon"));
+        icon->setPixmap(AppIcons::pixmap(
+            spec.icon, spec.iconColour.isValid() ? spec.iconColour : AppTheme::brandGreen, 28,
+            content->devicePixelRatioF()));
+        titleRow->addWidget(icon, 0, Qt::AlignVCenter);
+    }
+    auto* title = new QLabel(spec.title, content);
+    title->setObjectName(QStringLiteral("alertDialogTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #1C1B1F;"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    if (!spec.message.isEmpty()) {
+        auto* message = new QLabel(spec.message, content);
+        message->setObjectName(QStringLiteral("alertDialogMessage"));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        message->setStyleSheet(QStringLiteral("font-size: 15px; color: #424242;"));
+        layout->addWidget(message);
+    }
+
+    if (!spec.actions.isEmpty()) {
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        actions->addStretch(1);
+        int index = 0;
+        for (const DialogAction& action : spec.actions) {
+            QPushButton* button =
+                createDialogButton(action.text, action.style, action.colour, content);
+            button->setObjectName(QStringLiteral("alertDialogAction%1").arg(index++));
+            QObject::connect(button, &QPushButton::clicked, button, [button, action] {
+                if (action.onPressed) {
+                    action.onPressed();
+                    return;
+                }
+                closeWithResult(button, action.result);
+            });
+            actions->addWidget(button);
+        }
+        layout->addLayout(actions);
+    }
+    return content;
+}
+
+QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString message,
+                                                        QString cancelText, QString confirmText,
+                                                        QColor confirmColour, QWidget* context) {
+    AlertDialogSpec spec;
+    spec.title = title;
+    spec.message = message;
+    spec.actions = {
+        {cancelText, QVariant(false), DialogButtonStyle::Text, QColor(0x61, 0x61, 0x61), {}},
+        {confirmText,
+         QVariant(true),
+         DialogButtonStyle::Filled,
+         confirmColour.isValid() ? confirmColour : AppTheme::failureRed,
+         {}},
+    };
+    co_return co_await showAlertDialog<bool>(spec, DialogOptions(), context);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <functional>
+
+#include "widgets/common/modal_route.h"
+
+class QPushButton;
+
+struct DialogOptions : ModalOptions {
+    DialogOptions() {
+        durationMs = 150;
+        curve = QEasingCurve::OutCubic;
+    }
+    int minWidth = 280;
+    int maxWidth = 560;
+    QMargins insets{40, 24, 40, 24};  // the least room kept free around the dialog
+    qreal cornerRadius = 16;
+    QColor background = Qt::white;
+    int elevation = 24;
+};
+
+// A modal dialog centred over the window; it fades in and out.
+class DialogRoute : public ModalRoute {
+    Q_OBJECT
+public:
+    DialogRoute(QWidget* content, DialogOptions options);
+
+    const DialogOptions& dialogOptions() const { return m_dialog; }
+
+protected:
+    QRect surfaceGeometry(qreal progress) const override;
+    void applyProgress(qreal progress) override;
+
+private:
+    DialogOptions m_dialog;
+};
+
+DialogRoute* openDialog(QWidget* content, DialogOptions options = {}, QWidget* context = nullptr);
+
+// Opens a dialog and waits for it to close: the value its content closed it
+// with (see dialog_actions.h), or none when it was dismissed.
+template <typename T = bool>
+QCoro::Task<std::optional<T>> showAppDialog(QWidget* content, DialogOptions options = {},
+                                            QWidget* context = nullptr) {
+    auto result = openDialog(content, std::move(options), context)->result();
+    co_return optionalResult<T>(co_await std::move(result));
+}
+
+// A button of a dialog, sheet or panel, drawn in one of the shared styles.
+enum class DialogButtonStyle { Text, Outlined, Filled };
+QPushButton* createDialogButton(const QString& text, DialogButtonStyle style,
+                                const QColor& colour = QColor(), QWidget* parent = nullptr);
+
+struct DialogAction {
+    QString text{};
+    QVariant result{};  // the dialog closes with it (invalid: no value)
+    DialogButtonStyle style = DialogButtonStyle::Text;
+    QColor colour{};                    // invalid: brand green
+    std::function<void()> onPressed{};  // set: runs instead, and the dialog stays open
+};
+
+// The common dialog: an optional icon, a title, a message and a row of
+// actions at the bottom right. Texts are shown as plain text.
+struct AlertDialogSpec {
+    QString title{};
+    QString message{};
+    QString icon{};  // icon name (AppIcons), shown left of the title
+    QColor iconColour{};
+    QList<DialogAction> actions{};
+};
+QWidget* createAlertDialogContent(const AlertDialogSpec& spec);
+
+template <typename T = bool>
+QCoro::Task<std::optional<T>> showAlertDialog(AlertDialogSpec spec, DialogOptions options = {},
+                                              QWidget* context = nullptr) {
+    auto result = openDialog(createAlertDialogContent(spec), std::move(options), context)->result();
+    co_return optionalResult<T>(co_await std::move(result));
+}
+
+// A yes/no question: `cancelText` answers false, `confirmText` (filled in
+// `confirmColour`, red by default) answers true, any other way out answers
+// none. Callers go on only on true.
+QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString message,
+                                                        QString cancelText, QString confirmText,
+                                                        QColor confirmColour = QColor(),
+                                                        QWidget* context = nullptr);

@@ -1,0 +1,137 @@
+#include "widgets/common/confirmation_bottom_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/dialog_actions.h"
+
+namespace {
+
+// The icon in a round badge tinted with its own colour.
+class IconBadge : public QWidget {
+public:
+    IconBadge(const QString& icon, const QColor& colour, QWidget* parent)
+        : QWidget(parent), m_colour(colour) {
+        setObjectName(QStringLiteral("confirmationIcon"));
+        setFixedSize(80, 80);
+        m_pixmap = AppIcons::pixmap(icon, colour, 48, devicePixelRatioF());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = m_colour;
+        tint.setAlphaF(0.1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(rect());
+        p.drawPixmap(QRect(16, 16, 48, 48), m_pixmap);
+    }
+
+private:
+    QColor m_colour;
+    QPixmap m_pixmap;
+};
+
+}  // namespace
+
+// The sheet's content; its fields are fixed by showConfirmationBottomSheet.
+class _ConfirmationBottomSheetContent : public QWidget {
+public:
+    struct Fields {
+        QString title;
+        QString message;
+        QString confirmText;
+        QString cancelText;
+        QString icon;
+        bool isDestructive = false;
+    };
+
+    explicit _ConfirmationBottomSheetContent(const Fields& fields, QWidget* parent = nullptr)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("confirmationBottomSheet"));
+        const QColor accent = fields.isDestructive ? AppTheme::failureRed : AppTheme::brandGreen;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 12, 24, 24);
+        layout->setSpacing(0);
+
+        auto* handle = new QWidget(this);
+        handle->setFixedSize(40, 4);
+        handle->setAttribute(Qt::WA_StyledBackground);
+        handle->setStyleSheet(QStringLiteral("background: #E0E0E0; border-radius: 2px;"));
+        layout->addWidget(handle, 0, Qt::AlignHCenter);
+        layout->addSpacing(24);
+
+        layout->addWidget(new IconBadge(fields.icon, accent, this), 0, Qt::AlignHCenter);
+        layout->addSpacing(20);
+
+        auto* title = new QLabel(fields.title, this);
+        title->setObjectName(QStringLiteral("confirmationTitle"));
+        title->setTextFormat(Qt::PlainText);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #212121;"));
+        layout->addWidget(title);
+        layout->addSpacing(12);
+
+        auto* message = new QLabel(fields.message, this);
+        message->setObjectName(QStringLiteral("confirmationMessage"));
+        message->setTextFormat(Qt::PlainText);
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        message->setStyleSheet(QStringLiteral("font-size: 15px; color: #616161;"));
+        layout->addWidget(message);
+        layout->addSpacing(28);
+
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        auto* cancel = new QPushButton(fields.cancelText, this);
+        cancel->setObjectName(QStringLiteral("confirmationCancelButton"));
+        cancel->setCursor(Qt::PointingHandCursor);
+        cancel->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #424242; border: 1px solid #E0E0E0; "
+            "border-radius: 12px; padding: 14px 16px; font-size: 16px; font-weight: 600; }"
+            "QPushButton:hover { background: #F5F5F5; }"));
+        auto* confirm = new QPushButton(fields.confirmText, this);
+        confirm->setObjectName(QStringLiteral("confirmationConfirmButton"));
+        confirm->setCursor(Qt::PointingHandCursor);
+        confirm->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                           "border-radius: 12px; padding: 14px 16px; font-size: 16px; "
+                           "font-weight: 700; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(accent.name(), accent.darker(110).name()));
+        buttons->addWidget(cancel, 1);
+        buttons->addWidget(confirm, 1);
+        layout->addLayout(buttons);
+
+        connect(cancel, &QPushButton::clicked, this, [this] { closeWithFalse(this); });
+        connect(confirm, &QPushButton::clicked, this, [this] { closeWithTrue(this); });
+    }
+};
+
+QCoro::Task<std::optional<bool>> showConfirmationBottomSheet(QWidget* context) {
+    auto* content = new _ConfirmationBottomSheetContent({
+        .title = QStringLiteral("Confirmar saída"),
+        .message = QStringLiteral("Tem certeza que deseja sair?"),
+        .confirmText = QStringLiteral("Sair"),
+        .cancelText = QStringLiteral("Cancelar"),
+        .icon = QStringLiteral("logout"),
+        .isDestructive = true,
+    });
+    BottomSheetOptions options;
+    options.objectName = QStringLiteral("confirmationSheet");
+    options.maxWidth = 500;
+    options.durationMs = 300;
+    options.curve = QEasingCurve::InOutQuad;
+    options.topCornerRadius = 20;
+    options.elevation = 16;
+    options.maxHeightFraction = 1.0;
+    co_return co_await showModalBottomSheet<bool>(content, options, context);
+}

@@ -1,0 +1,155 @@
+#include "widgets/common/input_formatter.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QValidator>
+
+namespace {
+const char kHookProperty[] = "_quorvelInputFormatterHook";
+}
+
+// The filters run inside QLineEdit's validation step: it comes after the
+// edit is made and before any signal tells of it, and it may rewrite both
+// the text and the caret. A refused edit is rewritten back to the old text.
+class InputFormatterHook::Validator : public QValidator {
+public:
+    explicit Validator(InputFormatterHook* hook) : QValidator(hook), m_hook(hook) {}
+
+    State validate(QString& input, int& pos) const override {
+        if (!m_hook->filters(input)) return Acceptable;
+        const TextEditValue result =
+            m_hook->apply(m_hook->m_last, TextEditValue::collapsed(input, pos));
+        input = result.text;
+        pos = std::clamp(result.caret(), 0, int(input.size()));
+        return Acceptable;
+    }
+
+private:
+    InputFormatterHook* m_hook;
+};
+
+InputFormatterHook::InputFormatterHook(QLineEdit* lineEdit, QList<InputFormatter> formatters)
+    : QObject(lineEdit),
+      m_lineEdit(lineEdit),
+      m_formatters(std::move(formatters)),
+      m_validator(new Validator(this)) {
+    lineEdit->setProperty(kHookProperty, QVariant::fromValue<QObject*>(this));
+    remember();
+    lineEdit->setValidator(m_validator);
+    connect(lineEdit, &QLineEdit::textChanged, this, &InputFormatterHook::remember);
+    connect(lineEdit, &QLineEdit::cursorPositionChanged, this, &InputFormatterHook::remember);
+    connect(lineEdit, &QLineEdit::selectionChanged, this, &InputFormatterHook::remember);
+}
+
+// The line edit keeps its validator through a guarded pointer, so deleting
+// the hook (and its validator with it) simply removes the filters.
+InputFormatterHook::~InputFormatterHook() = default;
+
+InputFormatterHook* InputFormatterHook::of(const QLineEdit* lineEdit) {
+    if (!lineEdit) return nullptr;
+    return qobject_cast<InputFormatterHook*>(lineEdit->property(kHookProperty).value<QObject*>());
+}
+
+InputFormatterHook* InputFormatterHook::install(QLineEdit* lineEdit,
+                                                QList<InputFormatter> formatters) {
+    if (InputFormatterHook* hook = of(lineEdit)) {
+        hook->setFormatters(std::move(formatters));
+        return hook;
+    }
+    return new InputFormatterHook(lineEdit, std::move(formatters));
+}
+
+void InputFormatterHook::setText(const QString& text) {
+    const bool was = std::exchange(m_programmatic, true);
+    m_lineEdit->setText(text);
+    m_programmatic = was;
+}
+
+TextEditValue InputFormatterHook::apply(const TextEditValue& previous,
+                                        const TextEditValue& proposed) const {
+    TextEditValue value = proposed;
+    for (const InputFormatter& formatter : m_formatters)
+        if (formatter) value = formatter(previous, value);
+    return value;
+}
+
+void InputFormatterHook::remember() {
+    const QString text = m_lineEdit->text();
+    const int caret = m_lineEdit->cursorPosition();
+    int base = caret;
+    if (m_lineEdit->hasSelectedText()) {
+        const int start = m_lineEdit->selectionStart();
+        const int end = start + int(m_lineEdit->selectedText().size());
+        base = caret == start ? end : start;
+    }
+    m_last = {text, base, caret};
+}
+
+bool InputFormatterHook::filters(const QString& input) const {
+    // QLineEdit::setText() resets the edit history before validating, so an
+    // unmodified control is one the program has just set; user edits always
+    // leave an undo step behind.
+    if (m_programmatic || m_formatters.isEmpty()) return false;
+    if (!m_lineEdit->isModified()) return false;
+    return input != m_last.text;
+}
+
+namespace {
+
+// Keeps (or drops) the parts `pattern` matches, moving the selection with
+// the characters that stay.
+TextEditValue filterMatches(const TextEditValue& value, const QRegularExpression& pattern,
+                            bool keepMatches) {
+    const QString& text = value.text;
+    QList<bool> keep(text.size(), !keepMatches);
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        if (match.capturedLength() == 0) continue;
+        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i)
+            keep[i] = keepMatches;
+    }
+    QString out;
+    out.reserve(text.size());
+    auto mapOffset = [&](int offset) {
+        int mapped = 0;
+        for (int i = 0; i < std::min<int>(offset, int(text.size())); ++i)
+            if (keep[i]) ++mapped;
+        return mapped;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (keep[i]) out.append(text[i]);
+    return {out, mapOffset(value.selectionBase), mapOffset(value.selectionExtent)};
+}
+
+}  // namespace
+
+namespace InputFormatters {
+
+InputFormatter digitsOnly() {
+    return allow(QRegularExpression(QStringLiteral("[0-9]")));
+}
+
+InputFormatter allow(const QRegularExpression& pattern) {
+    return [pattern](const TextEditValue&, const TextEditValue& value) {
+        return filterMatches(value, pattern, true);
+    };
+}
+
+InputFormatter deny(const QRegularExpression& pattern) {
+    return [pattern](const TextEditValue&, const TextEditValue& value) {
+        return filterMatches(value, pattern, false);
+    };
+}
+
+InputFormatter lengthLimit(int maxLength) {
+    return [maxLength](const TextEditValue& oldValue, const TextEditValue& value) {
+        if (maxLength < 0 || value.text.size() <= maxLength) return value;
+        if (oldValue.text.size() >= maxLength) return oldValue;
+        const int caret = std::min(value.caret(), maxLength);
+        return TextEditValue::collapsed(value.text.left(maxLength), caret);
+    };
+}
+
+}  // namespace InputFormatters

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QRegularExpression;
+
+// The text of a field with its selection; the caret is the selection's
+// extent, and a collapsed selection has base == extent.
+struct TextEditValue {
+    QString text;
+    int selectionBase = 0;
+    int selectionExtent = 0;
+
+    static TextEditValue collapsed(const QString& text, int caret) { return {text, caret, caret}; }
+    int caret() const { return selectionExtent; }
+    int selectionStart() const { return std::min(selectionBase, selectionExtent); }
+    int selectionEnd() const { return std::max(selectionBase, selectionExtent); }
+    bool operator==(const TextEditValue&) const = default;
+};
+
+// An input filter: given the value before a user edit and the value the edit
+// proposes, returns the value to apply. Returning `oldValue` refuses the edit.
+using InputFormatter =
+    std::function<TextEditValue(const TextEditValue& oldValue, const TextEditValue& newValue)>;
+
+// Runs input filters, in order, on every edit the user makes in a line edit,
+// before the text reaches anyone listening to the field: listeners only ever
+// see filtered text, and a refused edit leaves the text as it was. Text set
+// by the program (QLineEdit::setText, or setText() here) is never filtered.
+//
+// The hook owns the line edit's QValidator slot; do not set another one.
+class InputFormatterHook : public QObject {
+    Q_OBJECT
+public:
+    InputFormatterHook(QLineEdit* lineEdit, QList<InputFormatter> formatters);
+    ~InputFormatterHook() override;
+
+    // The hook installed on `lineEdit`, or null.
+    static InputFormatterHook* of(const QLineEdit* lineEdit);
+    // Installs a hook with `formatters` (or replaces the formatters of the one installed).
+    static InputFormatterHook* install(QLineEdit* lineEdit, QList<InputFormatter> formatters);
+
+    QList<InputFormatter> formatters() const { return m_formatters; }
+    void setFormatters(QList<InputFormatter> formatters) { m_formatters = std::move(formatters); }
+
+    // Sets the text as given, without the filters.
+    void setText(const QString& text);
+
+    // What the filters make of `proposed` after `previous` (exposed for tests).
+    TextEditValue apply(const TextEditValue& previous, const TextEditValue& proposed) const;
+
+private:
+    class Validator;
+    friend class Validator;
+
+    void remember();
+    bool filters(const QString& input) const;
+
+    QLineEdit* m_lineEdit;
+    QList<InputFormatter> m_formatters;
+    Validator* m_validator;
+    TextEditValue m_last;
+    bool m_programmatic = false;
+};
+
+// Common character filters.
+namespace InputFormatters {
+// Keeps the characters 0 to 9.
+InputFormatter digitsOnly();
+// Keeps only the parts of the text that `pattern` matches.
+InputFormatter allow(const QRegularExpression& pattern);
+// Drops the parts of the text that `pattern` matches.
+InputFormatter deny(const QRegularExpression& pattern);
+// Refuses edits that would make the text longer than `maxLength` characters
+// (a longer paste is cut).
+InputFormatter lengthLimit(int maxLength);
+}  // namespace InputFormatters

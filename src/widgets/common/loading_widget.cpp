@@ -1,0 +1,14 @@
+#include "widgets/common/loading_widget.h"
+
+#include <QGridLayout>
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/circular_progress_indicator.h"
+
+LoadingWidget::LoadingWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loadingWidget"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CircularProgressIndicator(50, 3, AppTheme::brandGreen, this), 0, 0,
+                      Qt::AlignCenter);
+}

@@ -1,0 +1,95 @@
+#include "widgets/common/overlay_host.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include "widgets/common/app_window.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+const char kHostProperty[] = "_quorvelOverlayHost";
+
+OverlayHost* attachedHost(const QWidget* target) {
+    if (!target) return nullptr;
+    return qobject_cast<OverlayHost*>(target->property(kHostProperty).value<QObject*>());
+}
+}  // namespace
+
+OverlayHost::OverlayHost(QWidget* target) : QObject(target), m_target(target) {
+    setObjectName(QStringLiteral("overlayHost"));
+    target->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
+    target->installEventFilter(this);
+}
+
+OverlayHost::~OverlayHost() = default;
+
+OverlayHost* OverlayHost::forTarget(QWidget* target) {
+    if (!target) return nullptr;
+    if (OverlayHost* host = attachedHost(target)) return host;
+    return new OverlayHost(target);
+}
+
+OverlayHost* OverlayHost::of(const QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) {
+        if (AppWindow* app = AppWindow::instance()) return app->overlayHost();
+        window = QApplication::activeWindow();
+    }
+    if (!window) return nullptr;
+    if (auto* app = qobject_cast<AppWindow*>(window)) return app->overlayHost();
+    return forTarget(window);
+}
+
+QList<ModalRoute*> OverlayHost::routes() const {
+    QList<ModalRoute*> list;
+    for (const auto& route : m_routes)
+        if (route) list.append(route);
+    return list;
+}
+
+ModalRoute* OverlayHost::topRoute() const {
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it)
+        if (*it && !(*it)->isClosing()) return *it;
+    return nullptr;
+}
+
+SnackBarMessenger* OverlayHost::messenger() {
+    if (!m_messenger) m_messenger = new SnackBarMessenger(this);
+    return m_messenger;
+}
+
+void OverlayHost::closeAll() {
+    const auto open = routes();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
+}
+
+void OverlayHost::attach(ModalRoute* route) {
+    m_routes.removeAll(nullptr);
+    if (!m_routes.contains(route)) m_routes.append(route);
+    restack();
+    emit routesChanged();
+}
+
+void OverlayHost::detach(ModalRoute* route) {
+    m_routes.removeAll(route);
+    m_routes.removeAll(nullptr);
+    emit routesChanged();
+}
+
+void OverlayHost::restack() {
+    for (const auto& route : m_routes)
+        if (route) route->raise();
+    if (m_messenger) m_messenger->raiseCurrent();
+    emit restacked();
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_target && event->type() == QEvent::Resize) {
+        for (const auto& route : m_routes)
+            if (route) route->setGeometry(m_target->rect());
+        emit targetResized();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class ModalRoute;
+class QWidget;
+class SnackBarMessenger;
+
+// The overlay layer of one widget (normally the whole AppWindow): modal
+// routes (sheets, side panels, dialogs) stacked over everything the widget
+// shows, with the snack-bar messages above them.
+class OverlayHost : public QObject {
+    Q_OBJECT
+public:
+    explicit OverlayHost(QWidget* target);
+    ~OverlayHost() override;
+
+    // The host of the window that holds `context` (the AppWindow's when there
+    // is no context); a window without one gets a host on first use.
+    static OverlayHost* of(const QWidget* context = nullptr);
+    // The host attached to `target`, created when missing.
+    static OverlayHost* forTarget(QWidget* target);
+
+    QWidget* target() const { return m_target; }
+    // Open routes, bottom to top (closing ones included until they are gone).
+    QList<ModalRoute*> routes() const;
+    ModalRoute* topRoute() const;
+    SnackBarMessenger* messenger();
+
+    // Closes every open route without a value (e.g. when the session ends).
+    void closeAll();
+
+    // Used by ModalRoute.
+    void attach(ModalRoute* route);
+    void detach(ModalRoute* route);
+    // Puts routes, then messages, then anything the target keeps on top, in order.
+    void restack();
+
+signals:
+    void routesChanged();
+    void restacked();
+    void targetResized();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_target;
+    QList<QPointer<ModalRoute>> m_routes;
+    SnackBarMessenger* m_messenger = nullptr;
+};

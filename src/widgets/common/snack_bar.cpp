@@ -1,0 +1,236 @@
+#include "widgets/common/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/overlay_host.h"
+
+namespace {
+
+constexpr int kMotionMs = 250;
+constexpr int kFloatingMargin = 16;
+constexpr int kFloatingMaxWidth = 640;
+const QColor kDefaultBackground(0x32, 0x32, 0x32);
+
+class SnackBarWidget : public QWidget {
+public:
+    SnackBarWidget(QWidget* parent, const QColor& background, bool floating)
+        : QWidget(parent), m_background(background), m_floating(floating) {
+        setObjectName(QStringLiteral("snackBar"));
+        setProperty("backgroundColour", background);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        if (m_floating) {
+            for (int i = 4; i >= 1; --i) {
+                p.setBrush(QColor(0, 0, 0, 10));
+                p.drawRoundedRect(QRectF(rect()).adjusted(4 - i, 5 - i, i - 4, i - 4), 8, 8);
+            }
+            p.setBrush(m_background);
+            p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -6), 8, 8);
+        } else {
+            p.fillRect(rect(), m_background);
+        }
+    }
+
+private:
+    QColor m_background;
+    bool m_floating;
+};
+
+}  // namespace
+
+SnackBarMessenger::SnackBarMessenger(OverlayHost* host)
+    : QObject(host),
+      m_host(host),
+      m_timer(new QTimer(this)),
+      m_motion(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("snackBarMessenger"));
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &SnackBarMessenger::hideCurrentSnackBar);
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    m_motion->setDuration(kMotionMs);
+    m_motion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, &SnackBarMessenger::place);
+    connect(m_motion, &QVariantAnimation::finished, this, &SnackBarMessenger::onMotionFinished);
+    connect(host, &OverlayHost::targetResized, this, &SnackBarMessenger::place);
+}
+
+SnackBarMessenger::~SnackBarMessenger() = default;
+
+SnackBarMessenger* SnackBarMessenger::of(const QWidget* context) {
+    OverlayHost* host = OverlayHost::of(context);
+    return host ? host->messenger() : nullptr;
+}
+
+void SnackBarMessenger::showSnackBar(const QString& text, SnackBarOptions options) {
+    enqueue({text, nullptr, std::move(options)});
+}
+
+void SnackBarMessenger::showSnackBar(QWidget* content, SnackBarOptions options) {
+    if (content) {
+        content->hide();
+        content->setParent(m_host->target());
+    }
+    enqueue({QString(), content, std::move(options)});
+}
+
+void SnackBarMessenger::enqueue(Entry entry) {
+    const QColor colour = entry.options.backgroundColour.isValid() ? entry.options.backgroundColour
+                                                                   : kDefaultBackground;
+    emit snackBarRequested(entry.text, colour);
+    m_queue.append(std::move(entry));
+    if (!m_current) showNext();
+}
+
+void SnackBarMessenger::showNext() {
+    if (m_queue.isEmpty() || m_current) return;
+    Entry entry = m_queue.takeFirst();
+    QWidget* target = m_host->target();
+    const QColor colour = entry.options.backgroundColour.isValid() ? entry.options.backgroundColour
+                                                                   : kDefaultBackground;
+
+    auto* bar = new SnackBarWidget(target, colour, entry.options.floating);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(entry.options.floating ? 20 : 16, entry.options.floating ? 14 : 14,
+                            entry.options.floating ? 12 : 8, entry.options.floating ? 18 : 14);
+    row->setSpacing(12);
+    if (!entry.options.icon.isEmpty()) {
+        auto* icon = new QLabel(bar);
+        icon->setObjectName(QStringLiteral("snackBarIcon"));
+        icon->setPixmap(
+            AppIcons::pixmap(entry.options.icon, Qt::white, 20, bar->devicePixelRatioF()));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+    }
+    if (entry.content) {
+        entry.content->setParent(bar);
+        entry.content->show();
+        row->addWidget(entry.content, 1);
+    } else {
+        auto* label = new QLabel(entry.text, bar);
+        label->setObjectName(QStringLiteral("snackBarText"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+        row->addWidget(label, 1);
+    }
+    if (entry.options.action) {
+        const SnackBarAction action = *entry.options.action;
+        auto* button = new QPushButton(action.label, bar);
+        button->setObjectName(QStringLiteral("snackBarAction"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
+                                             "border: none; padding: 6px 10px; font-size: 14px; "
+                                             "font-weight: 600; }")
+                                  .arg(action.textColour.name()));
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            hideCurrentSnackBar();
+            if (action.onPressed) action.onPressed();
+        });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+
+    m_current = bar;
+    m_currentText = entry.text;
+    m_currentColour = colour;
+    m_currentFloating = entry.options.floating;
+    m_leaving = false;
+    m_timer->setInterval(std::max(0, entry.options.durationMs));
+    bar->show();
+    m_motion->setDirection(QAbstractAnimation::Forward);
+    m_motion->stop();
+    place();
+    m_host->restack();
+    emit snackBarShown(m_currentText, m_currentColour);
+    Motion::start(m_motion);
+}
+
+void SnackBarMessenger::place() {
+    if (!m_current) return;
+    QWidget* target = m_host->target();
+    const int width = m_currentFloating
+                          ? std::min(kFloatingMaxWidth, target->width() - 2 * kFloatingMargin)
+                          : target->width();
+    const int height = m_current->layout()->hasHeightForWidth()
+                           ? m_current->layout()->totalHeightForWidth(width)
+                           : m_current->sizeHint().height();
+    const int rest = target->height() - height - (m_currentFloating ? kFloatingMargin - 6 : 0);
+    const qreal progress = m_motion->currentValue().toDouble();
+    const int y = rest + qRound((target->height() - rest) * (1.0 - progress));
+    m_current->setGeometry((target->width() - width) / 2, y, width, height);
+}
+
+void SnackBarMessenger::onMotionFinished() {
+    if (!m_current) return;
+    if (m_motion->direction() == QAbstractAnimation::Forward) {
+        m_timer->start();
+        return;
+    }
+    removeCurrentSnackBar();
+}
+
+void SnackBarMessenger::hideCurrentSnackBar() {
+    if (!m_current || m_leaving) return;
+    m_leaving = true;
+    m_timer->stop();
+    m_motion->setDirection(QAbstractAnimation::Backward);
+    Motion::start(m_motion);
+}
+
+void SnackBarMessenger::removeCurrentSnackBar() {
+    m_timer->stop();
+    if (QWidget* bar = m_current) {
+        m_current = nullptr;
+        bar->hide();
+        bar->deleteLater();
+    }
+    m_currentText.clear();
+    m_currentColour = QColor();
+    m_leaving = false;
+    m_motion->stop();
+    showNext();
+}
+
+void SnackBarMessenger::clearSnackBars() {
+    for (const Entry& entry : std::as_const(m_queue))
+        if (entry.content) entry.content->deleteLater();
+    m_queue.clear();
+    hideCurrentSnackBar();
+}
+
+void SnackBarMessenger::raiseCurrent() {
+    if (m_current) m_current->raise();
+}
+
+void showSnackBar(QWidget* context, const QString& text, const QColor& colour, int durationMs) {
+    SnackBarMessenger* messenger = SnackBarMessenger::of(context);
+    if (!messenger) return;
+    SnackBarOptions options;
+    options.backgroundColour = colour;
+    options.durationMs = durationMs;
+    messenger->showSnackBar(text, options);
+}
+
+void showSuccessMessage(QWidget* context, const QString& text, int durationMs) {
+    showSnackBar(context, text, AppTheme::brandGreen, durationMs);
+}
+
+void showErrorMessage(QWidget* context, const QString& text, int durationMs) {
+    showSnackBar(context, text, AppTheme::failureRed, durationMs);
+}
+
+void showWarningMessage(QWidget* context, const QString& text, int durationMs) {
+    showSnackBar(context, text, AppTheme::warningOrange, durationMs);
+}

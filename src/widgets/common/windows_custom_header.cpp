@@ -1,0 +1,457 @@
+#include "widgets/common/windows_custom_header.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QWindow>
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+
+namespace {
+
+QColor whiteAt(qreal opacity) {
+    QColor c(Qt::white);
+    c.setAlphaF(opacity);
+    return c;
+}
+
+void toggleMaximised(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (window->isMaximized())
+        window->showNormal();
+    else
+        window->showMaximized();
+}
+
+QPixmap logoPixmap(qreal dpr) {
+    QPixmap picture =
+        AppIcons::svgPixmap(QStringLiteral(":/images/logo.svg"), QSize(32, 32), QColor(), dpr);
+    QPixmap out(QSize(32, 32) * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, 32, 32), 6, 6);
+    if (!picture.isNull()) {
+        p.setClipPath(clip);
+        p.drawPixmap(QRect(0, 0, 32, 32), picture);
+        return out;
+    }
+    // The picture is missing: a translucent box with a white shop icon.
+    p.fillPath(clip, whiteAt(0.2));
+    const QPixmap shop = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
+                                             QSize(18, 18), Qt::white, dpr);
+    p.drawPixmap(QRect(7, 7, 18, 18), shop);
+    return out;
+}
+
+}  // namespace
+
+// Turns a drag that starts anywhere in it (tabs included) into a window
+// move, and a double click into maximise or restore; plain clicks reach the
+// tabs beneath.
+class MoveWindow : public QWidget {
+public:
+    explicit MoveWindow(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("moveWindow"));
+    }
+
+    void watch(QWidget* child) { child->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return handle(event); }
+    void mousePressEvent(QMouseEvent* event) override { handle(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { handle(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { handle(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { handle(event); }
+
+private:
+    // True when the event is used up here and must not reach a tab.
+    bool handle(QEvent* event) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::LeftButton) return false;
+                m_pressGlobal = mouse->globalPosition().toPoint();
+                m_windowStart = window()->pos();
+                m_tracking = true;
+                m_dragging = false;
+                m_manualMove = false;
+                m_swallowRelease = false;
+                return false;
+            }
+            case QEvent::MouseMove: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (!m_tracking || !(mouse->buttons() & Qt::LeftButton)) return false;
+                const QPoint delta = mouse->globalPosition().toPoint() - m_pressGlobal;
+                if (!m_dragging && delta.manhattanLength() >= QApplication::startDragDistance()) {
+                    m_dragging = true;
+                    m_swallowRelease = true;
+                    QWindow* handle = window()->windowHandle();
+                    // The shell may refuse (or not exist); then follow the pointer here.
+                    m_manualMove = !(handle && handle->startSystemMove());
+                }
+                if (m_dragging && m_manualMove && !window()->isMaximized())
+                    window()->move(m_windowStart + delta);
+                return m_dragging;
+            }
+            case QEvent::MouseButtonRelease: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::LeftButton) return false;
+                m_tracking = false;
+                m_dragging = false;
+                return std::exchange(m_swallowRelease, false);
+            }
+            case QEvent::MouseButtonDblClick: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::LeftButton) return false;
+                m_swallowRelease = true;
+                m_tracking = false;
+                toggleMaximised(this);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    QPoint m_pressGlobal;
+    QPoint m_windowStart;
+    bool m_tracking = false;
+    bool m_dragging = false;
+    bool m_manualMove = false;
+    bool m_swallowRelease = false;
+};
+
+// One section tab: white label, lighter when hovered, with a white bar
+// under it when selected.
+class _NavigationTab : public QWidget {
+public:
+    _NavigationTab(const QString& label, bool isSelected, std::function<void()> onTap,
+                   QWidget* parent)
+        : QWidget(parent), m_label(label), m_isSelected(isSelected), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("navigationTab"));
+        setProperty("selected", isSelected);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+
+    bool isSelected() const { return m_isSelected; }
+    bool isHovered() const { return _isHovered; }
+
+    QSize sizeHint() const override {
+        return {QFontMetrics(labelFont()).horizontalAdvance(m_label) + 48,
+                WindowsCustomHeader::kHeight};
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override { setHovered(true); }
+    void leaveEvent(QEvent*) override { setHovered(false); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onTap)
+            m_onTap();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (m_isSelected)
+            p.fillRect(rect(), whiteAt(0.10));
+        else if (_isHovered)
+            p.fillRect(rect(), whiteAt(0.05));
+        if (m_isSelected) p.fillRect(QRect(0, height() - 2, width(), 2), Qt::white);
+        p.setFont(labelFont());
+        p.setPen(Qt::white);
+        p.drawText(rect().adjusted(24, 0, -24, -2), Qt::AlignCenter | Qt::TextSingleLine, m_label);
+    }
+
+private:
+    QFont labelFont() const {
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        f.setWeight(m_isSelected ? QFont::Medium : QFont::Normal);
+        return f;
+    }
+    void setHovered(bool hovered) {
+        _isHovered = hovered;
+        update();
+    }
+
+    QString m_label;
+    bool m_isSelected;
+    std::function<void()> m_onTap;
+    bool _isHovered = false;
+};
+
+// A 48 by 48 window button with a white icon; under the pointer the close
+// button turns red and the others white at 10 %.
+class _WindowButton : public QWidget {
+public:
+    _WindowButton(const QString& icon, std::function<void()> onPressed, const QString& tooltip,
+                  bool isClose, QWidget* parent)
+        : QWidget(parent), m_onPressed(std::move(onPressed)), m_isClose(isClose) {
+        setFixedSize(WindowsCustomHeader::kHeight, WindowsCustomHeader::kHeight);
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        m_icon = AppIcons::pixmap(icon, Qt::white, 16, devicePixelRatioF());
+    }
+
+    QColor hoverColour() const { return m_isClose ? AppTheme::failureRed : whiteAt(0.10); }
+
+protected:
+    void enterEvent(QEnterEvent*) override { setHovered(true); }
+    void leaveEvent(QEvent*) override { setHovered(false); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onPressed)
+            m_onPressed();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (_isHovered) p.fillRect(rect(), hoverColour());
+        p.drawPixmap(QRect((width() - 16) / 2, (height() - 16) / 2, 16, 16), m_icon);
+    }
+
+private:
+    void setHovered(bool hovered) {
+        _isHovered = hovered;
+        setProperty("hovered", hovered);
+        update();
+    }
+
+    std::function<void()> m_onPressed;
+    bool m_isClose;
+    QPixmap m_icon;
+    bool _isHovered = false;
+};
+
+WindowsCustomHeader::WindowsCustomHeader(QWidget* parent)
+    : QWidget(parent), m_moveWindow(nullptr), m_dragLayout(nullptr), m_actionsLayout(nullptr) {
+    setObjectName(QStringLiteral("windowsCustomHeader"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 77));
+    setGraphicsEffect(shadow);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Logo group.
+    row->addSpacing(16);
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("headerLogo"));
+    logo->setFixedSize(32, 32);
+    logo->setPixmap(logoPixmap(devicePixelRatioF()));
+    row->addWidget(logo, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
+    auto* name = new QLabel(QStringLiteral("Quorvel"), this);
+    name->setObjectName(QStringLiteral("headerProductName"));
+    name->setTextFormat(Qt::PlainText);
+    QFont nameFont = name->font();
+    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    name->setFont(nameFont);
+    name->setStyleSheet(QStringLiteral("color: white; font-size: 14px; font-weight: 500;"));
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    row->addSpacing(16);
+    row->addSpacing(8);
+
+    m_moveWindow = new MoveWindow(this);
+    m_dragLayout = new QHBoxLayout(m_moveWindow);
+    m_dragLayout->setContentsMargins(0, 0, 0, 0);
+    m_dragLayout->setSpacing(0);
+    m_dragLayout->addStretch(1);
+    row->addWidget(m_moveWindow, 1);
+
+    m_actionsLayout = new QHBoxLayout;
+    m_actionsLayout->setContentsMargins(0, 0, 0, 0);
+    m_actionsLayout->setSpacing(0);
+    row->addLayout(m_actionsLayout);
+    row->addSpacing(8);
+
+    auto* minimise = new _WindowButton(
+        QStringLiteral("remove"), [this] { window()->showMinimized(); },
+        QStringLiteral("Minimizar"), false, this);
+    minimise->setObjectName(QStringLiteral("minimizeButton"));
+    auto* maximise = new _WindowButton(
+        QStringLiteral("crop_square"), [this] { toggleMaximised(this); },
+        QStringLiteral("Maximizar/Restaurar"), false, this);
+    maximise->setObjectName(QStringLiteral("maximizeButton"));
+    auto* close = new _WindowButton(
+        QStringLiteral("close"), [this] { window()->close(); }, QStringLiteral("Fechar"), true,
+        this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    row->addWidget(minimise);
+    row->addWidget(maximise);
+    row->addWidget(close);
+}
+
+WindowsCustomHeader::~WindowsCustomHeader() = default;
+
+QSize WindowsCustomHeader::sizeHint() const {
+    return {QWIDGETSIZE_MAX, kHeight};
+}
+
+QSize WindowsCustomHeader::minimumSizeHint() const {
+    return {0, kHeight};
+}
+
+void WindowsCustomHeader::setTitle(QWidget* title) {
+    if (m_title == title) return;
+    if (m_title) m_title->deleteLater();
+    m_title = title;
+    rebuildTabs();
+}
+
+void WindowsCustomHeader::setTitleText(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("headerTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 500;"));
+    setTitle(label);
+}
+
+void WindowsCustomHeader::setActions(const QList<QWidget*>& actions) {
+    for (const auto& old : std::as_const(m_actions))
+        if (old && !actions.contains(old)) old->deleteLater();
+    m_actions.clear();
+    while (QLayoutItem* item = m_actionsLayout->takeAt(0)) delete item;
+    for (QWidget* action : actions) {
+        action->setParent(this);
+        m_actionsLayout->addSpacing(4);
+        m_actionsLayout->addWidget(action, 0, Qt::AlignVCenter);
+        m_actionsLayout->addSpacing(4);
+        action->show();
+        m_actions.append(action);
+    }
+}
+
+void WindowsCustomHeader::setTabs(const QList<NavigationTabItem>& tabs) {
+    m_tabs = tabs;
+    rebuildTabs();
+}
+
+void WindowsCustomHeader::setSelectedTabIndex(std::optional<int> index) {
+    m_selected = index;
+    rebuildTabs();
+}
+
+void WindowsCustomHeader::setOnTabSelected(std::function<void(int)> onTabSelected) {
+    m_onTabSelected = std::move(onTabSelected);
+}
+
+void WindowsCustomHeader::selectTab(int index) {
+    if (m_onTabSelected) m_onTabSelected(index);
+    emit tabSelected(index);
+}
+
+void WindowsCustomHeader::rebuildTabs() {
+    // A tab may be rebuilt from inside its own click: take it out now, free it later.
+    for (QWidget* tab : std::as_const(m_tabWidgets)) {
+        tab->hide();
+        tab->setParent(nullptr);
+        tab->deleteLater();
+    }
+    m_tabWidgets.clear();
+    while (QLayoutItem* item = m_dragLayout->takeAt(0)) delete item;
+
+    if (m_tabs.isEmpty()) {
+        if (m_title) {
+            m_title->setParent(m_moveWindow);
+            m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_dragLayout->addSpacing(12);
+            m_dragLayout->addWidget(m_title, 0, Qt::AlignVCenter | Qt::AlignLeft);
+            m_dragLayout->addSpacing(12);
+            m_title->show();
+        }
+    } else {
+        if (m_title) m_title->hide();
+        for (int i = 0; i < m_tabs.size(); ++i) {
+            auto* tab = new _NavigationTab(
+                m_tabs[i].label, m_selected == i, [this, i] { selectTab(i); }, m_moveWindow);
+            m_moveWindow->watch(tab);
+            m_dragLayout->addWidget(tab);
+            m_tabWidgets.append(tab);
+        }
+    }
+    m_dragLayout->addStretch(1);
+}
+
+void WindowsCustomHeader::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::titleBarBackground);
+}
+
+HeaderActionButton::HeaderActionButton(const QString& icon, const QString& tooltip, QWidget* parent)
+    : QWidget(parent), m_spinner(new CircularProgressIndicator(20, 2, Qt::white, this)) {
+    setObjectName(QStringLiteral("headerActionButton"));
+    setFixedSize(40, 40);
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    m_icon = AppIcons::pixmap(icon, Qt::white, 22, devicePixelRatioF());
+    m_spinner->move(10, 10);
+    m_spinner->hide();
+}
+
+void HeaderActionButton::setBusy(bool busy) {
+    m_busy = busy;
+    m_spinner->setVisible(busy);
+    setEnabled(!busy);
+    update();
+}
+
+void HeaderActionButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered && isEnabled()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(whiteAt(m_pressed ? 0.2 : 0.1));
+        p.drawEllipse(rect());
+    }
+    if (m_busy) return;
+    if (!isEnabled()) p.setOpacity(0.38);
+    p.drawPixmap(QRect((width() - 22) / 2, (height() - 22) / 2, 22, 22), m_icon);
+}
+
+void HeaderActionButton::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    update();
+}
+
+void HeaderActionButton::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPressed = std::exchange(m_pressed, false);
+    update();
+    if (wasPressed && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint()) && isEnabled() && !m_busy)
+        emit clicked();
+}
+
+void HeaderActionButton::enterEvent(QEnterEvent*) {
+    m_hovered = true;
+    update();
+}
+
+void HeaderActionButton::leaveEvent(QEvent*) {
+    m_hovered = false;
+    update();
+}
+
+void HeaderActionButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) update();
+}

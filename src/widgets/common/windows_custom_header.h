@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "widgets/common/navigation_tab_item.h"
+
+class QHBoxLayout;
+class MoveWindow;
+
+// The program's own title bar, 48 high: the logo and name, the section tabs
+// (or, without tabs, the page's title) in the drag area, the page's actions
+// and the minimise, maximise/restore and close buttons. Dragging the tabs or
+// title area moves the window; a double click there maximises or restores.
+class WindowsCustomHeader : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 48;
+
+    explicit WindowsCustomHeader(QWidget* parent = nullptr);
+    ~WindowsCustomHeader() override;
+
+    // Shown only while there are no tabs; the bar takes `title`.
+    void setTitle(QWidget* title);
+    // A title text in the bar's style (plain text).
+    void setTitleText(const QString& text);
+    QWidget* title() const { return m_title; }
+
+    // The bar takes the widgets.
+    void setActions(const QList<QWidget*>& actions);
+
+    void setTabs(const QList<NavigationTabItem>& tabs);
+    QList<NavigationTabItem> tabs() const { return m_tabs; }
+    // None, or a position no tab has: no tab is drawn selected.
+    void setSelectedTabIndex(std::optional<int> index);
+    std::optional<int> selectedTabIndex() const { return m_selected; }
+    // Called with the position of a clicked tab; the bar does not change its
+    // selection itself (the page sets it back).
+    void setOnTabSelected(std::function<void(int)> onTabSelected);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void tabSelected(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildTabs();
+    void selectTab(int index);
+
+    QList<NavigationTabItem> m_tabs;
+    std::optional<int> m_selected;
+    std::function<void(int)> m_onTabSelected;
+    MoveWindow* m_moveWindow;
+    QHBoxLayout* m_dragLayout;
+    QHBoxLayout* m_actionsLayout;
+    QPointer<QWidget> m_title;
+    QList<QWidget*> m_tabWidgets;
+    QList<QPointer<QWidget>> m_actions;
+};
+
+// A white icon button for the title bar's actions, with a tooltip; while
+// busy it shows a 20 px white spinner and cannot be pressed.
+class HeaderActionButton : public QWidget {
+    Q_OBJECT
+public:
+    HeaderActionButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPixmap m_icon;
+    QWidget* m_spinner;
+    bool m_busy = false;
+    bool m_hovered = false;
+    bool m_pressed = false;
+};
