@@ -1,0 +1,3 @@
+#include "platform/credential_store.h"
+
+CredentialStore::~CredentialStore() = default;

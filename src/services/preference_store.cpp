@@ -1,0 +1,237 @@
+#include "services/preference_store.h"
+
+#include <QDebug>
+#include <QSettings>
+
+#include "platform/keychain_credential_store.h"
+#include "services/app_exception.h"
+
+namespace {
+
+// Each kind has its own section of the file, so a value read back keeps the
+// kind it was written with ("true" in [text] stays text).
+QString groupOf(PreferenceKind kind) {
+    switch (kind) {
+        case PreferenceKind::Text:
+            return QStringLiteral("text");
+        case PreferenceKind::Integer:
+            return QStringLiteral("int");
+        case PreferenceKind::Boolean:
+            return QStringLiteral("bool");
+    }
+    return {};
+}
+
+QString kindName(PreferenceKind kind) {
+    switch (kind) {
+        case PreferenceKind::Text:
+            return QStringLiteral("um texto");
+        case PreferenceKind::Integer:
+            return QStringLiteral("um número inteiro");
+        case PreferenceKind::Boolean:
+            return QStringLiteral("um valor verdadeiro ou falso");
+    }
+    return {};
+}
+
+constexpr PreferenceKind allKinds[] = {PreferenceKind::Text, PreferenceKind::Integer,
+                                       PreferenceKind::Boolean};
+
+QString slotOf(PreferenceKind kind, const QString& key) {
+    return groupOf(kind) + u'/' + key;
+}
+
+std::unique_ptr<PreferenceStore>& sharedStore() {
+    static std::unique_ptr<PreferenceStore> store;
+    return store;
+}
+
+const QString authTokenKey = QString::fromLatin1(PreferenceKeys::authToken);
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(QString filePath, std::shared_ptr<CredentialStore> credentials)
+    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)),
+      m_credentials(std::move(credentials)) {}
+
+PreferenceStore::~PreferenceStore() = default;
+
+PreferenceStore& PreferenceStore::instance() {
+    auto& store = sharedStore();
+    if (!store)
+        store = std::make_unique<PreferenceStore>(defaultFilePath(),
+                                                  std::make_shared<KeychainCredentialStore>());
+    return *store;
+}
+
+void PreferenceStore::setInstance(std::unique_ptr<PreferenceStore> store) {
+    sharedStore() = std::move(store);
+}
+
+QString PreferenceStore::defaultFilePath() {
+    // %APPDATA%\Quorvel\preferences.ini on Windows, ~/.config/Quorvel/ elsewhere.
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvel"),
+                     QStringLiteral("preferences"))
+        .fileName();
+}
+
+QString PreferenceStore::filePath() const {
+    return m_settings->fileName();
+}
+
+bool PreferenceStore::contains(const QString& key) const {
+    return kindOf(key).has_value();
+}
+
+std::optional<PreferenceKind> PreferenceStore::kindOf(const QString& key) const {
+    for (PreferenceKind kind : allKinds)
+        if (m_settings->contains(slotOf(kind, key))) return kind;
+    return std::nullopt;
+}
+
+QStringList PreferenceStore::keys() const {
+    QStringList result;
+    for (PreferenceKind kind : allKinds) {
+        m_settings->beginGroup(groupOf(kind));
+        result += m_settings->childKeys();
+        m_settings->endGroup();
+    }
+    result.removeDuplicates();
+    return result;
+}
+
+namespace {
+
+[[noreturn]] void throwWrongKind(const QString& key, PreferenceKind wanted) {
+    throw AppException(
+        QStringLiteral("O valor guardado em \"%1\" não é %2").arg(key, kindName(wanted)));
+}
+
+}  // namespace
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+    const QString slot = slotOf(PreferenceKind::Text, key);
+    if (!m_settings->contains(slot)) {
+        if (contains(key)) throwWrongKind(key, PreferenceKind::Text);
+        return std::nullopt;
+    }
+    return m_settings->value(slot).toString();
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
+    const QString slot = slotOf(PreferenceKind::Integer, key);
+    if (!m_settings->contains(slot)) {
+        if (contains(key)) throwWrongKind(key, PreferenceKind::Integer);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = m_settings->value(slot).toString().toLongLong(&ok);
+    if (!ok) throwWrongKind(key, PreferenceKind::Integer);
+    return value;
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+    const QString slot = slotOf(PreferenceKind::Boolean, key);
+    if (!m_settings->contains(slot)) {
+        if (contains(key)) throwWrongKind(key, PreferenceKind::Boolean);
+        return std::nullopt;
+    }
+    const QString text = m_settings->value(slot).toString();
+    if (text == u"true") return true;
+    if (text == u"false") return false;
+    throwWrongKind(key, PreferenceKind::Boolean);
+}
+
+void PreferenceStore::setString(const QString& key, const QString& value) {
+    if (key == authTokenKey)
+        throw AppException(QStringLiteral("O token de login não é gravado em texto puro"));
+    write(key, PreferenceKind::Text, value);
+}
+
+void PreferenceStore::setInt(const QString& key, qint64 value) {
+    write(key, PreferenceKind::Integer, QString::number(value));
+}
+
+void PreferenceStore::setBool(const QString& key, bool value) {
+    write(key, PreferenceKind::Boolean, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void PreferenceStore::write(const QString& key, PreferenceKind kind, const QString& text) {
+    for (PreferenceKind other : allKinds)
+        if (other != kind) m_settings->remove(slotOf(other, key));
+    m_settings->setValue(slotOf(kind, key), text);
+    flush();
+}
+
+void PreferenceStore::remove(const QString& key) {
+    if (!contains(key)) return;
+    for (PreferenceKind kind : allKinds) m_settings->remove(slotOf(kind, key));
+    flush();
+}
+
+void PreferenceStore::flush() {
+    m_settings->sync();
+    // Only a failed write counts: a file that was unreadable at load still
+    // takes new values.
+    if (m_settings->status() == QSettings::AccessError)
+        throw AppException(
+            QStringLiteral("Não foi possível gravar as preferências em %1").arg(filePath()));
+}
+
+QCoro::Task<> PreferenceStore::clear() {
+    co_await removeAuthToken();
+    m_settings->clear();
+    flush();
+}
+
+void PreferenceStore::reload() {
+    m_settings->sync();
+}
+
+QCoro::Task<std::optional<QString>> PreferenceStore::readAuthToken() {
+    if (std::optional<QString> plain = getString(authTokenKey)) {
+        qDebug().noquote() << "🔐 [PREFERENCES] Token de login guardado sem proteção: movendo para "
+                              "o cofre de credenciais";
+        co_await saveAuthToken(*plain);
+        co_return plain;
+    }
+    if (m_tokenForThisRun) co_return m_tokenForThisRun;
+    const CredentialResult result = co_await m_credentials->read(authTokenKey);
+    if (result.isDone()) co_return result.secret;
+    if (result.isUnavailable()) warnCredentialStoreUnavailable(result.error);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> PreferenceStore::saveAuthToken(QString token) {
+    const CredentialResult result = co_await m_credentials->write(authTokenKey, token);
+    if (result.isDone()) {
+        m_tokenForThisRun.reset();
+    } else {
+        // Never written in the clear instead: the session lasts until the
+        // program ends and the next start asks for the login again.
+        m_tokenForThisRun = token;
+        warnCredentialStoreUnavailable(result.error);
+    }
+    removePlainAuthToken();
+}
+
+QCoro::Task<> PreferenceStore::removeAuthToken() {
+    m_tokenForThisRun.reset();
+    removePlainAuthToken();
+    const CredentialResult result = co_await m_credentials->remove(authTokenKey);
+    if (result.isUnavailable()) warnCredentialStoreUnavailable(result.error);
+}
+
+void PreferenceStore::removePlainAuthToken() {
+    if (contains(authTokenKey)) remove(authTokenKey);
+}
+
+void PreferenceStore::warnCredentialStoreUnavailable(const QString& error) {
+    if (m_warnedUnavailable) return;
+    m_warnedUnavailable = true;
+    qWarning().noquote()
+        << QStringLiteral(
+               "⚠️ [PREFERENCES] Cofre de credenciais do sistema indisponível "
+               "(%1): a sessão vale só até o programa fechar")
+               .arg(error.isEmpty() ? QStringLiteral("sem resposta") : error);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "services/preference_keys.h"
+
+class CredentialStore;
+class QSettings;
+
+// The per-user key-value store of the program's preferences, kept in an ini
+// file in the user's settings folder. Every value keeps its kind (text, whole
+// number, truth value): reading a key as another kind throws AppException, so
+// a reader notices a value it did not write.
+//
+// The one credential, the login token, never goes into the file: it lives in
+// the operating system's credential store and is reached through
+// readAuthToken, saveAuthToken and removeAuthToken. When that store does not
+// answer, the token is kept in memory for this run only.
+class PreferenceStore {
+public:
+    PreferenceStore(QString filePath, std::shared_ptr<CredentialStore> credentials);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    // The store of the run, created at first use in the user's settings folder
+    // with the system's credential store.
+    static PreferenceStore& instance();
+    // Puts another store in place (tests: a temporary file, a fake credential
+    // store); nullptr goes back to the default at the next use.
+    static void setInstance(std::unique_ptr<PreferenceStore> store);
+    static QString defaultFilePath();
+
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    std::optional<PreferenceKind> kindOf(const QString& key) const;
+    QStringList keys() const;
+
+    // Absent when the key is not there; throw AppException when it holds
+    // another kind (or a whole number that cannot be read).
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+
+    // Each write replaces whatever the key held, of any kind, and reaches the
+    // disk before it returns; a file that cannot be written throws AppException
+    // (the value still reads back in this run). The login token is refused
+    // here: it goes through saveAuthToken.
+    void setString(const QString& key, const QString& value);
+    void setInt(const QString& key, qint64 value);
+    void setBool(const QString& key, bool value);
+    void remove(const QString& key);
+
+    // Removes every key, the protected login token included.
+    QCoro::Task<> clear();
+
+    // Reads the file again, for changes written by another program.
+    void reload();
+
+    // The login token: from the credential store; a value left in the clear
+    // under "auth_token" by an older version is still read, moved into the
+    // credential store and removed from the file.
+    QCoro::Task<std::optional<QString>> readAuthToken();
+    QCoro::Task<> saveAuthToken(QString token);
+    QCoro::Task<> removeAuthToken();
+
+private:
+    void write(const QString& key, PreferenceKind kind, const QString& text);
+    void flush();
+    void removePlainAuthToken();
+    void warnCredentialStoreUnavailable(const QString& error);
+
+    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<CredentialStore> m_credentials;
+    std::optional<QString> m_tokenForThisRun;
+    bool m_warnedUnavailable = false;
+};

@@ -1,0 +1,181 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "fake_credential_store.h"
+#include "services/app_exception.h"
+#include "services/preference_store.h"
+
+Q_DECLARE_METATYPE(PreferenceKind)
+
+namespace {
+
+void writeValue(PreferenceStore& store, const QString& key, PreferenceKind kind,
+                const QVariant& value) {
+    switch (kind) {
+        case PreferenceKind::Text:
+            store.setString(key, value.toString());
+            break;
+        case PreferenceKind::Integer:
+            store.setInt(key, value.toLongLong());
+            break;
+        case PreferenceKind::Boolean:
+            store.setBool(key, value.toBool());
+            break;
+    }
+}
+
+// The value read as `kind`, as a QVariant; an invalid QVariant when absent.
+QVariant readValue(const PreferenceStore& store, const QString& key, PreferenceKind kind) {
+    switch (kind) {
+        case PreferenceKind::Text:
+            if (auto v = store.getString(key)) return *v;
+            break;
+        case PreferenceKind::Integer:
+            if (auto v = store.getInt(key)) return *v;
+            break;
+        case PreferenceKind::Boolean:
+            if (auto v = store.getBool(key)) return *v;
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestPreferenceStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path() const { return m_dir->filePath(QStringLiteral("preferences.ini")); }
+    std::unique_ptr<PreferenceStore> open() const {
+        return std::make_unique<PreferenceStore>(path(), std::make_shared<FakeCredentialStore>());
+    }
+    void writeFile(const QByteArray& text) const {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void keepsValueAndKindAcrossRestart_data() {
+        QTest::addColumn<PreferenceKind>("kind");
+        QTest::addColumn<QVariant>("value");
+        const auto text = PreferenceKind::Text;
+        QTest::newRow("text") << text << QVariant(QStringLiteral("ana@loja.com.br"));
+        QTest::newRow("text that looks true") << text << QVariant(QStringLiteral("true"));
+        QTest::newRow("text that looks a number") << text << QVariant(QStringLiteral("42"));
+        QTest::newRow("text with separators")
+            << text << QVariant(QStringLiteral("Loja, Centro; filial = 2"));
+        QTest::newRow("text starting with @") << text << QVariant(QStringLiteral("@ByteArray(x)"));
+        QTest::newRow("text with quotes and backslash")
+            << text << QVariant(QStringLiteral("a \"b\" \\c"));
+        QTest::newRow("text with line break") << text << QVariant(QStringLiteral("a\nb"));
+        QTest::newRow("text with outer spaces") << text << QVariant(QStringLiteral("  x  "));
+        QTest::newRow("text accents and emoji")
+            << text << QVariant(QString::fromUtf8("Padaria São João 🍞"));
+        QTest::newRow("ISO date-time")
+            << text << QVariant(QStringLiteral("2024-05-01T08:30:00.000"));
+        QTest::newRow("empty text") << text << QVariant(QString(""));
+        const auto integer = PreferenceKind::Integer;
+        QTest::newRow("zero") << integer << QVariant(qint64(0));
+        QTest::newRow("negative") << integer << QVariant(qint64(-7));
+        QTest::newRow("beyond 32 bits") << integer << QVariant(qint64(5'000'000'000));
+        QTest::newRow("largest") << integer << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("true") << PreferenceKind::Boolean << QVariant(true);
+        QTest::newRow("false") << PreferenceKind::Boolean << QVariant(false);
+    }
+    void keepsValueAndKindAcrossRestart() {
+        QFETCH(PreferenceKind, kind);
+        QFETCH(QVariant, value);
+        const QString key = QStringLiteral("some_key");
+        {
+            auto store = open();
+            writeValue(*store, key, kind, value);
+            QCOMPARE(readValue(*store, key, kind), value);
+        }
+        auto reopened = open();
+        QCOMPARE(reopened->kindOf(key), std::optional(kind));
+        QCOMPARE(readValue(*reopened, key, kind), value);
+    }
+
+    void readingAnotherKindFails_data() {
+        QTest::addColumn<PreferenceKind>("stored");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<PreferenceKind>("read");
+        using K = PreferenceKind;
+        QTest::newRow("text read as number") << K::Text << QVariant("12") << K::Integer;
+        QTest::newRow("text read as truth") << K::Text << QVariant("true") << K::Boolean;
+        QTest::newRow("number read as text") << K::Integer << QVariant(qint64(12)) << K::Text;
+        QTest::newRow("number read as truth") << K::Integer << QVariant(qint64(1)) << K::Boolean;
+        QTest::newRow("truth read as text") << K::Boolean << QVariant(true) << K::Text;
+        QTest::newRow("truth read as number") << K::Boolean << QVariant(false) << K::Integer;
+    }
+    void readingAnotherKindFails() {
+        QFETCH(PreferenceKind, stored);
+        QFETCH(QVariant, value);
+        QFETCH(PreferenceKind, read);
+        const QString key = QStringLiteral("user_id");
+        open()->setInt(key, 1);  // an earlier value of another kind is replaced
+        writeValue(*open(), key, stored, value);
+
+        auto store = open();
+        QVERIFY_THROWS_EXCEPTION(AppException, readValue(*store, key, read));
+        QCOMPARE(readValue(*store, key, stored), value);
+        QCOMPARE(store->keys(), QStringList{key});
+    }
+
+    void unreadableValuesInTheFileFail() {
+        writeFile("[int]\nuser_id=abc\n[bool]\nis_logged_in=yes\n");
+        auto store = open();
+        QVERIFY_THROWS_EXCEPTION(AppException, store->getInt(QStringLiteral("user_id")));
+        QVERIFY_THROWS_EXCEPTION(AppException, store->getBool(QStringLiteral("is_logged_in")));
+    }
+
+    void absentKeysAndRemoval() {
+        auto store = open();
+        const QString key = QStringLiteral("work_start_hour");
+        QCOMPARE(store->getInt(key), std::nullopt);
+        QCOMPARE(store->getString(key), std::nullopt);
+        QCOMPARE(store->getBool(key), std::nullopt);
+        store->remove(key);  // removing what is not there is no failure
+
+        store->setInt(key, 9);
+        store->setBool(QStringLiteral("only_working_hours"), true);
+        store->remove(key);
+        QVERIFY(!store->contains(key));
+
+        auto reopened = open();
+        QCOMPARE(reopened->getInt(key), std::nullopt);
+        QCOMPARE(reopened->getBool(QStringLiteral("only_working_hours")), std::optional(true));
+    }
+
+    void failedWriteIsReported() {
+        // The folder of the file is an ordinary file: nothing can be written.
+        QFile blocker(m_dir->filePath(QStringLiteral("not_a_folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PreferenceStore store(blocker.fileName() + QStringLiteral("/preferences.ini"),
+                              std::make_shared<FakeCredentialStore>());
+        QVERIFY_THROWS_EXCEPTION(AppException,
+                                 store.setBool(QStringLiteral("sound_enabled"), false));
+        QCOMPARE(store.getBool(QStringLiteral("sound_enabled")), std::optional(false));
+    }
+
+    void loginTokenIsNeverWrittenInTheClear() {
+        auto store = open();
+        QVERIFY_THROWS_EXCEPTION(
+            AppException, store->setString(QStringLiteral("auth_token"), QStringLiteral("t")));
+        QVERIFY(!store->contains(QStringLiteral("auth_token")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferenceStore)
+#include "tst_settings_store.moc"
