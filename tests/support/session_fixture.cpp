@@ -3,17 +3,20 @@
 #include <QDateTime>
 
 #include "services/preference_store.h"
+#include "services/settings_service.h"
 #include "utils/date_time.h"
 
-SessionFixture::SessionFixture() : credentials(std::make_shared<MemoryCredentialStore>()) {
+SessionFixture::SessionFixture() : credentials(std::make_shared<FakeCredentialStore>()) {
     PreferenceStore::setInstance(
         std::make_unique<PreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")), credentials));
+    SettingsService::_resetInstance();
     m_transport = std::make_unique<TransportUnderTest>(backend, std::chrono::milliseconds(1000));
 }
 
 SessionFixture::~SessionFixture() {
     m_transport.reset();
     PreferenceStore::setInstance(nullptr);
+    SettingsService::_resetInstance();
 }
 
 PreferenceStore& SessionFixture::store() { return PreferenceStore::instance(); }

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "memory_credential_store.h"
+#include "fake_credential_store.h"
 #include "test_support.h"
 
 class PreferenceStore;
@@ -16,7 +16,7 @@ public:
     ~SessionFixture();
 
     FakeBackend backend;
-    std::shared_ptr<MemoryCredentialStore> credentials;
+    std::shared_ptr<FakeCredentialStore> credentials;
     PreferenceStore& store();
 
     // Writes a stored session as a previous run would have left it.
