@@ -7,11 +7,15 @@
 // messages when one failure is wrapped into another.
 class ApiException : public std::exception {
 public:
-    explicit ApiException(QString message) : m_message(std::move(message)) {}
+    explicit ApiException(QString message, int statusCode = 0)
+        : m_message(std::move(message)), m_statusCode(statusCode) {}
     const QString& message() const { return m_message; }
+    // The HTTP status of the error reply this failure came from, 0 otherwise.
+    int statusCode() const { return m_statusCode; }
     QString toString() const { return QStringLiteral("ApiException: ") + m_message; }
     const char* what() const noexcept override { return "ApiException"; }
 
 private:
     QString m_message;
+    int m_statusCode = 0;
 };

@@ -166,11 +166,12 @@ OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
         if (reply.status >= 200 && reply.status <= 299) return document;
 
         const OrderedJson* message = document.find(u"message");
-        if (!message || message->isNull()) throw ApiException(QStringLiteral("Erro desconhecido"));
+        if (!message || message->isNull())
+            throw ApiException(QStringLiteral("Erro desconhecido"), reply.status);
         if (!message->isString())
             throw std::runtime_error(
                 QStringLiteral("TypeError: '%1' is not a subtype of type 'String'").arg(message->typeName()).toStdString());
-        throw ApiException(message->toString());
+        throw ApiException(message->toString(), reply.status);
     } catch (const ApiException&) {
         throw;
     } catch (const std::exception& e) {

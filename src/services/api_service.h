@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -11,7 +12,13 @@
 
 #include "services/api_exception.h"
 #include "services/http_client.h"
+#include "models/product.h"
+#include "utils/date_time.h"
 #include "utils/ordered_json.h"
+
+struct Category;
+struct GridValue;
+struct ProductGrid;
 
 // Query parameters in the order they are written.
 using QueryParams = QList<QPair<QString, QString>>;
@@ -56,4 +63,83 @@ public:
 
     // Throws when the configured API root may not be used (nothing is sent).
     static void _ensureUsableRoot();
+
+    // --- Inventory -------------------------------------------------------
+    static QCoro::Task<QList<Product>> getProducts(int limit, int offset = 0, QString search = {});
+    static QCoro::Task<qint64> createProduct(Product product);
+    static QCoro::Task<bool> updateProduct(Product product);
+    static QCoro::Task<QList<Category>> getCategories();
+    static QCoro::Task<qint64> createCategory(Category category);
+    static QCoro::Task<bool> updateCategory(Category category);
+    static QCoro::Task<QList<ProductGrid>> getGrids();
+    static QCoro::Task<qint64> createGrid(ProductGrid grid, QStringList values);
+    static QCoro::Task<bool> updateGrid(ProductGrid grid);
+    static QCoro::Task<QList<GridValue>> getGridValues(qint64 gridId);
+    static QCoro::Task<OrderedJson> getStockMovements(int offset, std::optional<QString> movementType = {},
+                                                      std::optional<DateTime> startDate = {},
+                                                      std::optional<DateTime> endDate = {});
+    // The reply's "data" object (its "path" is the stored picture), or none.
+    static QCoro::Task<std::optional<OrderedJson>> uploadImage(QString filePath,
+                                                               std::optional<QString> oldImagePath = {},
+                                                               std::optional<qint64> productId = {});
+    static QCoro::Task<bool> deleteImage(QString imagePath);
+    static QCoro::Task<QList<Product>> getLowStockProducts();
+    struct ExpiringProducts {
+        QList<Product> products;
+        OrderedJson summary;  // "total", "expired", "critical", "warning", "normal"
+    };
+    static QCoro::Task<ExpiringProducts> getExpiringProducts(int days, bool includeExpired);
+
+    // --- Sales -----------------------------------------------------------
+    static QCoro::Task<OrderedJson> getSales(int offset, QString status = {}, QString startDate = {},
+                                             QString endDate = {}, QString search = {});
+    static QCoro::Task<std::optional<OrderedJson>> getSale(qint64 saleId);
+    static QCoro::Task<qint64> createSale(OrderedJson saleData);
+    static QCoro::Task<OrderedJson> finishSale(qint64 saleId, qint64 userId, QList<OrderedJson> payments);
+    static QCoro::Task<bool> cancelSale(qint64 saleId);
+    static QCoro::Task<bool> deleteSale(qint64 saleId);
+    static QCoro::Task<OrderedJson> sendSaleReceipt(QString email, qint64 saleId, qint64 userId);
+    static QCoro::Task<OrderedJson> createFiadoSale(qint64 customerId, std::optional<QString> customerCpf,
+                                                    OrderedJson items, double totalAmount,
+                                                    double discountAmount, double additionalAmount,
+                                                    QString notes);
+
+    // --- Accounts --------------------------------------------------------
+    static QCoro::Task<OrderedJson> multiTenantLogin(QString email, QString password,
+                                                     std::optional<qint64> companyId = {});
+    // "register" is a reserved word in C++.
+    static QCoro::Task<OrderedJson> register_(QString companyName, QString email, QString name,
+                                              QString password);
+    // The reply map, or none when the backend could not be reached; `refused`
+    // tells a token the backend turned down (401/403, or "success" false)
+    // from a backend that did not answer.
+    struct TokenValidation {
+        std::optional<OrderedJson> reply;
+        bool refused = false;
+    };
+    static QCoro::Task<TokenValidation> validateToken();
 };
+
+// The user-management group of operations; static like ApiService.
+class UserManagementExtension {
+public:
+    UserManagementExtension() = delete;
+    static QCoro::Task<OrderedJson> getUsersWithPermissions(std::optional<QString> search = {});
+    static QCoro::Task<OrderedJson> createUser(OrderedJson userData);
+    static QCoro::Task<OrderedJson> updateUser(qint64 userId, OrderedJson userData);
+    static QCoro::Task<OrderedJson> deleteUser(qint64 userId);
+    // Percent-encodes like a URI component (space as %20).
+    static QByteArray encodeUriComponent(const QString& text);
+};
+
+// Envelope readings shared by the operations.
+namespace envelope {
+// "success" is the JSON value true.
+bool succeeded(const OrderedJson& reply);
+// The list in "data" when "success" is true and "data" is present; empty
+// otherwise. Throws JsonTypeError when "data" is not a list of objects.
+QList<OrderedJson> listData(const OrderedJson& reply);
+// The id in the text form of "data"'s "id" (0 when absent or unreadable),
+// or none when "success" is not true or "data" is null.
+std::optional<qint64> createdId(const OrderedJson& reply);
+}  // namespace envelope

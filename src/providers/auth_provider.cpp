@@ -1,0 +1,216 @@
+#include "providers/auth_provider.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include "services/api_service.h"
+#include "services/app_exception.h"
+#include "services/multi_tenant_auth_service.h"
+
+namespace {
+
+const QString kEveryone = QStringLiteral("*");
+
+struct Permission {
+    const char* key;
+    QStringList holders;
+};
+
+const QList<Permission>& table() {
+    static const QList<Permission> permissions = [] {
+        const QString owner = QStringLiteral("owner"), admin = QStringLiteral("admin"),
+                      manager = QStringLiteral("manager"), supervisor = QStringLiteral("supervisor"),
+                      seller = QStringLiteral("seller"), cashier = QStringLiteral("cashier"),
+                      viewer = QStringLiteral("viewer"), superAdmin = QStringLiteral("super_admin");
+        return QList<Permission>{
+            {"admin", {admin, superAdmin}},
+            {"super_admin", {superAdmin}},
+            {"manage_companies", {superAdmin}},
+            {"manage_users", {owner, superAdmin}},
+            {"manage_users_limited", {admin, owner, superAdmin}},
+            {"manage_company", {owner, superAdmin}},
+            {"manage_products", {owner, admin, manager, supervisor, superAdmin}},
+            {"create_products", {owner, admin, manager, supervisor, seller, superAdmin}},
+            {"edit_products_basic", {owner, admin, manager, supervisor, seller, superAdmin}},
+            {"view_products", {kEveryone}},
+            {"manage_categories", {owner, admin, superAdmin}},
+            {"manage_customers", {owner, admin, manager, supervisor, seller, superAdmin}},
+            {"view_customers", {owner, admin, manager, supervisor, seller, cashier, viewer, superAdmin}},
+            {"manage_suppliers", {owner, superAdmin}},
+            {"manage_sales", {owner, admin, manager, supervisor, superAdmin}},
+            {"create_sales", {owner, admin, manager, supervisor, seller, cashier, superAdmin}},
+            {"view_own_sales", {seller}},
+            {"view_sales_limited", {viewer}},
+            {"manage_stock", {owner, admin, manager, superAdmin}},
+            {"view_reports", {owner, admin, manager, superAdmin}},
+            {"view_reports_limited", {supervisor}},
+            {"view_financial", {owner, superAdmin}},
+            {"manage_settings", {owner, superAdmin}},
+            {"manage_settings_limited", {admin}},
+            {"manage_payments", {owner, superAdmin}},
+            {"vendas", {owner, admin, manager, supervisor, seller, cashier, superAdmin}},
+            {"produtos", {owner, admin, manager, supervisor, seller, superAdmin}},
+            {"clientes", {owner, admin, manager, supervisor, seller, superAdmin}},
+            {"financeiro", {owner, superAdmin}},
+            {"relatorios", {owner, admin, manager, superAdmin}},
+            {"configuracoes", {kEveryone}},
+            {"debug", {owner, admin, superAdmin}},
+            {"view_profile", {kEveryone}},
+            {"edit_profile", {kEveryone}},
+            {"logout", {kEveryone}},
+        };
+    }();
+    return permissions;
+}
+
+}  // namespace
+
+AuthProvider::AuthProvider() : m_service(std::make_unique<MultiTenantAuthService>()) {}
+
+AuthProvider::~AuthProvider() = default;
+
+std::optional<QString> AuthProvider::token() const {
+    if (!m_user) return std::nullopt;
+    return ApiService::authToken();
+}
+
+QString AuthProvider::currentCompanyName() const {
+    if (m_user) {
+        if (m_user->companyTradeName) return *m_user->companyTradeName;
+        if (m_user->companyName) return *m_user->companyName;
+    }
+    return QStringLiteral("Empresa");
+}
+
+bool AuthProvider::isAdmin() const { return m_user && m_user->userType == u"admin"; }
+
+bool AuthProvider::isOwner() const { return m_user && m_user->userType == u"owner"; }
+
+QStringList AuthProvider::permissionHolders(const QString& key) {
+    for (const Permission& p : table())
+        if (key == QLatin1String(p.key)) return p.holders;
+    return {};
+}
+
+QStringList AuthProvider::permissionKeys() {
+    QStringList keys;
+    for (const Permission& p : table()) keys.append(QString::fromLatin1(p.key));
+    return keys;
+}
+
+bool AuthProvider::hasPermission(const QString& key) const {
+    if (!m_user) return false;
+    const QStringList holders = permissionHolders(key);
+    return holders.contains(kEveryone) || holders.contains(m_user->userType);
+}
+
+void AuthProvider::_setLoading(bool loading) {
+    m_isLoading = loading;
+    notifyListeners();
+}
+
+void AuthProvider::_setError(const QString& error) {
+    m_error = error;
+    notifyListeners();
+}
+
+void AuthProvider::_clearError() {
+    m_error.reset();
+    notifyListeners();
+}
+
+void AuthProvider::setCurrentUser(const User& user) {
+    m_user = user;
+    notifyListeners();
+}
+
+QCoro::Task<> AuthProvider::init() {
+    _setLoading(true);
+    QString failure;
+    bool failed = false;
+    try {
+        co_await m_service->initializeAuth();
+        if (m_service->isLoggedIn()) m_user = co_await m_service->getCurrentUser();
+    } catch (const std::exception&) {
+        failed = true;
+        failure = exceptionText(std::current_exception());
+    }
+    if (failed) _setError(QStringLiteral("Erro ao inicializar: ") + failure);
+    _setLoading(false);
+}
+
+QCoro::Task<LoginResult> AuthProvider::login(QString email, QString password) {
+    _setLoading(true);
+    _clearError();
+    LoginResult result;
+    QString failure;
+    bool failed = false;
+    try {
+        result = co_await m_service->login(email, password);
+    } catch (const std::exception&) {
+        failed = true;
+        failure = exceptionText(std::current_exception());
+    }
+    if (failed) {
+        m_error = QStringLiteral("Erro no login: ") + failure;
+        result = LoginResult::error(failure);
+        notifyListeners();
+    } else if (!result.isSuccess) {
+        _setError(result.message.value_or(QStringLiteral("Erro no login")));
+    } else if (result.requiresCompanySelection) {
+        notifyListeners();
+    } else if (result.user) {
+        m_user = result.user;
+        notifyListeners();
+    } else {
+        _setError(result.message.value_or(QStringLiteral("Erro no login")));
+    }
+    _setLoading(false);
+    co_return result;
+}
+
+QCoro::Task<LoginResult> AuthProvider::register_(QString name, QString email, QString password,
+                                                 QString companyName) {
+    _setLoading(true);
+    _clearError();
+    LoginResult result;
+    QString failure;
+    bool failed = false;
+    try {
+        result = co_await m_service->register_(name, email, password, companyName);
+    } catch (const std::exception&) {
+        failed = true;
+        failure = exceptionText(std::current_exception());
+    }
+    if (failed) {
+        m_error = QStringLiteral("Erro no cadastro: ") + failure;
+        result = LoginResult::error(failure);
+        notifyListeners();
+    } else if (result.isSuccess && result.user) {
+        m_user = result.user;
+        notifyListeners();
+    } else {
+        _setError(result.message.value_or(QStringLiteral("Erro no cadastro")));
+    }
+    _setLoading(false);
+    co_return result;
+}
+
+QCoro::Task<> AuthProvider::logout() {
+    _setLoading(true);
+    QString failure;
+    bool failed = false;
+    try {
+        co_await m_service->logout();
+    } catch (const std::exception&) {
+        failed = true;
+        failure = exceptionText(std::current_exception());
+    }
+    // The session service has already forgotten the token and the keys it
+    // could remove; keeping the user here would show a session that no
+    // longer exists.
+    m_user.reset();
+    notifyListeners();
+    if (failed) _setError(QStringLiteral("Erro no logout: ") + failure);
+    _setLoading(false);
+}

@@ -1,0 +1,34 @@
+#include "services/api_service.h"
+#include "utils/json_readers.h"
+#include "utils/json_type_error.h"
+
+namespace envelope {
+
+bool succeeded(const OrderedJson& reply) {
+    const OrderedJson* success = reply.find(u"success");
+    return success && success->isBool() && success->toBool();
+}
+
+QList<OrderedJson> listData(const OrderedJson& reply) {
+    QList<OrderedJson> items;
+    const OrderedJson* data = reply.find(u"data");
+    if (!succeeded(reply) || !data || data->isNull()) return items;
+    if (!data->isArray()) throw JsonTypeError(QStringLiteral("data"), data->typeName(), QStringLiteral("List<dynamic>"));
+    items.reserve(data->size());
+    for (const OrderedJson& element : data->elements()) {
+        if (!element.isObject())
+            throw JsonTypeError(QStringLiteral("data"), element.typeName(), QStringLiteral("Map<String, dynamic>"));
+        items.append(element);
+    }
+    return items;
+}
+
+std::optional<qint64> createdId(const OrderedJson& reply) {
+    const OrderedJson* data = reply.find(u"data");
+    if (!succeeded(reply) || !data || data->isNull()) return std::nullopt;
+    const OrderedJson* id = data->find(u"id");
+    if (!id || id->isNull()) return 0;
+    return json_read::parseWholeNumber(json_read::textForm(*id)).value_or(0);
+}
+
+}  // namespace envelope

@@ -1,0 +1,326 @@
+#include "services/multi_tenant_auth_service.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QStringDecoder>
+
+#include "models/company.h"
+#include "services/api_service.h"
+#include "services/app_exception.h"
+#include "services/preference_keys.h"
+#include "services/preference_store.h"
+#include "utils/date_time.h"
+#include "utils/format_exception.h"
+#include "utils/json_type_error.h"
+
+namespace {
+
+namespace K = PreferenceKeys;
+
+PreferenceStore& store() { return PreferenceStore::instance(); }
+
+QString key(const char* name) { return QString::fromLatin1(name); }
+
+const OrderedJson& requireObject(const OrderedJson& value, const char* name) {
+    if (!value.isObject())
+        throw JsonTypeError(QString::fromLatin1(name), value.typeName(), QStringLiteral("Map<String, dynamic>"));
+    return value;
+}
+
+QString requireText(const OrderedJson& value, const char* name) {
+    if (!value.isString()) throw JsonTypeError(QString::fromLatin1(name), value.typeName(), QStringLiteral("String"));
+    return value.toString();
+}
+
+QString failureMessage(const OrderedJson& reply, const QString& fallback) {
+    const OrderedJson* message = reply.find(u"message");
+    if (message && message->isString()) return message->toString();
+    return fallback;
+}
+
+const char* const kSessionKeys[] = {K::userId,    K::userEmail,   K::userName,         K::userType,
+                                    K::companyId, K::companyName, K::companyTradeName, K::subdomain,
+                                    K::planType,  K::isLoggedIn};
+
+}  // namespace
+
+QCoro::Task<LoginResult> MultiTenantAuthService::login(QString email, QString password,
+                                                       std::optional<qint64> companyId) {
+    // The e-mail stays out of the console: logs are shared when asking for help.
+    qDebug().noquote() << "🌐 MULTI TENANT LOGIN: companyId:"
+                       << (companyId ? QString::number(*companyId) : QStringLiteral("null"));
+    QString failure;
+    try {
+        const OrderedJson reply = co_await ApiService::multiTenantLogin(email, password, companyId);
+        const OrderedJson* data = reply.find(u"data");
+        if (envelope::succeeded(reply) && data) {
+            const OrderedJson* selection = data->find(u"requires_company_selection");
+            if (selection && selection->isBool() && selection->toBool()) {
+                QList<Company> companies;
+                const OrderedJson list = data->value(u"companies");
+                if (!list.isArray())
+                    throw JsonTypeError(QStringLiteral("companies"), list.typeName(), QStringLiteral("List<dynamic>"));
+                for (const OrderedJson& company : list.elements())
+                    companies.append(Company::fromMap(requireObject(company, "companies")));
+                const OrderedJson* type = data->find(u"user_type");
+                const bool superAdmin = type && type->isString() && type->toString() == u"super_admin";
+                co_return LoginResult::companySelection(companies, superAdmin);
+            }
+            const User user = User::fromMap(requireObject(data->value(u"user"), "user"));
+            const QString token = requireText(data->value(u"token"), "token");
+            co_await _saveLoginState(user, token);
+            ApiService::setAuthToken(token);
+            co_return LoginResult::success(user);
+        }
+        co_return LoginResult::error(failureMessage(reply, QStringLiteral("Erro no login")));
+    } catch (const std::exception&) {
+        failure = exceptionText(std::current_exception());
+    }
+    qDebug().noquote() << "Erro no login:" << failure;
+    co_return LoginResult::error(QStringLiteral("Erro de conexão"));
+}
+
+QCoro::Task<LoginResult> MultiTenantAuthService::register_(QString name, QString email, QString password,
+                                                           QString companyName) {
+    qDebug().noquote() << "🌐 MULTI TENANT REGISTER: company:" << companyName;
+    QString failure;
+    try {
+        const OrderedJson reply = co_await ApiService::register_(companyName, email, name, password);
+        const OrderedJson* data = reply.find(u"data");
+        if (envelope::succeeded(reply) && data) {
+            const User user = User::fromMap(requireObject(data->value(u"user"), "user"));
+            const QString token = requireText(data->value(u"token"), "token");
+            co_await _saveLoginState(user, token);
+            ApiService::setAuthToken(token);
+            co_return LoginResult::success(user);
+        }
+        co_return LoginResult::error(failureMessage(reply, QStringLiteral("Erro no cadastro")));
+    } catch (const std::exception&) {
+        failure = exceptionText(std::current_exception());
+    }
+    qDebug().noquote() << "Erro no cadastro:" << failure;
+    co_return LoginResult::error(QStringLiteral("Erro de conexão"));
+}
+
+QCoro::Task<> MultiTenantAuthService::saveLoginState(User user, QString token) {
+    co_await _saveLoginState(user, token);
+}
+
+QCoro::Task<> MultiTenantAuthService::_saveLoginState(User user, QString token) {
+    if (!user.id) throw AppException(QStringLiteral("usuário sem id não pode ser salvo"));
+    PreferenceStore& s = store();
+    s.setInt(key(K::userId), *user.id);
+    s.setString(key(K::userEmail), user.email);
+    s.setString(key(K::userName), user.name);
+    s.setString(key(K::userType), user.userType);
+    co_await s.saveAuthToken(token);
+    s.setBool(key(K::isLoggedIn), true);
+    if (user.companyId) s.setInt(key(K::companyId), *user.companyId);
+    if (user.companyName) s.setString(key(K::companyName), *user.companyName);
+    if (user.companyTradeName) s.setString(key(K::companyTradeName), *user.companyTradeName);
+    if (user.subdomain) s.setString(key(K::subdomain), *user.subdomain);
+    if (user.planType) s.setString(key(K::planType), *user.planType);
+}
+
+void MultiTenantAuthService::_saveUserData(const User& user) {
+    if (!user.id) throw AppException(QStringLiteral("usuário sem id não pode ser salvo"));
+    PreferenceStore& s = store();
+    s.setInt(key(K::userId), *user.id);
+    s.setString(key(K::userEmail), user.email);
+    s.setString(key(K::userName), user.name);
+    s.setString(key(K::userType), user.userType);
+    if (user.companyId) s.setInt(key(K::companyId), *user.companyId);
+    if (user.companyName) s.setString(key(K::companyName), *user.companyName);
+    if (user.companyTradeName) s.setString(key(K::companyTradeName), *user.companyTradeName);
+    if (user.subdomain) s.setString(key(K::subdomain), *user.subdomain);
+    if (user.planType) s.setString(key(K::planType), *user.planType);
+}
+
+QCoro::Task<> MultiTenantAuthService::initializeAuth() {
+    QString failure;
+    try {
+        const std::optional<QString> token = co_await store().readAuthToken();
+        if (!token) {
+            qDebug().noquote() << "🔑 NENHUM TOKEN ENCONTRADO NO STORAGE";
+            co_return;
+        }
+        qDebug().noquote() << "🔑 TOKEN SALVO ENCONTRADO, APLICANDO AO CLIENTE";
+        ApiService::setAuthToken(*token);
+        co_await _checkAndRefreshToken();
+        co_return;
+    } catch (const std::exception&) {
+        failure = exceptionText(std::current_exception());
+    }
+    qDebug().noquote() << "Erro ao inicializar autenticação:" << failure;
+}
+
+QCoro::Task<> MultiTenantAuthService::_checkAndRefreshToken() {
+    QString failure;
+    try {
+        const std::optional<QString> token = co_await store().readAuthToken();
+        if (!token) co_return;
+        const std::optional<qint64> exp = _readExpiry(*token);
+        if (!exp) co_return;
+        const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
+        const qint64 days = (*exp - nowSeconds) / 86'400;  // truncated toward zero
+        if (days >= 7) co_return;
+        qDebug().noquote() << "🔄 TOKEN PRÓXIMO DO VENCIMENTO, TENTANDO RENOVAR...";
+        if (!store().contains(key(K::userEmail))) co_return;
+        const ApiService::TokenValidation validation = co_await ApiService::validateToken();
+        if (validation.reply && envelope::succeeded(*validation.reply))
+            qDebug().noquote() << "✅ TOKEN AINDA VÁLIDO";
+        co_return;
+    } catch (const std::exception&) {
+        failure = exceptionText(std::current_exception());
+    }
+    qDebug().noquote() << "Erro ao verificar token:" << failure;
+}
+
+bool MultiTenantAuthService::isLoggedIn() const {
+    return store().getBool(key(K::isLoggedIn)).value_or(false);
+}
+
+std::optional<qint64> MultiTenantAuthService::_readExpiry(const QString& token) {
+    QByteArray raw = token.toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        decoded = QByteArray::fromBase64Encoding(raw, QByteArray::Base64UrlEncoding |
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || token.isEmpty()) throw FormatException(QStringLiteral("token não está em Base64"));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(*decoded);
+    if (utf8.hasError()) throw FormatException(QStringLiteral("token não é UTF-8"));
+    QString error;
+    const OrderedJson json = OrderedJson::parse(text.toUtf8(), &error);
+    if (!error.isEmpty()) throw FormatException(error);
+    if (!json.isObject()) throw FormatException(QStringLiteral("token não é um objeto JSON"));
+    const OrderedJson* exp = json.find(u"exp");
+    if (!exp || exp->isNull()) return std::nullopt;
+    if (!exp->isInteger()) throw JsonTypeError(QStringLiteral("exp"), exp->typeName(), QStringLiteral("int"));
+    // Beyond about ±270,000 years no date can hold it.
+    if (exp->toInteger() > 8'640'000'000'000LL || exp->toInteger() < -8'640'000'000'000LL)
+        throw FormatException(QStringLiteral("exp fora do intervalo de datas"));
+    return exp->toInteger();
+}
+
+bool MultiTenantAuthService::_isTokenExpiredLocally(const QString& token) {
+    try {
+        const std::optional<qint64> exp = _readExpiry(token);
+        if (!exp) return false;
+        const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
+        return *exp < nowSeconds + 300;
+    } catch (const std::exception&) {
+        qDebug().noquote() << "Erro ao verificar expiração do token:" << exceptionText(std::current_exception());
+    }
+    return false;
+}
+
+std::optional<User> MultiTenantAuthService::_getUserFromLocalData() const {
+    try {
+        const PreferenceStore& s = store();
+        const auto id = s.getInt(key(K::userId));
+        const auto email = s.getString(key(K::userEmail));
+        const auto name = s.getString(key(K::userName));
+        const auto type = s.getString(key(K::userType));
+        const auto companyId = s.getInt(key(K::companyId));
+        const auto companyName = s.getString(key(K::companyName));
+        if (!id || !email || !name || !type) return std::nullopt;
+        User user;
+        user.id = id;
+        user.email = *email;
+        user.name = *name;
+        user.userType = *type;
+        user.companyId = companyId;
+        user.companyName = companyName;
+        user.companyTradeName = s.getString(key(K::companyTradeName));
+        user.subdomain = s.getString(key(K::subdomain));
+        user.planType = s.getString(key(K::planType));
+        return user;
+    } catch (const std::exception&) {
+        qDebug().noquote() << "Erro ao carregar dados locais:" << exceptionText(std::current_exception());
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<User>> MultiTenantAuthService::getCurrentUser() {
+    QString failure;
+    bool validationFailed = false;
+    std::optional<User> stored;
+    try {
+        const auto id = store().getInt(key(K::userId));
+        const std::optional<QString> token = co_await store().readAuthToken();
+        if (!id || !token) co_return std::nullopt;
+        if (_isTokenExpiredLocally(*token)) {
+            qDebug().noquote() << "🔑 TOKEN EXPIRADO LOCALMENTE";
+            co_await logout();
+            co_return std::nullopt;
+        }
+        ApiService::setAuthToken(*token);
+        stored = _getUserFromLocalData();
+
+        ApiService::TokenValidation validation;
+        try {
+            validation = co_await ApiService::validateToken();
+            if (validation.reply && envelope::succeeded(*validation.reply)) {
+                const User user =
+                    User::fromMap(requireObject(validation.reply->value(u"data").value(u"user"), "user"));
+                _saveUserData(user);
+                co_return user;
+            }
+        } catch (const std::exception&) {
+            validationFailed = true;
+            failure = exceptionText(std::current_exception());
+        }
+        if (!validationFailed) {
+            // The backend turned the token down: the stored session is over,
+            // whatever is kept locally.
+            if (validation.refused) {
+                qDebug().noquote() << "🔑 TOKEN RECUSADO PELO SERVIDOR";
+                co_await logout();
+                co_return std::nullopt;
+            }
+            if (!stored) {
+                co_await logout();
+                co_return std::nullopt;
+            }
+            qDebug().noquote() << "⚠️ VALIDAÇÃO FALHOU, USANDO DADOS LOCAIS";
+            co_return stored;
+        }
+    } catch (const std::exception&) {
+        qDebug().noquote() << "Erro ao obter usuário atual:" << exceptionText(std::current_exception());
+        co_return std::nullopt;
+    }
+    qDebug().noquote() << "⚠️ ERRO DE REDE NA VALIDAÇÃO:" << failure;
+    if (!stored) {
+        if (failure.contains(QLatin1String("401")) || failure.contains(QLatin1String("Token"))) {
+            try {
+                co_await logout();
+            } catch (const std::exception&) {
+                qDebug().noquote() << "Erro ao obter usuário atual:" << exceptionText(std::current_exception());
+            }
+        }
+        co_return std::nullopt;
+    }
+    qDebug().noquote() << "📱 USANDO DADOS LOCAIS POR FALHA DE REDE";
+    co_return stored;
+}
+
+QCoro::Task<> MultiTenantAuthService::logout() {
+    // Whatever fails below, this run forgets the credential first.
+    ApiService::clearAuthToken();
+    std::exception_ptr firstFailure;
+    for (const char* name : kSessionKeys) {
+        try {
+            store().remove(key(name));
+        } catch (...) {
+            if (!firstFailure) firstFailure = std::current_exception();
+        }
+    }
+    try {
+        co_await store().removeAuthToken();
+    } catch (...) {
+        if (!firstFailure) firstFailure = std::current_exception();
+    }
+    qDebug().noquote() << "🚪 LOGOUT REALIZADO - DADOS DE AUTH REMOVIDOS";
+    if (firstFailure) std::rethrow_exception(firstFailure);
+}
