@@ -1,7 +1,9 @@
 #include "utils/json_readers.h"
 
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "utils/format_exception.h"
 #include "utils/json_type_error.h"
@@ -29,7 +31,9 @@ QString textForm(const OrderedJson& value) {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 }  // namespace
 
@@ -59,17 +63,44 @@ std::optional<qint64> parseWholeNumber(QStringView text) {
     return parseWholeNumberUntrimmed(text.trimmed());
 }
 
+namespace {
+
+// Power of ten of the leading digit of a well-formed unsigned decimal text,
+// plus one: 1 for "5", 3 for "120", 0 for "0.5", -2 for "0.005", 4 for "1e3".
+// Saturates far beyond the range of doubles.
+qint64 decimalScale(QByteArrayView text) {
+    const qsizetype e = text.indexOf('e');
+    const QByteArrayView mantissa = e >= 0 ? text.first(e) : text;
+    qint64 exponent = 0;
+    if (e >= 0) {
+        qsizetype i = e + 1;
+        const bool negative = text[i] == '-';
+        if (text[i] == '-' || text[i] == '+') ++i;
+        for (; i < text.size(); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+        if (negative) exponent = -exponent;
+    }
+    qsizetype point = mantissa.indexOf('.');
+    if (point < 0) point = mantissa.size();
+    for (qsizetype i = 0; i < mantissa.size(); ++i) {
+        if (mantissa[i] == '.' || mantissa[i] == '0') continue;
+        return exponent + (i < point ? point - i : -(i - point - 1));
+    }
+    return std::numeric_limits<qint64>::min();  // all zeros
+}
+
+}  // namespace
+
 std::optional<double> parseDecimalNumber(QStringView input) {
     const QStringView text = input.trimmed();
     // Check the form on the UTF-16 text; only ASCII survives, so the bytes
     // handed to from_chars are the same characters.
-    char buffer[128];
-    qsizetype n = 0;
+    QVarLengthArray<char, 64> buffer;
     qsizetype i = 0;
     auto digits = [&]() {
         qsizetype count = 0;
         while (i < text.size() && isAsciiDigit(text[i])) {
-            if (n < qsizetype(sizeof buffer) - 1) buffer[n++] = char(text[i].unicode());
+            buffer.append(char(text[i].unicode()));
             ++i;
             ++count;
         }
@@ -82,35 +113,31 @@ std::optional<double> parseDecimalNumber(QStringView input) {
     }
     qsizetype mantissaDigits = digits();
     if (i < text.size() && text[i] == u'.') {
-        buffer[n++] = '.';
+        buffer.append('.');
         ++i;
         mantissaDigits += digits();
     }
     if (mantissaDigits == 0) return std::nullopt;
     if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        buffer[n++] = 'e';
+        buffer.append('e');
         ++i;
         if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-            buffer[n++] = char(text[i].unicode());
+            buffer.append(char(text[i].unicode()));
             ++i;
         }
         if (digits() == 0) return std::nullopt;
     }
     if (i != text.size()) return std::nullopt;
-    // A text longer than the buffer is not worth a faithful reading: its
-    // digits beyond the buffer were dropped, so refuse it.
-    if (n >= qsizetype(sizeof buffer) - 1) return std::nullopt;
 
+    const char* begin = buffer.constData();
+    const char* end = begin + buffer.size();
     double value = 0;
-    const auto result = std::from_chars(buffer, buffer + n, value);
+    const auto result = std::from_chars(begin, end, value);
     if (result.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value untouched; tell overflow from underflow
-        // by the exponent's sign, as strtod would.
-        const QByteArrayView bytes(buffer, n);
-        const qsizetype e = bytes.indexOf('e');
-        const bool tiny = e >= 0 && e + 1 < n && buffer[e + 1] == '-';
-        value = tiny ? 0.0 : HUGE_VAL;
-    } else if (result.ec != std::errc() || result.ptr != buffer + n) {
+        // from_chars leaves the value untouched: give an infinity on overflow
+        // and 0 on underflow, as strtod would.
+        value = decimalScale(QByteArrayView(begin, end)) > 0 ? HUGE_VAL : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != end) {
         return std::nullopt;
     }
     return negative ? -value : value;
@@ -313,8 +340,8 @@ namespace {
 }
 
 [[noreturn]] void throwFormat(const char* key, const char* what) {
-    throw FormatException(QStringLiteral("\"%1\" is not %2")
-                              .arg(QLatin1StringView(key), QLatin1StringView(what)));
+    throw FormatException(
+        QStringLiteral("\"%1\" is not %2").arg(QLatin1StringView(key), QLatin1StringView(what)));
 }
 
 qint64 wholeNumberText(const char* key, const OrderedJson& value) {

@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVariant>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 OrderedJson OrderedJson::object() {
     OrderedJson v;
@@ -148,56 +151,222 @@ QJsonValue OrderedJson::toQJson() const {
     return QJsonValue();
 }
 
-QByteArray OrderedJson::toJson() const {
-    QByteArray out;
-    out.reserve(256);
-    write(out);
-    return out;
+namespace {
+
+// Shortest text that reads back as `value`, always with a fraction or an
+// exponent; `buf` holds at least 64 characters. Returns the length.
+qsizetype writeDouble(double value, char* buf) {
+    // JSON has no literal for these; null keeps the body decodable.
+    if (!std::isfinite(value)) {
+        std::memcpy(buf, "null", 4);
+        return 4;
+    }
+    if (value == std::trunc(value) && std::fabs(value) < 1e21) {
+        auto res = std::to_chars(buf, buf + 60, value, std::chars_format::fixed, 0);
+        qsizetype n = res.ptr - buf;
+        buf[n++] = '.';
+        buf[n++] = '0';
+        return n;  // "-0" becomes "-0.0" like any other whole number
+    }
+    auto res = std::to_chars(buf, buf + 60, value);  // shortest round trip
+    qsizetype n = res.ptr - buf;
+    // Match the usual "1e+21" / "1.5e-7" forms; to_chars writes "1e+21" and "1.5e-07".
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', size_t(n)));
+    if (e) {
+        qsizetype at = e - buf + 1;
+        const char sign = buf[at] == '-' ? '-' : '+';
+        qsizetype digits = at;
+        if (buf[digits] == '-' || buf[digits] == '+') ++digits;
+        while (digits < n - 1 && buf[digits] == '0') ++digits;
+        char exponent[8];
+        const qsizetype exponentLength = n - digits;
+        std::memcpy(exponent, buf + digits, size_t(exponentLength));
+        buf[at++] = sign;
+        std::memcpy(buf + at, exponent, size_t(exponentLength));
+        n = at + exponentLength;
+    }
+    return n;
 }
 
-void OrderedJson::write(QByteArray& out) const {
-    switch (m_type) {
-        case Type::Null:
-            out += "null";
-            break;
-        case Type::Bool:
-            out += m_bool ? "true" : "false";
-            break;
-        case Type::Integer:
-            out += QByteArray::number(m_int);
-            break;
-        case Type::Double:
-            out += json_text::formatDouble(m_double);
-            break;
-        case Type::String:
-            json_text::appendQuoted(out, m_string);
-            break;
-        case Type::Array: {
-            out += '[';
-            bool first = true;
-            for (const auto& e : *m_array) {
-                if (!first) out += ',';
-                first = false;
-                e.write(out);
+// Writes JSON text into one growing buffer: most of a large reply's cost is
+// small appends, so they go straight into memory reserved ahead.
+class JsonWriter {
+public:
+    QByteArray take() {
+        m_buffer.truncate(m_length);
+        return std::move(m_buffer);
+    }
+
+    void value(const OrderedJson& v) {
+        switch (v.type()) {
+            case OrderedJson::Type::Null:
+                raw("null", 4);
+                break;
+            case OrderedJson::Type::Bool:
+                v.toBool() ? raw("true", 4) : raw("false", 5);
+                break;
+            case OrderedJson::Type::Integer: {
+                char* out = reserve(24);
+                m_length += std::to_chars(out, out + 24, v.toInteger()).ptr - out;
+                break;
             }
-            out += ']';
-            break;
-        }
-        case Type::Object: {
-            out += '{';
-            bool first = true;
-            for (const auto& m : *m_object) {
-                if (!first) out += ',';
-                first = false;
-                json_text::appendQuoted(out, m.first);
-                out += ':';
-                m.second.write(out);
+            case OrderedJson::Type::Double:
+                m_length += writeDouble(v.toDouble(), reserve(64));
+                break;
+            case OrderedJson::Type::String:
+                quoted(v.toString());
+                break;
+            case OrderedJson::Type::Array: {
+                byte('[');
+                bool first = true;
+                for (const auto& e : v.elements()) {
+                    if (!first) byte(',');
+                    first = false;
+                    value(e);
+                }
+                byte(']');
+                break;
             }
-            out += '}';
-            break;
+            case OrderedJson::Type::Object: {
+                byte('{');
+                bool first = true;
+                for (const auto& m : v.members()) {
+                    if (!first) byte(',');
+                    first = false;
+                    quoted(m.first);
+                    byte(':');
+                    value(m.second);
+                }
+                byte('}');
+                break;
+            }
         }
     }
+
+    void quoted(const QString& text) {
+        const qsizetype start = m_length;
+        // Worst case per UTF-16 unit: six bytes of a \u00XX escape.
+        char* out = reserve(text.size() * 6 + 2);
+        char* p = out;
+        *p++ = '"';
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = s + text.size();
+        while (s < end) {
+            const char16_t c = *s++;
+            if (c < 0x80) {
+                p = ascii(p, char(c));
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c >= 0xDC00 || s == end || *s < 0xDC00 || *s > 0xDFFF) {
+                    // A lone surrogate: leave it to Qt's own encoder.
+                    m_length = start;
+                    quotedThroughQt(text);
+                    return;
+                }
+                const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (*s++ - 0xDC00);
+                *p++ = char(0xF0 | (code >> 18));
+                *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
+            } else {
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        *p++ = '"';
+        m_length += p - out;
+    }
+
+private:
+    char* reserve(qsizetype extra) {
+        if (m_length + extra > m_buffer.size())
+            m_buffer.resize(std::max<qsizetype>(m_buffer.size() * 2, m_length + extra + 256));
+        return m_buffer.data() + m_length;
+    }
+
+    void raw(const char* text, qsizetype n) {
+        std::memcpy(reserve(n), text, size_t(n));
+        m_length += n;
+    }
+
+    void byte(char c) {
+        *reserve(1) = c;
+        ++m_length;
+    }
+
+    // One byte of UTF-8 below 0x80, escaped as JSON needs.
+    static char* ascii(char* p, char c) {
+        switch (c) {
+            case '"':
+                *p++ = '\\';
+                *p++ = '"';
+                return p;
+            case '\\':
+                *p++ = '\\';
+                *p++ = '\\';
+                return p;
+            case '\b':
+                *p++ = '\\';
+                *p++ = 'b';
+                return p;
+            case '\f':
+                *p++ = '\\';
+                *p++ = 'f';
+                return p;
+            case '\n':
+                *p++ = '\\';
+                *p++ = 'n';
+                return p;
+            case '\r':
+                *p++ = '\\';
+                *p++ = 'r';
+                return p;
+            case '\t':
+                *p++ = '\\';
+                *p++ = 't';
+                return p;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    *p++ = '\\';
+                    *p++ = 'u';
+                    *p++ = '0';
+                    *p++ = '0';
+                    *p++ = hex[static_cast<unsigned char>(c) >> 4];
+                    *p++ = hex[c & 0xF];
+                } else {
+                    *p++ = c;
+                }
+                return p;
+        }
+    }
+
+    void quotedThroughQt(const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        char* out = reserve(utf8.size() * 6 + 2);
+        char* p = out;
+        *p++ = '"';
+        for (const char c : utf8) p = ascii(p, c);
+        *p++ = '"';
+        m_length += p - out;
+    }
+
+    QByteArray m_buffer;
+    qsizetype m_length = 0;
+};
+
+}  // namespace
+
+QByteArray OrderedJson::toJson() const {
+    JsonWriter writer;
+    writer.value(*this);
+    return writer.take();
 }
+
+void OrderedJson::write(QByteArray& out) const { out += toJson(); }
 
 bool OrderedJson::operator==(const OrderedJson& other) const {
     if (m_type != other.m_type) return false;
@@ -223,71 +392,15 @@ bool OrderedJson::operator==(const OrderedJson& other) const {
 namespace json_text {
 
 QByteArray formatDouble(double value) {
-    // JSON has no literal for these; null keeps the body decodable.
-    if (!std::isfinite(value)) return "null";
     char buf[64];
-    if (value == std::trunc(value) && std::fabs(value) < 1e21) {
-        auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
-        QByteArray text(buf, res.ptr - buf);
-        if (text == "-0") return "-0.0";
-        return text + ".0";
-    }
-    auto res = std::to_chars(buf, buf + sizeof buf, value);  // shortest round trip
-    QByteArray text(buf, res.ptr - buf);
-    // Match the usual "1e+21" / "1.5e-7" forms; to_chars writes "1e+21" and "1.5e-07".
-    const int e = text.indexOf('e');
-    if (e >= 0) {
-        QByteArray mantissa = text.left(e);
-        QByteArray exponent = text.mid(e + 1);
-        const char sign = exponent.startsWith('-') ? '-' : '+';
-        if (exponent.startsWith('-') || exponent.startsWith('+')) exponent.remove(0, 1);
-        while (exponent.size() > 1 && exponent.startsWith('0')) exponent.remove(0, 1);
-        text = mantissa + 'e' + sign + exponent;
-    }
-    return text;
+    return QByteArray(buf, writeDouble(value, buf));
 }
 
 void appendQuoted(QByteArray& out, const QString& text) {
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (u < 0x20) {
-                    static const char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[u >> 4];
-                    out += hex[u & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    JsonWriter writer;
+    writer.quoted(text);
+    out += writer.take();
 }
-
 
 }  // namespace json_text
 
@@ -552,8 +665,30 @@ private:
         }
     }
 
+    // Lists of records repeat the same keys in the same places: the key at a
+    // given depth and position is kept and shared with the next object that
+    // has the same bytes there, instead of decoding a new copy of it.
+    bool parseKey(int depth, qsizetype index, QString& out) {
+        const char* start = m_p + 1;
+        const char* q = start;
+        while (q < m_end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+        if (q >= m_end || *q != '"' || depth >= kKeyDepths || index >= kKeysPerObject)
+            return parseString(out);
+        if (m_keys.empty()) m_keys.resize(kKeyDepths * kKeysPerObject);
+        KeySlot& slot = m_keys[size_t(depth * kKeysPerObject + index)];
+        const QByteArrayView bytes(start, q - start);
+        if (slot.bytes != bytes) {
+            slot.bytes = bytes.toByteArray();
+            slot.key = QString::fromUtf8(bytes);
+        }
+        out = slot.key;
+        m_p = q + 1;
+        return true;
+    }
+
     OrderedJson parseObject(int depth) {
         ++m_p;
+        qsizetype index = 0;
         OrderedJson object = OrderedJson::object();
         skipSpace();
         if (m_p < m_end && *m_p == '}') {
@@ -567,7 +702,7 @@ private:
                 return {};
             }
             QString key;
-            if (!parseString(key)) return {};
+            if (!parseKey(depth, index++, key)) return {};
             skipSpace();
             if (m_p >= m_end || *m_p != ':') {
                 fail("Expected ':'");
@@ -591,6 +726,14 @@ private:
             return {};
         }
     }
+
+    struct KeySlot {
+        QByteArray bytes;
+        QString key;
+    };
+    static constexpr int kKeyDepths = 8;
+    static constexpr int kKeysPerObject = 48;
+    std::vector<KeySlot> m_keys;
 
     const char* m_begin;
     const char* m_p;
