@@ -2,9 +2,13 @@
 
 #include "models/catalog_record_json.h"
 
-Category Category::fromApiMap(const OrderedJson& map) { return CategoryApiExtension::fromApiMap(map); }
+Category Category::fromApiMap(const OrderedJson& map) {
+    return CategoryApiExtension::fromApiMap(map);
+}
 
-OrderedJson Category::toApiMap() const { return CategoryApiExtension::toApiMap(*this); }
+OrderedJson Category::toApiMap() const {
+    return CategoryApiExtension::toApiMap(*this);
+}
 
 Category CategoryApiExtension::fromApiMap(const OrderedJson& map) {
     return catalog_record_json::read<Category>(map);

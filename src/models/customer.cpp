@@ -108,12 +108,17 @@ QString Customer::formattedPhone() const {
     return *phone;
 }
 
-QString Customer::formattedCreditLimit() const { return money::formatGuarded(creditLimit); }
+QString Customer::formattedCreditLimit() const {
+    return money::formatGuarded(creditLimit);
+}
 
-QString Customer::formattedPendingDebt() const { return money::formatGuarded(pendingDebt); }
+QString Customer::formattedPendingDebt() const {
+    return money::formatGuarded(pendingDebt);
+}
 
 QString Customer::toString() const {
-    return QStringLiteral("Customer(id: %1, name: %2, document: %3, creditLimit: %4, pendingDebt: %5)")
+    return QStringLiteral(
+               "Customer(id: %1, name: %2, document: %3, creditLimit: %4, pendingDebt: %5)")
         .arg(QString::number(id), name, formattedDocument(), formattedCreditLimit(),
              formattedPendingDebt());
 }

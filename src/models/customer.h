@@ -15,7 +15,7 @@ struct Customer {
     QString name{};
     std::optional<QString> email{};
     std::optional<QString> phone{};
-    std::optional<QString> document{};  // CPF or CNPJ, as typed
+    std::optional<QString> document{};             // CPF or CNPJ, as typed
     QString documentType = QStringLiteral("cpf");  // "cpf" or "cnpj"
     std::optional<QString> address{};
     std::optional<QString> city{};

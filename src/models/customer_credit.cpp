@@ -17,9 +17,13 @@ CustomerCredit CustomerCredit::fromJson(const OrderedJson& map) {
     return credit;
 }
 
-QString CustomerCredit::formattedCreditLimit() const { return money::formatGuarded(creditLimit); }
+QString CustomerCredit::formattedCreditLimit() const {
+    return money::formatGuarded(creditLimit);
+}
 
-QString CustomerCredit::formattedUsedCredit() const { return money::formatGuarded(usedCredit); }
+QString CustomerCredit::formattedUsedCredit() const {
+    return money::formatGuarded(usedCredit);
+}
 
 QString CustomerCredit::formattedAvailableCredit() const {
     return money::formatGuarded(availableCredit);

@@ -41,11 +41,17 @@ QString Payment::formattedPaymentMethod() const {
     return paymentMethod;
 }
 
-QString Payment::formattedAmount() const { return money::formatGuarded(amount); }
+QString Payment::formattedAmount() const {
+    return money::formatGuarded(amount);
+}
 
-QString Payment::formattedPaymentDate() const { return createdAt.formatDate(); }
+QString Payment::formattedPaymentDate() const {
+    return createdAt.formatDate();
+}
 
-QString Payment::formattedPaymentDateTime() const { return createdAt.formatDateTime(); }
+QString Payment::formattedPaymentDateTime() const {
+    return createdAt.formatDateTime();
+}
 
 QString Payment::toString() const {
     return QStringLiteral("Payment(id: %1, amount: %2, method: %3)")

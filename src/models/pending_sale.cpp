@@ -23,7 +23,9 @@ PendingSale PendingSale::fromJson(const OrderedJson& map) {
     return sale;
 }
 
-QString PendingSale::formattedDate() const { return saleDate.formatDate(); }
+QString PendingSale::formattedDate() const {
+    return saleDate.formatDate();
+}
 
 QString PendingSale::formattedPaymentMethod() const {
     if (!paymentMethod) return QStringLiteral("N/A");

@@ -63,9 +63,13 @@ Product Product::copyWith(const ProductChanges& changes) const {
     return copy;
 }
 
-Product Product::fromApiMap(const OrderedJson& map) { return ProductApiExtension::fromApiMap(map); }
+Product Product::fromApiMap(const OrderedJson& map) {
+    return ProductApiExtension::fromApiMap(map);
+}
 
-OrderedJson Product::toApiMap() const { return ProductApiExtension::toApiMap(*this); }
+OrderedJson Product::toApiMap() const {
+    return ProductApiExtension::toApiMap(*this);
+}
 
 Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
     KindReader in(map);

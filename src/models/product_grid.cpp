@@ -15,7 +15,9 @@ ProductGrid ProductGrid::fromApiMap(const OrderedJson& map) {
     return ProductGridApiExtension::fromApiMap(map);
 }
 
-OrderedJson ProductGrid::toApiMap() const { return ProductGridApiExtension::toApiMap(*this); }
+OrderedJson ProductGrid::toApiMap() const {
+    return ProductGridApiExtension::toApiMap(*this);
+}
 
 ProductGrid ProductGridApiExtension::fromApiMap(const OrderedJson& map) {
     return catalog_record_json::read<ProductGrid>(map);

@@ -94,13 +94,21 @@ OrderedJson Sale::toJson() const {
     return out;
 }
 
-bool Sale::isPending() const { return paymentStatus == u"pending" && remainingAmount > 0; }
+bool Sale::isPending() const {
+    return paymentStatus == u"pending" && remainingAmount > 0;
+}
 
-bool Sale::isCompleted() const { return paymentStatus == u"completed" || remainingAmount <= 0; }
+bool Sale::isCompleted() const {
+    return paymentStatus == u"completed" || remainingAmount <= 0;
+}
 
-bool Sale::isCancelled() const { return paymentStatus == u"cancelled" || status == u"cancelled"; }
+bool Sale::isCancelled() const {
+    return paymentStatus == u"cancelled" || status == u"cancelled";
+}
 
-bool Sale::isOverdue() const { return daysOverdue >= 1 && !isCancelled(); }
+bool Sale::isOverdue() const {
+    return daysOverdue >= 1 && !isCancelled();
+}
 
 QString Sale::statusDisplay() const {
     if (isCancelled()) return QStringLiteral("Cancelada");
@@ -109,15 +117,25 @@ QString Sale::statusDisplay() const {
     return QStringLiteral("Pendente");
 }
 
-QString Sale::formattedFinalAmount() const { return money::formatGuarded(finalAmount); }
+QString Sale::formattedFinalAmount() const {
+    return money::formatGuarded(finalAmount);
+}
 
-QString Sale::formattedTotalPaid() const { return money::formatGuarded(totalPaid); }
+QString Sale::formattedTotalPaid() const {
+    return money::formatGuarded(totalPaid);
+}
 
-QString Sale::formattedRemainingAmount() const { return money::formatGuarded(remainingAmount); }
+QString Sale::formattedRemainingAmount() const {
+    return money::formatGuarded(remainingAmount);
+}
 
-QString Sale::formattedSaleDate() const { return saleDate.formatDate(); }
+QString Sale::formattedSaleDate() const {
+    return saleDate.formatDate();
+}
 
-QString Sale::formattedSaleDateTime() const { return saleDate.formatDateTime(); }
+QString Sale::formattedSaleDateTime() const {
+    return saleDate.formatDateTime();
+}
 
 QString Sale::toString() const {
     return QStringLiteral("Sale(id: %1, finalAmount: %2, remainingAmount: %3, status: %4)")

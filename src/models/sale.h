@@ -68,4 +68,6 @@ struct Sale {
     size_t hashCode() const { return qHash(id) ^ qHash(companyId); }
 };
 
-inline size_t qHash(const Sale& sale, size_t seed = 0) noexcept { return sale.hashCode() ^ seed; }
+inline size_t qHash(const Sale& sale, size_t seed = 0) noexcept {
+    return sale.hashCode() ^ seed;
+}

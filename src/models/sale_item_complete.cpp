@@ -34,7 +34,9 @@ OrderedJson SaleItemComplete::toJson() const {
     return out;
 }
 
-QString SaleItemComplete::formattedUnitPrice() const { return money::formatGuarded(unitPrice); }
+QString SaleItemComplete::formattedUnitPrice() const {
+    return money::formatGuarded(unitPrice);
+}
 
 QString SaleItemComplete::formattedTotalPrice() const {
     return money::formatGuarded(quantity * unitPrice);
@@ -50,7 +52,8 @@ QString SaleItemComplete::displayInfo() const {
 }
 
 QString SaleItemComplete::toString() const {
-    return QStringLiteral("SaleItemComplete(productName: %1, quantity: %2, unitPrice: %3, total: %4)")
+    return QStringLiteral(
+               "SaleItemComplete(productName: %1, quantity: %2, unitPrice: %3, total: %4)")
         .arg(productName.value_or(QStringLiteral("null")),
              QString::fromLatin1(json_text::formatDouble(quantity)), formattedUnitPrice(),
              formattedTotalPrice());

@@ -11,7 +11,8 @@ StockMovement StockMovement::fromJson(const OrderedJson& map) {
     m.companyId = in.requiredWholeNumberText("company_id");
     m.productId = in.requiredWholeNumberText("product_id");
     m.variationId = in.optionalWholeNumberText("variation_id");
-    if (const OrderedJson* type = in.present("movement_type")) m.movementType = json_read::textForm(*type);
+    if (const OrderedJson* type = in.present("movement_type"))
+        m.movementType = json_read::textForm(*type);
     m.quantity = in.requiredWholeNumberText("quantity");
     m.previousQuantity = in.requiredWholeNumberText("previous_quantity");
     m.newQuantity = in.requiredWholeNumberText("new_quantity");

@@ -23,7 +23,9 @@ inline OrderedJson json(const QByteArray& text) {
     return value;
 }
 
-inline OrderedJson json(const char* singleQuoted) { return json(jsonText(singleQuoted)); }
+inline OrderedJson json(const char* singleQuoted) {
+    return json(jsonText(singleQuoted));
+}
 
 // A file under tests/fixtures/models, surrounding blanks dropped.
 inline QByteArray fixtureBytes(const QString& name) {
@@ -47,11 +49,10 @@ inline bool containsSubset(const OrderedJson& actual, const OrderedJson& expecte
     return true;
 }
 
-#define COMPARE_SUBSET(actual, expected)                                  \
-    do {                                                                  \
-        QByteArray mismatch_;                                             \
-        if (!containsSubset((actual), (expected), &mismatch_))            \
-            QFAIL(mismatch_.constData());                                 \
+#define COMPARE_SUBSET(actual, expected)                                                     \
+    do {                                                                                     \
+        QByteArray mismatch_;                                                                \
+        if (!containsSubset((actual), (expected), &mismatch_)) QFAIL(mismatch_.constData()); \
     } while (false)
 
 // Local dates in the tests are São Paulo's (UTC-3, no daylight saving now).

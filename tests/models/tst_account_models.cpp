@@ -13,8 +13,12 @@ namespace {
 
 // Users and companies are never written back; the tests view their fields
 // as JSON so that rows can name just the fields they are about.
-OrderedJson view(const std::optional<qint64>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
-OrderedJson view(const std::optional<QString>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
+OrderedJson view(const std::optional<qint64>& v) {
+    return v ? OrderedJson(*v) : OrderedJson();
+}
+OrderedJson view(const std::optional<QString>& v) {
+    return v ? OrderedJson(*v) : OrderedJson();
+}
 OrderedJson view(const std::optional<DateTime>& v) {
     return v ? OrderedJson(v->toIso8601String()) : OrderedJson();
 }
@@ -89,9 +93,10 @@ private slots:
         row("id as a real is no id", jsonText(", 'id': 7.0"), "{'id': null}");
         row("id as a word, a flag or a list is no id",
             jsonText(", 'id': 'sete', 'company_id': [1]"), "{'id': null, 'company_id': null}");
-        row("company keys", jsonText(", 'company_id': '12', 'company_name': 'Loja', "
-                                     "'company_trade_name': 'Loja X', 'subdomain': 'lojax', "
-                                     "'plan_type': 'pro'"),
+        row("company keys",
+            jsonText(", 'company_id': '12', 'company_name': 'Loja', "
+                     "'company_trade_name': 'Loja X', 'subdomain': 'lojax', "
+                     "'plan_type': 'pro'"),
             "{'company_id': 12, 'company_name': 'Loja', 'company_trade_name': 'Loja X',"
             " 'subdomain': 'lojax', 'plan_type': 'pro'}");
         row("active as text 1", jsonText(", 'is_active': '1'"), "{'is_active': true}");
@@ -129,10 +134,12 @@ private slots:
             << jsonText("{'name': 'Ana', 'email': 'a@b', 'password': 123, 'user_type': 'admin'}")
             << Failure::Type;
         QTest::newRow("created_at a number")
-            << jsonText("{'name': 'Ana', 'email': 'a@b', 'user_type': 'admin', 'created_at': 20250305}")
+            << jsonText(
+                   "{'name': 'Ana', 'email': 'a@b', 'user_type': 'admin', 'created_at': 20250305}")
             << Failure::Type;
         QTest::newRow("created_at a word")
-            << jsonText("{'name': 'Ana', 'email': 'a@b', 'user_type': 'admin', 'created_at': 'ontem'}")
+            << jsonText(
+                   "{'name': 'Ana', 'email': 'a@b', 'user_type': 'admin', 'created_at': 'ontem'}")
             << Failure::Format;
     }
     void userFails() {
@@ -171,34 +178,40 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("empty object: defaults")
             << jsonText("{}")
-            << jsonText("{'id':0,'name':'','trade_name':null,'subdomain':null,'cnpj':null,"
-                        "'zip_code':null,'logo_path':null,'plan_type':'basic','max_users':5,"
-                        "'max_products':1000,'is_active':false,'created_at':null,'stats':null}");
+            << jsonText(
+                   "{'id':0,'name':'','trade_name':null,'subdomain':null,'cnpj':null,"
+                   "'zip_code':null,'logo_path':null,'plan_type':'basic','max_users':5,"
+                   "'max_products':1000,'is_active':false,'created_at':null,'stats':null}");
         QTest::newRow("full company")
-            << jsonText("{'id': 3, 'name': 'Loja', 'trade_name': 'Loja X', 'subdomain': 'lojax',"
-                        " 'cnpj': '12345678000199', 'zip_code': '01001000', 'logo_path': 'l.png',"
-                        " 'plan_type': 'pro', 'max_users': 10, 'max_products': 5000, 'is_active': 1,"
-                        " 'created_at': '2025-03-05 10:00:00'}")
-            << jsonText("{'id':3,'name':'Loja','trade_name':'Loja X','subdomain':'lojax',"
-                        "'cnpj':'12345678000199','zip_code':'01001000','logo_path':'l.png',"
-                        "'plan_type':'pro','max_users':10,'max_products':5000,'is_active':true,"
-                        "'created_at':'2025-03-05T10:00:00.000','stats':null}");
-        QTest::newRow("text 1 is not active") << jsonText("{'is_active': '1'}")
-                                              << jsonText("{'is_active': false}");
-        QTest::newRow("JSON true is active") << jsonText("{'is_active': true}")
-                                             << jsonText("{'is_active': true}");
+            << jsonText(
+                   "{'id': 3, 'name': 'Loja', 'trade_name': 'Loja X', 'subdomain': 'lojax',"
+                   " 'cnpj': '12345678000199', 'zip_code': '01001000', 'logo_path': 'l.png',"
+                   " 'plan_type': 'pro', 'max_users': 10, 'max_products': 5000, 'is_active': 1,"
+                   " 'created_at': '2025-03-05 10:00:00'}")
+            << jsonText(
+                   "{'id':3,'name':'Loja','trade_name':'Loja X','subdomain':'lojax',"
+                   "'cnpj':'12345678000199','zip_code':'01001000','logo_path':'l.png',"
+                   "'plan_type':'pro','max_users':10,'max_products':5000,'is_active':true,"
+                   "'created_at':'2025-03-05T10:00:00.000','stats':null}");
+        QTest::newRow("text 1 is not active")
+            << jsonText("{'is_active': '1'}") << jsonText("{'is_active': false}");
+        QTest::newRow("JSON true is active")
+            << jsonText("{'is_active': true}") << jsonText("{'is_active': true}");
         QTest::newRow("null name and plan take defaults")
             << jsonText("{'name': null, 'plan_type': null}")
             << jsonText("{'name': '', 'plan_type': 'basic'}");
         QTest::newRow("stats with only a revenue text")
             << jsonText("{'stats': {'revenue_today': '1234.56'}}")
-            << jsonText("{'stats': {'total_users': 0, 'total_products': 0, 'total_customers': 0,"
-                        " 'sales_today': 0, 'revenue_today': 1234.56}}");
+            << jsonText(
+                   "{'stats': {'total_users': 0, 'total_products': 0, 'total_customers': 0,"
+                   " 'sales_today': 0, 'revenue_today': 1234.56}}");
         QTest::newRow("stats with counts and a numeric revenue")
-            << jsonText("{'stats': {'total_users': 2, 'total_products': 40, 'total_customers': 7,"
-                        " 'sales_today': 3, 'revenue_today': 99}}")
-            << jsonText("{'stats': {'total_users': 2, 'total_products': 40, 'total_customers': 7,"
-                        " 'sales_today': 3, 'revenue_today': 99.0}}");
+            << jsonText(
+                   "{'stats': {'total_users': 2, 'total_products': 40, 'total_customers': 7,"
+                   " 'sales_today': 3, 'revenue_today': 99}}")
+            << jsonText(
+                   "{'stats': {'total_users': 2, 'total_products': 40, 'total_customers': 7,"
+                   " 'sales_today': 3, 'revenue_today': 99.0}}");
     }
     void readsCompanies() {
         QFETCH(QByteArray, input);
@@ -211,7 +224,8 @@ private slots:
         QTest::addColumn<Failure>("failure");
         QTest::newRow("id as text") << jsonText("{'id': '3'}") << Failure::Type;
         QTest::newRow("max_users as a real") << jsonText("{'max_users': 10.0}") << Failure::Type;
-        QTest::newRow("max_products as text") << jsonText("{'max_products': '10'}") << Failure::Type;
+        QTest::newRow("max_products as text")
+            << jsonText("{'max_products': '10'}") << Failure::Type;
         QTest::newRow("name a number") << jsonText("{'name': 5}") << Failure::Type;
         QTest::newRow("trade_name a number") << jsonText("{'trade_name': 5}") << Failure::Type;
         QTest::newRow("stats a list") << jsonText("{'stats': []}") << Failure::Type;
@@ -219,7 +233,8 @@ private slots:
             << jsonText("{'stats': {'total_users': '3'}}") << Failure::Type;
         QTest::newRow("stats revenue not a number")
             << jsonText("{'stats': {'revenue_today': 'muito'}}") << Failure::Format;
-        QTest::newRow("created_at a word") << jsonText("{'created_at': 'ontem'}") << Failure::Format;
+        QTest::newRow("created_at a word")
+            << jsonText("{'created_at': 'ontem'}") << Failure::Format;
     }
     void companyFails() {
         QFETCH(QByteArray, input);

@@ -18,26 +18,32 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("empty object")
             << jsonText("{}")
-            << jsonText("{'id':0,'name':'','description':null,'is_active':false,'created_at':null,"
-                        "'updated_at':null}");
+            << jsonText(
+                   "{'id':0,'name':'','description':null,'is_active':false,'created_at':null,"
+                   "'updated_at':null}");
         QTest::newRow("full reply, local and UTC times")
-            << jsonText("{'id': '7', 'name': 'Bebidas', 'description': 'Frias', 'is_active': 1,"
-                        " 'created_at': '2025-03-05 10:20:30', 'updated_at': '2025-03-05T10:20:30Z'}")
-            << jsonText("{'id':7,'name':'Bebidas','description':'Frias','is_active':true,"
-                        "'created_at':'2025-03-05T10:20:30.000',"
-                        "'updated_at':'2025-03-05T10:20:30.000Z'}");
+            << jsonText(
+                   "{'id': '7', 'name': 'Bebidas', 'description': 'Frias', 'is_active': 1,"
+                   " 'created_at': '2025-03-05 10:20:30', 'updated_at': '2025-03-05T10:20:30Z'}")
+            << jsonText(
+                   "{'id':7,'name':'Bebidas','description':'Frias','is_active':true,"
+                   "'created_at':'2025-03-05T10:20:30.000',"
+                   "'updated_at':'2025-03-05T10:20:30.000Z'}");
         QTest::newRow("padded id text reads 0; text true is inactive; number names as text")
             << jsonText("{'id': ' 7', 'name': 12, 'description': null, 'is_active': 'true'}")
-            << jsonText("{'id':0,'name':'12','description':null,'is_active':false,'created_at':null,"
-                        "'updated_at':null}");
+            << jsonText(
+                   "{'id':0,'name':'12','description':null,'is_active':false,'created_at':null,"
+                   "'updated_at':null}");
         QTest::newRow("real id truncates; text 1 is active")
             << jsonText("{'id': 7.9, 'is_active': '1', 'created_at': null}")
-            << jsonText("{'id':7,'name':'','description':null,'is_active':true,'created_at':null,"
-                        "'updated_at':null}");
+            << jsonText(
+                   "{'id':7,'name':'','description':null,'is_active':true,'created_at':null,"
+                   "'updated_at':null}");
         QTest::newRow("id true reads 0; JSON true is active; number description as text")
             << jsonText("{'id': true, 'is_active': true, 'description': 5}")
-            << jsonText("{'id':0,'name':'','description':'5','is_active':true,'created_at':null,"
-                        "'updated_at':null}");
+            << jsonText(
+                   "{'id':0,'name':'','description':'5','is_active':true,'created_at':null,"
+                   "'updated_at':null}");
     }
     void readsCategoriesAndGrids() {
         QFETCH(QByteArray, input);
@@ -51,7 +57,8 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::newRow("created_at is a word") << jsonText("{'name': 'a', 'created_at': 'ontem'}");
         QTest::newRow("updated_at is true") << jsonText("{'updated_at': true}");
-        QTest::newRow("date and time twice") << jsonText("{'created_at': '2025-03-05T10:00:00T00:00:00'}");
+        QTest::newRow("date and time twice")
+            << jsonText("{'created_at': '2025-03-05T10:00:00T00:00:00'}");
     }
     void failsOnBadTimestamps() {
         QFETCH(QByteArray, input);

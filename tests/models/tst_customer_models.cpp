@@ -38,26 +38,31 @@ private slots:
         QTest::addColumn<QByteArray>("update");
         QTest::newRow("empty object: defaults, no birth date, times now")
             << jsonText("{}")
-            << jsonText("{'id':0,'company_id':0,'name':'','email':null,'phone':null,'document':null,"
-                        "'document_type':'cpf','address':null,'city':null,'state':null,"
-                        "'zip_code':null,'birth_date':null,'credit_limit':0.0,'pending_debt':0.0,"
-                        "'pending_sales_count':0,'is_active':0,"
-                        "'created_at':'2025-03-05T09:05:00.000',"
-                        "'updated_at':'2025-03-05T09:05:00.000'}")
-            << jsonText("{'name':'','email':null,'phone':null,'document':null,'document_type':'cpf',"
-                        "'address':null,'city':null,'state':null,'zip_code':null,'birth_date':null,"
-                        "'credit_limit':0.0}")
-            << jsonText("{'id':0,'name':'','email':null,'phone':null,'document':null,"
-                        "'document_type':'cpf','address':null,'city':null,'state':null,"
-                        "'zip_code':null,'birth_date':null,'credit_limit':0.0}");
+            << jsonText(
+                   "{'id':0,'company_id':0,'name':'','email':null,'phone':null,'document':null,"
+                   "'document_type':'cpf','address':null,'city':null,'state':null,"
+                   "'zip_code':null,'birth_date':null,'credit_limit':0.0,'pending_debt':0.0,"
+                   "'pending_sales_count':0,'is_active':0,"
+                   "'created_at':'2025-03-05T09:05:00.000',"
+                   "'updated_at':'2025-03-05T09:05:00.000'}")
+            << jsonText(
+                   "{'name':'','email':null,'phone':null,'document':null,'document_type':'cpf',"
+                   "'address':null,'city':null,'state':null,'zip_code':null,'birth_date':null,"
+                   "'credit_limit':0.0}")
+            << jsonText(
+                   "{'id':0,'name':'','email':null,'phone':null,'document':null,"
+                   "'document_type':'cpf','address':null,'city':null,'state':null,"
+                   "'zip_code':null,'birth_date':null,'credit_limit':0.0}");
         QTest::newRow("full customer")
             << jsonText(kFullCustomer)
             << "{" + jsonText("'id':12,'company_id':2,") + jsonText(kEditable) +
-                   jsonText(",'credit_limit':500.0,'pending_debt':120.5,'pending_sales_count':2,"
-                            "'is_active':1,'created_at':'2025-01-10T08:00:00.000',"
-                            "'updated_at':'2025-03-01T12:00:00.000Z'}")
+                   jsonText(
+                       ",'credit_limit':500.0,'pending_debt':120.5,'pending_sales_count':2,"
+                       "'is_active':1,'created_at':'2025-01-10T08:00:00.000',"
+                       "'updated_at':'2025-03-01T12:00:00.000Z'}")
             << "{" + jsonText(kEditable) + jsonText(",'credit_limit':500.0}")
-            << "{" + jsonText("'id':12,") + jsonText(kEditable) + jsonText(",'credit_limit':500.0}");
+            << "{" + jsonText("'id':12,") + jsonText(kEditable) +
+                   jsonText(",'credit_limit':500.0}");
     }
     void writesCustomerBodiesExactly() {
         QFETCH(QByteArray, input);
@@ -70,14 +75,14 @@ private slots:
     void readsCustomersLeniently_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("text true is inactive") << jsonText("{'is_active': 'true'}")
-                                               << jsonText("{'is_active': 0}");
-        QTest::newRow("integer 1 is active") << jsonText("{'is_active': 1}")
-                                             << jsonText("{'is_active': 1}");
-        QTest::newRow("JSON true is active") << jsonText("{'is_active': true}")
-                                             << jsonText("{'is_active': 1}");
-        QTest::newRow("real 1.0 is inactive") << jsonText("{'is_active': 1.0}")
-                                              << jsonText("{'is_active': 0}");
+        QTest::newRow("text true is inactive")
+            << jsonText("{'is_active': 'true'}") << jsonText("{'is_active': 0}");
+        QTest::newRow("integer 1 is active")
+            << jsonText("{'is_active': 1}") << jsonText("{'is_active': 1}");
+        QTest::newRow("JSON true is active")
+            << jsonText("{'is_active': true}") << jsonText("{'is_active': 1}");
+        QTest::newRow("real 1.0 is inactive")
+            << jsonText("{'is_active': 1.0}") << jsonText("{'is_active': 0}");
         QTest::newRow("unreadable birth date is absent")
             << jsonText("{'birth_date': '20/05/1990'}") << jsonText("{'birth_date': null}");
         QTest::newRow("birth date with a time writes its date part")
@@ -115,12 +120,24 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("CPF digits") << "12345678901" << "cpf" << "123.456.789-01";
-        QTest::newRow("11 digits typed as CNPJ") << "12345678901" << "cnpj" << "12345678901";
-        QTest::newRow("CNPJ digits") << "12345678000199" << "cnpj" << "12.345.678/0001-99";
-        QTest::newRow("CPF stored with its mask") << "123.456.789-01" << "cpf" << "123.456.789-01";
-        QTest::newRow("type in capitals") << "12345678901" << "CPF" << "12345678901";
-        QTest::newRow("empty") << "" << "cpf" << "";
+        QTest::newRow("CPF digits") << "12345678901"
+                                    << "cpf"
+                                    << "123.456.789-01";
+        QTest::newRow("11 digits typed as CNPJ") << "12345678901"
+                                                 << "cnpj"
+                                                 << "12345678901";
+        QTest::newRow("CNPJ digits") << "12345678000199"
+                                     << "cnpj"
+                                     << "12.345.678/0001-99";
+        QTest::newRow("CPF stored with its mask") << "123.456.789-01"
+                                                  << "cpf"
+                                                  << "123.456.789-01";
+        QTest::newRow("type in capitals") << "12345678901"
+                                          << "CPF"
+                                          << "12345678901";
+        QTest::newRow("empty") << ""
+                               << "cpf"
+                               << "";
     }
     void formattedDocument() {
         QFETCH(QString, document);
@@ -132,12 +149,18 @@ private slots:
     void formattedPhone_data() {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("mobile, 11 digits") << "11987654321" << "(11) 98765-4321";
-        QTest::newRow("landline with mask characters") << "(11) 3456-7890" << "(11) 3456-7890";
-        QTest::newRow("landline with odd separators") << "11 3456.7890" << "(11) 3456-7890";
-        QTest::newRow("9 digits as stored") << "98765-4321" << "98765-4321";
-        QTest::newRow("12 digits as stored") << "+55 11 3456 7890" << "+55 11 3456 7890";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("mobile, 11 digits") << "11987654321"
+                                           << "(11) 98765-4321";
+        QTest::newRow("landline with mask characters") << "(11) 3456-7890"
+                                                       << "(11) 3456-7890";
+        QTest::newRow("landline with odd separators") << "11 3456.7890"
+                                                      << "(11) 3456-7890";
+        QTest::newRow("9 digits as stored") << "98765-4321"
+                                            << "98765-4321";
+        QTest::newRow("12 digits as stored") << "+55 11 3456 7890"
+                                             << "+55 11 3456 7890";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void formattedPhone() {
         QFETCH(QString, phone);
@@ -177,7 +200,8 @@ private slots:
         QTest::newRow("given but unreadable is 0")
             << jsonText("{'credit_limit': 500, 'available_credit': 'x'}") << 0.0 << "R$ 0,00";
         QTest::newRow("null is derived")
-            << jsonText("{'credit_limit': '300', 'available_credit': null}") << 300.0 << "R$ 300,00";
+            << jsonText("{'credit_limit': '300', 'available_credit': null}") << 300.0
+            << "R$ 300,00";
     }
     void readsCredit() {
         QFETCH(QByteArray, input);
@@ -204,16 +228,20 @@ private slots:
             << jsonText("{'id': 4, 'final_amount': 80, 'total_paid': '30'}") << 50.0 << "N/A"
             << "05/03/2025";
         QTest::newRow("overpaid owes nothing")
-            << jsonText("{'final_amount': 80, 'total_paid': 90}") << 0.0 << "N/A" << "05/03/2025";
+            << jsonText("{'final_amount': 80, 'total_paid': 90}") << 0.0 << "N/A"
+            << "05/03/2025";
         QTest::newRow("remaining given; transfer shown as stored")
-            << jsonText("{'remaining_amount': '12.5', 'final_amount': 80,"
-                        " 'payment_method': 'transferencia', 'sale_date': '2025-02-01 10:00:00'}")
-            << 12.5 << "transferencia" << "01/02/2025";
+            << jsonText(
+                   "{'remaining_amount': '12.5', 'final_amount': 80,"
+                   " 'payment_method': 'transferencia', 'sale_date': '2025-02-01 10:00:00'}")
+            << 12.5 << "transferencia"
+            << "01/02/2025";
         QTest::newRow("PIX in capitals")
             << jsonText("{'payment_method': 'PIX', 'sale_date': 'ontem'}") << 0.0 << "PIX"
             << "05/03/2025";
         QTest::newRow("credit sale label")
-            << jsonText("{'payment_method': 'fiado'}") << 0.0 << "Fiado" << "05/03/2025";
+            << jsonText("{'payment_method': 'fiado'}") << 0.0 << "Fiado"
+            << "05/03/2025";
     }
     void readsPendingSales() {
         QFETCH(QByteArray, input);

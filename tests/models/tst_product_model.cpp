@@ -20,16 +20,19 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
 
         QTest::newRow("numeric texts, comma decimal, padded yes, bare date")
-            << jsonText("{'id': '12', 'stock_quantity': '7.0', 'sale_price': '19,90',"
-                        " 'is_active': ' Yes ', 'expiry_date': '2025-12-31'}")
-            << jsonText("{'id': 12, 'stock_quantity': 0, 'sale_price': 0.0, 'is_active': true,"
-                        " 'expiry_date': '2025-12-31', 'category_id': 0, 'description': '',"
-                        " 'name': '', 'sku': ''}");
+            << jsonText(
+                   "{'id': '12', 'stock_quantity': '7.0', 'sale_price': '19,90',"
+                   " 'is_active': ' Yes ', 'expiry_date': '2025-12-31'}")
+            << jsonText(
+                   "{'id': 12, 'stock_quantity': 0, 'sale_price': 0.0, 'is_active': true,"
+                   " 'expiry_date': '2025-12-31', 'category_id': 0, 'description': '',"
+                   " 'name': '', 'sku': ''}");
         QTest::newRow("reals truncate toward zero, padded integer text")
             << jsonText("{'stock_quantity': 7.9, 'min_stock': ' 3 ', 'id': -7.9}")
             << jsonText("{'stock_quantity': 7, 'min_stock': 3, 'id': -7}");
         QTest::newRow("integer texts that are not whole decimals read 0")
-            << jsonText("{'id': '12abc', 'category_id': '1.234', 'supplier_id': '', 'min_stock': '+4'}")
+            << jsonText(
+                   "{'id': '12abc', 'category_id': '1.234', 'supplier_id': '', 'min_stock': '+4'}")
             << jsonText("{'id': 0, 'category_id': 0, 'supplier_id': 0, 'min_stock': 4}");
         QTest::newRow("other kinds in integer fields read 0")
             << jsonText("{'id': true, 'stock_quantity': [1], 'min_stock': {'a': 1}}")
@@ -44,10 +47,12 @@ private slots:
             << jsonText("{'is_active': 'sim', 'is_kit': 1.0, 'has_grid': ' 1 '}")
             << jsonText("{'is_active': false, 'is_kit': false, 'has_grid': true}");
         QTest::newRow("texts: other kinds as text, untrimmed, null empty")
-            << jsonText("{'name': 42, 'sku': 12.5, 'notes': true, 'description': '  x ',"
-                        " 'barcode': null}")
-            << jsonText("{'name': '42', 'sku': '12.5', 'notes': 'true', 'description': '  x ',"
-                        " 'barcode': ''}");
+            << jsonText(
+                   "{'name': 42, 'sku': 12.5, 'notes': true, 'description': '  x ',"
+                   " 'barcode': null}")
+            << jsonText(
+                   "{'name': '42', 'sku': '12.5', 'notes': 'true', 'description': '  x ',"
+                   " 'barcode': ''}");
         QTest::newRow("expiry with a time of day, empty, or a number is absent")
             << jsonText("{'expiry_date': '2025-12-31 00:00:00'}")
             << jsonText("{'expiry_date': null}");
@@ -85,15 +90,17 @@ private slots:
     void writesExactBytes_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("empty object") << QByteArray("{}") << fixtureBytes("product_empty.expected.json");
-        QTest::newRow("full reply") << fixtureBytes("product_full.json")
-                                    << fixtureBytes("product_full.expected.json");
+        QTest::newRow("empty object")
+            << QByteArray("{}") << fixtureBytes("product_empty.expected.json");
+        QTest::newRow("full reply")
+            << fixtureBytes("product_full.json") << fixtureBytes("product_full.expected.json");
     }
     void writesExactBytes() {
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);
-        QCOMPARE(ProductApiExtension::toApiMap(ProductApiExtension::fromApiMap(json(input))).toJson(),
-                 expected);
+        QCOMPARE(
+            ProductApiExtension::toApiMap(ProductApiExtension::fromApiMap(json(input))).toJson(),
+            expected);
     }
 
     // Replies do not all list their keys in the same order.
@@ -183,7 +190,8 @@ private slots:
 
     void copyWithCannotClearOptionalValues() {
         const Product original = Product::fromApiMap(json(fixtureBytes("product_full.json")));
-        const Product copy = original.copyWith({.weight = std::nullopt, .expiryDate = std::nullopt});
+        const Product copy =
+            original.copyWith({.weight = std::nullopt, .expiryDate = std::nullopt});
         QCOMPARE(copy, original);
         QVERIFY(copy.expiryDate.has_value());
         QVERIFY(copy.weight.has_value());

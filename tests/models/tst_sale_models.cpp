@@ -38,9 +38,10 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("empty object: defaults")
             << jsonText("{}")
-            << jsonText("{'id': 0, 'customer_id': null, 'customer_cpf': null, 'total_amount': 0.0,"
-                        " 'remaining_amount': 0.0, 'status': '', 'payment_status': 'pending',"
-                        " 'notes': null, 'payments': [], 'items': []}");
+            << jsonText(
+                   "{'id': 0, 'customer_id': null, 'customer_cpf': null, 'total_amount': 0.0,"
+                   " 'remaining_amount': 0.0, 'status': '', 'payment_status': 'pending',"
+                   " 'notes': null, 'payments': [], 'items': []}");
         QTest::newRow("empty object: dates now")
             << jsonText("{}")
             << QByteArray("{\"sale_date\":\"") + kNowIso + "\",\"created_at\":\"" + kNowIso +
@@ -67,13 +68,15 @@ private slots:
             << jsonText("{'id': 15.0, 'company_id': '2', 'user_id': ' 4 ', 'days_overdue': 3.0}")
             << jsonText("{'id': 0, 'company_id': 2, 'user_id': 4, 'days_overdue': 0}");
         QTest::newRow("decimal comma and grouping are unreadable")
-            << jsonText("{'total_amount': '1.234,56', 'discount_amount': '19,90',"
-                        " 'additional_amount': '1e2'}")
-            << jsonText("{'total_amount': 0.0, 'discount_amount': 0.0, 'additional_amount': 100.0}");
+            << jsonText(
+                   "{'total_amount': '1.234,56', 'discount_amount': '19,90',"
+                   " 'additional_amount': '1e2'}")
+            << jsonText(
+                   "{'total_amount': 0.0, 'discount_amount': 0.0, 'additional_amount': 100.0}");
         QTest::newRow("customer id absent when unreadable")
             << jsonText("{'customer_id': 'x'}") << jsonText("{'customer_id': null}");
-        QTest::newRow("customer id from text") << jsonText("{'customer_id': '9'}")
-                                              << jsonText("{'customer_id': 9}");
+        QTest::newRow("customer id from text")
+            << jsonText("{'customer_id': '9'}") << jsonText("{'customer_id': 9}");
         QTest::newRow("texts from other kinds")
             << jsonText("{'notes': 5, 'status': true, 'user_name': 1.5}")
             << jsonText("{'notes': '5', 'status': 'true', 'user_name': '1.5'}");
@@ -108,24 +111,30 @@ private slots:
         QTest::addColumn<bool>("completed");
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<bool>("overdue");
-        QTest::newRow("cancelled payment") << "cancelled" << "" << 0.0 << 0 << "Cancelada" << false
-                                           << true << true << false;
-        QTest::newRow("pending but nothing left") << "pending" << "" << 0.0 << 0 << "Quitada"
-                                                  << false << true << false << false;
-        QTest::newRow("pending and late") << "pending" << "" << 10.0 << 3 << "Em Atraso" << true
-                                          << false << false << true;
-        QTest::newRow("pending on time") << "pending" << "" << 10.0 << 0 << "Pendente" << true
-                                         << false << false << false;
+        QTest::newRow("cancelled payment")
+            << "cancelled"
+            << "" << 0.0 << 0 << "Cancelada" << false << true << true << false;
+        QTest::newRow("pending but nothing left")
+            << "pending"
+            << "" << 0.0 << 0 << "Quitada" << false << true << false << false;
+        QTest::newRow("pending and late")
+            << "pending"
+            << "" << 10.0 << 3 << "Em Atraso" << true << false << false << true;
+        QTest::newRow("pending on time")
+            << "pending"
+            << "" << 10.0 << 0 << "Pendente" << true << false << false << false;
         QTest::newRow("sale cancelled, payment completed")
-            << "completed" << "cancelled" << 0.0 << 0 << "Cancelada" << false << true << true
-            << false;
+            << "completed"
+            << "cancelled" << 0.0 << 0 << "Cancelada" << false << true << true << false;
         QTest::newRow("cancelled and late is not overdue")
-            << "pending" << "cancelled" << 10.0 << 5 << "Cancelada" << true << false << true
-            << false;
+            << "pending"
+            << "cancelled" << 10.0 << 5 << "Cancelada" << true << false << true << false;
         QTest::newRow("PENDING in capitals is not pending")
-            << "PENDING" << "" << 10.0 << 0 << "Pendente" << false << false << false << false;
-        QTest::newRow("completed with money left") << "completed" << "" << 10.0 << 0 << "Quitada"
-                                                   << false << true << false << false;
+            << "PENDING"
+            << "" << 10.0 << 0 << "Pendente" << false << false << false << false;
+        QTest::newRow("completed with money left")
+            << "completed"
+            << "" << 10.0 << 0 << "Quitada" << false << true << false << false;
     }
     void statusRules() {
         QFETCH(QString, paymentStatus);
@@ -144,7 +153,8 @@ private slots:
     }
 
     void displayTexts() {
-        const Sale missingDate = Sale::fromJson(json("{'final_amount': '1e400', 'total_paid': 'x'}"));
+        const Sale missingDate =
+            Sale::fromJson(json("{'final_amount': '1e400', 'total_paid': 'x'}"));
         QCOMPARE(missingDate.formattedSaleDate(), QStringLiteral("05/03/2025"));
         QCOMPARE(missingDate.formattedSaleDateTime(), QStringLiteral("05/03/2025 09:05"));
         // An amount too large for a double is no amount to show.
@@ -158,7 +168,8 @@ private slots:
 
     void salesAreIdentifiedByIdAndCompany() {
         const Sale a = Sale::fromJson(json("{'id': 1, 'company_id': 2, 'final_amount': 10}"));
-        const Sale sameSale = Sale::fromJson(json("{'id': 1, 'company_id': 2, 'final_amount': 99}"));
+        const Sale sameSale =
+            Sale::fromJson(json("{'id': 1, 'company_id': 2, 'final_amount': 99}"));
         const Sale otherCompany = Sale::fromJson(json("{'id': 1, 'company_id': 3}"));
         QVERIFY(a == sameSale);
         QCOMPARE(qHash(a), qHash(sameSale));
@@ -171,8 +182,9 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("no installments: one")
             << jsonText("{}")
-            << QByteArray("{\"id\":0,\"sale_id\":0,\"amount\":0.0,\"payment_method\":\"\","
-                          "\"installments\":1,\"notes\":null,\"created_at\":\"") +
+            << QByteArray(
+                   "{\"id\":0,\"sale_id\":0,\"amount\":0.0,\"payment_method\":\"\","
+                   "\"installments\":1,\"notes\":null,\"created_at\":\"") +
                    kNowIso + "\"}";
         QTest::newRow("installments as a real: one")
             << jsonText("{'installments': 2.0}") << jsonText("{'installments': 1}");
@@ -193,15 +205,24 @@ private slots:
     void paymentMethodLabels_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("label");
-        QTest::newRow("cash") << "dinheiro" << "Dinheiro";
-        QTest::newRow("credit card in capitals") << "CARTAO_CREDITO" << "Cartão de Crédito";
-        QTest::newRow("debit card") << "cartao_debito" << "Cartão de Débito";
-        QTest::newRow("pix") << "pix" << "PIX";
-        QTest::newRow("credit sale") << "Fiado" << "Fiado";
-        QTest::newRow("transfer") << "transferencia" << "Transferência";
-        QTest::newRow("other is shown as stored") << "outro" << "outro";
-        QTest::newRow("unknown keeps its case") << "Boleto" << "Boleto";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("cash") << "dinheiro"
+                              << "Dinheiro";
+        QTest::newRow("credit card in capitals") << "CARTAO_CREDITO"
+                                                 << "Cartão de Crédito";
+        QTest::newRow("debit card") << "cartao_debito"
+                                    << "Cartão de Débito";
+        QTest::newRow("pix") << "pix"
+                             << "PIX";
+        QTest::newRow("credit sale") << "Fiado"
+                                     << "Fiado";
+        QTest::newRow("transfer") << "transferencia"
+                                  << "Transferência";
+        QTest::newRow("other is shown as stored") << "outro"
+                                                  << "outro";
+        QTest::newRow("unknown keeps its case") << "Boleto"
+                                                << "Boleto";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void paymentMethodLabels() {
         QFETCH(QString, code);
@@ -210,9 +231,9 @@ private slots:
     }
 
     void paymentTexts() {
-        const Payment payment = Payment::fromJson(
-            json("{'id': 31, 'amount': 30.5, 'payment_method': 'cartao_credito',"
-                 " 'created_at': '2025-03-05 14:31:00'}"));
+        const Payment payment =
+            Payment::fromJson(json("{'id': 31, 'amount': 30.5, 'payment_method': 'cartao_credito',"
+                                   " 'created_at': '2025-03-05 14:31:00'}"));
         QCOMPARE(payment.formattedAmount(), QStringLiteral("R$ 30,50"));
         QCOMPARE(payment.formattedPaymentDate(), QStringLiteral("05/03/2025"));
         QCOMPARE(payment.formattedPaymentDateTime(), QStringLiteral("05/03/2025 14:31"));
@@ -230,20 +251,27 @@ private slots:
         QTest::addColumn<QString>("displayInfo");
         const QVariant none;
         QTest::newRow("named line with SKU")
-            << 3.0 << 2.5 << QVariant("Caneta") << QVariant("C1") << "R$ 7,50" << "Caneta"
+            << 3.0 << 2.5 << QVariant("Caneta") << QVariant("C1") << "R$ 7,50"
+            << "Caneta"
             << "Caneta (SKU: C1)";
         QTest::newRow("no name: product number; empty SKU not shown")
-            << 2.0 << 4.0 << none << QVariant("") << "R$ 8,00" << "Produto #61" << "Produto #61";
-        QTest::newRow("empty name stays empty")
-            << 1.0 << 1.0 << QVariant("") << none << "R$ 1,00" << "" << "";
-        QTest::newRow("quantity 0") << 0.0 << 9.99 << none << none << "R$ 0,00" << "Produto #61"
+            << 2.0 << 4.0 << none << QVariant("") << "R$ 8,00"
+            << "Produto #61"
+            << "Produto #61";
+        QTest::newRow("empty name stays empty") << 1.0 << 1.0 << QVariant("") << none << "R$ 1,00"
+                                                << ""
+                                                << "";
+        QTest::newRow("quantity 0") << 0.0 << 9.99 << none << none << "R$ 0,00"
+                                    << "Produto #61"
                                     << "Produto #61";
         QTest::newRow("infinite total is guarded")
             << std::numeric_limits<double>::infinity() << 2.0 << none << none << "R$ 0,00"
-            << "Produto #61" << "Produto #61";
+            << "Produto #61"
+            << "Produto #61";
         QTest::newRow("zero times infinity is guarded")
             << 0.0 << std::numeric_limits<double>::infinity() << none << none << "R$ 0,00"
-            << "Produto #61" << "Produto #61";
+            << "Produto #61"
+            << "Produto #61";
     }
     void saleLineTexts() {
         QFETCH(double, quantity);
@@ -259,8 +287,8 @@ private slots:
     }
 
     void saleLineTextForm() {
-        const SaleItemComplete line = SaleItemComplete::fromJson(
-            json("{'product_id': 61, 'quantity': 2, 'unit_price': '2.5', 'product_name': 'Caneta'}"));
+        const SaleItemComplete line = SaleItemComplete::fromJson(json(
+            "{'product_id': 61, 'quantity': 2, 'unit_price': '2.5', 'product_name': 'Caneta'}"));
         QCOMPARE(line.toString(), QStringLiteral("SaleItemComplete(productName: Caneta, quantity: "
                                                  "2.0, unitPrice: R$ 2,50, total: R$ 5,00)"));
         QCOMPARE(line.formattedUnitPrice(), QStringLiteral("R$ 2,50"));

@@ -30,29 +30,34 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("required keys only: optional ones written as null")
             << movement()
-            << jsonText("{'id':1,'company_id':2,'product_id':3,'variation_id':null,"
-                        "'movement_type':'in','quantity':5,'previous_quantity':10,"
-                        "'new_quantity':15,'reason':null,'reference_id':null,'reference_type':null,"
-                        "'user_id':4,'created_at':'2025-03-05T10:20:30.000','product_name':null,"
-                        "'product_sku':null,'variation_name':null,'user_name':null}");
+            << jsonText(
+                   "{'id':1,'company_id':2,'product_id':3,'variation_id':null,"
+                   "'movement_type':'in','quantity':5,'previous_quantity':10,"
+                   "'new_quantity':15,'reason':null,'reference_id':null,'reference_type':null,"
+                   "'user_id':4,'created_at':'2025-03-05T10:20:30.000','product_name':null,"
+                   "'product_sku':null,'variation_name':null,'user_name':null}");
         QTest::newRow("whole numbers as text read like numbers")
-            << movement("'quantity': '5', 'previous_quantity': 10, 'variation_id': '8',"
-                        " 'reference_id': ' 9 '")
-            << jsonText("{'id':1,'company_id':2,'product_id':3,'variation_id':8,"
-                        "'movement_type':'in','quantity':5,'previous_quantity':10,"
-                        "'new_quantity':15,'reason':null,'reference_id':9,'reference_type':null,"
-                        "'user_id':4,'created_at':'2025-03-05T10:20:30.000','product_name':null,"
-                        "'product_sku':null,'variation_name':null,'user_name':null}");
+            << movement(
+                   "'quantity': '5', 'previous_quantity': 10, 'variation_id': '8',"
+                   " 'reference_id': ' 9 '")
+            << jsonText(
+                   "{'id':1,'company_id':2,'product_id':3,'variation_id':8,"
+                   "'movement_type':'in','quantity':5,'previous_quantity':10,"
+                   "'new_quantity':15,'reason':null,'reference_id':9,'reference_type':null,"
+                   "'user_id':4,'created_at':'2025-03-05T10:20:30.000','product_name':null,"
+                   "'product_sku':null,'variation_name':null,'user_name':null}");
         QTest::newRow("optional texts: any value as its text, null as none")
-            << movement("'reason': 'Venda', 'reference_type': 'sale', 'product_name': 'Caneta',"
-                        " 'product_sku': 123, 'variation_name': null, 'user_name': 'Ana',"
-                        " 'created_at': '2025-03-05T13:20:30.5Z'")
-            << jsonText("{'id':1,'company_id':2,'product_id':3,'variation_id':null,"
-                        "'movement_type':'in','quantity':5,'previous_quantity':10,"
-                        "'new_quantity':15,'reason':'Venda','reference_id':null,"
-                        "'reference_type':'sale','user_id':4,'created_at':'2025-03-05T13:20:30.500Z',"
-                        "'product_name':'Caneta','product_sku':'123','variation_name':null,"
-                        "'user_name':'Ana'}");
+            << movement(
+                   "'reason': 'Venda', 'reference_type': 'sale', 'product_name': 'Caneta',"
+                   " 'product_sku': 123, 'variation_name': null, 'user_name': 'Ana',"
+                   " 'created_at': '2025-03-05T13:20:30.5Z'")
+            << jsonText(
+                   "{'id':1,'company_id':2,'product_id':3,'variation_id':null,"
+                   "'movement_type':'in','quantity':5,'previous_quantity':10,"
+                   "'new_quantity':15,'reason':'Venda','reference_id':null,"
+                   "'reference_type':'sale','user_id':4,'created_at':'2025-03-05T13:20:30.500Z',"
+                   "'product_name':'Caneta','product_sku':'123','variation_name':null,"
+                   "'user_name':'Ana'}");
     }
     void readsMovements() {
         QFETCH(QByteArray, input);
@@ -70,10 +75,10 @@ private slots:
         QTest::newRow("optional reference_id a real") << movement("'reference_id': 1.5");
         QTest::newRow("created_at a word") << movement("'created_at': 'ontem'");
         QTest::newRow("created_at null") << movement("'created_at': null");
-        QTest::newRow("new_quantity missing")
-            << jsonText("{'id': 1, 'company_id': 2, 'product_id': 3, 'movement_type': 'in',"
-                        " 'quantity': 5, 'previous_quantity': 10, 'user_id': 4,"
-                        " 'created_at': '2025-03-05 10:20:30'}");
+        QTest::newRow("new_quantity missing") << jsonText(
+            "{'id': 1, 'company_id': 2, 'product_id': 3, 'movement_type': 'in',"
+            " 'quantity': 5, 'previous_quantity': 10, 'user_id': 4,"
+            " 'created_at': '2025-03-05 10:20:30'}");
     }
     void failsOnBadNumbersAndDates() {
         QFETCH(QByteArray, input);
@@ -98,7 +103,8 @@ private slots:
         QFETCH(int, previous);
         QFETCH(int, next);
         QFETCH(bool, increase);
-        const StockMovement m{.movementType = type, .previousQuantity = previous, .newQuantity = next};
+        const StockMovement m{
+            .movementType = type, .previousQuantity = previous, .newQuantity = next};
         QCOMPARE(m.isIncrease(), increase);
     }
 };
