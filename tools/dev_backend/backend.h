@@ -1,0 +1,20 @@
+#pragma once
+
+#include "backend_state.h"
+#include "token_codec.h"
+
+namespace devbackend {
+
+class RouteTable;
+
+// What every endpoint group works on.
+struct Backend {
+    BackendState state;
+    TokenCodec tokens;
+};
+
+// Registers every endpoint group found in routes/ (the list is generated at
+// configure time, so a new group is one new file there).
+void registerAllRouteGroups(RouteTable& routes, Backend& backend);
+
+}  // namespace devbackend

@@ -1,0 +1,158 @@
+#include "dev_backend_server.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QUrl>
+#include <exception>
+
+#include "backend.h"
+#include "route_table.h"
+#include "seed_loader.h"
+
+namespace devbackend {
+
+namespace {
+
+const QString kApiPrefix = QStringLiteral("/backend/api/");
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+        case QHttpServerRequest::Method::Get: return "GET";
+        case QHttpServerRequest::Method::Post: return "POST";
+        case QHttpServerRequest::Method::Put: return "PUT";
+        case QHttpServerRequest::Method::Delete: return "DELETE";
+        case QHttpServerRequest::Method::Patch: return "PATCH";
+        case QHttpServerRequest::Method::Head: return "HEAD";
+        case QHttpServerRequest::Method::Options: return "OPTIONS";
+        default: return "OTHER";
+    }
+}
+
+QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name) {
+    for (const auto& [key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
+// Form decoding: "+" is a space, as the client writes query values.
+QList<QPair<QString, QString>> parseQuery(const QByteArray& encoded) {
+    QList<QPair<QString, QString>> pairs;
+    for (QByteArray piece : encoded.split('&')) {
+        if (piece.isEmpty()) continue;
+        piece.replace('+', ' ');
+        const qsizetype eq = piece.indexOf('=');
+        const QByteArray key = eq < 0 ? piece : piece.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : piece.mid(eq + 1);
+        pairs.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
+    }
+    return pairs;
+}
+
+}  // namespace
+
+struct DevBackendServer::Private {
+    Backend backend;
+    RouteTable routes;
+
+    ApiReply authenticate(ApiRequest& request, const QHttpServerRequest& raw) {
+        const QByteArray header = headerValue(raw, "Authorization").trimmed();
+        if (!header.startsWith("Bearer ") || header.mid(7).trimmed().isEmpty())
+            return ApiReply::error(401, QStringLiteral("Token de acesso não informado"));
+        const auto claims = backend.tokens.verify(header.mid(7).trimmed(), backend.state.now());
+        const User* user = claims ? backend.state.user(claims->userId) : nullptr;
+        const Company* company = claims ? backend.state.company(claims->companyId) : nullptr;
+        if (!user || !company || !user->active || !company->active ||
+            user->companyId != company->id)
+            return ApiReply::error(
+                401, QStringLiteral("Sessão inválida ou expirada. Faça login novamente."));
+        request.session = Session{user->id, company->id};
+        return {};
+    }
+
+    ApiReply answer(const QHttpServerRequest& raw) {
+        const QUrl url = raw.url();
+        const QString absolutePath = url.path(QUrl::FullyDecoded);
+        const bool underApi = absolutePath.startsWith(kApiPrefix);
+        ApiRequest request;
+        request.method = methodName(raw.method());
+        request.path = underApi ? absolutePath.mid(kApiPrefix.size()) : absolutePath;
+        request.query = parseQuery(url.query(QUrl::FullyEncoded).toLatin1());
+        request.body = raw.body();
+        request.contentType = headerValue(raw, "Content-Type");
+
+        const RouteTable::Match match =
+            routes.find(request.method, request.path, underApi, absolutePath);
+        if (!match.route) {
+            if (match.pathKnown)
+                return ApiReply::error(405, QStringLiteral("Método não permitido"));
+            return ApiReply::error(404, QStringLiteral("Recurso não encontrado"));
+        }
+        request.args = match.args;
+        if (match.route->access == Access::SignedIn) {
+            ApiReply refusal = authenticate(request, raw);
+            if (refusal.status != 200) return refusal;
+        }
+        try {
+            return match.route->handler(request);
+        } catch (const HttpError& e) {
+            return ApiReply::error(e.status, e.message);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[DEV_BACKEND] falha interna:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "[DEV_BACKEND] falha interna desconhecida";
+        }
+        return ApiReply::error(500, QStringLiteral("Erro interno do servidor"));
+    }
+};
+
+DevBackendServer::DevBackendServer(QObject* parent)
+    : QAbstractHttpServer(parent), d(std::make_unique<Private>()) {
+    registerAllRouteGroups(d->routes, d->backend);
+}
+
+DevBackendServer::~DevBackendServer() = default;
+
+bool DevBackendServer::loadSeedFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("não foi possível abrir %1").arg(path);
+        return false;
+    }
+    return loadSeed(file.readAll(), error);
+}
+
+bool DevBackendServer::loadSeed(const QByteArray& json, QString* error) {
+    return devbackend::loadSeed(d->backend.state, json, error);
+}
+
+quint16 DevBackendServer::listenLocal(quint16 port) {
+    m_port = listen(QHostAddress::LocalHost, port);
+    return m_port;
+}
+
+void DevBackendServer::setTokenKey(const QByteArray& key) { d->backend.tokens = TokenCodec(key); }
+
+BackendState& DevBackendServer::state() { return d->backend.state; }
+TokenCodec& DevBackendServer::tokens() { return d->backend.tokens; }
+
+bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const ApiReply reply = d->answer(request);
+    // Only method, path and status: never the query, headers or bodies.
+    qInfo().noquote() << "[DEV_BACKEND]" << methodName(request.method())
+                      << request.url().path() << "->" << reply.status;
+    auto responder = makeResponder(request, socket);
+    responder.write(reply.body, {{"Content-Type", reply.contentType}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    return true;
+}
+
+void DevBackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const ApiReply reply = ApiReply::error(404, QStringLiteral("Recurso não encontrado"));
+    makeResponder(request, socket)
+        .write(reply.body, {{"Content-Type", reply.contentType}},
+               QHttpServerResponder::StatusCode::NotFound);
+}
+
+}  // namespace devbackend

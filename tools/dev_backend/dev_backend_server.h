@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace devbackend {
+
+class BackendState;
+class TokenCodec;
+
+// The stand-in backend: the backend's endpoints under "/backend/api" with the
+// response envelope, stored pictures under "/backend/uploads", all state in
+// memory. Listens on the loopback interface only. Every reply is written
+// before the request handler returns.
+class DevBackendServer : public QAbstractHttpServer {
+public:
+    explicit DevBackendServer(QObject* parent = nullptr);
+    ~DevBackendServer() override;
+
+    // Replaces the state with the records of a seed file; false with a reason
+    // when the file cannot be read or holds an inconsistent record.
+    bool loadSeedFile(const QString& path, QString* error);
+    bool loadSeed(const QByteArray& json, QString* error);
+
+    // Listens on 127.0.0.1 (port 0: any free port); the port, or 0 on failure.
+    quint16 listenLocal(quint16 port = 0);
+    quint16 port() const { return m_port; }
+
+    // A fixed signing key keeps login tokens valid across runs.
+    void setTokenKey(const QByteArray& key);
+
+    BackendState& state();
+    TokenCodec& tokens();
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    quint16 m_port = 0;
+};
+
+}  // namespace devbackend

@@ -1,0 +1,84 @@
+// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE]
+// Prints "PORT <n>" on its own line once it listens, so scripts can read the port.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDevice>
+#include <cstdio>
+
+#include "credentials.h"
+#include "dev_backend_server.h"
+
+namespace {
+
+// The key lives in a file readable only by its owner; a missing file is created.
+bool readOrCreateKey(const QString& path, QByteArray* key) {
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        *key = QByteArray::fromHex(file.readAll().trimmed());
+        return key->size() >= 16;
+    }
+    *key = devbackend::randomBytes(32);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write(key->toHex() + '\n') > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel_dev_backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Servidor local que substitui o backend em desenvolvimento e testes."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Porta em 127.0.0.1 (0: qualquer livre)."),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Arquivo JSON com os dados iniciais."),
+                                        QStringLiteral("path"));
+    const QCommandLineOption keyOption(
+        QStringLiteral("token-key-file"),
+        QStringLiteral("Chave dos tokens de login (criada se não existir); sem ela os tokens "
+                       "valem só nesta execução."),
+        QStringLiteral("path"));
+    parser.addOptions({portOption, seedOption, keyOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "Porta inválida\n");
+        return 2;
+    }
+
+    devbackend::DevBackendServer server;
+    if (parser.isSet(seedOption)) {
+        QString error;
+        if (!server.loadSeedFile(parser.value(seedOption), &error)) {
+            std::fprintf(stderr, "Semente recusada: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    if (parser.isSet(keyOption)) {
+        QByteArray key;
+        if (!readOrCreateKey(parser.value(keyOption), &key)) {
+            std::fprintf(stderr, "Chave de tokens ilegível: %s\n",
+                         qPrintable(parser.value(keyOption)));
+            return 2;
+        }
+        server.setTokenKey(key);
+    }
+    const quint16 chosen = server.listenLocal(static_cast<quint16>(port));
+    if (chosen == 0) {
+        std::fprintf(stderr, "Não foi possível escutar em 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("PORT %u\n", unsigned(chosen));
+    std::fflush(stdout);
+    return app.exec();
+}
