@@ -33,14 +33,16 @@ public:
     }
 
     QCoro::Task<T> future() const {
-        auto state = m_state;
-        co_await Awaiter{state};
+        const std::shared_ptr<State> state = m_state;
+        // The awaiter holds a plain pointer: GCC 12 can destroy a temporary
+        // awaiter twice, which must not touch a reference count.
+        co_await Awaiter{state.get()};
         co_return *state->value;
     }
 
 private:
     struct Awaiter {
-        std::shared_ptr<State> state;
+        State* state;
         bool await_ready() const noexcept { return state->value.has_value(); }
         void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
         void await_resume() const noexcept {}
