@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "core/theme/app_theme.h"
+#include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
+#include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/common/placeholder_page.h"
+#include "screens/route_pages.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
 
@@ -19,25 +21,23 @@ QuorvelApp::~QuorvelApp() {
 void QuorvelApp::registerProviders() {
     auto& registry = ProviderRegistry::instance();
     // Order matters only for the record: each model is created on first look-up.
+    registry.registerProvider<AuthProvider>();
+    registry.registerProvider<FinancialProvider>();
     registry.registerProvider<CashFlowProvider>();
 }
 
 void QuorvelApp::registerRoutes(Navigator* navigator) {
-    auto placeholder = [](const char* title) {
-        return [title]() -> QWidget* { return new PlaceholderPage(QString::fromUtf8(title)); };
-    };
-    navigator->registerRoute(QStringLiteral("/login"), placeholder("Entrar"));
-    navigator->registerRoute(QStringLiteral("/register"), placeholder("Cadastro"));
-    navigator->registerRoute(QStringLiteral("/register_step1"), placeholder("Cadastro"));
-    navigator->registerRoute(QStringLiteral("/register_wizard"), placeholder("Cadastro"));
-    navigator->registerRoute(QStringLiteral("/home"), placeholder("Início"));
-    navigator->registerRoute(QStringLiteral("/sales"), placeholder("Início"));
-    navigator->registerRoute(QStringLiteral("/product/add"), placeholder("Novo Produto"));
-    navigator->registerRoute(QStringLiteral("/category/add"), placeholder("Nova Categoria"));
-    navigator->registerRoute(QStringLiteral("/grid/add"), placeholder("Nova Grade"));
-    navigator->registerRoute(QStringLiteral("/users"), placeholder("Usuários"));
-    navigator->registerRoute(QStringLiteral("/notification_settings"),
-                             placeholder("Notificações de Estoque"));
+    navigator->registerRoute(QStringLiteral("/login"), &buildLoginRoute);
+    navigator->registerRoute(QStringLiteral("/register"), &buildRegisterRoute);
+    navigator->registerRoute(QStringLiteral("/register_step1"), &buildRegisterStep1Route);
+    navigator->registerRoute(QStringLiteral("/register_wizard"), &buildRegisterWizardRoute);
+    navigator->registerRoute(QStringLiteral("/home"), &buildHomeRoute);
+    navigator->registerRoute(QStringLiteral("/sales"), &buildHomeRoute);
+    navigator->registerRoute(QStringLiteral("/product/add"), &buildProductAddRoute);
+    navigator->registerRoute(QStringLiteral("/category/add"), &buildCategoryAddRoute);
+    navigator->registerRoute(QStringLiteral("/grid/add"), &buildGridAddRoute);
+    navigator->registerRoute(QStringLiteral("/users"), &buildUsersRoute);
+    navigator->registerRoute(QStringLiteral("/notification_settings"), &buildNotificationSettingsRoute);
 }
 
 void QuorvelApp::applyTheme() {
@@ -54,6 +54,6 @@ AppWindow* QuorvelApp::build() {
     applyTheme();
     m_window = new AppWindow();
     registerRoutes(m_window->navigator());
-    m_window->navigator()->setRoot(new PlaceholderPage(QStringLiteral("Quorvel")));
+    m_window->navigator()->setRoot(buildStartPage());
     return m_window;
 }

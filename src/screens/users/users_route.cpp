@@ -1,0 +1,4 @@
+#include "screens/common/placeholder_page.h"
+#include "screens/route_pages.h"
+
+QWidget* buildUsersRoute() { return new PlaceholderPage(QStringLiteral("Usuários")); }
