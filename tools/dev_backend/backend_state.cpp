@@ -5,7 +5,9 @@
 
 namespace devbackend {
 
-double roundCents(double value) { return std::round(value * 100.0) / 100.0; }
+double roundCents(double value) {
+    return std::round(value * 100.0) / 100.0;
+}
 
 double Sale::totalPaid() const {
     double sum = 0;
@@ -67,8 +69,12 @@ Product* BackendState::product(qint64 companyId, qint64 id) {
 Category* BackendState::category(qint64 companyId, qint64 id) {
     return ownedBy(categories, companyId, id);
 }
-Grid* BackendState::grid(qint64 companyId, qint64 id) { return ownedBy(grids, companyId, id); }
-Sale* BackendState::sale(qint64 companyId, qint64 id) { return ownedBy(sales, companyId, id); }
+Grid* BackendState::grid(qint64 companyId, qint64 id) {
+    return ownedBy(grids, companyId, id);
+}
+Sale* BackendState::sale(qint64 companyId, qint64 id) {
+    return ownedBy(sales, companyId, id);
+}
 Customer* BackendState::customer(qint64 companyId, qint64 id) {
     return ownedBy(customers, companyId, id);
 }
@@ -116,7 +122,9 @@ QString BackendState::stockShortage(const Sale& sale) const {
 
 void BackendState::lowerStockForSale(Sale& sale, qint64 userId) {
     for (const SaleLine& line : sale.items) {
-        Product& p = products[line.productId];
+        auto it = products.find(line.productId);
+        if (it == products.end()) continue;  // stockShortage() has refused such a sale
+        Product& p = *it;
         const qint64 previous = p.stockQuantity;
         p.stockQuantity -= line.quantity;
         p.updatedAt = now();

@@ -17,8 +17,8 @@ namespace devbackend {
 
 struct Company {
     qint64 id = 0;
-    QString name, tradeName, subdomain, cnpj, cpf, email, phone, address, neighborhood, city,
-        state, zipCode, logoPath;
+    QString name, tradeName, subdomain, cnpj, cpf, email, phone, address, neighborhood, city, state,
+        zipCode, logoPath;
     QString planType = QStringLiteral("basic");
     qint64 maxUsers = 5;
     qint64 maxProducts = 1000;
@@ -181,7 +181,7 @@ public:
     QMap<qint64, StockMovement> movements;
     QMap<qint64, Sale> sales;
     QMap<qint64, Customer> customers;
-    QHash<QString, StoredPicture> pictures;  // by stored path, e.g. "products/ab12.jpg"
+    QHash<QString, StoredPicture> pictures;        // by stored path, e.g. "products/ab12.jpg"
     QHash<QString, PendingSignup> pendingSignups;  // by sign-up session token
     QList<SentReceipt> sentReceipts;
 
@@ -220,8 +220,8 @@ public:
     void lowerStockForSale(Sale& sale, qint64 userId);
     void restoreStockForSale(Sale& sale, qint64 userId);
 
-    void addMovement(const Product& product, const QString& type, qint64 quantity,
-                     qint64 previous, const QString& reason, std::optional<qint64> referenceId,
+    void addMovement(const Product& product, const QString& type, qint64 quantity, qint64 previous,
+                     const QString& reason, std::optional<qint64> referenceId,
                      const QString& referenceType, qint64 userId,
                      std::optional<QDateTime> at = std::nullopt);
 

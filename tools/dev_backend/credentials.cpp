@@ -8,9 +8,9 @@ namespace devbackend {
 
 namespace {
 
-// Enough to make the seed file's digests costly to reverse, cheap enough that
-// tests sign in many times.
-constexpr int kIterations = 4096;
+// A development server: enough to keep digests from being trivially reversed,
+// few enough that tests can load the seed and sign in many times.
+constexpr int kIterations = 1000;
 
 QByteArray derive(const QString& password, const QByteArray& salt) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
@@ -26,7 +26,9 @@ QByteArray randomBytes(int bytes) {
     return out;
 }
 
-QString randomHex(int bytes) { return QString::fromLatin1(randomBytes(bytes).toHex()); }
+QString randomHex(int bytes) {
+    return QString::fromLatin1(randomBytes(bytes).toHex());
+}
 
 PasswordHash hashPassword(const QString& password) {
     PasswordHash h;

@@ -19,14 +19,22 @@ const QString kApiPrefix = QStringLiteral("/backend/api/");
 
 QByteArray methodName(QHttpServerRequest::Method method) {
     switch (method) {
-        case QHttpServerRequest::Method::Get: return "GET";
-        case QHttpServerRequest::Method::Post: return "POST";
-        case QHttpServerRequest::Method::Put: return "PUT";
-        case QHttpServerRequest::Method::Delete: return "DELETE";
-        case QHttpServerRequest::Method::Patch: return "PATCH";
-        case QHttpServerRequest::Method::Head: return "HEAD";
-        case QHttpServerRequest::Method::Options: return "OPTIONS";
-        default: return "OTHER";
+        case QHttpServerRequest::Method::Get:
+            return "GET";
+        case QHttpServerRequest::Method::Post:
+            return "POST";
+        case QHttpServerRequest::Method::Put:
+            return "PUT";
+        case QHttpServerRequest::Method::Delete:
+            return "DELETE";
+        case QHttpServerRequest::Method::Patch:
+            return "PATCH";
+        case QHttpServerRequest::Method::Head:
+            return "HEAD";
+        case QHttpServerRequest::Method::Options:
+            return "OPTIONS";
+        default:
+            return "OTHER";
     }
 }
 
@@ -132,16 +140,22 @@ quint16 DevBackendServer::listenLocal(quint16 port) {
     return m_port;
 }
 
-void DevBackendServer::setTokenKey(const QByteArray& key) { d->backend.tokens = TokenCodec(key); }
+void DevBackendServer::setTokenKey(const QByteArray& key) {
+    d->backend.tokens = TokenCodec(key);
+}
 
-BackendState& DevBackendServer::state() { return d->backend.state; }
-TokenCodec& DevBackendServer::tokens() { return d->backend.tokens; }
+BackendState& DevBackendServer::state() {
+    return d->backend.state;
+}
+TokenCodec& DevBackendServer::tokens() {
+    return d->backend.tokens;
+}
 
 bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const ApiReply reply = d->answer(request);
     // Only method, path and status: never the query, headers or bodies.
-    qInfo().noquote() << "[DEV_BACKEND]" << methodName(request.method())
-                      << request.url().path() << "->" << reply.status;
+    qInfo().noquote() << "[DEV_BACKEND]" << methodName(request.method()) << request.url().path()
+                      << "->" << reply.status;
     auto responder = makeResponder(request, socket);
     responder.write(reply.body, {{"Content-Type", reply.contentType}},
                     static_cast<QHttpServerResponder::StatusCode>(reply.status));

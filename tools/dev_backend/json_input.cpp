@@ -9,7 +9,9 @@ namespace devbackend {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) { throw HttpError{422, message}; }
+[[noreturn]] void fail(const QString& message) {
+    throw HttpError{422, message};
+}
 
 // Integers beyond this lose precision as JSON doubles; nothing legitimate needs them.
 constexpr double kMaxExactInteger = 9007199254740991.0;
@@ -86,8 +88,7 @@ std::optional<double> BodyReader::readNumber(const QString& key, double min, dou
     if (v.isDouble()) {
         result = v.toDouble();
     } else if (v.isString()) {
-        static const QRegularExpression decimal(
-            QStringLiteral("^-?[0-9]{1,15}(\\.[0-9]{1,10})?$"));
+        static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,15}(\\.[0-9]{1,10})?$"));
         const QString s = v.toString().trimmed();
         if (s.isEmpty()) return std::nullopt;
         if (!decimal.match(s).hasMatch()) fail(invalid(key));
@@ -107,8 +108,7 @@ double BodyReader::number(const QString& key, double min, double max) const {
     return *value;
 }
 
-std::optional<double> BodyReader::optionalNumber(const QString& key, double min,
-                                                 double max) const {
+std::optional<double> BodyReader::optionalNumber(const QString& key, double min, double max) const {
     return readNumber(key, min, max);
 }
 

@@ -8,7 +8,9 @@ namespace devbackend {
 
 namespace {
 
-QJsonValue textOrNull(const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); }
+QJsonValue textOrNull(const QString& s) {
+    return s.isEmpty() ? QJsonValue() : QJsonValue(s);
+}
 
 template <typename T>
 QJsonValue optionalValue(const std::optional<T>& v) {
@@ -17,7 +19,9 @@ QJsonValue optionalValue(const std::optional<T>& v) {
 
 // Flags go out as the integers 0 and 1: every reader on the client accepts 1,
 // while some do not accept JSON true.
-QJsonValue flag(bool b) { return b ? 1 : 0; }
+QJsonValue flag(bool b) {
+    return b ? 1 : 0;
+}
 
 void putIfPresent(QJsonObject& o, const QString& key, const QString& value) {
     if (!value.isEmpty()) o.insert(key, value);
@@ -29,7 +33,9 @@ QString dateTimeText(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString dateText(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString dateText(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QJsonObject userJson(const User& user, const BackendState& state) {
     QJsonObject o{{QStringLiteral("id"), user.id},
@@ -126,33 +132,34 @@ QJsonObject gridValueJson(const GridValue& value, qint64 gridId) {
 }
 
 QJsonObject productJson(const Product& p, const BackendState& state) {
-    return QJsonObject{
-        {QStringLiteral("id"), p.id},
-        {QStringLiteral("company_id"), p.companyId},
-        {QStringLiteral("sku"), textOrNull(p.sku)},
-        {QStringLiteral("name"), p.name},
-        {QStringLiteral("description"), textOrNull(p.description)},
-        {QStringLiteral("barcode"), textOrNull(p.barcode)},
-        {QStringLiteral("category_id"), optionalValue(p.categoryId)},
-        {QStringLiteral("category_name"), textOrNull(state.categoryName(p.companyId, p.categoryId))},
-        {QStringLiteral("purchase_price"), p.purchasePrice},
-        {QStringLiteral("sale_price"), p.salePrice},
-        {QStringLiteral("stock_quantity"), p.stockQuantity},
-        {QStringLiteral("min_stock"), p.minStock},
-        {QStringLiteral("max_stock"), optionalValue(p.maxStock)},
-        {QStringLiteral("photo_path"), textOrNull(p.photoPath)},
-        {QStringLiteral("supplier_id"), optionalValue(p.supplierId)},
-        {QStringLiteral("is_active"), flag(p.active)},
-        {QStringLiteral("is_kit"), flag(p.kit)},
-        {QStringLiteral("has_grid"), flag(p.hasGrid)},
-        {QStringLiteral("weight"), optionalValue(p.weight)},
-        {QStringLiteral("dimensions"), textOrNull(p.dimensions)},
-        {QStringLiteral("notes"), textOrNull(p.notes)},
-        {QStringLiteral("endereco_estoque"), textOrNull(p.enderecoEstoque)},
-        {QStringLiteral("expiry_date"), p.expiryDate ? QJsonValue(dateText(*p.expiryDate)) : QJsonValue()},
-        {QStringLiteral("batch_number"), textOrNull(p.batchNumber)},
-        {QStringLiteral("created_at"), dateTimeText(p.createdAt)},
-        {QStringLiteral("updated_at"), dateTimeText(p.updatedAt)}};
+    return QJsonObject{{QStringLiteral("id"), p.id},
+                       {QStringLiteral("company_id"), p.companyId},
+                       {QStringLiteral("sku"), textOrNull(p.sku)},
+                       {QStringLiteral("name"), p.name},
+                       {QStringLiteral("description"), textOrNull(p.description)},
+                       {QStringLiteral("barcode"), textOrNull(p.barcode)},
+                       {QStringLiteral("category_id"), optionalValue(p.categoryId)},
+                       {QStringLiteral("category_name"),
+                        textOrNull(state.categoryName(p.companyId, p.categoryId))},
+                       {QStringLiteral("purchase_price"), p.purchasePrice},
+                       {QStringLiteral("sale_price"), p.salePrice},
+                       {QStringLiteral("stock_quantity"), p.stockQuantity},
+                       {QStringLiteral("min_stock"), p.minStock},
+                       {QStringLiteral("max_stock"), optionalValue(p.maxStock)},
+                       {QStringLiteral("photo_path"), textOrNull(p.photoPath)},
+                       {QStringLiteral("supplier_id"), optionalValue(p.supplierId)},
+                       {QStringLiteral("is_active"), flag(p.active)},
+                       {QStringLiteral("is_kit"), flag(p.kit)},
+                       {QStringLiteral("has_grid"), flag(p.hasGrid)},
+                       {QStringLiteral("weight"), optionalValue(p.weight)},
+                       {QStringLiteral("dimensions"), textOrNull(p.dimensions)},
+                       {QStringLiteral("notes"), textOrNull(p.notes)},
+                       {QStringLiteral("endereco_estoque"), textOrNull(p.enderecoEstoque)},
+                       {QStringLiteral("expiry_date"),
+                        p.expiryDate ? QJsonValue(dateText(*p.expiryDate)) : QJsonValue()},
+                       {QStringLiteral("batch_number"), textOrNull(p.batchNumber)},
+                       {QStringLiteral("created_at"), dateTimeText(p.createdAt)},
+                       {QStringLiteral("updated_at"), dateTimeText(p.updatedAt)}};
 }
 
 QJsonObject movementJson(const StockMovement& m, const BackendState& state) {
@@ -178,8 +185,7 @@ QJsonObject movementJson(const StockMovement& m, const BackendState& state) {
         {QStringLiteral("user_name"), textOrNull(state.userName(m.userId))}};
 }
 
-QJsonObject saleJson(const Sale& s, const BackendState& state, bool withItems,
-                     bool withPayments) {
+QJsonObject saleJson(const Sale& s, const BackendState& state, bool withItems, bool withPayments) {
     QString customerPhone;
     if (s.customerId) {
         auto c = state.customers.find(*s.customerId);

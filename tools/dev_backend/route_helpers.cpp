@@ -8,7 +8,8 @@ namespace devbackend {
 
 User& caller(Backend& backend, const ApiRequest& request) {
     User* user = backend.state.user(request.signedIn().userId);
-    if (!user) throw HttpError{401, QStringLiteral("Sessão inválida ou expirada. Faça login novamente.")};
+    if (!user)
+        throw HttpError{401, QStringLiteral("Sessão inválida ou expirada. Faça login novamente.")};
     return *user;
 }
 
@@ -18,8 +19,7 @@ void requirePermission(Backend& backend, const ApiRequest& request, const QStrin
 }
 
 bool looksLikeEmail(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     return text.size() <= 254 && pattern.match(text).hasMatch();
 }
 

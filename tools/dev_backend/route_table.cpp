@@ -121,8 +121,8 @@ void RouteTable::add(const QByteArray& method, const QString& pattern, Access ac
     m_routes.push_back(std::move(route));
 }
 
-RouteTable::Match RouteTable::find(const QByteArray& method, const QString& apiPath,
-                                   bool underApi, const QString& absolutePath) const {
+RouteTable::Match RouteTable::find(const QByteArray& method, const QString& apiPath, bool underApi,
+                                   const QString& absolutePath) const {
     Match match;
     const QStringList apiSegments = splitPath(apiPath);
     const QStringList absoluteSegments = splitPath(absolutePath);

@@ -61,7 +61,8 @@ void readCompanies(BackendState& s, const QJsonArray& list, const QDateTime& ori
         c.logoPath = optionalText(r, QStringLiteral("logo_path"));
         c.planType = r.optionalText(QStringLiteral("plan_type")).value_or(QStringLiteral("basic"));
         c.maxUsers = r.optionalInteger(QStringLiteral("max_users"), 1, 100000).value_or(5);
-        c.maxProducts = r.optionalInteger(QStringLiteral("max_products"), 1, 10000000).value_or(1000);
+        c.maxProducts =
+            r.optionalInteger(QStringLiteral("max_products"), 1, 10000000).value_or(1000);
         c.active = r.flag(QStringLiteral("is_active"), true);
         c.createdAt = c.updatedAt = origin;
         insertUnique(s.companies, c, QStringLiteral("empresa"));
@@ -199,16 +200,20 @@ void readSales(BackendState& s, const QJsonArray& list, const QDateTime&) {
         sale.userId = r.integer(QStringLiteral("user_id"), 1, kMaxId);
         const User* seller = s.user(sale.userId);
         if (!s.companies.contains(sale.companyId) || !seller || seller->companyId != sale.companyId)
-            seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("empresa ou vendedor desconhecido"));
-        const qint64 daysAgo = r.optionalInteger(QStringLiteral("days_ago"), 0, kHistoryDays - 1).value_or(0);
+            seedFail(QStringLiteral("venda"), sale.id,
+                     QStringLiteral("empresa ou vendedor desconhecido"));
+        const qint64 daysAgo =
+            r.optionalInteger(QStringLiteral("days_ago"), 0, kHistoryDays - 1).value_or(0);
         const QTime time = QTime::fromString(
             r.optionalText(QStringLiteral("time")).value_or(QStringLiteral("10:00")),
             QStringLiteral("HH:mm"));
-        if (!time.isValid()) seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("hora inválida"));
+        if (!time.isValid())
+            seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("hora inválida"));
         sale.saleDate = QDateTime(now.date().addDays(-daysAgo), time);
         if (sale.saleDate > now) sale.saleDate = now.addSecs(-60);
         sale.createdAt = sale.updatedAt = sale.saleDate;
-        sale.status = r.optionalText(QStringLiteral("status")).value_or(QStringLiteral("completed"));
+        sale.status =
+            r.optionalText(QStringLiteral("status")).value_or(QStringLiteral("completed"));
         if (!QStringList{"completed", "pending", "cancelled"}.contains(sale.status))
             seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("situação desconhecida"));
         sale.fiado = r.flag(QStringLiteral("fiado"), false);
@@ -226,7 +231,8 @@ void readSales(BackendState& s, const QJsonArray& list, const QDateTime&) {
             line.id = lineId++;
             line.productId = ir.integer(QStringLiteral("product_id"), 1, kMaxId);
             const Product* p = s.product(sale.companyId, line.productId);
-            if (!p) seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("produto desconhecido"));
+            if (!p)
+                seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("produto desconhecido"));
             line.quantity = ir.integer(QStringLiteral("quantity"), 1, 100000);
             line.unitPrice = p->salePrice;
             line.productName = p->name;
@@ -236,13 +242,18 @@ void readSales(BackendState& s, const QJsonArray& list, const QDateTime&) {
             total += line.unitPrice * double(line.quantity);
             sale.items.append(line);
         }
-        if (sale.items.isEmpty()) seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("sem itens"));
+        if (sale.items.isEmpty())
+            seedFail(QStringLiteral("venda"), sale.id, QStringLiteral("sem itens"));
         sale.totalAmount = roundCents(total);
-        sale.discountAmount = r.optionalNumber(QStringLiteral("discount_amount"), 0, total).value_or(0);
-        sale.additionalAmount = r.optionalNumber(QStringLiteral("additional_amount"), 0, 1e9).value_or(0);
-        sale.finalAmount = roundCents(sale.totalAmount - sale.discountAmount + sale.additionalAmount);
+        sale.discountAmount =
+            r.optionalNumber(QStringLiteral("discount_amount"), 0, total).value_or(0);
+        sale.additionalAmount =
+            r.optionalNumber(QStringLiteral("additional_amount"), 0, 1e9).value_or(0);
+        sale.finalAmount =
+            roundCents(sale.totalAmount - sale.discountAmount + sale.additionalAmount);
 
-        const QJsonArray payments = r.has(QStringLiteral("payments")) ? r.list(QStringLiteral("payments")) : QJsonArray();
+        const QJsonArray payments =
+            r.has(QStringLiteral("payments")) ? r.list(QStringLiteral("payments")) : QJsonArray();
         for (const QJsonValue& pv : payments) {
             const BodyReader pr = readerFor(pv, QStringLiteral("payments"));
             SalePayment p;
@@ -265,8 +276,10 @@ void readSales(BackendState& s, const QJsonArray& list, const QDateTime&) {
             sale.payments.append(p);
         }
         if (sale.fiado) {
-            sale.status = sale.status == QLatin1String("cancelled") ? sale.status : QStringLiteral("completed");
-            sale.paymentStatus = sale.status == QLatin1String("cancelled") ? QStringLiteral("cancelled")
+            sale.status = sale.status == QLatin1String("cancelled") ? sale.status
+                                                                    : QStringLiteral("completed");
+            sale.paymentStatus = sale.status == QLatin1String("cancelled")
+                                     ? QStringLiteral("cancelled")
                                  : sale.remainingAmount() > 0 ? QStringLiteral("pending")
                                                               : QStringLiteral("completed");
         } else {
@@ -299,8 +312,9 @@ void writeMovementHistory(BackendState& s, const QDateTime& origin) {
                 opener = u.id;
                 break;
             }
-        s.addMovement(p, QStringLiteral("in"), p.stockQuantity, 0, QStringLiteral("Estoque inicial"),
-                      std::nullopt, QStringLiteral("initial"), opener, origin);
+        s.addMovement(p, QStringLiteral("in"), p.stockQuantity, 0,
+                      QStringLiteral("Estoque inicial"), std::nullopt, QStringLiteral("initial"),
+                      opener, origin);
     }
     for (Sale* sale : lowering) {
         for (const SaleLine& line : sale->items) {
@@ -308,8 +322,8 @@ void writeMovementHistory(BackendState& s, const QDateTime& origin) {
             const qint64 previous = p.stockQuantity;
             p.stockQuantity -= line.quantity;
             s.addMovement(p, QStringLiteral("out"), line.quantity, previous,
-                          QStringLiteral("Venda #%1").arg(sale->id), sale->id, QStringLiteral("sale"),
-                          sale->userId, sale->saleDate);
+                          QStringLiteral("Venda #%1").arg(sale->id), sale->id,
+                          QStringLiteral("sale"), sale->userId, sale->saleDate);
         }
         sale->stockLowered = true;
     }

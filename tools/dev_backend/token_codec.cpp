@@ -66,8 +66,8 @@ std::optional<TokenClaims> TokenCodec::verify(const QByteArray& token, const QDa
     const QString nonce = o.value(QStringLiteral("jti")).toString();
     const QByteArray signature = o.value(QStringLiteral("sig")).toString().toLatin1();
     if (nonce.isEmpty() || signature.isEmpty()) return std::nullopt;
-    if (!constantTimeEquals(sign(claims.userId, claims.companyId, issuedAt, claims.expiresAt, nonce),
-                            signature))
+    if (!constantTimeEquals(
+            sign(claims.userId, claims.companyId, issuedAt, claims.expiresAt, nonce), signature))
         return std::nullopt;
     if (claims.expiresAt <= now.toSecsSinceEpoch()) return std::nullopt;
     return claims;

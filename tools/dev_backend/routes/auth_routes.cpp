@@ -90,10 +90,10 @@ User& createCompanyWithOwner(BackendState& s, const NewCompany& fields, const QS
 
 QJsonObject sessionData(Backend& backend, const User& user) {
     const Company& company = backend.state.companies[user.companyId];
-    return QJsonObject{
-        {QStringLiteral("user"), userJson(user, backend.state)},
-        {QStringLiteral("token"), backend.tokens.issue(user.id, user.companyId, backend.state.now())},
-        {QStringLiteral("company"), companyJson(company, backend.state)}};
+    return QJsonObject{{QStringLiteral("user"), userJson(user, backend.state)},
+                       {QStringLiteral("token"),
+                        backend.tokens.issue(user.id, user.companyId, backend.state.now())},
+                       {QStringLiteral("company"), companyJson(company, backend.state)}};
 }
 
 ApiReply signIn(Backend& backend, ApiRequest& request) {
@@ -132,25 +132,25 @@ ApiReply signIn(Backend& backend, ApiRequest& request) {
         std::sort(active.begin(), active.end(),
                   [](const User* a, const User* b) { return a->companyId < b->companyId; });
         QJsonArray companies;
-        for (const User* u : active)
-            companies.append(companyJson(s.companies[u->companyId], s));
-        return ApiReply::ok(
-            QJsonObject{{QStringLiteral("requires_company_selection"), true},
-                        {QStringLiteral("companies"), companies},
-                        {QStringLiteral("user_type"), active.first()->userType}},
-            QStringLiteral("Selecione a empresa"));
+        for (const User* u : active) companies.append(companyJson(s.companies[u->companyId], s));
+        return ApiReply::ok(QJsonObject{{QStringLiteral("requires_company_selection"), true},
+                                        {QStringLiteral("companies"), companies},
+                                        {QStringLiteral("user_type"), active.first()->userType}},
+                            QStringLiteral("Selecione a empresa"));
     }
     if (!s.companies[chosen->companyId].active)
-        return ApiReply::refused(QStringLiteral("Empresa inativa. Entre em contato com o suporte."));
+        return ApiReply::refused(
+            QStringLiteral("Empresa inativa. Entre em contato com o suporte."));
     chosen->lastLogin = s.now();
-    return ApiReply::ok(sessionData(backend, *chosen), QStringLiteral("Login realizado com sucesso"));
+    return ApiReply::ok(sessionData(backend, *chosen),
+                        QStringLiteral("Login realizado com sucesso"));
 }
 
 ApiReply validate(Backend& backend, ApiRequest& request) {
     request.jsonBody();  // refuses a malformed body like every other endpoint
-    return ApiReply::ok(QJsonObject{{QStringLiteral("user"),
-                                     userJson(caller(backend, request), backend.state)}},
-                        QStringLiteral("Token válido"));
+    return ApiReply::ok(
+        QJsonObject{{QStringLiteral("user"), userJson(caller(backend, request), backend.state)}},
+        QStringLiteral("Token válido"));
 }
 
 ApiReply registerInOneStep(Backend& backend, ApiRequest& request) {
@@ -167,7 +167,8 @@ ApiReply registerInOneStep(Backend& backend, ApiRequest& request) {
         return ApiReply::refused(QStringLiteral("Este e-mail já está cadastrado"));
     const User& owner =
         createCompanyWithOwner(backend.state, company, name, email, hashPassword(password));
-    return ApiReply::ok(sessionData(backend, owner), QStringLiteral("Cadastro realizado com sucesso"));
+    return ApiReply::ok(sessionData(backend, owner),
+                        QStringLiteral("Cadastro realizado com sucesso"));
 }
 
 QString digitsOf(const QString& text) {
@@ -186,8 +187,7 @@ ApiReply signupStep1(Backend& backend, ApiRequest& request) {
     personal.insert(QStringLiteral("email"), emailField(r, QStringLiteral("email")));
     const QString password = passwordField(body, QStringLiteral("password"));
     for (const char* key : {"phone", "address", "neighborhood", "city", "state", "zip_code"})
-        personal.insert(QLatin1String(key),
-                        r.optionalText(QLatin1String(key)).value_or(QString()));
+        personal.insert(QLatin1String(key), r.optionalText(QLatin1String(key)).value_or(QString()));
     if (password.size() < 6)
         return ApiReply::refused(QStringLiteral("A senha deve ter pelo menos 6 caracteres"));
     if (emailTaken(s, personal.value(QStringLiteral("email")).toString()))
@@ -198,8 +198,8 @@ ApiReply signupStep1(Backend& backend, ApiRequest& request) {
     for (auto it = s.pendingSignups.begin(); it != s.pendingSignups.end();)
         it = it->expiresAt <= now ? s.pendingSignups.erase(it) : std::next(it);
     const QString token = randomHex(32);
-    s.pendingSignups.insert(token, PendingSignup{personal, hashPassword(password),
-                                                 now.addSecs(kSignupLifetimeSecs)});
+    s.pendingSignups.insert(
+        token, PendingSignup{personal, hashPassword(password), now.addSecs(kSignupLifetimeSecs)});
     return ApiReply::envelope(true, QJsonObject{{QStringLiteral("session_token"), token}},
                               QStringLiteral("Dados pessoais salvos"),
                               QJsonObject{{QStringLiteral("session_token"), token}});
@@ -216,7 +216,8 @@ ApiReply signupStep2(Backend& backend, ApiRequest& request) {
     company.email = r.optionalText(QStringLiteral("company_email"), 254).value_or(QString());
     company.phone = r.optionalText(QStringLiteral("company_phone")).value_or(QString());
     company.address = r.optionalText(QStringLiteral("company_address")).value_or(QString());
-    company.neighborhood = r.optionalText(QStringLiteral("company_neighborhood")).value_or(QString());
+    company.neighborhood =
+        r.optionalText(QStringLiteral("company_neighborhood")).value_or(QString());
     company.city = r.optionalText(QStringLiteral("company_city")).value_or(QString());
     company.state = r.optionalText(QStringLiteral("company_state")).value_or(QString());
     company.zipCode = r.optionalText(QStringLiteral("company_zip_code")).value_or(QString());
@@ -238,7 +239,8 @@ ApiReply signupStep2(Backend& backend, ApiRequest& request) {
     const User& owner = createCompanyWithOwner(
         s, company, personal.value(QStringLiteral("name")).toString(), email, pending->password);
     s.pendingSignups.erase(s.pendingSignups.find(token));
-    return ApiReply::ok(sessionData(backend, owner), QStringLiteral("Cadastro concluído com sucesso"));
+    return ApiReply::ok(sessionData(backend, owner),
+                        QStringLiteral("Cadastro concluído com sucesso"));
 }
 
 }  // namespace

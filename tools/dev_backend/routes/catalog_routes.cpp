@@ -104,8 +104,7 @@ ApiReply createGrid(Backend& backend, ApiRequest& request) {
     Grid g;
     g.companyId = request.signedIn().companyId;
     readCommon(r, g, true);
-    const QStringList values =
-        r.has(QStringLiteral("values")) ? readValues(r) : QStringList();
+    const QStringList values = r.has(QStringLiteral("values")) ? readValues(r) : QStringList();
     if (nameTaken(s.grids, g.companyId, g.name, 0))
         return ApiReply::refused(QStringLiteral("Já existe uma grade com este nome"));
     qint64 valueId = s.nextGridValueId();
@@ -133,9 +132,10 @@ ApiReply updateGrid(Backend& backend, ApiRequest& request) {
         qint64 valueId = s.nextGridValueId();
         for (GridValue& v : g.values) v.active = wanted.contains(v.value, Qt::CaseInsensitive);
         for (const QString& text : wanted) {
-            const bool known = std::any_of(g.values.begin(), g.values.end(), [&](const GridValue& v) {
-                return v.value.compare(text, Qt::CaseInsensitive) == 0;
-            });
+            const bool known =
+                std::any_of(g.values.begin(), g.values.end(), [&](const GridValue& v) {
+                    return v.value.compare(text, Qt::CaseInsensitive) == 0;
+                });
             if (!known) g.values.append(GridValue{valueId++, text, true});
         }
     }

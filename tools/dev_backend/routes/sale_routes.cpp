@@ -14,8 +14,8 @@ namespace {
 
 constexpr double kMaxAmount = 1e9;
 constexpr double kCent = 0.005;  // amounts that differ by less are equal
-const QStringList kPaymentMethods{"dinheiro",      "cartao_credito", "cartao_debito", "pix",
-                                  "fiado",         "transferencia",  "outro"};
+const QStringList kPaymentMethods{"dinheiro", "cartao_credito", "cartao_debito", "pix",
+                                  "fiado",    "transferencia",  "outro"};
 const QStringList kStatuses{"completed", "pending", "cancelled"};
 
 void requireSalesSection(Backend& backend, const ApiRequest& request) {
@@ -23,7 +23,8 @@ void requireSalesSection(Backend& backend, const ApiRequest& request) {
 }
 
 QString money(double value) {
-    return QStringLiteral("R$ ") + QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QStringLiteral("R$ ") +
+           QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString digitsOf(const QString& text) {
@@ -41,7 +42,8 @@ struct Lines {
 // Lines priced as the cart sent them; quantities are whole units because stock is.
 Lines readLines(const BodyReader& r, BackendState& s, qint64 companyId) {
     const QJsonArray list = r.list(QStringLiteral("items"));
-    if (list.isEmpty()) throw HttpError{422, QStringLiteral("A venda precisa de pelo menos um item")};
+    if (list.isEmpty())
+        throw HttpError{422, QStringLiteral("A venda precisa de pelo menos um item")};
     if (list.size() > 1000) throw HttpError{422, BodyReader::invalid(QStringLiteral("items"))};
     Lines lines;
     qint64 lineId = s.nextSaleLineId();
@@ -82,8 +84,7 @@ void readAmounts(const BodyReader& r, const Lines& lines, Sale& sale) {
         r.optionalNumber(QStringLiteral("additional_amount"), 0, kMaxAmount).value_or(0));
     if (sale.discountAmount > sale.totalAmount + kCent)
         throw HttpError{422, QStringLiteral("O desconto não pode ser maior que o total")};
-    sale.finalAmount =
-        roundCents(sale.totalAmount - sale.discountAmount + sale.additionalAmount);
+    sale.finalAmount = roundCents(sale.totalAmount - sale.discountAmount + sale.additionalAmount);
     const auto final = r.optionalNumber(QStringLiteral("final_amount"), 0, kMaxAmount);
     if (final && std::fabs(*final - sale.finalAmount) > kCent)
         throw HttpError{422, QStringLiteral("O valor final da venda não confere")};
@@ -106,7 +107,8 @@ ApiReply createSale(Backend& backend, ApiRequest& request) {
         if (sale.customerCpf.size() != 11)
             throw HttpError{422, QStringLiteral("CPF deve ter 11 dígitos")};
     }
-    const QString status = r.optionalText(QStringLiteral("status")).value_or(QStringLiteral("pending"));
+    const QString status =
+        r.optionalText(QStringLiteral("status")).value_or(QStringLiteral("pending"));
     if (status != QLatin1String("pending"))
         throw HttpError{422, QStringLiteral("Uma venda nova só pode ser criada como pendente")};
     sale.notes = r.optionalText(QStringLiteral("notes"), 1000).value_or(QString());
@@ -159,8 +161,9 @@ ApiReply finishSale(Backend& backend, ApiRequest& request) {
     if (sale->status != QLatin1String("pending") || sale->fiado)
         return ApiReply::refused(QStringLiteral("Esta venda já foi finalizada"));
     if (roundCents(paid) + kCent < sale->finalAmount)
-        return ApiReply::refused(QStringLiteral("Os pagamentos (%1) não cobrem o valor da venda (%2)")
-                                     .arg(money(paid), money(sale->finalAmount)));
+        return ApiReply::refused(
+            QStringLiteral("Os pagamentos (%1) não cobrem o valor da venda (%2)")
+                .arg(money(paid), money(sale->finalAmount)));
     if (const QString shortage = s.stockShortage(*sale); !shortage.isEmpty())
         return ApiReply::refused(shortage);
 
@@ -187,7 +190,8 @@ ApiReply cancelOrDelete(Backend& backend, ApiRequest& request) {
 
     if (action == QLatin1String("delete")) {
         if (sale->status != QLatin1String("cancelled"))
-            return ApiReply::refused(QStringLiteral("Apenas vendas canceladas podem ser excluídas"));
+            return ApiReply::refused(
+                QStringLiteral("Apenas vendas canceladas podem ser excluídas"));
         s.sales.remove(id);
         return ApiReply::ok(QJsonObject{{QStringLiteral("id"), id}},
                             QStringLiteral("Venda excluída permanentemente"));
@@ -269,16 +273,18 @@ ApiReply listSales(Backend& backend, ApiRequest& request) {
                      {QStringLiteral("has_more"), offset + limit < total},
                      {QStringLiteral("current_page"), offset / limit + 1},
                      {QStringLiteral("total_pages"), (total + limit - 1) / limit}}},
-        {QStringLiteral("summary"), QJsonObject{{QStringLiteral("total_sales"), total},
-                                                {QStringLiteral("completed"), completed},
-                                                {QStringLiteral("pending"), pending},
-                                                {QStringLiteral("cancelled"), cancelled},
-                                                {QStringLiteral("total_revenue"), roundCents(revenue)}}},
+        {QStringLiteral("summary"),
+         QJsonObject{{QStringLiteral("total_sales"), total},
+                     {QStringLiteral("completed"), completed},
+                     {QStringLiteral("pending"), pending},
+                     {QStringLiteral("cancelled"), cancelled},
+                     {QStringLiteral("total_revenue"), roundCents(revenue)}}},
         {QStringLiteral("filters_applied"),
-         QJsonObject{{QStringLiteral("status"), orNull(status)},
-                     {QStringLiteral("start_date"), start ? QJsonValue(dateText(*start)) : QJsonValue()},
-                     {QStringLiteral("end_date"), end ? QJsonValue(dateText(*end)) : QJsonValue()},
-                     {QStringLiteral("search"), orNull(search)}}}};
+         QJsonObject{
+             {QStringLiteral("status"), orNull(status)},
+             {QStringLiteral("start_date"), start ? QJsonValue(dateText(*start)) : QJsonValue()},
+             {QStringLiteral("end_date"), end ? QJsonValue(dateText(*end)) : QJsonValue()},
+             {QStringLiteral("search"), orNull(search)}}}};
     return ApiReply::ok(paged);
 }
 
@@ -299,9 +305,9 @@ ApiReply sendReceipt(Backend& backend, ApiRequest& request) {
         throw HttpError{404, QStringLiteral("Venda não encontrada")};
     // Nothing leaves this machine: the receipt is only recorded.
     s.sentReceipts.append(SentReceipt{saleId, email, s.now()});
-    return ApiReply::ok(QJsonObject{{QStringLiteral("sale_id"), saleId},
-                                    {QStringLiteral("email"), email}},
-                        QStringLiteral("Comprovante enviado para %1").arg(email));
+    return ApiReply::ok(
+        QJsonObject{{QStringLiteral("sale_id"), saleId}, {QStringLiteral("email"), email}},
+        QStringLiteral("Comprovante enviado para %1").arg(email));
 }
 
 ApiReply createFiadoSale(Backend& backend, ApiRequest& request) {
@@ -317,13 +323,15 @@ ApiReply createFiadoSale(Backend& backend, ApiRequest& request) {
     sale.companyId = session.companyId;
     sale.userId = session.userId;
     sale.customerId = customerId;
-    sale.customerCpf = digitsOf(r.optionalText(QStringLiteral("customer_cpf"), 20).value_or(QString()));
+    sale.customerCpf =
+        digitsOf(r.optionalText(QStringLiteral("customer_cpf"), 20).value_or(QString()));
     sale.notes = r.optionalText(QStringLiteral("notes"), 1000).value_or(QString());
     const Lines lines = readLines(r, s, session.companyId);
     readAmounts(r, lines, sale);
     sale.items = lines.items;
 
-    const double available = std::max(0.0, roundCents(customer->creditLimit - s.usedCredit(customerId)));
+    const double available =
+        std::max(0.0, roundCents(customer->creditLimit - s.usedCredit(customerId)));
     if (sale.finalAmount > available + kCent)
         return ApiReply::refused(QStringLiteral("Crédito insuficiente: disponível %1, venda %2")
                                      .arg(money(available), money(sale.finalAmount)));

@@ -63,10 +63,12 @@ ApiReply upload(Backend& backend, ApiRequest& request) {
             fields.insert(part.name, QString::fromUtf8(part.data));
     }
     const BodyReader r(fields);
-    const QString subfolder = r.optionalText(QStringLiteral("subfolder")).value_or(QStringLiteral("products"));
+    const QString subfolder =
+        r.optionalText(QStringLiteral("subfolder")).value_or(QStringLiteral("products"));
     if (subfolder != QLatin1String("products"))
         throw HttpError{422, QStringLiteral("Pasta de destino inválida")};
-    if (const auto productId = r.optionalInteger(QStringLiteral("product_id"), 1, 1'000'000'000'000);
+    if (const auto productId =
+            r.optionalInteger(QStringLiteral("product_id"), 1, 1'000'000'000'000);
         productId && !s.product(companyId, *productId))
         throw HttpError{404, QStringLiteral("Produto não encontrado")};
     if (!file || file->data.isEmpty())
@@ -98,7 +100,8 @@ ApiReply remove(Backend& backend, ApiRequest& request) {
     auto it = s.pictures.find(key);
     if (it == s.pictures.end() || it->companyId != request.signedIn().companyId)
         throw HttpError{404, QStringLiteral("Imagem não encontrada")};
-    if (referenced(s, key)) return ApiReply::refused(QStringLiteral("Imagem em uso por um produto"));
+    if (referenced(s, key))
+        return ApiReply::refused(QStringLiteral("Imagem em uso por um produto"));
     s.pictures.erase(it);
     return ApiReply::ok(QJsonObject{{QStringLiteral("path"), key}},
                         QStringLiteral("Imagem removida com sucesso"));

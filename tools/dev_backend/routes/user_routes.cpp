@@ -55,8 +55,8 @@ ApiReply list(Backend& backend, ApiRequest& request) {
             continue;
         users.append(listedUser(u, backend.state));
     }
-    return ApiReply::ok(QJsonObject{{QStringLiteral("users"), users},
-                                    {QStringLiteral("total"), users.size()}});
+    return ApiReply::ok(
+        QJsonObject{{QStringLiteral("users"), users}, {QStringLiteral("total"), users.size()}});
 }
 
 ApiReply create(Backend& backend, ApiRequest& request) {
@@ -81,7 +81,8 @@ ApiReply create(Backend& backend, ApiRequest& request) {
         return ApiReply::refused(
             QStringLiteral("Apenas o proprietário pode criar ou alterar proprietários"));
     if (emailUsedInCompany(s, u.companyId, u.email, 0))
-        return ApiReply::refused(QStringLiteral("Já existe um usuário com este e-mail nesta empresa"));
+        return ApiReply::refused(
+            QStringLiteral("Já existe um usuário com este e-mail nesta empresa"));
     const qint64 activeUsers = std::count_if(s.users.begin(), s.users.end(), [&](const User& x) {
         return x.companyId == u.companyId && x.active;
     });
@@ -123,7 +124,8 @@ ApiReply update(Backend& backend, ApiRequest& request) {
         return ApiReply::refused(
             QStringLiteral("Apenas o proprietário pode criar ou alterar proprietários"));
     if (emailUsedInCompany(s, target->companyId, email, target->id))
-        return ApiReply::refused(QStringLiteral("Já existe um usuário com este e-mail nesta empresa"));
+        return ApiReply::refused(
+            QStringLiteral("Já existe um usuário com este e-mail nesta empresa"));
     if (password) {
         if (password->size() < 6)
             return ApiReply::refused(QStringLiteral("A senha deve ter pelo menos 6 caracteres"));
@@ -153,7 +155,8 @@ ApiReply deactivate(Backend& backend, ApiRequest& request) {
     if (target->id == actor.id)
         return ApiReply::refused(QStringLiteral("Você não pode desativar a própria conta"));
     if (!mayManage(actor, target, target->userType))
-        return ApiReply::refused(QStringLiteral("Apenas o proprietário pode desativar proprietários"));
+        return ApiReply::refused(
+            QStringLiteral("Apenas o proprietário pode desativar proprietários"));
     target->active = false;
     target->updatedAt = s.now();
     return ApiReply::ok(QJsonObject{{QStringLiteral("id"), target->id}},
