@@ -7,6 +7,7 @@
 #include "providers/cash_flow_provider.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/registration_provider.h"
 #include "screens/route_pages.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
@@ -22,6 +23,7 @@ void QuorvelApp::registerProviders() {
     auto& registry = ProviderRegistry::instance();
     // Order matters only for the record: each model is created on first look-up.
     registry.registerProvider<AuthProvider>();
+    registry.registerProvider<RegistrationProvider>();
     registry.registerProvider<FinancialProvider>();
     registry.registerProvider<CashFlowProvider>();
 }
