@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "utils/format_exception.h"
 
@@ -79,11 +81,82 @@ std::optional<qint64> fieldsToMicros(qint64 year, qint64 month, qint64 day, qint
     return total;
 }
 
-// Offset of this computer's zone from UTC at an instant, in microseconds.
+// Offset of this computer's zone from UTC at an instant, as the system's
+// zone rules give it, in seconds. Slow: each call goes through QDateTime and
+// the C library's zone machinery.
+int systemOffsetAtMs(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+}
+
+// A large reply carries tens of thousands of local times, nearly all on a few
+// days: the offsets found for a UTC day are kept, with the one moment in that
+// day when the offset changes, if it does. The C library reads the zone anew
+// only when TZ changes, so the kept offsets are dropped at that point too.
+class LocalOffsetCache {
+public:
+    qint64 offsetAt(qint64 instantUs) {
+        const qint64 ms = floorDiv(instantUs, kUsPerMs);
+        const qint64 day = floorDiv(ms, kMsPerDay);
+        revalidate();
+        Day& entry = m_days[size_t(floorMod(day, kSlots))];
+        if (!entry.filled || entry.day != day) fill(entry, day);
+        return qint64(ms < entry.changeAtMs ? entry.before : entry.after) * kUsPerSecond;
+    }
+
+private:
+    static constexpr qint64 kMsPerDay = kUsPerDay / kUsPerMs;
+    static constexpr qint64 kSlots = 64;
+
+    struct Day {
+        bool filled = false;
+        qint64 day = 0;
+        qint64 changeAtMs = 0;  // first millisecond with `after`
+        int before = 0;
+        int after = 0;
+    };
+
+    void revalidate() {
+        const char* tz = std::getenv("TZ");
+        const bool tzSet = tz != nullptr;
+        if (tzSet == m_tzSet && (!tzSet || m_tz == tz)) return;
+        m_tzSet = tzSet;
+        m_tz = tzSet ? std::string(tz) : std::string();
+        for (Day& entry : m_days) entry.filled = false;
+    }
+
+    // Zone rules change the offset at most once a day: when the offsets at the
+    // two ends differ, the change is found by halving, to the millisecond.
+    static void fill(Day& entry, qint64 day) {
+        qint64 low = day * kMsPerDay;
+        qint64 high = low + kMsPerDay;
+        const int before = systemOffsetAtMs(low);
+        entry.filled = true;
+        entry.day = day;
+        entry.before = before;
+        if (systemOffsetAtMs(high) == before) {
+            entry.after = before;
+            entry.changeAtMs = high;
+            return;
+        }
+        while (high - low > 1) {
+            const qint64 middle = low + (high - low) / 2;
+            if (systemOffsetAtMs(middle) == before)
+                low = middle;
+            else
+                high = middle;
+        }
+        entry.changeAtMs = high;
+        entry.after = systemOffsetAtMs(high);
+    }
+
+    std::array<Day, kSlots> m_days{};
+    bool m_tzSet = false;
+    std::string m_tz;
+};
+
 qint64 localOffsetAt(qint64 instantUs) {
-    const QDateTime dt =
-        QDateTime::fromMSecsSinceEpoch(floorDiv(instantUs, kUsPerMs), Qt::LocalTime);
-    return qint64(dt.offsetFromUtc()) * kUsPerSecond;
+    thread_local LocalOffsetCache cache;
+    return cache.offsetAt(instantUs);
 }
 
 qint64 localFieldsToInstant(qint64 fields) {
@@ -103,11 +176,51 @@ DateTime makeOrThrow(std::optional<qint64> fields, DateTime::Kind kind, const ch
         kind == DateTime::Kind::Utc ? *fields : localFieldsToInstant(*fields), kind);
 }
 
-QString pad(qint64 value, int width) {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+// Writes `value` (not negative) in at least `width` digits, zeros in front.
+char16_t* writeDigits(char16_t* out, qint64 value, int width) {
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = count; i < width; ++i) *out++ = u'0';
+    while (count > 0) *out++ = digits[--count];
+    return out;
 }
 
-std::optional<DateTime> parseIso(const QString& text) {
+QString pad(qint64 value, int width) {
+    char16_t buffer[24];
+    return QString(reinterpret_cast<const QChar*>(buffer),
+                   writeDigits(buffer, value, width) - buffer);
+}
+
+// "yyyy-MM-dd", with a sign and six digits outside years 0 to 9999.
+char16_t* writeDate(char16_t* out, qint64 year, int month, int day) {
+    if (year >= 0 && year <= 9999) {
+        out = writeDigits(out, year, 4);
+    } else {
+        *out++ = year < 0 ? u'-' : u'+';
+        out = writeDigits(out, std::llabs(year), 6);
+    }
+    *out++ = u'-';
+    out = writeDigits(out, month, 2);
+    *out++ = u'-';
+    return writeDigits(out, day, 2);
+}
+
+std::optional<DateTime> fromParsedFields(std::optional<qint64> fields, bool utc) {
+    if (!fields) return std::nullopt;
+    if (utc) {
+        if (std::llabs(*fields) > kMaxAbsUs) return std::nullopt;
+        return DateTime::fromMicrosecondsSinceEpoch(*fields, DateTime::Kind::Utc);
+    }
+    const qint64 instant = localFieldsToInstant(*fields);
+    if (std::llabs(instant) > kMaxAbsUs) return std::nullopt;
+    return DateTime::fromMicrosecondsSinceEpoch(instant, DateTime::Kind::Local);
+}
+
+std::optional<DateTime> parseIsoByPattern(const QString& text) {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(
         QStringLiteral("([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
                        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
@@ -131,16 +244,81 @@ std::optional<DateTime> parseIso(const QString& text) {
         const qint64 sign = m.capturedView(9) == u"-" ? -1 : 1;
         minute -= sign * (number(10) * 60 + number(11));
     }
-    const std::optional<qint64> fields =
-        fieldsToMicros(number(1), number(2), number(3), number(4), minute, number(6), 0, us);
-    if (!fields) return std::nullopt;
-    if (utc) {
-        if (std::llabs(*fields) > kMaxAbsUs) return std::nullopt;
-        return DateTime::fromMicrosecondsSinceEpoch(*fields, DateTime::Kind::Utc);
+    return fromParsedFields(
+        fieldsToMicros(number(1), number(2), number(3), number(4), minute, number(6), 0, us), utc);
+}
+
+// The forms the backend sends ("2025-03-05", "2025-03-05 10:20:30",
+// "2025-03-05T10:20:30.123456Z", "...+02:00"), read without the pattern.
+// Gives false for anything else, which the pattern then decides: every text
+// taken here is one the pattern matches with the same groups.
+bool parseCommonForm(QStringView text, std::optional<DateTime>& result) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    // Two digits at `at`, or -1.
+    auto two = [&](const char16_t* at) -> int {
+        if (end - at < 2 || !digit(at[0]) || !digit(at[1])) return -1;
+        return (at[0] - u'0') * 10 + (at[1] - u'0');
+    };
+    if (end - p < 10) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!digit(p[i])) return false;
+    if (p[4] != u'-' || p[7] != u'-') return false;
+    const int year =
+        (p[0] - u'0') * 1000 + (p[1] - u'0') * 100 + (p[2] - u'0') * 10 + (p[3] - u'0');
+    const int month = two(p + 5);
+    const int day = two(p + 8);
+    if (month < 0 || day < 0) return false;
+    p += 10;
+    if (p == end) {
+        result = fromParsedFields(fieldsToMicros(year, month, day, 0, 0, 0, 0, 0), false);
+        return true;
     }
-    const qint64 instant = localFieldsToInstant(*fields);
-    if (std::llabs(instant) > kMaxAbsUs) return std::nullopt;
-    return DateTime::fromMicrosecondsSinceEpoch(instant, DateTime::Kind::Local);
+    if (end - p < 9 || (p[0] != u'T' && p[0] != u' ') || p[3] != u':' || p[6] != u':')
+        return false;
+    const int hour = two(p + 1);
+    qint64 minute = two(p + 4);
+    const int second = two(p + 7);
+    if (hour < 0 || minute < 0 || second < 0) return false;
+    p += 9;
+    qint64 us = 0;
+    if (p != end && (*p == u'.' || *p == u',')) {
+        ++p;
+        const char16_t* const digits = p;
+        while (p != end && digit(*p)) ++p;
+        if (p == digits) return false;
+        // Digits past the microsecond are dropped, not rounded.
+        for (int i = 0; i < 6; ++i) us = us * 10 + (digits + i < p ? digits[i] - u'0' : 0);
+    }
+    bool utc = false;
+    if (p != end && (*p == u'Z' || *p == u'z')) {
+        utc = true;
+        ++p;
+    } else if (p != end && (*p == u'+' || *p == u'-')) {
+        const qint64 sign = *p == u'-' ? -1 : 1;
+        const int hours = two(p + 1);
+        if (hours < 0) return false;
+        p += 3;
+        int minutes = 0;
+        if (p != end) {
+            if (*p == u':') ++p;
+            minutes = two(p);
+            if (minutes < 0) return false;
+            p += 2;
+        }
+        utc = true;
+        minute -= sign * (hours * 60 + minutes);
+    }
+    if (p != end) return false;
+    result = fromParsedFields(fieldsToMicros(year, month, day, hour, minute, second, 0, us), utc);
+    return true;
+}
+
+std::optional<DateTime> parseIso(const QString& text) {
+    std::optional<DateTime> result;
+    if (parseCommonForm(text, result)) return result;
+    return parseIsoByPattern(text);
 }
 
 }  // namespace
@@ -191,23 +369,29 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
 }
 
 QString DateTime::toIso8601String() const {
-    const qint64 y = year();
-    QString out;
-    if (y >= 0 && y <= 9999) {
-        out = pad(y, 4);
-    } else {
-        out = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::llabs(y), 6);
-    }
-    out += u'-' + pad(month(), 2) + u'-' + pad(day(), 2) + u'T' + pad(hour(), 2) + u':' +
-           pad(minute(), 2) + u':' + pad(second(), 2) + u'.' + pad(millisecond(), 3);
-    if (microsecond() != 0) out += pad(microsecond(), 3);
-    if (isUtc()) out += u'Z';
-    return out;
+    const Civil date = civilFromDays(floorDiv(m_fields, kUsPerDay));
+    const qint64 inDay = floorMod(m_fields, kUsPerDay);
+    char16_t buffer[48];
+    char16_t* p = writeDate(buffer, date.year, date.month, date.day);
+    *p++ = u'T';
+    p = writeDigits(p, inDay / kUsPerHour, 2);
+    *p++ = u':';
+    p = writeDigits(p, inDay / kUsPerMinute % 60, 2);
+    *p++ = u':';
+    p = writeDigits(p, inDay / kUsPerSecond % 60, 2);
+    *p++ = u'.';
+    p = writeDigits(p, inDay / kUsPerMs % 1000, 3);
+    const qint64 micros = inDay % kUsPerMs;
+    if (micros != 0) p = writeDigits(p, micros, 3);
+    if (isUtc()) *p++ = u'Z';
+    return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
 }
 
 QString DateTime::toDateString() const {
-    const QString iso = toIso8601String();
-    return iso.left(iso.indexOf(u'T'));
+    const Civil date = civilFromDays(floorDiv(m_fields, kUsPerDay));
+    char16_t buffer[24];
+    const char16_t* end = writeDate(buffer, date.year, date.month, date.day);
+    return QString(reinterpret_cast<const QChar*>(buffer), end - buffer);
 }
 
 QString DateTime::formatDate() const {
