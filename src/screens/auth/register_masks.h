@@ -1,0 +1,7 @@
+#pragma once
+
+#include "widgets/common/input_formatter.h"
+
+// The phone and CEP masks as input filters of a CustomTextField.
+InputFormatter phoneMaskFormatter();
+InputFormatter cepMaskFormatter();

@@ -1,0 +1,86 @@
+#include "screens/auth/register_screen.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "screens/auth/register_rules.h"
+#include "screens/auth/register_widgets.h"
+#include "widgets/common/form_state.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/navigator.h"
+
+namespace ui = register_ui;
+namespace rules = register_rules;
+using Keyboard = CustomTextField::KeyboardType;
+
+RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("registerScreen"));
+    QVBoxLayout* column = ui::pageFrame(this, 120, QStringLiteral("Crie sua conta no Quorvel"),
+                                        QStringLiteral("Preencha os dados para começar"), 0);
+
+    m_name = ui::field({"nameField", QStringLiteral("Nome completo"),
+                        QStringLiteral("person_outline"), Keyboard::Name, &rules::ownerName});
+    m_email = ui::field({"emailField", QStringLiteral("Email"), QStringLiteral("mail_outline"),
+                         Keyboard::EmailAddress, &rules::ownerEmail});
+    m_companyName =
+        ui::field({"companyNameField", QStringLiteral("Nome da empresa"),
+                   QStringLiteral("business"), Keyboard::Text, &rules::singlePageCompanyName});
+    m_password = ui::field({"passwordField",
+                            QStringLiteral("Senha"),
+                            QStringLiteral("lock"),
+                            Keyboard::Text,
+                            &rules::password,
+                            {},
+                            1,
+                            {},
+                            true});
+    CustomTextField* password = m_password;
+    m_confirmation = ui::field(
+        {"confirmPasswordField",
+         QStringLiteral("Confirmar senha"),
+         QStringLiteral("lock"),
+         Keyboard::Text,
+         [password](const QString& text) { return rules::confirmation(text, password->text()); },
+         {},
+         1,
+         {},
+         true});
+    for (CustomTextField* field : {m_name, m_email, m_companyName, m_password, m_confirmation})
+        column->addWidget(field);
+
+    auto* auth = provider<AuthProvider>();
+    column->addWidget(new RegisterErrorBox(auth, [auth] { return auth->error(); }));
+    auto* create =
+        new LoadingButton(QStringLiteral("Criar Conta"), [this] { auto task = _handleRegister(); });
+    create->setObjectName(QStringLiteral("createAccountButton"));
+    ui::bindLoading(create, auth, [auth] { return auth->isLoading(); });
+    column->addWidget(create);
+    column->addWidget(ui::loginRow([this] {
+        if (Navigator* navigator = ui::navigatorOf(this)) navigator->popPage(this);
+    }));
+    column->addStretch(1);
+
+    m_form = std::make_unique<FormState>(this);
+}
+
+RegisterScreen::~RegisterScreen() = default;
+
+QCoro::Task<> RegisterScreen::_handleRegister() {
+    if (!m_form->validate()) co_return;
+    QPointer<RegisterScreen> self(this);
+    bool success = false;
+    try {
+        const LoginResult result = co_await provider<AuthProvider>()->register_(
+            m_name->text().trimmed(), m_email->text().trimmed(), m_password->text(),
+            m_companyName->text().trimmed());
+        success = result.isSuccess;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "❌ [REGISTER_SCREEN] cadastro:" << e.what();
+    }
+    if (!self || !success) co_return;
+    ui::showAccountCreatedMessage(this);
+    if (Navigator* navigator = ui::navigatorOf(this)) navigator->popPage(this);
+}
