@@ -61,6 +61,10 @@ public:
     }
     ~SignupFixture() {
         window.reset();
+        // Closed pages resume their waiters from the event loop: let them
+        // finish before the next test, or their frames outlive the run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProviderRegistry::instance().clear();
     }
 
