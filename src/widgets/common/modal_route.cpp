@@ -144,6 +144,10 @@ ModalRoute::~ModalRoute() {
     if (m_host) m_host->detach(this);
 }
 
+OverlayHost* ModalRoute::host() const {
+    return m_host.data();
+}
+
 ModalRoute* ModalRoute::enclosing(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
         if (auto* route = qobject_cast<ModalRoute*>(const_cast<QWidget*>(w))) return route;

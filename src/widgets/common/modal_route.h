@@ -53,7 +53,7 @@ public:
     ModalSurface* surface() const { return m_surface; }
     QWidget* barrier() const { return m_barrier; }
     const ModalOptions& options() const { return m_options; }
-    OverlayHost* host() const { return m_host; }
+    OverlayHost* host() const;
 
     // Shows the route on `host` (null: the options' host or the window's).
     void open(OverlayHost* host = nullptr);
@@ -101,7 +101,8 @@ private:
     ModalSurface* m_surface;
     QWidget* m_barrier;
     QVariantAnimation* m_animation;
-    OverlayHost* m_host = nullptr;
+    // The host goes first when the window is torn down with routes still open.
+    QPointer<OverlayHost> m_host;
     QPointer<QWidget> m_previousFocus;
     std::function<QCoro::Task<bool>()> m_guard;
     Completer<QVariant> m_completer;

@@ -1,0 +1,298 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/form_state.h"
+#include "widgets/common/input_formatter.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/motion.h"
+
+namespace {
+
+// A small mask for the tests: up to six digits in pairs joined by dashes
+// ("12-34-56"). A seventh digit is refused; the caret goes after as many
+// digits as stood before it in the proposed text.
+struct PairMask {
+    QList<TextEditValue>* seenOld = nullptr;
+
+    TextEditValue operator()(const TextEditValue& oldValue, const TextEditValue& newValue) const {
+        if (seenOld) seenOld->append(oldValue);
+        QString digits;
+        int digitsBeforeCaret = 0;
+        for (int i = 0; i < newValue.text.size(); ++i) {
+            if (!newValue.text[i].isDigit()) continue;
+            digits.append(newValue.text[i]);
+            if (i < newValue.caret()) ++digitsBeforeCaret;
+        }
+        if (digits.size() > 6) return oldValue;
+        QString text;
+        int caret = 0;
+        for (int i = 0; i < digits.size(); ++i) {
+            if (i > 0 && i % 2 == 0) text.append('-');
+            text.append(digits[i]);
+            if (i + 1 == digitsBeforeCaret) caret = int(text.size());
+        }
+        return TextEditValue::collapsed(text, caret);
+    }
+};
+
+std::optional<QString> required(const QString& text) {
+    if (text.trimmed().isEmpty()) return QStringLiteral("Campo obrigatório");
+    return std::nullopt;
+}
+
+QLabel* errorLabel(CustomTextField* field) {
+    return field->findChild<QLabel*>(QStringLiteral("customTextFieldError"));
+}
+
+}  // namespace
+
+class TestFormControls : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Motion::setAnimationsEnabled(false); }
+
+    void validatorErrorShowsAndClears() {
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* field = new CustomTextField({.label = "Nome", .validator = required});
+        layout->addWidget(field);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QVERIFY(!field->validate());
+        QCOMPARE(field->errorText(), std::optional<QString>("Campo obrigatório"));
+        QVERIFY(errorLabel(field)->isVisible());
+        QCOMPARE(errorLabel(field)->text(), QStringLiteral("Campo obrigatório"));
+        QCOMPARE(errorLabel(field)->textFormat(), Qt::PlainText);
+
+        // The error stays while the user types; the next validation clears it.
+        QTest::keyClicks(field->lineEdit(), "Ana");
+        QVERIFY(field->hasError());
+        QVERIFY(field->validate());
+        QVERIFY(!field->hasError());
+        QVERIFY(!errorLabel(field)->isVisible());
+    }
+
+    void formValidatesEveryFieldAtOnce() {
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* first = new CustomTextField({.label = "Nome", .validator = required});
+        auto* second = new CustomTextField({.label = "E-mail", .validator = required});
+        auto* valid = new CustomTextField({.label = "Obs", .validator = required});
+        valid->setText("ok");
+        for (auto* f : {first, second, valid}) layout->addWidget(f);
+        FormState state(&form);
+        bool comboValid = false;
+        state.addCheck([&] { return comboValid; });
+
+        QVERIFY(!state.validate());
+        QVERIFY(first->hasError());
+        QVERIFY(second->hasError());  // not only the first failure shows
+        QVERIFY(!valid->hasError());
+
+        first->setText("Ana");
+        second->setText("ana@x.com");
+        QVERIFY(!state.validate());  // the extra check still fails
+        comboValid = true;
+        QVERIFY(state.validate());
+        QVERIFY(!first->hasError() && !second->hasError());
+    }
+
+    void maskPlacesCaret_data() {
+        QTest::addColumn<QString>("typedFirst");
+        QTest::addColumn<int>("caretBefore");  // -1: leave the caret at the end
+        QTest::addColumn<QString>("keys");     // "\b" is Backspace
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedCaret");
+
+        QTest::newRow("typing groups the digits") << "" << -1 << "1234"
+                                                  << "12-34" << 5;
+        QTest::newRow("letters disappear") << "" << -1 << "1a2b"
+                                           << "12" << 2;
+        QTest::newRow("seventh digit refused") << "" << -1 << "1234567"
+                                               << "12-34-56" << 8;
+        QTest::newRow("insert in the middle") << "1234" << 1 << "9"
+                                              << "19-23-4" << 2;
+        QTest::newRow("backspace after the dash") << "1234" << 3 << "\b"
+                                                  << "12-34" << 2;
+        QTest::newRow("backspace of the last digit") << "123" << -1 << "\b"
+                                                     << "12" << 2;
+    }
+    void maskPlacesCaret() {
+        QFETCH(QString, typedFirst);
+        QFETCH(int, caretBefore);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedCaret);
+
+        CustomTextField field({.label = "Código", .inputFormatters = {PairMask{}}});
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QLineEdit* edit = field.lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, typedFirst);
+        if (caretBefore >= 0) edit->setCursorPosition(caretBefore);
+        for (QChar key : keys) {
+            if (key == '\b')
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(edit, QString(key));
+        }
+        QCOMPARE(field.text(), expected);
+        QCOMPARE(edit->cursorPosition(), expectedCaret);
+    }
+
+    void maskSeesOldValueWithSelection() {
+        QList<TextEditValue> seen;
+        CustomTextField field({.label = "Código", .inputFormatters = {PairMask{&seen}}});
+        field.show();
+        QTest::keyClicks(field.lineEdit(), "1234");
+        field.lineEdit()->setSelection(3, 2);  // "34", caret at its end
+        seen.clear();
+        QTest::keyClicks(field.lineEdit(), "9");
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first(), (TextEditValue{"12-34", 3, 5}));
+        QCOMPARE(field.text(), QStringLiteral("12-9"));
+    }
+
+    void maskLeavesProgrammaticTextAlone() {
+        int calls = 0;
+        CustomTextField field(
+            {.label = "Código",
+             .inputFormatters = {[&](const TextEditValue& o, const TextEditValue& n) {
+                 ++calls;
+                 return PairMask{}(o, n);
+             }}});
+        QSignalSpy edited(&field, &CustomTextField::textEdited);
+        QSignalSpy changed(&field, &CustomTextField::textChanged);
+        field.setText("123456789");
+        QCOMPARE(field.text(), QStringLiteral("123456789"));
+        QCOMPARE(calls, 0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(edited.size(), 0);
+        field.lineEdit()->setText("abc");  // the line edit's own setter counts as the program's
+        QCOMPARE(field.text(), QStringLiteral("abc"));
+        QCOMPARE(calls, 0);
+    }
+
+    void refusedEditReportsNothing() {
+        QStringList changes;
+        CustomTextField field({.label = "Código",
+                               .inputFormatters = {PairMask{}},
+                               .onChanged = [&](const QString& t) { changes << t; }});
+        field.show();
+        QTest::keyClicks(field.lineEdit(), "123456");
+        QCOMPARE(changes.last(), QStringLiteral("12-34-56"));
+        QSignalSpy changed(&field, &CustomTextField::textChanged);
+        changes.clear();
+        QTest::keyClicks(field.lineEdit(), "7x");
+        QCOMPARE(field.text(), QStringLiteral("12-34-56"));
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(changes.isEmpty());
+    }
+
+    void onChangedOnlyForUserEdits() {
+        QStringList changes;
+        CustomTextField field(
+            {.label = "Nome", .onChanged = [&](const QString& t) { changes << t; }});
+        field.show();
+        field.setText("programa");
+        QVERIFY(changes.isEmpty());
+        field.lineEdit()->selectAll();
+        QTest::keyClicks(field.lineEdit(), "ab");
+        QCOMPARE(changes, (QStringList{"a", "ab"}));
+    }
+
+    void readOnlyFieldStillReportsTaps() {
+        int taps = 0;
+        CustomTextField field(
+            {.label = "Data Inicial", .onTap = [&] { ++taps; }, .readOnly = true});
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QTest::mouseClick(field.lineEdit(), Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        QTest::keyClicks(field.lineEdit(), "2024");
+        QCOMPARE(field.text(), QString());
+    }
+
+    void emptyPrefixSlotKeepsTextAligned() {
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* withIcon = new CustomTextField({.label = "E-mail", .prefixIcon = "email"});
+        auto* without = new CustomTextField({.label = "Nome"});
+        layout->addWidget(withIcon);
+        layout->addWidget(without);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto left = [&](CustomTextField* f) {
+            return f->lineEdit()->mapTo(&form, QPoint(0, 0)).x();
+        };
+        QCOMPARE(left(without), left(withIcon));
+        QVERIFY(left(without) >= 40);
+    }
+
+    void busyButtonNeverFires_data() {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<int>("expectedCalls");
+        QTest::newRow("idle, clicked") << false << false << 3;
+        QTest::newRow("idle, space") << false << true << 3;
+        QTest::newRow("busy, clicked") << true << false << 0;
+        QTest::newRow("busy, space") << true << true << 0;
+    }
+    void busyButtonNeverFires() {
+        QFETCH(bool, loading);
+        QFETCH(bool, byKeyboard);
+        QFETCH(int, expectedCalls);
+        int calls = 0;
+        LoadingButton button("Entrar", [&] { ++calls; });
+        button.resize(300, 48);
+        button.setLoading(loading);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        for (int i = 0; i < 3; ++i) {
+            if (byKeyboard) {
+                button.setFocus();
+                QTest::keyClick(&button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(&button, Qt::LeftButton);
+            }
+        }
+        QCOMPARE(calls, expectedCalls);
+        QCOMPARE(button.isEnabled(), !loading);
+    }
+
+    void buttonWorksAgainWhenLoadingEnds() {
+        int calls = 0;
+        LoadingButton button("Salvar", [&] { ++calls; });
+        button.resize(300, 48);
+        button.show();
+        button.setLoading(true);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        button.setLoading(false);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(calls, 1);
+        // The busy flag wins even if someone enables the button behind its back.
+        button.setLoading(true);
+        button.setEnabled(true);
+        emit button.clicked();
+        QCOMPARE(calls, 1);
+    }
+
+    void buttonWithoutActionIsDisabled() {
+        LoadingButton button("Salvar");
+        QVERIFY(!button.isEnabled());
+        QCOMPARE(button.text(), QStringLiteral("Salvar"));
+        QCOMPARE(button.sizeHint().height(), 48);
+        button.setOnPressed([] {});
+        QVERIFY(button.isEnabled());
+    }
+};
+
+QTEST_MAIN(TestFormControls)
+#include "tst_form_controls.moc"

@@ -1,0 +1,421 @@
+#include <qcoro/qcorotask.h>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/theme/app_theme.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/confirmation_bottom_sheet.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/side_panel.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/windows_custom_header.h"
+
+namespace {
+
+// Content with the three shared ways out, as every dialog, sheet and panel binds them.
+QWidget* threeButtonContent() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    const std::pair<const char*, void (*)(QWidget*)> buttons[] = {
+        {"yes", closeWithTrue}, {"no", closeWithFalse}, {"close", closeWithoutValue}};
+    for (const auto& [name, action] : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(name), content);
+        button->setObjectName(QString::fromLatin1(name));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [button, action = action] { action(button); });
+        layout->addWidget(button);
+    }
+    return content;
+}
+
+void clickBarrierOutside(ModalRoute* route) {
+    QWidget* barrier = route->barrier();
+    QVERIFY(barrier);
+    QCOMPARE(barrier->accessibleName(), QStringLiteral("Fechar"));
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+}  // namespace
+
+class TestOverlays : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppWindow> m_window;
+    QPushButton* m_pageButton = nullptr;
+    int m_pageClicks = 0;
+
+    OverlayHost* host() const { return m_window->overlayHost(); }
+    ModalRoute* topRoute() const { return host()->topRoute(); }
+
+private slots:
+    void initTestCase() { Motion::setAnimationsEnabled(false); }
+
+    void init() {
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(AppWindow::kWidth, AppWindow::kHeight);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new WindowsCustomHeader(page));
+        m_pageButton = new QPushButton("página", page);
+        m_pageClicks = 0;
+        connect(m_pageButton, &QPushButton::clicked, this, [this] { ++m_pageClicks; });
+        layout->addWidget(m_pageButton, 1);
+        m_window->navigator()->setRoot(page);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void confirmationSheetAnswers_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<std::optional<bool>>("expected");
+        QTest::newRow("Sair") << "confirmationConfirmButton" << std::optional<bool>(true);
+        QTest::newRow("Cancelar") << "confirmationCancelButton" << std::optional<bool>(false);
+        QTest::newRow("click outside") << "barrier" << std::optional<bool>();
+        QTest::newRow("Escape") << "escape" << std::optional<bool>();
+    }
+    void confirmationSheetAnswers() {
+        QFETCH(QString, how);
+        QFETCH(std::optional<bool>, expected);
+
+        auto task = showConfirmationBottomSheet(m_pageButton);
+        auto* route = qobject_cast<BottomSheetRoute*>(topRoute());
+        QVERIFY(route);
+        const auto texts = [&](const char* name) {
+            return route->findChild<QLabel*>(QString::fromLatin1(name))->text();
+        };
+        QCOMPARE(texts("confirmationTitle"), QStringLiteral("Confirmar saída"));
+        QCOMPARE(texts("confirmationMessage"), QStringLiteral("Tem certeza que deseja sair?"));
+        auto* confirm = route->findChild<QPushButton*>("confirmationConfirmButton");
+        QCOMPARE(confirm->text(), QStringLiteral("Sair"));
+        QCOMPARE(route->findChild<QPushButton*>("confirmationCancelButton")->text(),
+                 QStringLiteral("Cancelar"));
+        // At the bottom centre, at most 500 wide.
+        const QRect sheet = route->surface()->geometry();
+        QCOMPARE(sheet.width(), 500);
+        QCOMPARE(sheet.bottom(), m_window->height() - 1);
+        QCOMPARE(sheet.x(), (m_window->width() - 500) / 2);
+
+        if (how == "barrier")
+            clickBarrierOutside(route);
+        else if (how == "escape")
+            QTest::keyClick(route, Qt::Key_Escape);
+        else
+            QTest::mouseClick(route->findChild<QPushButton*>(how), Qt::LeftButton);
+
+        QCOMPARE(QCoro::waitFor(task), expected);
+        QTRY_VERIFY(host()->routes().isEmpty());
+    }
+
+    void everyModalClosesTheSameWays_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<std::optional<bool>>("expected");
+        for (const char* kind : {"sheet", "panel", "dialog"}) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::addRow("%s: yes", kind) << k << "yes" << std::optional<bool>(true);
+            QTest::addRow("%s: no", kind) << k << "no" << std::optional<bool>(false);
+            QTest::addRow("%s: close", kind) << k << "close" << std::optional<bool>();
+            QTest::addRow("%s: barrier", kind) << k << "barrier" << std::optional<bool>();
+        }
+    }
+    void everyModalClosesTheSameWays() {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        QFETCH(std::optional<bool>, expected);
+
+        QWidget* content = threeButtonContent();
+        std::optional<QCoro::Task<std::optional<bool>>> task;
+        if (kind == "sheet") task = showModalBottomSheet(content, {}, m_pageButton);
+        if (kind == "panel") task = showSidePanel(content, {}, m_pageButton);
+        if (kind == "dialog") task = showAppDialog(content, {}, m_pageButton);
+        ModalRoute* route = topRoute();
+        QVERIFY(route);
+        QCOMPARE(route->geometry(), m_window->rect());  // over the whole window, title bar included
+
+        if (how == "barrier")
+            clickBarrierOutside(route);
+        else
+            QTest::mouseClick(content->findChild<QPushButton*>(how), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(*task), expected);
+        QCOMPARE(m_pageClicks, 0);  // the page beneath got nothing
+    }
+
+    void barrierCoversThePageAndTitleBar() {
+        auto* panel = openSidePanel(threeButtonContent(), {}, m_pageButton);
+        const QPoint onHeader(20, 20);
+        QCOMPARE(m_window->childAt(onHeader), panel->barrier());
+        // A click where the page's button lies closes the panel instead.
+        const QPoint onButton = m_pageButton->mapTo(m_window.get(), QPoint(10, 10));
+        QCOMPARE(m_window->childAt(onButton), panel->barrier());
+        QTest::mouseClick(panel->barrier(), Qt::LeftButton, {}, onButton);
+        QCOMPARE(m_pageClicks, 0);
+        QTRY_VERIFY(host()->routes().isEmpty());
+    }
+
+    void notDismissibleBarrierKeepsModalOpen() {
+        DialogOptions options;
+        options.barrierDismissible = false;
+        auto* dialog = openDialog(threeButtonContent(), options, m_pageButton);
+        QPointer<ModalRoute> guard(dialog);
+        clickBarrierOutside(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(guard && !guard->isClosing());
+        dialog->close(true);
+        QCOMPARE(QCoro::waitFor(dialog->result()), QVariant(true));
+    }
+
+    void panelWidthFollowsTheWindow_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("panelWidth");
+        QTest::newRow("minimum window") << 900 << 600;
+        QTest::newRow("opening size") << 1280 << 640;
+        QTest::newRow("between the bounds") << 1500 << 750;
+        QTest::newRow("upper bound") << 1600 << 800;
+        QTest::newRow("wider") << 2400 << 800;
+    }
+    void panelWidthFollowsTheWindow() {
+        QFETCH(int, windowWidth);
+        QFETCH(int, panelWidth);
+        SidePanelOptions options;
+        options.width = SidePanelOptions::fractionOfWindow(0.5, 600, 800);
+        auto* panel = openSidePanel(new QWidget, options, m_pageButton);
+        // Opened at the opening size, then the window is resized while it is open.
+        QCOMPARE(panel->surface()->width(), 640);
+        m_window->resize(windowWidth, 700);
+        QCOMPARE(panel->surface()->geometry(), QRect(windowWidth - panelWidth, 0, panelWidth, 700));
+        panel->close();
+    }
+
+    void fixedWidthPanelKeepsItsWidth() {
+        SidePanelOptions options;
+        options.width = SidePanelOptions::fixedWidth(480);
+        options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
+        auto* panel = openSidePanel(new QWidget, options, m_pageButton);
+        m_window->resize(1600, 800);
+        QCOMPARE(panel->surface()->geometry(), QRect(1600 - 480, 0, 480, 800));
+        panel->close();
+    }
+
+    void panelSlidesInFromTheRight() {
+        Motion::setAnimationsEnabled(true);
+        SidePanelOptions options;
+        options.durationMs = 1000;
+        options.curve = QEasingCurve::OutCubic;
+        auto* panel = openSidePanel(new QWidget, options, m_pageButton);
+        auto* motion = panel->findChild<QVariantAnimation*>();
+        motion->setCurrentTime(0);
+        QCOMPARE(panel->surface()->x(), m_window->width() - 640 + m_window->width());
+        motion->setCurrentTime(500);
+        const int halfway = panel->surface()->x();
+        // Ease-out: more than half the way in after half the time.
+        QVERIFY(halfway < m_window->width() - 640 + m_window->width() / 2);
+        Motion::setAnimationsEnabled(false);
+        panel->close();
+    }
+
+    void resultTiming_data() {
+        QTest::addColumn<ModalResultTiming>("timing");
+        QTest::newRow("when closing starts") << ModalResultTiming::WhenClosingStarts;
+        QTest::newRow("after the exit motion") << ModalResultTiming::AfterExitMotion;
+    }
+    void resultTiming() {
+        QFETCH(ModalResultTiming, timing);
+        Motion::setAnimationsEnabled(true);
+        SidePanelOptions options;
+        options.durationMs = 60000;  // never ends by itself during the test
+        options.resultTiming = timing;
+        auto* panel = openSidePanel(new QWidget, options, m_pageButton);
+        auto* motion = panel->findChild<QVariantAnimation*>();
+        motion->setCurrentTime(motion->duration());
+        QPointer<ModalRoute> alive(panel);
+        panel->close(true);
+        QCoreApplication::processEvents();
+        QVERIFY(alive && alive->isVisible());  // still sliding out
+        QCOMPARE(panel->isResolved(), timing == ModalResultTiming::WhenClosingStarts);
+        motion->setCurrentTime(0);  // the exit motion ends
+        QVERIFY(panel->isResolved());
+        QCOMPARE(QCoro::waitFor(panel->result()), QVariant(true));
+        Motion::setAnimationsEnabled(false);
+        QTRY_VERIFY(!alive);
+    }
+
+    void dismissGuardDecidesForBarrierOnly() {
+        bool allow = false;
+        int asked = 0;
+        auto* panel = openSidePanel(threeButtonContent(), {}, m_pageButton);
+        panel->setDismissGuard([&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return allow;
+        });
+        QPointer<ModalRoute> alive(panel);
+        clickBarrierOutside(panel);
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(alive && !alive->isClosing());
+
+        allow = true;
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_VERIFY(!alive || alive->isClosing());
+        QCOMPARE(QCoro::waitFor(panel->result()), QVariant());
+
+        // A close action of the content does not ask.
+        auto* second = openSidePanel(threeButtonContent(), {}, m_pageButton);
+        second->setDismissGuard([&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return false;
+        });
+        QTest::mouseClick(second->content()->findChild<QPushButton*>("no"), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(second->result()), QVariant(false));
+        QCOMPARE(asked, 2);
+    }
+
+    void dialogAboveAPanelClosesFirst() {
+        auto* panel = openSidePanel(threeButtonContent(), {}, m_pageButton);
+        auto dialog = showAppDialog(threeButtonContent(), {}, panel->content());
+        QCOMPARE(host()->routes().size(), 2);
+        QVERIFY(topRoute() != panel);
+        clickBarrierOutside(topRoute());
+        QCOMPARE(QCoro::waitFor(dialog), std::optional<bool>());
+        QCOMPARE(topRoute(), panel);
+        panel->close();
+    }
+
+    void valuesOtherThanTruth() {
+        auto* content = new QWidget;
+        auto* choose = new QPushButton("filtered", content);
+        connect(choose, &QPushButton::clicked, choose,
+                [choose] { closeWithResult(choose, QStringLiteral("filtered")); });
+        BottomSheetOptions options;
+        options.initialHeightFraction = 0.9;
+        options.minHeightFraction = 0.5;
+        options.maxHeightFraction = 0.95;
+        auto task = showModalBottomSheet<QString>(content, options, m_pageButton);
+        auto* sheet = qobject_cast<BottomSheetRoute*>(topRoute());
+        QCOMPARE(sheet->surface()->height(), qRound(m_window->height() * 0.9));
+        sheet->setHeightFraction(0.2);
+        QCOMPARE(sheet->surface()->height(), qRound(m_window->height() * 0.5));
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(task), std::optional<QString>("filtered"));
+    }
+
+    void confirmationDialogAnswers() {
+        auto task =
+            showConfirmationDialog("Cancelar Venda", "Deseja realmente cancelar a venda #7?", "Não",
+                                   "Sim, Cancelar", QColor(), m_pageButton);
+        ModalRoute* dialog = topRoute();
+        QCOMPARE(dialog->findChild<QLabel*>("alertDialogTitle")->text(),
+                 QStringLiteral("Cancelar Venda"));
+        QCOMPARE(dialog->findChild<QLabel*>("alertDialogTitle")->textFormat(), Qt::PlainText);
+        auto* yes = dialog->findChild<QPushButton*>("alertDialogAction1");
+        QCOMPARE(yes->text(), QStringLiteral("Sim, Cancelar"));
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(task), std::optional<bool>(true));
+    }
+
+    void closeActionsPopNavigatorPages() {
+        auto* page = threeButtonContent();
+        auto result = m_window->navigator()->push(page);
+        QTest::mouseClick(page->findChild<QPushButton*>("yes"), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(result), QVariant(true));
+        QCOMPARE(m_window->navigator()->depth(), 1);
+    }
+
+    void closeAllAnswersNone() {
+        auto sheet = showModalBottomSheet(threeButtonContent(), {}, m_pageButton);
+        auto panel = showSidePanel(threeButtonContent(), {}, m_pageButton);
+        host()->closeAll();
+        QCOMPARE(QCoro::waitFor(sheet), std::optional<bool>());
+        QCOMPARE(QCoro::waitFor(panel), std::optional<bool>());
+    }
+
+    void windowClosedUnderAnOpenModalAnswersNone() {
+        auto task = showSidePanel(threeButtonContent(), {}, m_pageButton);
+        m_window.reset();
+        QCOMPARE(QCoro::waitFor(task), std::optional<bool>());
+    }
+
+    void messageColours_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("success") << 0 << QColor(0x00, 0xC8, 0x53);
+        QTest::newRow("failure") << 1 << QColor(0xF4, 0x43, 0x36);
+        QTest::newRow("warning") << 2 << QColor(0xFF, 0x98, 0x00);
+        QTest::newRow("caller's green") << 3 << QColor(0x4C, 0xAF, 0x50);
+    }
+    void messageColours() {
+        QFETCH(int, kind);
+        QFETCH(QColor, colour);
+        const QString text = QStringLiteral("Mensagem <b>%1</b>").arg(kind);
+        switch (kind) {
+            case 0:
+                showSuccessMessage(m_pageButton, text);
+                break;
+            case 1:
+                showErrorMessage(m_pageButton, text);
+                break;
+            case 2:
+                showWarningMessage(m_pageButton, text);
+                break;
+            default:
+                showSnackBar(m_pageButton, text, QColor(0xFF4CAF50), 2000);
+        }
+        SnackBarMessenger* messenger = SnackBarMessenger::of(m_pageButton);
+        QCOMPARE(messenger->currentColour(), colour);
+        QWidget* bar = messenger->currentSnackBar();
+        auto* label = bar->findChild<QLabel*>("snackBarText");
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // Full width, at the bottom of the window, above the page.
+        QCOMPARE(bar->geometry().bottom(), m_window->height() - 1);
+        QCOMPARE(bar->width(), m_window->width());
+        QCOMPARE(m_window->childAt(bar->geometry().center()), label);
+    }
+
+    void messagesQueueOneAtATime() {
+        SnackBarMessenger* messenger = SnackBarMessenger::of(m_pageButton);
+        QSignalSpy requested(messenger, &SnackBarMessenger::snackBarRequested);
+        int undone = 0;
+        SnackBarOptions withAction;
+        withAction.backgroundColour = AppTheme::failureRed;
+        withAction.action = SnackBarAction{"Desfazer", [&] { ++undone; }};
+        messenger->showSnackBar("primeira");
+        messenger->showSnackBar("segunda", withAction);
+        messenger->showSnackBar("terceira");
+        QCOMPARE(requested.size(), 3);
+        QCOMPARE(messenger->currentText(), QStringLiteral("primeira"));
+        QCOMPARE(messenger->queuedCount(), 2);
+
+        messenger->hideCurrentSnackBar();  // as when its time is up
+        QCOMPARE(messenger->currentText(), QStringLiteral("segunda"));
+        QTest::mouseClick(messenger->currentSnackBar()->findChild<QPushButton*>("snackBarAction"),
+                          Qt::LeftButton);
+        QCOMPARE(undone, 1);
+        QCOMPARE(messenger->currentText(), QStringLiteral("terceira"));
+        messenger->clearSnackBars();
+        QVERIFY(!messenger->isShowing());
+    }
+
+    void messagesShowAbovePanels() {
+        auto* panel = openSidePanel(new QWidget, {}, m_pageButton);
+        showErrorMessage(panel->content(), "Erro ao salvar");
+        QWidget* bar = SnackBarMessenger::of(panel->content())->currentSnackBar();
+        QVERIFY(bar);
+        QVERIFY(m_window->childAt(bar->geometry().center()) != panel->barrier());
+        panel->close();
+    }
+};
+
+QTEST_MAIN(TestOverlays)
+#include "tst_overlays.moc"
