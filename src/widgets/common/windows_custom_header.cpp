@@ -385,6 +385,7 @@ void WindowsCustomHeader::rebuildTabs() {
                 m_tabs[i].label, m_selected == i, [this, i] { selectTab(i); }, m_moveWindow);
             m_moveWindow->watch(tab);
             m_dragLayout->addWidget(tab);
+            tab->show();
             m_tabWidgets.append(tab);
         }
     }
