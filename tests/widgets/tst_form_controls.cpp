@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "utils/brazilian_cep_formatter.h"
+#include "utils/brazilian_phone_formatter.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/input_formatter.h"
@@ -26,7 +28,7 @@ struct PairMask {
         for (int i = 0; i < newValue.text.size(); ++i) {
             if (!newValue.text[i].isDigit()) continue;
             digits.append(newValue.text[i]);
-            if (i < newValue.caret()) ++digitsBeforeCaret;
+            if (i < newValue.selectionExtent) ++digitsBeforeCaret;
         }
         if (digits.size() > 6) return oldValue;
         QString text;
@@ -36,7 +38,7 @@ struct PairMask {
             text.append(digits[i]);
             if (i + 1 == digitsBeforeCaret) caret = int(text.size());
         }
-        return TextEditValue::collapsed(text, caret);
+        return TextEditValue::withCaret(text, caret);
     }
 };
 
@@ -147,6 +149,48 @@ private slots:
         QCOMPARE(edit->cursorPosition(), expectedCaret);
     }
 
+    void brazilianMasksTypeThroughTheField_data() {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("CEP") << "cep"
+                             << "123456"
+                             << "12345-6";
+        QTest::newRow("CEP, ninth digit refused") << "cep"
+                                                  << "123456789"
+                                                  << "12345-678";
+        QTest::newRow("phone area code") << "phone"
+                                         << "11"
+                                         << "(11) ";
+        QTest::newRow("phone, eleven digits") << "phone"
+                                              << "11987654321"
+                                              << "(11) 98765-4321";
+        QTest::newRow("phone, letters vanish") << "phone"
+                                               << "1a1b9"
+                                               << "(11) 9";
+    }
+    void brazilianMasksTypeThroughTheField() {
+        QFETCH(QString, mask);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        InputFormatter formatter;
+        if (mask == "cep")
+            formatter = [f = BrazilianCepFormatter()](const TextEditValue& o,
+                                                      const TextEditValue& n) {
+                return f.formatEditUpdate(o, n);
+            };
+        else
+            formatter = [f = BrazilianPhoneFormatter()](const TextEditValue& o,
+                                                        const TextEditValue& n) {
+                return f.formatEditUpdate(o, n);
+            };
+        CustomTextField field({.label = "Campo", .inputFormatters = {formatter}});
+        field.show();
+        QTest::keyClicks(field.lineEdit(), keys);
+        QCOMPARE(field.text(), expected);
+        QCOMPARE(field.lineEdit()->cursorPosition(), int(expected.size()));
+    }
+
     void maskSeesOldValueWithSelection() {
         QList<TextEditValue> seen;
         CustomTextField field({.label = "Código", .inputFormatters = {PairMask{&seen}}});
@@ -156,7 +200,7 @@ private slots:
         seen.clear();
         QTest::keyClicks(field.lineEdit(), "9");
         QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.first(), (TextEditValue{"12-34", 3, 5}));
+        QCOMPARE(seen.first(), (TextEditValue{"12-34", 3, 5, -1, -1}));
         QCOMPARE(field.text(), QStringLiteral("12-9"));
     }
 

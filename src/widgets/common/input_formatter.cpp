@@ -19,9 +19,9 @@ public:
     State validate(QString& input, int& pos) const override {
         if (!m_hook->filters(input)) return Acceptable;
         const TextEditValue result =
-            m_hook->apply(m_hook->m_last, TextEditValue::collapsed(input, pos));
+            m_hook->apply(m_hook->m_last, TextEditValue::withCaret(input, pos));
         input = result.text;
-        pos = std::clamp(result.caret(), 0, int(input.size()));
+        pos = std::clamp(result.selectionExtent, 0, int(input.size()));
         return Acceptable;
     }
 
@@ -147,8 +147,8 @@ InputFormatter lengthLimit(int maxLength) {
     return [maxLength](const TextEditValue& oldValue, const TextEditValue& value) {
         if (maxLength < 0 || value.text.size() <= maxLength) return value;
         if (oldValue.text.size() >= maxLength) return oldValue;
-        const int caret = std::min(value.caret(), maxLength);
-        return TextEditValue::collapsed(value.text.left(maxLength), caret);
+        const int caret = std::min(value.selectionExtent, maxLength);
+        return TextEditValue::withCaret(value.text.left(maxLength), caret);
     };
 }
 

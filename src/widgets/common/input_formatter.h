@@ -5,25 +5,15 @@
 #include <QString>
 #include <functional>
 
+#include "utils/text_edit_value.h"
+
 class QLineEdit;
 class QRegularExpression;
 
-// The text of a field with its selection; the caret is the selection's
-// extent, and a collapsed selection has base == extent.
-struct TextEditValue {
-    QString text;
-    int selectionBase = 0;
-    int selectionExtent = 0;
-
-    static TextEditValue collapsed(const QString& text, int caret) { return {text, caret, caret}; }
-    int caret() const { return selectionExtent; }
-    int selectionStart() const { return std::min(selectionBase, selectionExtent); }
-    int selectionEnd() const { return std::max(selectionBase, selectionExtent); }
-    bool operator==(const TextEditValue&) const = default;
-};
-
 // An input filter: given the value before a user edit and the value the edit
-// proposes, returns the value to apply. Returning `oldValue` refuses the edit.
+// proposes (its caret in the selection's extent), returns the value to apply.
+// Returning `oldValue` refuses the edit. The masks of utils/ (e.g.
+// BrazilianCepFormatter::formatEditUpdate) fit as they are.
 using InputFormatter =
     std::function<TextEditValue(const TextEditValue& oldValue, const TextEditValue& newValue)>;
 
