@@ -22,6 +22,14 @@ QColor whiteAt(qreal opacity) {
     return c;
 }
 
+// Replaced parts may be replaced from inside their own click handler: take
+// them out of the bar now (so they are neither drawn nor found), free them later.
+void discard(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 void toggleMaximised(QWidget* widget) {
     QWidget* window = widget->window();
     if (window->isMaximized())
@@ -312,7 +320,7 @@ QSize WindowsCustomHeader::minimumSizeHint() const {
 
 void WindowsCustomHeader::setTitle(QWidget* title) {
     if (m_title == title) return;
-    if (m_title) m_title->deleteLater();
+    if (m_title) discard(m_title);
     m_title = title;
     rebuildTabs();
 }
@@ -327,7 +335,7 @@ void WindowsCustomHeader::setTitleText(const QString& text) {
 
 void WindowsCustomHeader::setActions(const QList<QWidget*>& actions) {
     for (const auto& old : std::as_const(m_actions))
-        if (old && !actions.contains(old)) old->deleteLater();
+        if (old && !actions.contains(old)) discard(old);
     m_actions.clear();
     while (QLayoutItem* item = m_actionsLayout->takeAt(0)) delete item;
     for (QWidget* action : actions) {
@@ -360,12 +368,7 @@ void WindowsCustomHeader::selectTab(int index) {
 }
 
 void WindowsCustomHeader::rebuildTabs() {
-    // A tab may be rebuilt from inside its own click: take it out now, free it later.
-    for (QWidget* tab : std::as_const(m_tabWidgets)) {
-        tab->hide();
-        tab->setParent(nullptr);
-        tab->deleteLater();
-    }
+    for (QWidget* tab : std::as_const(m_tabWidgets)) discard(tab);
     m_tabWidgets.clear();
     while (QLayoutItem* item = m_dragLayout->takeAt(0)) delete item;
 
