@@ -1,4 +1,6 @@
-#include "screens/common/placeholder_page.h"
 #include "screens/route_pages.h"
+#include "screens/users/user_management_screen.h"
 
-QWidget* buildUsersRoute() { return new PlaceholderPage(QStringLiteral("Usuários")); }
+QWidget* buildUsersRoute() {
+    return new UserManagementScreen(true);
+}

@@ -1,0 +1,190 @@
+#include "screens/users/user_form_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/user_rights.h"
+#include "screens/users/user_form_fields.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/snack_bar.h"
+
+UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("userFormScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    setPalette(pal);
+
+    AuthProvider* auth = provider<AuthProvider>();
+    m_fields = new UserFormFields(
+        user, UserRights::assignableTypes(*auth),
+        [auth](const QString& type) { return UserRights::canAssignType(*auth, type); },
+        user_form::pageDescriptionOf, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(buildForm());
+    m_body->addWidget(new LoadingWidget(m_body));
+    layout->addWidget(m_body, 1);
+}
+
+UserFormScreen::~UserFormScreen() = default;
+
+bool UserFormScreen::isEditing() const {
+    return m_fields->isEditing();
+}
+
+QWidget* UserFormScreen::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("userFormAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(
+        QStringLiteral("#userFormAppBar { background: %1; }").arg(AppTheme::brandGreen.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("userFormBackButton"));
+    back->setToolTip(QStringLiteral("Voltar"));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(40, 40);
+    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    row->addWidget(back);
+
+    auto* title = new QLabel(
+        isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"), bar);
+    title->setObjectName(QStringLiteral("userFormTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
+    row->addWidget(title, 1);
+
+    m_saveAction = new QPushButton(QStringLiteral("Salvar"), bar);
+    m_saveAction->setObjectName(QStringLiteral("userFormSaveAction"));
+    m_saveAction->setCursor(Qt::PointingHandCursor);
+    m_saveAction->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
+        "font-size: 15px; padding: 8px 16px; }"
+        "QPushButton:hover { background: rgba(255,255,255,40); border-radius: 8px; }"));
+    connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveUser(); });
+    row->addWidget(m_saveAction);
+    return bar;
+}
+
+QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& children) {
+    auto* card = new QFrame;
+    card->setProperty("role", QStringLiteral("card"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame[role=\"card\"] { background: white; border-radius: 12px; "
+                       "border: 1px solid #EEEEEE; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(12);
+    auto* heading = new QLabel(title, card);
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #212121;"));
+    layout->addWidget(heading);
+    for (QWidget* child : children) {
+        child->setParent(card);
+        layout->addWidget(child);
+    }
+    return card;
+}
+
+QWidget* UserFormScreen::buildForm() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("userForm"));
+    form->setAttribute(Qt::WA_StyledBackground);
+    form->setStyleSheet(QStringLiteral("#userForm { background: #F5F5F5; }"));
+    auto* outer = new QHBoxLayout(form);
+    outer->setContentsMargins(16, 16, 16, 16);
+    // A readable width on a wide window, the whole width on a narrow one.
+    auto* holder = new QWidget(form);
+    holder->setMaximumWidth(720);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    outer->addStretch(1);
+    outer->addWidget(holder, 100);
+    outer->addStretch(1);
+
+    column->addWidget(buildCard(QStringLiteral("Informações Básicas"),
+                                {m_fields->nameField(), m_fields->emailField()}));
+    column->addWidget(buildCard(QStringLiteral("Nível de Acesso"),
+                                {m_fields->typeSelectorBlock(), m_fields->levelBox()}));
+    QList<QWidget*> passwordChildren;
+    if (isEditing()) {
+        auto* hint = new QLabel(QStringLiteral("Deixe em branco para manter a senha atual"));
+        hint->setObjectName(QStringLiteral("userPasswordHint"));
+        hint->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+        passwordChildren.append(hint);
+    }
+    passwordChildren.append(m_fields->passwordField());
+    if (CustomTextField* confirmation = m_fields->confirmationField())
+        passwordChildren.append(confirmation);
+    column->addWidget(buildCard(isEditing() ? QStringLiteral("Alterar Senha (opcional)")
+                                            : QStringLiteral("Senha de Acesso"),
+                                passwordChildren));
+
+    m_submit = new LoadingButton(
+        isEditing() ? QStringLiteral("Atualizar Usuário") : QStringLiteral("Criar Usuário"),
+        [this] { _saveUser(); }, form);
+    m_submit->setObjectName(QStringLiteral("userFormSaveButton"));
+    column->addWidget(m_submit);
+    column->addStretch(1);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+void UserFormScreen::setSaving(bool saving) {
+    m_saving = saving;
+    m_body->setCurrentIndex(saving ? 1 : 0);
+    m_saveAction->setVisible(!saving);
+    m_submit->setOnPressed(saving ? std::function<void()>() : [this] { _saveUser(); });
+}
+
+QCoro::Task<> UserFormScreen::_saveUser() {
+    if (m_saving) co_return;
+    if (!m_fields->validate()) co_return;
+    if (m_fields->passwordsDiffer()) {
+        showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed, 4000);
+        co_return;
+    }
+    setSaving(true);
+    QPointer<UserFormScreen> self(this);
+    // Arguments built before the await: GCC 12 may destroy temporaries of a
+    // co_await expression twice.
+    const bool editing = isEditing();
+    const std::optional<qint64> userId = m_fields->userId();
+    OrderedJson body = m_fields->body();
+    const user_form::SaveOutcome outcome =
+        co_await user_form::submit(editing, userId, std::move(body));
+    if (!self) co_return;
+    showSnackBar(this, outcome.message,
+                 outcome.saved ? AppTheme::successGreen : AppTheme::failureRed, 4000);
+    setSaving(false);
+    if (outcome.saved) closeWithTrue(this);
+}

@@ -1,0 +1,243 @@
+#include "screens/users/user_form_sidebar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/user_rights.h"
+#include "screens/users/user_form_fields.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/side_panel.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+constexpr int kPanelWidth = 480;
+}
+
+void showUserFormSidebar(QWidget* context, std::optional<OrderedJson> user,
+                         std::function<void()> onSaved) {
+    SidePanelOptions options;
+    options.width = SidePanelOptions::fixedWidth(kPanelWidth);
+    options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
+    options.curve = QEasingCurve::InOutCubic;
+    options.durationMs = 300;
+    options.elevation = 16;
+    options.objectName = QStringLiteral("userFormPanel");
+    openSidePanel(new _UserFormSidebarContent(std::move(user), std::move(onSaved)), options,
+                  context);
+}
+
+_UserFormSidebarContent::_UserFormSidebarContent(std::optional<OrderedJson> user,
+                                                 std::function<void()> onSaved, QWidget* parent)
+    : QWidget(parent), m_onSaved(std::move(onSaved)) {
+    setObjectName(QStringLiteral("userFormSidebar"));
+    AuthProvider* auth = provider<AuthProvider>();
+    m_fields = new UserFormFields(
+        user, UserRights::assignableTypes(*auth),
+        [auth](const QString& type) { return UserRights::canAssignType(*auth, type); },
+        [levels = user_form::loadUserLevels()](const QString& type) {
+            return user_form::panelDescriptionOf(levels, type);
+        },
+        this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(buildForm());
+    m_body->addWidget(new LoadingWidget(m_body));
+    layout->addWidget(m_body, 1);
+    layout->addWidget(buildFooter());
+}
+
+_UserFormSidebarContent::~_UserFormSidebarContent() = default;
+
+bool _UserFormSidebarContent::isEditing() const {
+    return m_fields->isEditing();
+}
+
+QWidget* _UserFormSidebarContent::buildHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("userFormHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(
+        QStringLiteral("#userFormHeader { background: %1; }").arg(AppTheme::brandGreen.name()));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 20, 16, 20);
+    row->setSpacing(16);
+
+    auto* icon = new QLabel(header);
+    icon->setFixedSize(48, 48);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 12px;"));
+    icon->setPixmap(
+        AppIcons::pixmap(isEditing() ? QStringLiteral("edit") : QStringLiteral("person_add"),
+                         Qt::white, 28, devicePixelRatioF()));
+    row->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(
+        isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"), header);
+    title->setObjectName(QStringLiteral("userFormTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
+    auto* subtitle = new QLabel(isEditing() ? QStringLiteral("Atualize as informações do usuário")
+                                            : QStringLiteral("Preencha os dados do novo usuário"),
+                                header);
+    subtitle->setObjectName(QStringLiteral("userFormSubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 13px;"));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    // Stays active while a save runs: leaving never waits for the backend.
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("userFormCloseButton"));
+    close->setToolTip(QStringLiteral("Fechar"));
+    close->setAccessibleName(QStringLiteral("Fechar"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAutoRaise(true);
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
+    close->setIconSize(QSize(24, 24));
+    close->setFixedSize(40, 40);
+    close->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(255,255,255,40); }"));
+    connect(close, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    row->addWidget(close, 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget* _UserFormSidebarContent::_buildSectionTitle(const QString& icon, const QString& title) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(8);
+    auto* i = new QLabel(row);
+    i->setPixmap(AppIcons::pixmap(icon, AppTheme::brandGreen, 20, devicePixelRatioF()));
+    auto* t = new QLabel(title, row);
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+    layout->addWidget(i);
+    layout->addWidget(t, 1);
+    return row;
+}
+
+QWidget* _UserFormSidebarContent::buildForm() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("userFormScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("userForm"));
+    form->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(12);
+
+    const auto adopt = [form](QWidget* w) {
+        w->setParent(form);
+        return w;
+    };
+    layout->addWidget(
+        _buildSectionTitle(QStringLiteral("person"), QStringLiteral("Informações Básicas")));
+    layout->addWidget(adopt(m_fields->nameField()));
+    layout->addWidget(adopt(m_fields->emailField()));
+
+    layout->addSpacing(8);
+    layout->addWidget(_buildSectionTitle(QStringLiteral("admin_panel_settings"),
+                                         QStringLiteral("Nível de Acesso")));
+    layout->addWidget(adopt(m_fields->typeSelectorBlock()));
+    layout->addWidget(adopt(m_fields->levelBox()));
+
+    layout->addSpacing(8);
+    layout->addWidget(_buildSectionTitle(QStringLiteral("lock"),
+                                         isEditing() ? QStringLiteral("Alterar Senha (opcional)")
+                                                     : QStringLiteral("Senha de Acesso")));
+    if (isEditing()) {
+        auto* hint = new QLabel(QStringLiteral("Deixe em branco para manter a senha atual"), form);
+        hint->setObjectName(QStringLiteral("userPasswordHint"));
+        hint->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+        layout->addWidget(hint);
+    }
+    layout->addWidget(adopt(m_fields->passwordField()));
+    if (CustomTextField* confirmation = m_fields->confirmationField())
+        layout->addWidget(adopt(confirmation));
+    layout->addStretch(1);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+QWidget* _UserFormSidebarContent::buildFooter() {
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("userFormFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(
+        QStringLiteral("#userFormFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(24, 16, 24, 16);
+    row->setSpacing(12);
+    m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(),
+                                  footer);
+    m_cancel->setObjectName(QStringLiteral("userFormCancelButton"));
+    m_cancel->setMinimumHeight(48);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    m_submit = new LoadingButton(
+        isEditing() ? QStringLiteral("Atualizar") : QStringLiteral("Criar"),
+        [this] { _saveUser(); }, footer);
+    m_submit->setObjectName(QStringLiteral("userFormSaveButton"));
+    row->addWidget(m_cancel, 1);
+    row->addWidget(m_submit, 1);
+    return footer;
+}
+
+void _UserFormSidebarContent::setSaving(bool saving) {
+    m_saving = saving;
+    m_body->setCurrentIndex(saving ? 1 : 0);
+    m_cancel->setEnabled(!saving);
+    m_submit->setLoading(saving);
+}
+
+QCoro::Task<> _UserFormSidebarContent::_saveUser() {
+    if (m_saving) co_return;
+    if (!m_fields->validate()) co_return;
+    if (m_fields->passwordsDiffer()) {
+        showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed, 4000);
+        co_return;
+    }
+    setSaving(true);
+    QPointer<_UserFormSidebarContent> self(this);
+    QPointer<ModalRoute> route(ModalRoute::enclosing(this));
+    // Arguments built before the await: GCC 12 may destroy temporaries of a
+    // co_await expression twice.
+    const bool editing = isEditing();
+    const std::optional<qint64> userId = m_fields->userId();
+    OrderedJson body = m_fields->body();
+    const user_form::SaveOutcome outcome =
+        co_await user_form::submit(editing, userId, std::move(body));
+    // A panel closed while the request ran shows nothing and saves nothing more.
+    if (!self || (route && route->isClosing())) co_return;
+    if (outcome.saved) {
+        showSnackBar(this, outcome.message, AppTheme::successGreen, 4000);
+        setSaving(false);
+        const std::function<void()> onSaved = m_onSaved;
+        closeWithoutValue(this);
+        if (onSaved) onSaved();
+        co_return;
+    }
+    showSnackBar(this, outcome.message, AppTheme::failureRed, 4000);
+    setSaving(false);
+}

@@ -1,0 +1,622 @@
+#include "screens/users/user_management_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "core/theme/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/user_rights.h"
+#include "screens/users/user_form_screen.h"
+#include "screens/users/user_form_sidebar.h"
+#include "services/api_service.h"
+#include "services/app_exception.h"
+#include "utils/date_time.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/letter_avatar.h"
+
+namespace {
+
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kYouBlue(0x19, 0x76, 0xD2);
+
+enum ListPage { Loading, Error, Empty, List };
+
+std::optional<qint64> idOf(const OrderedJson& record) {
+    const OrderedJson* id = record.find("id");
+    if (id && id->isInteger()) return id->toInteger();
+    return std::nullopt;
+}
+
+std::optional<QString> textOf(const OrderedJson& record, const char* key) {
+    const OrderedJson* value = record.find(key);
+    if (value && value->isString()) return value->toString();
+    return std::nullopt;
+}
+
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// A menu entry drawn as an icon and a text in one colour.
+QWidgetAction* menuEntry(const QString& name, const QString& icon, const QString& text,
+                         const QColor& colour, QMenu* menu) {
+    auto* action = new QWidgetAction(menu);
+    action->setObjectName(name);
+    action->setText(text);
+    auto* row = new QWidget(menu);
+    row->setObjectName(QStringLiteral("menuEntry"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#menuEntry:hover { background: #F5F5F5; }"));
+    row->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 24, 10);
+    layout->setSpacing(12);
+    layout->addWidget(iconLabel(icon, colour, 20, row));
+    layout->addWidget(
+        plainLabel(text, QStringLiteral("color: %1; font-size: 14px;").arg(colour.name()), row));
+    action->setDefaultWidget(row);
+    return action;
+}
+
+}  // namespace
+
+UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
+    : QWidget(parent), m_standalone(standalone) {
+    setObjectName(QStringLiteral("userManagementScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#userManagementScreen { background: #F5F5F5; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_standalone) {
+        layout->addWidget(buildAppBar());
+    } else {
+        layout->addWidget(buildTitleBlock());
+    }
+    layout->addWidget(buildSearchBox());
+    layout->addWidget(buildListArea(), 1);
+
+    if (!m_standalone) {
+        auto* fab = new QPushButton(this);
+        fab->setObjectName(QStringLiteral("addUserButton"));
+        fab->setToolTip(QStringLiteral("Adicionar Usuário"));
+        fab->setAccessibleName(QStringLiteral("Adicionar Usuário"));
+        fab->setCursor(Qt::PointingHandCursor);
+        fab->setFixedSize(56, 56);
+        fab->setIcon(AppIcons::icon(QStringLiteral("add"), Qt::white, 28));
+        fab->setIconSize(QSize(28, 28));
+        fab->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(AppTheme::brandGreen.name(), AppTheme::brandGreen.darker(110).name()));
+        connect(fab, &QPushButton::clicked, this, [this] { _showUserForm(); });
+        m_addButton = fab;
+    }
+
+    // Rights or the signed-in user may change: the add control, the cards'
+    // menus and the "Você" tag follow them.
+    connect(provider<AuthProvider>(), &AuthProvider::changed, this, [this] {
+        if (!m_isLoading && !m_error) rebuildCards();
+        redraw();
+    });
+    redraw();
+    // The first load starts once the screen is on its way to the screen.
+    QTimer::singleShot(0, this, [this] { _loadData(); });
+}
+
+UserManagementScreen::~UserManagementScreen() = default;
+
+QWidget* UserManagementScreen::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("usersAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(
+        QStringLiteral("#usersAppBar { background: %1; }").arg(AppTheme::brandGreen.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+
+    const auto barButton = [bar](const char* name, const QString& icon, const QString& tip) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setIcon(AppIcons::icon(icon, Qt::white, 24));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(40, 40);
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
+                           "QToolButton:hover { background: rgba(255,255,255,40); }"));
+        return b;
+    };
+    auto* back =
+        barButton("usersBackButton", QStringLiteral("arrow_back"), QStringLiteral("Voltar"));
+    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    row->addWidget(back);
+    row->addWidget(
+        plainLabel(QStringLiteral("Gerenciar Usuários"),
+                   QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar),
+        1);
+    auto* add =
+        barButton("addUserButton", QStringLiteral("add"), QStringLiteral("Adicionar Usuário"));
+    connect(add, &QToolButton::clicked, this, [this] { _showUserForm(); });
+    row->addWidget(add);
+    m_addButton = add;
+    return bar;
+}
+
+QWidget* UserManagementScreen::buildTitleBlock() {
+    auto* block = new QWidget(this);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(24, 24, 24, 8);
+    layout->setSpacing(4);
+    auto* title =
+        plainLabel(QStringLiteral("Gerenciar Usuários"),
+                   QStringLiteral("font-size: 24px; font-weight: 700; color: #212121;"), block);
+    title->setObjectName(QStringLiteral("usersTitle"));
+    layout->addWidget(title);
+    layout->addWidget(
+        plainLabel(QStringLiteral("Adicionar, editar e gerenciar usuários do sistema"),
+                   QStringLiteral("font-size: 14px; color: #757575;"), block));
+    return block;
+}
+
+QWidget* UserManagementScreen::buildSearchBox() {
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(24, m_standalone ? 16 : 8, 24, 8);
+    m_searchBox = new QLineEdit(holder);
+    m_searchBox->setObjectName(QStringLiteral("userSearchBox"));
+    m_searchBox->setPlaceholderText(QStringLiteral("Buscar por nome ou email..."));
+    m_searchBox->setClearButtonEnabled(false);
+    m_searchBox->setMinimumHeight(48);
+    m_searchBox->addAction(AppIcons::icon(QStringLiteral("search"), kGrey, 20),
+                           QLineEdit::LeadingPosition);
+    m_searchBox->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid "
+                                              "#BDBDBD; border-radius: 8px; padding: 0 8px; "
+                                              "font-size: 15px; }"
+                                              "QLineEdit:focus { border: 2px solid %1; }")
+                                   .arg(AppTheme::brandGreen.name()));
+    // Typing only keeps the text; Enter searches.
+    connect(m_searchBox, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_search = text; });
+    connect(m_searchBox, &QLineEdit::returnPressed, this, [this] { startLoad(); });
+    layout->addWidget(m_searchBox);
+    return holder;
+}
+
+QWidget* UserManagementScreen::buildListArea() {
+    m_listArea = new QStackedWidget(this);
+    m_listArea->setObjectName(QStringLiteral("userListArea"));
+
+    m_listArea->addWidget(new LoadingWidget(m_listArea));
+
+    auto* error = new QWidget(m_listArea);
+    error->setObjectName(QStringLiteral("userListError"));
+    {
+        auto* layout = new QVBoxLayout(error);
+        layout->setSpacing(12);
+        layout->addStretch(1);
+        layout->addWidget(
+            iconLabel(QStringLiteral("error_outline"), AppTheme::failureRed, 64, error), 0,
+            Qt::AlignHCenter);
+        m_errorLabel =
+            plainLabel(QString(), QStringLiteral("font-size: 15px; color: #424242;"), error);
+        m_errorLabel->setObjectName(QStringLiteral("userListErrorText"));
+        m_errorLabel->setAlignment(Qt::AlignCenter);
+        m_errorLabel->setWordWrap(true);
+        layout->addWidget(m_errorLabel);
+        auto* retry = createDialogButton(QStringLiteral("Tentar Novamente"),
+                                         DialogButtonStyle::Filled, AppTheme::brandGreen, error);
+        retry->setObjectName(QStringLiteral("userListRetryButton"));
+        connect(retry, &QPushButton::clicked, this, [this] { startLoad(); });
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+    m_listArea->addWidget(error);
+
+    auto* empty = new QWidget(m_listArea);
+    empty->setObjectName(QStringLiteral("userListEmpty"));
+    {
+        auto* layout = new QVBoxLayout(empty);
+        layout->setSpacing(12);
+        layout->addStretch(1);
+        layout->addWidget(
+            iconLabel(QStringLiteral("people_outline"), QColor(0xBD, 0xBD, 0xBD), 64, empty), 0,
+            Qt::AlignHCenter);
+        auto* text = plainLabel(QStringLiteral("Nenhum usuário encontrado"),
+                                QStringLiteral("font-size: 16px; color: #757575;"), empty);
+        text->setAlignment(Qt::AlignCenter);
+        layout->addWidget(text);
+        layout->addStretch(1);
+    }
+    m_listArea->addWidget(empty);
+
+    m_scroll = new QScrollArea(m_listArea);
+    m_scroll->setObjectName(QStringLiteral("userListScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_cards = new QWidget;
+    m_cards->setObjectName(QStringLiteral("userCards"));
+    m_cards->setStyleSheet(QStringLiteral("#userCards { background: transparent; }"));
+    m_cardsLayout = new QVBoxLayout(m_cards);
+    // Room at the bottom so the floating add button never hides the last card's menu.
+    m_cardsLayout->setContentsMargins(24, 8, 24, m_standalone ? 16 : 88);
+    m_cardsLayout->setSpacing(12);
+    m_scroll->setWidget(m_cards);
+    m_listArea->addWidget(m_scroll);
+    return m_listArea;
+}
+
+void UserManagementScreen::startLoad() {
+    _loadUsers();
+}
+
+QCoro::Task<> UserManagementScreen::_loadData() {
+    co_await _loadUsers();
+}
+
+QCoro::Task<> UserManagementScreen::_loadUsers() {
+    const quint64 serial = ++m_loadSerial;
+    m_isLoading = true;
+    m_error.reset();
+    redraw();
+
+    const QString search = m_search;  // as typed: not trimmed
+    std::optional<QString> query;
+    if (!search.isEmpty()) query = search;
+    QPointer<UserManagementScreen> self(this);
+    OrderedJson reply;
+    bool failed = false;
+    QString failure;
+    try {
+        reply = co_await UserManagementExtension::getUsersWithPermissions(query);
+    } catch (const std::exception&) {
+        failed = true;
+        failure = exceptionText(std::current_exception());
+    }
+    // Gone, or overtaken by a newer load whose answer is the one to show
+    // (that load also clears the busy state).
+    if (!self || serial != m_loadSerial) co_return;
+
+    if (failed) {
+        m_error = QStringLiteral("Erro de conexão: ") + failure;
+    } else if (envelope::succeeded(reply)) {
+        QList<OrderedJson> users;
+        const OrderedJson* data = reply.find("data");
+        const OrderedJson* list = data && data->isObject() ? data->find("users") : nullptr;
+        if (list && list->isArray())
+            for (const OrderedJson& record : list->elements())
+                if (record.isObject()) users.append(record);
+        m_users = users;
+    } else {
+        const std::optional<QString> message = textOf(reply, "message");
+        m_error = message.value_or(QStringLiteral("Erro ao carregar usuários"));
+    }
+    m_isLoading = false;
+    rebuildCards();
+    redraw();
+}
+
+void UserManagementScreen::redraw() {
+    const bool mayManage = UserRights::canManageUsers(*provider<AuthProvider>());
+    if (m_addButton) m_addButton->setVisible(mayManage);
+    placeAddButton();
+
+    if (m_isLoading) {
+        m_listArea->setCurrentIndex(Loading);
+    } else if (m_error) {
+        m_errorLabel->setText(*m_error);
+        m_listArea->setCurrentIndex(Error);
+    } else if (m_users.isEmpty()) {
+        m_listArea->setCurrentIndex(Empty);
+    } else {
+        m_listArea->setCurrentIndex(List);
+    }
+}
+
+void UserManagementScreen::rebuildCards() {
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();  // a card's own menu may be what led here
+        }
+        delete item;
+    }
+    if (!m_error)
+        for (const OrderedJson& record : m_users) m_cardsLayout->addWidget(_buildUserCard(record));
+    m_cardsLayout->addStretch(1);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void UserManagementScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void UserManagementScreen::placeAddButton() {
+    if (m_standalone || !m_addButton) return;
+    m_addButton->move(width() - m_addButton->width() - 24, height() - m_addButton->height() - 24);
+    m_addButton->raise();
+}
+
+UserManagementScreen::LevelInfo UserManagementScreen::_getLevelInfo(const QString& userType) {
+    static const QList<std::pair<QString, LevelInfo>> table{
+        {QStringLiteral("owner"), {QStringLiteral("Proprietário"), QColor(0x7B, 0x1F, 0xA2)}},
+        {QStringLiteral("admin"), {QStringLiteral("Administrador"), QColor(0xE5, 0x39, 0x35)}},
+        {QStringLiteral("manager"), {QStringLiteral("Gerente"), QColor(0xFB, 0x8C, 0x00)}},
+        {QStringLiteral("supervisor"), {QStringLiteral("Supervisor"), QColor(0x1E, 0x88, 0xE5)}},
+        {QStringLiteral("seller"), {QStringLiteral("Vendedor"), QColor(0x43, 0xA0, 0x47)}},
+        {QStringLiteral("cashier"), {QStringLiteral("Caixa"), QColor(0x00, 0x89, 0x7B)}},
+        {QStringLiteral("viewer"), {QStringLiteral("Visualizador"), kGrey}},
+    };
+    for (const auto& [type, info] : table)
+        if (type == userType) return info;
+    return {QStringLiteral("Usuário"), kGrey};
+}
+
+QColor UserManagementScreen::_getLevelColor(qint64 level) {
+    static const QColor colours[] = {QColor(0x7B, 0x1F, 0xA2),
+                                     QColor(0xE5, 0x39, 0x35),
+                                     QColor(0xFB, 0x8C, 0x00),
+                                     QColor(0x1E, 0x88, 0xE5),
+                                     QColor(0x43, 0xA0, 0x47),
+                                     QColor(0x00, 0x89, 0x7B),
+                                     kGrey};
+    if (level >= 1 && level <= 7) return colours[level - 1];
+    return kGrey;
+}
+
+QString UserManagementScreen::_formatDate(const QString& text) {
+    const std::optional<DateTime> parsed = DateTime::tryParse(text);
+    return parsed ? parsed->formatDate() : text;
+}
+
+QWidget* UserManagementScreen::_buildLevelBadge(const QString& userType) {
+    const LevelInfo info = _getLevelInfo(userType);
+    auto* badge =
+        plainLabel(info.label,
+                   QStringLiteral("background: %1; color: white; font-weight: 700; font-size: 12px;"
+                                  " border-radius: 10px; padding: 3px 10px;")
+                       .arg(info.colour.name()),
+                   nullptr);
+    badge->setObjectName(QStringLiteral("userCardBadge"));
+    return badge;
+}
+
+QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
+    AuthProvider* auth = provider<AuthProvider>();
+    const std::optional<qint64> id = idOf(user);
+    const std::optional<QString> name = textOf(user, "name");
+    const std::optional<QString> email = textOf(user, "email");
+    const QString type = textOf(user, "user_type").value_or(QString());
+    const OrderedJson* levelValue = user.find("user_level");
+    const qint64 level = levelValue && levelValue->isInteger() ? levelValue->toInteger() : 0;
+    const bool isMe = id && auth->user() && auth->user()->id == id;
+
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("userCard"));
+    card->setProperty("userId", id ? QVariant(*id) : QVariant());
+    card->setStyleSheet(
+        QStringLiteral("#userCard { background: white; border-radius: 12px; "
+                       "border: 1px solid #EEEEEE; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 8, 14);
+    layout->setSpacing(10);
+
+    // First row: avatar, name and e-mail, actions.
+    auto* first = new QHBoxLayout;
+    first->setSpacing(14);
+    auto* avatar = new LetterAvatar(LetterAvatar::initialOf(name.value_or(QString())),
+                                    _getLevelColor(level), 44, card);
+    avatar->setObjectName(QStringLiteral("userCardAvatar"));
+    first->addWidget(avatar, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto* title =
+        plainLabel(name.value_or(QStringLiteral("Nome não informado")),
+                   QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), card);
+    title->setObjectName(QStringLiteral("userCardName"));
+    titleRow->addWidget(title);
+    if (isMe) {
+        auto* you = plainLabel(
+            QStringLiteral("Você"),
+            QStringLiteral("background: %1; color: white; font-size: 11px; font-weight: 600;"
+                           " border-radius: 8px; padding: 2px 8px;")
+                .arg(kYouBlue.name()),
+            card);
+        you->setObjectName(QStringLiteral("youTag"));
+        titleRow->addWidget(you);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    auto* subtitle = plainLabel(email.value_or(QStringLiteral("Email não informado")),
+                                QStringLiteral("font-size: 14px; color: #616161;"), card);
+    subtitle->setObjectName(QStringLiteral("userCardEmail"));
+    texts->addWidget(subtitle);
+    first->addLayout(texts, 1);
+
+    if (!isMe && UserRights::canManageUser(*auth, id, type)) {
+        auto* menuButton = new QToolButton(card);
+        menuButton->setObjectName(QStringLiteral("userCardMenuButton"));
+        menuButton->setToolTip(QStringLiteral("Ações"));
+        menuButton->setAccessibleName(QStringLiteral("Ações"));
+        menuButton->setAutoRaise(true);
+        menuButton->setCursor(Qt::PointingHandCursor);
+        menuButton->setIcon(
+            AppIcons::icon(QStringLiteral("more_vert"), QColor(0x61, 0x61, 0x61), 22));
+        menuButton->setIconSize(QSize(22, 22));
+        menuButton->setFixedSize(40, 40);
+        menuButton->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
+                           "QToolButton:hover { background: #F0F0F0; }"));
+        auto* menu = new QMenu(menuButton);
+        menu->setObjectName(QStringLiteral("userCardMenu"));
+        menu->setStyleSheet(
+            QStringLiteral("QMenu { background: white; border: 1px solid #E0E0E0; "
+                           "border-radius: 8px; padding: 4px 0; }"));
+        QWidgetAction* edit = menuEntry(QStringLiteral("edit"), QStringLiteral("edit"),
+                                        QStringLiteral("Editar"), QColor(0x42, 0x42, 0x42), menu);
+        QWidgetAction* remove = menuEntry(QStringLiteral("delete"), QStringLiteral("delete"),
+                                          QStringLiteral("Desativar"), AppTheme::failureRed, menu);
+        edit->setData(QStringLiteral("edit"));
+        remove->setData(QStringLiteral("delete"));
+        menu->addAction(edit);
+        menu->addAction(remove);
+        connect(menuButton, &QToolButton::clicked, menu, [menu, menuButton] {
+            menu->popup(menuButton->mapToGlobal(
+                QPoint(menuButton->width() - menu->sizeHint().width(), menuButton->height())));
+        });
+        connect(edit, &QAction::triggered, this, [this, user] { _showUserForm(user); });
+        const QString shownName = name.value_or(QStringLiteral("Nome não informado"));
+        connect(remove, &QAction::triggered, this,
+                [this, userId = *id, shownName] { _deleteUser(userId, shownName); });
+        first->addWidget(menuButton, 0, Qt::AlignTop);
+    }
+    layout->addLayout(first);
+
+    // Second row: role badge and the count of permissions.
+    auto* second = new QHBoxLayout;
+    second->setContentsMargins(58, 0, 0, 0);
+    second->setSpacing(12);
+    second->addWidget(_buildLevelBadge(type));
+    const OrderedJson* total = user.find("total_permissions");
+    const qint64 permissions = total && total->isInteger() ? total->toInteger() : 0;
+    auto* count = plainLabel(QStringLiteral("%1 permissões").arg(permissions),
+                             QStringLiteral("font-size: 13px; color: #757575;"), card);
+    count->setObjectName(QStringLiteral("userCardPermissions"));
+    second->addWidget(count);
+    second->addStretch(1);
+    layout->addLayout(second);
+
+    // Third row: the dates that are known.
+    const std::optional<QString> created = textOf(user, "created_at");
+    const std::optional<QString> lastLogin = textOf(user, "last_login");
+    if (created || lastLogin) {
+        auto* third = new QHBoxLayout;
+        third->setContentsMargins(58, 0, 0, 0);
+        third->setSpacing(6);
+        const QString style = QStringLiteral("font-size: 12px; color: #757575;");
+        if (created) {
+            third->addWidget(iconLabel(QStringLiteral("calendar_today"), kGrey, 14, card));
+            auto* c = plainLabel(QStringLiteral("Criado: ") + _formatDate(*created), style, card);
+            c->setObjectName(QStringLiteral("userCardCreated"));
+            third->addWidget(c);
+        }
+        if (created && lastLogin) third->addSpacing(16);
+        if (lastLogin) {
+            third->addWidget(iconLabel(QStringLiteral("login"), kGrey, 14, card));
+            auto* l =
+                plainLabel(QStringLiteral("Último login: ") + _formatDate(*lastLogin), style, card);
+            l->setObjectName(QStringLiteral("userCardLastLogin"));
+            third->addWidget(l);
+        }
+        third->addStretch(1);
+        layout->addLayout(third);
+    }
+    return card;
+}
+
+QCoro::Task<> UserManagementScreen::_showUserForm(std::optional<OrderedJson> user) {
+    AuthProvider* auth = provider<AuthProvider>();
+    if (user ? !UserRights::canManageUser(*auth, idOf(*user),
+                                          textOf(*user, "user_type").value_or(QString()))
+             : !UserRights::canManageUsers(*auth))
+        co_return;
+    QPointer<UserManagementScreen> self(this);
+    if (!m_standalone) {
+        showUserFormSidebar(this, std::move(user), [self] {
+            if (self) self->startLoad();
+        });
+        co_return;
+    }
+    Navigator* navigator = Navigator::instance();
+    if (!navigator) co_return;
+    QWidget* form = new UserFormScreen(std::move(user));
+    const QVariant result = co_await navigator->push(form);
+    if (self && result.isValid() && result.toBool()) startLoad();
+}
+
+QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
+    // The menu is offered only for users within reach; a stale one is not.
+    QString type;
+    bool known = false;
+    for (const OrderedJson& record : m_users) {
+        if (idOf(record) == id) {
+            type = textOf(record, "user_type").value_or(QString());
+            known = true;
+            break;
+        }
+    }
+    if (!known || !UserRights::canManageUser(*provider<AuthProvider>(), id, type)) co_return;
+
+    QPointer<UserManagementScreen> self(this);
+    const QString title = QStringLiteral("Confirmar Exclusão");
+    const QString question =
+        QStringLiteral("Deseja realmente desativar o usuário \"") + name + QStringLiteral("\"?");
+    const QString cancel = QStringLiteral("Cancelar");
+    const QString confirm = QStringLiteral("Desativar");
+    const QColor red = AppTheme::failureRed;
+    const std::optional<bool> confirmed =
+        co_await showConfirmationDialog(title, question, cancel, confirm, red, this);
+    if (!self || confirmed != true) co_return;
+
+    OrderedJson reply;
+    bool failed = false;
+    QString failure;
+    try {
+        reply = co_await UserManagementExtension::deleteUser(id);
+    } catch (const std::exception&) {
+        failed = true;
+        failure = exceptionText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (failed) {
+        showSnackBar(this, QStringLiteral("Erro: ") + failure, AppTheme::failureRed);
+    } else if (envelope::succeeded(reply)) {
+        showSnackBar(
+            this, QStringLiteral("Usuário \"") + name + QStringLiteral("\" desativado com sucesso"),
+            AppTheme::successGreen);
+        startLoad();
+    } else {
+        showSnackBar(this,
+                     textOf(reply, "message").value_or(QStringLiteral("Erro ao desativar usuário")),
+                     AppTheme::failureRed);
+    }
+}
