@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -281,7 +282,7 @@ private slots:
                 [](const RecordedRequest&) { return FakeReply::json(200, "{\"success\":true}"); });
             int saved = 0;
             QWidget* form = nullptr;
-            ModalRoute* route = nullptr;
+            QPointer<ModalRoute> route;
             std::optional<QVariant> pageResult;
             if (page) {
                 f.show(new QWidget);
@@ -323,7 +324,7 @@ private slots:
                 QTRY_VERIFY(pageResult.has_value());
                 QCOMPARE(*pageResult, QVariant(true));
             } else {
-                QVERIFY(route->isClosing() || f.window->overlayHost()->routes().isEmpty());
+                QVERIFY(!route || route->isClosing());
                 QCOMPARE(saved, 1);
             }
         }

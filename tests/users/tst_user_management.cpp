@@ -19,10 +19,11 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-const QStringList kTypes{"owner",  "admin",   "manager", "supervisor",
-                         "seller", "cashier", "viewer",  "super_admin"};
+// The seven company types, then two outside the table: one above all and an unknown one.
+const QStringList kTypes{"owner",   "admin",  "manager",     "supervisor", "seller",
+                         "cashier", "viewer", "super_admin", "estagiario"};
 
-// One user of each type (ids 1 to 8, in kTypes order) and the signed-in user (id 99).
+// One user of each type (ids 1 to 9, in kTypes order) and the signed-in user (id 99).
 QByteArray everyTypeAndMe(const QString& me) {
     QList<QByteArray> records;
     for (int i = 0; i < kTypes.size(); ++i)
@@ -99,7 +100,7 @@ private slots:
             UserManagementScreen* screen = openList(f, standalone);
             const QString where =
                 standalone ? QStringLiteral(" (page)") : QStringLiteral(" (embedded)");
-            QCOMPARE(cards(screen).size(), 9);
+            QCOMPARE(cards(screen).size(), 10);
             QCOMPARE(child(screen, QStringLiteral("addUserButton"))->isVisibleTo(screen), canAdd);
 
             QWidget* mine = cardOf(screen, 99);

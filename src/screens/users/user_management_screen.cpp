@@ -18,6 +18,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
+#include "screens/common/page_context.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_form_sidebar.h"
 #include "services/api_service.h"
@@ -164,6 +165,7 @@ QWidget* UserManagementScreen::buildAppBar() {
         barButton("usersBackButton", QStringLiteral("arrow_back"), QStringLiteral("Voltar"));
     connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
     row->addWidget(back);
+    m_backButton = back;
     row->addWidget(
         plainLabel(QStringLiteral("Gerenciar Usuários"),
                    QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar),
@@ -368,6 +370,15 @@ void UserManagementScreen::resizeEvent(QResizeEvent* event) {
     placeAddButton();
 }
 
+void UserManagementScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only a page with one below it has somewhere to go back to.
+    if (m_backButton) {
+        Navigator* navigator = navigatorOf(this);
+        m_backButton->setVisible(navigator && navigator->pages().indexOf(this) > 0);
+    }
+}
+
 void UserManagementScreen::placeAddButton() {
     if (m_standalone || !m_addButton) return;
     m_addButton->move(width() - m_addButton->width() - 24, height() - m_addButton->height() - 24);
@@ -566,7 +577,7 @@ QCoro::Task<> UserManagementScreen::_showUserForm(std::optional<OrderedJson> use
         });
         co_return;
     }
-    Navigator* navigator = Navigator::instance();
+    Navigator* navigator = navigatorOf(this);
     if (!navigator) co_return;
     QWidget* form = new UserFormScreen(std::move(user));
     const QVariant result = co_await navigator->push(form);

@@ -50,6 +50,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -77,4 +78,5 @@ private:
     QWidget* m_cards = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_addButton = nullptr;
+    QWidget* m_backButton = nullptr;
 };
