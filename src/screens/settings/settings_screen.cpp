@@ -208,7 +208,6 @@ void SettingsScreen::rebuildUserHeader() {
         plainLabel(QString(), QStringLiteral("color: white; font-size: 18px; font-weight: 700;"),
                    m_userHeader);
     name->setObjectName(QStringLiteral("settingsUserName"));
-    name->setText(QFontMetrics(name->font()).elidedText(user->name, Qt::ElideRight, textWidth));
     QFont nameFont = name->font();
     nameFont.setPixelSize(18);
     nameFont.setBold(true);
