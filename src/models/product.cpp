@@ -102,9 +102,11 @@ Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
     return p;
 }
 
-OrderedJson ProductApiExtension::toApiMap(const Product& p) {
+namespace {
+
+// Sets every key, on every call, in the backend's order.
+OrderedJson fillApiMap(OrderedJson out, const Product& p) {
     using json_write::orNull;
-    OrderedJson out = OrderedJson::object();
     out.insert(QStringLiteral("id"), orNull(p.id));
     out.insert(QStringLiteral("sku"), orNull(p.sku));
     out.insert(QStringLiteral("name"), p.name);
@@ -130,4 +132,13 @@ OrderedJson ProductApiExtension::toApiMap(const Product& p) {
     out.insert(QStringLiteral("created_at"), json_write::dateTimeOrNull(p.createdAt));
     out.insert(QStringLiteral("updated_at"), json_write::dateTimeOrNull(p.updatedAt));
     return out;
+}
+
+}  // namespace
+
+OrderedJson ProductApiExtension::toApiMap(const Product& p) {
+    // A copy of an object that already has every key, in order, gets each
+    // value set in place instead of growing member by member.
+    static const OrderedJson shape = fillApiMap(OrderedJson::object(), Product{});
+    return fillApiMap(shape, p);
 }

@@ -94,10 +94,16 @@ int systemOffsetAtMs(qint64 ms) {
 // only when TZ changes, so the kept offsets are dropped at that point too.
 class LocalOffsetCache {
 public:
+    // This thread's cache, checked against the current TZ.
+    static LocalOffsetCache& current() {
+        thread_local LocalOffsetCache cache;
+        cache.revalidate();
+        return cache;
+    }
+
     qint64 offsetAt(qint64 instantUs) {
         const qint64 ms = floorDiv(instantUs, kUsPerMs);
         const qint64 day = floorDiv(ms, kMsPerDay);
-        revalidate();
         Day& entry = m_days[size_t(floorMod(day, kSlots))];
         if (!entry.filled || entry.day != day) fill(entry, day);
         return qint64(ms < entry.changeAtMs ? entry.before : entry.after) * kUsPerSecond;
@@ -155,25 +161,49 @@ private:
 };
 
 qint64 localOffsetAt(qint64 instantUs) {
-    thread_local LocalOffsetCache cache;
-    return cache.offsetAt(instantUs);
+    return LocalOffsetCache::current().offsetAt(instantUs);
 }
 
-qint64 localFieldsToInstant(qint64 fields) {
-    const qint64 first = localOffsetAt(fields);
-    const qint64 second = localOffsetAt(fields - first);
-    if (first == second) return fields - first;
-    const qint64 third = localOffsetAt(fields - second);
-    if (third == second) return fields - second;
+struct LocalInstant {
+    qint64 instant;
+    // Whether the wall clock shows the fields at that instant: not so for a
+    // time skipped by a change of offset.
+    bool shown;
+};
+
+LocalInstant localFieldsToInstant(qint64 fields) {
+    LocalOffsetCache& zone = LocalOffsetCache::current();
+    const qint64 first = zone.offsetAt(fields);
+    const qint64 second = zone.offsetAt(fields - first);
+    if (first == second) return {fields - first, true};
+    const qint64 third = zone.offsetAt(fields - second);
+    if (third == second) return {fields - second, true};
     // A wall-clock time skipped by a daylight-saving change: read it with the
     // offset in force before the change, as the clock would have shown it.
-    return fields - std::min(first, second);
+    return {fields - std::min(first, second), false};
 }
+
+}  // namespace
+
+// Builds values whose fields and instant are both known already.
+struct DateTimeAccess {
+    static DateTime local(qint64 fields, LocalInstant at) {
+        if (!at.shown)
+            return DateTime::fromMicrosecondsSinceEpoch(at.instant, DateTime::Kind::Local);
+        DateTime result;
+        result.m_kind = DateTime::Kind::Local;
+        result.m_fields = fields;
+        result.m_instant = at.instant;
+        return result;
+    }
+};
+
+namespace {
 
 DateTime makeOrThrow(std::optional<qint64> fields, DateTime::Kind kind, const char* what) {
     if (!fields) throw FormatException(QString::fromLatin1(what));
-    return DateTime::fromMicrosecondsSinceEpoch(
-        kind == DateTime::Kind::Utc ? *fields : localFieldsToInstant(*fields), kind);
+    if (kind == DateTime::Kind::Utc) return DateTime::fromMicrosecondsSinceEpoch(*fields, kind);
+    return DateTimeAccess::local(*fields, localFieldsToInstant(*fields));
 }
 
 // Writes `value` (not negative) in at least `width` digits, zeros in front.
@@ -215,9 +245,9 @@ std::optional<DateTime> fromParsedFields(std::optional<qint64> fields, bool utc)
         if (std::llabs(*fields) > kMaxAbsUs) return std::nullopt;
         return DateTime::fromMicrosecondsSinceEpoch(*fields, DateTime::Kind::Utc);
     }
-    const qint64 instant = localFieldsToInstant(*fields);
-    if (std::llabs(instant) > kMaxAbsUs) return std::nullopt;
-    return DateTime::fromMicrosecondsSinceEpoch(instant, DateTime::Kind::Local);
+    const LocalInstant at = localFieldsToInstant(*fields);
+    if (std::llabs(at.instant) > kMaxAbsUs) return std::nullopt;
+    return DateTimeAccess::local(*fields, at);
 }
 
 std::optional<DateTime> parseIsoByPattern(const QString& text) {
@@ -275,8 +305,7 @@ bool parseCommonForm(QStringView text, std::optional<DateTime>& result) {
         result = fromParsedFields(fieldsToMicros(year, month, day, 0, 0, 0, 0, 0), false);
         return true;
     }
-    if (end - p < 9 || (p[0] != u'T' && p[0] != u' ') || p[3] != u':' || p[6] != u':')
-        return false;
+    if (end - p < 9 || (p[0] != u'T' && p[0] != u' ') || p[3] != u':' || p[6] != u':') return false;
     const int hour = two(p + 1);
     qint64 minute = two(p + 4);
     const int second = two(p + 7);
@@ -454,8 +483,8 @@ DateTime DateTime::addMicroseconds(qint64 us) const {
 
 DateTime DateTime::addDays(int days) const {
     const qint64 fields = m_fields + qint64(days) * kUsPerDay;
-    return fromMicrosecondsSinceEpoch(m_kind == Kind::Utc ? fields : localFieldsToInstant(fields),
-                                      m_kind);
+    if (m_kind == Kind::Utc) return fromMicrosecondsSinceEpoch(fields, m_kind);
+    return DateTimeAccess::local(fields, localFieldsToInstant(fields));
 }
 
 bool DateTime::operator==(const DateTime& other) const {

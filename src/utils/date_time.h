@@ -63,6 +63,8 @@ public:
     std::strong_ordering operator<=>(const DateTime& other) const;
 
 private:
+    friend struct DateTimeAccess;
+
     // Wall-clock fields in the value's own kind, microseconds since the epoch
     // read as if those fields were UTC.
     qint64 m_fields = 0;

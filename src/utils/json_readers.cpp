@@ -162,17 +162,32 @@ bool isOneOrTrue(const OrderedJson& value) {
 
 JsonFieldCursor::JsonFieldCursor(const OrderedJson& object) : m_members(object.members()) {}
 
+namespace {
+
+// Keys are short and mostly differ in length: compared here without a call.
+bool sameKey(const QString& key, QLatin1StringView wanted) {
+    const qsizetype n = key.size();
+    if (n != wanted.size()) return false;
+    const QChar* a = key.constData();
+    const char* b = wanted.data();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i].unicode() != static_cast<unsigned char>(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 const OrderedJson* JsonFieldCursor::find(const char* key) {
     const qsizetype count = m_members.size();
     if (count == 0) return nullptr;
     const QLatin1StringView wanted(key);
     // The same key twice in a row (a presence test, then the read).
-    if (m_next > 0 && m_next <= count && m_members[m_next - 1].first == wanted)
+    if (m_next > 0 && m_next <= count && sameKey(m_members[m_next - 1].first, wanted))
         return &m_members[m_next - 1].second;
     qsizetype index = m_next < count ? m_next : 0;
     for (qsizetype step = 0; step < count; ++step) {
         const OrderedJsonMember& member = m_members[index];
-        if (member.first == wanted) {
+        if (sameKey(member.first, wanted)) {
             m_next = index + 1;
             return &member.second;
         }
@@ -272,11 +287,26 @@ bool KindReader::flag(const char* key) {
     }
 }
 
+namespace {
+
+// "yyyy-MM-dd" exactly: read alone it is the same local midnight as with a
+// time of 00:00:00 after it.
+bool isPlainDate(const QString& text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return false;
+    for (const qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < u'0' || text[i] > u'9') return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<DateTime> KindReader::date(const char* key) {
     const OrderedJson* value = find(key);
     if (!value || !value->isString()) return std::nullopt;
     const QString text = value->toString().trimmed();
     if (text.isEmpty()) return std::nullopt;
+    // The time added makes any text that already has one unreadable.
+    if (isPlainDate(text)) return DateTime::tryParse(text);
     return DateTime::tryParse(text + QStringLiteral("T00:00:00"));
 }
 

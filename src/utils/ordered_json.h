@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QByteArray>
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <memory>
+#include <cstring>
+#include <new>
+#include <utility>
 
 // A JSON value that keeps the key order it was built in and tells integers from
 // reals: the backend contracts fix the key order of every body, and a price of
@@ -25,9 +27,46 @@ public:
     OrderedJson(qint64 i) : m_type(Type::Integer), m_int(i) {}
     OrderedJson(long i) : m_type(Type::Integer), m_int(static_cast<qint64>(i)) {}
     OrderedJson(double d) : m_type(Type::Double), m_double(d) {}
-    OrderedJson(const QString& s) : m_type(Type::String), m_string(s) {}
-    OrderedJson(const char* s) : m_type(Type::String), m_string(QString::fromUtf8(s)) {}
-    OrderedJson(const char16_t* s) : m_type(Type::String), m_string(QString::fromUtf16(s)) {}
+    OrderedJson(const QString& s) : m_type(Type::String) { new (m_payload) QString(s); }
+    OrderedJson(const char* s) : m_type(Type::String) {
+        new (m_payload) QString(QString::fromUtf8(s));
+    }
+    OrderedJson(const char16_t* s) : m_type(Type::String) {
+        new (m_payload) QString(QString::fromUtf16(s));
+    }
+    OrderedJson(const OrderedJson& other)
+        : m_type(other.m_type),
+          m_bool(other.m_bool),
+          m_insertHint(other.m_insertHint),
+          m_int(other.m_int) {
+        if (other.hasPayload()) copyPayload(other);
+    }
+    OrderedJson(OrderedJson&& other) noexcept
+        : m_type(other.m_type),
+          m_bool(other.m_bool),
+          m_insertHint(other.m_insertHint),
+          m_int(other.m_int) {
+        takePayload(other);
+    }
+    OrderedJson& operator=(const OrderedJson& other) {
+        if (this != &other) {
+            OrderedJson copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    OrderedJson& operator=(OrderedJson&& other) noexcept {
+        if (this != &other) {
+            // `other` may be part of this value: take it out before the old
+            // value goes.
+            OrderedJson taken(std::move(other));
+            swapWith(taken);
+        }
+        return *this;
+    }
+    ~OrderedJson() {
+        if (hasPayload()) destroyPayload();
+    }
 
     static OrderedJson object();
     static OrderedJson array();
@@ -48,10 +87,12 @@ public:
     bool isInteger() const { return m_type == Type::Integer; }
     bool isDouble() const { return m_type == Type::Double; }
     bool isNumber() const { return m_type == Type::Integer || m_type == Type::Double; }
-    bool toBool() const { return m_bool; }
-    qint64 toInteger() const { return m_int; }
-    double toDouble() const { return m_type == Type::Integer ? double(m_int) : m_double; }
-    const QString& toString() const { return m_string; }
+    bool toBool() const { return m_type == Type::Bool && m_bool; }
+    qint64 toInteger() const { return m_type == Type::Integer ? m_int : 0; }
+    double toDouble() const {
+        return m_type == Type::Integer ? double(m_int) : m_type == Type::Double ? m_double : 0.0;
+    }
+    const QString& toString() const { return m_type == Type::String ? string() : nullString(); }
     // Name of the kind, for failure texts ("int", "double", "String", ...).
     QString typeName() const;
 
@@ -78,16 +119,54 @@ public:
     bool operator==(const OrderedJson& other) const;
 
 private:
+    friend class OrderedJsonBuilder;
+
     void write(QByteArray& out) const;
+
+    // A text, or the shared node of a list or member list, lives in one slot
+    // whose bytes move with the value: a move copies them and leaves the
+    // source null.
+    bool hasPayload() const { return m_type >= Type::String; }
+    const QString& string() const {
+        return *std::launder(reinterpret_cast<const QString*>(m_payload));
+    }
+    static const QString& nullString();
+    void copyPayload(const OrderedJson& other);
+    void destroyPayload();
+    void takePayload(OrderedJson& other) noexcept {
+        if (!hasPayload()) return;
+        std::memcpy(m_payload, other.m_payload, sizeof(m_payload));
+        other.m_type = Type::Null;
+    }
+    void swapWith(OrderedJson& other) noexcept {
+        std::swap(m_type, other.m_type);
+        std::swap(m_bool, other.m_bool);
+        std::swap(m_insertHint, other.m_insertHint);
+        std::swap(m_int, other.m_int);
+        unsigned char payload[sizeof(m_payload)];
+        std::memcpy(payload, m_payload, sizeof(m_payload));
+        std::memcpy(m_payload, other.m_payload, sizeof(m_payload));
+        std::memcpy(other.m_payload, payload, sizeof(m_payload));
+    }
 
     Type m_type = Type::Null;
     bool m_bool = false;
-    qint64 m_int = 0;
-    double m_double = 0.0;
-    QString m_string;
-    std::shared_ptr<QList<OrderedJson>> m_array;
-    std::shared_ptr<QList<OrderedJsonMember>> m_object;
+    // Objects: where insert() looks first for an existing key, the place
+    // after the last key it set (bodies are filled in a fixed order).
+    quint16 m_insertHint = 0;
+    union {
+        qint64 m_int = 0;
+        double m_double;
+        // Objects: one bit per key hash, set for every key present, so that
+        // adding a new key rarely needs a search for an equal one.
+        quint64 m_keyBits;
+    };
+    alignas(QString) unsigned char m_payload[sizeof(QString)] = {};
 };
+
+// Moving a value moves its bytes (see the payload slot), so lists of values
+// may grow by moving memory.
+Q_DECLARE_TYPEINFO(OrderedJson, Q_RELOCATABLE_TYPE);
 
 namespace json_text {
 // Shortest text that reads back as the same double, always with a fraction or
