@@ -40,6 +40,14 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox {
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %1; }
 QLineEdit[error="true"], QTextEdit[error="true"] { border: 1px solid %2; }
 QFrame[role="card"] { background: white; border-radius: 12px; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
+QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: #BDBDBD; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::handle:hover { background: #9E9E9E; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QFrame[role="appBar"] { background: %1; color: white; }
 )")
                        .arg(green, error);
