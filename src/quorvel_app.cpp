@@ -8,6 +8,7 @@
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
+#include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
@@ -26,6 +27,7 @@ void QuorvelApp::registerProviders() {
     registry.registerProvider<RegistrationProvider>();
     registry.registerProvider<FinancialProvider>();
     registry.registerProvider<CashFlowProvider>();
+    registry.registerProvider<StockNotificationProvider>();
 }
 
 void QuorvelApp::registerRoutes(Navigator* navigator) {

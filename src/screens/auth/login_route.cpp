@@ -1,4 +1,6 @@
-#include "screens/common/placeholder_page.h"
+#include "screens/auth/login_screen.h"
 #include "screens/route_pages.h"
 
-QWidget* buildLoginRoute() { return new PlaceholderPage(QStringLiteral("Entrar")); }
+QWidget* buildLoginRoute() {
+    return new LoginScreen();
+}

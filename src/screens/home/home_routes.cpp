@@ -1,5 +1,10 @@
-#include "screens/common/placeholder_page.h"
+#include "screens/home/auth_wrapper.h"
+#include "screens/home/home_screen.h"
 #include "screens/route_pages.h"
 
-QWidget* buildStartPage() { return new PlaceholderPage(QStringLiteral("Quorvel")); }
-QWidget* buildHomeRoute() { return new PlaceholderPage(QStringLiteral("Início")); }
+QWidget* buildStartPage() {
+    return new AuthWrapper();
+}
+QWidget* buildHomeRoute() {
+    return new HomeScreen(0);
+}

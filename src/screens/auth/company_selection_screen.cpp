@@ -1,0 +1,421 @@
+#include "screens/auth/company_selection_screen.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "core/theme/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "screens/common/page_context.h"
+#include "services/app_exception.h"
+#include "services/multi_tenant_auth_service.h"
+#include "services/network_image.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/navigator.h"
+
+namespace {
+
+const QColor kAvatarBlue(0x19, 0x76, 0xD2);
+const QColor kAvatarTint(0xE3, 0xF2, 0xFD);
+
+QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* iconLabel(const QString& name, const QColor& colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(AppIcons::pixmap(name, colour, size, parent->devicePixelRatioF()));
+    return label;
+}
+
+void addShadow(QWidget* widget) {
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    widget->setGraphicsEffect(shadow);
+}
+
+// The round picture of a company: its logo when one can be loaded from its
+// address, else a blue business icon.
+class CompanyAvatar : public QWidget {
+public:
+    static constexpr int kSize = 50;
+
+    CompanyAvatar(const std::optional<QString>& logoPath, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("companyAvatar"));
+        setFixedSize(kSize, kSize);
+        m_fallback =
+            AppIcons::pixmap(QStringLiteral("business"), kAvatarBlue, 26, devicePixelRatioF());
+        if (m_fallback.isNull())
+            m_fallback = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
+                                             QSize(26, 26), kAvatarBlue, devicePixelRatioF());
+        if (logoPath && !logoPath->isEmpty()) {
+            auto task = load(this, *logoPath);
+            Q_UNUSED(task);
+        }
+    }
+
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        if (!m_picture.isNull()) {
+            p.setClipPath(circle);
+            const QImage scaled =
+                m_picture.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
+                                 Qt::SmoothTransformation);
+            QRectF source((scaled.width() - width() * devicePixelRatioF()) / 2,
+                          (scaled.height() - height() * devicePixelRatioF()) / 2,
+                          width() * devicePixelRatioF(), height() * devicePixelRatioF());
+            p.drawImage(QRectF(rect()), scaled, source);
+            return;
+        }
+        p.fillPath(circle, kAvatarTint);
+        p.drawPixmap(QRect((width() - 26) / 2, (height() - 26) / 2, 26, 26), m_fallback);
+    }
+
+private:
+    static QCoro::Task<> load(QPointer<CompanyAvatar> self, QString address) {
+        // Only web addresses are fetched; anything else keeps the icon.
+        std::optional<QImage> image = co_await NetworkImage::load(address);
+        if (!self || !image) co_return;
+        self->m_picture = *image;
+        self->setProperty("hasPicture", true);
+        self->update();
+    }
+
+    QImage m_picture;
+    QPixmap m_fallback;
+};
+
+// A white card that runs its action when clicked.
+class CompanyCard : public QWidget {
+public:
+    CompanyCard(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("companyCard"));
+        setAttribute(Qt::WA_StyledBackground);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(
+            QStringLiteral("#companyCard { background: white; border-radius: 12px; }"
+                           "#companyCard:hover { background: #FAFAFA; }"));
+        addShadow(this);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+}  // namespace
+
+CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool isSuperAdmin,
+                                               QString email, QString password, QWidget* parent)
+    : QWidget(parent),
+      m_companies(std::move(companies)),
+      m_isSuperAdmin(isSuperAdmin),
+      m_email(std::move(email)),
+      m_password(std::move(password)),
+      m_service(std::make_shared<MultiTenantAuthService>()) {
+    setObjectName(QStringLiteral("companySelectionScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#companySelectionScreen { background: %1; }")
+                      .arg(AppTheme::lightBackground.name()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // App bar, without a back action: the login page is gone.
+    auto* appBar = new QFrame(this);
+    appBar->setObjectName(QStringLiteral("companySelectionAppBar"));
+    appBar->setFixedHeight(56);
+    appBar->setStyleSheet(QStringLiteral("#companySelectionAppBar { background: %1; }")
+                              .arg(AppTheme::brandGreen.name()));
+    auto* barRow = new QHBoxLayout(appBar);
+    barRow->setContentsMargins(16, 0, 16, 0);
+    auto* barTitle =
+        textLabel(QStringLiteral("Selecionar Empresa"),
+                  QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), appBar);
+    barTitle->setObjectName(QStringLiteral("appBarTitle"));
+    barTitle->setAlignment(Qt::AlignCenter);
+    barRow->addWidget(barTitle, 1);
+    layout->addWidget(appBar);
+
+    auto* body = new QVBoxLayout;
+    // The list keeps 4 of its own around the cards for their shadows; the
+    // boxes above take the same inset so that all line up.
+    body->setContentsMargins(12, 16, 12, 16);
+    body->setSpacing(16);
+    layout->addLayout(body, 1);
+    auto* top = new QVBoxLayout;
+    top->setContentsMargins(4, 0, 4, 0);
+    top->setSpacing(16);
+    body->addLayout(top);
+
+    // Header card.
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("companySelectionHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(
+        QStringLiteral("#companySelectionHeader { background: white; border-radius: 12px; }"));
+    addShadow(header);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(20, 20, 20, 20);
+    headerColumn->setSpacing(12);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(16);
+    headerRow->addWidget(iconLabel(QStringLiteral("business"), AppTheme::brandGreen, 40, header), 0,
+                         Qt::AlignVCenter);
+    auto* headerTexts = new QVBoxLayout;
+    headerTexts->setSpacing(4);
+    auto* title =
+        textLabel(m_isSuperAdmin ? QStringLiteral("Super Administrador")
+                                 : QStringLiteral("Selecione sua Empresa"),
+                  QStringLiteral("color: #212121; font-size: 20px; font-weight: 700;"), header);
+    title->setObjectName(QStringLiteral("companySelectionTitle"));
+    headerTexts->addWidget(title);
+    auto* subtitle =
+        textLabel(m_isSuperAdmin ? QStringLiteral("Você pode acessar qualquer empresa")
+                                 : QStringLiteral("Escolha a empresa que deseja acessar"),
+                  QStringLiteral("color: #757575; font-size: 14px;"), header);
+    subtitle->setObjectName(QStringLiteral("companySelectionSubtitle"));
+    headerTexts->addWidget(subtitle);
+    headerRow->addLayout(headerTexts, 1);
+    headerColumn->addLayout(headerRow);
+    if (m_isSuperAdmin) {
+        auto* notice = new QWidget(header);
+        notice->setObjectName(QStringLiteral("superAdminNotice"));
+        notice->setAttribute(Qt::WA_StyledBackground);
+        notice->setStyleSheet(
+            QStringLiteral("#superAdminNotice { background: #FFF3E0; border: 1px solid #FFB74D; "
+                           "border-radius: 8px; }"));
+        auto* noticeRow = new QHBoxLayout(notice);
+        noticeRow->setContentsMargins(12, 10, 12, 10);
+        noticeRow->setSpacing(8);
+        noticeRow->addWidget(
+            iconLabel(QStringLiteral("admin_panel_settings"), AppTheme::warningOrange, 20, notice));
+        auto* text = textLabel(
+            QStringLiteral("Como super administrador, você tem acesso total a todas as empresas"),
+            QStringLiteral("color: #E65100; font-size: 13px;"), notice);
+        text->setObjectName(QStringLiteral("superAdminNoticeText"));
+        text->setWordWrap(true);
+        noticeRow->addWidget(text, 1);
+        headerColumn->addWidget(notice);
+    }
+    top->addWidget(header);
+
+    // Error box.
+    m_errorBox = new QWidget(this);
+    m_errorBox->setObjectName(QStringLiteral("companySelectionErrorBox"));
+    m_errorBox->setAttribute(Qt::WA_StyledBackground);
+    m_errorBox->setStyleSheet(
+        QStringLiteral("#companySelectionErrorBox { background: #FFEBEE; border: 1px solid #EF9A9A;"
+                       " border-radius: 8px; }"));
+    auto* errorRow = new QHBoxLayout(m_errorBox);
+    errorRow->setContentsMargins(12, 10, 12, 10);
+    errorRow->setSpacing(8);
+    errorRow->addWidget(
+        iconLabel(QStringLiteral("error_outline"), AppTheme::errorRed, 20, m_errorBox), 0,
+        Qt::AlignTop);
+    m_errorText =
+        textLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
+    m_errorText->setObjectName(QStringLiteral("companySelectionErrorText"));
+    m_errorText->setWordWrap(true);
+    errorRow->addWidget(m_errorText, 1);
+    top->addWidget(m_errorBox);
+
+    // The list, or its empty state.
+    if (m_companies.isEmpty()) {
+        auto* empty = new QWidget(this);
+        empty->setObjectName(QStringLiteral("companyListEmpty"));
+        auto* emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->addStretch(1);
+        emptyColumn->addWidget(
+            iconLabel(QStringLiteral("business"), QColor(0xBD, 0xBD, 0xBD), 64, empty), 0,
+            Qt::AlignHCenter);
+        emptyColumn->addSpacing(12);
+        auto* emptyText = textLabel(QStringLiteral("Nenhuma empresa encontrada"),
+                                    QStringLiteral("color: #757575; font-size: 16px;"), empty);
+        emptyText->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(emptyText);
+        emptyColumn->addStretch(1);
+        body->addWidget(empty, 1);
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("companyList"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea#companyList { background: transparent; }"));
+        auto* list = new QWidget;
+        list->setObjectName(QStringLiteral("companyListContent"));
+        list->setStyleSheet(QStringLiteral("#companyListContent { background: transparent; }"));
+        auto* listColumn = new QVBoxLayout(list);
+        // Room for the cards' shadows.
+        listColumn->setContentsMargins(4, 4, 4, 4);
+        listColumn->setSpacing(12);
+        for (const Company& company : std::as_const(m_companies)) {
+            QWidget* card = _buildCompanyCard(company);
+            card->setParent(list);
+            listColumn->addWidget(card);
+            m_cards.append(card);
+        }
+        listColumn->addStretch(1);
+        scroll->setWidget(list);
+        body->addWidget(scroll, 1);
+    }
+
+    m_progress = new CircularProgressIndicator(36, 4, AppTheme::brandGreen, this);
+    m_progress->setObjectName(QStringLiteral("companySelectionProgress"));
+    body->addWidget(m_progress, 0, Qt::AlignHCenter);
+    refresh();
+}
+
+CompanySelectionScreen::~CompanySelectionScreen() = default;
+
+QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
+    auto* card = new CompanyCard(
+        [this, company] {
+            if (m_isLoading) return;
+            auto task = _selectCompany(company);
+            Q_UNUSED(task);
+        },
+        this);
+    card->setProperty("companyId", company.id);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(16);
+    row->addWidget(new CompanyAvatar(company.logoPath, card), 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    const bool hasTradeName = company.tradeName.has_value();
+    auto* name =
+        textLabel(hasTradeName ? *company.tradeName : company.name,
+                  QStringLiteral("color: #212121; font-size: 16px; font-weight: 700;"), card);
+    name->setObjectName(QStringLiteral("companyDisplayName"));
+    texts->addWidget(name);
+    if (hasTradeName && *company.tradeName != company.name) {
+        auto* legal =
+            textLabel(company.name, QStringLiteral("color: #757575; font-size: 13px;"), card);
+        legal->setObjectName(QStringLiteral("companyLegalName"));
+        texts->addWidget(legal);
+    }
+    if (company.subdomain) {
+        auto* tag =
+            textLabel(*company.subdomain,
+                      QStringLiteral("background: #EEEEEE; color: #616161; border-radius: 4px;"
+                                     " padding: 2px 6px; font-family: monospace; font-size: 12px;"),
+                      card);
+        tag->setObjectName(QStringLiteral("companySubdomain"));
+        texts->addWidget(tag, 0, Qt::AlignLeft);
+    }
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(8);
+    badges->addWidget(_buildPlanBadge(company.planType));
+    if (!company.isActive) {
+        auto* inactive =
+            textLabel(QStringLiteral("Inativa"),
+                      QStringLiteral("background: #FFEBEE; color: #D32F2F; border-radius: 10px;"
+                                     " padding: 2px 8px; font-size: 12px; font-weight: 600;"),
+                      card);
+        inactive->setObjectName(QStringLiteral("companyInactiveBadge"));
+        badges->addWidget(inactive);
+    }
+    badges->addStretch(1);
+    texts->addLayout(badges);
+    row->addLayout(texts, 1);
+    row->addWidget(
+        iconLabel(QStringLiteral("arrow_forward_ios"), QColor(0x9E, 0x9E, 0x9E), 18, card), 0,
+        Qt::AlignVCenter);
+    return card;
+}
+
+CompanySelectionScreen::PlanBadgeStyle CompanySelectionScreen::planBadgeStyle(
+    const QString& planType) {
+    const QString plan = planType.toLower();
+    if (plan == u"basic")
+        return {QStringLiteral("Básico"), QColor(0x2E, 0x7D, 0x32), QColor(0xE8, 0xF5, 0xE9)};
+    if (plan == u"premium")
+        return {QStringLiteral("Premium"), AppTheme::brandGreen, QColor(0xE0, 0xF8, 0xEA)};
+    if (plan == u"enterprise")
+        return {QStringLiteral("Enterprise"), QColor(0x6A, 0x1B, 0x9A), QColor(0xF3, 0xE5, 0xF5)};
+    return {planType, QColor(0x61, 0x61, 0x61), QColor(0xEE, 0xEE, 0xEE)};
+}
+
+QWidget* CompanySelectionScreen::_buildPlanBadge(const QString& planType) {
+    const PlanBadgeStyle style = planBadgeStyle(planType);
+    auto* badge = textLabel(style.label,
+                            QStringLiteral("background: %1; color: %2; border-radius: 10px;"
+                                           " padding: 2px 8px; font-size: 12px; font-weight: 600;")
+                                .arg(style.background.name(), style.text.name()),
+                            this);
+    badge->setObjectName(QStringLiteral("companyPlanBadge"));
+    return badge;
+}
+
+void CompanySelectionScreen::refresh() {
+    m_errorText->setText(m_error.value_or(QString()));
+    m_errorBox->setVisible(m_error.has_value());
+    m_progress->setVisible(m_isLoading);
+    for (QWidget* card : std::as_const(m_cards))
+        card->setCursor(m_isLoading ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+QCoro::Task<> CompanySelectionScreen::_selectCompany(Company company) {
+    if (m_isLoading) co_return;
+    QPointer<CompanySelectionScreen> self(this);
+    m_isLoading = true;
+    m_error.reset();
+    refresh();
+
+    std::optional<QString> error;
+    const std::shared_ptr<MultiTenantAuthService> service = m_service;
+    const QString email = m_email;
+    const QString password = m_password;
+    try {
+        const LoginResult result = co_await service->login(email, password, company.id);
+        if (!self) co_return;
+        if (result.isSuccess && result.user) {
+            provider<AuthProvider>()->setCurrentUser(*result.user);
+            if (Navigator* navigator = navigatorOf(this); navigator && isStillShown(this))
+                navigator->pushReplacementNamed(QStringLiteral("/home"));
+        } else {
+            error = result.message.value_or(QStringLiteral("Erro ao selecionar empresa"));
+        }
+    } catch (...) {
+        error = QStringLiteral("Erro de conexão: ") + exceptionText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_error = error;
+    m_isLoading = false;
+    refresh();
+}

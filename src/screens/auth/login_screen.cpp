@@ -1,0 +1,494 @@
+#include "screens/auth/login_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "models/company.h"
+#include "platform/url_opener.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "screens/auth/company_selection_screen.h"
+#include "screens/auth/window_buttons.h"
+#include "screens/common/page_context.h"
+#include "services/app_config.h"
+#include "services/app_exception.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/form_state.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+
+constexpr int kStripHeight = 40;
+constexpr int kFormMaxWidth = 450;
+
+// The green background that the login page shares with the sign-up wizard.
+class GradientBackground : public QWidget {
+public:
+    explicit GradientBackground(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("loginBackground"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0.0, QColor(0x4C, 0xAF, 0x50));
+        gradient.setColorAt(0.5, QColor(0x45, 0xA0, 0x49));
+        gradient.setColorAt(1.0, QColor(0x38, 0x8E, 0x3C));
+        p.fillRect(rect(), gradient);
+    }
+};
+
+// An icon centred in a rounded box of translucent white.
+class IconBox : public QWidget {
+public:
+    IconBox(const QPixmap& picture, int box, int inner, qreal radius, QWidget* parent)
+        : QWidget(parent), m_picture(picture), m_inner(inner), m_radius(radius) {
+        setFixedSize(box, box);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 51));
+        p.drawRoundedRect(rect(), m_radius, m_radius);
+        const int x = (width() - m_inner) / 2;
+        p.drawPixmap(QRect(x, x, m_inner, m_inner), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    int m_inner;
+    qreal m_radius;
+};
+
+QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: transparent; border: none; padding: 6px 8px; color: %1;"
+            " font-size: 14px; font-weight: 600; }"
+            "QPushButton:hover { text-decoration: underline; }")
+            .arg(AppTheme::brandGreen.name()));
+    return button;
+}
+
+}  // namespace
+
+LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loginScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildWindowsLayout());
+    m_form = std::make_unique<FormState>(this);
+
+    AuthProvider* auth = provider<AuthProvider>();
+    connect(auth, &AuthProvider::changed, this, &LoginScreen::onAuthChanged);
+    onAuthChanged();
+}
+
+LoginScreen::~LoginScreen() = default;
+
+QString LoginScreen::recoveryAddress() {
+    return AppConfig::siteRoot() + QStringLiteral("/pages/recuperar-senha.html");
+}
+
+QWidget* LoginScreen::_buildWindowsLayout() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildTitleStrip());
+
+    auto* background = new GradientBackground(page);
+    auto* row = new QHBoxLayout(background);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_buildBrandPanel(), 5);
+    row->addWidget(_buildFormPanel(), 4);
+    column->addWidget(background, 1);
+    return page;
+}
+
+QWidget* LoginScreen::_buildTitleStrip() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("loginTitleStrip"));
+    strip->setFixedHeight(kStripHeight);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#loginTitleStrip { background: black; }"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* drag = new WindowDragArea(strip);
+    auto* dragRow = new QHBoxLayout(drag);
+    dragRow->setContentsMargins(12, 0, 0, 0);
+    dragRow->setSpacing(8);
+    auto* logo = new QLabel(drag);
+    logo->setFixedSize(20, 20);
+    logo->setPixmap(AppIcons::svgPixmap(QStringLiteral(":/images/logo.svg"), QSize(20, 20),
+                                        QColor(), devicePixelRatioF()));
+    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragRow->addWidget(logo);
+    auto* name =
+        textLabel(QStringLiteral("Quorvel"),
+                  QStringLiteral("color: white; font-size: 14px; font-weight: 600;"), drag);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragRow->addWidget(name);
+    dragRow->addStretch(1);
+    row->addWidget(drag, 1);
+    row->addWidget(new WindowButtons(strip));
+    return strip;
+}
+
+QWidget* LoginScreen::_buildBrandPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("loginBrandPanel"));
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(56, 32, 40, 32);
+    outer->setSpacing(0);
+    outer->addStretch(1);
+
+    QPixmap logo = AppIcons::svgPixmap(QStringLiteral(":/images/logo.svg"), QSize(80, 80), QColor(),
+                                       devicePixelRatioF());
+    outer->addWidget(new IconBox(logo, 112, 80, 24, panel), 0, Qt::AlignLeft);
+    outer->addSpacing(24);
+    auto* name =
+        textLabel(QStringLiteral("Quorvel"),
+                  QStringLiteral("color: white; font-size: 44px; font-weight: 700;"), panel);
+    name->setObjectName(QStringLiteral("loginProductName"));
+    outer->addWidget(name);
+    outer->addSpacing(8);
+    auto* tagline =
+        textLabel(QStringLiteral("Sistema completo de gestão de estoque e vendas"),
+                  QStringLiteral("color: rgba(255,255,255,0.9); font-size: 18px;"), panel);
+    tagline->setWordWrap(true);
+    outer->addWidget(tagline);
+    outer->addSpacing(36);
+
+    outer->addWidget(_buildFeatureItem(QStringLiteral("inventory"),
+                                       QStringLiteral("Controle de Estoque"),
+                                       QStringLiteral("Gerencie seu inventário com facilidade")));
+    outer->addSpacing(20);
+    outer->addWidget(_buildFeatureItem(QStringLiteral("point_of_sale"),
+                                       QStringLiteral("Ponto de Venda"),
+                                       QStringLiteral("Vendas rápidas e eficientes")));
+    outer->addSpacing(20);
+    outer->addWidget(_buildFeatureItem(QStringLiteral("analytics"),
+                                       QStringLiteral("Relatórios Completos"),
+                                       QStringLiteral("Análises detalhadas do seu negócio")));
+    outer->addStretch(1);
+    return panel;
+}
+
+QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& title,
+                                        const QString& subtitle) {
+    auto* item = new QWidget(this);
+    item->setObjectName(QStringLiteral("loginFeatureItem"));
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(
+        new IconBox(AppIcons::pixmap(icon, Qt::white, 24, devicePixelRatioF()), 48, 24, 12, item),
+        0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(
+        textLabel(title, QStringLiteral("color: white; font-size: 16px; font-weight: 600;"), item));
+    auto* sub =
+        textLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.8); font-size: 14px;"), item);
+    sub->setWordWrap(true);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    return item;
+}
+
+QWidget* LoginScreen::_buildFormPanel() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("loginFormPanel"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#loginFormPanel { background: white; }"));
+
+    auto* surface = new QWidget;
+    surface->setObjectName(QStringLiteral("loginFormSurface"));
+    surface->setAttribute(Qt::WA_StyledBackground);
+    surface->setStyleSheet(QStringLiteral("#loginFormSurface { background: white; }"));
+    auto* centre = new QHBoxLayout(surface);
+    centre->setContentsMargins(32, 24, 32, 24);
+    centre->addStretch(1);
+
+    auto* form = new QWidget(surface);
+    form->setObjectName(QStringLiteral("loginForm"));
+    form->setMaximumWidth(kFormMaxWidth);
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    auto* heading =
+        textLabel(QStringLiteral("Bem-vindo de volta"),
+                  QStringLiteral("color: #212121; font-size: 30px; font-weight: 700;"), form);
+    heading->setObjectName(QStringLiteral("loginHeading"));
+    column->addWidget(heading);
+    column->addSpacing(6);
+    column->addWidget(textLabel(QStringLiteral("Faça login para continuar"),
+                                QStringLiteral("color: #757575; font-size: 16px;"), form));
+    column->addSpacing(32);
+
+    CustomTextField::Options email;
+    email.label = QStringLiteral("Email");
+    email.prefixIcon = QStringLiteral("email");
+    email.keyboardType = CustomTextField::KeyboardType::EmailAddress;
+    // Only an "@" is looked for, and the text is not trimmed for the test.
+    email.validator = [](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return QStringLiteral("Digite seu email");
+        if (!text.contains(QLatin1Char('@'))) return QStringLiteral("Digite um email válido");
+        return std::nullopt;
+    };
+    m_email = new CustomTextField(email, form);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    column->addWidget(m_email);
+    column->addSpacing(16);
+
+    CustomTextField::Options password;
+    password.label = QStringLiteral("Senha");
+    password.prefixIcon = QStringLiteral("lock");
+    password.obscureText = true;
+    password.validator = [](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return QStringLiteral("Digite sua senha");
+        if (text.size() < 6) return QStringLiteral("Senha deve ter pelo menos 6 caracteres");
+        return std::nullopt;
+    };
+    m_password = new CustomTextField(password, form);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->addObscureToggle();
+    column->addWidget(m_password);
+    column->addSpacing(16);
+
+    m_errorBox = new QWidget(form);
+    m_errorBox->setObjectName(QStringLiteral("loginErrorBox"));
+    m_errorBox->setAttribute(Qt::WA_StyledBackground);
+    m_errorBox->setStyleSheet(QStringLiteral(
+        "#loginErrorBox { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 8px; }"));
+    auto* errorRow = new QHBoxLayout(m_errorBox);
+    errorRow->setContentsMargins(12, 10, 12, 10);
+    errorRow->setSpacing(8);
+    auto* errorIcon = new QLabel(m_errorBox);
+    errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::errorRed, 20,
+                                          devicePixelRatioF()));
+    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
+    m_errorText =
+        textLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
+    m_errorText->setObjectName(QStringLiteral("loginErrorText"));
+    m_errorText->setWordWrap(true);
+    errorRow->addWidget(m_errorText, 1);
+    m_errorBox->hide();
+    column->addWidget(m_errorBox);
+    column->addSpacing(16);
+
+    m_loginButton = new LoadingButton(
+        QStringLiteral("Entrar"),
+        [this] {
+            auto task = _handleLogin();
+            Q_UNUSED(task);
+        },
+        form);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    column->addWidget(m_loginButton);
+    column->addSpacing(12);
+
+    auto* forgot = linkButton(QStringLiteral("Esqueci minha senha"), form);
+    forgot->setObjectName(QStringLiteral("forgotPasswordButton"));
+    connect(forgot, &QPushButton::clicked, this, [this] {
+        auto task = _openPasswordRecovery();
+        Q_UNUSED(task);
+    });
+    column->addWidget(forgot, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+
+    auto* signUpRow = new QHBoxLayout;
+    signUpRow->setSpacing(0);
+    signUpRow->addStretch(1);
+    signUpRow->addWidget(
+        textLabel(QStringLiteral("Não tem uma conta? "), QStringLiteral("color: #616161;"), form));
+    auto* signUp = linkButton(QStringLiteral("Cadastrar"), form);
+    signUp->setObjectName(QStringLiteral("signUpButton"));
+    connect(signUp, &QPushButton::clicked, this, [this] {
+        if (Navigator* navigator = navigatorOf(this)) {
+            auto task = navigator->pushNamed(QStringLiteral("/register_wizard"));
+            Q_UNUSED(task);
+        }
+    });
+    signUpRow->addWidget(signUp);
+    signUpRow->addStretch(1);
+    column->addLayout(signUpRow);
+    column->addStretch(1);
+
+    centre->addWidget(form, 100);
+    centre->addStretch(1);
+    scroll->setWidget(surface);
+    return scroll;
+}
+
+void LoginScreen::onAuthChanged() {
+    AuthProvider* auth = provider<AuthProvider>();
+    const auto& error = auth->error();
+    m_errorText->setText(error.value_or(QString()));
+    m_errorBox->setVisible(error.has_value());
+    m_loginButton->setLoading(auth->isLoading());
+}
+
+QCoro::Task<> LoginScreen::_handleLogin() {
+    if (m_loginRunning || !m_form->validate()) co_return;
+    QPointer<LoginScreen> self(this);
+    m_loginRunning = true;
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    AuthProvider* auth = provider<AuthProvider>();
+    const LoginResult result = co_await auth->login(email, password);
+    if (!self) co_return;
+    m_loginRunning = false;
+    if (!isStillShown(this)) co_return;
+
+    Navigator* navigator = navigatorOf(this);
+    if (!navigator) co_return;
+    if (result.isSuccess && result.requiresCompanySelection && result.companies) {
+        navigator->pushReplacement(
+            new CompanySelectionScreen(*result.companies, result.isSuperAdmin, email, password));
+    } else if (result.isSuccess && result.user) {
+        navigator->pushReplacementNamed(QStringLiteral("/home"));
+    }
+    // A failure is already in the error box, through the model.
+}
+
+QCoro::Task<> LoginScreen::_openPasswordRecovery() {
+    const QUrl address(recoveryAddress());
+    try {
+        UrlOpener& opener = UrlOpener::instance();
+        if (opener.canLaunch(address)) {
+            opener.openUrl(address);
+            co_return;
+        }
+    } catch (...) {
+        // Cannot open it: the dialog below gives the address to copy.
+    }
+    co_await _showRecoveryDialog();
+}
+
+QCoro::Task<> LoginScreen::_showRecoveryDialog() {
+    if (!isStillShown(this)) co_return;
+    QPointer<LoginScreen> self(this);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("recoveryDialog"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto* icon = new QLabel(content);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_reset"), AppTheme::brandGreen, 28,
+                                     content->devicePixelRatioF()));
+    titleRow->addWidget(icon);
+    auto* title =
+        textLabel(QStringLiteral("Recuperar Senha"),
+                  QStringLiteral("font-size: 20px; font-weight: 700; color: #1C1B1F;"), content);
+    title->setObjectName(QStringLiteral("recoveryTitle"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    auto* intro =
+        textLabel(QStringLiteral("O sistema de recuperação de senha está sendo configurado."),
+                  QStringLiteral("font-size: 15px; color: #424242;"), content);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* box = new QWidget(content);
+    box->setObjectName(QStringLiteral("recoveryInfoBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(
+        QStringLiteral("#recoveryInfoBox { background: #E3F2FD; border-radius: 8px; }"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(12, 12, 12, 12);
+    boxColumn->setSpacing(4);
+    const QString bold = QStringLiteral("font-weight: 700; color: #212121;");
+    boxColumn->addWidget(textLabel(QStringLiteral("📧 Entre em contato:"), bold, box));
+    auto* email = textLabel(AppConfig::supportEmail(), QStringLiteral("color: #212121;"), box);
+    email->setObjectName(QStringLiteral("recoverySupportEmail"));
+    email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    boxColumn->addWidget(email);
+    boxColumn->addSpacing(8);
+    boxColumn->addWidget(textLabel(QStringLiteral("🔗 Link direto:"), bold, box));
+    auto* link =
+        textLabel(recoveryAddress(),
+                  QStringLiteral("color: #212121; font-family: monospace; font-size: 13px;"), box);
+    link->setObjectName(QStringLiteral("recoveryAddress"));
+    link->setWordWrap(true);
+    link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    boxColumn->addWidget(link);
+    layout->addWidget(box);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    QPushButton* close =
+        createDialogButton(QStringLiteral("Fechar"), DialogButtonStyle::Text, QColor(), content);
+    close->setObjectName(QStringLiteral("recoveryCloseButton"));
+    QObject::connect(close, &QPushButton::clicked, close, [close] { closeWithoutValue(close); });
+    actions->addWidget(close);
+    QPushButton* test = createDialogButton(QStringLiteral("Testar Navegador"),
+                                           DialogButtonStyle::Filled, QColor(), content);
+    test->setObjectName(QStringLiteral("recoveryTestButton"));
+    QObject::connect(test, &QPushButton::clicked, test, [test] { closeWithTrue(test); });
+    actions->addWidget(test);
+    layout->addLayout(actions);
+
+    DialogOptions options;
+    options.objectName = QStringLiteral("recoveryDialogRoute");
+    const std::optional<bool> choice = co_await showAppDialog(content, options, this);
+    if (choice == true && self) _tryAlternativeLaunch();
+}
+
+void LoginScreen::_tryAlternativeLaunch() {
+    try {
+        UrlOpener::instance().openUrl(QUrl(recoveryAddress()));
+        if (isStillShown(this))
+            showSnackBar(this,
+                         QStringLiteral("🔍 Abrindo busca. O sistema está em desenvolvimento."),
+                         QColor(), 3000);
+    } catch (...) {
+        if (isStillShown(this))
+            showErrorMessage(
+                this, QStringLiteral("Erro: ") + exceptionText(std::current_exception()), 3000);
+    }
+}

@@ -1,0 +1,181 @@
+#include "screens/home/auth_wrapper.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/stock_notification_provider.h"
+#include "screens/auth/login_screen.h"
+#include "screens/common/page_context.h"
+#include "screens/home/home_screen.h"
+#include "services/app_exception.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+
+namespace {
+
+QString orNull(const std::optional<qint64>& value) {
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+QCoro::Task<> runStockChecks() {
+    try {
+        co_await provider<StockNotificationProvider>()->init();
+    } catch (...) {
+        qWarning().noquote() << "❌ AuthWrapper: falha nas verificações de estoque:"
+                             << exceptionText(std::current_exception());
+    }
+}
+
+}  // namespace
+
+StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("startLoadingScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#startLoadingScreen { background: %1; }")
+                      .arg(AppTheme::lightBackground.name()));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch(1);
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("startLogo"));
+    logo->setFixedSize(120, 120);
+    logo->setAlignment(Qt::AlignCenter);
+    QPixmap picture = AppIcons::svgPixmap(QStringLiteral(":/images/logo.svg"), QSize(120, 120),
+                                          QColor(), devicePixelRatioF());
+    if (picture.isNull()) {
+        // The picture is missing: a grey box with a picture icon.
+        logo->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+        picture = AppIcons::pixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 50,
+                                   devicePixelRatioF());
+    }
+    logo->setPixmap(picture);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+    column->addWidget(new CircularProgressIndicator(36, 4, AppTheme::brandGreen, this), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* text = new QLabel(QStringLiteral("Carregando..."), this);
+    text->setObjectName(QStringLiteral("startLoadingText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(QStringLiteral("color: #757575; font-size: 16px; font-weight: 500;"));
+    column->addWidget(text);
+    column->addStretch(1);
+}
+
+AuthWrapper::AuthWrapper(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("authWrapper"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(provider<AuthProvider>(), &AuthProvider::changed, this, &AuthWrapper::_onAuthChanged);
+    _chooseScreen();
+    QTimer::singleShot(0, this, &AuthWrapper::_startRestore);
+}
+
+AuthWrapper::~AuthWrapper() = default;
+
+void AuthWrapper::_startRestore() {
+    m_restoreRunning = true;
+    auto task = _restore(this);
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> AuthWrapper::_restore(QPointer<AuthWrapper> self) {
+    try {
+        co_await provider<AuthProvider>()->init();
+    } catch (...) {
+        qWarning().noquote() << "❌ AuthWrapper: falha ao restaurar a sessão:"
+                             << exceptionText(std::current_exception());
+    }
+    if (!self) co_return;
+    self->m_restoreRunning = false;
+    // The model's last notification has normally chosen the screen already.
+    if (self->m_shown == Screen::Loading) self->_chooseScreen();
+}
+
+void AuthWrapper::_onAuthChanged() {
+    // The restore at start decides at once (the loading screen shows while it
+    // runs). Any later operation was started by the page shown here: that page
+    // goes on first when the operation ends (it may open the company choice,
+    // "/home" or "/login" in place of this screen), and the choice follows on
+    // the next turn, once for any number of notifications.
+    if (m_restoreRunning) {
+        _chooseScreen();
+        return;
+    }
+    if (m_choicePending) return;
+    m_choicePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_choicePending = false;
+        if (isStillShown(this)) _chooseScreen();
+    });
+}
+
+void AuthWrapper::_chooseScreen() {
+    const AuthProvider* auth = provider<AuthProvider>();
+    if (m_restoreRunning && auth->isLoading()) {
+        _show(Screen::Loading);
+        return;
+    }
+    // A sign-in or sign-out started from the page shown here keeps that page
+    // until it ends; the page goes on from there.
+    if (auth->isLoading() && (m_shown == Screen::Login || m_shown == Screen::Home)) return;
+
+    if (!auth->user()) {
+        qDebug().noquote() << "🔐 AuthWrapper: Usuário não logado - mostrando LoginScreen";
+        _show(Screen::Login);
+        return;
+    }
+    const User& user = *auth->user();
+    qDebug().noquote() << "🔐 AuthWrapper: Usuário logado detectado";
+    qDebug().noquote() << "🔐 AuthWrapper: User ID: " + orNull(user.id);
+    qDebug().noquote() << "🔐 AuthWrapper: Company ID: " + orNull(user.companyId);
+    qDebug().noquote() << "🔐 AuthWrapper: User Type: " +
+                              (user.userType.isNull() ? QStringLiteral("null") : user.userType);
+    // After the frame that shows the main window; a replaced start screen
+    // starts nothing more.
+    QTimer::singleShot(0, this, [] {
+        auto task = runStockChecks();
+        Q_UNUSED(task);
+    });
+    _show(Screen::Home);
+}
+
+void AuthWrapper::_show(Screen screen) {
+    if (screen == m_shown && m_current) return;
+    if (QWidget* old = m_current) {
+        layout()->removeWidget(old);
+        // Taken out at once, so that a flow still running in it sees that it
+        // is no longer shown; freed later, as it may be inside a call.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    QWidget* page = nullptr;
+    switch (screen) {
+        case Screen::Loading:
+            page = new StartLoadingScreen(this);
+            break;
+        case Screen::Login:
+            page = new LoginScreen(this);
+            break;
+        case Screen::Home:
+            page = new HomeScreen(0, this);
+            break;
+        case Screen::None:
+            break;
+    }
+    m_current = page;
+    m_shown = screen;
+    if (page) {
+        layout()->addWidget(page);
+        page->show();
+    }
+}

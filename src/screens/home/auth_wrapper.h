@@ -1,0 +1,41 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QPointer>
+#include <QWidget>
+
+// The start screen, the first page of the window: it restores the sign-in
+// after the first frame and shows the loading screen while that runs, then
+// the login page when nobody is signed in, else the main window on its first
+// section (and asks for the stock checks that are due).
+class AuthWrapper : public QWidget {
+    Q_OBJECT
+public:
+    enum class Screen { None, Loading, Login, Home };
+
+    explicit AuthWrapper(QWidget* parent = nullptr);
+    ~AuthWrapper() override;
+
+    Screen shownScreen() const { return m_shown; }
+    QWidget* currentScreen() const { return m_current; }
+    bool isRestoring() const { return m_restoreRunning; }
+
+private:
+    void _startRestore();
+    void _onAuthChanged();
+    void _chooseScreen();
+    void _show(Screen screen);
+    static QCoro::Task<> _restore(QPointer<AuthWrapper> self);
+
+    QPointer<QWidget> m_current;
+    Screen m_shown = Screen::None;
+    bool m_restoreRunning = false;
+    bool m_choicePending = false;
+};
+
+// The loading screen of the restore at start.
+class StartLoadingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit StartLoadingScreen(QWidget* parent = nullptr);
+};

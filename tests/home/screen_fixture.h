@@ -1,0 +1,132 @@
+#pragma once
+
+// A window over the fake backend with the routes the sign-in screens open,
+// a URL opener that records instead of starting a browser, and the messages
+// the window shows.
+#include <QApplication>
+#include <QColor>
+#include <QLabel>
+#include <QList>
+#include <QTest>
+#include <memory>
+
+#include "core/theme/app_theme.h"
+#include "platform/url_opener.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/stock_notification_provider.h"
+#include "screens/auth/login_screen.h"
+#include "services/app_exception.h"
+#include "services/preference_store.h"
+#include "session_fixture.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+
+namespace screen_test {
+
+inline void setUpLook() {
+    Motion::setAnimationsEnabled(false);
+    const ThemeData theme = AppTheme::lightTheme();
+    QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+}
+
+class FakeUrlOpener : public UrlOpener {
+public:
+    bool launchable = true;
+    bool refuses = false;
+    QList<QUrl> asked;
+    QList<QUrl> opened;
+
+    bool canLaunch(const QUrl& url) override {
+        asked.append(url);
+        return launchable;
+    }
+    void openUrl(const QUrl& url) override {
+        if (refuses) throw AppException(QStringLiteral("navegador indisponível"));
+        opened.append(url);
+    }
+};
+
+struct Message {
+    QString text;
+    QColor colour;
+};
+
+inline QLabel* standIn(const QString& name) {
+    auto* page = new QLabel(name);
+    page->setObjectName(name);
+    return page;
+}
+
+class ScreenFixture {
+public:
+    ScreenFixture() {
+        auto& registry = ProviderRegistry::instance();
+        registry.registerProvider<AuthProvider>();
+        registry.registerProvider<StockNotificationProvider>();
+        auto fake = std::make_unique<FakeUrlOpener>();
+        opener = fake.get();
+        UrlOpener::setInstance(std::move(fake));
+
+        window = std::make_unique<AppWindow>();
+        window->resize(AppWindow::kWidth, AppWindow::kHeight);
+        Navigator* nav = window->navigator();
+        nav->registerRoute(QStringLiteral("/login"), [] { return new LoginScreen(); });
+        for (const char* route : {"/home", "/register_wizard", "/product/add"}) {
+            const QString name = QString::fromLatin1(route);
+            nav->registerRoute(name, [name] { return standIn(name); });
+        }
+        QObject::connect(SnackBarMessenger::of(window.get()), &SnackBarMessenger::snackBarRequested,
+                         [this](const QString& text, const QColor& colour) {
+                             messages.append({text, colour});
+                         });
+    }
+    ~ScreenFixture() {
+        window.reset();
+        ProviderRegistry::instance().clear();
+        UrlOpener::setInstance(nullptr);
+    }
+
+    Navigator* navigator() const { return window->navigator(); }
+    AuthProvider* auth() const { return provider<AuthProvider>(); }
+    QString currentPageName() const {
+        QWidget* page = navigator()->currentPage();
+        return page ? page->objectName() : QString();
+    }
+    void show(QWidget* root) {
+        navigator()->setRoot(root);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QStringList messageTexts() const {
+        QStringList texts;
+        for (const Message& m : messages) texts.append(m.text);
+        return texts;
+    }
+
+    SessionFixture session;
+    std::unique_ptr<AppWindow> window;
+    FakeUrlOpener* opener = nullptr;
+    QList<Message> messages;
+};
+
+// The backend's answer to a login that signs in.
+inline FakeReply signedIn(const char* type = "owner") {
+    return FakeReply::json(200, "{\"success\":true,\"data\":{\"user\":" +
+                                    SessionFixture::userJson(type) + ",\"token\":\"tok-1\"}}");
+}
+
+inline User userOfType(const QString& type) {
+    User user;
+    user.id = 7;
+    user.name = QStringLiteral("Dona Maria");
+    user.email = QStringLiteral("dona@loja.com");
+    user.userType = type;
+    user.companyId = 3;
+    return user;
+}
+
+}  // namespace screen_test

@@ -1,0 +1,149 @@
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "screen_fixture.h"
+#include "screens/auth/login_screen.h"
+#include "screens/home/auth_wrapper.h"
+#include "screens/home/home_screen.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/windows_custom_header.h"
+
+using namespace screen_test;
+
+namespace {
+
+using Screen = AuthWrapper::Screen;
+
+FakeReply validated() {
+    return FakeReply::json(
+        200, "{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson() + "}}");
+}
+
+// The start screen, with every screen it shows recorded in order.
+struct Start {
+    AuthWrapper* wrapper = nullptr;
+    QPointer<QWidget> firstScreen;
+    std::shared_ptr<QList<Screen>> shown = std::make_shared<QList<Screen>>();
+};
+
+Start start(ScreenFixture& f) {
+    Start s;
+    s.wrapper = new AuthWrapper;
+    s.firstScreen = s.wrapper->currentScreen();
+    s.shown->append(s.wrapper->shownScreen());
+    AuthWrapper* wrapper = s.wrapper;
+    QObject::connect(f.auth(), &AuthProvider::changed, wrapper, [shown = s.shown, wrapper] {
+        if (shown->last() != wrapper->shownScreen()) shown->append(wrapper->shownScreen());
+    });
+    f.show(s.wrapper);
+    return s;
+}
+
+int stockChecks() {
+    return provider<StockNotificationProvider>()->initCount();
+}
+
+}  // namespace
+
+class TestAuthWrapper : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpLook(); }
+
+    void restoreAtStart_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<FakeReply>("validation");
+        QTest::addColumn<Screen>("end");
+        QTest::newRow("no stored session") << false << validated() << Screen::Login;
+        QTest::newRow("stored session accepted") << true << validated() << Screen::Home;
+        QTest::newRow("stored session refused")
+            << true << FakeReply::json(401, "{\"success\":false}") << Screen::Login;
+        QTest::newRow("backend unreachable keeps the stored user")
+            << true << FakeReply::closeConnection() << Screen::Home;
+    }
+    void restoreAtStart() {
+        QFETCH(bool, stored);
+        QFETCH(FakeReply, validation);
+        QFETCH(Screen, end);
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("auth/validate"), validation);
+        if (stored) f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));
+        Start s = start(f);
+        QTRY_VERIFY(!s.wrapper->isRestoring() && s.wrapper->shownScreen() != Screen::Loading);
+        QCOMPARE(*s.shown, (QList<Screen>{Screen::Login, Screen::Loading, end}));
+        QTRY_VERIFY(!s.firstScreen);  // the first login page is gone; a new one shows
+        if (end == Screen::Home) {
+            auto* home = qobject_cast<HomeScreen*>(s.wrapper->currentScreen());
+            QVERIFY(home);
+            QCOMPARE(home->initialIndex(), 0);
+            QTRY_COMPARE(stockChecks(), 1);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(stockChecks(), end == Screen::Home ? 1 : 0);
+        QCOMPARE(f.navigator()->depth(), 1);
+    }
+
+    // A sign-in on the start screen's login page keeps that page until it
+    // ends; the login page then opens "/home" in place of the start screen,
+    // which starts no stock checks.
+    void signInFromTheStartScreen() {
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("simple_auth.php"), signedIn());
+        Start s = start(f);
+        QTRY_VERIFY(!s.wrapper->isRestoring());
+        auto* login = qobject_cast<LoginScreen*>(s.wrapper->currentScreen());
+        QVERIFY(login);
+        QTest::keyClicks(
+            login->findChild<CustomTextField*>(QStringLiteral("emailField"))->lineEdit(),
+            QStringLiteral("dona@loja.com"));
+        QTest::keyClicks(
+            login->findChild<CustomTextField*>(QStringLiteral("passwordField"))->lineEdit(),
+            QStringLiteral("segredo1"));
+        QTest::mouseClick(login->findChild<LoadingButton*>(QStringLiteral("loginButton")),
+                          Qt::LeftButton);
+        QVERIFY(f.auth()->isLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(s.wrapper->currentScreen(), login);  // busy, still shown
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        QCOMPARE(f.navigator()->depth(), 1);
+        QCOMPARE(*s.shown, (QList<Screen>{Screen::Login, Screen::Loading, Screen::Login}));
+        QVERIFY(f.auth()->user());
+        QCoreApplication::processEvents();
+        QCOMPARE(stockChecks(), 0);
+    }
+
+    // Sign-out from the main window shown by the start screen opens "/login" in its place.
+    void signOutReplacesTheStartScreen() {
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("auth/validate"), validated());
+        f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));
+        Start s = start(f);
+        QTRY_COMPARE(s.wrapper->shownScreen(), Screen::Home);
+        auto* home = qobject_cast<HomeScreen*>(s.wrapper->currentScreen());
+        QTRY_COMPARE(stockChecks(), 1);
+        const QStringList tabs{"Vendas", "Estoque", "Clientes", "Financeiro", "Configurações"};
+        QCOMPARE(home->header()->tabs().size(), tabs.size());
+        home->_onTabSelected(4);
+        QTest::mouseClick(
+            home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
+            Qt::LeftButton);
+        ModalRoute* sheet = f.window->overlayHost()->topRoute();
+        QTest::mouseClick(
+            sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
+            Qt::LeftButton);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
+        QCOMPARE(f.navigator()->depth(), 1);
+        QVERIFY(!f.auth()->user());
+        QCoreApplication::processEvents();
+        QCOMPARE(stockChecks(), 1);
+    }
+};
+
+QTEST_MAIN(TestAuthWrapper)
+#include "tst_auth_wrapper.moc"
