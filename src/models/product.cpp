@@ -139,6 +139,11 @@ OrderedJson fillApiMap(OrderedJson out, const Product& p) {
 OrderedJson ProductApiExtension::toApiMap(const Product& p) {
     // A copy of an object that already has every key, in order, gets each
     // value set in place instead of growing member by member.
-    static const OrderedJson shape = fillApiMap(OrderedJson::object(), Product{});
+    static const OrderedJson shape = [] {
+        OrderedJson keys = fillApiMap(OrderedJson::object(), Product{});
+        const QList<OrderedJsonMember> members = keys.members();
+        for (const OrderedJsonMember& member : members) keys.insert(member.first, OrderedJson());
+        return keys;
+    }();
     return fillApiMap(shape, p);
 }

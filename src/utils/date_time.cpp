@@ -225,18 +225,25 @@ QString pad(qint64 value, int width) {
                    writeDigits(buffer, value, width) - buffer);
 }
 
+// Two digits of a value from 0 to 99.
+char16_t* writeTwo(char16_t* out, qint64 value) {
+    out[0] = char16_t(u'0' + value / 10);
+    out[1] = char16_t(u'0' + value % 10);
+    return out + 2;
+}
+
 // "yyyy-MM-dd", with a sign and six digits outside years 0 to 9999.
 char16_t* writeDate(char16_t* out, qint64 year, int month, int day) {
     if (year >= 0 && year <= 9999) {
-        out = writeDigits(out, year, 4);
+        out = writeTwo(writeTwo(out, year / 100), year % 100);
     } else {
         *out++ = year < 0 ? u'-' : u'+';
         out = writeDigits(out, std::llabs(year), 6);
     }
     *out++ = u'-';
-    out = writeDigits(out, month, 2);
+    out = writeTwo(out, month);
     *out++ = u'-';
-    return writeDigits(out, day, 2);
+    return writeTwo(out, day);
 }
 
 std::optional<DateTime> fromParsedFields(std::optional<qint64> fields, bool utc) {
@@ -403,15 +410,20 @@ QString DateTime::toIso8601String() const {
     char16_t buffer[48];
     char16_t* p = writeDate(buffer, date.year, date.month, date.day);
     *p++ = u'T';
-    p = writeDigits(p, inDay / kUsPerHour, 2);
+    p = writeTwo(p, inDay / kUsPerHour);
     *p++ = u':';
-    p = writeDigits(p, inDay / kUsPerMinute % 60, 2);
+    p = writeTwo(p, inDay / kUsPerMinute % 60);
     *p++ = u':';
-    p = writeDigits(p, inDay / kUsPerSecond % 60, 2);
+    p = writeTwo(p, inDay / kUsPerSecond % 60);
     *p++ = u'.';
-    p = writeDigits(p, inDay / kUsPerMs % 1000, 3);
+    const qint64 millis = inDay / kUsPerMs % 1000;
+    *p++ = char16_t(u'0' + millis / 100);
+    p = writeTwo(p, millis % 100);
     const qint64 micros = inDay % kUsPerMs;
-    if (micros != 0) p = writeDigits(p, micros, 3);
+    if (micros != 0) {
+        *p++ = char16_t(u'0' + micros / 100);
+        p = writeTwo(p, micros % 100);
+    }
     if (isUtc()) *p++ = u'Z';
     return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
 }

@@ -179,10 +179,11 @@ OrderedJson& OrderedJson::insert(const QString& key, OrderedJson value) {
     const quint64 bit = keyBit(key);
     if (m_keyBits & bit) {
         const qsizetype count = members.size();
+        OrderedJsonMember* const items = members.data();
         qsizetype index = m_insertHint < count ? m_insertHint : 0;
         for (qsizetype step = 0; step < count; ++step) {
-            if (sameKey(members[index].first, key)) {
-                members[index].second = std::move(value);
+            if (sameKey(items[index].first, key)) {
+                items[index].second = std::move(value);
                 m_insertHint = quint16(std::min<qsizetype>(index + 1, 0xFFFF));
                 return *this;
             }
@@ -393,11 +394,17 @@ public:
                 break;
             case OrderedJson::Type::Array: {
                 byte('[');
-                bool first = true;
-                for (const auto& e : v.elements()) {
-                    if (!first) byte(',');
-                    first = false;
-                    value(e);
+                const QList<OrderedJson>& elements = v.elements();
+                const qsizetype start = m_length;
+                for (qsizetype i = 0; i < elements.size(); ++i) {
+                    if (i) byte(',');
+                    value(elements[i]);
+                    // A long list of records: room for all of it, judged by
+                    // the first few, spares copying the text at each growth.
+                    if (i + 1 == kSampleElements && elements.size() >= 8 * kSampleElements) {
+                        const qsizetype perElement = (m_length - start) / kSampleElements + 1;
+                        reserve(perElement * (elements.size() - kSampleElements) * 17 / 16);
+                    }
                 }
                 byte(']');
                 break;
@@ -426,12 +433,17 @@ public:
         *p++ = '"';
         const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
         const char16_t* end = s + text.size();
+        const char16_t* const first = s;
         while (s < end) {
 #if defined(__SSE2__)
             // Eight characters at a time while they need no escape and no
-            // multi-byte form.
-            if (end - s >= 8) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            // multi-byte form; a last group shorter than eight is taken
+            // together with the characters before it, when all of those went
+            // out one byte each.
+            const char16_t* group = s;
+            if (end - s < 8 && end - first >= 8 && p - out - 1 == s - first) group = end - 8;
+            if (end - group >= 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
                 const __m128i ascii = _mm_cmpeq_epi16(
                     _mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
                 const __m128i special =
@@ -439,8 +451,9 @@ public:
                                  _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
                                               _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
                 if (_mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF) {
+                    p -= s - group;
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-                    s += 8;
+                    s = group + 8;
                     p += 8;
                     continue;
                 }
@@ -516,6 +529,19 @@ private:
         QByteArray encoded;
     };
     static constexpr size_t kKeyEntries = 256;
+    static constexpr qsizetype kSampleElements = 8;
+
+    // Copies n bytes, Width <= n <= 2 * Width, as a head and a tail that may
+    // overlap.
+    template <size_t Width>
+    static void moveOverlapping(char* out, const char* text, qsizetype n) {
+        char head[Width];
+        char tail[Width];
+        std::memcpy(head, text, Width);
+        std::memcpy(tail, text + n - qsizetype(Width), Width);
+        std::memcpy(out, head, Width);
+        std::memcpy(out + n - qsizetype(Width), tail, Width);
+    }
 
     char* reserve(qsizetype extra) {
         if (m_length + extra > m_buffer.size())
@@ -524,7 +550,18 @@ private:
     }
 
     void raw(const char* text, qsizetype n) {
-        std::memcpy(reserve(n), text, size_t(n));
+        char* out = reserve(n);
+        // Keys and literals are short: two overlapping fixed-size moves
+        // instead of a call.
+        if (n >= 16 && n <= 32) {
+            moveOverlapping<16>(out, text, n);
+        } else if (n >= 8 && n < 16) {
+            moveOverlapping<8>(out, text, n);
+        } else if (n >= 4 && n < 8) {
+            moveOverlapping<4>(out, text, n);
+        } else {
+            std::memcpy(out, text, size_t(n));
+        }
         m_length += n;
     }
 
@@ -710,6 +747,8 @@ private:
     }
 
     void skipSpace() {
+        // Compact text has none: anything above a space ends it at once.
+        if (m_p<m_end&& static_cast<unsigned char>(*m_p)> ' ') return;
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
     }
 

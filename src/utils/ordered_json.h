@@ -56,12 +56,19 @@ public:
         return *this;
     }
     OrderedJson& operator=(OrderedJson&& other) noexcept {
-        if (this != &other) {
-            // `other` may be part of this value: take it out before the old
-            // value goes.
-            OrderedJson taken(std::move(other));
-            swapWith(taken);
+        if (this == &other) return *this;
+        if (m_type >= Type::Array) {
+            // `other` may be part of this list or object: the old value goes
+            // only after `other` has been taken out of it.
+            OrderedJson old(std::move(*this));
+            return *this = std::move(other);
         }
+        if (hasPayload()) destroyPayload();
+        m_type = other.m_type;
+        m_bool = other.m_bool;
+        m_insertHint = other.m_insertHint;
+        m_int = other.m_int;
+        takePayload(other);
         return *this;
     }
     ~OrderedJson() {
@@ -138,16 +145,6 @@ private:
         std::memcpy(m_payload, other.m_payload, sizeof(m_payload));
         other.m_type = Type::Null;
     }
-    void swapWith(OrderedJson& other) noexcept {
-        std::swap(m_type, other.m_type);
-        std::swap(m_bool, other.m_bool);
-        std::swap(m_insertHint, other.m_insertHint);
-        std::swap(m_int, other.m_int);
-        unsigned char payload[sizeof(m_payload)];
-        std::memcpy(payload, m_payload, sizeof(m_payload));
-        std::memcpy(m_payload, other.m_payload, sizeof(m_payload));
-        std::memcpy(other.m_payload, payload, sizeof(m_payload));
-    }
 
     Type m_type = Type::Null;
     bool m_bool = false;
@@ -161,7 +158,7 @@ private:
         // adding a new key rarely needs a search for an equal one.
         quint64 m_keyBits;
     };
-    alignas(QString) unsigned char m_payload[sizeof(QString)] = {};
+    alignas(QString) unsigned char m_payload[sizeof(QString)];
 };
 
 // Moving a value moves its bytes (see the payload slot), so lists of values
