@@ -289,6 +289,13 @@ bool KindReader::flag(const char* key) {
 
 namespace {
 
+// The text without blanks around it; the stored text itself (no copy) when
+// it has none.
+QString trimmedText(const QString& text) {
+    const QStringView trimmed = QStringView(text).trimmed();
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
 // "yyyy-MM-dd" exactly: read alone it is the same local midnight as with a
 // time of 00:00:00 after it.
 bool isPlainDate(const QString& text) {
@@ -303,7 +310,9 @@ bool isPlainDate(const QString& text) {
 std::optional<DateTime> KindReader::date(const char* key) {
     const OrderedJson* value = find(key);
     if (!value || !value->isString()) return std::nullopt;
-    const QString text = value->toString().trimmed();
+    const QString& stored = value->toString();
+    if (isPlainDate(stored)) return DateTime::tryParse(stored);
+    const QString text = trimmedText(stored);
     if (text.isEmpty()) return std::nullopt;
     // The time added makes any text that already has one unreadable.
     if (isPlainDate(text)) return DateTime::tryParse(text);
@@ -313,7 +322,10 @@ std::optional<DateTime> KindReader::date(const char* key) {
 std::optional<DateTime> KindReader::dateTime(const char* key) {
     const OrderedJson* value = find(key);
     if (!value || !value->isString()) return std::nullopt;
-    const QString text = value->toString().trimmed();
+    const QString& stored = value->toString();
+    if (!stored.isEmpty() && !stored.front().isSpace() && !stored.back().isSpace())
+        return DateTime::tryParse(stored);
+    const QString text = trimmedText(stored);
     if (text.isEmpty()) return std::nullopt;
     return DateTime::tryParse(text);
 }
