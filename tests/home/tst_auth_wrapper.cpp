@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -142,6 +143,18 @@ private slots:
         QVERIFY(!f.auth()->user());
         QCoreApplication::processEvents();
         QCOMPARE(stockChecks(), 1);
+    }
+
+    void loadingScreen() {
+        ScreenFixture f;
+        auto* loading = new StartLoadingScreen;
+        f.show(loading);
+        f.window->resize(900, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(loading->findChild<QLabel*>(QStringLiteral("startLoadingText"))->text(),
+                 QStringLiteral("Carregando..."));
+        const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) f.window->grab().save(dir + QStringLiteral("/start_loading.png"));
     }
 };
 

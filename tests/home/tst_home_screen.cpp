@@ -499,16 +499,20 @@ private slots:
     // tabs stay in the title bar, left of the section's actions.
     void rendering_data() {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("userType");
         QTest::addColumn<int>("section");
-        QTest::newRow("opening size, stock") << QSize(1280, 800) << 1;
-        QTest::newRow("minimum size, stock") << QSize(900, 600) << 1;
-        QTest::newRow("minimum size, financial") << QSize(900, 600) << 3;
+        QTest::newRow("opening size, stock") << QSize(1280, 800) << "owner" << 1;
+        QTest::newRow("minimum size, stock") << QSize(900, 600) << "owner" << 1;
+        QTest::newRow("minimum size, financial") << QSize(900, 600) << "owner" << 3;
+        QTest::newRow("minimum size, settings") << QSize(900, 600) << "owner" << 4;
+        QTest::newRow("minimum size, no rights") << QSize(900, 600) << "" << 0;
     }
     void rendering() {
         QFETCH(QSize, size);
+        QFETCH(QString, userType);
         QFETCH(int, section);
         HomeFixture f;
-        f.auth()->setCurrentUser(userOfType(QStringLiteral("owner")));
+        if (!userType.isEmpty()) f.auth()->setCurrentUser(userOfType(userType));
         auto* home = new HomeScreen(section);  // the program's own section pages
         f.show(home);
         f.window->resize(size);
