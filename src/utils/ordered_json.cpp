@@ -725,6 +725,9 @@ private:
 class Parser {
 public:
     Parser(const char* begin, const char* end) : m_begin(begin), m_p(begin), m_end(end) {}
+    ~Parser() { releaseBlock(); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     OrderedJson parseDocument() {
         skipSpace();
@@ -882,8 +885,12 @@ private:
             p += 2;
         }
         const char* const close = p;
-        QString text(close - runStart, Qt::Uninitialized);
-        char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+        QString text;
+        char16_t* begin = textRoom(close - runStart);
+        if (!begin) {
+            text = QString(close - runStart, Qt::Uninitialized);
+            begin = reinterpret_cast<char16_t*>(text.data());
+        }
         char16_t* to = begin;
         for (const char* q = runStart; q < close;) {
             const char c = *q++;
@@ -929,8 +936,12 @@ private:
                     return false;
             }
         }
-        text.truncate(to - begin);
-        out = std::move(text);
+        if (text.isNull()) {
+            out = takeText(begin, to - begin);
+        } else {
+            text.truncate(to - begin);
+            out = std::move(text);
+        }
         m_p = close + 1;
         return true;
     }
@@ -990,7 +1001,11 @@ private:
     // Plain ASCII widens straight into the string's storage.
     static QString fromAscii(const char* text, qsizetype size) {
         QString out(size, Qt::Uninitialized);
-        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        widen(text, size, reinterpret_cast<char16_t*>(out.data()));
+        return out;
+    }
+
+    static void widen(const char* text, qsizetype size, char16_t* to) {
         qsizetype i = 0;
 #if defined(__SSE2__)
         for (; size - i >= 16; i += 16) {
@@ -1002,7 +1017,43 @@ private:
         }
 #endif
         for (; i < size; ++i) to[i] = char16_t(static_cast<unsigned char>(text[i]));
-        return out;
+    }
+
+    // A reply holds tens of thousands of short texts: they are laid side by
+    // side in shared blocks, each text one view of its block that counts a
+    // reference to it, instead of one allocation each. A block goes when its
+    // last text does. Each text is followed by a terminating zero, as Qt's
+    // own are; changing one that shares its block copies it first, as for
+    // any shared text.
+    static constexpr qsizetype kBlockUnits = 4096;
+    static constexpr qsizetype kMaxBlockText = 256;
+
+    // Room for a text of up to `size` units, or nullptr for a text to be
+    // made on its own.
+    char16_t* textRoom(qsizetype size) {
+        if (size <= 0 || size > kMaxBlockText) return nullptr;
+        if (!m_block || m_blockUsed + size + 1 > kBlockUnits) {
+            releaseBlock();
+            const auto [header, data] = QTypedArrayData<char16_t>::allocate(kBlockUnits);
+            if (!header) return nullptr;
+            m_block = header;
+            m_blockData = data;
+            m_blockUsed = 0;
+        }
+        return m_blockData + m_blockUsed;
+    }
+
+    // The first `size` units of the room last given, as a text.
+    QString takeText(char16_t* room, qsizetype size) {
+        room[size] = u'\0';
+        m_blockUsed += size + 1;
+        m_block->ref();
+        return QString(QString::DataPointer(m_block, room, size));
+    }
+
+    void releaseBlock() {
+        if (m_block && !m_block->deref()) QTypedArrayData<char16_t>::deallocate(m_block);
+        m_block = nullptr;
     }
 
     bool parseString(QString& out) {
@@ -1013,7 +1064,14 @@ private:
         m_p = scanPlain(m_p, ascii);
         if (m_p < m_end && *m_p == '"') {
             const qsizetype size = m_p - runStart;
-            out = ascii ? fromAscii(runStart, size) : QString::fromUtf8(runStart, size);
+            if (!ascii) {
+                out = QString::fromUtf8(runStart, size);
+            } else if (char16_t* room = textRoom(size)) {
+                widen(runStart, size, room);
+                out = takeText(room, size);
+            } else {
+                out = fromAscii(runStart, size);
+            }
             ++m_p;
             return true;
         }
@@ -1228,6 +1286,10 @@ private:
     std::vector<KeySlot> m_keys;
     std::vector<qsizetype> m_arrayHints;
     std::vector<qsizetype> m_objectHints;
+
+    QTypedArrayData<char16_t>* m_block = nullptr;
+    char16_t* m_blockData = nullptr;
+    qsizetype m_blockUsed = 0;
 
     const char* m_begin;
     const char* m_p;
