@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "../home/screen_fixture.h"
@@ -78,6 +79,47 @@ private slots:
                      ? QStringLiteral(
                            "Como super administrador, você tem acesso total a todas as empresas")
                      : QString());
+    }
+
+    // The window is frameless: this page's bar is the only way to move or close it.
+    void appBarActsAsTitleBar() {
+        ScreenFixture f;
+        CompanySelectionScreen* page = openPage(f, {company(1, "A")});
+        f.window->resize(900, 600);
+        f.window->move(100, 100);
+        QCoreApplication::processEvents();
+        auto* bar = page->findChild<QWidget*>(QStringLiteral("companySelectionAppBar"));
+        auto* title = page->findChild<QLabel*>(QStringLiteral("appBarTitle"));
+        auto* drag = bar->findChild<QWidget*>(QStringLiteral("windowDragArea"));
+        auto* minimise = bar->findChild<QWidget*>(QStringLiteral("minimizeButton"));
+        auto* maximise = bar->findChild<QWidget*>(QStringLiteral("maximizeButton"));
+        auto* close = bar->findChild<QWidget*>(QStringLiteral("closeButton"));
+        QVERIFY(drag && minimise && maximise && close);
+        QVERIFY(minimise->x() < maximise->x() && maximise->x() < close->x());
+        QCOMPARE(close->mapTo(bar, QPoint(close->width(), 0)).x(), bar->width());
+        // The buttons do not push the title off the bar's middle.
+        QVERIFY(std::abs(title->mapTo(bar, title->rect().center()).x() - bar->width() / 2) <= 1);
+
+        // Dragging the bar (the title included) moves the window.
+        const QPoint start = f.window->pos();
+        const QPoint local = title->mapTo(drag, title->rect().center());
+        QTest::mousePress(drag, Qt::LeftButton, {}, local);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local + QPoint(40, 20)),
+                         QPointF(drag->mapToGlobal(local + QPoint(40, 20))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(drag, &move);
+        QTest::mouseRelease(drag, Qt::LeftButton, {}, local + QPoint(40, 20));
+        QCOMPARE(f.window->pos(), start + QPoint(40, 20));
+
+        QTest::mouseDClick(drag, Qt::LeftButton, {}, local);
+        QVERIFY(f.window->isMaximized());
+        QTest::mouseClick(maximise, Qt::LeftButton);
+        QVERIFY(!f.window->isMaximized());
+        QTest::mouseClick(minimise, Qt::LeftButton);
+        QVERIFY(f.window->isMinimized());
+        f.window->showNormal();
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!f.window->isVisible());
     }
 
     void emptyList() {

@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "screens/auth/window_buttons.h"
 #include "screens/common/page_context.h"
 #include "services/app_exception.h"
 #include "services/multi_tenant_auth_service.h"
@@ -158,14 +159,24 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     appBar->setFixedHeight(56);
     appBar->setStyleSheet(QStringLiteral("#companySelectionAppBar { background: %1; }")
                               .arg(AppTheme::brandGreen.name()));
+    // The window is frameless: the bar moves it and carries its buttons.
     auto* barRow = new QHBoxLayout(appBar);
-    barRow->setContentsMargins(16, 0, 16, 0);
+    barRow->setContentsMargins(0, 0, 0, 0);
+    barRow->setSpacing(0);
+    auto* drag = new WindowDragArea(appBar);
+    auto* dragRow = new QHBoxLayout(drag);
+    // The buttons' width again on the left keeps the title centred on the whole bar.
+    constexpr int kButtonsWidth = 3 * WindowButtons::kButtonWidth;
+    dragRow->setContentsMargins(16 + kButtonsWidth, 0, 16, 0);
     auto* barTitle =
         textLabel(QStringLiteral("Selecionar Empresa"),
-                  QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), appBar);
+                  QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), drag);
     barTitle->setObjectName(QStringLiteral("appBarTitle"));
     barTitle->setAlignment(Qt::AlignCenter);
-    barRow->addWidget(barTitle, 1);
+    barTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragRow->addWidget(barTitle, 1);
+    barRow->addWidget(drag, 1);
+    barRow->addWidget(new WindowButtons(appBar));
     layout->addWidget(appBar);
 
     auto* body = new QVBoxLayout;

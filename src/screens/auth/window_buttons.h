@@ -4,7 +4,7 @@
 #include <QWidget>
 
 // The window's minimise, maximise-or-restore and close buttons for pages
-// that draw their own black title strip (login, sign-up). White icons;
+// that draw their own dark title strip (login, sign-up, company choice). White icons;
 // minimise and maximise light up faintly white under the mouse, close turns
 // red, and a darker red while pressed.
 class WindowButtons : public QWidget {
