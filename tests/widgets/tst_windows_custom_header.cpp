@@ -122,6 +122,45 @@ private slots:
         QCOMPARE(calls, (QList<int>{2, 2}));
     }
 
+    // The sections of an owner with three actions: at the narrowest window
+    // the tabs give up padding, not letters; only a much shorter bar elides.
+    void tabsNarrowTheirPaddingFirst_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("minPadding");  // per side
+        QTest::addColumn<int>("maxPadding");
+        QTest::newRow("opening width") << 1280 << 24 << 24;
+        QTest::newRow("minimum width") << 900 << 8 << 23;
+        QTest::newRow("far too narrow, elided") << 600 << -100 << 8;
+    }
+    void tabsNarrowTheirPaddingFirst() {
+        QFETCH(int, width);
+        QFETCH(int, minPadding);
+        QFETCH(int, maxPadding);
+        const QList<NavigationTabItem> five = {{{}, "Vendas", "vendas"},
+                                               {{}, "Estoque", "produtos"},
+                                               {{}, "Clientes", "clientes"},
+                                               {{}, "Financeiro", "financeiro"},
+                                               {{}, "Configurações", "configuracoes"}};
+        m_header->setTabs(five);
+        m_header->setActions({new HeaderActionButton("filter_list", "Filtros"),
+                              new HeaderActionButton("refresh", "Atualizar"),
+                              new HeaderActionButton("download", "Exportar")});
+        m_header->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        const auto tabs = tabsOf(m_header);
+        QCOMPARE(tabs.size(), 5);
+        for (QWidget* tab : tabs) {
+            // The hint is the label with 24 either side.
+            const int padding = (tab->width() - (tab->sizeHint().width() - 48)) / 2;
+            QVERIFY2(padding >= minPadding && padding <= maxPadding,
+                     qPrintable(QString::number(padding)));
+        }
+        auto* close = m_header->findChild<QWidget*>("closeButton");
+        QCOMPARE(close->geometry().right(), width - 1);
+        QVERIFY(tabs.last()->mapTo(m_header, QPoint(tabs.last()->width(), 0)).x() <=
+                m_header->findChild<QWidget*>("headerActionButton")->x());
+    }
+
     void windowButtonsAct() {
         auto* minimise = m_header->findChild<QWidget*>("minimizeButton");
         auto* maximise = m_header->findChild<QWidget*>("maximizeButton");

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 #include "core/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
@@ -150,15 +151,23 @@ public:
         setProperty("selected", isSelected);
         setAccessibleName(label);
         setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        // Never wider than the label wants; narrower when the bar is short.
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
     }
 
     bool isSelected() const { return m_isSelected; }
     bool isHovered() const { return _isHovered; }
 
     QSize sizeHint() const override {
-        return {QFontMetrics(labelFont()).horizontalAdvance(m_label) + 48,
-                WindowsCustomHeader::kHeight};
+        return {labelWidth() + 2 * kPadding, WindowsCustomHeader::kHeight};
+    }
+    // A short bar takes from every tab alike, so the paddings narrow first
+    // (all tabs start with the same); only past the least padding do the labels
+    // lose their ends.
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(labelFont());
+        const int elided = metrics.horizontalAdvance(m_label.left(3) + QChar(0x2026));
+        return {std::min(labelWidth(), elided) + 2 * kMinPadding, WindowsCustomHeader::kHeight};
     }
 
 protected:
@@ -177,12 +186,23 @@ protected:
         else if (_isHovered)
             p.fillRect(rect(), whiteAt(0.05));
         if (m_isSelected) p.fillRect(QRect(0, height() - 2, width(), 2), Qt::white);
-        p.setFont(labelFont());
+        const QFont font = labelFont();
+        p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(rect().adjusted(24, 0, -24, -2), Qt::AlignCenter | Qt::TextSingleLine, m_label);
+        const int padding = std::clamp((width() - labelWidth()) / 2, kMinPadding, kPadding);
+        const QRect textRect = rect().adjusted(padding, 0, -padding, -2);
+        const QString text =
+            labelWidth() <= textRect.width()
+                ? m_label
+                : QFontMetrics(font).elidedText(m_label, Qt::ElideRight, textRect.width());
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
     }
 
 private:
+    static constexpr int kPadding = 24;
+    static constexpr int kMinPadding = 8;
+
+    int labelWidth() const { return QFontMetrics(labelFont()).horizontalAdvance(m_label); }
     QFont labelFont() const {
         QFont f = font();
         f.setPixelSize(13);
