@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "screens/auth/brand_gradient_background.h"
 #include "screens/auth/company_selection_screen.h"
 #include "screens/auth/window_buttons.h"
 #include "screens/common/page_context.h"
@@ -34,24 +34,6 @@ namespace {
 
 constexpr int kStripHeight = 40;
 constexpr int kFormMaxWidth = 450;
-
-// The green background that the login page shares with the sign-up wizard.
-class GradientBackground : public QWidget {
-public:
-    explicit GradientBackground(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("loginBackground"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0.0, QColor(0x4C, 0xAF, 0x50));
-        gradient.setColorAt(0.5, QColor(0x45, 0xA0, 0x49));
-        gradient.setColorAt(1.0, QColor(0x38, 0x8E, 0x3C));
-        p.fillRect(rect(), gradient);
-    }
-};
 
 // An icon centred in a rounded box of translucent white.
 class IconBox : public QWidget {
@@ -126,7 +108,8 @@ QWidget* LoginScreen::_buildWindowsLayout() {
     column->setSpacing(0);
     column->addWidget(_buildTitleStrip());
 
-    auto* background = new GradientBackground(page);
+    auto* background = new BrandGradientBackground(page);
+    background->setObjectName(QStringLiteral("loginBackground"));
     auto* row = new QHBoxLayout(background);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

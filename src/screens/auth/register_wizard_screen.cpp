@@ -4,7 +4,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -17,6 +16,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
+#include "screens/auth/brand_gradient_background.h"
 #include "screens/auth/register_masks.h"
 #include "screens/auth/register_rules.h"
 #include "screens/auth/register_title_strip.h"
@@ -39,22 +39,6 @@ QColor whiteAt(qreal alpha) {
     c.setAlphaF(alpha);
     return c;
 }
-
-// The green diagonal background that the login page shares.
-class GradientBackground : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0.0, QColor(0x4C, 0xAF, 0x50));
-        gradient.setColorAt(0.5, QColor(0x45, 0xA0, 0x49));
-        gradient.setColorAt(1.0, QColor(0x38, 0x8E, 0x3C));
-        p.fillRect(rect(), gradient);
-    }
-};
 
 // A translucent rounded box around one child.
 class TintedBox : public QWidget {
@@ -201,7 +185,7 @@ QWidget* RegisterWizardScreen::_buildWindowsLayout() {
     column->setSpacing(0);
     column->addWidget(new RegisterTitleStrip(QStringLiteral("Quorvel - Cadastro")));
 
-    auto* body = new GradientBackground;
+    auto* body = new BrandGradientBackground;
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
