@@ -28,26 +28,8 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     m_companyName =
         ui::field({"companyNameField", QStringLiteral("Nome da empresa"),
                    QStringLiteral("business"), Keyboard::Text, &rules::singlePageCompanyName});
-    m_password = ui::field({"passwordField",
-                            QStringLiteral("Senha"),
-                            QStringLiteral("lock"),
-                            Keyboard::Text,
-                            &rules::password,
-                            {},
-                            1,
-                            {},
-                            true});
-    CustomTextField* password = m_password;
-    m_confirmation = ui::field(
-        {"confirmPasswordField",
-         QStringLiteral("Confirmar senha"),
-         QStringLiteral("lock"),
-         Keyboard::Text,
-         [password](const QString& text) { return rules::confirmation(text, password->text()); },
-         {},
-         1,
-         {},
-         true});
+    m_password = ui::passwordField();
+    m_confirmation = ui::confirmationField(m_password);
     for (CustomTextField* field : {m_name, m_email, m_companyName, m_password, m_confirmation})
         column->addWidget(field);
 

@@ -31,26 +31,8 @@ RegisterStep1Screen::RegisterStep1Screen(QWidget* parent) : QWidget(parent) {
                          Keyboard::EmailAddress, &rules::ownerEmail});
     m_phone = ui::field({"phoneField", QStringLiteral("Telefone"), QStringLiteral("phone"),
                          Keyboard::Phone, &rules::pagePhone});
-    m_password = ui::field({"passwordField",
-                            QStringLiteral("Senha"),
-                            QStringLiteral("lock"),
-                            Keyboard::Text,
-                            &rules::password,
-                            {},
-                            1,
-                            {},
-                            true});
-    CustomTextField* password = m_password;
-    m_confirmation = ui::field(
-        {"confirmPasswordField",
-         QStringLiteral("Confirmar senha"),
-         QStringLiteral("lock"),
-         Keyboard::Text,
-         [password](const QString& text) { return rules::confirmation(text, password->text()); },
-         {},
-         1,
-         {},
-         true});
+    m_password = ui::passwordField();
+    m_confirmation = ui::confirmationField(m_password);
     m_address = ui::field({"addressField",
                            QStringLiteral("Endereço completo"),
                            QStringLiteral("home"),

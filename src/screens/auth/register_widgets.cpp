@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "providers/change_notifier.h"
+#include "screens/auth/register_rules.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
@@ -163,6 +164,23 @@ CustomTextField* field(const FieldSpec& spec, QWidget* parent) {
     f->setObjectName(QString::fromLatin1(spec.objectName));
     if (spec.password) f->addObscureToggle();
     return f;
+}
+
+CustomTextField* passwordField(QWidget* parent) {
+    FieldSpec spec{"passwordField", QStringLiteral("Senha"), QStringLiteral("lock")};
+    spec.validator = &register_rules::password;
+    spec.password = true;
+    return field(spec, parent);
+}
+
+CustomTextField* confirmationField(CustomTextField* password, QWidget* parent) {
+    FieldSpec spec{"confirmPasswordField", QStringLiteral("Confirmar senha"),
+                   QStringLiteral("lock")};
+    spec.validator = [password](const QString& text) {
+        return register_rules::confirmation(text, password->text());
+    };
+    spec.password = true;
+    return field(spec, parent);
 }
 
 QWidget* cityRow(CustomTextField* city, CustomTextField* uf, QWidget* parent) {

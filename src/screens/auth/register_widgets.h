@@ -52,6 +52,10 @@ struct FieldSpec {
     bool password = false;  // hidden text with an eye button
 };
 CustomTextField* field(const FieldSpec& spec, QWidget* parent = nullptr);
+// The "Senha" field, and the "Confirmar senha" field that must repeat what
+// `password` holds; both hide their text behind an eye button.
+CustomTextField* passwordField(QWidget* parent = nullptr);
+CustomTextField* confirmationField(CustomTextField* password, QWidget* parent = nullptr);
 // "Cidade" and "UF" side by side, two parts to one.
 QWidget* cityRow(CustomTextField* city, CustomTextField* uf, QWidget* parent = nullptr);
 

@@ -317,26 +317,8 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
                          QStringLiteral("(11) 99999-9999"),
                          1,
                          {phoneMaskFormatter()}});
-    f.password = ui::field({"passwordField",
-                            QStringLiteral("Senha"),
-                            QStringLiteral("lock"),
-                            Keyboard::Text,
-                            &rules::password,
-                            {},
-                            1,
-                            {},
-                            true});
-    CustomTextField* password = f.password;
-    f.confirmation = ui::field(
-        {"confirmPasswordField",
-         QStringLiteral("Confirmar senha"),
-         QStringLiteral("lock"),
-         Keyboard::Text,
-         [password](const QString& text) { return rules::confirmation(text, password->text()); },
-         {},
-         1,
-         {},
-         true});
+    f.password = ui::passwordField();
+    f.confirmation = ui::confirmationField(f.password);
     f.address = ui::field({"addressField",
                            QStringLiteral("Endereço completo"),
                            QStringLiteral("home"),
