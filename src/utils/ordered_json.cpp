@@ -94,7 +94,9 @@ public:
 private:
     template <typename List>
     static List& unshared(std::shared_ptr<List>& node) {
-        if (node.use_count() > 1) node = std::make_shared<List>(*node);
+        // A deep copy at once: sharing the items only to copy them at the
+        // change that follows would count references twice over.
+        if (node.use_count() > 1) node = std::make_shared<List>(node->cbegin(), node->cend());
         return *node;
     }
 };
