@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <cstring>
+#include <memory>  // kept for files that reach it through this header
 #include <new>
 #include <utility>
 
