@@ -13,9 +13,22 @@
 
 namespace {
 
-QNetworkAccessManager* manager() {
+QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+
+// The manager must go before the application object starts tearing down: as
+// a child of it, its network thread could still deliver events through an
+// application that is half destroyed (a crash at exit with a request in flight).
+void deleteManager() { delete managerSlot().data(); }
+
+QNetworkAccessManager* manager() {
+    QPointer<QNetworkAccessManager>& nam = managerSlot();
+    if (!nam) {
+        nam = new QNetworkAccessManager();
+        qAddPostRoutine(deleteManager);
+    }
     return nam;
 }
 
