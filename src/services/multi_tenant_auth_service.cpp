@@ -38,6 +38,14 @@ QString failureMessage(const OrderedJson& reply, const QString& fallback) {
     return fallback;
 }
 
+// The user and login token of an accepted sign-in or sign-up; throws when
+// either is missing or of the wrong kind.
+std::pair<User, QString> signedInSession(const OrderedJson& data) {
+    User user = User::fromMap(requireObject(data.value(u"user"), "user"));
+    QString token = requireText(data.value(u"token"), "token");
+    return {std::move(user), std::move(token)};
+}
+
 const char* const kSessionKeys[] = {K::userId,    K::userEmail,   K::userName,         K::userType,
                                     K::companyId, K::companyName, K::companyTradeName, K::subdomain,
                                     K::planType,  K::isLoggedIn};
@@ -66,8 +74,7 @@ QCoro::Task<LoginResult> MultiTenantAuthService::login(QString email, QString pa
                 const bool superAdmin = type && type->isString() && type->toString() == u"super_admin";
                 co_return LoginResult::companySelection(companies, superAdmin);
             }
-            const User user = User::fromMap(requireObject(data->value(u"user"), "user"));
-            const QString token = requireText(data->value(u"token"), "token");
+            const auto [user, token] = signedInSession(*data);
             co_await _saveLoginState(user, token);
             ApiService::setAuthToken(token);
             co_return LoginResult::success(user);
@@ -88,8 +95,7 @@ QCoro::Task<LoginResult> MultiTenantAuthService::register_(QString name, QString
         const OrderedJson reply = co_await ApiService::register_(companyName, email, name, password);
         const OrderedJson* data = reply.find(u"data");
         if (envelope::succeeded(reply) && data) {
-            const User user = User::fromMap(requireObject(data->value(u"user"), "user"));
-            const QString token = requireText(data->value(u"token"), "token");
+            const auto [user, token] = signedInSession(*data);
             co_await _saveLoginState(user, token);
             ApiService::setAuthToken(token);
             co_return LoginResult::success(user);
