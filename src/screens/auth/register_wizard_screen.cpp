@@ -17,7 +17,7 @@
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
 #include "screens/auth/brand_gradient_background.h"
-#include "screens/auth/register_masks.h"
+#include "widgets/common/mask_formatters.h"
 #include "screens/auth/register_rules.h"
 #include "screens/auth/register_title_strip.h"
 #include "screens/auth/register_widgets.h"

@@ -2,6 +2,6 @@
 
 #include "widgets/common/input_formatter.h"
 
-// The phone and CEP masks as input filters of a CustomTextField.
+// The Brazilian phone and CEP masks as input filters of a CustomTextField.
 InputFormatter phoneMaskFormatter();
 InputFormatter cepMaskFormatter();
