@@ -274,10 +274,10 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
 }
 
 QCoro::Task<OrderedJson> ApiService::_sendOnce(QByteArray method, QString path, HttpHeaders headers,
-                                               QByteArray body) {
+                                               QByteArray body, std::optional<QueryParams> queryParams) {
     _ensureUsableRoot();
-    const HttpResult result =
-        co_await HttpClient::send(method, _url(path), headers, body, timing().attemptTimeout);
+    const HttpResult result = co_await HttpClient::send(method, _url(path, queryParams), headers, body,
+                                                        timing().attemptTimeout);
     if (result.kind == HttpResult::Kind::TimedOut)
         throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
     if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);

@@ -50,7 +50,8 @@ public:
     // Sends one request to a fixed path with the given headers and passes the
     // reply to _handleResponse; for operations that make a single attempt.
     static QCoro::Task<OrderedJson> _sendOnce(QByteArray method, QString path, HttpHeaders headers,
-                                              QByteArray body = {});
+                                              QByteArray body = {},
+                                              std::optional<QueryParams> queryParams = {});
 
     // Waits between attempts and per attempt; tests shorten them.
     struct Timing {

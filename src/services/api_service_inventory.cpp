@@ -199,12 +199,10 @@ QCoro::Task<std::optional<OrderedJson>> ApiService::uploadImage(QString filePath
 
 QCoro::Task<bool> ApiService::deleteImage(QString imagePath) {
     try {
-        _ensureUsableRoot();
-        const QUrl url = _url(QStringLiteral("upload"), QueryParams{{QStringLiteral("path"), imagePath}});
-        const HttpResult result =
-            co_await HttpClient::send("DELETE", url, _headers(), {}, timing().attemptTimeout);
-        if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);
-        co_return envelope::succeeded(_handleResponse(result));
+        const QueryParams query{{QStringLiteral("path"), imagePath}};
+        const QByteArray method("DELETE");
+        const OrderedJson reply = co_await _sendOnce(method, QStringLiteral("upload"), _headers(), {}, query);
+        co_return envelope::succeeded(reply);
     } catch (const ApiException& e) {
         qDebug().noquote() << "Erro ao deletar imagem:" << e.toString();
     }
@@ -232,16 +230,12 @@ QCoro::Task<QList<Product>> ApiService::getLowStockProducts() {
 QCoro::Task<ApiService::ExpiringProducts> ApiService::getExpiringProducts(int days, bool includeExpired) {
     qDebug().noquote() << "🔍 Buscando produtos próximos do vencimento...";
     try {
-        _ensureUsableRoot();
-        const QUrl url = _url(QStringLiteral("expiring_products.php"),
-                              QueryParams{{QStringLiteral("days"), QString::number(days)},
-                                          {QStringLiteral("include_expired"),
-                                           includeExpired ? QStringLiteral("true") : QStringLiteral("false")}});
-        const HttpResult result = co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
-        if (result.kind == HttpResult::Kind::TimedOut)
-            throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
-        if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);
-        const OrderedJson reply = _handleResponse(result);
+        const QueryParams query{{QStringLiteral("days"), QString::number(days)},
+                                {QStringLiteral("include_expired"),
+                                 includeExpired ? QStringLiteral("true") : QStringLiteral("false")}};
+        const QByteArray method("GET");
+        const OrderedJson reply =
+            co_await _sendOnce(method, QStringLiteral("expiring_products.php"), _headers(), {}, query);
         ExpiringProducts out;
         out.summary = zeroSummary();
         const OrderedJson* data = reply.find(u"data");
