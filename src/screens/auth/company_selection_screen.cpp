@@ -22,25 +22,12 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/labels.h"
 
 namespace {
 
 const QColor kAvatarBlue(0x19, 0x76, 0xD2);
 const QColor kAvatarTint(0xE3, 0xF2, 0xFD);
-
-QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
-
-QLabel* iconLabel(const QString& name, const QColor& colour, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(AppIcons::pixmap(name, colour, size, parent->devicePixelRatioF()));
-    return label;
-}
 
 void addShadow(QWidget* widget) {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
@@ -169,7 +156,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     constexpr int kButtonsWidth = 3 * WindowButtons::kButtonWidth;
     dragRow->setContentsMargins(16 + kButtonsWidth, 0, 16, 0);
     auto* barTitle =
-        textLabel(QStringLiteral("Selecionar Empresa"),
+        plainLabel(QStringLiteral("Selecionar Empresa"),
                   QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), drag);
     barTitle->setObjectName(QStringLiteral("appBarTitle"));
     barTitle->setAlignment(Qt::AlignCenter);
@@ -207,13 +194,13 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     auto* headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
     auto* title =
-        textLabel(m_isSuperAdmin ? QStringLiteral("Super Administrador")
+        plainLabel(m_isSuperAdmin ? QStringLiteral("Super Administrador")
                                  : QStringLiteral("Selecione sua Empresa"),
                   QStringLiteral("color: #212121; font-size: 20px; font-weight: 700;"), header);
     title->setObjectName(QStringLiteral("companySelectionTitle"));
     headerTexts->addWidget(title);
     auto* subtitle =
-        textLabel(m_isSuperAdmin ? QStringLiteral("Você pode acessar qualquer empresa")
+        plainLabel(m_isSuperAdmin ? QStringLiteral("Você pode acessar qualquer empresa")
                                  : QStringLiteral("Escolha a empresa que deseja acessar"),
                   QStringLiteral("color: #757575; font-size: 14px;"), header);
     subtitle->setObjectName(QStringLiteral("companySelectionSubtitle"));
@@ -232,7 +219,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         noticeRow->setSpacing(8);
         noticeRow->addWidget(
             iconLabel(QStringLiteral("admin_panel_settings"), AppTheme::warningOrange, 20, notice));
-        auto* text = textLabel(
+        auto* text = plainLabel(
             QStringLiteral("Como super administrador, você tem acesso total a todas as empresas"),
             QStringLiteral("color: #E65100; font-size: 13px;"), notice);
         text->setObjectName(QStringLiteral("superAdminNoticeText"));
@@ -256,7 +243,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         iconLabel(QStringLiteral("error_outline"), AppTheme::errorRed, 20, m_errorBox), 0,
         Qt::AlignTop);
     m_errorText =
-        textLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
+        plainLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
     m_errorText->setObjectName(QStringLiteral("companySelectionErrorText"));
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
@@ -272,7 +259,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
             iconLabel(QStringLiteral("business"), QColor(0xBD, 0xBD, 0xBD), 64, empty), 0,
             Qt::AlignHCenter);
         emptyColumn->addSpacing(12);
-        auto* emptyText = textLabel(QStringLiteral("Nenhuma empresa encontrada"),
+        auto* emptyText = plainLabel(QStringLiteral("Nenhuma empresa encontrada"),
                                     QStringLiteral("color: #757575; font-size: 16px;"), empty);
         emptyText->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(emptyText);
@@ -330,19 +317,19 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     texts->setSpacing(4);
     const bool hasTradeName = company.tradeName.has_value();
     auto* name =
-        textLabel(hasTradeName ? *company.tradeName : company.name,
+        plainLabel(hasTradeName ? *company.tradeName : company.name,
                   QStringLiteral("color: #212121; font-size: 16px; font-weight: 700;"), card);
     name->setObjectName(QStringLiteral("companyDisplayName"));
     texts->addWidget(name);
     if (hasTradeName && *company.tradeName != company.name) {
         auto* legal =
-            textLabel(company.name, QStringLiteral("color: #757575; font-size: 13px;"), card);
+            plainLabel(company.name, QStringLiteral("color: #757575; font-size: 13px;"), card);
         legal->setObjectName(QStringLiteral("companyLegalName"));
         texts->addWidget(legal);
     }
     if (company.subdomain) {
         auto* tag =
-            textLabel(*company.subdomain,
+            plainLabel(*company.subdomain,
                       QStringLiteral("background: #EEEEEE; color: #616161; border-radius: 4px;"
                                      " padding: 2px 6px; font-family: monospace; font-size: 12px;"),
                       card);
@@ -354,7 +341,7 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     badges->addWidget(_buildPlanBadge(company.planType));
     if (!company.isActive) {
         auto* inactive =
-            textLabel(QStringLiteral("Inativa"),
+            plainLabel(QStringLiteral("Inativa"),
                       QStringLiteral("background: #FFEBEE; color: #D32F2F; border-radius: 10px;"
                                      " padding: 2px 8px; font-size: 12px; font-weight: 600;"),
                       card);
@@ -384,7 +371,7 @@ CompanySelectionScreen::PlanBadgeStyle CompanySelectionScreen::planBadgeStyle(
 
 QWidget* CompanySelectionScreen::_buildPlanBadge(const QString& planType) {
     const PlanBadgeStyle style = planBadgeStyle(planType);
-    auto* badge = textLabel(style.label,
+    auto* badge = plainLabel(style.label,
                             QStringLiteral("background: %1; color: %2; border-radius: 10px;"
                                            " padding: 2px 8px; font-size: 12px; font-weight: 600;")
                                 .arg(style.background.name(), style.text.name()),

@@ -29,6 +29,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/labels.h"
 
 namespace {
 
@@ -59,13 +60,6 @@ private:
     int m_inner;
     qreal m_radius;
 };
-
-QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -140,7 +134,7 @@ QWidget* LoginScreen::_buildTitleStrip() {
     logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     dragRow->addWidget(logo);
     auto* name =
-        textLabel(QStringLiteral("Quorvel"),
+        plainLabel(QStringLiteral("Quorvel"),
                   QStringLiteral("color: white; font-size: 14px; font-weight: 600;"), drag);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     dragRow->addWidget(name);
@@ -163,13 +157,13 @@ QWidget* LoginScreen::_buildBrandPanel() {
     outer->addWidget(new IconBox(logo, 112, 80, 24, panel), 0, Qt::AlignLeft);
     outer->addSpacing(24);
     auto* name =
-        textLabel(QStringLiteral("Quorvel"),
+        plainLabel(QStringLiteral("Quorvel"),
                   QStringLiteral("color: white; font-size: 44px; font-weight: 700;"), panel);
     name->setObjectName(QStringLiteral("loginProductName"));
     outer->addWidget(name);
     outer->addSpacing(8);
     auto* tagline =
-        textLabel(QStringLiteral("Sistema completo de gestão de estoque e vendas"),
+        plainLabel(QStringLiteral("Sistema completo de gestão de estoque e vendas"),
                   QStringLiteral("color: rgba(255,255,255,0.9); font-size: 18px;"), panel);
     tagline->setWordWrap(true);
     outer->addWidget(tagline);
@@ -203,9 +197,9 @@ QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& titl
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(
-        textLabel(title, QStringLiteral("color: white; font-size: 16px; font-weight: 600;"), item));
+        plainLabel(title, QStringLiteral("color: white; font-size: 16px; font-weight: 600;"), item));
     auto* sub =
-        textLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.8); font-size: 14px;"), item);
+        plainLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.8); font-size: 14px;"), item);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -238,12 +232,12 @@ QWidget* LoginScreen::_buildFormPanel() {
     column->addStretch(1);
 
     auto* heading =
-        textLabel(QStringLiteral("Bem-vindo de volta"),
+        plainLabel(QStringLiteral("Bem-vindo de volta"),
                   QStringLiteral("color: #212121; font-size: 30px; font-weight: 700;"), form);
     heading->setObjectName(QStringLiteral("loginHeading"));
     column->addWidget(heading);
     column->addSpacing(6);
-    column->addWidget(textLabel(QStringLiteral("Faça login para continuar"),
+    column->addWidget(plainLabel(QStringLiteral("Faça login para continuar"),
                                 QStringLiteral("color: #757575; font-size: 16px;"), form));
     column->addSpacing(32);
 
@@ -290,7 +284,7 @@ QWidget* LoginScreen::_buildFormPanel() {
                                           devicePixelRatioF()));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
     m_errorText =
-        textLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
+        plainLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
     m_errorText->setObjectName(QStringLiteral("loginErrorText"));
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
@@ -322,7 +316,7 @@ QWidget* LoginScreen::_buildFormPanel() {
     signUpRow->setSpacing(0);
     signUpRow->addStretch(1);
     signUpRow->addWidget(
-        textLabel(QStringLiteral("Não tem uma conta? "), QStringLiteral("color: #616161;"), form));
+        plainLabel(QStringLiteral("Não tem uma conta? "), QStringLiteral("color: #616161;"), form));
     auto* signUp = linkButton(QStringLiteral("Cadastrar"), form);
     signUp->setObjectName(QStringLiteral("signUpButton"));
     connect(signUp, &QPushButton::clicked, this, [this] {
@@ -404,14 +398,14 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
                                      content->devicePixelRatioF()));
     titleRow->addWidget(icon);
     auto* title =
-        textLabel(QStringLiteral("Recuperar Senha"),
+        plainLabel(QStringLiteral("Recuperar Senha"),
                   QStringLiteral("font-size: 20px; font-weight: 700; color: #1C1B1F;"), content);
     title->setObjectName(QStringLiteral("recoveryTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
     auto* intro =
-        textLabel(QStringLiteral("O sistema de recuperação de senha está sendo configurado."),
+        plainLabel(QStringLiteral("O sistema de recuperação de senha está sendo configurado."),
                   QStringLiteral("font-size: 15px; color: #424242;"), content);
     intro->setWordWrap(true);
     layout->addWidget(intro);
@@ -425,15 +419,15 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     boxColumn->setContentsMargins(12, 12, 12, 12);
     boxColumn->setSpacing(4);
     const QString bold = QStringLiteral("font-weight: 700; color: #212121;");
-    boxColumn->addWidget(textLabel(QStringLiteral("📧 Entre em contato:"), bold, box));
-    auto* email = textLabel(AppConfig::supportEmail(), QStringLiteral("color: #212121;"), box);
+    boxColumn->addWidget(plainLabel(QStringLiteral("📧 Entre em contato:"), bold, box));
+    auto* email = plainLabel(AppConfig::supportEmail(), QStringLiteral("color: #212121;"), box);
     email->setObjectName(QStringLiteral("recoverySupportEmail"));
     email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     boxColumn->addWidget(email);
     boxColumn->addSpacing(8);
-    boxColumn->addWidget(textLabel(QStringLiteral("🔗 Link direto:"), bold, box));
+    boxColumn->addWidget(plainLabel(QStringLiteral("🔗 Link direto:"), bold, box));
     auto* link =
-        textLabel(recoveryAddress(),
+        plainLabel(recoveryAddress(),
                   QStringLiteral("color: #212121; font-family: monospace; font-size: 13px;"), box);
     link->setObjectName(QStringLiteral("recoveryAddress"));
     link->setWordWrap(true);

@@ -21,17 +21,11 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
+#include "widgets/common/labels.h"
 
 namespace {
 
 const QColor kGrey(0x75, 0x75, 0x75);
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);

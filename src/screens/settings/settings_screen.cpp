@@ -18,17 +18,11 @@
 #include "widgets/common/confirmation_bottom_sheet.h"
 #include "widgets/common/navigator.h"
 #include "widgets/letter_avatar.h"
+#include "widgets/common/labels.h"
 
 namespace {
 
 constexpr int kColumnWidth = 280;
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 }  // namespace
 

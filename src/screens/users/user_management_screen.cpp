@@ -31,6 +31,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
+#include "widgets/common/labels.h"
 
 namespace {
 
@@ -49,20 +50,6 @@ std::optional<QString> textOf(const OrderedJson& record, const char* key) {
     const OrderedJson* value = record.find(key);
     if (value && value->isString()) return value->toString();
     return std::nullopt;
-}
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
-
-QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 // A menu entry drawn as an icon and a text in one colour.

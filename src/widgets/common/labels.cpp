@@ -1,0 +1,19 @@
+#include "widgets/common/labels.h"
+
+#include <QLabel>
+
+#include "widgets/common/app_icons.h"
+
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
+    return label;
+}
