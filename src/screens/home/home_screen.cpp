@@ -168,14 +168,7 @@ void HomeScreen::rebuild() {
     _updateFloatingButton(section->permissionKey == kProducts && _currentIndex < n);
 }
 
-void HomeScreen::_setActions(const QList<QWidget*>& actions) {
-    // The bar frees the old buttons later; they must not be seen or pressed meanwhile.
-    for (const QPointer<QWidget>& old : std::as_const(m_actions))
-        if (old) old->hide();
-    m_actions.clear();
-    for (QWidget* action : actions) m_actions.append(action);
-    m_header->setActions(actions);
-}
+void HomeScreen::_setActions(const QList<QWidget*>& actions) { m_header->setActions(actions); }
 
 void HomeScreen::_showPages(const QList<QWidget*>& pages, QWidget* current) {
     QList<QWidget*> inStack;

@@ -78,5 +78,4 @@ private:
     QWidget* m_noPermission = nullptr;
     FloatingActionButton* m_fab;
     FabMode m_fabMode = FabMode::None;
-    QList<QPointer<QWidget>> m_actions;
 };
