@@ -140,57 +140,40 @@ QCoro::Task<> AuthProvider::init() {
 }
 
 QCoro::Task<LoginResult> AuthProvider::login(QString email, QString password) {
-    _setLoading(true);
-    _clearError();
-    LoginResult result;
-    QString failure;
-    bool failed = false;
-    try {
-        result = co_await m_service->login(email, password);
-    } catch (const std::exception&) {
-        failed = true;
-        failure = exceptionText(std::current_exception());
-    }
-    if (failed) {
-        m_error = QStringLiteral("Erro no login: ") + failure;
-        result = LoginResult::error(failure);
-        notifyListeners();
-    } else if (!result.isSuccess) {
-        _setError(result.message.value_or(QStringLiteral("Erro no login")));
-    } else if (result.requiresCompanySelection) {
-        notifyListeners();
-    } else if (result.user) {
-        m_user = result.user;
-        notifyListeners();
-    } else {
-        _setError(result.message.value_or(QStringLiteral("Erro no login")));
-    }
-    _setLoading(false);
-    co_return result;
+    co_return co_await _signIn(m_service->login(email, password), QStringLiteral("Erro no login"));
 }
 
 QCoro::Task<LoginResult> AuthProvider::register_(QString name, QString email, QString password,
                                                  QString companyName) {
+    co_return co_await _signIn(m_service->register_(name, email, password, companyName),
+                               QStringLiteral("Erro no cadastro"));
+}
+
+// Loading on, error cleared, the outcome (a user, a company choice — which
+// only a login can ask for — or an error), loading off.
+QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> attempt, QString failureText) {
     _setLoading(true);
     _clearError();
     LoginResult result;
     QString failure;
     bool failed = false;
     try {
-        result = co_await m_service->register_(name, email, password, companyName);
+        result = co_await attempt;
     } catch (const std::exception&) {
         failed = true;
         failure = exceptionText(std::current_exception());
     }
     if (failed) {
-        m_error = QStringLiteral("Erro no cadastro: ") + failure;
+        m_error = failureText + QStringLiteral(": ") + failure;
         result = LoginResult::error(failure);
+        notifyListeners();
+    } else if (result.isSuccess && result.requiresCompanySelection) {
         notifyListeners();
     } else if (result.isSuccess && result.user) {
         m_user = result.user;
         notifyListeners();
     } else {
-        _setError(result.message.value_or(QStringLiteral("Erro no cadastro")));
+        _setError(result.message.value_or(failureText));
     }
     _setLoading(false);
     co_return result;

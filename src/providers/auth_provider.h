@@ -44,6 +44,7 @@ public:
     MultiTenantAuthService& sessionService() { return *m_service; }
 
 private:
+    QCoro::Task<LoginResult> _signIn(QCoro::Task<LoginResult> attempt, QString failureText);
     void _setLoading(bool loading);
     void _setError(const QString& error);
     void _clearError();
