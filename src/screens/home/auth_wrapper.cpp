@@ -128,6 +128,11 @@ void AuthWrapper::_chooseScreen() {
     // until it ends; the page goes on from there.
     if (auth->isLoading() && (m_shown == Screen::Login || m_shown == Screen::Home)) return;
 
+    // Already showing what the state asks for: nothing to log or start again
+    // (the stock checks run once per showing of the main window).
+    const Screen wanted = auth->user() ? Screen::Home : Screen::Login;
+    if (wanted == m_shown && m_current) return;
+
     if (!auth->user()) {
         qDebug().noquote() << "🔐 AuthWrapper: Usuário não logado - mostrando LoginScreen";
         _show(Screen::Login);
