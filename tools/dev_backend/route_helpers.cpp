@@ -49,4 +49,12 @@ bool queryFlag(const ApiRequest& request, const QString& key, bool fallback) {
     throw HttpError{400, QStringLiteral("Parâmetro \"%1\" inválido").arg(key)};
 }
 
+std::optional<QDate> queryDate(const ApiRequest& request, const QString& key) {
+    const QString text = request.queryValue(key).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) throw HttpError{400, QStringLiteral("Parâmetro \"%1\" inválido").arg(key)};
+    return date;
+}
+
 }  // namespace devbackend

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <optional>
+
 #include <QString>
 
 #include "backend.h"
@@ -24,5 +27,7 @@ qint64 queryInteger(const ApiRequest& request, const QString& key, qint64 fallba
                     qint64 max);
 // "true"/"1" and "false"/"0"; absent gives the default.
 bool queryFlag(const ApiRequest& request, const QString& key, bool fallback);
+// A "yyyy-MM-dd" filter: absent or empty gives none, anything else is refused with 400.
+std::optional<QDate> queryDate(const ApiRequest& request, const QString& key);
 
 }  // namespace devbackend

@@ -206,14 +206,6 @@ ApiReply cancelOrDelete(Backend& backend, ApiRequest& request) {
                         QStringLiteral("Venda cancelada com sucesso"));
 }
 
-std::optional<QDate> queryDate(const ApiRequest& request, const QString& key) {
-    const QString text = request.queryValue(key).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) throw HttpError{400, QStringLiteral("Parâmetro \"%1\" inválido").arg(key)};
-    return date;
-}
-
 bool saleMatches(const Sale& sale, const BackendState& s, const QString& search) {
     QString id = search;
     if (id.startsWith(QLatin1Char('#'))) id.remove(0, 1);

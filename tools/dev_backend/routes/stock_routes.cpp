@@ -11,14 +11,6 @@ namespace {
 
 const QStringList kMovementTypes{"in", "out", "adjustment", "transfer"};
 
-std::optional<QDate> queryDate(const ApiRequest& request, const QString& key) {
-    const QString text = request.queryValue(key).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) throw HttpError{400, QStringLiteral("Parâmetro \"%1\" inválido").arg(key)};
-    return date;
-}
-
 ApiReply movements(Backend& backend, ApiRequest& request) {
     const BackendState& s = backend.state;
     const qint64 companyId = request.signedIn().companyId;
