@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/theme/app_theme.h"
+#include "program_look.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -26,12 +27,7 @@
 
 namespace screen_test {
 
-inline void setUpLook() {
-    Motion::setAnimationsEnabled(false);
-    const ThemeData theme = AppTheme::lightTheme();
-    QApplication::setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
-}
+using ::setUpLook;
 
 class FakeUrlOpener : public UrlOpener {
 public:

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/theme/app_theme.h"
+#include "program_look.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
@@ -30,12 +31,7 @@
 
 namespace signup_test {
 
-inline void setUpLook() {
-    Motion::setAnimationsEnabled(false);
-    const ThemeData theme = AppTheme::lightTheme();
-    QApplication::setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
-}
+using ::setUpLook;
 
 class SignupFixture {
 public:

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/theme/app_theme.h"
+#include "program_look.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -26,12 +27,7 @@
 
 namespace users_test {
 
-inline void setUpLook() {
-    Motion::setAnimationsEnabled(false);
-    const ThemeData theme = AppTheme::lightTheme();
-    QApplication::setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
-}
+using ::setUpLook;
 
 inline User userOfType(const QString& type, qint64 id = 99) {
     User user;
