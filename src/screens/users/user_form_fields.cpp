@@ -6,10 +6,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "core/theme/app_theme.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/snack_bar.h"
 
 namespace user_form {
 
@@ -341,6 +343,16 @@ bool UserFormFields::validate() {
 
 bool UserFormFields::passwordsDiffer() const {
     return m_confirmation && m_password->text() != m_confirmation->text();
+}
+
+std::optional<QCoro::Task<user_form::SaveOutcome>> UserFormFields::submit(QWidget* messageContext) {
+    if (!validate()) return std::nullopt;
+    if (passwordsDiffer()) {
+        showSnackBar(messageContext, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed,
+                     4000);
+        return std::nullopt;
+    }
+    return user_form::submit(isEditing(), userId(), body());
 }
 
 OrderedJson UserFormFields::body() const {

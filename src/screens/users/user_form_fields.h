@@ -95,6 +95,10 @@ public:
     bool validate();
     bool passwordsDiffer() const;
     OrderedJson body() const;
+    // Checks the form (showing its errors, and the passwords message in
+    // `messageContext`) and, when it passes, saves it; none when nothing
+    // was sent.
+    std::optional<QCoro::Task<user_form::SaveOutcome>> submit(QWidget* messageContext);
 
 private:
     void buildTypeSelector(QWidget* parent);

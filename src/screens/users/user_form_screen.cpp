@@ -168,20 +168,11 @@ void UserFormScreen::setSaving(bool saving) {
 
 QCoro::Task<> UserFormScreen::_saveUser() {
     if (m_saving) co_return;
-    if (!m_fields->validate()) co_return;
-    if (m_fields->passwordsDiffer()) {
-        showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed, 4000);
-        co_return;
-    }
+    std::optional<QCoro::Task<user_form::SaveOutcome>> saving = m_fields->submit(this);
+    if (!saving) co_return;
     setSaving(true);
     QPointer<UserFormScreen> self(this);
-    // Arguments built before the await: GCC 12 may destroy temporaries of a
-    // co_await expression twice.
-    const bool editing = isEditing();
-    const std::optional<qint64> userId = m_fields->userId();
-    OrderedJson body = m_fields->body();
-    const user_form::SaveOutcome outcome =
-        co_await user_form::submit(editing, userId, std::move(body));
+    const user_form::SaveOutcome outcome = co_await std::move(*saving);
     if (!self) co_return;
     showSnackBar(this, outcome.message,
                  outcome.saved ? AppTheme::successGreen : AppTheme::failureRed, 4000);

@@ -213,21 +213,12 @@ void _UserFormSidebarContent::setSaving(bool saving) {
 
 QCoro::Task<> _UserFormSidebarContent::_saveUser() {
     if (m_saving) co_return;
-    if (!m_fields->validate()) co_return;
-    if (m_fields->passwordsDiffer()) {
-        showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed, 4000);
-        co_return;
-    }
+    std::optional<QCoro::Task<user_form::SaveOutcome>> saving = m_fields->submit(this);
+    if (!saving) co_return;
     setSaving(true);
     QPointer<_UserFormSidebarContent> self(this);
     QPointer<ModalRoute> route(ModalRoute::enclosing(this));
-    // Arguments built before the await: GCC 12 may destroy temporaries of a
-    // co_await expression twice.
-    const bool editing = isEditing();
-    const std::optional<qint64> userId = m_fields->userId();
-    OrderedJson body = m_fields->body();
-    const user_form::SaveOutcome outcome =
-        co_await user_form::submit(editing, userId, std::move(body));
+    const user_form::SaveOutcome outcome = co_await std::move(*saving);
     // A panel closed while the request ran shows nothing and saves nothing more.
     if (!self || (route && route->isClosing())) co_return;
     if (outcome.saved) {
