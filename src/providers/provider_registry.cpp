@@ -37,18 +37,6 @@ bool ProviderRegistry::created(std::type_index type) const {
     return false;
 }
 
-bool ProviderRegistry::isRegistered(std::type_index type) const {
-    for (const auto& entry : m_entries)
-        if (entry.type == type) return true;
-    return false;
-}
-
-std::vector<std::type_index> ProviderRegistry::order() const {
-    std::vector<std::type_index> types;
-    for (const auto& entry : m_entries) types.push_back(entry.type);
-    return types;
-}
-
 void ProviderRegistry::clear() {
     for (auto it = m_creationOrder.rbegin(); it != m_creationOrder.rend(); ++it) delete *it;
     m_creationOrder.clear();

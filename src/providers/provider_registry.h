@@ -27,9 +27,6 @@ public:
         return created(std::type_index(typeid(T)));
     }
 
-    bool isRegistered(std::type_index type) const;
-    // Registration order, for the root's table.
-    std::vector<std::type_index> order() const;
     // Destroys every created model (newest first) and forgets the registrations.
     void clear();
 

@@ -89,13 +89,6 @@ QString AppConfig::apiRootProblem() {
     return {};
 }
 
-void AppConfig::loadFrom(const QString& iniPath) {
-    values();
-    readIni(*storage(), iniPath);
-}
-
 void AppConfig::setApiRoot(const QString& root) { values().apiRoot = stripSlash(root); }
 void AppConfig::setSiteRoot(const QString& root) { values().siteRoot = stripSlash(root); }
 void AppConfig::setSupportEmail(const QString& email) { values().supportEmail = email; }
-void AppConfig::setPaymentApiRoot(const QString& root) { values().paymentApiRoot = stripSlash(root); }
-void AppConfig::setPaymentAccessToken(const QString& token) { values().paymentAccessToken = token; }

@@ -18,12 +18,8 @@ public:
     static QString apiRootProblem();
     static bool isApiRootAcceptable(const QString& root);
 
-    // Reads the given ini file instead of the one beside the executable.
-    static void loadFrom(const QString& iniPath);
     // Tests and the stand-in backend point the client elsewhere.
     static void setApiRoot(const QString& root);
     static void setSiteRoot(const QString& root);
     static void setSupportEmail(const QString& email);
-    static void setPaymentApiRoot(const QString& root);
-    static void setPaymentAccessToken(const QString& token);
 };

@@ -1,8 +1,6 @@
 #include "utils/ordered_json.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QVariant>
 #include <algorithm>
 #include <array>
@@ -149,32 +147,6 @@ OrderedJson OrderedJson::array() {
     return B::fromElements(Elements());
 }
 
-OrderedJson OrderedJson::fromQJson(const QJsonValue& value) {
-    switch (value.type()) {
-        case QJsonValue::Bool:
-            return OrderedJson(value.toBool());
-        case QJsonValue::Double:
-            if (value.toVariant().typeId() == QMetaType::LongLong)
-                return OrderedJson(value.toInteger());
-            return OrderedJson(value.toDouble());
-        case QJsonValue::String:
-            return OrderedJson(value.toString());
-        case QJsonValue::Array: {
-            OrderedJson a = array();
-            for (const QJsonValue& e : value.toArray()) a.append(fromQJson(e));
-            return a;
-        }
-        case QJsonValue::Object: {
-            OrderedJson o = object();
-            const QJsonObject obj = value.toObject();
-            for (auto it = obj.begin(); it != obj.end(); ++it) o.insert(it.key(), fromQJson(*it));
-            return o;
-        }
-        default:
-            return OrderedJson();
-    }
-}
-
 OrderedJson& OrderedJson::insert(const QString& key, OrderedJson value) {
     if (m_type != Type::Object) *this = object();
     Members& members = B::membersToChange(*this);
@@ -263,32 +235,6 @@ qsizetype OrderedJson::size() const {
     if (m_type == Type::Array) return B::elements(*this).size();
     if (m_type == Type::Object) return B::members(*this).size();
     return 0;
-}
-
-QJsonValue OrderedJson::toQJson() const {
-    switch (m_type) {
-        case Type::Null:
-            return QJsonValue(QJsonValue::Null);
-        case Type::Bool:
-            return QJsonValue(m_bool);
-        case Type::Integer:
-            return QJsonValue(m_int);
-        case Type::Double:
-            return QJsonValue(m_double);
-        case Type::String:
-            return QJsonValue(string());
-        case Type::Array: {
-            QJsonArray a;
-            for (const auto& e : B::elements(*this)) a.append(e.toQJson());
-            return a;
-        }
-        case Type::Object: {
-            QJsonObject o;
-            for (const auto& m : B::members(*this)) o.insert(m.first, m.second.toQJson());
-            return o;
-        }
-    }
-    return QJsonValue();
 }
 
 namespace {

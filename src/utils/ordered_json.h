@@ -2,7 +2,6 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
-#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -82,9 +81,6 @@ public:
     // written as an integer ("5") or a real ("5.0"): QJsonValue folds both into
     // one kind. On failure returns null and sets `error` to the failure's text form.
     static OrderedJson parse(const QByteArray& text, QString* error = nullptr);
-    // Converts a QJsonValue; integral reals come out as integers (QJsonValue
-    // does not keep the difference).
-    static OrderedJson fromQJson(const QJsonValue& value);
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
@@ -120,7 +116,6 @@ public:
 
     qsizetype size() const;
 
-    QJsonValue toQJson() const;
     // Compact JSON text, UTF-8 encoded.
     QByteArray toJson() const;
 

@@ -21,13 +21,10 @@ Navigator::~Navigator() {
 Navigator* Navigator::instance() { return current(); }
 
 void Navigator::registerRoute(const QString& name, RouteBuilder builder) {
-    if (!m_routes.contains(name)) m_routeOrder.append(name);
     m_routes.insert(name, std::move(builder));
 }
 
 bool Navigator::hasRoute(const QString& name) const { return m_routes.contains(name); }
-
-QStringList Navigator::routeNames() const { return m_routeOrder; }
 
 QWidget* Navigator::buildRoute(const QString& name) const {
     const auto it = m_routes.find(name);

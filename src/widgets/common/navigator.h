@@ -24,7 +24,6 @@ public:
 
     void registerRoute(const QString& name, RouteBuilder builder);
     bool hasRoute(const QString& name) const;
-    QStringList routeNames() const;
     QWidget* buildRoute(const QString& name) const;
 
     // Replaces the whole stack with one page.
@@ -54,7 +53,6 @@ private:
     void removePage(QWidget* page, const QVariant& result);
 
     QHash<QString, RouteBuilder> m_routes;
-    QStringList m_routeOrder;
     QList<QPointer<QWidget>> m_stack;
     QHash<QWidget*, Completer<QVariant>> m_results;
 };
