@@ -51,8 +51,6 @@ QString decodeBody(const HttpResult& reply) {
     return QString::fromLatin1(reply.body);
 }
 
-QString failureText(const HttpResult& result) { return result.errorText; }
-
 }  // namespace
 
 void ApiService::setAuthToken(const QString& token) {
@@ -187,13 +185,14 @@ QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParam
         qDebug().noquote() << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
         const HttpResult result =
             co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
-        try {
-            if (result.kind != HttpResult::Kind::Replied) throw std::runtime_error("network");
-            co_return _handleResponse(result);
-        } catch (const ApiException& e) {
-            lastFailure = e.toString();
-        } catch (const std::runtime_error&) {
-            lastFailure = failureText(result);
+        if (result.kind == HttpResult::Kind::Replied) {
+            try {
+                co_return _handleResponse(result);
+            } catch (const ApiException& e) {
+                lastFailure = e.toString();
+            }
+        } else {
+            lastFailure = result.errorText;
         }
         qDebug().noquote() << QStringLiteral("❌ GET Falhou (tentativa %1/3): %2").arg(attempt).arg(lastFailure);
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
