@@ -9,18 +9,22 @@ bool succeeded(const OrderedJson& reply) {
     return success && success->isBool() && success->toBool();
 }
 
-QList<OrderedJson> listData(const OrderedJson& reply) {
+QList<OrderedJson> objectList(const OrderedJson& value) {
+    if (!value.isArray()) throw JsonTypeError(QStringLiteral("data"), value.typeName(), QStringLiteral("List<dynamic>"));
     QList<OrderedJson> items;
-    const OrderedJson* data = reply.find(u"data");
-    if (!succeeded(reply) || !data || data->isNull()) return items;
-    if (!data->isArray()) throw JsonTypeError(QStringLiteral("data"), data->typeName(), QStringLiteral("List<dynamic>"));
-    items.reserve(data->size());
-    for (const OrderedJson& element : data->elements()) {
+    items.reserve(value.size());
+    for (const OrderedJson& element : value.elements()) {
         if (!element.isObject())
             throw JsonTypeError(QStringLiteral("data"), element.typeName(), QStringLiteral("Map<String, dynamic>"));
         items.append(element);
     }
     return items;
+}
+
+QList<OrderedJson> listData(const OrderedJson& reply) {
+    const OrderedJson* data = reply.find(u"data");
+    if (!succeeded(reply) || !data || data->isNull()) return {};
+    return objectList(*data);
 }
 
 std::optional<qint64> createdId(const OrderedJson& reply) {

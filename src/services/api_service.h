@@ -140,6 +140,8 @@ bool succeeded(const OrderedJson& reply);
 // The list in "data" when "success" is true and "data" is present; empty
 // otherwise. Throws JsonTypeError when "data" is not a list of objects.
 QList<OrderedJson> listData(const OrderedJson& reply);
+// `value` as a list of objects; throws JsonTypeError otherwise.
+QList<OrderedJson> objectList(const OrderedJson& value);
 // The id in the text form of "data"'s "id" (0 when absent or unreadable),
 // or none when "success" is not true or "data" is null.
 std::optional<qint64> createdId(const OrderedJson& reply);

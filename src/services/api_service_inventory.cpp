@@ -13,12 +13,16 @@
 namespace {
 
 template <typename T, typename Map>
-QList<T> readList(const OrderedJson& reply, Map map) {
+QList<T> mapAll(const QList<OrderedJson>& items, Map map) {
     QList<T> result;
-    const QList<OrderedJson> items = envelope::listData(reply);
     result.reserve(items.size());
     for (const OrderedJson& item : items) result.append(map(item));
     return result;
+}
+
+template <typename T, typename Map>
+QList<T> readList(const OrderedJson& reply, Map map) {
+    return mapAll<T>(envelope::listData(reply), map);
 }
 
 OrderedJson withoutId(OrderedJson map) {
@@ -241,12 +245,8 @@ QCoro::Task<ApiService::ExpiringProducts> ApiService::getExpiringProducts(int da
         const OrderedJson* data = reply.find(u"data");
         if (envelope::succeeded(reply) && data && !data->isNull()) {
             const OrderedJson* products = data->find(u"products");
-            if (products && !products->isNull()) {
-                OrderedJson asReply = OrderedJson::object();
-                asReply.insert("success", true);
-                asReply.insert("data", *products);
-                out.products = readList<Product>(asReply, &ProductApiExtension::fromApiMap);
-            }
+            if (products && !products->isNull())
+                out.products = mapAll<Product>(envelope::objectList(*products), &ProductApiExtension::fromApiMap);
             const OrderedJson* summary = data->find(u"summary");
             if (summary && !summary->isNull()) out.summary = *summary;
             qDebug().noquote() << "✅ Encontrados" << out.products.size() << "produtos próximos do vencimento";
