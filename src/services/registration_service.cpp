@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QUrl>
 
+#include "services/api_service.h"
 #include "services/app_config.h"
 #include "services/app_exception.h"
 
@@ -78,8 +79,7 @@ QCoro::Task<OrderedJson> RegistrationService::post(QString path, QByteArray body
     try {
         // The password travels in this body: never to a root that would send
         // it in the clear to another machine.
-        const QString problem = AppConfig::apiRootProblem();
-        if (!problem.isEmpty()) throw AppException(problem);
+        ApiService::_ensureUsableRoot();
 
         const HttpResult reply =
             co_await HttpClient::send("POST", url, _headers(), body, m_timeout);
