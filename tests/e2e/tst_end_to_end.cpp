@@ -9,6 +9,7 @@
 #include "models/product.h"
 #include "providers/auth_provider.h"
 #include "providers/registration_provider.h"
+#include "providers/stock_notification_provider.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
 #include "services/multi_tenant_auth_service.h"
@@ -159,6 +160,34 @@ private slots:
         const QList<Product> updated = awaitTask(ApiService::getProducts(1000, 0, QStringLiteral("Caderno 96")));
         QCOMPARE(updated.size(), 1);
         QCOMPARE(updated.first().stockQuantity, qint64(25));
+    }
+
+    void stockAlertsFindTheSeedsLowAndExpiringProducts() {
+        AuthProvider auth;
+        const LoginResult result =
+            awaitTask(auth.login(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123")));
+        QVERIFY(result.user);
+        StockNotificationProvider alerts;
+        awaitTask(alerts.init());
+        QVERIFY(!alerts.notificationsEnabled());  // no desktop alerts on this build
+
+        // Switching them on runs the low-stock check at once.
+        awaitTask(alerts.setNotificationsEnabled(true));
+        QStringList low;
+        for (const Product& p : alerts.lowStockProducts()) {
+            QVERIFY2(p.stockQuantity <= p.minStock, qPrintable(p.name));
+            low.append(p.name);
+        }
+        QCOMPARE(low.size(), 8);
+        QVERIFY(low.contains(QStringLiteral("Farinha de Trigo 1 kg")));
+        QVERIFY(low.contains(QStringLiteral("Xampu 350 ml")));
+        QVERIFY(alerts.lastStockCheck());
+
+        awaitTask(alerts.forceExpiryCheck());
+        QVERIFY(!alerts.expiringProducts().isEmpty());
+        QCOMPARE(alerts.expirySummary().value(QStringLiteral("total")), alerts.expiringProducts().size());
+        QCOMPARE(alerts.expirySummary().value(QStringLiteral("expired")), 1);  // the corn cake
+        QVERIFY(alerts.expirySummary().value(QStringLiteral("critical")) > 0);
     }
 
     void signUpANewCompanyAndSignInWithIt() {

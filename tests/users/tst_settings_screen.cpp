@@ -5,8 +5,10 @@
 #include "screens/profile/profile_content_widget.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_management_screen.h"
+#include "services/settings_service.h"
 #include "users_fixture.h"
 #include "widgets/common/modal_route.h"
+#include "widgets/common/toggle_switch.h"
 
 using namespace users_test;
 
@@ -21,6 +23,18 @@ void tap(QWidget* screen, const char* entry) {
 bool hasEntry(QWidget* screen, const char* entry) {
     QWidget* w = screen->findChild<QWidget*>(QString::fromLatin1(entry));
     return w && w->isVisibleTo(screen);
+}
+
+QString labelText(QWidget* screen, const char* name) {
+    return child<QLabel>(screen, QString::fromLatin1(name))->text();
+}
+
+// Every text the page shows, for checks that something never appears.
+QStringList allTexts(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>()) texts.append(label->text());
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) texts.append(button->text());
+    return texts;
 }
 
 }  // namespace
@@ -110,6 +124,147 @@ private slots:
         QTRY_VERIFY(child(screen, QStringLiteral("settingsMissingUser"))->isVisibleTo(screen));
         QCOMPARE(child<QLabel>(screen, QStringLiteral("settingsMissingUser"))->text(),
                  QStringLiteral("Usuário não encontrado"));
+    }
+
+    void settingsCardsByRole_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("gated");
+        for (const char* t : {"owner", "admin", "super_admin"})
+            QTest::newRow(t) << QString::fromLatin1(t) << true;
+        for (const char* t : {"manager", "supervisor", "seller", "cashier", "viewer"})
+            QTest::newRow(t) << QString::fromLatin1(t) << false;
+    }
+    void settingsCardsByRole() {
+        QFETCH(QString, type);
+        QFETCH(bool, gated);
+        UsersFixture f;
+        f.signIn(type);
+        auto* screen = f.show(new SettingsScreen);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(hasEntry(screen, "settingsScannerCard"), gated);
+        QCOMPARE(hasEntry(screen, "settingsAdvancedCard"), gated);
+        QVERIFY(hasEntry(screen, "settingsSystemCard"));
+        for (const char* row : {"settingsInfoUser", "settingsInfoType", "settingsInfoCompany",
+                                "settingsInfoToken"})
+            QCOMPARE(hasEntry(screen, row), gated);
+        QTRY_VERIFY(hasEntry(screen, "settingsInfoVersion"));
+        QCOMPARE(labelText(screen, "settingsInfoVersion"), QStringLiteral("1.0.0"));
+        QVERIFY(!labelText(screen, "settingsInfoBuild").isEmpty());
+        QVERIFY(hasEntry(screen, "settingsCheckUpdates"));
+        if (gated) {
+            QCOMPARE(labelText(screen, "settingsInfoUser"), QStringLiteral("Dona Maria"));
+            QCOMPARE(labelText(screen, "settingsInfoType"), type);
+            QCOMPARE(labelText(screen, "settingsInfoCompany"), QStringLiteral("Mercadinho da Maria"));
+        }
+        if (type == u"admin") snapshot(f.window.get(), "settings_admin");
+        if (type == u"seller") {
+            f.window->resize(AppWindow::kMinWidth, AppWindow::kMinHeight);
+            snapshot(f.window.get(), "settings_seller_small");
+        }
+
+        // The gates follow a change of user while the page is open.
+        User other = userOfType(gated ? QStringLiteral("cashier") : QStringLiteral("owner"));
+        other.email.clear();
+        other.companyName.reset();
+        other.companyTradeName.reset();
+        f.auth()->setCurrentUser(other);
+        QTRY_COMPARE(hasEntry(screen, "settingsScannerCard"), !gated);
+        QCOMPARE(labelText(screen, "settingsUserEmail"), QStringLiteral("Email não informado"));
+        if (!gated) QCOMPARE(labelText(screen, "settingsInfoCompany"), QStringLiteral("Empresa"));
+    }
+
+    void tokenRowMeasuresTheToken_data() {
+        QTest::addColumn<int>("length");  // 0: none stored
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("180 characters") << 180 << QStringLiteral("✅ Presente (180 chars)");
+        QTest::newRow("none") << 0 << QStringLiteral("❌ Ausente");
+    }
+    void tokenRowMeasuresTheToken() {
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        UsersFixture f;
+        f.signIn(QStringLiteral("owner"));
+        const QString token = QStringLiteral("tk9").repeated(60).left(length);
+        if (length) f.session.storeSession(token);
+        auto* screen = f.show(new SettingsScreen);
+        QTRY_COMPARE(labelText(screen, "settingsInfoToken"), expected);
+        if (!length) return;
+        for (const QString& shown : allTexts(f.window.get()))
+            QVERIFY2(!shown.contains(token.left(12)), qPrintable(shown));
+    }
+
+    void scannerSwitchWritesBothEnds_data() {
+        QTest::addColumn<bool>("startsOn");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("turned off") << true << QStringLiteral("Adição automática ativada")
+                                    << QStringLiteral("Adiciona produtos automaticamente");
+        QTest::newRow("turned on") << false << QStringLiteral("Previsualização ativada")
+                                   << QStringLiteral("Mostra informações antes de adicionar");
+    }
+    void scannerSwitchWritesBothEnds() {
+        QFETCH(bool, startsOn);
+        QFETCH(QString, message);
+        QFETCH(QString, subtitle);
+        UsersFixture f;
+        f.signIn(QStringLiteral("admin"));
+        if (!startsOn) f.session.store().setBool(QStringLiteral("show_scan_preview"), false);
+        auto* screen = f.show(new SettingsScreen);
+        QTRY_VERIFY(!screen->isLoading());
+        auto* toggle = child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"));
+        QCOMPARE(toggle->isChecked(), startsOn);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(toggle->isChecked(), !startsOn);
+        QTRY_COMPARE(f.lastMessage(), message);
+        QCOMPARE(f.lastColour(), QColor(0x00, 0xC8, 0x53));
+        QCOMPARE(labelText(screen, "settingsScanPreviewSubtitle"), subtitle);
+        QCOMPARE(f.session.store().getBool(QStringLiteral("show_scan_preview")), std::optional(!startsOn));
+        QCOMPARE(f.session.store().getBool(QStringLiteral("auto_add_product")), std::optional(startsOn));
+    }
+
+    void unreadableOptionIsReported() {
+        UsersFixture f;
+        f.signIn(QStringLiteral("owner"));
+        f.session.store().setString(QStringLiteral("show_scan_preview"), QStringLiteral("sim"));
+        auto* screen = f.show(new SettingsScreen);
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(f.lastMessage().startsWith(QStringLiteral("Erro ao carregar configurações: Exception: ")));
+        QVERIFY(child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
+    }
+
+    void resetEmptiesTheStore_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("Resetar") << "alertDialogAction1" << true;
+        QTest::newRow("Cancelar") << "alertDialogAction0" << false;
+    }
+    void resetEmptiesTheStore() {
+        QFETCH(QString, answer);
+        QFETCH(bool, reset);
+        UsersFixture f;
+        f.signIn(QStringLiteral("owner"));
+        f.session.storeSession(QStringLiteral("t").repeated(40));
+        f.session.store().setBool(QStringLiteral("show_scan_preview"), false);
+        f.session.store().setInt(QStringLiteral("stock_check_interval_hours"), 3);
+        auto* screen = f.show(new SettingsScreen);
+        QTRY_COMPARE(labelText(screen, "settingsInfoToken"), QStringLiteral("✅ Presente (40 chars)"));
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("settingsResetRow")), Qt::LeftButton);
+        ModalRoute* dialog = f.window->overlayHost()->topRoute();
+        QVERIFY(dialog);
+        press(dialog, answer);
+        QTRY_VERIFY(f.window->overlayHost()->routes().isEmpty());
+        if (!reset) {
+            QTest::qWait(0);
+            QVERIFY(f.session.store().contains(QStringLiteral("stock_check_interval_hours")));
+            QVERIFY(!child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
+            return;
+        }
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Configurações resetadas com sucesso"));
+        QVERIFY(f.session.store().keys().isEmpty());
+        QCOMPARE(awaitTask(f.session.store().readAuthToken()), std::nullopt);
+        QTRY_COMPARE(labelText(screen, "settingsInfoToken"), QStringLiteral("❌ Ausente"));
+        QVERIFY(child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
+        QVERIFY(f.auth()->user());  // signed in until the program ends
     }
 
     void signOut_data() {

@@ -1,6 +1,6 @@
-#include "screens/common/placeholder_page.h"
 #include "screens/route_pages.h"
+#include "screens/settings/notification_settings_screen.h"
 
 QWidget* buildNotificationSettingsRoute() {
-    return new PlaceholderPage(QStringLiteral("Notificações de Estoque"));
+    return new NotificationSettingsScreen();
 }

@@ -5,6 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
@@ -14,6 +18,14 @@
 #include "screens/common/page_context.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/users/user_management_screen.h"
+#include "platform/package_info.h"
+#include "services/app_exception.h"
+#include "services/preference_store.h"
+#include "services/settings_service.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/toggle_switch.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/confirmation_bottom_sheet.h"
 #include "widgets/common/navigator.h"
@@ -23,6 +35,85 @@
 namespace {
 
 constexpr int kColumnWidth = 280;
+constexpr int kLabelColumnWidth = 90;
+
+// What the settings section shows by right.
+namespace Gates {
+
+bool scanner(const AuthProvider& auth) {
+    return auth.hasPermission(QStringLiteral("manage_settings")) ||
+           auth.hasPermission(QStringLiteral("manage_settings_limited"));
+}
+
+bool advanced(const AuthProvider& auth) {
+    return scanner(auth) || auth.hasPermission(QStringLiteral("debug"));
+}
+
+}  // namespace Gates
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #EEEEEE; border: none;"));
+    return line;
+}
+
+// A row of the system card: the label with a colon in a fixed column, the value beside it.
+QLabel* infoRow(QVBoxLayout* layout, QWidget* parent, const char* name, const QString& label,
+                const QString& value) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* caption = plainLabel(label + QLatin1Char(':'),
+                               QStringLiteral("font-size: 14px; font-weight: 600; color: #616161;"),
+                               parent);
+    caption->setFixedWidth(kLabelColumnWidth);
+    row->addWidget(caption);
+    auto* text = plainLabel(value, QStringLiteral("font-size: 14px; color: #212121;"), parent);
+    text->setObjectName(QString::fromLatin1(name));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+    return text;
+}
+
+// A white rounded card with a coloured icon badge and a bold title above its rows.
+class SettingsCard : public QWidget {
+public:
+    SettingsCard(const char* name, const QString& icon, const QColor& colour, const QString& title)
+        : QWidget(nullptr) {
+        setObjectName(QString::fromLatin1(name));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; "
+                                     "border: 1px solid #EEEEEE; }")
+                          .arg(objectName()));
+        m_body = new QVBoxLayout(this);
+        m_body->setContentsMargins(20, 20, 20, 20);
+        m_body->setSpacing(10);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(12);
+        auto* badge = iconLabel(icon, colour, 24, this);
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        QColor soft = colour;
+        soft.setAlpha(30);
+        badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 10px;")
+                                 .arg(soft.red())
+                                 .arg(soft.green())
+                                 .arg(soft.blue())
+                                 .arg(soft.alpha()));
+        heading->addWidget(badge);
+        heading->addWidget(plainLabel(title,
+                                      QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"),
+                                      this),
+                           1);
+        m_body->addLayout(heading);
+        m_body->addSpacing(4);
+    }
+    QVBoxLayout* body() const { return m_body; }
+
+private:
+    QVBoxLayout* m_body;
+};
 
 }  // namespace
 
@@ -114,11 +205,29 @@ private:
 
 SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("settingsScreen"));
-    auto* row = new QHBoxLayout(this);
+    m_tokenText = QStringLiteral("❌ Ausente");
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    auto* loading = new QWidget(this);
+    loading->setObjectName(QStringLiteral("settingsLoading"));
+    loading->setAttribute(Qt::WA_StyledBackground);
+    loading->setStyleSheet(QStringLiteral(
+        "#settingsLoading { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #E8F5E9, "
+        "stop:1 white); }"));
+    auto* centred = new QVBoxLayout(loading);
+    centred->addWidget(new CircularProgressIndicator(36, 4, AppTheme::brandGreen, loading), 0,
+                       Qt::AlignCenter);
+    m_stack->addWidget(loading);
+
+    auto* panes = new QWidget(this);
+    panes->setObjectName(QStringLiteral("settingsPanes"));
+    auto* row = new QHBoxLayout(panes);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    m_stack->addWidget(panes);
 
-    auto* column = new QWidget(this);
+    auto* column = new QWidget(panes);
     column->setObjectName(QStringLiteral("settingsColumn"));
     column->setFixedWidth(kColumnWidth);
     column->setAttribute(Qt::WA_StyledBackground);
@@ -139,7 +248,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     columnLayout->addStretch(1);
     row->addWidget(column);
 
-    m_contentHost = new QWidget(this);
+    m_contentHost = new QWidget(panes);
     m_contentHost->setObjectName(QStringLiteral("settingsContent"));
     m_contentHost->setAttribute(Qt::WA_StyledBackground);
     m_contentHost->setStyleSheet(QStringLiteral("#settingsContent { background: #F8F9FA; }"));
@@ -151,6 +260,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     rebuildUserHeader();
     rebuildNavigation();
     showSection();
+    _loadSettings();
+    readVersion();
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -175,6 +286,11 @@ void SettingsScreen::onAuthChanged() {
         return;
     }
     rebuildNavigation();
+    if (m_section == SettingsSection::settings) {
+        // Its cards and rows follow the user's rights.
+        showSection();
+        return;
+    }
     if (m_section != SettingsSection::profile) return;
     // The profile follows the signed-in user and keeps what is being typed.
     const std::optional<User>& user = provider<AuthProvider>()->user();
@@ -272,10 +388,14 @@ QWidget* SettingsScreen::centredText(const QString& text, const char* name) {
 }
 
 QWidget* SettingsScreen::buildSettingsContent() {
-    // The preferences themselves (scanner, system information, reset) are
-    // added to this section by the settings feature.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("settingsPreferences"));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsPreferences"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("settingsPreferencesBody"));
+    content->setStyleSheet(QStringLiteral("#settingsPreferencesBody { background: transparent; }"));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(4);
@@ -285,8 +405,139 @@ QWidget* SettingsScreen::buildSettingsContent() {
     layout->addWidget(
         plainLabel(QStringLiteral("Gerencie suas preferências e configurações do sistema"),
                    QStringLiteral("font-size: 15px; color: #757575;"), content));
+    layout->addSpacing(20);
+    const AuthProvider& auth = *provider<AuthProvider>();
+    if (Gates::scanner(auth)) {
+        layout->addWidget(buildScannerCard());
+        layout->addSpacing(16);
+    }
+    layout->addWidget(buildSystemCard());
+    if (Gates::advanced(auth)) {
+        layout->addSpacing(16);
+        layout->addWidget(buildAdvancedCard());
+    }
     layout->addStretch(1);
-    return content;
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* SettingsScreen::buildScannerCard() {
+    auto* card = new SettingsCard("settingsScannerCard", QStringLiteral("qr_code_scanner"),
+                                  QColor(0x1E, 0x88, 0xE5), QStringLiteral("Scanner"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Previsualização do Produto"),
+                                QStringLiteral("font-size: 15px; font-weight: 600; color: #212121;"),
+                                card));
+    m_previewSubtitle = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #757575;"), card);
+    m_previewSubtitle->setObjectName(QStringLiteral("settingsScanPreviewSubtitle"));
+    texts->addWidget(m_previewSubtitle);
+    row->addLayout(texts, 1);
+    m_previewSwitch = new ToggleSwitch(card);
+    m_previewSwitch->setObjectName(QStringLiteral("settingsScanPreviewSwitch"));
+    m_previewSwitch->setAccessibleName(QStringLiteral("Previsualização do Produto"));
+    m_previewSwitch->setChecked(m_scanPreview);
+    connect(m_previewSwitch, &QAbstractButton::toggled, this,
+            [this](bool on) { setScanPreview(on); });
+    row->addWidget(m_previewSwitch);
+    card->body()->addLayout(row);
+    showScanPreviewState();
+    return card;
+}
+
+void SettingsScreen::showScanPreviewState() {
+    if (m_previewSwitch) {
+        const QSignalBlocker block(m_previewSwitch.data());
+        m_previewSwitch->setChecked(m_scanPreview);
+    }
+    if (m_previewSubtitle)
+        m_previewSubtitle->setText(m_scanPreview ? QStringLiteral("Mostra informações antes de adicionar")
+                                                 : QStringLiteral("Adiciona produtos automaticamente"));
+}
+
+QWidget* SettingsScreen::buildSystemCard() {
+    auto* card = new SettingsCard("settingsSystemCard", QStringLiteral("info"), AppTheme::brandGreen,
+                                  QStringLiteral("Informações do Sistema"));
+    QVBoxLayout* body = card->body();
+    const AuthProvider& auth = *provider<AuthProvider>();
+    const std::optional<User>& user = auth.user();
+    if (user && UserRights::canManageUsers(auth)) {
+        infoRow(body, card, "settingsInfoUser", QStringLiteral("Usuário"), user->name);
+        infoRow(body, card, "settingsInfoType", QStringLiteral("Tipo"), user->userType);
+        infoRow(body, card, "settingsInfoCompany", QStringLiteral("Empresa"), auth.currentCompanyName());
+        m_tokenValue = infoRow(body, card, "settingsInfoToken", QStringLiteral("Token"), m_tokenText);
+        body->addWidget(divider(card));
+        readTokenRow();
+    }
+    auto* version = new QWidget(card);
+    version->setObjectName(QStringLiteral("settingsVersionBox"));
+    new QVBoxLayout(version);
+    version->layout()->setContentsMargins(0, 0, 0, 0);
+    version->layout()->setSpacing(6);
+    body->addWidget(version);
+    m_versionBox = version;
+    showVersion();
+    return card;
+}
+
+void SettingsScreen::showVersion() {
+    if (!m_versionBox) return;
+    auto* layout = static_cast<QVBoxLayout*>(m_versionBox->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!m_version) {
+        auto* spinner = new CircularProgressIndicator(18, 2, AppTheme::brandGreen, m_versionBox);
+        spinner->setObjectName(QStringLiteral("settingsVersionSpinner"));
+        layout->addWidget(spinner, 0, Qt::AlignLeft);
+        return;
+    }
+    infoRow(layout, m_versionBox, "settingsInfoVersion", QStringLiteral("Versão do App"),
+            m_version->first);
+    infoRow(layout, m_versionBox, "settingsInfoBuild", QStringLiteral("Build"), m_version->second);
+    layout->addWidget(divider(m_versionBox));
+    QPushButton* check = createDialogButton(QStringLiteral("Verificar Atualizações"),
+                                            DialogButtonStyle::Filled, AppTheme::brandGreen,
+                                            m_versionBox);
+    check->setObjectName(QStringLiteral("settingsCheckUpdates"));
+    check->setIcon(AppIcons::icon(QStringLiteral("system_update"), Qt::white, 20));
+    connect(check, &QPushButton::clicked, this, [this] { _checkForUpdates(); });
+    layout->addWidget(check, 0, Qt::AlignLeft);
+}
+
+QWidget* SettingsScreen::buildAdvancedCard() {
+    auto* card = new SettingsCard("settingsAdvancedCard", QStringLiteral("tune"), AppTheme::warningOrange,
+                                  QStringLiteral("Configurações Avançadas"));
+    auto* reset = new QPushButton(card);
+    reset->setObjectName(QStringLiteral("settingsResetRow"));
+    reset->setCursor(Qt::PointingHandCursor);
+    reset->setAccessibleName(QStringLiteral("Resetar Configurações"));
+    reset->setMinimumHeight(60);
+    reset->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
+                                        "border-radius: 10px; text-align: left; }"
+                                        "QPushButton:hover, QPushButton:focus { background: #FFF3E0; }"));
+    auto* row = new QHBoxLayout(reset);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(QStringLiteral("restore"), AppTheme::failureRed, 24, reset));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Resetar Configurações"),
+                                QStringLiteral("font-size: 15px; font-weight: 600; color: #212121; "
+                                               "background: transparent;"),
+                                reset));
+    texts->addWidget(plainLabel(QStringLiteral("Restaura todas as configurações para os valores padrão"),
+                                QStringLiteral("font-size: 13px; color: #757575; background: transparent;"),
+                                reset));
+    row->addLayout(texts, 1);
+    row->addWidget(iconLabel(QStringLiteral("chevron_right"), QColor(0x9E, 0x9E, 0x9E), 20, reset));
+    for (QLabel* label : reset->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(reset, &QPushButton::clicked, this, [this] { _showResetDialog(); });
+    card->body()->addWidget(reset);
+    return card;
 }
 
 QWidget* SettingsScreen::buildProfileContent() {
@@ -334,4 +585,126 @@ QCoro::Task<> SettingsScreen::_handleLogout() {
     if (!self || !isStillShown(self)) co_return;
     if (Navigator* navigator = navigatorOf(self))
         navigator->pushReplacementNamed(QStringLiteral("/login"));
+}
+
+QCoro::Task<> SettingsScreen::_loadSettings() {
+    QPointer<SettingsScreen> self(this);
+    try {
+        SettingsService& settings = SettingsService::instance();
+        co_await settings.init();
+        const bool preview = co_await settings.getShowScanPreview();
+        // Read with it, for the options this section keeps alongside.
+        co_await settings.getSoundEnabled();
+        co_await settings.getVibrationEnabled();
+        if (!self) co_return;
+        m_scanPreview = preview;
+        m_loading = false;
+    } catch (...) {
+        if (!self) co_return;
+        m_loading = false;
+        // Shown from the event loop: at creation the page is not in its window yet.
+        const QString message = QStringLiteral("Erro ao carregar configurações: ") +
+                                exceptionText(std::current_exception());
+        QTimer::singleShot(0, this, [this, message] { showErrorMessage(this, message); });
+    }
+    m_stack->setCurrentIndex(1);
+    showScanPreviewState();
+}
+
+QCoro::Task<> SettingsScreen::setScanPreview(bool enabled) {
+    QPointer<SettingsScreen> self(this);
+    m_scanPreview = enabled;
+    showScanPreviewState();
+    try {
+        SettingsService& settings = SettingsService::instance();
+        co_await settings.setShowScanPreview(enabled);
+        co_await settings.setAutoAddProduct(!enabled);
+    } catch (...) {
+        // The switch keeps its new place; the next start reads what was stored.
+        qWarning().noquote() << QStringLiteral("⚠️ Erro ao salvar a opção do scanner: ") +
+                                    exceptionText(std::current_exception());
+    }
+    if (!self) co_return;
+    SnackBarOptions options;
+    options.backgroundColour = AppTheme::brandGreen;
+    options.floating = true;
+    SnackBarMessenger::of(this)->showSnackBar(enabled ? QStringLiteral("Previsualização ativada")
+                                                      : QStringLiteral("Adição automática ativada"),
+                                              options);
+}
+
+QCoro::Task<std::optional<QString>> SettingsScreen::_getStoredToken() {
+    try {
+        co_return co_await PreferenceStore::instance().readAuthToken();
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("⚠️ Erro ao ler o token salvo: ") +
+                                    exceptionText(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SettingsScreen::readTokenRow() {
+    QPointer<SettingsScreen> self(this);
+    const std::optional<QString> token = co_await _getStoredToken();
+    if (!self) co_return;
+    // Only its length is shown, never the token itself.
+    m_tokenText = token ? QStringLiteral("✅ Presente (%1 chars)").arg(token->size())
+                        : QStringLiteral("❌ Ausente");
+    if (m_tokenValue) m_tokenValue->setText(m_tokenText);
+}
+
+QCoro::Task<> SettingsScreen::readVersion() {
+    QPointer<SettingsScreen> self(this);
+    try {
+        const PackageInfo info = co_await PackageInfo::fromPlatform();
+        if (!self) co_return;
+        m_version = std::make_pair(info.version, info.buildNumber);
+        showVersion();
+    } catch (...) {
+        // The spinner stays where the version would be.
+        qWarning().noquote() << QStringLiteral("⚠️ Versão do aplicativo indisponível: ") +
+                                    exceptionText(std::current_exception());
+    }
+}
+
+QCoro::Task<> SettingsScreen::_showResetDialog() {
+    QPointer<SettingsScreen> self(this);
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("Resetar Configurações");
+    spec.message = QStringLiteral(
+        "Tem certeza que deseja restaurar todas as configurações para os valores padrão? Esta ação "
+        "não pode ser desfeita.");
+    spec.icon = QStringLiteral("warning");
+    spec.iconColour = AppTheme::warningOrange;
+    spec.actions = {
+        DialogAction{QStringLiteral("Cancelar"), false, DialogButtonStyle::Text, QColor(0x75, 0x75, 0x75)},
+        DialogAction{QStringLiteral("Resetar"), true, DialogButtonStyle::Filled, AppTheme::failureRed},
+    };
+    const std::optional<bool> confirmed = co_await showAlertDialog(spec, {}, this);
+    if (confirmed != true || !self) co_return;
+    try {
+        co_await SettingsService::instance().resetToDefaults();
+    } catch (...) {
+        if (self)
+            showErrorMessage(this, QStringLiteral("Erro ao resetar configurações: ") +
+                                       exceptionText(std::current_exception()));
+        co_return;
+    }
+    if (!self) co_return;
+    co_await _loadSettings();
+    if (!self) co_return;
+    // Redraw: the token row reads the emptied store again.
+    if (m_section == SettingsSection::settings) showSection();
+    SnackBarOptions options;
+    options.backgroundColour = AppTheme::brandGreen;
+    options.floating = true;
+    options.durationMs = 4000;
+    SnackBarMessenger::of(this)->showSnackBar(QStringLiteral("Configurações resetadas com sucesso"),
+                                              options);
+}
+
+QCoro::Task<> SettingsScreen::_checkForUpdates() {
+    // The update check (progress modal, UpdateService, result dialogs) is
+    // not in this build yet; the button is kept so the card has its place.
+    co_return;
 }

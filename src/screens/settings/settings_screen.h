@@ -3,9 +3,13 @@
 #include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 class QLabel;
+class QStackedLayout;
 class QVBoxLayout;
+class ToggleSwitch;
 class UserManagementScreen;
 class _ProfileContentWidget;
 class _SettingsNavEntry;
@@ -29,9 +33,26 @@ public:
     _ProfileContentWidget* profilePanel() const { return m_profile; }
     UserManagementScreen* userManagement() const { return m_users; }
 
+    bool isLoading() const { return m_loading; }
+    bool showScanPreview() const { return m_scanPreview; }
+
+    QCoro::Task<> _loadSettings();
+    QCoro::Task<> _checkForUpdates();
     QCoro::Task<> _handleLogout();
+    QCoro::Task<> _showResetDialog();
+    // The stored login token, only to tell whether it is there and how long
+    // it is; none when absent or unreadable.
+    static QCoro::Task<std::optional<QString>> _getStoredToken();
 
 private:
+    QCoro::Task<> setScanPreview(bool enabled);
+    QCoro::Task<> readTokenRow();
+    QCoro::Task<> readVersion();
+    QWidget* buildScannerCard();
+    QWidget* buildSystemCard();
+    QWidget* buildAdvancedCard();
+    void showScanPreviewState();
+    void showVersion();
     void onAuthChanged();
     void rebuildUserHeader();
     void rebuildNavigation();
@@ -42,6 +63,16 @@ private:
     void setContent(QWidget* content);
 
     SettingsSection m_section = SettingsSection::settings;
+    bool m_scanPreview = true;
+    bool m_loading = true;
+    // What the "Token" row showed last; it stays while a new reading runs.
+    QString m_tokenText;
+    std::optional<std::pair<QString, QString>> m_version;  // version, build number
+    QStackedLayout* m_stack = nullptr;
+    QPointer<QLabel> m_tokenValue;
+    QPointer<QWidget> m_versionBox;
+    QPointer<ToggleSwitch> m_previewSwitch;
+    QPointer<QLabel> m_previewSubtitle;
     QWidget* m_userHeader = nullptr;
     QVBoxLayout* m_navLayout = nullptr;
     QList<_SettingsNavEntry*> m_entries;

@@ -1,0 +1,933 @@
+#include "screens/settings/notification_settings_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "core/theme/app_theme.h"
+#include "models/product.h"
+#include "providers/provider_registry.h"
+#include "providers/stock_notification_provider.h"
+#include "screens/common/page_context.h"
+#include "services/app_exception.h"
+#include "services/notification_service.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/toggle_switch.h"
+
+namespace {
+
+// The status colours of the page.
+const QColor kOrange(0xFB, 0x8C, 0x00);
+const QColor kGreen(0x43, 0xA0, 0x47);
+const QColor kRed(0xE5, 0x39, 0x35);
+const QColor kDarkRed(0xD3, 0x2F, 0x2F);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kBlue(0x1E, 0x88, 0xE5);
+const QColor kMessageGreen(0x4C, 0xAF, 0x50);
+
+constexpr int kMaxContentWidth = 760;
+constexpr int kMessageMs = 4000;
+
+QString tint(const QColor& colour, int alpha) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(alpha);
+}
+
+QString hourText(int hour) {
+    return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
+}
+
+QString daysText(int days) {
+    return days == 1 ? QStringLiteral("%1 dia").arg(days) : QStringLiteral("%1 dias").arg(days);
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent) {
+    return plainLabel(text, QStringLiteral("font-size: 17px; font-weight: 700; color: #212121;"),
+                      parent);
+}
+
+QLabel* fieldTitle(const QString& text, QWidget* parent) {
+    return plainLabel(text, QStringLiteral("font-size: 14px; font-weight: 600; color: #424242;"),
+                      parent);
+}
+
+QLabel* hint(const QString& text, QWidget* parent) {
+    auto* label = plainLabel(text, QStringLiteral("font-size: 13px; color: #616161;"), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    return line;
+}
+
+QWidget* card(const char* name, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; }")
+                           .arg(QString::fromLatin1(name)));
+    return box;
+}
+
+// A slider that leaves the mouse wheel to the page unless it has focus.
+class StepSlider : public QSlider {
+public:
+    StepSlider(int minimum, int maximum, const QColor& colour, QWidget* parent)
+        : QSlider(Qt::Horizontal, parent) {
+        setRange(minimum, maximum);
+        setSingleStep(1);
+        setPageStep(1);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(
+            QStringLiteral(
+                "QSlider::groove:horizontal { height: 4px; background: %2; border-radius: 2px; }"
+                "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+                "QSlider::handle:horizontal { background: %1; width: 18px; height: 18px; "
+                "margin: -7px 0; border-radius: 9px; }"
+                "QSlider::handle:horizontal:focus { border: 3px solid %2; width: 14px; height: 14px; "
+                "margin: -8px 0; border-radius: 10px; }")
+                .arg(colour.name(), tint(colour, 70)));
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+};
+
+// A drop-down that leaves the mouse wheel to the page unless it has focus.
+class HourField : public QComboBox {
+public:
+    explicit HourField(QWidget* parent) : QComboBox(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumWidth(110);
+        setPlaceholderText(QStringLiteral("--:--"));
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
+
+}  // namespace
+
+// A filled button whose icon turns into a small white spinner while busy.
+class NotificationSettingsScreen::BusyButton : public QPushButton {
+public:
+    BusyButton(const char* name, const QString& text, const QString& icon, const QColor& colour,
+               QWidget* parent)
+        : QPushButton(text, parent), m_iconName(icon), m_spin(new QTimer(this)) {
+        setObjectName(QString::fromLatin1(name));
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(48);
+        setIconSize(QSize(20, 20));
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                     "border-radius: 12px; padding: 12px 16px; font-size: 15px; "
+                                     "font-weight: 600; }"
+                                     "QPushButton:hover { background: %2; }"
+                                     "QPushButton:focus { border: 2px solid %3; }"
+                                     "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }")
+                          .arg(colour.name(), colour.darker(110).name(), colour.darker(140).name()));
+        setIcon(AppIcons::icon(m_iconName, Qt::white, 20));
+        m_spin->setInterval(40);
+        connect(m_spin, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 24) % 360;
+            paintSpinner();
+        });
+    }
+
+    // While busy the button reads `busyText` and spins in place of its icon.
+    void setBusy(bool busy, const QString& text, const QString& busyText) {
+        setText(busy ? busyText : text);
+        if (busy == m_busy) return;
+        m_busy = busy;
+        if (busy) {
+            paintSpinner();
+            m_spin->start();
+        } else {
+            m_spin->stop();
+            setIcon(AppIcons::icon(m_iconName, Qt::white, 20));
+        }
+    }
+
+private:
+    void paintSpinner() {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap frame(QSize(20, 20) * ratio);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(3, 3, 14, 14), -m_angle * 16, 270 * 16);
+        setIcon(QIcon(frame));
+    }
+
+    QString m_iconName;
+    QTimer* m_spin;
+    int m_angle = 0;
+    bool m_busy = false;
+};
+
+// One status row: a label at the left, the value in a tinted chip at the right.
+class NotificationSettingsScreen::StatusRow : public QWidget {
+public:
+    StatusRow(const char* name, const QString& label, QWidget* parent) : QWidget(parent) {
+        setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 6, 0, 6);
+        m_label = plainLabel(label, QStringLiteral("font-size: 14px; color: #424242;"), this);
+        row->addWidget(m_label, 1);
+        m_value = plainLabel(QString(), QString(), this);
+        m_value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
+        row->addWidget(m_value);
+    }
+    void setValue(const QString& text, const QColor& colour) {
+        m_value->setText(text);
+        m_value->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1; "
+                                              "background: %2; border-radius: 10px; "
+                                              "padding: 3px 10px;")
+                                   .arg(colour.name(), tint(colour, 30)));
+        m_colour = colour;
+    }
+    QString value() const { return m_value->text(); }
+    QColor colour() const { return m_colour; }
+
+private:
+    QLabel* m_label;
+    QLabel* m_value;
+    QColor m_colour;
+};
+
+// A switch in a tinted box, with a title, a subtitle and an optional mark
+// at its left that follows the switch.
+class NotificationSettingsScreen::SwitchBox : public QWidget {
+public:
+    SwitchBox(const char* name, const QColor& colour, bool withMark, QWidget* parent)
+        : QWidget(parent), m_colour(colour) {
+        setObjectName(QString::fromLatin1(name));
+        setAttribute(Qt::WA_StyledBackground);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 10, 10, 10);
+        row->setSpacing(12);
+        if (withMark) {
+            m_mark = new QLabel(this);
+            m_mark->setFixedSize(24, 24);
+            row->addWidget(m_mark);
+            m_busy = new CircularProgressIndicator(20, 2.5, colour, this);
+            m_busy->hide();
+            row->addWidget(m_busy);
+        }
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        m_title = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 600; color: #212121;"),
+                             this);
+        m_title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
+        m_subtitle = hint(QString(), this);
+        m_subtitle->setObjectName(QString::fromLatin1(name) + QStringLiteral("Subtitle"));
+        texts->addWidget(m_title);
+        texts->addWidget(m_subtitle);
+        row->addLayout(texts, 1);
+        toggle = new ToggleSwitch(this);
+        toggle->setObjectName(QString::fromLatin1(name) + QStringLiteral("Switch"));
+        toggle->setActiveColour(colour);
+        row->addWidget(toggle);
+    }
+
+    // Shows `on` without reporting it as a change.
+    void show(bool on, const QString& title, const QString& subtitle, bool tinted) {
+        const QSignalBlocker block(toggle);
+        toggle->setChecked(on);
+        toggle->setAccessibleName(title);
+        m_title->setText(title);
+        m_subtitle->setText(subtitle);
+        const QColor box = tinted ? m_colour : kGrey;
+        setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                          .arg(objectName(), tint(box, 20), tint(box, 70)));
+        if (m_mark) {
+            m_mark->setPixmap(AppIcons::pixmap(on ? QStringLiteral("check_circle")
+                                                  : QStringLiteral("cancel"),
+                                               on ? m_colour : kGrey, 24, devicePixelRatioF()));
+        }
+    }
+    void setBusy(bool busy) {
+        if (!m_mark) return;
+        m_mark->setVisible(!busy);
+        m_busy->setVisible(busy);
+    }
+
+    ToggleSwitch* toggle = nullptr;
+
+private:
+    QColor m_colour;
+    QLabel* m_mark = nullptr;
+    CircularProgressIndicator* m_busy = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+};
+
+NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent)
+    : QWidget(parent), m_model(provider<StockNotificationProvider>()) {
+    setObjectName(QStringLiteral("notificationSettingsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#notificationSettingsScreen { background: %1; }")
+                      .arg(AppTheme::lightBackground.name()));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(buildHeader());
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("notificationSettingsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("notificationSettingsBody"));
+    body->setStyleSheet(QStringLiteral("#notificationSettingsBody { background: transparent; }"));
+    auto* centre = new QHBoxLayout(body);
+    centre->setContentsMargins(16, 20, 16, 24);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(16);
+    column->addWidget(buildMainCard());
+    column->addWidget(buildStatusCard());
+    column->addWidget(buildActions());
+    column->addStretch(1);
+    auto* holder = new QWidget(body);
+    holder->setMaximumWidth(kMaxContentWidth);
+    holder->setLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(0);
+    centre->addWidget(holder, 1);
+    centre->addStretch(0);
+    scroll->setWidget(body);
+    page->addWidget(scroll, 1);
+
+    connect(m_model, &StockNotificationProvider::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+NotificationSettingsScreen::~NotificationSettingsScreen() = default;
+
+QWidget* NotificationSettingsScreen::buildHeader() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("notificationSettingsAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#notificationSettingsAppBar { background: %1; }")
+                           .arg(AppTheme::brandGreen.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+    const auto barButton = [bar](const char* name, const QString& icon, const QString& tip) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setIcon(AppIcons::icon(icon, Qt::white, 24));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(40, 40);
+        b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
+                                        "QToolButton:hover, QToolButton:focus "
+                                        "{ background: rgba(255,255,255,40); }"));
+        return b;
+    };
+    m_back = barButton("notificationSettingsBack", QStringLiteral("arrow_back"), QStringLiteral("Voltar"));
+    connect(m_back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    row->addWidget(m_back);
+    auto* title = plainLabel(QStringLiteral("Notificações"),
+                             QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), bar);
+    title->setObjectName(QStringLiteral("notificationSettingsTitle"));
+    row->addWidget(title, 1);
+    auto* help = barButton("notificationSettingsHelp", QStringLiteral("help_outline"),
+                           QStringLiteral("Ajuda"));
+    connect(help, &QToolButton::clicked, this, [this] { _showHelpDialog(); });
+    row->addWidget(help);
+    return bar;
+}
+
+QWidget* NotificationSettingsScreen::buildMainCard() {
+    QWidget* box = card("notificationMainCard", this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    m_bell = new QLabel(box);
+    m_bell->setObjectName(QStringLiteral("notificationBell"));
+    m_bell->setFixedSize(28, 28);
+    heading->addWidget(m_bell);
+    heading->addWidget(sectionTitle(QStringLiteral("Configurações de Notificações"), box), 1);
+    layout->addLayout(heading);
+    layout->addWidget(hint(
+        QStringLiteral("Receber alertas sobre estoque baixo e produtos próximos do vencimento"), box));
+
+    m_master = new SwitchBox("notificationMaster", AppTheme::brandGreen, true, box);
+    connect(m_master->toggle, &QAbstractButton::toggled, this,
+            [this](bool on) { _toggleNotifications(on); });
+    layout->addWidget(m_master);
+
+    m_sections = new QWidget(box);
+    m_sections->setObjectName(QStringLiteral("notificationSections"));
+    auto* sections = new QVBoxLayout(m_sections);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(12);
+    sections->addWidget(divider(m_sections));
+    sections->addWidget(buildStockSection());
+    sections->addWidget(divider(m_sections));
+    sections->addWidget(buildExpirySection());
+    sections->addWidget(divider(m_sections));
+    sections->addWidget(buildScheduleSection());
+    layout->addWidget(m_sections);
+    return box;
+}
+
+QWidget* NotificationSettingsScreen::buildStockSection() {
+    auto* section = new QWidget(m_sections);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    layout->addWidget(sectionTitle(QStringLiteral("Notificações de Estoque"), section));
+    layout->addWidget(fieldTitle(QStringLiteral("Intervalo de Verificação"), section));
+    m_intervalText = hint(QString(), section);
+    m_intervalText->setObjectName(QStringLiteral("intervalText"));
+    layout->addWidget(m_intervalText);
+
+    auto* sliderRow = new QHBoxLayout;
+    m_intervalSlider = new StepSlider(1, 24, AppTheme::brandGreen, section);
+    m_intervalSlider->setObjectName(QStringLiteral("intervalSlider"));
+    m_intervalSlider->setAccessibleName(QStringLiteral("Intervalo de Verificação"));
+    sliderRow->addWidget(m_intervalSlider, 1);
+    m_intervalValue = plainLabel(QString(), QString(), section);
+    m_intervalValue->setObjectName(QStringLiteral("intervalValue"));
+    m_intervalValue->setMinimumWidth(52);
+    m_intervalValue->setAlignment(Qt::AlignCenter);
+    m_intervalValue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
+                                                  "background: %1; border-radius: 10px; padding: 3px 8px;")
+                                       .arg(AppTheme::brandGreen.name()));
+    sliderRow->addWidget(m_intervalValue);
+    layout->addLayout(sliderRow);
+    auto* marks = new QHBoxLayout;
+    marks->addWidget(hint(QStringLiteral("1h"), section));
+    marks->addStretch(1);
+    marks->addWidget(hint(QStringLiteral("24h"), section));
+    marks->addSpacing(60);
+    layout->addLayout(marks);
+    connect(m_intervalSlider, &QSlider::valueChanged, this,
+            [this](int value) { m_model->setCheckInterval(value); });
+
+    layout->addWidget(fieldTitle(QStringLiteral("Tipo de Notificação"), section));
+    m_group = new SwitchBox("groupNotifications", AppTheme::brandGreen, false, section);
+    connect(m_group->toggle, &QAbstractButton::toggled, this,
+            [this](bool on) { m_model->setGroupNotifications(on); });
+    layout->addWidget(m_group);
+    return section;
+}
+
+QWidget* NotificationSettingsScreen::buildExpirySection() {
+    auto* section = new QWidget(m_sections);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    layout->addWidget(sectionTitle(QStringLiteral("Notificações de Validade"), section));
+    layout->addWidget(fieldTitle(QStringLiteral("Alertas de Validade"), section));
+    m_expiry = new SwitchBox("expiryAlerts", kOrange, true, section);
+    connect(m_expiry->toggle, &QAbstractButton::toggled, this,
+            [this](bool on) { m_model->setExpiryNotificationsEnabled(on); });
+    layout->addWidget(m_expiry);
+
+    m_expiryDetails = new QWidget(section);
+    m_expiryDetails->setObjectName(QStringLiteral("expiryDetails"));
+    auto* details = new QVBoxLayout(m_expiryDetails);
+    details->setContentsMargins(0, 4, 0, 0);
+    details->setSpacing(8);
+    details->addWidget(fieldTitle(QStringLiteral("Antecedência da Notificação"), m_expiryDetails));
+    m_daysText = hint(QString(), m_expiryDetails);
+    m_daysText->setObjectName(QStringLiteral("daysText"));
+    details->addWidget(m_daysText);
+    auto* sliderRow = new QHBoxLayout;
+    m_daysSlider = new StepSlider(1, 90, kOrange, m_expiryDetails);
+    m_daysSlider->setObjectName(QStringLiteral("daysSlider"));
+    m_daysSlider->setAccessibleName(QStringLiteral("Antecedência da Notificação"));
+    sliderRow->addWidget(m_daysSlider, 1);
+    m_daysValue = plainLabel(QString(), QString(), m_expiryDetails);
+    m_daysValue->setObjectName(QStringLiteral("daysValue"));
+    m_daysValue->setMinimumWidth(60);
+    m_daysValue->setAlignment(Qt::AlignCenter);
+    m_daysValue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
+                                              "background: %1; border-radius: 10px; padding: 3px 8px;")
+                                   .arg(kOrange.name()));
+    sliderRow->addWidget(m_daysValue);
+    details->addLayout(sliderRow);
+    auto* marks = new QHBoxLayout;
+    marks->addWidget(hint(QStringLiteral("1 dia"), m_expiryDetails));
+    marks->addStretch(1);
+    marks->addWidget(hint(QStringLiteral("90 dias"), m_expiryDetails));
+    marks->addSpacing(68);
+    details->addLayout(marks);
+    connect(m_daysSlider, &QSlider::valueChanged, this,
+            [this](int value) { m_model->setExpiryDaysAhead(value); });
+
+    details->addWidget(fieldTitle(QStringLiteral("Itens Vencidos"), m_expiryDetails));
+    m_includeExpired = new SwitchBox("includeExpired", kRed, false, m_expiryDetails);
+    connect(m_includeExpired->toggle, &QAbstractButton::toggled, this,
+            [this](bool on) { m_model->setIncludeExpiredProducts(on); });
+    details->addWidget(m_includeExpired);
+    layout->addWidget(m_expiryDetails);
+    return section;
+}
+
+QWidget* NotificationSettingsScreen::buildScheduleSection() {
+    auto* section = new QWidget(m_sections);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    layout->addWidget(sectionTitle(QStringLiteral("Horário das Notificações"), section));
+    m_workingHours = new SwitchBox("workingHours", kBlue, false, section);
+    connect(m_workingHours->toggle, &QAbstractButton::toggled, this,
+            [this](bool on) { m_model->setOnlyWorkingHours(on); });
+    layout->addWidget(m_workingHours);
+
+    m_hoursBox = new QWidget(section);
+    m_hoursBox->setObjectName(QStringLiteral("workingHoursFields"));
+    auto* box = new QVBoxLayout(m_hoursBox);
+    box->setContentsMargins(0, 4, 0, 0);
+    box->setSpacing(8);
+    box->addWidget(fieldTitle(QStringLiteral("Configurar Horário"), m_hoursBox));
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(16);
+    const auto field = [this, fields](const QString& label, const char* name) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        column->addWidget(hint(label, m_hoursBox));
+        auto* combo = new HourField(m_hoursBox);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->setAccessibleName(label);
+        column->addWidget(combo);
+        fields->addLayout(column, 1);
+        return combo;
+    };
+    m_startHour = field(QStringLiteral("Início:"), "workStartField");
+    m_endHour = field(QStringLiteral("Fim:"), "workEndField");
+    for (int h = 0; h <= 23; ++h) m_startHour->addItem(hourText(h), h);
+    box->addLayout(fields);
+    connect(m_startHour, &QComboBox::activated, this, [this](int index) {
+        m_model->setWorkingHours(m_startHour->itemData(index).toInt(), m_model->workEndHour());
+    });
+    connect(m_endHour, &QComboBox::activated, this, [this](int index) {
+        m_model->setWorkingHours(m_model->workStartHour(), m_endHour->itemData(index).toInt());
+    });
+    layout->addWidget(m_hoursBox);
+    return section;
+}
+
+QWidget* NotificationSettingsScreen::buildStatusCard() {
+    QWidget* box = card("notificationStatusCard", this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(2);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::brandGreen, 22, box));
+    heading->addWidget(sectionTitle(QStringLiteral("Status"), box), 1);
+    layout->addLayout(heading);
+    layout->addSpacing(6);
+
+    m_lastStock = new StatusRow("statusLastStockCheck", QStringLiteral("Última verificação (estoque)"), box);
+    m_lowCount = new StatusRow("statusLowStockCount", QStringLiteral("Itens com estoque baixo"), box);
+    layout->addWidget(m_lastStock);
+    layout->addWidget(m_lowCount);
+
+    m_expiryRows = new QWidget(box);
+    auto* expiry = new QVBoxLayout(m_expiryRows);
+    expiry->setContentsMargins(0, 0, 0, 0);
+    expiry->setSpacing(2);
+    expiry->addWidget(divider(m_expiryRows));
+    m_lastExpiry = new StatusRow("statusLastExpiryCheck", QStringLiteral("Última verificação (validade)"),
+                                 m_expiryRows);
+    m_expiringCount = new StatusRow("statusExpiringCount", QStringLiteral("Itens próximos do vencimento"),
+                                    m_expiryRows);
+    expiry->addWidget(m_lastExpiry);
+    expiry->addWidget(m_expiringCount);
+    m_summaryRows = new QWidget(m_expiryRows);
+    auto* summary = new QVBoxLayout(m_summaryRows);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(2);
+    m_expired = new StatusRow("statusExpired", QStringLiteral("Vencidos"), m_summaryRows);
+    m_critical = new StatusRow("statusCritical", QStringLiteral("Críticos (≤7 dias)"), m_summaryRows);
+    summary->addWidget(m_expired);
+    summary->addWidget(m_critical);
+    expiry->addWidget(m_summaryRows);
+    layout->addWidget(m_expiryRows);
+
+    layout->addWidget(divider(box));
+    m_next = new StatusRow("statusNextCheck", QStringLiteral("Próxima verificação"), box);
+    layout->addWidget(m_next);
+
+    m_busyRow = new QWidget(box);
+    m_busyRow->setObjectName(QStringLiteral("statusBusyRow"));
+    auto* busy = new QHBoxLayout(m_busyRow);
+    busy->setContentsMargins(0, 8, 0, 0);
+    busy->setSpacing(8);
+    busy->addWidget(new CircularProgressIndicator(16, 2, kGrey, m_busyRow));
+    busy->addWidget(plainLabel(QStringLiteral("Verificando estoque..."),
+                               QStringLiteral("font-size: 13px; color: #757575;"), m_busyRow),
+                    1);
+    layout->addWidget(m_busyRow);
+    return box;
+}
+
+QWidget* NotificationSettingsScreen::buildActions() {
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(12);
+    m_checkStock = new BusyButton("checkStockButton", QStringLiteral("Verificar Estoque"),
+                                  QStringLiteral("inventory"), AppTheme::brandGreen, box);
+    m_checkExpiry = new BusyButton("checkExpiryButton", QStringLiteral("Verificar Validade"),
+                                   QStringLiteral("event"), kOrange, box);
+    first->addWidget(m_checkStock, 1);
+    first->addWidget(m_checkExpiry, 1);
+    layout->addLayout(first);
+    m_completeCheck = new BusyButton("completeCheckButton", QStringLiteral("Verificação Completa"),
+                                     QStringLiteral("fact_check"), AppTheme::brandGreen, box);
+    layout->addWidget(m_completeCheck);
+    m_test = createDialogButton(QStringLiteral("Testar Notificação"), DialogButtonStyle::Outlined,
+                                AppTheme::brandGreen, box);
+    m_test->setObjectName(QStringLiteral("testNotificationButton"));
+    m_test->setIcon(AppIcons::icon(QStringLiteral("notifications"), AppTheme::brandGreen, 20));
+    m_test->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
+                                         "border: 2px solid %1; border-radius: 12px; "
+                                         "padding: 12px 16px; font-size: 15px; font-weight: 600; }"
+                                         "QPushButton:hover, QPushButton:focus { background: %2; }")
+                              .arg(AppTheme::brandGreen.name(), tint(AppTheme::brandGreen, 25)));
+    layout->addWidget(m_test);
+    connect(m_checkStock, &QPushButton::clicked, this, [this] { _forceStockCheck(); });
+    connect(m_checkExpiry, &QPushButton::clicked, this, [this] { _forceExpiryCheck(); });
+    connect(m_completeCheck, &QPushButton::clicked, this, [this] { _forceCompleteCheck(); });
+    connect(m_test, &QPushButton::clicked, this, [this] { _testNotification(); });
+    return box;
+}
+
+void NotificationSettingsScreen::fillEndHours(int startHour, int endHour) {
+    const QSignalBlocker block(m_endHour);
+    m_endHour->clear();
+    for (int h = std::max(startHour + 1, 1); h <= 24; ++h) m_endHour->addItem(hourText(h), h);
+    m_endHour->setCurrentIndex(m_endHour->findData(endHour));
+}
+
+void NotificationSettingsScreen::refresh() {
+    const StockNotificationProvider& m = *m_model;
+    const bool on = m.notificationsEnabled();
+    const QDateTime now = m.now();
+
+    m_bell->setPixmap(AppIcons::pixmap(on ? QStringLiteral("notifications_active")
+                                          : QStringLiteral("notifications_off"),
+                                       on ? AppTheme::brandGreen : kGrey, 28, devicePixelRatioF()));
+    m_master->show(on, on ? QStringLiteral("Notificações Habilitadas")
+                          : QStringLiteral("Notificações Desabilitadas"),
+                   on ? QStringLiteral("Você receberá alertas automáticos")
+                      : QStringLiteral("Nenhum alerta será enviado"),
+                   on);
+    m_master->setBusy(_isToggling);
+    m_master->toggle->setEnabled(!_isToggling);
+    m_sections->setVisible(on);
+
+    const int hours = m.checkIntervalHours();
+    m_intervalText->setText(hours == 1 ? QStringLiteral("Verificar estoque a cada %1 hora").arg(hours)
+                                       : QStringLiteral("Verificar estoque a cada %1 horas").arg(hours));
+    {
+        const QSignalBlocker block(m_intervalSlider);
+        m_intervalSlider->setValue(hours);
+    }
+    m_intervalValue->setText(QStringLiteral("%1h").arg(hours));
+    const bool grouped = m.groupNotifications();
+    m_group->show(grouped, QStringLiteral("Agrupar notificações"),
+                  grouped ? QStringLiteral("Uma notificação resumindo todos os produtos")
+                          : QStringLiteral("Uma notificação para cada produto (máx. 5)"),
+                  grouped);
+
+    const bool expiry = m.expiryNotificationsEnabled();
+    m_expiry->show(expiry, expiry ? QStringLiteral("Habilitado") : QStringLiteral("Desabilitado"),
+                   QStringLiteral("Notificar sobre produtos próximos do vencimento ou já vencidos"),
+                   expiry);
+    m_expiryDetails->setVisible(expiry);
+    const int days = m.expiryDaysAhead();
+    m_daysText->setText(QStringLiteral("Notificar produtos que vencem em até ") + daysText(days));
+    {
+        const QSignalBlocker block(m_daysSlider);
+        m_daysSlider->setValue(days);
+    }
+    m_daysValue->setText(daysText(days));
+    m_includeExpired->show(m.includeExpiredProducts(), QStringLiteral("Incluir produtos já vencidos"),
+                           QStringLiteral("Notificar também sobre produtos que já passaram da validade"),
+                           true);
+
+    const bool working = m.onlyWorkingHours();
+    m_workingHours->show(working, QStringLiteral("Apenas em horário comercial"),
+                         working ? QStringLiteral("Segunda à sexta, %1h às %2h")
+                                       .arg(m.workStartHour())
+                                       .arg(m.workEndHour())
+                                 : QStringLiteral("Notificar a qualquer hora do dia"),
+                         true);
+    m_hoursBox->setVisible(working);
+    {
+        const QSignalBlocker block(m_startHour);
+        m_startHour->setCurrentIndex(m_startHour->findData(m.workStartHour()));
+    }
+    fillEndHours(m.workStartHour(), m.workEndHour());
+
+    const auto timeRow = [&now](StatusRow* row, const std::optional<QDateTime>& time) {
+        if (time)
+            row->setValue(_formatDateTime(*time, now), kGreen);
+        else
+            row->setValue(QStringLiteral("Nunca"), kOrange);
+    };
+    timeRow(m_lastStock, m.lastStockCheck());
+    const qsizetype low = m.lowStockProducts().size();
+    m_lowCount->setValue(QString::number(low), low == 0 ? kGreen : kRed);
+    m_expiryRows->setVisible(expiry);
+    timeRow(m_lastExpiry, m.lastExpiryCheck());
+    const qsizetype expiring = m.expiringProducts().size();
+    m_expiringCount->setValue(QString::number(expiring), expiring == 0 ? kGreen : kOrange);
+    m_summaryRows->setVisible(!m.expirySummary().isEmpty());
+    const int expired = m.expirySummary().value(QStringLiteral("expired"), 0);
+    const int critical = m.expirySummary().value(QStringLiteral("critical"), 0);
+    m_expired->setValue(QString::number(expired), expired != 0 ? kDarkRed : kGreen);
+    m_critical->setValue(QString::number(critical), critical != 0 ? kRed : kGreen);
+    const std::optional<QDateTime> next = m.nextScheduledCheck();
+    m_next->setValue(formatNextCheck(next, now), next ? AppTheme::brandGreen : kGrey);
+    m_busyRow->setVisible(m.isChecking());
+
+    const bool checking = m.isChecking();
+    m_checkStock->setEnabled(on && !checking);
+    m_checkStock->setBusy(checking, QStringLiteral("Verificar Estoque"), QStringLiteral("Verificando..."));
+    m_checkExpiry->setEnabled(on && expiry && !checking);
+    m_completeCheck->setEnabled(on && !checking);
+    m_completeCheck->setBusy(checking, QStringLiteral("Verificação Completa"),
+                             QStringLiteral("Verificando..."));
+}
+
+QString NotificationSettingsScreen::_formatDateTime(const QDateTime& time, const QDateTime& now) {
+    const qint64 seconds = time.secsTo(now);
+    if (seconds < 0) return QStringLiteral("Agora mesmo");
+    const qint64 days = seconds / 86400;
+    if (days > 0) return QStringLiteral("%1d atrás").arg(days);
+    const qint64 hours = seconds / 3600;
+    if (hours > 0) return QStringLiteral("%1h atrás").arg(hours);
+    const qint64 minutes = seconds / 60;
+    if (minutes < 1) return QStringLiteral("Agora mesmo");
+    return QStringLiteral("%1min atrás").arg(minutes);
+}
+
+QString NotificationSettingsScreen::formatNextCheck(const std::optional<QDateTime>& next,
+                                                    const QDateTime& now) {
+    if (!next) return QStringLiteral("Não agendada");
+    if (*next <= now) return QStringLiteral("Agora");
+    const QDateTime local = next->toLocalTime();
+    const QDate today = now.toLocalTime().date();
+    const QString time = local.toString(QStringLiteral("HH:mm"));
+    if (local.date() == today) return QStringLiteral("hoje ") + time;
+    if (local.date() == today.addDays(1)) return QStringLiteral("amanhã ") + time;
+    return local.toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+QCoro::Task<> NotificationSettingsScreen::_toggleNotifications(bool enabled) {
+    QPointer<NotificationSettingsScreen> self(this);
+    _isToggling = true;
+    refresh();
+    try {
+        co_await m_model->setNotificationsEnabled(enabled);
+        if (!self) co_return;
+        if (enabled) {
+            const bool allowed = co_await NotificationService::areNotificationsEnabled();
+            if (!self) co_return;
+            if (allowed) {
+                showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), kMessageGreen, kMessageMs);
+            } else {
+                SnackBarOptions options;
+                options.backgroundColour = AppTheme::warningOrange;
+                options.durationMs = kMessageMs;
+                options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
+                SnackBarMessenger::of(this)->showSnackBar(
+                    QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
+            }
+        } else {
+            showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warningOrange,
+                         kMessageMs);
+        }
+    } catch (...) {
+        if (self)
+            showErrorMessage(this, QStringLiteral("❌ Erro: ") + exceptionText(std::current_exception()));
+    }
+    if (!self) co_return;
+    _isToggling = false;
+    refresh();
+}
+
+namespace {
+
+// Runs one of the model's checks and tells how it went; the model handles
+// the failures of its own fetches.
+QCoro::Task<> runCheck(QPointer<QWidget> page, QCoro::Task<> check, QString done, QString failed) {
+    try {
+        co_await std::move(check);
+        if (page && isStillShown(page)) showSnackBar(page, done, QColor(), kMessageMs);
+    } catch (...) {
+        if (page && isStillShown(page))
+            showErrorMessage(page, failed + exceptionText(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> NotificationSettingsScreen::_forceStockCheck() {
+    return runCheck(this, m_model->forceStockCheck(), QStringLiteral("🔄 Verificação de estoque iniciada"),
+                    QStringLiteral("❌ Erro ao verificar estoque: "));
+}
+
+QCoro::Task<> NotificationSettingsScreen::_forceExpiryCheck() {
+    return runCheck(this, m_model->forceExpiryCheck(),
+                    QStringLiteral("🗓️ Verificação de validade iniciada"),
+                    QStringLiteral("❌ Erro ao verificar validade: "));
+}
+
+QCoro::Task<> NotificationSettingsScreen::_forceCompleteCheck() {
+    return runCheck(this, m_model->forceCompleteCheck(),
+                    QStringLiteral("🔄 Verificação completa iniciada"),
+                    QStringLiteral("❌ Erro na verificação completa: "));
+}
+
+QCoro::Task<> NotificationSettingsScreen::_testNotification() {
+    QPointer<NotificationSettingsScreen> self(this);
+    try {
+        Product sample;
+        sample.id = 999;
+        sample.name = QStringLiteral("Produto Teste");
+        sample.purchasePrice = 0;
+        sample.salePrice = 10;
+        sample.stockQuantity = 2;
+        sample.minStock = 5;
+        sample.isActive = true;
+        sample.isKit = false;
+        sample.hasGrid = false;
+        QList<Product> samples{sample};
+        co_await NotificationService::showGroupedNotification(samples);
+        if (self) showSnackBar(this, QStringLiteral("🔔 Notificação de teste enviada"), QColor(), kMessageMs);
+    } catch (...) {
+        if (self)
+            showErrorMessage(this, QStringLiteral("❌ Erro ao enviar notificação: ") +
+                                       exceptionText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("notificationHelpDialog"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(12);
+    layout->addWidget(plainLabel(QStringLiteral("Como Funcionam as Notificações"),
+                                 QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+                                 content));
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    auto* items = new QVBoxLayout(list);
+    items->setContentsMargins(0, 0, 8, 0);
+    items->setSpacing(4);
+    const std::pair<const char*, const char*> entries[] = {
+        {"🔔 Notificações Automáticas",
+         "O app verifica automaticamente seus produtos e envia notificações para estoque baixo e "
+         "produtos próximos do vencimento."},
+        {"📦 Estoque Baixo", "Notifica quando produtos estão abaixo do estoque mínimo configurado."},
+        {"🗓️ Validade",
+         "Alerta sobre produtos próximos do vencimento ou já vencidos. Configure quantos dias de "
+         "antecedência deseja ser notificado."},
+        {"⏰ Frequência", "Configure o intervalo entre verificações de 1 a 24 horas."},
+        {"🕐 Horários",
+         "Escolha receber notificações apenas em horário comercial ou a qualquer momento."},
+        {"📱 Tipos",
+         "Receba uma notificação resumo ou notificações individuais para cada produto."},
+    };
+    for (const auto& [heading, text] : entries) {
+        items->addWidget(plainLabel(QString::fromUtf8(heading),
+                                    QStringLiteral("font-size: 15px; font-weight: 700; color: #212121;"),
+                                    list));
+        QLabel* body = hint(QString::fromUtf8(text), list);
+        body->setStyleSheet(QStringLiteral("font-size: 14px; color: #424242;"));
+        items->addWidget(body);
+        items->addSpacing(8);
+    }
+    scroll->setWidget(list);
+    scroll->setMinimumHeight(260);
+    layout->addWidget(scroll, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* ok = createDialogButton(QStringLiteral("Entendi"), DialogButtonStyle::Text,
+                                         AppTheme::brandGreen, content);
+    ok->setObjectName(QStringLiteral("notificationHelpClose"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, ok, [ok] { closeWithoutValue(ok); });
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    DialogOptions options;
+    options.maxWidth = 520;
+    co_await showAppDialog(content, options, this);
+}
+
+void NotificationSettingsScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only a page with one below it has somewhere to go back to.
+    Navigator* navigator = navigatorOf(this);
+    m_back->setVisible(navigator && navigator->pages().indexOf(this) > 0);
+    refresh();
+}
+
+void NotificationSettingsScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_back->isVisible()) {
+        closeWithoutValue(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
