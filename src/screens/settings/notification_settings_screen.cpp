@@ -130,7 +130,14 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setMinimumWidth(110);
+        setMinimumHeight(40);
         setPlaceholderText(QStringLiteral("--:--"));
+        setStyleSheet(QStringLiteral(
+            "QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 8px; "
+            "padding: 6px 12px; font-size: 14px; color: #212121; }"
+            "QComboBox:hover { border-color: #757575; }"
+            "QComboBox:focus { border: 2px solid #1E88E5; }"
+            "QComboBox::drop-down { border: none; width: 28px; }"));
     }
 
 protected:

@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kColumnWidth = 280;
 constexpr int kLabelColumnWidth = 90;
+constexpr int kVersionLabelWidth = 120;  // "Versão do App:" is wider than the user rows' column
 
 // What the settings section shows by right.
 namespace Gates {
@@ -60,13 +61,13 @@ QFrame* divider(QWidget* parent) {
 
 // A row of the system card: the label with a colon in a fixed column, the value beside it.
 QLabel* infoRow(QVBoxLayout* layout, QWidget* parent, const char* name, const QString& label,
-                const QString& value) {
+                const QString& value, int labelWidth = kLabelColumnWidth) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* caption = plainLabel(label + QLatin1Char(':'),
                                QStringLiteral("font-size: 14px; font-weight: 600; color: #616161;"),
                                parent);
-    caption->setFixedWidth(kLabelColumnWidth);
+    caption->setFixedWidth(labelWidth);
     row->addWidget(caption);
     auto* text = plainLabel(value, QStringLiteral("font-size: 14px; color: #212121;"), parent);
     text->setObjectName(QString::fromLatin1(name));
@@ -496,8 +497,9 @@ void SettingsScreen::showVersion() {
         return;
     }
     infoRow(layout, m_versionBox, "settingsInfoVersion", QStringLiteral("Versão do App"),
-            m_version->first);
-    infoRow(layout, m_versionBox, "settingsInfoBuild", QStringLiteral("Build"), m_version->second);
+            m_version->first, kVersionLabelWidth);
+    infoRow(layout, m_versionBox, "settingsInfoBuild", QStringLiteral("Build"), m_version->second,
+            kVersionLabelWidth);
     layout->addWidget(divider(m_versionBox));
     QPushButton* check = createDialogButton(QStringLiteral("Verificar Atualizações"),
                                             DialogButtonStyle::Filled, AppTheme::brandGreen,
