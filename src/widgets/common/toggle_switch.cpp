@@ -4,6 +4,7 @@
 #include <QVariantAnimation>
 
 #include "core/theme/app_theme.h"
+#include "widgets/common/motion.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ void ToggleSwitch::nextCheckState() {
 
 void ToggleSwitch::animateTo(bool on) {
     m_motion->stop();
+    if (!Motion::animationsEnabled()) {
+        m_position = on ? 1.0 : 0.0;
+        update();
+        return;
+    }
     m_motion->setStartValue(m_position);
     m_motion->setEndValue(on ? 1.0 : 0.0);
     m_motion->start();
