@@ -312,6 +312,18 @@ private slots:
                  qPrintable(*model.error()));
     }
 
+    // A backend that is not there: the transport's own text follows the prefix.
+    void backendDown() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:1/backend/api"));
+        FinancialProvider model(2000ms);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("FINANCIAL_PROVIDER"));
+        awaitTask(model.loadDashboard());
+        QVERIFY2(model.error()->startsWith("Erro de conexão: SocketException: "),
+                 qPrintable(*model.error()));
+    }
+
     // Loading, then loaded: two notifications, the flag set in between.
     void notifiesAroundALoad() {
         Loaded f;

@@ -335,9 +335,9 @@ QWidget* FinancialScreen::_buildErrorState() {
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
-    m_errorText->setMaximumWidth(640);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(m_errorText, 0, Qt::AlignHCenter);
+    // Full width: a wrapped label placed by alignment gets the height of one line.
+    column->addWidget(m_errorText);
     column->addSpacing(24);
     auto* retry = filledButton(QStringLiteral("Tentar Novamente"), AppTheme::brandGreen, page);
     retry->setObjectName(QStringLiteral("retryButton"));
