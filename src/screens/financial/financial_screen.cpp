@@ -128,7 +128,6 @@ public:
     }
 
     void setSplit(const dashboard_figures::FiadoSplit& split) {
-        m_split = split;
         setProperty("fiadoFlex", split.fiadoShare > 0 ? split.fiadoFlex : 0);
         setProperty("otherFlex", split.otherShare > 0 ? split.otherFlex : 0);
         setProperty("fiadoLabel", split.fiadoShare > 0 ? split.fiadoLabel : QString());
@@ -167,9 +166,6 @@ protected:
         segment(QRect(fiadoWidth, 0, width() - fiadoWidth, height()), kGreen,
                 property("otherLabel").toString());
     }
-
-private:
-    dashboard_figures::FiadoSplit m_split;
 };
 
 // A drop-down that leaves the mouse wheel to the page unless it has focus.
@@ -297,7 +293,6 @@ FinancialScreen::FinancialScreen(QWidget* parent)
     connect(m_model, &FinancialProvider::changed, this, &FinancialScreen::_redraw);
     _redraw();
     // The first load starts once the first frame is on its way.
-    QPointer<FinancialScreen> self(this);
     QTimer::singleShot(0, this, [this] {
         auto task = runDetached(m_model->loadDashboard());
         Q_UNUSED(task);
