@@ -14,6 +14,7 @@
 #include "program_look.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
+#include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/auth/login_screen.h"
@@ -63,6 +64,7 @@ public:
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<AuthProvider>();
         registry.registerProvider<StockNotificationProvider>();
+        registry.registerProvider<FinancialProvider>();
         auto fake = std::make_unique<FakeUrlOpener>();
         opener = fake.get();
         UrlOpener::setInstance(std::move(fake));

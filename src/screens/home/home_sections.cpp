@@ -1,8 +1,9 @@
 #include "screens/home/home_sections.h"
 
 #include "screens/common/placeholder_page.h"
+#include "screens/financial/financial_dashboard_refresh.h"
+#include "screens/financial/financial_screen.h"
 #include "screens/home/inventory_actions.h"
-#include "screens/home/page_key.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_management_screen.h"
@@ -38,16 +39,12 @@ HomeSections HomeSections::defaults() {
         return new PlaceholderPage(QStringLiteral("Estoque"));
     };
     sections.customers = [] { return new PlaceholderPage(QStringLiteral("Clientes")); };
-    sections.financial = [] {
-        auto* page = new PlaceholderPage(QStringLiteral("Financeiro"));
-        financialScreenKey().attach(page, page);
-        return page;
-    };
+    sections.financial = [] { return new FinancialScreen(); };
     sections.settings = [] { return new SettingsScreen(); };
     sections.inventory = []() -> InventoryActions* {
         static PendingInventoryActions actions;
         return &actions;
     };
-    sections.financialModel = [] { return static_cast<FinancialDashboardModel*>(nullptr); };
+    sections.financialModel = [] { return financialDashboardModel(); };
     return sections;
 }

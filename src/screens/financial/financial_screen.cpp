@@ -1,0 +1,1010 @@
+#include "screens/financial/financial_screen.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+#include <functional>
+
+#include "core/theme/app_theme.h"
+#include "providers/financial_provider.h"
+#include "providers/provider_registry.h"
+#include "screens/financial/dashboard_figures.h"
+#include "screens/home/page_key.h"
+#include "services/app_exception.h"
+#include "utils/json_readers.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/loading_widget.h"
+
+namespace {
+
+enum StatePage { LoadingPage, ErrorPage, DashboardPage };
+
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kDarkOrange(0xE6, 0x51, 0x00);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kTrack(0xEE, 0xEE, 0xEE);
+
+struct PeriodChoice {
+    const char* key;
+    const char* label;
+};
+constexpr std::array<PeriodChoice, 4> kPeriodChoices{{
+    {"today", "Hoje"}, {"week", "Semana"}, {"month", "Mês"}, {"year", "Ano"}}};
+
+QString tint(const QColor& colour, int alpha) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(alpha);
+}
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("dashboardCard", true);
+    return frame;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    return plainLabel(text, QStringLiteral("color: #212121; font-size: 18px; font-weight: 700;"),
+                      parent);
+}
+
+// The value shown for a member of a reply row: its text, the text form of
+// another kind, or `fallback` when it is missing.
+QString shownText(const OrderedJson& row, const char* key, const QString& fallback) {
+    const OrderedJson* value = row.find(QLatin1String(key));
+    if (!value || value->isNull()) return fallback;
+    return json_read::textForm(*value);
+}
+
+OrderedJson member(const OrderedJson& row, const char* key) {
+    const OrderedJson* value = row.find(QLatin1String(key));
+    return value ? *value : OrderedJson();
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #EEEEEE; border: none;"));
+    return line;
+}
+
+// A trend bar's track: the bar grows from the bottom to `ratio` of the height.
+class TrendTrack : public QWidget {
+public:
+    TrendTrack(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) {
+        setFixedHeight(120);
+        setProperty("ratio", 0.05);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTrack);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        const double ratio = property("ratio").toDouble();
+        const double barHeight = ratio * height();
+        QLinearGradient gradient(0, height() - barHeight, 0, height());
+        gradient.setColorAt(0, m_colour.lighter(115));
+        gradient.setColorAt(1, m_colour);
+        p.setBrush(gradient);
+        p.drawRoundedRect(QRectF(0, height() - barHeight, width(), barHeight), 8, 8);
+    }
+
+private:
+    QColor m_colour;
+};
+
+// The credit split of the day: an orange and a green segment side by side,
+// each as wide as its whole share, labelled when wide enough.
+class SplitBar : public QWidget {
+public:
+    explicit SplitBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("fiadoSplitBar"));
+        setFixedHeight(32);
+        setSplit(dashboard_figures::fiadoSplit(0, 0));
+    }
+
+    void setSplit(const dashboard_figures::FiadoSplit& split) {
+        setProperty("fiadoFlex", split.fiadoShare > 0 ? split.fiadoFlex : 0);
+        setProperty("otherFlex", split.otherShare > 0 ? split.otherFlex : 0);
+        setProperty("fiadoLabel", split.fiadoShare > 0 ? split.fiadoLabel : QString());
+        setProperty("otherLabel", split.otherShare > 0 ? split.otherLabel : QString());
+        setAccessibleName(QStringLiteral("Fiado %1, Não Fiado %2")
+                              .arg(property("fiadoLabel").toString(),
+                                   property("otherLabel").toString()));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath track;
+        track.addRoundedRect(QRectF(rect()), 16, 16);
+        p.setClipPath(track);
+        p.fillRect(rect(), kTrack);
+        const int fiado = property("fiadoFlex").toInt();
+        const int other = property("otherFlex").toInt();
+        const int total = fiado + other;
+        if (total <= 0) return;
+        const int fiadoWidth = int(double(width()) * fiado / total + 0.5);
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        p.setFont(f);
+        const auto segment = [&p](const QRect& r, const QColor& colour, const QString& label) {
+            if (r.width() <= 0) return;
+            p.fillRect(r, colour);
+            if (label.isEmpty()) return;
+            p.setPen(Qt::white);
+            p.drawText(r, Qt::AlignCenter, label);
+        };
+        segment(QRect(0, 0, fiadoWidth, height()), kOrange, property("fiadoLabel").toString());
+        segment(QRect(fiadoWidth, 0, width() - fiadoWidth, height()), kGreen,
+                property("otherLabel").toString());
+    }
+};
+
+// A drop-down that leaves the mouse wheel to the page unless it has focus.
+class FilterComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+};
+
+// Pulling a scrolled page down past its top with the mouse: the indicator
+// follows the pull and a pull of at least kPullDistance, let go, reloads.
+class PullToRefresh : public QObject {
+public:
+    PullToRefresh(QScrollArea* area, QWidget* indicator, std::function<void()> onPulled)
+        : QObject(area), m_area(area), m_indicator(indicator), m_onPulled(std::move(onPulled)) {
+        area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                const QScrollBar* bar = m_area->verticalScrollBar();
+                m_tracking = e->button() == Qt::LeftButton && bar->value() == bar->minimum();
+                m_startY = e->position().y();
+                m_pulled = 0;
+                break;
+            }
+            case QEvent::MouseMove: {
+                if (!m_tracking) break;
+                auto* e = static_cast<QMouseEvent*>(event);
+                m_pulled = int(e->position().y() - m_startY);
+                showIndicator();
+                break;
+            }
+            case QEvent::MouseButtonRelease: {
+                if (!m_tracking) break;
+                m_tracking = false;
+                m_indicator->hide();
+                if (m_pulled >= FinancialScreen::kPullDistance) m_onPulled();
+                m_pulled = 0;
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void showIndicator() {
+        if (m_pulled <= 0) {
+            m_indicator->hide();
+            return;
+        }
+        const int travel = std::min(m_pulled, FinancialScreen::kPullDistance);
+        QWidget* host = m_indicator->parentWidget();
+        const QPoint top = m_area->viewport()->mapTo(host, QPoint(0, 0));
+        m_indicator->move(top.x() + (m_area->viewport()->width() - m_indicator->width()) / 2,
+                          top.y() + travel / 2);
+        m_indicator->setProperty("armed", m_pulled >= FinancialScreen::kPullDistance);
+        m_indicator->show();
+        m_indicator->raise();
+    }
+
+    QScrollArea* m_area;
+    QWidget* m_indicator;
+    std::function<void()> m_onPulled;
+    bool m_tracking = false;
+    double m_startY = 0;
+    int m_pulled = 0;
+};
+
+QCoro::Task<> runDetached(QCoro::Task<> task) {
+    try {
+        co_await task;
+    } catch (...) {
+        qWarning().noquote() << "❌ [FINANCIAL_SCREEN] Falha ao carregar dashboard:"
+                             << exceptionText(std::current_exception());
+    }
+}
+
+QPushButton* filledButton(const QString& text, const QColor& colour, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 8px; font-size: 14px; font-weight: 600; padding: 0 20px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(colour.name(), colour.darker(110).name(), colour.darker(150).name()));
+    return button;
+}
+
+}  // namespace
+
+FinancialScreen::FinancialScreen(QWidget* parent)
+    : QWidget(parent), m_model(provider<FinancialProvider>()) {
+    setObjectName(QStringLiteral("financialScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "#financialScreen { background: #F5F5F5; }"
+        "QFrame[dashboardCard=\"true\"] { background: white; border: 1px solid #E8E8E8;"
+        " border-radius: 12px; }"));
+    financialScreenKey().attach(this, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_states = new QStackedWidget(this);
+    m_states->setObjectName(QStringLiteral("financialStates"));
+    m_states->insertWidget(LoadingPage, new LoadingWidget(m_states));
+    m_states->insertWidget(ErrorPage, _buildErrorState());
+    m_states->insertWidget(DashboardPage, _buildDesktopLayout());
+    layout->addWidget(m_states);
+
+    connect(m_model, &FinancialProvider::changed, this, &FinancialScreen::_redraw);
+    _redraw();
+    // The first load starts once the first frame is on its way.
+    QTimer::singleShot(0, this, [this] {
+        auto task = runDetached(m_model->loadDashboard());
+        Q_UNUSED(task);
+    });
+}
+
+FinancialScreen::~FinancialScreen() { financialScreenKey().detach(this); }
+
+void FinancialScreen::_reload() {
+    auto task = runDetached(m_model->loadDashboard(true));
+    Q_UNUSED(task);
+}
+
+// --- States ---------------------------------------------------------------
+
+QWidget* FinancialScreen::_buildErrorState() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("financialErrorState"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->addStretch(1);
+    auto* icon = iconLabel(QStringLiteral("error_outline"), kRed, 64, page);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* title = plainLabel(QStringLiteral("Erro ao carregar dados"),
+                             QStringLiteral("color: %1; font-size: 20px; font-weight: 700;")
+                                 .arg(kRed.name()),
+                             page);
+    title->setObjectName(QStringLiteral("errorTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addSpacing(8);
+    // The failure may quote a server's reply: shown as plain text, never markup.
+    m_errorText = plainLabel(QString(), QStringLiteral("color: #616161; font-size: 14px;"), page);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Full width: a wrapped label placed by alignment gets the height of one line.
+    column->addWidget(m_errorText);
+    column->addSpacing(24);
+    auto* retry = filledButton(QStringLiteral("Tentar Novamente"), AppTheme::brandGreen, page);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
+    connect(retry, &QPushButton::clicked, this, &FinancialScreen::_reload);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* FinancialScreen::_buildDesktopLayout() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("financialDashboard"));
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* sidebarScroll = new QScrollArea(page);
+    sidebarScroll->setObjectName(QStringLiteral("filtersSidebar"));
+    sidebarScroll->setFixedWidth(280);
+    sidebarScroll->setWidgetResizable(true);
+    sidebarScroll->setFrameShape(QFrame::NoFrame);
+    sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebarScroll->setWidget(_buildFiltersSidebar());
+    row->addWidget(sidebarScroll);
+
+    m_dashboardScroll = new QScrollArea(page);
+    m_dashboardScroll->setObjectName(QStringLiteral("dashboardScroll"));
+    m_dashboardScroll->setWidgetResizable(true);
+    m_dashboardScroll->setFrameShape(QFrame::NoFrame);
+    m_dashboardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_dashboardScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* body = new QWidget(m_dashboardScroll);
+    body->setObjectName(QStringLiteral("dashboardColumn"));
+    body->setStyleSheet(QStringLiteral("#dashboardColumn { background: #F5F5F5; }"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 0);
+    column->setSpacing(24);
+    column->addWidget(_buildPeriodSelector());
+    column->addWidget(_buildSummarySection());
+    column->addWidget(_buildAnalyticsSection());
+    column->addWidget(_buildTransactionsSection());
+    column->addWidget(_buildProductsSection());
+    column->addSpacing(20 - column->spacing());
+    column->addStretch(1);
+    m_dashboardScroll->setWidget(body);
+    row->addWidget(m_dashboardScroll, 1);
+
+    // The pull indicator floats over the page while the user pulls.
+    auto* indicator = new QLabel(page);
+    indicator->setObjectName(QStringLiteral("pullIndicator"));
+    indicator->setFixedSize(40, 40);
+    indicator->setAlignment(Qt::AlignCenter);
+    indicator->setPixmap(AppIcons::pixmap(QStringLiteral("refresh"), AppTheme::brandGreen, 24,
+                                          devicePixelRatioF()));
+    indicator->setStyleSheet(
+        QStringLiteral("background: white; border-radius: 20px; border: 1px solid #E0E0E0;"));
+    indicator->hide();
+    for (QScrollArea* area : {sidebarScroll, m_dashboardScroll})
+        new PullToRefresh(area, indicator, [this] { _reload(); });
+    return page;
+}
+
+void FinancialScreen::_redraw() {
+    if (m_model->isLoading()) {
+        m_states->setCurrentIndex(LoadingPage);
+        return;
+    }
+    if (const std::optional<QString>& error = m_model->error()) {
+        m_errorText->setText(*error);
+        m_states->setCurrentIndex(ErrorPage);
+        return;
+    }
+    _updateSummary();
+    _updateAnalytics();
+    _updateTransactions();
+    _updateProducts();
+    m_states->setCurrentIndex(DashboardPage);
+}
+
+// --- Period and summary ---------------------------------------------------
+
+QWidget* FinancialScreen::_buildPeriodSelector() {
+    auto* bar = card(this);
+    bar->setObjectName(QStringLiteral("periodSelector"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    for (const PeriodChoice& choice : kPeriodChoices) {
+        const QString key = QString::fromLatin1(choice.key);
+        auto* button = new QPushButton(QString::fromUtf8(choice.label), bar);
+        button->setObjectName(QStringLiteral("period_") + key);
+        button->setProperty("period", key);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumHeight(40);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: transparent; color: #757575; border: none;"
+            " border-radius: 8px; font-size: 14px; }"
+            "QPushButton:hover { background: #F5F5F5; }"
+            "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+            " stop:0 #00C853, stop:1 #00A846); color: white; font-weight: 700; }"
+            "QPushButton:focus { border: 2px solid #00A846; }"));
+        connect(button, &QPushButton::clicked, this, [this, key] { _selectPeriod(key); });
+        row->addWidget(button, 1);
+        m_periodButtons.append(button);
+    }
+    for (QPushButton* button : std::as_const(m_periodButtons))
+        button->setChecked(button->property("period").toString() == _selectedPeriod);
+    return bar;
+}
+
+void FinancialScreen::_selectPeriod(const QString& period) {
+    _selectedPeriod = period;
+    for (QPushButton* button : std::as_const(m_periodButtons))
+        button->setChecked(button->property("period").toString() == period);
+    _updateSummary();
+}
+
+QWidget* FinancialScreen::_buildSummarySection() {
+    auto* section = new QWidget(this);
+    section->setObjectName(QStringLiteral("summarySection"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(heading(QStringLiteral("Resumo"), section));
+
+    const auto metric = [section, column](const char* name, const QString& title,
+                                          const QString& emoji, const QColor& accent) {
+        auto* frame = card(section);
+        frame->setObjectName(QString::fromLatin1(name) + QStringLiteral("Card"));
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(20, 16, 20, 16);
+        row->setSpacing(16);
+        auto* icon = plainLabel(emoji,
+                                QStringLiteral("background: %1; border-radius: 24px;"
+                                               " font-size: 24px; border: none;")
+                                    .arg(tint(accent, 36)),
+                                frame);
+        icon->setFixedSize(48, 48);
+        icon->setAlignment(Qt::AlignCenter);
+        row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plainLabel(
+            title, QStringLiteral("color: #757575; font-size: 14px; border: none;"), frame));
+        auto* value = plainLabel(
+            QString(), QStringLiteral("color: #212121; font-size: 24px; font-weight: 700;"
+                                      " border: none;"),
+            frame);
+        value->setObjectName(QString::fromLatin1(name));
+        texts->addWidget(value);
+        row->addLayout(texts, 1);
+        column->addWidget(frame);
+        return value;
+    };
+    m_revenue = metric("revenueValue", QStringLiteral("Receita Total"),
+                       QStringLiteral("💰"), kGreen);
+    m_salesCount = metric("salesCountValue", QStringLiteral("Vendas Realizadas"),
+                          QStringLiteral("🛒"), kBlue);
+    m_averageTicket = metric("averageTicketValue", QStringLiteral("Ticket Médio"),
+                             QStringLiteral("📊"), kOrange);
+
+    auto* pending = card(section);
+    pending->setObjectName(QStringLiteral("pendingSalesCard"));
+    pending->setStyleSheet(QStringLiteral(
+        "#pendingSalesCard { background: #FFF3E0; border: 1px solid #FFCC80; }"));
+    auto* row = new QHBoxLayout(pending);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(16);
+    row->addWidget(iconLabel(QStringLiteral("pending_actions"), kOrange, 32, pending));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Vendas Pendentes"),
+                                QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
+                                               " border: none;")
+                                    .arg(kDarkOrange.name()),
+                                pending));
+    m_pendingText = plainLabel(QString(),
+                               QStringLiteral("color: %1; font-size: 14px; border: none;")
+                                   .arg(kDarkOrange.name()),
+                               pending);
+    m_pendingText->setObjectName(QStringLiteral("pendingSalesText"));
+    texts->addWidget(m_pendingText);
+    row->addLayout(texts, 1);
+    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), kOrange, 18, pending));
+    column->addWidget(pending);
+    m_pendingCard = pending;
+    return section;
+}
+
+void FinancialScreen::_updateSummary() {
+    using namespace dashboard_figures;
+    const double revenue = periodRevenue(*m_model, _selectedPeriod);
+    const qint64 count = periodSalesCount(*m_model, _selectedPeriod);
+    m_revenue->setText(FinancialProvider::formatCurrency(revenue));
+    m_salesCount->setText(QString::number(count));
+    m_averageTicket->setText(FinancialProvider::formatCurrency(averageTicket(revenue, count)));
+
+    const qint64 pending = m_model->pendingSalesCount();
+    m_pendingCard->setVisible(pending > 0);
+    m_pendingText->setText(
+        QStringLiteral("%1 vendas • %2")
+            .arg(QString::number(pending),
+                 FinancialProvider::formatCurrency(m_model->pendingSalesAmount())));
+}
+
+// --- Analytics ------------------------------------------------------------
+
+QWidget* FinancialScreen::_buildAnalyticsSection() {
+    auto* section = new QWidget(this);
+    section->setObjectName(QStringLiteral("analyticsSection"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(heading(QStringLiteral("Análises"), section));
+    column->addWidget(_buildSimpleTrendChart());
+    column->addWidget(_buildFiadoComparison());
+    column->addWidget(_buildPerformanceInsights());
+    return section;
+}
+
+QWidget* FinancialScreen::_buildSimpleTrendChart() {
+    auto* frame = card(this);
+    frame->setObjectName(QStringLiteral("trendCard"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Tendência de Vendas"),
+                                 QStringLiteral("color: #212121; font-size: 16px;"
+                                                " font-weight: 700; border: none;"),
+                                 frame));
+    const std::array<std::pair<const char*, QColor>, 3> bars{
+        {{"today", kBlue}, {"week", kGreen}, {"month", kOrange}}};
+    auto* row = new QHBoxLayout;
+    row->setSpacing(24);
+    for (const auto& [key, colour] : bars) {
+        auto* bar = new QVBoxLayout;
+        bar->setSpacing(4);
+        auto* label = plainLabel(QString(),
+                                 QStringLiteral("color: %1; font-size: 13px; font-weight: 700;"
+                                                " border: none;")
+                                     .arg(colour.name()),
+                                 frame);
+        label->setObjectName(QStringLiteral("trendLabel_") + QLatin1String(key));
+        label->setFixedHeight(40);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        bar->addWidget(label);
+        auto* track = new TrendTrack(colour, frame);
+        track->setObjectName(QStringLiteral("trendBar_") + QLatin1String(key));
+        bar->addWidget(track);
+        row->addLayout(bar, 1);
+        m_trendLabels.append(label);
+        m_trendTracks.append(track);
+    }
+    column->addLayout(row);
+
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(20);
+    legend->addStretch(1);
+    const std::array<std::pair<const char*, QColor>, 3> entries{
+        {{"Hoje", kBlue}, {"Semana", kGreen}, {"Mês", kOrange}}};
+    for (const auto& [text, colour] : entries) {
+        auto* dot = new QLabel(frame);
+        dot->setFixedSize(12, 12);
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 6px; border: none;").arg(colour.name()));
+        legend->addWidget(dot);
+        legend->addWidget(plainLabel(QString::fromUtf8(text),
+                                     QStringLiteral("color: #616161; font-size: 13px; border: none;"),
+                                     frame));
+    }
+    legend->addStretch(1);
+    column->addLayout(legend);
+    return frame;
+}
+
+QWidget* FinancialScreen::_buildFiadoComparison() {
+    auto* frame = card(this);
+    frame->setObjectName(QStringLiteral("fiadoCard"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Fiado vs Não Fiado (Hoje)"),
+                                 QStringLiteral("color: #212121; font-size: 16px;"
+                                                " font-weight: 700; border: none;"),
+                                 frame));
+    m_splitBar = new SplitBar(frame);
+    column->addWidget(m_splitBar);
+
+    auto* boxes = new QHBoxLayout;
+    boxes->setSpacing(12);
+    const auto box = [frame, boxes](const char* name, const QString& title,
+                                    const QColor& colour) -> std::pair<QLabel*, QLabel*> {
+        auto* b = new QFrame(frame);
+        b->setObjectName(QString::fromLatin1(name) + QStringLiteral("Box"));
+        b->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3;"
+                                        " border-radius: 8px; }")
+                             .arg(b->objectName(), tint(colour, 24), tint(colour, 90)));
+        auto* inner = new QVBoxLayout(b);
+        inner->setContentsMargins(12, 10, 12, 10);
+        inner->setSpacing(2);
+        inner->addWidget(plainLabel(title,
+                                    QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
+                                                   " border: none; background: transparent;")
+                                        .arg(colour.darker(115).name()),
+                                    b));
+        auto* count = plainLabel(QString(),
+                                 QStringLiteral("color: %1; font-size: 22px; font-weight: 700;"
+                                                " border: none; background: transparent;")
+                                     .arg(colour.darker(115).name()),
+                                 b);
+        count->setObjectName(QString::fromLatin1(name) + QStringLiteral("Count"));
+        inner->addWidget(count);
+        auto* amount = plainLabel(QString(),
+                                  QStringLiteral("color: #616161; font-size: 13px; border: none;"
+                                                 " background: transparent;"),
+                                  b);
+        amount->setObjectName(QString::fromLatin1(name) + QStringLiteral("Amount"));
+        inner->addWidget(amount);
+        boxes->addWidget(b, 1);
+        return {count, amount};
+    };
+    std::tie(m_fiadoCount, m_fiadoAmount) = box("fiado", QStringLiteral("Fiado"), kOrange);
+    std::tie(m_notFiadoCount, m_notFiadoAmount) =
+        box("notFiado", QStringLiteral("Não Fiado"), kGreen);
+    column->addLayout(boxes);
+    return frame;
+}
+
+QWidget* FinancialScreen::_buildPerformanceInsights() {
+    auto* frame = card(this);
+    frame->setObjectName(QStringLiteral("insightsCard"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Insights de Desempenho"),
+                                 QStringLiteral("color: #212121; font-size: 16px;"
+                                                " font-weight: 700; border: none;"),
+                                 frame));
+    const auto insight = [frame, column](const char* name, const QString& icon,
+                                         const QString& title, const QColor& colour,
+                                         QLabel** iconOut) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* badge = iconLabel(icon, colour, 24, frame);
+        badge->setObjectName(QString::fromLatin1(name) + QStringLiteral("Icon"));
+        row->addWidget(badge);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(plainLabel(
+            title, QStringLiteral("color: #9E9E9E; font-size: 12px; border: none;"), frame));
+        auto* value = plainLabel(QString(),
+                                 QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
+                                                " border: none;")
+                                     .arg(colour.name()),
+                                 frame);
+        value->setObjectName(QString::fromLatin1(name));
+        texts->addWidget(value);
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+        if (iconOut) *iconOut = badge;
+        return value;
+    };
+    m_bestDay = insight("bestDayValue", QStringLiteral("calendar_today"),
+                        QStringLiteral("Melhor Dia"), kBlue, nullptr);
+    column->addWidget(divider(frame));
+    m_peakHour = insight("peakHourValue", QStringLiteral("access_time"),
+                         QStringLiteral("Horário de Pico"), kOrange, nullptr);
+    column->addWidget(divider(frame));
+    m_growth = insight("growthValue", QStringLiteral("trending_up"),
+                       QStringLiteral("Crescimento Semanal"), kGreen, &m_growthIcon);
+    return frame;
+}
+
+void FinancialScreen::_updateAnalytics() {
+    using namespace dashboard_figures;
+    const double month = m_model->monthRevenue();
+    const std::array<double, 3> values{m_model->todayRevenue(), m_model->weekRevenue(), month};
+    for (int i = 0; i < 3; ++i) {
+        m_trendTracks[i]->setProperty("ratio", trendBarRatio(values[std::size_t(i)], month));
+        m_trendTracks[i]->update();
+        m_trendLabels[i]->setText(trendBarLabel(values[std::size_t(i)]));
+    }
+
+    static_cast<SplitBar*>(m_splitBar)
+        ->setSplit(fiadoSplit(m_model->todaySalesCount(), m_model->todayFiadoCount()));
+    m_fiadoCount->setText(QString::number(m_model->todayFiadoCount()));
+    m_fiadoAmount->setText(FinancialProvider::formatCurrency(m_model->todayFiadoAmount()));
+    m_notFiadoCount->setText(QString::number(m_model->todayNotFiadoCount()));
+    m_notFiadoAmount->setText(FinancialProvider::formatCurrency(m_model->todayNotFiadoAmount()));
+
+    m_bestDay->setText(m_model->bestDayOfWeek().value_or(QStringLiteral("N/A")));
+    m_peakHour->setText(m_model->peakHour().value_or(QStringLiteral("N/A")));
+    const std::optional<double> growth = m_model->weeklyGrowth();
+    const bool rising = growthRising(growth);
+    const QColor colour = rising ? kGreen : kRed;
+    m_growth->setText(growthText(growth));
+    m_growth->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
+                                           " border: none;")
+                                .arg(colour.name()));
+    m_growthIcon->setPixmap(AppIcons::pixmap(
+        rising ? QStringLiteral("trending_up") : QStringLiteral("trending_down"), colour, 24,
+        devicePixelRatioF()));
+    m_growthIcon->setProperty("rising", rising);
+}
+
+// --- Lists ----------------------------------------------------------------
+
+namespace {
+
+QWidget* listSection(const char* name, const QString& title, QVBoxLayout** rows,
+                     QWidget* parent) {
+    auto* section = new QWidget(parent);
+    section->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(heading(title, section));
+    auto* frame = card(section);
+    *rows = new QVBoxLayout(frame);
+    (*rows)->setContentsMargins(8, 4, 8, 4);
+    (*rows)->setSpacing(0);
+    column->addWidget(frame);
+    return section;
+}
+
+void clearRows(QVBoxLayout* rows) {
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+constexpr int kListRows = 5;
+
+}  // namespace
+
+QWidget* FinancialScreen::_buildTransactionsSection() {
+    m_transactionsSection = listSection("transactionsSection", QStringLiteral("Transações Recentes"),
+                                        &m_transactionRows, this);
+    return m_transactionsSection;
+}
+
+QWidget* FinancialScreen::_buildProductsSection() {
+    m_productsSection = listSection("productsSection", QStringLiteral("Produtos Mais Vendidos"),
+                                    &m_productRows, this);
+    return m_productsSection;
+}
+
+void FinancialScreen::_updateTransactions() {
+    clearRows(m_transactionRows);
+    const QList<OrderedJson> transactions = m_model->recentTransactions();
+    m_transactionsSection->setVisible(!transactions.isEmpty());
+    QWidget* frame = m_transactionRows->parentWidget();
+    for (qsizetype i = 0; i < transactions.size() && i < kListRows; ++i) {
+        const OrderedJson& t = transactions[i];
+        if (i > 0) m_transactionRows->addWidget(divider(frame));
+        const OrderedJson* status = t.find(u"status");
+        const bool completed =
+            status && status->isString() && status->toString() == QLatin1String("completed");
+        const QColor colour = completed ? kGreen : kOrange;
+
+        auto* row = new QWidget(frame);
+        row->setObjectName(QStringLiteral("transactionRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 10, 8, 10);
+        line->setSpacing(12);
+        auto* icon = iconLabel(completed ? QStringLiteral("check_circle")
+                                         : QStringLiteral("pending"),
+                               colour, 24, row);
+        icon->setFixedSize(40, 40);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 20px; border: none;").arg(tint(colour, 30)));
+        icon->setObjectName(QStringLiteral("transactionIcon"));
+        icon->setProperty("completed", completed);
+        line->addWidget(icon);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* customer = plainLabel(
+            shownText(t, "customer", QStringLiteral("Cliente não informado")),
+            QStringLiteral("color: #212121; font-size: 14px; font-weight: 700; border: none;"), row);
+        customer->setObjectName(QStringLiteral("transactionCustomer"));
+        auto* seller = plainLabel(shownText(t, "seller", QStringLiteral("Vendedor não informado")),
+                                  QStringLiteral("color: #757575; font-size: 13px; border: none;"),
+                                  row);
+        seller->setObjectName(QStringLiteral("transactionSeller"));
+        for (QLabel* l : {customer, seller}) {
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            l->setProperty("fullText", l->text());
+        }
+        texts->addWidget(customer);
+        texts->addWidget(seller);
+        line->addLayout(texts, 1);
+
+        auto* trailing = new QVBoxLayout;
+        trailing->setSpacing(2);
+        auto* amount = plainLabel(FinancialProvider::formatCurrencySafe(member(t, "amount")),
+                                  QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
+                                                 " border: none;")
+                                      .arg(colour.name()),
+                                  row);
+        amount->setObjectName(QStringLiteral("transactionAmount"));
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* state = plainLabel(completed ? QStringLiteral("Concluído") : QStringLiteral("Pendente"),
+                                 QStringLiteral("color: %1; font-size: 12px; border: none;")
+                                     .arg(colour.name()),
+                                 row);
+        state->setObjectName(QStringLiteral("transactionStatus"));
+        state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        trailing->addWidget(amount);
+        trailing->addWidget(state);
+        line->addLayout(trailing);
+        m_transactionRows->addWidget(row);
+    }
+}
+
+void FinancialScreen::_updateProducts() {
+    clearRows(m_productRows);
+    const QList<OrderedJson> products = m_model->topProducts();
+    m_productsSection->setVisible(!products.isEmpty());
+    QWidget* frame = m_productRows->parentWidget();
+    for (qsizetype i = 0; i < products.size() && i < kListRows; ++i) {
+        const OrderedJson& p = products[i];
+        if (i > 0) m_productRows->addWidget(divider(frame));
+        auto* row = new QWidget(frame);
+        row->setObjectName(QStringLiteral("productRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 10, 8, 10);
+        line->setSpacing(12);
+
+        auto* badge = plainLabel(
+            QStringLiteral("#%1").arg(i + 1),
+            QStringLiteral("color: white; font-size: 14px; font-weight: 700; border: none;"
+                           " border-radius: 8px; background: qlineargradient(x1:0, y1:0, x2:1,"
+                           " y2:1, stop:0 %1, stop:1 %2);")
+                .arg(i == 0 ? QStringLiteral("#FFD54F") : QStringLiteral("#FFCC80"),
+                     i == 0 ? QStringLiteral("#FFA000") : QStringLiteral("#FFA726")),
+            row);
+        badge->setObjectName(QStringLiteral("productBadge"));
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        line->addWidget(badge);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = plainLabel(
+            shownText(p, "name", QStringLiteral("Produto")),
+            QStringLiteral("color: #212121; font-size: 14px; font-weight: 700; border: none;"), row);
+        name->setObjectName(QStringLiteral("productName"));
+        auto* sold = plainLabel(shownText(p, "quantity", QStringLiteral("0")) +
+                                    QStringLiteral(" unidades vendidas"),
+                                QStringLiteral("color: #757575; font-size: 13px; border: none;"),
+                                row);
+        sold->setObjectName(QStringLiteral("productQuantity"));
+        for (QLabel* l : {name, sold}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(name);
+        texts->addWidget(sold);
+        line->addLayout(texts, 1);
+
+        auto* revenue = plainLabel(FinancialProvider::formatCurrencySafe(member(p, "revenue")),
+                                   QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
+                                                  " border: none;")
+                                       .arg(kDarkOrange.name()),
+                                   row);
+        revenue->setObjectName(QStringLiteral("productRevenue"));
+        line->addWidget(revenue);
+        m_productRows->addWidget(row);
+    }
+}
+
+// --- Filters --------------------------------------------------------------
+
+QWidget* FinancialScreen::_buildFiltersSidebar() {
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("filtersColumn"));
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    sidebar->setStyleSheet(QStringLiteral(
+        "#filtersColumn { background: white; border-right: 1px solid #E0E0E0; }"
+        "QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 8px;"
+        " padding: 8px 12px; font-size: 14px; color: #212121; }"
+        "QComboBox:focus { border: 2px solid #00C853; }"
+        "QComboBox::drop-down { border: none; width: 24px; }"));
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(20, 24, 20, 24);
+    column->setSpacing(8);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(iconLabel(QStringLiteral("tune"), AppTheme::brandGreen, 24, sidebar));
+    title->addWidget(heading(QStringLiteral("Filtros"), sidebar), 1);
+    column->addLayout(title);
+    column->addSpacing(16);
+
+    const auto dropDown = [this, sidebar, column](const char* name, const QString& label,
+                                                  const QStringList& choices,
+                                                  std::optional<QString>* selection) {
+        column->addWidget(plainLabel(
+            label, QStringLiteral("color: #424242; font-size: 14px; font-weight: 600;"), sidebar));
+        auto* box = new FilterComboBox(sidebar);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setAccessibleName(label);
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->setPlaceholderText(QStringLiteral("Selecione..."));
+        box->addItems(choices);
+        box->setCurrentIndex(-1);
+        box->setCursor(Qt::PointingHandCursor);
+        connect(box, &QComboBox::currentIndexChanged, this, [box, selection](int index) {
+            if (index >= 0)
+                *selection = box->itemText(index);
+            else
+                selection->reset();
+        });
+        column->addWidget(box);
+        column->addSpacing(16);
+        return box;
+    };
+    m_paymentMethod = dropDown("paymentMethodFilter", QStringLiteral("Método de Pagamento"),
+                               {QStringLiteral("Dinheiro"), QStringLiteral("Débito"),
+                                QStringLiteral("Crédito"), QStringLiteral("Pix"),
+                                QStringLiteral("Fiado")},
+                               &_selectedPaymentMethod);
+    m_saleType = dropDown("saleTypeFilter", QStringLiteral("Tipo de Venda"),
+                          {QStringLiteral("Todas"), QStringLiteral("Fiado"),
+                           QStringLiteral("Não Fiado")},
+                          &_selectedSaleType);
+
+    auto* clear = new QPushButton(QStringLiteral("Limpar Filtros"), sidebar);
+    clear->setObjectName(QStringLiteral("clearFiltersButton"));
+    clear->setCursor(Qt::PointingHandCursor);
+    clear->setMinimumHeight(44);
+    clear->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #00A846; border: 1px solid #00C853;"
+        " border-radius: 8px; font-size: 14px; font-weight: 600; }"
+        "QPushButton:hover { background: #E8F5E9; }"
+        "QPushButton:focus { border: 2px solid #00A846; }"));
+    connect(clear, &QPushButton::clicked, this, &FinancialScreen::_clearFilters);
+    column->addWidget(clear);
+    column->addSpacing(4);
+
+    auto* apply = filledButton(QStringLiteral("Aplicar Filtros"), AppTheme::brandGreen, sidebar);
+    apply->setObjectName(QStringLiteral("applyFiltersButton"));
+    connect(apply, &QPushButton::clicked, this, &FinancialScreen::_reload);
+    column->addWidget(apply);
+    column->addSpacing(16);
+
+    auto* note = new QFrame(sidebar);
+    note->setObjectName(QStringLiteral("filtersNote"));
+    note->setStyleSheet(QStringLiteral(
+        "#filtersNote { background: #E8F5E9; border: 1px solid #C8E6C9; border-radius: 8px; }"));
+    auto* noteRow = new QHBoxLayout(note);
+    noteRow->setContentsMargins(12, 10, 12, 10);
+    noteRow->setSpacing(8);
+    noteRow->addWidget(iconLabel(QStringLiteral("info_outline"), kGreen, 20, note), 0,
+                       Qt::AlignTop);
+    auto* noteText = plainLabel(QStringLiteral("Os filtros serão aplicados aos dados do dashboard"),
+                                QStringLiteral("color: #2E7D32; font-size: 12px; border: none;"),
+                                note);
+    noteText->setWordWrap(true);
+    noteRow->addWidget(noteText, 1);
+    column->addWidget(note);
+    column->addStretch(1);
+    return sidebar;
+}
+
+void FinancialScreen::_clearFilters() {
+    m_paymentMethod->setCurrentIndex(-1);
+    m_saleType->setCurrentIndex(-1);
+}
