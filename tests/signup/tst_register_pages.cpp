@@ -70,6 +70,9 @@ void checkRule(SignupFixture& f, QWidget* page, Values values, const QString& bu
     QCOMPARE(errorOf(page, name), error);
     if (error.isEmpty()) {
         QTRY_COMPARE(f.session.backend.count("POST", path), 1);
+        // The sign-up answer is handled by the app-wide model; let it end
+        // before the fixture takes that model away under it.
+        QTRY_VERIFY(!f.auth()->isLoading() && !f.model()->isLoading());
     } else {
         for (const auto& [other, text] : values)
             if (other != name && other != u"confirmPasswordField")
