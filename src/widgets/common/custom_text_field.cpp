@@ -205,6 +205,13 @@ int CustomTextField::boxHeight() const {
 void CustomTextField::updatePrefix() {
     const Metrics m = metricsFor(m_options.isLarge);
     const QColor colour = isEnabled() ? AppTheme::brandGreen : kDisabledGrey;
+    if (!m_options.prefixText.isEmpty()) {
+        m_prefix->setText(m_options.prefixText);
+        m_prefix->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                    .arg(isEnabled() ? QStringLiteral("#424242") : kDisabledGrey.name())
+                                    .arg(m.textPx));
+        return;
+    }
     m_prefix->setPixmap(
         m_options.prefixIcon.isEmpty()
             ? QPixmap()

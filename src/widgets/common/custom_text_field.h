@@ -30,6 +30,7 @@ public:
         QString label{};
         QString hint{};             // placeholder while empty and focused
         QString prefixIcon{};       // icon name (AppIcons); empty keeps an empty slot
+        QString prefixText{};       // a text in the slot instead of an icon (e.g. "R$ ")
         QWidget* suffix = nullptr;  // a button at the end; the field takes it
         KeyboardType keyboardType = KeyboardType::Text;  // input-method hint only
         bool obscureText = false;
