@@ -27,11 +27,6 @@ namespace {
 const QColor kOutline(0x9E, 0x9E, 0x9E);
 const QColor kPlaceholderGrey(0x9E, 0x9E, 0x9E);
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 13px;"));
-    return label;
-}
 
 // The page's masked fields: the text is rebuilt from its digits on every
 // edit (mask characters typed, pasted or deleted do not count), cut to
@@ -80,6 +75,18 @@ protected:
         p.drawPixmap(width() - 32, (height() - 24) / 2, arrow);
     }
 };
+
+// A caption on the top outline of `block`'s control, where an outlined
+// field's floating label sits, over the form's `background`.
+void outlineCaption(const QString& text, QWidget* block, const QString& background) {
+    auto* caption = new QLabel(text, block);
+    caption->setStyleSheet(
+        QStringLiteral("color: #616161; font-size: 12px; padding: 0 4px; background: %1;").arg(background));
+    caption->adjustSize();
+    caption->move(12, 8 - caption->height() / 2);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caption->raise();
+}
 
 QCoro::Task<> runPicker(QPointer<BirthDateField> field, std::optional<QDate> chosen) {
     const QDate today = QDate::currentDate();
@@ -198,7 +205,7 @@ void BirthDateField::paintEvent(QPaintEvent*) {
     const bool focused = hasFocus();
     QPen pen(focused ? AppTheme::brandGreen : kOutline, focused ? 2 : 1);
     p.setPen(pen);
-    p.setBrush(Qt::white);
+    p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
 }
 
@@ -215,6 +222,7 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
                                        QWidget* parent)
     : QObject(parent), m_variant(variant), m_customer(customer) {
     const bool page = variant == Variant::Page;
+    const QString background = page ? QStringLiteral("#F5F5F5") : QStringLiteral("white");
     if (customer) m_documentType = customer->documentType == u"cnpj" ? QStringLiteral("cnpj")
                                                                      : QStringLiteral("cpf");
 
@@ -243,6 +251,7 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     m_phone->setObjectName(QStringLiteral("customerPhoneField"));
 
     CustomTextField::Options documentOptions;
+    documentOptions.label = m_documentType == u"cnpj" ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
     documentOptions.keyboardType = CustomTextField::KeyboardType::Number;
     if (page) {
         documentOptions.inputFormatters = {maskedDigits(
@@ -259,16 +268,18 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     m_document = new CustomTextField(documentOptions, parent);
     m_document->setObjectName(QStringLiteral("customerDocumentField"));
 
+    // The choice lines up with the outlined fields beside it: its caption
+    // sits on the outline, where a field's floating label does.
     m_typeBlock = new QWidget(parent);
     m_typeBlock->setObjectName(QStringLiteral("customerDocumentTypeBlock"));
     auto* typeColumn = new QVBoxLayout(m_typeBlock);
-    typeColumn->setContentsMargins(0, 0, 0, 0);
-    typeColumn->setSpacing(4);
-    typeColumn->addWidget(caption(QStringLiteral("Tipo"), m_typeBlock));
+    typeColumn->setContentsMargins(0, 8, 0, 0);
+    typeColumn->setSpacing(0);
     m_type = new TypeChoice(m_typeBlock);
     m_type->setObjectName(QStringLiteral("customerDocumentType"));
     m_type->setAccessibleName(QStringLiteral("Tipo"));
     typeColumn->addWidget(m_type);
+    outlineCaption(QStringLiteral("Tipo"), m_typeBlock, background);
     m_type->setCurrentIndex(m_documentType == u"cnpj" ? 1 : 0);
     connect(m_type, &QComboBox::activated, this, [this](int index) {
         setDocumentType(m_type->itemData(index).toString());
@@ -277,13 +288,13 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     m_birthBlock = new QWidget(parent);
     m_birthBlock->setObjectName(QStringLiteral("customerBirthDateBlock"));
     auto* birthColumn = new QVBoxLayout(m_birthBlock);
-    birthColumn->setContentsMargins(0, 0, 0, 0);
-    birthColumn->setSpacing(4);
-    birthColumn->addWidget(caption(QStringLiteral("Data de Nascimento"), m_birthBlock));
+    birthColumn->setContentsMargins(0, 8, 0, 0);
+    birthColumn->setSpacing(0);
     m_birthDate = new BirthDateField(
         page ? QStringLiteral("Selecionar data") : QStringLiteral("Selecione a data"), !page,
         m_birthBlock);
     birthColumn->addWidget(m_birthDate);
+    outlineCaption(QStringLiteral("Data de Nascimento"), m_birthBlock, background);
 
     m_address = field(QStringLiteral("customerAddressField"),
                       page ? QStringLiteral("Endereço") : QStringLiteral("Logradouro"), parent);

@@ -92,6 +92,13 @@ inline void retype(CustomTextField* f, const QString& text) {
     type(f, text);
 }
 
+// Saves a picture of `widget` when QUORVEL_GALLERY_DIR is set.
+inline void snapshot(QWidget* widget, const QString& name) {
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("QUORVEL_GALLERY_DIR");
+    if (!dir.isEmpty()) widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 inline void press(QObject* root, const QString& name) {
     QTest::mouseClick(child<QAbstractButton>(root, name), Qt::LeftButton);
 }

@@ -350,6 +350,15 @@ private slots:
                  page ? QString::fromUtf8("Endereço") : QStringLiteral("Logradouro"));
         QCOMPARE(field(form.widget, QStringLiteral("customerCreditLimitField"))->label(),
                  page ? QString::fromUtf8("Limite de Crédito") : QString::fromUtf8("Limite de Crédito (R$)"));
+        for (const QSize size : {QSize(AppWindow::kWidth, AppWindow::kHeight),
+                                 QSize(AppWindow::kMinWidth, AppWindow::kMinHeight)}) {
+            f.window->resize(size);
+            snapshot(f.window.get(), QStringLiteral("customer_%1_%2_%3")
+                                         .arg(page ? "page" : "panel", editing ? "edit" : "new")
+                                         .arg(size.width()));
+        }
+        f.window->resize(AppWindow::kWidth, AppWindow::kHeight);
+        QApplication::processEvents();
         auto* dateText = child<QLabel>(form.widget, QStringLiteral("customerBirthDateText"));
         if (!editing)
             QCOMPARE(dateText->text(), page ? QStringLiteral("Selecionar data") : QStringLiteral("Selecione a data"));
@@ -418,6 +427,7 @@ private slots:
             QVERIFY(!child(form.widget, QStringLiteral("customerSidebarCancel"))->isEnabled());
             QVERIFY(child(form.widget, QStringLiteral("customerSidebarClose"))->isEnabled());
         }
+        snapshot(f.window.get(), page ? QStringLiteral("customer_page_saving") : QStringLiteral("customer_panel_saving"));
         if (page) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^❌ Erro no formulário: Exception: Erro ao criar cliente: Exception: Recusado$")));
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Recusado"), 5000);
         QCOMPARE(f.lastColour(), kRed);
@@ -582,6 +592,7 @@ private slots:
         QCOMPARE(calendar->selectedDate(), today.addDays(-30 * 365));
         QCOMPARE(calendar->minimumDate(), QDate(1900, 1, 1));
         QCOMPARE(calendar->maximumDate(), today);
+        snapshot(f.window.get(), QStringLiteral("customer_date_picker"));
         calendar->setSelectedDate(QDate(1988, 7, 9));
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("datePickerOk")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(dateField->date(), std::optional(QDate(1988, 7, 9)), 2000);
