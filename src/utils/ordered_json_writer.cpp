@@ -1,0 +1,389 @@
+// JSON text out of OrderedJson values: the writer and the number format.
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "utils/ordered_json.h"
+#include "utils/ordered_json_p.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace ordered_json_detail;
+
+namespace {
+
+// Prices and weights have one to three decimals: such a value is written as
+// m / 10^d with the fewest digits d for which that quotient is the value
+// itself. Below 10^12 the scaled value is exact enough for the rounding to
+// find m, and only one text with d decimals lies that close to the value, so
+// this is the text the general shortest-form search gives, in the same fixed
+// notation (never longer than the exponent form with at most three
+// decimals). Gives 0 for any other value.
+qsizetype writeShortDecimal(double value, char* buf) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3 && magnitude < 1e12)) return 0;
+    static constexpr double kScales[] = {10.0, 100.0, 1000.0};
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+        const double scale = kScales[decimals - 1];
+        const double scaled = std::nearbyint(magnitude * scale);
+        if (scaled / scale != magnitude) continue;
+        char digits[24];
+        const qsizetype count =
+            std::to_chars(digits, digits + sizeof digits, qint64(scaled)).ptr - digits;
+        char* p = buf;
+        if (value < 0) *p++ = '-';
+        const qsizetype whole = count - decimals;
+        if (whole > 0) {
+            std::memcpy(p, digits, size_t(whole));
+            p += whole;
+        } else {
+            *p++ = '0';
+        }
+        *p++ = '.';
+        for (qsizetype i = whole; i < 0; ++i) *p++ = '0';
+        const qsizetype from = std::max<qsizetype>(whole, 0);
+        std::memcpy(p, digits + from, size_t(count - from));
+        p += count - from;
+        return p - buf;
+    }
+    return 0;
+}
+
+// Shortest text that reads back as `value`, always with a fraction or an
+// exponent; `buf` holds at least 64 characters. Returns the length.
+qsizetype writeDouble(double value, char* buf) {
+    // JSON has no literal for these; null keeps the body decodable.
+    if (!std::isfinite(value)) {
+        std::memcpy(buf, "null", 4);
+        return 4;
+    }
+    if (value == std::trunc(value) && std::fabs(value) < 1e21) {
+        auto res = std::to_chars(buf, buf + 60, value, std::chars_format::fixed, 0);
+        qsizetype n = res.ptr - buf;
+        buf[n++] = '.';
+        buf[n++] = '0';
+        return n;  // "-0" becomes "-0.0" like any other whole number
+    }
+    if (const qsizetype n = writeShortDecimal(value, buf)) return n;
+    auto res = std::to_chars(buf, buf + 60, value);  // shortest round trip
+    qsizetype n = res.ptr - buf;
+    // Match the usual "1e+21" / "1.5e-7" forms; to_chars writes "1e+21" and "1.5e-07".
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', size_t(n)));
+    if (e) {
+        qsizetype at = e - buf + 1;
+        const char sign = buf[at] == '-' ? '-' : '+';
+        qsizetype digits = at;
+        if (buf[digits] == '-' || buf[digits] == '+') ++digits;
+        while (digits < n - 1 && buf[digits] == '0') ++digits;
+        char exponent[8];
+        const qsizetype exponentLength = n - digits;
+        std::memcpy(exponent, buf + digits, size_t(exponentLength));
+        buf[at++] = sign;
+        std::memcpy(buf + at, exponent, size_t(exponentLength));
+        n = at + exponentLength;
+    }
+    return n;
+}
+
+// Writes JSON text into one growing buffer: most of a large reply's cost is
+// small appends, so they go straight into memory reserved ahead.
+class JsonWriter {
+public:
+    QByteArray take() {
+        m_buffer.truncate(m_length);
+        return std::move(m_buffer);
+    }
+
+    void value(const OrderedJson& v) {
+        switch (v.type()) {
+            case OrderedJson::Type::Null:
+                raw("null", 4);
+                break;
+            case OrderedJson::Type::Bool:
+                v.toBool() ? raw("true", 4) : raw("false", 5);
+                break;
+            case OrderedJson::Type::Integer: {
+                char* out = reserve(24);
+                m_length += std::to_chars(out, out + 24, v.toInteger()).ptr - out;
+                break;
+            }
+            case OrderedJson::Type::Double:
+                m_length += writeDouble(v.toDouble(), reserve(64));
+                break;
+            case OrderedJson::Type::String:
+                quoted(v.toString());
+                break;
+            case OrderedJson::Type::Array: {
+                byte('[');
+                const QList<OrderedJson>& elements = v.elements();
+                const qsizetype start = m_length;
+                for (qsizetype i = 0; i < elements.size(); ++i) {
+                    if (i) byte(',');
+                    value(elements[i]);
+                    // A long list of records: room for all of it, judged by
+                    // the first few, spares copying the text at each growth.
+                    if (i + 1 == kSampleElements && elements.size() >= 8 * kSampleElements) {
+                        const qsizetype perElement = (m_length - start) / kSampleElements + 1;
+                        reserve(perElement * (elements.size() - kSampleElements) * 17 / 16);
+                    }
+                }
+                byte(']');
+                break;
+            }
+            case OrderedJson::Type::Object: {
+                byte('{');
+                bool first = true;
+                for (const auto& m : v.members()) {
+                    if (!first) byte(',');
+                    first = false;
+                    key(m.first);
+                    byte(':');
+                    value(m.second);
+                }
+                byte('}');
+                break;
+            }
+        }
+    }
+
+    void quoted(const QString& text) {
+        const qsizetype start = m_length;
+        // Worst case per UTF-16 unit: six bytes of a \u00XX escape.
+        char* out = reserve(text.size() * 6 + 2);
+        char* p = out;
+        *p++ = '"';
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = s + text.size();
+        const char16_t* const first = s;
+        while (s < end) {
+#if defined(__SSE2__)
+            // Eight characters at a time while they need no escape and no
+            // multi-byte form; a last group shorter than eight is taken
+            // together with the characters before it, when all of those went
+            // out one byte each.
+            const char16_t* group = s;
+            if (end - s < 8 && end - first >= 8 && p - out - 1 == s - first) group = end - 8;
+            if (end - group >= 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+                const __m128i ascii = _mm_cmpeq_epi16(
+                    _mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+                const __m128i special =
+                    _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)),
+                                 _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
+                                              _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+                if (_mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF) {
+                    p -= s - group;
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+                    s = group + 8;
+                    p += 8;
+                    continue;
+                }
+            }
+#endif
+            const char16_t* const stop = std::min(end, s + 8);
+            while (s < stop) {
+                const char16_t c = *s++;
+                if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+                    *p++ = char(c);
+                } else if (c < 0x80) {
+                    p = ascii(p, char(c));
+                } else if (c < 0x800) {
+                    *p++ = char(0xC0 | (c >> 6));
+                    *p++ = char(0x80 | (c & 0x3F));
+                } else if (c >= 0xD800 && c <= 0xDFFF) {
+                    if (c >= 0xDC00 || s == end || *s < 0xDC00 || *s > 0xDFFF) {
+                        // A lone surrogate: leave it to Qt's own encoder.
+                        m_length = start;
+                        quotedThroughQt(text);
+                        return;
+                    }
+                    const char32_t code =
+                        0x10000 + ((char32_t(c) - 0xD800) << 10) + (*s++ - 0xDC00);
+                    *p++ = char(0xF0 | (code >> 18));
+                    *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                    *p++ = char(0x80 | (code & 0x3F));
+                } else {
+                    *p++ = char(0xE0 | (c >> 12));
+                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *p++ = char(0x80 | (c & 0x3F));
+                }
+            }
+        }
+        *p++ = '"';
+        m_length += p - out;
+    }
+
+    // Records in a list repeat the same keys, mostly sharing one stored
+    // text: each key's JSON form is made once per document and found again
+    // by the address of its text. The entry keeps a copy of the key, so that
+    // address cannot be freed and reused by another key meanwhile.
+    void key(const QString& text) {
+        const qsizetype size = text.size();
+        // Small documents are written before a table would pay for itself.
+        if (size == 0 || size > 64 || ++m_keysWritten < 64) {
+            quoted(text);
+            return;
+        }
+        if (!m_keys) m_keys = std::make_unique<std::array<KeyEntry, kKeyEntries>>();
+        const quint64 address = reinterpret_cast<quintptr>(text.constData());
+        const size_t home = size_t((address * 0x9E3779B97F4A7C15ull) >> 56);  // 0..255
+        KeyEntry* vacant = nullptr;
+        for (size_t probe = 0; probe < 4; ++probe) {
+            KeyEntry& entry = (*m_keys)[(home + probe) % kKeyEntries];
+            if (entry.text.constData() == text.constData() && entry.text.size() == size) {
+                raw(entry.encoded.constData(), entry.encoded.size());
+                return;
+            }
+            if (!vacant && entry.text.isEmpty()) vacant = &entry;
+        }
+        KeyEntry& entry = vacant ? *vacant : (*m_keys)[home];
+        const qsizetype start = m_length;
+        quoted(text);
+        entry.text = text;
+        entry.encoded = QByteArray(m_buffer.constData() + start, m_length - start);
+    }
+
+private:
+    struct KeyEntry {
+        QString text;
+        QByteArray encoded;
+    };
+    static constexpr size_t kKeyEntries = 256;
+    static constexpr qsizetype kSampleElements = 8;
+
+    // Copies n bytes, Width <= n <= 2 * Width, as a head and a tail that may
+    // overlap.
+    template <size_t Width>
+    static void moveOverlapping(char* out, const char* text, qsizetype n) {
+        char head[Width];
+        char tail[Width];
+        std::memcpy(head, text, Width);
+        std::memcpy(tail, text + n - qsizetype(Width), Width);
+        std::memcpy(out, head, Width);
+        std::memcpy(out + n - qsizetype(Width), tail, Width);
+    }
+
+    char* reserve(qsizetype extra) {
+        if (m_length + extra > m_buffer.size())
+            m_buffer.resize(std::max<qsizetype>(m_buffer.size() * 2, m_length + extra + 256));
+        return m_buffer.data() + m_length;
+    }
+
+    void raw(const char* text, qsizetype n) {
+        char* out = reserve(n);
+        // Keys and literals are short: two overlapping fixed-size moves
+        // instead of a call.
+        if (n >= 16 && n <= 32) {
+            moveOverlapping<16>(out, text, n);
+        } else if (n >= 8 && n < 16) {
+            moveOverlapping<8>(out, text, n);
+        } else if (n >= 4 && n < 8) {
+            moveOverlapping<4>(out, text, n);
+        } else {
+            std::memcpy(out, text, size_t(n));
+        }
+        m_length += n;
+    }
+
+    void byte(char c) {
+        *reserve(1) = c;
+        ++m_length;
+    }
+
+    // One byte of UTF-8 below 0x80, escaped as JSON needs.
+    static char* ascii(char* p, char c) {
+        switch (c) {
+            case '"':
+                *p++ = '\\';
+                *p++ = '"';
+                return p;
+            case '\\':
+                *p++ = '\\';
+                *p++ = '\\';
+                return p;
+            case '\b':
+                *p++ = '\\';
+                *p++ = 'b';
+                return p;
+            case '\f':
+                *p++ = '\\';
+                *p++ = 'f';
+                return p;
+            case '\n':
+                *p++ = '\\';
+                *p++ = 'n';
+                return p;
+            case '\r':
+                *p++ = '\\';
+                *p++ = 'r';
+                return p;
+            case '\t':
+                *p++ = '\\';
+                *p++ = 't';
+                return p;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    *p++ = '\\';
+                    *p++ = 'u';
+                    *p++ = '0';
+                    *p++ = '0';
+                    *p++ = hex[static_cast<unsigned char>(c) >> 4];
+                    *p++ = hex[c & 0xF];
+                } else {
+                    *p++ = c;
+                }
+                return p;
+        }
+    }
+
+    void quotedThroughQt(const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        char* out = reserve(utf8.size() * 6 + 2);
+        char* p = out;
+        *p++ = '"';
+        for (const char c : utf8) p = ascii(p, c);
+        *p++ = '"';
+        m_length += p - out;
+    }
+
+    QByteArray m_buffer;
+    qsizetype m_length = 0;
+    std::unique_ptr<std::array<KeyEntry, kKeyEntries>> m_keys;
+    int m_keysWritten = 0;
+};
+
+}  // namespace
+
+QByteArray OrderedJson::toJson() const {
+    JsonWriter writer;
+    writer.value(*this);
+    return writer.take();
+}
+
+void OrderedJson::write(QByteArray& out) const {
+    out += toJson();
+}
+
+namespace json_text {
+
+QByteArray formatDouble(double value) {
+    char buf[64];
+    return QByteArray(buf, writeDouble(value, buf));
+}
+
+void appendQuoted(QByteArray& out, const QString& text) {
+    JsonWriter writer;
+    writer.quoted(text);
+    out += writer.take();
+}
+
+}  // namespace json_text
