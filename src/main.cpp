@@ -14,11 +14,15 @@ int main(int argc, char** argv) {
     AppWindow* window = root.build();
     installTerminationHandler([window] { window->close(); });
     try {
-        window_shell::whenReady(window, [window] { window->setUpWindow(); });
+        window_shell::whenReady(window, [window, &root] {
+            window->setUpWindow();
+            root.reportStartProblems();
+        });
     } catch (const std::exception& e) {
         qWarning().noquote() << "Aviso: Não foi possível configurar a janela do Windows: " +
                                     QString::fromUtf8(e.what());
         window->show();
+        root.reportStartProblems();
     }
     return app.exec();
 }

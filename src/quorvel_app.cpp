@@ -1,6 +1,8 @@
 #include "quorvel_app.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include "core/theme/app_theme.h"
 #include "providers/auth_provider.h"
@@ -10,12 +12,21 @@
 #include "providers/registration_provider.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
+#include "services/app_config.h"
+#include "services/preference_store.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+// Long enough to be read: these messages explain a lasting condition.
+constexpr int kStartProblemMs = 12000;
+}  // namespace
 
 QuorvelApp::QuorvelApp() = default;
 
 QuorvelApp::~QuorvelApp() {
+    PreferenceStore::setUnsavedListener(nullptr);
     delete m_window;
     ProviderRegistry::instance().clear();
 }
@@ -50,6 +61,18 @@ void QuorvelApp::applyTheme() {
     QApplication::setPalette(theme.palette);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         app->setStyleSheet(theme.styleSheet);
+}
+
+void QuorvelApp::reportStartProblems() {
+    const QString problem = AppConfig::fileProblem();
+    if (!problem.isEmpty() && m_window) showErrorMessage(m_window, problem, kStartProblemMs);
+    QPointer<AppWindow> window = m_window;
+    PreferenceStore::setUnsavedListener([window](const QString& text) {
+        // Told from inside a write: the message goes up once that is done.
+        QTimer::singleShot(0, window, [window, text] {
+            if (window) showWarningMessage(window, text, kStartProblemMs);
+        });
+    });
 }
 
 AppWindow* QuorvelApp::build() {

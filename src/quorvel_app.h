@@ -18,6 +18,11 @@ public:
     AppWindow* build();
     AppWindow* window() const { return m_window; }
 
+    // Tells the user, after the first frame, what kept the installation's
+    // settings from being read (console and message, with the file's path);
+    // from then on preferences that cannot be saved are reported the same way.
+    void reportStartProblems();
+
     static void registerProviders();
     static void registerRoutes(Navigator* navigator);
     static void applyTheme();

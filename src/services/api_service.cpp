@@ -34,21 +34,37 @@ HttpHeaders withJsonBody(HttpHeaders headers) {
     return headers;
 }
 
-QString decodeBody(const HttpResult& reply) {
+QByteArray charsetOf(const HttpResult& reply) {
     const QByteArray contentType = reply.header("Content-Type").toLower();
     const int at = contentType.indexOf("charset=");
-    if (at >= 0) {
-        QByteArray charset = contentType.mid(at + 8);
-        const int end = charset.indexOf(';');
-        if (end >= 0) charset.truncate(end);
-        charset = charset.trimmed();
-        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
-            charset = charset.mid(1, charset.size() - 2);
+    if (at < 0) return {};
+    QByteArray charset = contentType.mid(at + 8);
+    const int end = charset.indexOf(';');
+    if (end >= 0) charset.truncate(end);
+    charset = charset.trimmed();
+    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+        charset = charset.mid(1, charset.size() - 2);
+    return charset;
+}
+
+// The reply's body as UTF-8 bytes, decoded by the charset its content type
+// names; without one, "application/json" is UTF-8 and anything else Latin-1.
+// A UTF-8 body is used as it came, without a round trip through UTF-16: the
+// parser decodes each text itself.
+QByteArray utf8Body(const HttpResult& reply) {
+    const QByteArray charset = charsetOf(reply);
+    if (!charset.isEmpty()) {
+        if (charset == "utf-8" || charset == "utf8") return reply.body;
         QStringDecoder decoder(charset.constData());
-        if (decoder.isValid()) return decoder(reply.body);
+        if (decoder.isValid()) return QString(decoder(reply.body)).toUtf8();
     }
-    if (contentType.startsWith("application/json")) return QString::fromUtf8(reply.body);
-    return QString::fromLatin1(reply.body);
+    if (reply.header("Content-Type").trimmed().toLower().startsWith("application/json"))
+        return reply.body;
+    return QString::fromLatin1(reply.body).toUtf8();
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 }  // namespace
@@ -126,8 +142,16 @@ void ApiService::_ensureUsableRoot() {
 }
 
 OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
+    if (reply.refusedRedirect.isValid())
+        throw ApiException(
+            QStringLiteral("O servidor redirecionou a requisição para outro endereço (%1), que não é "
+                           "seguido.")
+                .arg(reply.refusedRedirect.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                                    QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                         .toString()),
+            reply.status);
     try {
-        QString body = decodeBody(reply);
+        QByteArray body = utf8Body(reply);
         if (body.isEmpty()) {
             switch (reply.status) {
                 case 500:
@@ -140,21 +164,26 @@ OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
                     throw ApiException(QStringLiteral("Resposta vazia do servidor"));
             }
         }
-        if (body.contains(QLatin1String("<br />")) || body.contains(QLatin1String("<b>Warning</b>")) ||
-            body.contains(QLatin1String("<html>")) || body.contains(QLatin1String("<!DOCTYPE"))) {
-            qsizetype start = body.indexOf(QLatin1String("{\"success\""));
-            if (start < 0) start = body.indexOf(QLatin1String("{\"data\""));
-            if (start < 0) start = body.indexOf(QLatin1Char('{'));
+        // Every marker starts with "<": a reply without one (the usual JSON)
+        // is looked through once, not once per marker.
+        if (body.contains('<') &&
+            (body.contains("<br />") || body.contains("<b>Warning</b>") || body.contains("<html>") ||
+             body.contains("<!DOCTYPE"))) {
+            qsizetype start = body.indexOf("{\"success\"");
+            if (start < 0) start = body.indexOf("{\"data\"");
+            if (start < 0) start = body.indexOf('{');
             if (start < 0)
                 throw ApiException(QStringLiteral("Não foi possível extrair JSON do HTML/warnings PHP"));
             body = body.mid(start);
         }
-        const QString trimmed = body.trimmed();
-        if (trimmed.startsWith(QLatin1String("<!DOCTYPE")) || trimmed.startsWith(QLatin1String("<html")))
+        qsizetype first = 0;
+        while (first < body.size() && isBlank(body[first])) ++first;
+        const QByteArrayView rest = QByteArrayView(body).sliced(first);
+        if (rest.startsWith("<!DOCTYPE") || rest.startsWith("<html"))
             throw ApiException(QStringLiteral("Servidor retornou HTML ao invés de JSON"));
 
         QString parseError;
-        const OrderedJson document = OrderedJson::parse(body.toUtf8(), &parseError);
+        const OrderedJson document = OrderedJson::parse(body, &parseError);
         if (!parseError.isEmpty()) throw std::runtime_error(parseError.toStdString());
         if (!document.isObject())
             throw std::runtime_error(
@@ -185,6 +214,8 @@ QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParam
         qDebug().noquote() << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
         const HttpResult result =
             co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
+        // The same reply would pass its limit again.
+        if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
         if (result.kind == HttpResult::Kind::Replied) {
             try {
                 co_return _handleResponse(result);
@@ -219,6 +250,7 @@ QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {
             << QStringLiteral("❌ POST Falhou (tentativa %1/3): %2").arg(attempt).arg(result.errorText);
         if (result.kind == HttpResult::Kind::TimedOut)
             throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
+        if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
         if (result.kind != HttpResult::Kind::NotDelivered)
             throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText);
         lastFailure = result.errorText;
@@ -231,6 +263,7 @@ QCoro::Task<OrderedJson> ApiService::_put(QString path, OrderedJson body) {
     _ensureUsableRoot();
     const HttpResult result = co_await HttpClient::send("PUT", _url(path), withJsonBody(_headers()),
                                                         body.toJson(), timing().attemptTimeout);
+    if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
     if (result.kind != HttpResult::Kind::Replied)
         throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText);
     try {
@@ -266,6 +299,9 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
             break;
         case HttpResult::Kind::ProtocolError:
             message = QStringLiteral("Erro HTTP: ") + result.errorText.section(QStringLiteral(": "), 1);
+            break;
+        case HttpResult::Kind::TooLarge:
+            message = result.errorText;
             break;
     }
     qDebug().noquote() << "API DELETE Error:" << result.errorText;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
@@ -20,6 +21,8 @@ struct Values {
     QString paymentApiRoot = QStringLiteral(QUORVEL_DEFAULT_MP_API_ROOT);
     QString paymentAccessToken = QStringLiteral(QUORVEL_DEFAULT_MP_ACCESS_TOKEN);
     QString pixNotificationUrl = QStringLiteral(QUORVEL_DEFAULT_MP_NOTIFICATION_URL);
+    qint64 maxReplyBytes = AppConfig::kDefaultMaxReplyBytes;
+    QString fileProblem;
 };
 
 QString stripSlash(QString s) {
@@ -28,9 +31,55 @@ QString stripSlash(QString s) {
     return s;
 }
 
+// QSettings reads almost anything as ini text and drops what it cannot use
+// without a word; a line that is neither a section, a key with its value nor
+// a comment is taken as a damaged file rather than silently ignored.
+int firstMalformedLine(const QByteArray& text) {
+    int number = 0;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        ++number;
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']')) return number;
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (eq <= 0) return number;
+    }
+    return 0;
+}
+
+QString checkFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Não foi possível ler o arquivo de configuração %1 (%2).")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    const QByteArray text = file.readAll();
+    if (text.contains('\0'))
+        return QStringLiteral("O arquivo de configuração %1 está corrompido.")
+            .arg(QDir::toNativeSeparators(path));
+    if (const int line = firstMalformedLine(text))
+        return QStringLiteral("O arquivo de configuração %1 está mal formado (linha %2).")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(line);
+    return {};
+}
+
 void readIni(Values& v, const QString& path) {
     if (!QFileInfo::exists(path)) return;
+    v.fileProblem = checkFile(path);
+    if (!v.fileProblem.isEmpty()) {
+        qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
+        return;
+    }
     QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        v.fileProblem = QStringLiteral("O arquivo de configuração %1 está mal formado.")
+                            .arg(QDir::toNativeSeparators(path));
+        qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
+        return;
+    }
     auto take = [&](const char* key, QString& target, bool slash) {
         const QVariant value = ini.value(QLatin1String(key));
         if (value.isValid()) target = slash ? stripSlash(value.toString()) : value.toString().trimmed();
@@ -41,6 +90,25 @@ void readIni(Values& v, const QString& path) {
     take("payment/api_root", v.paymentApiRoot, true);
     take("payment/access_token", v.paymentAccessToken, false);
     take("payment/pix_notification_url", v.pixNotificationUrl, false);
+    const QVariant replyLimit = ini.value(QStringLiteral("api/max_reply_mb"));
+    if (replyLimit.isValid()) {
+        bool ok = false;
+        const qint64 mb = replyLimit.toString().trimmed().toLongLong(&ok);
+        // A limit may only be raised: a smaller one would refuse the replies
+        // the program is built to take.
+        if (ok && mb * 1024 * 1024 >= AppConfig::kDefaultMaxReplyBytes && mb <= 64 * 1024)
+            v.maxReplyBytes = mb * 1024 * 1024;
+        else
+            qWarning().noquote() << "⚠️ [CONFIG] api/max_reply_mb ignorado (use um número de 64 a 65536):"
+                                 << replyLimit.toString();
+    }
+}
+
+Values defaults() {
+    Values v;
+    v.apiRoot = stripSlash(v.apiRoot);
+    v.siteRoot = stripSlash(v.siteRoot);
+    return v;
 }
 
 std::optional<Values>& storage() {
@@ -51,11 +119,12 @@ std::optional<Values>& storage() {
 Values& values() {
     auto& v = storage();
     if (!v) {
-        v.emplace();
-        v->apiRoot = stripSlash(v->apiRoot);
-        v->siteRoot = stripSlash(v->siteRoot);
-        if (QCoreApplication::instance())
-            readIni(*v, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvel.ini")));
+        // Without the application object the file beside the executable
+        // cannot be found, and defaults read now would stay for the run.
+        if (!QCoreApplication::instance())
+            qFatal("AppConfig: configuração lida antes de existir o objeto da aplicação");
+        v = defaults();
+        readIni(*v, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvel.ini")));
     }
     return *v;
 }
@@ -80,7 +149,11 @@ bool AppConfig::isApiRootAcceptable(const QString& root) {
     return !address.isNull() && address.isLoopback();
 }
 
+qint64 AppConfig::maxReplyBytes() { return values().maxReplyBytes; }
+QString AppConfig::fileProblem() { return values().fileProblem; }
+
 QString AppConfig::apiRootProblem() {
+    if (!values().fileProblem.isEmpty()) return values().fileProblem;
     const QString root = apiRoot();
     if (root.isEmpty())
         return QStringLiteral("Endereço do servidor não configurado (api/root em quorvel.ini).");
@@ -92,3 +165,9 @@ QString AppConfig::apiRootProblem() {
 void AppConfig::setApiRoot(const QString& root) { values().apiRoot = stripSlash(root); }
 void AppConfig::setSiteRoot(const QString& root) { values().siteRoot = stripSlash(root); }
 void AppConfig::setSupportEmail(const QString& email) { values().supportEmail = email; }
+
+void AppConfig::loadFrom(const QString& path) {
+    Values v = defaults();
+    readIni(v, path);
+    storage() = std::move(v);
+}

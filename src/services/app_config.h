@@ -4,7 +4,9 @@
 
 // Settings of the installation: read once from quorvel.ini beside the
 // executable, falling back to the defaults compiled in at build time.
-// Secrets here (the payment access token) are never logged.
+// Secrets here (the payment access token) are never logged. The file's place
+// comes from the application object, so nothing may read these settings
+// before it exists: doing so stops the program.
 class AppConfig {
 public:
     static QString apiRoot();
@@ -14,6 +16,15 @@ public:
     static QString paymentAccessToken();
     static QString pixNotificationUrl();
 
+    // The largest reply body the backend client takes, in bytes: 64 MB, or
+    // more when "api/max_reply_mb" asks for more (a smaller value is ignored).
+    static qint64 maxReplyBytes();
+    static constexpr qint64 kDefaultMaxReplyBytes = qint64(64) * 1024 * 1024;
+
+    // Why quorvel.ini could not be used (unreadable or malformed, naming its
+    // path), or empty. Reported at start; requests are refused with it.
+    static QString fileProblem();
+
     // Empty when the API root may be used; otherwise why requests are refused.
     static QString apiRootProblem();
     static bool isApiRootAcceptable(const QString& root);
@@ -22,4 +33,7 @@ public:
     static void setApiRoot(const QString& root);
     static void setSiteRoot(const QString& root);
     static void setSupportEmail(const QString& email);
+    // Reads the settings again, from `path` instead of the file beside the
+    // executable (tests: a broken file).
+    static void loadFrom(const QString& path);
 };

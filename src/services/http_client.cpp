@@ -11,6 +11,8 @@
 #include <memory>
 #include <qcoro/qcorosignal.h>
 
+#include "services/app_config.h"
+
 namespace {
 
 QPointer<QNetworkAccessManager>& managerSlot() {
@@ -59,24 +61,103 @@ QString textForm(HttpResult::Kind kind, const QString& detail) {
     }
 }
 
-QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds timeout) {
+int defaultPort(const QString& scheme) {
+    if (scheme == u"https") return 443;
+    if (scheme == u"http") return 80;
+    return -1;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a.scheme().toLower())) == b.port(defaultPort(b.scheme().toLower()));
+}
+
+}  // namespace
+
+bool HttpClient::mayFollowRedirect(const QUrl& from, const QUrl& to, const HttpLimits& limits) {
+    const QString fromScheme = from.scheme().toLower();
+    const QString toScheme = to.scheme().toLower();
+    if (toScheme != u"https" && toScheme != u"http") return false;
+    if (fromScheme == u"https" && toScheme != u"https") return false;
+    return limits.crossOriginRedirects || sameOrigin(from, to);
+}
+
+namespace {
+
+// Errors of the connection itself, as opposed to those Qt derives from an
+// error status: after a status line they mean the body did not arrive whole.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+std::optional<qint64>& replyLimitOverride() {
+    static std::optional<qint64> limit;
+    return limit;
+}
+
+QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds timeout,
+                              HttpLimits limits) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         rawReply, [](QNetworkReply* r) { r->deleteLater(); });
-    auto timedOut = std::make_shared<bool>(false);
+    const qint64 maxBytes = limits.maxReplyBytes.value_or(HttpClient::replyLimit());
+    struct Watch {
+        bool timedOut = false;
+        bool tooLarge = false;
+        QUrl refusedRedirect;
+        int redirectStatus = 0;
+        QByteArray body;
+    };
+    auto watch = std::make_shared<Watch>();
+    const QUrl origin = reply->url();
     QTimer timer;
     timer.setSingleShot(true);
     // When the wait ends the request is aborted, so a late reply can never be
     // taken for a second delivery of the same request.
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [timedOut, r = reply.get()] {
-        *timedOut = true;
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [watch, r = reply.get()] {
+        watch->timedOut = true;
         r->abort();
     });
+    // The body is taken as it comes, so that a reply past its limit is cut
+    // off there instead of being held whole in memory first.
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+                     [watch, maxBytes, r = reply.get()] {
+                         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+                         if (length.isValid() && length.toLongLong() > maxBytes && !watch->tooLarge) {
+                             watch->tooLarge = true;
+                             r->abort();
+                         }
+                     });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [watch, maxBytes, r = reply.get()] {
+                         if (watch->tooLarge) return;
+                         if (watch->body.size() + r->bytesAvailable() > maxBytes) {
+                             watch->tooLarge = true;
+                             watch->body.clear();
+                             r->abort();
+                             return;
+                         }
+                         watch->body += r->readAll();
+                     });
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(),
+                     [watch, limits, origin, r = reply.get()](const QUrl& target) {
+                         const QUrl to = r->url().resolved(target);
+                         if (HttpClient::mayFollowRedirect(origin, to, limits)) {
+                             emit r->redirectAllowed();
+                             return;
+                         }
+                         watch->refusedRedirect = to;
+                         watch->redirectStatus =
+                             r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                         r->abort();
+                     });
     timer.start(timeout);
     if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
     timer.stop();
 
     HttpResult result;
-    if (*timedOut) {
+    if (watch->timedOut) {
         result.kind = HttpResult::Kind::TimedOut;
         const auto ms = timeout.count();
         result.errorText = QStringLiteral("TimeoutException: sem resposta em %1 s")
@@ -84,14 +165,38 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
                                                    : QString::number(ms / 1000.0, 'f', 3));
         co_return result;
     }
+    if (watch->tooLarge) {
+        result.kind = HttpResult::Kind::TooLarge;
+        result.errorText = HttpClient::tooLargeText(maxBytes);
+        co_return result;
+    }
+    if (watch->refusedRedirect.isValid()) {
+        result.kind = HttpResult::Kind::Replied;
+        result.status = watch->redirectStatus;
+        result.headers = reply->rawHeaderPairs();
+        result.refusedRedirect = watch->refusedRedirect;
+        co_return result;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0) {
+    if (status.isValid() && status.toInt() > 0 && !isTransportError(reply->error())) {
+        if (watch->body.size() + reply->bytesAvailable() > maxBytes) {
+            result.kind = HttpResult::Kind::TooLarge;
+            result.errorText = HttpClient::tooLargeText(maxBytes);
+            co_return result;
+        }
         result.kind = HttpResult::Kind::Replied;
         result.status = status.toInt();
         result.headers = reply->rawHeaderPairs();
-        result.body = reply->readAll();
+        result.body = std::move(watch->body);
+        result.body += reply->readAll();
+        // A redirect the manager did not take up itself (a body it cannot
+        // send again) ends here all the same.
+        const QByteArray location = result.header("Location");
+        if (result.status >= 300 && result.status < 400 && !location.isEmpty())
+            result.refusedRedirect = reply->url().resolved(QUrl::fromEncoded(location));
         co_return result;
     }
+    // No status line, or a connection that closed before the whole body came.
     result.kind = classify(reply->error());
     result.errorText = textForm(result.kind, reply->errorString());
     co_return result;
@@ -128,6 +233,10 @@ QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     // Our own wait decides; the manager's default would abort silently at 30 s.
     request.setTransferTimeout(0);
+    // Each redirect is checked before it is followed: the manager would
+    // otherwise send the same headers (the login token) and body anywhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     return request;
 }
 
@@ -139,8 +248,25 @@ QByteArray HttpResult::header(const QByteArray& name) const {
     return {};
 }
 
+qint64 HttpClient::replyLimit() {
+    if (const auto& limit = replyLimitOverride()) return *limit;
+    return AppConfig::maxReplyBytes();
+}
+
+void HttpClient::setReplyLimit(std::optional<qint64> bytes) { replyLimitOverride() = bytes; }
+
+QString HttpClient::tooLargeText(qint64 limit) {
+    const qint64 mib = 1024 * 1024;
+    const QString size = limit >= mib && limit % mib == 0
+                             ? QStringLiteral("%1 MB").arg(limit / mib)
+                             : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("A resposta do servidor passou do limite de %1 e foi interrompida.")
+        .arg(size);
+}
+
 QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, HttpHeaders headers,
-                                         QByteArray body, std::chrono::milliseconds timeout) {
+                                         QByteArray body, std::chrono::milliseconds timeout,
+                                         HttpLimits limits) {
     const QNetworkRequest request = makeRequest(url, headers);
     QNetworkReply* reply = nullptr;
     if (method == "GET") {
@@ -157,13 +283,14 @@ QCoro::Task<HttpResult> HttpClient::send(QByteArray method, QUrl url, HttpHeader
     } else {
         reply = manager()->sendCustomRequest(request, method, body);
     }
-    co_return co_await await(reply, timeout);
+    co_return co_await await(reply, timeout, limits);
 }
 
 QCoro::Task<HttpResult> HttpClient::sendMultipart(QUrl url, HttpHeaders headers,
                                                   QHttpMultiPart* parts,
-                                                  std::chrono::milliseconds timeout) {
+                                                  std::chrono::milliseconds timeout,
+                                                  HttpLimits limits) {
     QNetworkReply* reply = manager()->post(makeRequest(url, headers), parts);
     parts->setParent(reply);
-    co_return co_await await(reply, timeout);
+    co_return co_await await(reply, timeout, limits);
 }

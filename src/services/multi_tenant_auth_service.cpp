@@ -21,6 +21,46 @@ PreferenceStore& store() { return PreferenceStore::instance(); }
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
+// Padded Base64 in blocks of four characters, '=' only to fill the last one.
+// Both alphabets are read, even mixed in one text: "+" and "-" are the same
+// digit, as are "/" and "_". Anything else is not a token we can look into.
+std::optional<QByteArray> decodePaddedBase64(const QString& text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    auto digit = [](char16_t c) -> int {
+        if (c >= u'A' && c <= u'Z') return c - u'A';
+        if (c >= u'a' && c <= u'z') return c - u'a' + 26;
+        if (c >= u'0' && c <= u'9') return c - u'0' + 52;
+        if (c == u'+' || c == u'-') return 62;
+        if (c == u'/' || c == u'_') return 63;
+        return -1;
+    };
+    qsizetype padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') ++padding;
+    QByteArray out;
+    out.reserve(text.size() / 4 * 3);
+    quint32 bits = 0;
+    int count = 0;
+    for (qsizetype i = 0; i < text.size() - padding; ++i) {
+        const int value = digit(text[i].unicode());
+        if (value < 0) return std::nullopt;
+        bits = (bits << 6) | quint32(value);
+        if (++count == 4) {
+            out += char(bits >> 16);
+            out += char(bits >> 8);
+            out += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 2) {
+        out += char(bits >> 4);
+    } else if (count == 3) {
+        out += char(bits >> 10);
+        out += char(bits >> 2);
+    }
+    return out;
+}
+
 const OrderedJson& requireObject(const OrderedJson& value, const char* name) {
     if (!value.isObject())
         throw JsonTypeError(QString::fromLatin1(name), value.typeName(), QStringLiteral("Map<String, dynamic>"));
@@ -187,11 +227,7 @@ bool MultiTenantAuthService::isLoggedIn() const {
 }
 
 std::optional<qint64> MultiTenantAuthService::_readExpiry(const QString& token) {
-    QByteArray raw = token.toLatin1();
-    auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        decoded = QByteArray::fromBase64Encoding(raw, QByteArray::Base64UrlEncoding |
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> decoded = decodePaddedBase64(token);
     if (!decoded || token.isEmpty()) throw FormatException(QStringLiteral("token não está em Base64"));
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(*decoded);

@@ -19,8 +19,14 @@ QCoro::Task<std::optional<QImage>> NetworkImage::load(QString address, qint64 ma
         const QByteArray method("GET");
         const HttpHeaders noHeaders;
         const std::chrono::milliseconds timeout = std::chrono::seconds(30);
+        // A picture request carries nothing to protect, so it may follow a
+        // redirect to another site (never down to plain http); its own limit
+        // stops a large download as soon as it is passed.
+        HttpLimits limits;
+        limits.maxReplyBytes = maxBytes;
+        limits.crossOriginRedirects = true;
         const HttpResult result =
-            co_await HttpClient::send(method, url, noHeaders, QByteArray(), timeout);
+            co_await HttpClient::send(method, url, noHeaders, QByteArray(), timeout, limits);
         if (result.kind != HttpResult::Kind::Replied || result.status < 200 ||
             result.status > 299 || result.body.size() > maxBytes)
             co_return std::nullopt;

@@ -1,6 +1,7 @@
 #include "services/preference_store.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QSettings>
 
 #include "platform/keychain_credential_store.h"
@@ -172,10 +173,58 @@ void PreferenceStore::remove(const QString& key) {
 void PreferenceStore::flush() {
     m_settings->sync();
     // Only a failed write counts: a file that was unreadable at load still
-    // takes new values.
-    if (m_settings->status() == QSettings::AccessError)
-        throw AppException(
-            QStringLiteral("Não foi possível gravar as preferências em %1").arg(filePath()));
+    // takes new values. Failing the write would fail a sign-in the backend
+    // accepted; the values stay in memory for this run instead.
+    if (m_settings->status() == QSettings::AccessError) reportUnsaved();
+}
+
+namespace {
+
+struct UnsavedNotice {
+    std::function<void(const QString&)> listener;
+    bool pending = false;
+    bool delivered = false;
+};
+
+UnsavedNotice& unsavedNotice() {
+    static UnsavedNotice notice;
+    return notice;
+}
+
+}  // namespace
+
+QString PreferenceStore::unsavedText() {
+    return QStringLiteral(
+        "Não foi possível salvar as preferências neste computador. Você continua conectado até "
+        "fechar o programa, mas precisará entrar novamente na próxima vez.");
+}
+
+void PreferenceStore::setUnsavedListener(std::function<void(const QString&)> listener) {
+    UnsavedNotice& notice = unsavedNotice();
+    notice.listener = std::move(listener);
+    notice.delivered = false;
+    if (notice.pending && notice.listener) {
+        notice.pending = false;
+        notice.delivered = true;
+        notice.listener(unsavedText());
+    }
+}
+
+void PreferenceStore::reportUnsaved() {
+    if (m_unsaved) return;
+    m_unsaved = true;
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ [PREFERENCES] Não foi possível gravar as preferências em %1: "
+                                "valem só até o programa fechar")
+                                .arg(QDir::toNativeSeparators(filePath()));
+    UnsavedNotice& notice = unsavedNotice();
+    if (notice.delivered) return;
+    if (notice.listener) {
+        notice.delivered = true;
+        notice.listener(unsavedText());
+    } else {
+        notice.pending = true;
+    }
 }
 
 QCoro::Task<> PreferenceStore::clear() {
@@ -186,6 +235,7 @@ QCoro::Task<> PreferenceStore::clear() {
 
 void PreferenceStore::reload() {
     m_settings->sync();
+    m_knownToken.reset();
 }
 
 QCoro::Task<std::optional<QString>> PreferenceStore::readAuthToken() {
@@ -195,17 +245,35 @@ QCoro::Task<std::optional<QString>> PreferenceStore::readAuthToken() {
         co_await saveAuthToken(*plain);
         co_return plain;
     }
-    if (m_tokenForThisRun) co_return m_tokenForThisRun;
+    // Copies: QCoro moves out of a co_returned lvalue, which would empty
+    // the member for the next read.
+    if (m_tokenForThisRun) co_return std::optional<QString>(m_tokenForThisRun);
+    if (m_knownToken) co_return std::optional<QString>(*m_knownToken);
     const CredentialResult result = co_await m_credentials->read(authTokenKey);
-    if (result.isDone()) co_return result.secret;
-    if (result.isUnavailable()) warnCredentialStoreUnavailable(result.error);
+    if (result.isDone()) {
+        m_knownToken = std::optional<QString>(result.secret);
+        co_return result.secret;
+    }
+    if (result.isUnavailable()) {
+        warnCredentialStoreUnavailable(result.error);
+    } else {
+        m_knownToken = std::optional<QString>();
+    }
     co_return std::nullopt;
 }
 
 QCoro::Task<> PreferenceStore::saveAuthToken(QString token) {
+    if (m_unsaved) {
+        // The rest of the session is not on disk either: a token stored
+        // alone would outlive a session the next start cannot restore.
+        m_tokenForThisRun = token;
+        removePlainAuthToken();
+        co_return;
+    }
     const CredentialResult result = co_await m_credentials->write(authTokenKey, token);
     if (result.isDone()) {
         m_tokenForThisRun.reset();
+        m_knownToken = std::optional<QString>(token);
     } else {
         // Never written in the clear instead: the session lasts until the
         // program ends and the next start asks for the login again.
@@ -219,7 +287,12 @@ QCoro::Task<> PreferenceStore::removeAuthToken() {
     m_tokenForThisRun.reset();
     removePlainAuthToken();
     const CredentialResult result = co_await m_credentials->remove(authTokenKey);
-    if (result.isUnavailable()) warnCredentialStoreUnavailable(result.error);
+    if (result.isUnavailable()) {
+        m_knownToken.reset();
+        warnCredentialStoreUnavailable(result.error);
+    } else {
+        m_knownToken = std::optional<QString>();
+    }
 }
 
 void PreferenceStore::removePlainAuthToken() {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,9 +49,11 @@ public:
     std::optional<bool> getBool(const QString& key) const;
 
     // Each write replaces whatever the key held, of any kind, and reaches the
-    // disk before it returns; a file that cannot be written throws AppException
-    // (the value still reads back in this run). The login token is refused
-    // here: it goes through saveAuthToken.
+    // disk before it returns. When the file cannot be written (a read-only
+    // folder, an unreadable file) the value still reads back in this run:
+    // the console gets the file's path and the user is told once, through
+    // the listener, that the preferences are kept only until the program
+    // closes. The login token is refused here: it goes through saveAuthToken.
     void setString(const QString& key, const QString& value);
     void setInt(const QString& key, qint64 value);
     void setBool(const QString& key, bool value);
@@ -61,6 +64,14 @@ public:
 
     // Reads the file again, for changes written by another program.
     void reload();
+
+    // Whether a write failed in this run: what was written lives in memory only.
+    bool isUnsaved() const { return m_unsaved; }
+    // The user's text for preferences that could not be saved.
+    static QString unsavedText();
+    // Receives unsavedText() once per run, the first time a write fails (or
+    // at once when that happened before a listener was set).
+    static void setUnsavedListener(std::function<void(const QString&)> listener);
 
     // The login token: from the credential store; a value left in the clear
     // under "auth_token" by an older version is still read, moved into the
@@ -74,9 +85,13 @@ private:
     void flush();
     void removePlainAuthToken();
     void warnCredentialStoreUnavailable(const QString& error);
+    void reportUnsaved();
 
     std::unique_ptr<QSettings> m_settings;
     std::shared_ptr<CredentialStore> m_credentials;
     std::optional<QString> m_tokenForThisRun;
+    // The credential store is asked once per run; later reads use this.
+    std::optional<std::optional<QString>> m_knownToken;
     bool m_warnedUnavailable = false;
+    bool m_unsaved = false;
 };

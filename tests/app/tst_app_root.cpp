@@ -1,12 +1,18 @@
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "await_task.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
+#include "services/app_config.h"
+#include "widgets/common/snack_bar.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
 
@@ -109,6 +115,68 @@ private slots:
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A damaged quorvel.ini is named at start, on the console and to the
+    // user, and requests are refused with the same words.
+    void brokenSettingsFileIsReportedAtStart_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("malformed") << QByteArray("[api]\nroot https://loja.example.com/backend/api\n")
+                                   << "está mal formado (linha 2)";
+        QTest::newRow("binary") << QByteArray("[api]\nroot=\0\x01\x02", 12) << "está corrompido";
+    }
+    void brokenSettingsFileIsReportedAtStart() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvel.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        auto restore = qScopeGuard([] { AppConfig::loadFrom(QString()); });
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(path)));
+        AppConfig::loadFrom(path);
+        const QString problem = AppConfig::fileProblem();
+        QVERIFY2(problem.contains(path) && problem.contains(expected), qPrintable(problem));
+        QCOMPARE(AppConfig::apiRootProblem(), problem);
+
+        QuorvelApp root;
+        AppWindow* window = root.build();
+        window->setUpWindow();
+        root.reportStartProblems();
+        QCOMPARE(SnackBarMessenger::of(window)->currentText(), problem);
+    }
+
+    // The same, as the program starts from its folder.
+    void programStartsWithBrokenSettingsFile() {
+        QTemporaryDir dir;
+        const QString binary = dir.filePath(QStringLiteral("quorvel"));
+        QVERIFY(QFile::copy(QStringLiteral(QUORVEL_BINARY), binary));
+        const QString ini = dir.filePath(QStringLiteral("quorvel.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[api\nroot=https://loja.example.com/backend/api\n");
+        file.close();
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(binary, {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"), 20000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
+        output += program.readAll();
+        const QString console = QString::fromUtf8(output);
+        QVERIFY2(console.contains(QStringLiteral("O arquivo de configuração %1 está mal formado (linha 1)").arg(ini)),
+                 qPrintable(console));
+        QVERIFY2(!console.contains(QStringLiteral("não configurado")), qPrintable(console));
     }
 };
 

@@ -1,4 +1,7 @@
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "providers/auth_provider.h"
@@ -99,6 +102,46 @@ private slots:
         QVERIFY(!ApiService::authToken());
     }
 
+    // Preferences that cannot be saved do not undo a sign-in the backend
+    // accepted: the session lasts for this run and the user is told once.
+    void loginWithUnwritablePreferences() {
+        SessionFixture f;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("Quorvel")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
+            blocker.fileName() + QStringLiteral("/preferences.ini"), f.credentials));
+        QStringList notices;
+        PreferenceStore::setUnsavedListener([&](const QString& text) { notices.append(text); });
+        auto forget = qScopeGuard([] { PreferenceStore::setUnsavedListener(nullptr); });
+        f.backend.on("POST", QStringLiteral("simple_auth.php"), signedIn());
+
+        MultiTenantAuthService service;
+        const LoginResult result =
+            awaitTask(service.login(QStringLiteral("dona@loja.com"), QStringLiteral("segredo")));
+
+        QVERIFY(result.isSuccess);
+        QCOMPARE(result.user->id, 7);
+        QCOMPARE(ApiService::authToken(), std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(f.store().getInt(QStringLiteral("user_id")), std::optional<qint64>(7));
+        QCOMPARE(notices, QStringList{PreferenceStore::unsavedText()});
+        // A token stored alone would outlive a session the next start cannot restore.
+        QVERIFY(f.credentials->entries.isEmpty());
+        QVERIFY(service.isLoggedIn());
+    }
+
+    // The restore at start asks the credential store once, not once per step.
+    void restoreReadsTheCredentialStoreOnce() {
+        SessionFixture f;
+        f.storeSession(SessionFixture::tokenExpiringIn(3 * 86400));
+        f.backend.on("POST", QStringLiteral("auth/validate"), validated());
+        AuthProvider provider;
+        awaitTask(provider.init());
+        QVERIFY(provider.user().has_value());
+        QCOMPARE(f.credentials->reads, 1);
+    }
+
     void localExpiry_data() {
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("expired");
@@ -111,6 +154,11 @@ private slots:
             << QString::fromLatin1(QByteArray("{\"exp\":1,\"n\":\"\xff\xfe?>\"}").toBase64(QByteArray::Base64UrlEncoding))
             << false;  // not UTF-8: unreadable, so not expired
         QTest::newRow("exp as text") << QString::fromLatin1(QByteArray("{\"exp\":\"1\"}").toBase64()) << false;
+        // exp 1 lies in the past: only a token that is read can expire.
+        QTest::newRow("padded") << QStringLiteral("eyJleHAiOjEwfQ==") << true;
+        QTest::newRow("unpadded is not read") << QStringLiteral("eyJleHAiOjEwfQ") << false;
+        QTest::newRow("alphabets mixed") << QStringLiteral("eyJleHAiOjEsIm4iOiI_Pz8+In0=") << true;
+        QTest::newRow("padding inside") << QStringLiteral("eyJl=HAiOjEwfQ==") << false;
     }
     void localExpiry() {
         QFETCH(QString, token);

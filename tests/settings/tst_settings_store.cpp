@@ -1,8 +1,12 @@
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
+#include "await_task.h"
 #include "fake_credential_store.h"
 #include "services/app_exception.h"
 #include "services/preference_store.h"
@@ -157,16 +161,63 @@ private slots:
         QCOMPARE(reopened->getBool(QStringLiteral("only_working_hours")), std::optional(true));
     }
 
-    void failedWriteIsReported() {
-        // The folder of the file is an ordinary file: nothing can be written.
-        QFile blocker(m_dir->filePath(QStringLiteral("not_a_folder")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        PreferenceStore store(blocker.fileName() + QStringLiteral("/preferences.ini"),
-                              std::make_shared<FakeCredentialStore>());
-        QVERIFY_THROWS_EXCEPTION(AppException,
-                                 store.setBool(QStringLiteral("sound_enabled"), false));
+    // Where the file cannot be written, values live on for this run: the
+    // console names the file and the user is told once.
+    void unwritableStoreKeepsValuesForThisRun_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("folder is an ordinary file") << "blocked";
+        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::newRow("unreadable file") << "unreadable file";
+    }
+    void unwritableStoreKeepsValuesForThisRun() {
+        QFETCH(QString, place);
+        QString filePath = path();
+        const QString folder = m_dir->filePath(QStringLiteral("prefs"));
+        if (place == u"blocked") {
+            QFile blocker(m_dir->filePath(QStringLiteral("not_a_folder")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            filePath = blocker.fileName() + QStringLiteral("/preferences.ini");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            filePath = folder + QStringLiteral("/preferences.ini");
+            QFile file(filePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[bool]\nsound_enabled=true\n");
+            file.close();
+            if (place == u"read-only folder")
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            else
+                QFile::setPermissions(filePath, QFileDevice::Permissions());
+            QFile probe(place == u"read-only folder" ? folder + QStringLiteral("/probe") : filePath);
+            if (probe.open(QIODevice::ReadWrite)) {
+                probe.close();
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("Running as root: file permissions do not stop writes here");
+            }
+        }
+        QStringList notices;
+        PreferenceStore::setUnsavedListener([&](const QString& text) { notices.append(text); });
+        auto restore = qScopeGuard([&] {
+            PreferenceStore::setUnsavedListener(nullptr);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+        });
+        PreferenceStore store(filePath, std::make_shared<FakeCredentialStore>());
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Não foi possível gravar as preferências em ") +
+                                                QRegularExpression::escape(QDir::toNativeSeparators(filePath))));
+        store.setBool(QStringLiteral("sound_enabled"), false);
+        store.setInt(QStringLiteral("user_id"), 7);
+        store.remove(QStringLiteral("user_id"));
+        awaitTask(store.saveAuthToken(QStringLiteral("tok-1")));
+
+        QVERIFY(store.isUnsaved());
         QCOMPARE(store.getBool(QStringLiteral("sound_enabled")), std::optional(false));
+        QCOMPARE(store.getInt(QStringLiteral("user_id")), std::nullopt);
+        QCOMPARE(awaitTask(store.readAuthToken()), std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(notices, QStringList{PreferenceStore::unsavedText()});
     }
 
     void loginTokenIsNeverWrittenInTheClear() {

@@ -39,6 +39,18 @@ FakeReply FakeReply::closeConnection() {
     return r;
 }
 
+FakeReply FakeReply::cutBody(int status, const QByteArray& body) {
+    FakeReply r = json(status, body);
+    r.mode = Mode::CutBody;
+    return r;
+}
+
+FakeReply FakeReply::redirect(int status, const QString& location) {
+    FakeReply r = raw(status, {}, {});
+    r.headers.append({"Location", location.toUtf8()});
+    return r;
+}
+
 QByteArray RecordedRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
@@ -183,8 +195,24 @@ void FakeBackend::onReadyRead(QTcpSocket* socket) {
 void FakeBackend::send(QTcpSocket* socket, const FakeReply& reply) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+    if (reply.chunked) {
+        out += "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n";
+        for (qsizetype at = 0; at < reply.body.size(); at += 1024) {
+            const QByteArray chunk = reply.body.mid(at, 1024);
+            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        socket->write(out);
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
+    if (reply.mode == FakeReply::Mode::CutBody) {
+        out += reply.body.left(reply.body.size() / 2);
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
+    }
     out += reply.body;
     socket->write(out);
 }

@@ -15,18 +15,25 @@ class QTcpSocket;
 
 // One scripted answer of the fake backend.
 struct FakeReply {
-    enum class Mode { Respond, NeverAnswer, Close };
+    // CutBody: the status line, headers and the full Content-Length, then
+    // half the body, and the connection closes.
+    enum class Mode { Respond, NeverAnswer, Close, CutBody };
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
     QByteArray body;
     int delayMs = 0;
     Mode mode = Mode::Respond;
+    // Sent in chunks, with no length announced up front.
+    bool chunked = false;
 
     static FakeReply json(int status, const QByteArray& body);
     static FakeReply json(const QJsonObject& object, int status = 200);
     static FakeReply raw(int status, const QByteArray& body, const QByteArray& contentType);
     static FakeReply neverAnswer();
     static FakeReply closeConnection();
+    static FakeReply cutBody(int status, const QByteArray& body);
+    // A redirect to `location` with the given status (301, 302, 303, 307, 308).
+    static FakeReply redirect(int status, const QString& location);
 };
 
 // One request as the fake backend received it, bytes as sent.

@@ -11,8 +11,10 @@ class FakeCredentialStore : public CredentialStore {
 public:
     bool available = true;
     QHash<QString, QString> entries;
+    int reads = 0;
 
     QCoro::Task<CredentialResult> read(QString key) override {
+        ++reads;
         if (!available)
             co_return CredentialResult::unavailable(QStringLiteral("no secret service"));
         if (!entries.contains(key)) co_return CredentialResult::notFound();
