@@ -1,12 +1,22 @@
-// A product list reply of 10,000 items, read into Product values and written
-// back: the stock section loads the whole list on every visit.
+// A product list reply of 10,000 items, read into Product values the way
+// getProducts reads it (transport checks, envelope, mapping) and written back
+// as request text: the stock section loads the whole list on every visit.
+// Qt's QJsonDocument::fromJson on the same bytes runs beside it as the
+// yardstick of the read path.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QString>
 
 #include "models/product.h"
+#include "services/api_service.h"
+#include "services/http_client.h"
 #include "utils/ordered_json.h"
 
 namespace {
@@ -53,13 +63,19 @@ QByteArray productsReply(int count, bool withDates = true) {
     return text;
 }
 
-QList<Product> readProducts(const QByteArray& text) {
-    const OrderedJson reply = OrderedJson::parse(text);
-    const auto& elements = reply.value("data").elements();
-    QList<Product> products;
-    products.reserve(elements.size());
-    for (const OrderedJson& element : elements) products.append(Product::fromApiMap(element));
-    return products;
+// The reply as the transport hands it over.
+HttpResult asReply(const QByteArray& text) {
+    HttpResult reply;
+    reply.status = 200;
+    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    reply.body = text;
+    return reply;
+}
+
+// What getProducts does with the reply: the transport's checks and decoding,
+// the envelope, and each element to a Product.
+QList<Product> readProducts(const HttpResult& reply) {
+    return ApiService::_productList(ApiService::_handleResponse(reply));
 }
 
 QByteArray writeProducts(const QList<Product>& products) {
@@ -68,29 +84,28 @@ QByteArray writeProducts(const QList<Product>& products) {
     return list.toJson();
 }
 
-QList<Product> mapProducts(const OrderedJson& reply) {
-    const auto& elements = reply.value("data").elements();
-    QList<Product> products;
-    products.reserve(elements.size());
-    for (const OrderedJson& element : elements) products.append(Product::fromApiMap(element));
-    return products;
-}
-
-// The whole road: reply text to products and back to JSON text.
+// The whole road: reply bytes to products and back to request text.
 void BM_ReadAndWriteProducts(benchmark::State& state) {
-    const QByteArray text = productsReply(kProducts);
-    for (auto _ : state) benchmark::DoNotOptimize(writeProducts(readProducts(text)));
+    const HttpResult reply = asReply(productsReply(kProducts));
+    for (auto _ : state) benchmark::DoNotOptimize(writeProducts(readProducts(reply)));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
 void BM_ReadProducts(benchmark::State& state) {
-    const QByteArray text = productsReply(kProducts);
-    for (auto _ : state) benchmark::DoNotOptimize(readProducts(text));
+    const HttpResult reply = asReply(productsReply(kProducts));
+    for (auto _ : state) benchmark::DoNotOptimize(readProducts(reply));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
+// The yardstick for the read path: Qt's own decoder on the same bytes.
+void BM_QJsonDocumentFromJson(benchmark::State& state) {
+    const QByteArray text = productsReply(kProducts);
+    for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void BM_WriteProducts(benchmark::State& state) {
-    const QList<Product> products = readProducts(productsReply(kProducts));
+    const QList<Product> products = readProducts(asReply(productsReply(kProducts)));
     for (auto _ : state) benchmark::DoNotOptimize(writeProducts(products));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
@@ -104,12 +119,13 @@ void BM_Step1_ParseText(benchmark::State& state) {
 
 void BM_Step2_MapToProducts(benchmark::State& state) {
     const OrderedJson reply = OrderedJson::parse(productsReply(kProducts, state.range(0) != 0));
-    for (auto _ : state) benchmark::DoNotOptimize(mapProducts(reply));
+    for (auto _ : state) benchmark::DoNotOptimize(ApiService::_productList(reply));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
 void BM_Step3_ProductsToJsonValues(benchmark::State& state) {
-    const QList<Product> products = readProducts(productsReply(kProducts, state.range(0) != 0));
+    const QList<Product> products =
+        readProducts(asReply(productsReply(kProducts, state.range(0) != 0)));
     for (auto _ : state) {
         OrderedJson list = OrderedJson::array();
         for (const Product& product : products) list.append(product.toApiMap());
@@ -120,7 +136,7 @@ void BM_Step3_ProductsToJsonValues(benchmark::State& state) {
 
 void BM_Step4_WriteText(benchmark::State& state) {
     OrderedJson list = OrderedJson::array();
-    for (const Product& product : readProducts(productsReply(kProducts)))
+    for (const Product& product : readProducts(asReply(productsReply(kProducts))))
         list.append(product.toApiMap());
     for (auto _ : state) benchmark::DoNotOptimize(list.toJson());
     state.SetItemsProcessed(state.iterations() * kProducts);
@@ -130,6 +146,7 @@ void BM_Step4_WriteText(benchmark::State& state) {
 
 BENCHMARK(BM_ReadAndWriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QJsonDocumentFromJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step1_ParseText)->Unit(benchmark::kMillisecond);
 // Argument 1: with the three dates of each product; 0: dates null.
@@ -137,4 +154,46 @@ BENCHMARK(BM_Step2_MapToProducts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Step3_ProductsToJsonValues)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step4_WriteText)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Prints the read path's time beside Qt's decoder, with the targets: the
+// whole read and write of 10,000 products within 40 ms, the read path within
+// 0.6 of QJsonDocument::fromJson on the same bytes.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const double ms = run.GetAdjustedRealTime();  // in the run's unit (ms)
+            const std::string name = run.benchmark_name();
+            if (name == "BM_ReadProducts") m_read = ms;
+            if (name == "BM_QJsonDocumentFromJson") m_fromJson = ms;
+            if (name == "BM_ReadAndWriteProducts") m_whole = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (m_read > 0 && m_fromJson > 0)
+            std::printf("read path %.1f ms = %.2fx QJsonDocument::fromJson (%.1f ms), target <= 0.60x\n",
+                        m_read, m_read / m_fromJson, m_fromJson);
+        if (m_whole > 0)
+            std::printf("read + write of %d products %.1f ms, target <= 40 ms\n", kProducts, m_whole);
+    }
+
+private:
+    double m_read = 0;
+    double m_fromJson = 0;
+    double m_whole = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -66,6 +66,8 @@ public:
     static void _ensureUsableRoot();
 
     // --- Inventory -------------------------------------------------------
+    // The products of a list reply, as getProducts reads them.
+    static QList<Product> _productList(const OrderedJson& reply);
     static QCoro::Task<QList<Product>> getProducts(int limit, int offset = 0, QString search = {});
     static QCoro::Task<qint64> createProduct(Product product);
     static QCoro::Task<bool> updateProduct(Product product);

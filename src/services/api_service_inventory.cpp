@@ -47,7 +47,11 @@ QCoro::Task<QList<Product>> ApiService::getProducts(int limit, int offset, QStri
                       {QStringLiteral("offset"), QString::number(offset)}};
     if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
     const OrderedJson reply = co_await _get(QStringLiteral("products.php"), query);
-    co_return readList<Product>(reply, &ProductApiExtension::fromApiMap);
+    co_return _productList(reply);
+}
+
+QList<Product> ApiService::_productList(const OrderedJson& reply) {
+    return readList<Product>(reply, &ProductApiExtension::fromApiMap);
 }
 
 QCoro::Task<qint64> ApiService::createProduct(Product product) {

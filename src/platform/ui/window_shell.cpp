@@ -1,10 +1,12 @@
 #include "platform/ui/window_shell.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <stdexcept>
 
 namespace window_shell {
@@ -17,6 +19,44 @@ void whenReady(QWidget* window, std::function<void()> setUp) {
     QTimer::singleShot(0, window, [guard, setUp = std::move(setUp)] {
         if (guard) setUp();
     });
+}
+
+namespace {
+
+// Waits for the window's first exposure; the frame is drawn while that event
+// is handled, so the work runs on the turn after it.
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWindow* window, QWidget* owner, std::function<void()> run)
+        : QObject(owner), m_owner(owner), m_run(std::move(run)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, m_owner, std::move(m_run));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+    std::function<void()> m_run;
+};
+
+}  // namespace
+
+void afterFirstFrame(QWidget* widget, std::function<void()> run) {
+    QWidget* top = widget->window();
+    QWindow* handle = top ? top->windowHandle() : nullptr;
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, widget, std::move(run));
+        return;
+    }
+    new FirstFrameWatch(handle, widget, std::move(run));
 }
 
 }  // namespace window_shell

@@ -12,4 +12,8 @@ void setSystemOverlayStyle(const QColor& statusBarColor);
 // Runs `setUp` once after the first frame; throws when there is no desktop
 // window to manage (no screen).
 void whenReady(QWidget* window, std::function<void()> setUp);
+// Runs `run` once, right after the window that holds `widget` has drawn its
+// first frame (at once, on the next turn, when it already has). Work that the
+// first screen does not need waits here rather than delay that frame.
+void afterFirstFrame(QWidget* widget, std::function<void()> run);
 }  // namespace window_shell

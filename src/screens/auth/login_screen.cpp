@@ -191,15 +191,16 @@ QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& titl
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
+    // The icon sits 12 px inside its box, as in the sign-up wizard's rows.
     row->addWidget(
-        new IconBox(AppIcons::pixmap(icon, Qt::white, 24, devicePixelRatioF()), 48, 24, 12, item),
+        new IconBox(AppIcons::pixmap(icon, Qt::white, 28, devicePixelRatioF()), 52, 28, 12, item),
         0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(4);
     texts->addWidget(
-        plainLabel(title, QStringLiteral("color: white; font-size: 16px; font-weight: 600;"), item));
+        plainLabel(title, QStringLiteral("color: white; font-size: 18px; font-weight: 600;"), item));
     auto* sub =
-        plainLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.8); font-size: 14px;"), item);
+        plainLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.85); font-size: 14px;"), item);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);

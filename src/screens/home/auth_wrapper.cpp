@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "platform/ui/window_shell.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
@@ -76,10 +77,18 @@ AuthWrapper::AuthWrapper(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     connect(provider<AuthProvider>(), &AuthProvider::changed, this, &AuthWrapper::_onAuthChanged);
     _chooseScreen();
-    QTimer::singleShot(0, this, &AuthWrapper::_startRestore);
 }
 
 AuthWrapper::~AuthWrapper() = default;
+
+void AuthWrapper::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_restoreAsked) return;
+    m_restoreAsked = true;
+    // The restore reaches the credential store over D-Bus and the network:
+    // the loading screen is drawn first.
+    window_shell::afterFirstFrame(this, [this] { _startRestore(); });
+}
 
 void AuthWrapper::_startRestore() {
     m_restoreRunning = true;
@@ -96,6 +105,7 @@ QCoro::Task<> AuthWrapper::_restore(QPointer<AuthWrapper> self) {
     }
     if (!self) co_return;
     self->m_restoreRunning = false;
+    self->m_restoreDone = true;
     // The model's last notification has normally chosen the screen already.
     if (self->m_shown == Screen::Loading) self->_chooseScreen();
 }

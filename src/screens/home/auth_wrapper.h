@@ -18,7 +18,11 @@ public:
 
     Screen shownScreen() const { return m_shown; }
     QWidget* currentScreen() const { return m_current; }
-    bool isRestoring() const { return m_restoreRunning; }
+    // From the start until the restore has ended (it begins after the first frame).
+    bool isRestoring() const { return m_restoreRunning || (m_restoreAsked && !m_restoreDone); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _startRestore();
@@ -31,6 +35,8 @@ private:
     Screen m_shown = Screen::None;
     bool m_restoreRunning = false;
     bool m_choicePending = false;
+    bool m_restoreAsked = false;
+    bool m_restoreDone = false;
 };
 
 // The loading screen of the restore at start.
