@@ -101,6 +101,7 @@ protected:
 private:
     void buildEditor();
     void applyStyle();
+    void applyEditorSheet();
     void updatePrefix();
     void onEditorTextChanged();
     void onUserEdited();
@@ -124,5 +125,6 @@ private:
     bool m_settingText = false;
     bool m_userEditPending = false;
     bool m_focused = false;
+    bool m_hintShown = false;
     bool m_hovered = false;
 };
