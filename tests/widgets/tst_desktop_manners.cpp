@@ -434,12 +434,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&header));
         QList<int> chosen;
         connect(&header, &WindowsCustomHeader::tabSelected, this, [&](int i) { chosen << i; });
-        auto* tab = header.findChildren<QAbstractButton*>(QStringLiteral("navigationTab")).at(1);
-        QVERIFY(tab->focusPolicy() & Qt::TabFocus);
-        tab->setFocus(Qt::TabFocusReason);
+        const auto tabs = header.findChildren<QAbstractButton*>(QStringLiteral("navigationTab"));
+        QAbstractButton* tab = tabs.at(1);
+        for (int i = 0; i < 4 && QApplication::focusWidget() != tab; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from ? from : &header, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), tab);
         QVERIFY(desktop_manners::showsFocus(tab));
         QTest::keyClick(tab, Qt::Key_Return);
         QTRY_COMPARE(chosen, QList<int>{1});
+        // Focus handed back without a Tab (a page or panel went away) shows no ring.
+        tabs.at(0)->setFocus(Qt::TabFocusReason);
+        QVERIFY(!desktop_manners::showsFocus(tabs.at(0)));
     }
 };
 

@@ -65,6 +65,11 @@ protected:
                     if (widget->focusPolicy() == Qt::WheelFocus)
                         widget->setFocusPolicy(Qt::StrongFocus);
                 }
+                // A page's scroll area is no stop of its own on the way through
+                // the controls: Tab goes straight to what it holds, and the
+                // area scrolls to whatever takes the focus.
+                if (auto* scroll = qobject_cast<QScrollArea*>(watched))
+                    scroll->setFocusPolicy(Qt::NoFocus);
                 break;
             case QEvent::Wheel:
                 if (isSelectionControl(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
@@ -74,6 +79,7 @@ protected:
                 break;
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
+                m_tabbing = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
                 auto* button = qobject_cast<QAbstractButton*>(watched);
                 if (button && button->hasFocus() && isEnter(key) && canPress(button)) {
                     button->animateClick();
@@ -81,12 +87,17 @@ protected:
                 }
                 break;
             }
+            case QEvent::MouseButtonPress:
+                m_tabbing = false;
+                break;
             case QEvent::FocusIn: {
                 if (!watched->isWidgetType()) break;
+                // Qt also moves the focus "by Tab" when the focused widget goes
+                // away (a page popped, a panel closed): only a real Tab counts.
                 const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-                watched->setProperty(kKeyboardFocus, reason == Qt::TabFocusReason ||
-                                                         reason == Qt::BacktabFocusReason ||
-                                                         reason == Qt::ShortcutFocusReason);
+                const bool byTab =
+                    m_tabbing && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+                watched->setProperty(kKeyboardFocus, byTab || reason == Qt::ShortcutFocusReason);
                 break;
             }
             default:
@@ -94,6 +105,9 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_tabbing = false;  // the last key pressed was Tab or Shift+Tab
 };
 
 class EnterSubmits : public QObject {
