@@ -29,12 +29,12 @@ void toggleMaximised(QWidget* widget) {
 namespace {
 
 // A square button of a title strip with a white icon, lit under the pointer.
-class StripButton : public QAbstractButton {
+class StripButton : public HoverButton {
 public:
     enum class Kind { Plain, Close, Back };
 
     StripButton(const QString& icon, const QString& tooltip, Kind kind, QWidget* parent)
-        : QAbstractButton(parent), m_kind(kind) {
+        : HoverButton(parent), m_kind(kind) {
         setFixedSize(window_chrome::kHeight, window_chrome::kHeight);
         setToolTip(tooltip);
         setAccessibleName(tooltip);
@@ -47,20 +47,6 @@ public:
     }
 
 protected:
-    // Hover is tracked here rather than read from the pointer, so it can be
-    // cleared when the button is hidden under it.
-    void enterEvent(QEnterEvent* event) override {
-        QAbstractButton::enterEvent(event);
-        setHovered(true);
-    }
-    void leaveEvent(QEvent* event) override {
-        QAbstractButton::leaveEvent(event);
-        setHovered(false);
-    }
-    void hideEvent(QHideEvent* event) override {
-        QAbstractButton::hideEvent(event);
-        setHovered(false);
-    }
     void mousePressEvent(QMouseEvent* event) override {
         // The second click of a double click on an overlay's own close
         // button lands here once the overlay is gone: it was never meant
@@ -76,7 +62,7 @@ protected:
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const bool hovered = m_hovered && isEnabled();
+        const bool hovered = isHovered() && isEnabled();
         if (m_kind == Kind::Close && isDown())
             p.fillRect(rect(), AppTheme::failureRed.darker(130));
         else if (m_kind == Kind::Close && hovered)
@@ -91,19 +77,33 @@ protected:
     }
 
 private:
-    void setHovered(bool hovered) {
-        if (m_hovered == hovered) return;
-        m_hovered = hovered;
-        setProperty("hovered", hovered);
-        update();
-    }
-
     Kind m_kind;
     QPixmap m_icon;
-    bool m_hovered = false;
 };
 
 }  // namespace
+
+void HoverButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    setHovered(true);
+}
+
+void HoverButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    setHovered(false);
+}
+
+void HoverButton::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    setHovered(false);
+}
+
+void HoverButton::setHovered(bool hovered) {
+    if (m_hovered == hovered) return;
+    m_hovered = hovered;
+    setProperty("hovered", hovered);
+    update();
+}
 
 MoveWindow::MoveWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("moveWindow"));

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QPoint>
 #include <QWidget>
 
-class QAbstractButton;
 class QLabel;
 
 // The window is frameless: these parts stand in for the system title bar on
@@ -14,6 +14,27 @@ namespace window_chrome {
 inline constexpr int kHeight = 48;
 void toggleMaximised(QWidget* widget);
 }  // namespace window_chrome
+
+// A button that keeps its own hover flag (the "hovered" property too): set
+// when the pointer enters, cleared when it leaves or when the button is
+// hidden under it, so no hover look outlives the pointer.
+class HoverButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using QAbstractButton::QAbstractButton;
+
+    bool isHovered() const { return m_hovered; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    bool m_hovered = false;
+};
 
 // The drag area of a title strip: a drag that starts anywhere in it (or in a
 // watched child) moves the window, a double click maximises or restores it;

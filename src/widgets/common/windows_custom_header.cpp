@@ -55,10 +55,10 @@ namespace {
 
 // One section tab: white label, lighter when hovered, with a white bar
 // under it when selected.
-class NavigationTab : public QAbstractButton {
+class NavigationTab : public HoverButton {
 public:
     NavigationTab(const QString& label, bool isSelected, QWidget* parent)
-        : QAbstractButton(parent), m_label(label), m_isSelected(isSelected) {
+        : HoverButton(parent), m_label(label), m_isSelected(isSelected) {
         setObjectName(QStringLiteral("navigationTab"));
         setProperty("selected", isSelected);
         setAccessibleName(label);
@@ -70,7 +70,6 @@ public:
     }
 
     bool isSelected() const { return m_isSelected; }
-    bool isHovered() const { return _isHovered; }
 
     QSize sizeHint() const override {
         return {labelWidth() + 2 * kPadding, WindowsCustomHeader::kHeight};
@@ -85,24 +84,11 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent* event) override {
-        QAbstractButton::enterEvent(event);
-        setHovered(true);
-    }
-    void leaveEvent(QEvent* event) override {
-        QAbstractButton::leaveEvent(event);
-        setHovered(false);
-    }
-    void hideEvent(QHideEvent* event) override {
-        // A tab hidden under the pointer never sees it leave.
-        QAbstractButton::hideEvent(event);
-        setHovered(false);
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (m_isSelected)
             p.fillRect(rect(), AppTheme::whiteAt(0.10));
-        else if (_isHovered)
+        else if (isHovered())
             p.fillRect(rect(), AppTheme::whiteAt(0.05));
         if (m_isSelected) p.fillRect(QRect(0, height() - 2, width(), 2), Qt::white);
         const QFont font = labelFont();
@@ -132,16 +118,8 @@ private:
         f.setWeight(m_isSelected ? QFont::Medium : QFont::Normal);
         return f;
     }
-    void setHovered(bool hovered) {
-        if (_isHovered == hovered) return;
-        _isHovered = hovered;
-        setProperty("hovered", hovered);
-        update();
-    }
-
     QString m_label;
     bool m_isSelected;
-    bool _isHovered = false;
 };
 
 }  // namespace
@@ -280,7 +258,7 @@ void WindowsCustomHeader::paintEvent(QPaintEvent*) {
 }
 
 HeaderActionButton::HeaderActionButton(const QString& icon, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), m_spinner(new CircularProgressIndicator(20, 2, Qt::white, this)) {
+    : HoverButton(parent), m_spinner(new CircularProgressIndicator(20, 2, Qt::white, this)) {
     setObjectName(QStringLiteral("headerActionButton"));
     setFixedSize(40, 40);
     setToolTip(tooltip);
@@ -302,7 +280,7 @@ void HeaderActionButton::setBusy(bool busy) {
 void HeaderActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered && isEnabled()) {
+    if (isHovered() && isEnabled()) {
         p.setPen(Qt::NoPen);
         p.setBrush(AppTheme::whiteAt(isDown() ? 0.2 : 0.1));
         p.drawEllipse(rect());
@@ -314,19 +292,3 @@ void HeaderActionButton::paintEvent(QPaintEvent*) {
     p.drawPixmap(QRect((width() - 22) / 2, (height() - 22) / 2, 22, 22), m_icon);
 }
 
-void HeaderActionButton::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void HeaderActionButton::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
-}
-
-void HeaderActionButton::hideEvent(QHideEvent* event) {
-    QAbstractButton::hideEvent(event);
-    m_hovered = false;
-}

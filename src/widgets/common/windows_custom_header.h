@@ -2,11 +2,11 @@
 
 #include <QList>
 #include <QPointer>
-#include <QAbstractButton>
 #include <QWidget>
 #include <optional>
 
 #include "widgets/common/navigation_tab_item.h"
+#include "widgets/common/window_chrome.h"
 
 class QHBoxLayout;
 class MoveWindow;
@@ -64,7 +64,7 @@ private:
 
 // A white icon button for the title bar's actions, with a tooltip; while
 // busy it shows a 20 px white spinner and cannot be pressed.
-class HeaderActionButton : public QAbstractButton {
+class HeaderActionButton : public HoverButton {
     Q_OBJECT
 public:
     HeaderActionButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
@@ -74,13 +74,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QPixmap m_icon;
     QWidget* m_spinner;
     bool m_busy = false;
-    bool m_hovered = false;
 };
