@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@ void turnWheel(QWidget* over, int notches) {
 
 QString valueOf(QWidget* control) {
     if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
+    if (auto* slider = qobject_cast<QSlider*>(control)) return QString::number(slider->value());
     return qobject_cast<QAbstractSpinBox*>(control)->text();
 }
 
@@ -106,6 +108,7 @@ private slots:
         QTest::newRow("combo box") << "combo";
         QTest::newRow("spin box") << "spin";
         QTest::newRow("date field") << "date";
+        QTest::newRow("slider") << "slider";
     }
     void wheelOverUnfocusedSelectionScrollsTheForm() {
         QFETCH(QString, kind);
@@ -121,6 +124,11 @@ private slots:
             spin->setRange(0, 100);
             spin->setValue(50);
             control = spin;
+        } else if (kind == "slider") {
+            auto* slider = new QSlider(Qt::Horizontal, f.form);
+            slider->setRange(0, 100);
+            slider->setValue(50);
+            control = slider;
         } else {
             control = new QDateEdit(QDate(2026, 3, 10), f.form);
         }
