@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/financial_provider.h"
@@ -11,6 +11,7 @@
 #include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/navigator.h"
 
 QuorvelApp::QuorvelApp() = default;
@@ -48,8 +49,10 @@ void QuorvelApp::applyTheme() {
     ThemeData theme = AppTheme::lightTheme();
     theme.appBarElevation = 0;
     QApplication::setPalette(theme.palette);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setStyleSheet(theme.styleSheet);
+        desktop_manners::install(app);
+    }
 }
 
 AppWindow* QuorvelApp::build() {

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "program_look.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"

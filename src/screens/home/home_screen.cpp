@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
@@ -65,7 +65,7 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     layout->addWidget(m_header);
     layout->addWidget(m_stack, 1);
     m_stack->setObjectName(QStringLiteral("homeSections"));
-    m_header->setOnTabSelected([this](int index) { _onTabSelected(index); });
+    connect(m_header, &WindowsCustomHeader::tabSelected, this, &HomeScreen::_onTabSelected);
     m_fab->hide();
     connect(m_fab, &QAbstractButton::clicked, this, &HomeScreen::_onFloatingButtonPressed);
 
