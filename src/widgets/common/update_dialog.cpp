@@ -48,6 +48,28 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// Scrolls only when the dialog cannot grow any further: it asks for the whole
+// height of its content, and the dialog caps it to the window.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget* content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        return {content->sizeHint().width() + f, content->sizeHint().height() + f};
+    }
+    QSize minimumSizeHint() const override { return {0, 80}; }
+    // Wrapped lines make the content taller as the dialog gets narrower.
+    bool hasHeightForWidth() const override {
+        return widget() && widget()->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override {
+        const int f = 2 * frameWidth();
+        return widget()->heightForWidth(width - f) + f;
+    }
+};
+
 // Megabytes with one decimal and a point: bytes / 1024 / 1024.
 QString megabytes(qint64 bytes) {
     return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1);
@@ -145,7 +167,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     layout->addLayout(titleRow);
 
     // Content, scrolling when it does not fit.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FittingScrollArea(this);
     scroll->setObjectName(QStringLiteral("updateDialogScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -282,6 +304,9 @@ void UpdateDialog::refresh() {
     m_statusLabel->setText(m_status);
     m_later->setVisible(!working && !isMandatory());
     m_update->setVisible(!working);
+    // The dialog grows to show the progress, and shrinks back.
+    if (QWidget* body = m_progressBox->parentWidget()) body->updateGeometry();
+    if (auto* scroll = findChild<QScrollArea*>()) scroll->updateGeometry();
     emit stateChanged();
 }
 
@@ -372,6 +397,7 @@ QCoro::Task<> UpdateDialog::_startUpdate() {
 DialogRoute* UpdateDialog::open(QWidget* context, UpdateDialog* dialog) {
     DialogOptions options;
     options.barrierDismissible = !dialog->isMandatory();
+    options.minWidth = 440;
     options.maxWidth = 520;
     options.objectName = QStringLiteral("updateDialogRoute");
     options.focus = dialog->m_update;
