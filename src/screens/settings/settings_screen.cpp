@@ -23,6 +23,7 @@
 #include "services/app_exception.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
+#include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/snack_bar.h"
@@ -33,6 +34,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/letter_avatar.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/update_dialog.h"
 
 namespace {
 
@@ -713,7 +715,45 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
 }
 
 QCoro::Task<> SettingsScreen::_checkForUpdates() {
-    // The update check (progress modal, UpdateService, result dialogs) is
-    // not in this build yet; the button is kept so the card has its place.
-    co_return;
+    QPointer<SettingsScreen> self(this);
+    // The progress modal: only the check's end closes it.
+    auto* progress = new QWidget;
+    progress->setObjectName(QStringLiteral("settingsUpdateProgress"));
+    auto* row = new QHBoxLayout(progress);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->setSpacing(16);
+    row->addWidget(new CircularProgressIndicator(28, 3, AppTheme::brandGreen, progress));
+    row->addWidget(plainLabel(QStringLiteral("Verificando atualizações..."),
+                              QStringLiteral("font-size: 15px; color: #424242;"), progress),
+                   1);
+    DialogOptions modal;
+    modal.barrierDismissible = false;
+    QPointer<DialogRoute> route = openDialog(progress, modal, this);
+    try {
+        auto service = std::make_shared<UpdateService>();
+        const std::optional<UpdateInfo> info = co_await service->checkForUpdates();
+        if (!self) co_return;
+        if (route) route->close();
+        if (!info) {
+            showErrorMessage(this, QStringLiteral("Erro ao verificar atualizações. Tente novamente."),
+                             4000);
+            co_return;
+        }
+        if (info->hasUpdate) {
+            UpdateDialog::show(this, *info, service);  // not awaited: the page goes on
+            co_return;
+        }
+        AlertDialogSpec spec;
+        spec.title = QStringLiteral("App Atualizado");
+        spec.message = QStringLiteral("Você já está usando a versão mais recente do Quorvel!");
+        spec.icon = QStringLiteral("check_circle");
+        spec.iconColour = AppTheme::brandGreen;
+        spec.actions = {DialogAction{QStringLiteral("OK"), true, DialogButtonStyle::Text}};
+        DialogOptions options;
+        co_await showAlertDialog(spec, options, this);
+    } catch (...) {
+        if (!self) co_return;
+        if (route) route->close();
+        showErrorMessage(this, QStringLiteral("Erro: ") + exceptionText(std::current_exception()));
+    }
 }
