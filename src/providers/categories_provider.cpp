@@ -1,3 +1,5 @@
+#include <QPointer>
+
 #include "providers/categories_provider.h"
 
 #include "services/api_service.h"
@@ -26,13 +28,16 @@ void CategoriesProvider::_setError(const QString& text) {
 }
 
 QCoro::Task<> CategoriesProvider::loadCategories() {
+    QPointer<CategoriesProvider> self(this);  // the model may be gone when a reply comes
     if (m_isLoading) co_return;
     _setLoading(true);
     _clearError();
     try {
         m_categories = co_await ApiService::getCategories();
+        if (!self) co_return;
         notifyListeners();
     } catch (...) {
+        if (!self) co_return;
         _setError(QStringLiteral("Erro ao carregar categorias: ") +
                   exceptionText(std::current_exception()));
     }
@@ -40,13 +45,16 @@ QCoro::Task<> CategoriesProvider::loadCategories() {
 }
 
 QCoro::Task<bool> CategoriesProvider::createCategory(Category category) {
+    QPointer<CategoriesProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
     try {
         const qint64 id = co_await ApiService::createCategory(category);
+        if (!self) co_return false;
         m_categories.append(CategoryExtension::copyWith(category, {.id = id}));
         notifyListeners();
         co_return true;
     } catch (...) {
+        if (!self) co_return false;
         _setError(QStringLiteral("Erro ao criar categoria: ") +
                   exceptionText(std::current_exception()));
         co_return false;
@@ -54,9 +62,11 @@ QCoro::Task<bool> CategoriesProvider::createCategory(Category category) {
 }
 
 QCoro::Task<bool> CategoriesProvider::updateCategory(Category category) {
+    QPointer<CategoriesProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
     try {
         const bool saved = co_await ApiService::updateCategory(category);
+        if (!self) co_return false;
         if (saved) {
             for (Category& existing : m_categories) {
                 if (existing.id == category.id) {
@@ -68,6 +78,7 @@ QCoro::Task<bool> CategoriesProvider::updateCategory(Category category) {
         }
         co_return saved;
     } catch (...) {
+        if (!self) co_return false;
         _setError(QStringLiteral("Erro ao atualizar categoria: ") +
                   exceptionText(std::current_exception()));
         co_return false;

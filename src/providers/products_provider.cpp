@@ -1,3 +1,5 @@
+#include <QPointer>
+
 #include "providers/products_provider.h"
 
 #include <QDebug>
@@ -34,11 +36,13 @@ void ProductsProvider::_setProducts(QList<Product> products) {
 }
 
 QCoro::Task<> ProductsProvider::loadAllProducts() {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _setLoading(true);
     _clearError();
     qDebug().noquote() << "🔄" << kTag << "Carregando todos os produtos";
     try {
         QList<Product> loaded = co_await ApiService::getProducts(kLoadAllLimit, 0);
+        if (!self) co_return;
         const int count = int(loaded.size());
         _setProducts(std::move(loaded));
         m_currentOffset = count;
@@ -46,6 +50,7 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
         notifyListeners();
     } catch (...) {
+        if (!self) co_return;
         const QString detail = exceptionText(std::current_exception());
         qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << detail;
         _setError(QStringLiteral("Erro ao carregar produtos: ") + detail);
@@ -54,6 +59,7 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
 }
 
 QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     if (m_isLoading) co_return;
     if (refresh) {
         if (!m_products.isEmpty()) _setProducts({});
@@ -67,6 +73,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
     try {
         QList<Product> page = co_await ApiService::getProducts(kPageSize, offset);
+        if (!self) co_return;
         const int count = int(page.size());
         if (count < kPageSize) m_hasMore = false;
         if (refresh) {
@@ -81,6 +88,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
                            << m_products.size();
         notifyListeners();
     } catch (...) {
+        if (!self) co_return;
         const QString detail = exceptionText(std::current_exception());
         qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << detail;
         _setError(QStringLiteral("Erro ao carregar produtos: ") + detail);
@@ -89,6 +97,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
 }
 
 QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     if (query.isEmpty()) {
         co_await loadProducts(true);
         co_return;
@@ -98,6 +107,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     qDebug().noquote() << "🔍" << kTag << "Buscando produtos no servidor";
     try {
         QList<Product> found = co_await ApiService::getProducts(kSearchLimit, 0, query);
+        if (!self) co_return;
         const int count = int(found.size());
         _setProducts(std::move(found));
         m_currentOffset = count;
@@ -105,6 +115,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
         qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";
         notifyListeners();
     } catch (...) {
+        if (!self) co_return;
         const QString detail = exceptionText(std::current_exception());
         qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << detail;
         _setError(QStringLiteral("Erro ao buscar produtos: ") + detail);
@@ -125,9 +136,11 @@ QList<Product> ProductsProvider::searchProducts(const QString& query) const {
 }
 
 QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
     try {
         const qint64 id = co_await ApiService::createProduct(product);
+        if (!self) co_return false;
         product.id = id;
         QList<Product> all = m_products;
         all.prepend(std::move(product));
@@ -136,6 +149,7 @@ QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
         notifyListeners();
         co_return true;
     } catch (...) {
+        if (!self) co_return false;
         _setError(QStringLiteral("Erro ao criar produto: ") +
                   exceptionText(std::current_exception()));
         co_return false;
@@ -143,12 +157,14 @@ QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
 }
 
 QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
     try {
         qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0)
                            << "-" << product.name << "- estoque:" << product.stockQuantity
                            << "- preço:" << product.salePrice;
         const bool saved = co_await ApiService::updateProduct(product);
+        if (!self) co_return false;
         qDebug().noquote() << (saved ? "✅" : "⚠️") << kTag << "Resposta do servidor:" << saved;
         if (saved) {
             for (qsizetype i = 0; i < m_products.size(); ++i) {
@@ -163,6 +179,7 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
         }
         co_return saved;
     } catch (...) {
+        if (!self) co_return false;
         _setError(QStringLiteral("Erro ao atualizar produto: ") +
                   exceptionText(std::current_exception()));
         co_return false;

@@ -1,3 +1,5 @@
+#include <QPointer>
+
 #include "providers/stock_movements_provider.h"
 
 #include <QDate>
@@ -37,6 +39,7 @@ std::optional<QString> StockMovementsProvider::startDate() const { return dateTe
 std::optional<QString> StockMovementsProvider::endDate() const { return dateText(m_endDate); }
 
 QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
+    QPointer<StockMovementsProvider> self(this);  // the model may be gone when a reply comes
     if (refresh) {
         m_offset = 0;
         m_movements.clear();
@@ -47,6 +50,7 @@ QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
     try {
         const OrderedJson reply = co_await ApiService::getStockMovements(
             m_offset, m_movementType, m_startDate, m_endDate);
+        if (!self) co_return;
         if (envelope::succeeded(reply)) {
             const OrderedJson* found = reply.find(u"data");
             const OrderedJson data = found && found->isObject() ? *found : OrderedJson::object();
@@ -80,6 +84,7 @@ QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
             m_error = message.isEmpty() ? QStringLiteral("Erro ao carregar movimentações") : message;
         }
     } catch (...) {
+        if (!self) co_return;
         m_error = QStringLiteral("Erro ao carregar movimentações: ") +
                   exceptionText(std::current_exception());
     }
@@ -88,6 +93,7 @@ QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
 }
 
 QCoro::Task<> StockMovementsProvider::loadMore() {
+    QPointer<StockMovementsProvider> self(this);  // the model may be gone when a reply comes
     if (m_isLoading || m_movements.size() >= m_total) co_return;
     m_offset += kPageSize;
     co_await loadMovements(false);
