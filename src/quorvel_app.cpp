@@ -5,9 +5,14 @@
 #include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
+#include "providers/categories_provider.h"
 #include "providers/financial_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
+#include "providers/sales_provider.h"
+#include "providers/stock_movements_provider.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
 #include "widgets/common/app_window.h"
@@ -26,9 +31,14 @@ void QuorvelApp::registerProviders() {
     // Order matters only for the record: each model is created on first look-up.
     registry.registerProvider<AuthProvider>();
     registry.registerProvider<RegistrationProvider>();
+    registry.registerProvider<ProductsProvider>();
+    registry.registerProvider<CategoriesProvider>();
+    registry.registerProvider<GridsProvider>();
+    registry.registerProvider<SalesProvider>();
     registry.registerProvider<FinancialProvider>();
     registry.registerProvider<CashFlowProvider>();
     registry.registerProvider<StockNotificationProvider>();
+    registry.registerProvider<StockMovementsProvider>();
 }
 
 void QuorvelApp::registerRoutes(Navigator* navigator) {
