@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "models/product.h"
 #include "models/sale_item.h"
 #include "providers/categories_provider.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
 #include "services/app_exception.h"
 #include "services/update_service.h"
