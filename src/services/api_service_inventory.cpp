@@ -9,6 +9,7 @@
 #include "models/product_grid.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
+#include "services/reply_worker.h"
 
 namespace {
 
@@ -47,11 +48,17 @@ QCoro::Task<QList<Product>> ApiService::getProducts(int limit, int offset, QStri
                       {QStringLiteral("offset"), QString::number(offset)}};
     if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
     const OrderedJson reply = co_await _get(QStringLiteral("products.php"), query);
-    co_return _productList(reply);
+    QList<OrderedJson> items = envelope::listData(reply);
+    if (items.size() < ReplyWorker::kOffThreadItems)
+        co_return mapAll<Product>(items, &ProductApiExtension::fromApiMap);
+    std::function<QList<Product>()> map = [items = std::move(items)] {
+        return mapAll<Product>(items, &ProductApiExtension::fromApiMap);
+    };
+    co_return co_await ReplyWorker::compute<QList<Product>>(std::move(map));
 }
 
 QList<Product> ApiService::_productList(const OrderedJson& reply) {
-    return readList<Product>(reply, &ProductApiExtension::fromApiMap);
+    return mapAll<Product>(envelope::listData(reply), &ProductApiExtension::fromApiMap);
 }
 
 QCoro::Task<qint64> ApiService::createProduct(Product product) {

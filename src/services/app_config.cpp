@@ -23,6 +23,7 @@ struct Values {
     QString pixNotificationUrl = QStringLiteral(QUORVEL_DEFAULT_MP_NOTIFICATION_URL);
     qint64 maxReplyBytes = AppConfig::kDefaultMaxReplyBytes;
     QString fileProblem;
+    QString updatePublisher = QStringLiteral(QUORVEL_DEFAULT_UPDATE_PUBLISHER);
 };
 
 QString stripSlash(QString s) {
@@ -102,6 +103,7 @@ void readIni(Values& v, const QString& path) {
             qWarning().noquote() << "⚠️ [CONFIG] api/max_reply_mb ignorado (use um número de 64 a 65536):"
                                  << replyLimit.toString();
     }
+    take("update/publisher", v.updatePublisher, false);
 }
 
 Values defaults() {
@@ -137,6 +139,7 @@ QString AppConfig::supportEmail() { return values().supportEmail; }
 QString AppConfig::paymentApiRoot() { return values().paymentApiRoot; }
 QString AppConfig::paymentAccessToken() { return values().paymentAccessToken; }
 QString AppConfig::pixNotificationUrl() { return values().pixNotificationUrl; }
+QString AppConfig::updatePublisher() { return values().updatePublisher; }
 
 bool AppConfig::isApiRootAcceptable(const QString& root) {
     const QUrl url(root);
@@ -165,6 +168,9 @@ QString AppConfig::apiRootProblem() {
 void AppConfig::setApiRoot(const QString& root) { values().apiRoot = stripSlash(root); }
 void AppConfig::setSiteRoot(const QString& root) { values().siteRoot = stripSlash(root); }
 void AppConfig::setSupportEmail(const QString& email) { values().supportEmail = email; }
+void AppConfig::setUpdatePublisher(const QString& publisher) {
+    values().updatePublisher = publisher.trimmed();
+}
 
 void AppConfig::loadFrom(const QString& path) {
     Values v = defaults();

@@ -15,6 +15,9 @@ public:
     static QString paymentApiRoot();
     static QString paymentAccessToken();
     static QString pixNotificationUrl();
+    // Common name of the certificate that signs the vendor's installers
+    // (update/publisher); empty refuses every downloaded installer.
+    static QString updatePublisher();
 
     // The largest reply body the backend client takes, in bytes: 64 MB, or
     // more when "api/max_reply_mb" asks for more (a smaller value is ignored).
@@ -36,4 +39,5 @@ public:
     // Reads the settings again, from `path` instead of the file beside the
     // executable (tests: a broken file).
     static void loadFrom(const QString& path);
+    static void setUpdatePublisher(const QString& publisher);
 };

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 #include <qcoro/qcorotask.h>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
 #include "services/customer_service.h"

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "services/app_exception.h"
 #include "services/customer_service.h"
 #include "widgets/common/app_dialog.h"

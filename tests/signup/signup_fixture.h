@@ -13,7 +13,7 @@
 #include <QTest>
 #include <memory>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"

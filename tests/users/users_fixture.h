@@ -11,7 +11,7 @@
 #include <QTest>
 #include <memory>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "program_look.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "services/app_exception.h"
 #include "services/customer_service.h"
 #include "widgets/common/app_icons.h"
@@ -151,8 +151,8 @@ QWidget* CustomerFormScreen::buildForm() {
     column->addWidget(adopt(f->cep()));
 
     m_submit = new LoadingButton(
-        isEditing() ? QStringLiteral("ATUALIZAR CLIENTE") : QStringLiteral("CRIAR CLIENTE"),
-        [this] { _saveCustomer(); }, holder);
+        isEditing() ? QStringLiteral("ATUALIZAR CLIENTE") : QStringLiteral("CRIAR CLIENTE"), holder);
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { _saveCustomer(); });
     m_submit->setObjectName(QStringLiteral("customerFormSubmitButton"));
     m_submit->hide();
     column->addWidget(m_submit);

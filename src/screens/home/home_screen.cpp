@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
@@ -38,6 +38,21 @@ QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
     }
 }
 
+// The outcome of a task that has already ended: rethrows its failure.
+void awaitReadyTask(QCoro::Task<> task) {
+    std::exception_ptr failure;
+    auto check = [](QCoro::Task<> t, std::exception_ptr& out) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (...) {
+            out = std::current_exception();
+        }
+    };
+    auto done = check(std::move(task), failure);  // finishes at once: nothing to wait for
+    Q_UNUSED(done);
+    if (failure) std::rethrow_exception(failure);
+}
+
 void detach(QCoro::Task<> task, const QString& what) {
     auto running = runDetached(std::move(task), what);
     Q_UNUSED(running);
@@ -65,7 +80,7 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     layout->addWidget(m_header);
     layout->addWidget(m_stack, 1);
     m_stack->setObjectName(QStringLiteral("homeSections"));
-    m_header->setOnTabSelected([this](int index) { _onTabSelected(index); });
+    connect(m_header, &WindowsCustomHeader::tabSelected, this, &HomeScreen::_onTabSelected);
     m_fab->hide();
     connect(m_fab, &QAbstractButton::clicked, this, &HomeScreen::_onFloatingButtonPressed);
 
@@ -445,20 +460,19 @@ QCoro::Task<> HomeScreen::_refreshStock() {
 void HomeScreen::_exportToExcel() {
     ProductsScreenState* state = productsScreenKey().currentState();
     if (!state) return;
-    QPointer<HomeScreen> self(this);
-    auto run = [](QPointer<HomeScreen> self, ProductsScreenState* state) -> QCoro::Task<> {
-        bool failed = false;
+    QCoro::Task<> task = state->exportToExcel();
+    // Only a call that fails at once is the window's to report; an export
+    // under way reports its own outcome.
+    if (task.isReady()) {
         try {
-            co_await state->exportToExcel();
+            awaitReadyTask(std::move(task));
         } catch (...) {
-            failed = true;
             qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:"
                                  << exceptionText(std::current_exception());
-        }
-        if (failed && isStillShown(self))
-            showSnackBar(self, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
+            showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
                          4000);
-    };
-    auto task = run(self, state);
-    Q_UNUSED(task);
+        }
+        return;
+    }
+    detach(std::move(task), QStringLiteral("exportToExcel"));
 }

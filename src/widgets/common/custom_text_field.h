@@ -102,6 +102,7 @@ protected:
 private:
     void buildEditor();
     void applyStyle();
+    void applyEditorSheet();
     void updatePrefix();
     void onEditorTextChanged();
     void onUserEdited();
@@ -125,5 +126,6 @@ private:
     bool m_settingText = false;
     bool m_userEditPending = false;
     bool m_focused = false;
+    bool m_hintShown = false;
     bool m_hovered = false;
 };
