@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/theme/app_theme.h"
+#include "platform/keychain_credential_store.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/financial_provider.h"
@@ -10,6 +11,7 @@
 #include "providers/registration_provider.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
+#include "services/preference_store.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
 
@@ -18,6 +20,10 @@ QuorvelApp::QuorvelApp() = default;
 QuorvelApp::~QuorvelApp() {
     delete m_window;
     ProviderRegistry::instance().clear();
+}
+
+void QuorvelApp::installCredentialStore() {
+    PreferenceStore::setDefaultCredentialStore(std::make_shared<KeychainCredentialStore>());
 }
 
 void QuorvelApp::registerProviders() {
@@ -54,6 +60,7 @@ void QuorvelApp::applyTheme() {
 
 AppWindow* QuorvelApp::build() {
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle()));
+    installCredentialStore();
     registerProviders();
     applyTheme();
     m_window = new AppWindow();

@@ -18,6 +18,9 @@ public:
     AppWindow* build();
     AppWindow* window() const { return m_window; }
 
+    // The system's credential store, for the login token of the default
+    // preference store.
+    static void installCredentialStore();
     static void registerProviders();
     static void registerRoutes(Navigator* navigator);
     static void applyTheme();

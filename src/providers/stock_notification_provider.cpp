@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/notification_service.h"
 #include "services/preference_store.h"
 #include "services/stock_check_service.h"

@@ -3,8 +3,8 @@
 #include <QDebug>
 #include <QSettings>
 
-#include "platform/keychain_credential_store.h"
-#include "services/app_exception.h"
+#include "platform/credential_store.h"
+#include "utils/app_exception.h"
 
 namespace {
 
@@ -46,6 +46,25 @@ std::unique_ptr<PreferenceStore>& sharedStore() {
     return store;
 }
 
+std::shared_ptr<CredentialStore>& defaultCredentials() {
+    static std::shared_ptr<CredentialStore> credentials;
+    return credentials;
+}
+
+// Stands in when no credential store was given: the token is never written
+// anywhere, as on a machine whose store does not answer.
+class NoCredentialStore : public CredentialStore {
+public:
+    QCoro::Task<CredentialResult> read(QString) override { co_return unavailable(); }
+    QCoro::Task<CredentialResult> write(QString, QString) override { co_return unavailable(); }
+    QCoro::Task<CredentialResult> remove(QString) override { co_return unavailable(); }
+
+private:
+    static CredentialResult unavailable() {
+        return CredentialResult::unavailable(QStringLiteral("nenhum cofre configurado"));
+    }
+};
+
 const QString authTokenKey = QString::fromLatin1(PreferenceKeys::authToken);
 
 }  // namespace
@@ -58,10 +77,16 @@ PreferenceStore::~PreferenceStore() = default;
 
 PreferenceStore& PreferenceStore::instance() {
     auto& store = sharedStore();
-    if (!store)
-        store = std::make_unique<PreferenceStore>(defaultFilePath(),
-                                                  std::make_shared<KeychainCredentialStore>());
+    if (!store) {
+        std::shared_ptr<CredentialStore> credentials = defaultCredentials();
+        if (!credentials) credentials = std::make_shared<NoCredentialStore>();
+        store = std::make_unique<PreferenceStore>(defaultFilePath(), std::move(credentials));
+    }
     return *store;
+}
+
+void PreferenceStore::setDefaultCredentialStore(std::shared_ptr<CredentialStore> credentials) {
+    defaultCredentials() = std::move(credentials);
 }
 
 void PreferenceStore::setInstance(std::unique_ptr<PreferenceStore> store) {

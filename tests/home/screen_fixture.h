@@ -18,7 +18,7 @@
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/auth/login_screen.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/preference_store.h"
 #include "session_fixture.h"
 #include "widgets/common/app_window.h"

@@ -17,7 +17,7 @@
 #include "screens/home/inventory_actions.h"
 #include "screens/home/page_key.h"
 #include "screens/home/products_screen_state.h"
-#include "services/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
@@ -30,12 +30,8 @@ const QString kFinancial = QStringLiteral("financeiro");
 
 // Runs a task nobody waits for to its end; a failure is only logged.
 QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
-    try {
-        co_await task;
-    } catch (...) {
-        qWarning().noquote() << "❌ [HOME_SCREEN] Falha em" << what << ":"
-                             << exceptionText(std::current_exception());
-    }
+    const Outcome<void> done = co_await attempt(std::move(task));
+    if (!done.ok()) qWarning().noquote() << "❌ [HOME_SCREEN] Falha em" << what << ":" << done.error();
 }
 
 void detach(QCoro::Task<> task, const QString& what) {
@@ -426,13 +422,9 @@ QCoro::Task<> HomeScreen::_refreshStock() {
             co_return;
     }
     QPointer<HomeScreen> self(this);
-    std::optional<QString> error;
-    try {
-        error = co_await inventory->reloadTab(tab);
-    } catch (...) {
-        error = exceptionText(std::current_exception());
-    }
+    const Outcome<std::optional<QString>> reloaded = co_await attempt(inventory->reloadTab(tab));
     if (!isStillShown(self)) co_return;
+    const std::optional<QString> error = reloaded.ok() ? reloaded.value() : reloaded.error();
     // The models keep their failures to themselves; one that ended with an
     // error must not be reported as updated.
     if (error)
@@ -447,15 +439,10 @@ void HomeScreen::_exportToExcel() {
     if (!state) return;
     QPointer<HomeScreen> self(this);
     auto run = [](QPointer<HomeScreen> self, ProductsScreenState* state) -> QCoro::Task<> {
-        bool failed = false;
-        try {
-            co_await state->exportToExcel();
-        } catch (...) {
-            failed = true;
-            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:"
-                                 << exceptionText(std::current_exception());
-        }
-        if (failed && isStillShown(self))
+        const Outcome<void> exported = co_await attempt(state->exportToExcel());
+        if (!exported.ok())
+            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:" << exported.error();
+        if (!exported.ok() && isStillShown(self))
             showSnackBar(self, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
                          4000);
     };
