@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QSettings>
 
-#include "platform/credential_store.h"
+#include "services/credential_store.h"
 #include "utils/app_exception.h"
 
 namespace {
