@@ -52,10 +52,8 @@ QLabel* standIn(const QString& objectName, const QString& text) {
     return page;
 }
 
-QObject* requireChild(QObject* root, const QString& name, const char* typeName) {
-    QObject* found = root ? root->findChild<QObject*>(name) : nullptr;
-    if (!found) qFatal("no %s %s", typeName, qPrintable(name));
-    return found;
+void missingChild(const QString& name, const char* typeName) {
+    qFatal("no %s %s", typeName, qPrintable(name));
 }
 
 CustomTextField* field(QObject* root, const QString& name) { return child<CustomTextField>(root, name); }

@@ -48,12 +48,12 @@ public:
 // A plain page that stands in for a route the test does not open for real.
 QLabel* standIn(const QString& objectName, const QString& text);
 
+[[noreturn]] void missingChild(const QString& name, const char* typeName);
 // The child named `name`; the test stops when there is none.
-QObject* requireChild(QObject* root, const QString& name, const char* typeName);
 template <typename T = QWidget>
 T* child(QObject* root, const QString& name) {
     T* found = root->findChild<T*>(name);
-    if (!found) requireChild(nullptr, name, T::staticMetaObject.className());
+    if (!found) missingChild(name, T::staticMetaObject.className());
     return found;
 }
 
