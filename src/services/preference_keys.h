@@ -99,6 +99,11 @@ constexpr bool flagDefault(std::string_view key) {
     return std::get<bool>(entryOf(key).whenAbsent);
 }
 
-static_assert(flagDefault(soundEnabled) && !flagDefault(isLoggedIn));
+// What a whole-number key reads as when it is absent.
+constexpr qint64 numberDefault(std::string_view key) {
+    return std::get<qint64>(entryOf(key).whenAbsent);
+}
+
+static_assert(flagDefault(soundEnabled) && !flagDefault(isLoggedIn) && numberDefault(workEndHour) == 18);
 
 }  // namespace PreferenceKeys
