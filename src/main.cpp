@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QDebug>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "platform/termination_signals.h"
 #include "platform/ui/window_shell.h"
 #include "quorvel_app.h"

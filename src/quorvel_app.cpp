@@ -2,17 +2,23 @@
 
 #include <QApplication>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "platform/keychain_credential_store.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
+#include "providers/categories_provider.h"
 #include "providers/financial_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
+#include "providers/sales_provider.h"
+#include "providers/stock_movements_provider.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
 #include "services/preference_store.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/navigator.h"
 
 QuorvelApp::QuorvelApp() = default;
@@ -31,9 +37,14 @@ void QuorvelApp::registerProviders() {
     // Order matters only for the record: each model is created on first look-up.
     registry.registerProvider<AuthProvider>();
     registry.registerProvider<RegistrationProvider>();
+    registry.registerProvider<ProductsProvider>();
+    registry.registerProvider<CategoriesProvider>();
+    registry.registerProvider<GridsProvider>();
+    registry.registerProvider<SalesProvider>();
     registry.registerProvider<FinancialProvider>();
     registry.registerProvider<CashFlowProvider>();
     registry.registerProvider<StockNotificationProvider>();
+    registry.registerProvider<StockMovementsProvider>();
 }
 
 void QuorvelApp::registerRoutes(Navigator* navigator) {
@@ -54,8 +65,10 @@ void QuorvelApp::applyTheme() {
     ThemeData theme = AppTheme::lightTheme();
     theme.appBarElevation = 0;
     QApplication::setPalette(theme.palette);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setStyleSheet(theme.styleSheet);
+        desktop_manners::install(app);
+    }
 }
 
 AppWindow* QuorvelApp::build() {

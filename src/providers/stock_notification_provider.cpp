@@ -262,12 +262,15 @@ QCoro::Task<> StockNotificationProvider::checkExpiryAndNotify() {
             co_await ApiService::getExpiringProducts(_expiryDaysAhead, _includeExpiredProducts);
         if (!self) co_return;
         _expiringProducts = std::move(result.products);
+        // The counts are kept as the backend names them; only a reply
+        // without a summary object stands for all five at zero.
         QMap<QString, int> summary;
-        if (result.summary.isObject())
+        if (result.summary.isObject()) {
             for (const OrderedJsonMember& member : result.summary.members())
                 summary.insert(member.first, summaryCount(member.second));
-        for (const QString& name : kSummaryKeys)
-            if (!summary.contains(name)) summary.insert(name, 0);
+        } else {
+            for (const QString& name : kSummaryKeys) summary.insert(name, 0);
+        }
         _expirySummary = std::move(summary);
         _lastExpiryCheck = now();
         co_await _saveSettings();

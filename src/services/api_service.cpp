@@ -1,4 +1,5 @@
 #include "services/api_service.h"
+#include "services/reply_worker.h"
 
 #include <QDebug>
 #include <QStringDecoder>
@@ -177,6 +178,18 @@ OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
     }
 }
 
+namespace {
+
+// A list of thousands of records takes long enough to decode that the window
+// would stall: such a body is decoded on a worker thread.
+QCoro::Task<OrderedJson> handleLargeReplyOffThread(const HttpResult& result) {
+    if (result.body.size() < ReplyWorker::kOffThreadBytes) co_return ApiService::_handleResponse(result);
+    std::function<OrderedJson()> decode = [copy = result] { return ApiService::_handleResponse(copy); };
+    co_return co_await ReplyWorker::compute<OrderedJson>(std::move(decode));
+}
+
+}  // namespace
+
 QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {
     _ensureUsableRoot();
     QString lastFailure;
@@ -187,7 +200,7 @@ QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParam
             co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
         if (result.kind == HttpResult::Kind::Replied) {
             try {
-                co_return _handleResponse(result);
+                co_return co_await handleLargeReplyOffThread(result);
             } catch (const ApiException& e) {
                 lastFailure = e.toString();
             }

@@ -9,6 +9,7 @@
 #include "models/product_grid.h"
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "services/reply_worker.h"
 
 namespace {
 
@@ -47,7 +48,13 @@ QCoro::Task<QList<Product>> ApiService::getProducts(int limit, int offset, QStri
                       {QStringLiteral("offset"), QString::number(offset)}};
     if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
     const OrderedJson reply = co_await _get(QStringLiteral("products.php"), query);
-    co_return readList<Product>(reply, &ProductApiExtension::fromApiMap);
+    QList<OrderedJson> items = envelope::listData(reply);
+    if (items.size() < ReplyWorker::kOffThreadItems)
+        co_return mapAll<Product>(items, &ProductApiExtension::fromApiMap);
+    std::function<QList<Product>()> map = [items = std::move(items)] {
+        return mapAll<Product>(items, &ProductApiExtension::fromApiMap);
+    };
+    co_return co_await ReplyWorker::compute<QList<Product>>(std::move(map));
 }
 
 QCoro::Task<qint64> ApiService::createProduct(Product product) {

@@ -20,6 +20,7 @@ struct Values {
     QString paymentApiRoot = QStringLiteral(QUORVEL_DEFAULT_MP_API_ROOT);
     QString paymentAccessToken = QStringLiteral(QUORVEL_DEFAULT_MP_ACCESS_TOKEN);
     QString pixNotificationUrl = QStringLiteral(QUORVEL_DEFAULT_MP_NOTIFICATION_URL);
+    QString updatePublisher = QStringLiteral(QUORVEL_DEFAULT_UPDATE_PUBLISHER);
 };
 
 QString stripSlash(QString s) {
@@ -41,6 +42,7 @@ void readIni(Values& v, const QString& path) {
     take("payment/api_root", v.paymentApiRoot, true);
     take("payment/access_token", v.paymentAccessToken, false);
     take("payment/pix_notification_url", v.pixNotificationUrl, false);
+    take("update/publisher", v.updatePublisher, false);
 }
 
 std::optional<Values>& storage() {
@@ -68,6 +70,7 @@ QString AppConfig::supportEmail() { return values().supportEmail; }
 QString AppConfig::paymentApiRoot() { return values().paymentApiRoot; }
 QString AppConfig::paymentAccessToken() { return values().paymentAccessToken; }
 QString AppConfig::pixNotificationUrl() { return values().pixNotificationUrl; }
+QString AppConfig::updatePublisher() { return values().updatePublisher; }
 
 bool AppConfig::isApiRootAcceptable(const QString& root) {
     const QUrl url(root);
@@ -92,3 +95,6 @@ QString AppConfig::apiRootProblem() {
 void AppConfig::setApiRoot(const QString& root) { values().apiRoot = stripSlash(root); }
 void AppConfig::setSiteRoot(const QString& root) { values().siteRoot = stripSlash(root); }
 void AppConfig::setSupportEmail(const QString& email) { values().supportEmail = email; }
+void AppConfig::setUpdatePublisher(const QString& publisher) {
+    values().updatePublisher = publisher.trimmed();
+}

@@ -13,6 +13,9 @@ public:
     static QString paymentApiRoot();
     static QString paymentAccessToken();
     static QString pixNotificationUrl();
+    // Common name of the certificate that signs the vendor's installers
+    // (update/publisher); empty refuses every downloaded installer.
+    static QString updatePublisher();
 
     // Empty when the API root may be used; otherwise why requests are refused.
     static QString apiRootProblem();
@@ -22,4 +25,5 @@ public:
     static void setApiRoot(const QString& root);
     static void setSiteRoot(const QString& root);
     static void setSupportEmail(const QString& email);
+    static void setUpdatePublisher(const QString& publisher);
 };

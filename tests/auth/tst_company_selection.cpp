@@ -81,7 +81,8 @@ private slots:
                      : QString());
     }
 
-    // The window is frameless: this page's bar is the only way to move or close it.
+    // The window is frameless: the page's title strip and bar move it; the
+    // strip carries the window buttons, at the same place as on every page.
     void appBarActsAsTitleBar() {
         ScreenFixture f;
         CompanySelectionScreen* page = openPage(f, {company(1, "A")});
@@ -91,12 +92,15 @@ private slots:
         auto* bar = page->findChild<QWidget*>(QStringLiteral("companySelectionAppBar"));
         auto* title = page->findChild<QLabel*>(QStringLiteral("appBarTitle"));
         auto* drag = bar->findChild<QWidget*>(QStringLiteral("windowDragArea"));
-        auto* minimise = bar->findChild<QWidget*>(QStringLiteral("minimizeButton"));
-        auto* maximise = bar->findChild<QWidget*>(QStringLiteral("maximizeButton"));
-        auto* close = bar->findChild<QWidget*>(QStringLiteral("closeButton"));
+        auto* strip = page->findChild<QWidget*>(QStringLiteral("titleStrip"));
+        QVERIFY(strip);
+        QCOMPARE(strip->height(), 48);
+        auto* minimise = strip->findChild<QWidget*>(QStringLiteral("minimizeButton"));
+        auto* maximise = strip->findChild<QWidget*>(QStringLiteral("maximizeButton"));
+        auto* close = strip->findChild<QWidget*>(QStringLiteral("closeButton"));
         QVERIFY(drag && minimise && maximise && close);
         QVERIFY(minimise->x() < maximise->x() && maximise->x() < close->x());
-        QCOMPARE(close->mapTo(bar, QPoint(close->width(), 0)).x(), bar->width());
+        QCOMPARE(close->mapTo(strip, QPoint(close->width(), 0)).x(), strip->width());
         // The buttons do not push the title off the bar's middle.
         QVERIFY(std::abs(title->mapTo(bar, title->rect().center()).x() - bar->width() / 2) <= 1);
 
@@ -201,6 +205,36 @@ private slots:
             colours.insert(text.rgb());
         }
         QCOMPARE(colours.size(), 3);
+    }
+
+    // "Premium" and "Básico" sit side by side in the list: their badges must
+    // differ at a glance, not only by a shade of green.
+    void basicAndPremiumBadgesAreToldApart() {
+        const auto basic = CompanySelectionScreen::planBadgeStyle(QStringLiteral("basic"));
+        const auto premium = CompanySelectionScreen::planBadgeStyle(QStringLiteral("premium"));
+        QVERIFY(std::abs(basic.background.lightness() - premium.background.lightness()) > 60);
+    }
+
+    // Tab reaches the cards; Enter or Space chooses the focused one.
+    void companyIsChosenByKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void companyIsChosenByKeyboard() {
+        QFETCH(int, key);
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("simple_auth.php"), signedIn("admin"));
+        CompanySelectionScreen* page = openPage(f, {company(4, "A"), company(9, "B")});
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QWidget* second = cards(page).at(1);
+        QVERIFY(second->focusPolicy() & Qt::TabFocus);
+        second->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(second, Qt::Key(key));
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        const QJsonObject body = f.session.backend.last().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("company_id")).toString(), QStringLiteral("9"));
     }
 
     void choosingACompanySignsIn() {

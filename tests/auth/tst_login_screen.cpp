@@ -179,6 +179,30 @@ private slots:
         QCOMPARE(f.session.backend.count("POST", QStringLiteral("simple_auth.php")), 2);
     }
 
+    // After a refused sign-in the caret waits in the password field, and
+    // Enter there tries again.
+    void failedSignInKeepsThePasswordFocusedAndEnterRetries() {
+        ScreenFixture f;
+        f.session.backend.on(
+            "POST", QStringLiteral("simple_auth.php"),
+            QList<FakeReply>{FakeReply::json(200, "{\"success\":false}"), signedIn()});
+        auto* login = new LoginScreen;
+        f.show(login);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        fill(login, QStringLiteral("dona@loja.com"), QStringLiteral("segredo1"));
+        pressEntrar(login);
+        QTRY_COMPARE(errorBox(login), QStringLiteral("Erro no login"));
+        QLineEdit* password = field(login, "passwordField")->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), password);
+        QCOMPARE(password->selectedText().size(), QStringLiteral("segredo1").size());
+
+        QTest::keyClicks(password, QStringLiteral("segredo2"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        QCOMPARE(lastLoginField(f, "password"), QStringLiteral("segredo2"));
+    }
+
     void eyeButtonShowsAndHidesThePassword() {
         ScreenFixture f;
         auto* login = new LoginScreen;
@@ -202,6 +226,10 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(f.currentPageName(), QStringLiteral("/register_wizard"));
         QCOMPARE(f.navigator()->depth(), 2);
+        // Escape leaves the wizard for the login page.
+        QTest::keyClick(f.navigator()->currentPage(), Qt::Key_Escape);
+        QCOMPARE(f.navigator()->depth(), 1);
+        QCOMPARE(f.navigator()->currentPage(), login);
     }
 
     // Neither the e-mail nor the password reaches the console.

@@ -10,11 +10,16 @@
 #include <QTest>
 #include <memory>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/categories_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/products_provider.h"
+#include "providers/sales_provider.h"
+#include "providers/stock_movements_provider.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/auth/login_screen.h"
 #include "services/preference_store.h"
@@ -55,6 +60,12 @@ public:
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<StockNotificationProvider>();
         registry.registerProvider<FinancialProvider>();
+        // The main window builds the stock page, which finds these.
+        registry.registerProvider<ProductsProvider>();
+        registry.registerProvider<CategoriesProvider>();
+        registry.registerProvider<GridsProvider>();
+        registry.registerProvider<SalesProvider>();
+        registry.registerProvider<StockMovementsProvider>();
         auto fake = std::make_unique<FakeUrlOpener>();
         opener = fake.get();
         UrlOpener::setInstance(std::move(fake));

@@ -153,6 +153,16 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(loading->findChild<QLabel*>(QStringLiteral("startLoadingText"))->text(),
                  QStringLiteral("Carregando..."));
+        // The window is frameless: even while it loads it can be closed, with
+        // the strip every other page shows.
+        auto* strip = loading->findChild<QWidget*>(QStringLiteral("titleStrip"));
+        QVERIFY(strip && strip->isVisible());
+        QCOMPARE(strip->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(strip->height(), 48);
+        auto* close = strip->findChild<QWidget*>(QStringLiteral("closeButton"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!f.window->isVisible());
         const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) f.window->grab().save(dir + QStringLiteral("/start_loading.png"));
     }

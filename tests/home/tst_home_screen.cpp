@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <qcoro/qcorotimer.h>
 
 #include "providers/change_notifier.h"
 #include "screen_fixture.h"
@@ -31,6 +32,8 @@ public:
     int tab = 0;
     bool exporting = false;
     bool exportFails = false;
+    bool exportFailsLater = false;
+    bool exportEnded = false;
     int addFormOpened = 0;
     int exports = 0;
 
@@ -49,7 +52,11 @@ public:
     QCoro::Task<> exportToExcel() override {
         ++exports;
         if (exportFails) throw AppException(QStringLiteral("sem pasta Downloads"));
-        co_return;
+        if (exportFailsLater) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            exportEnded = true;
+            throw AppException(QStringLiteral("disco cheio"));
+        }
     }
 
 private:
@@ -425,16 +432,20 @@ private slots:
     void exportToExcel_data() {
         QTest::addColumn<bool>("exporting");
         QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("failsLater");
         QTest::addColumn<int>("exports");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("starts the export") << false << false << 1 << QStringList{};
+        QTest::newRow("starts the export") << false << false << false << 1 << QStringList{};
         QTest::newRow("export cannot start")
-            << false << true << 1 << QStringList{"Erro ao exportar produtos"};
-        QTest::newRow("busy while one runs") << true << false << 0 << QStringList{};
+            << false << true << false << 1 << QStringList{"Erro ao exportar produtos"};
+        // A failure of an export under way is the stock page's to report.
+        QTest::newRow("fails later") << false << false << true << 1 << QStringList{};
+        QTest::newRow("busy while one runs") << true << false << false << 0 << QStringList{};
     }
     void exportToExcel() {
         QFETCH(bool, exporting);
         QFETCH(bool, fails);
+        QFETCH(bool, failsLater);
         QFETCH(int, exports);
         QFETCH(QStringList, messages);
         HomeFixture f;
@@ -443,13 +454,18 @@ private slots:
         f.stockPage->attach();
         f.stockPage->exporting = exporting;
         f.stockPage->exportFails = fails;
+        f.stockPage->exportFailsLater = failsLater;
         f.stockPage->selectTab(0);
         HeaderActionButton* button = action(home, "exportAction");
         QCOMPARE(button->isBusy(), exporting);
         QCOMPARE(button->isEnabled(), !exporting);
         QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(f.stockPage->exports, exports);
+        if (failsLater) {
+            QTRY_VERIFY(f.stockPage->exportEnded);
+            QCoreApplication::processEvents();  // where a message would be asked for
+        }
         QTRY_COMPARE(f.messageTexts(), messages);
-        QCOMPARE(f.stockPage->exports, exports);
         if (!messages.isEmpty()) QCOMPARE(f.messages.first().colour, QColor(0xF4, 0x43, 0x36));
     }
 

@@ -337,22 +337,25 @@ private slots:
         QTest::addColumn<int>("expired");
         QTest::addColumn<int>("critical");
         QTest::addColumn<int>("total");
-        QTest::newRow("no summary") << QByteArray() << 0 << 0 << 0;
+        QTest::addColumn<int>("entries");
+        QTest::newRow("no summary") << QByteArray() << 0 << 0 << 0 << 5;
         QTest::newRow("numbers") << QByteArray("{\"total\":5,\"expired\":1,\"critical\":2,\"warning\":1,\"normal\":1}")
-                                 << 1 << 2 << 5;
+                                 << 1 << 2 << 5 << 5;
         QTest::newRow("text and reals") << QByteArray("{\"total\":\"4\",\"expired\":2.0,\"critical\":null}")
-                                        << 2 << 0 << 4;
+                                        << 2 << 0 << 4 << 3;
+        QTest::newRow("empty summary") << QByteArray("{}") << 0 << 0 << 0 << 0;
     }
     void expirySummary() {
         QFETCH(QByteArray, summary);
         QFETCH(int, expired);
         QFETCH(int, critical);
         QFETCH(int, total);
+        QFETCH(int, entries);
         AlertsFixture f;
         f.session.backend.on("GET", kExpiring, expiringReply(summary));
         awaitTask(f.model.checkExpiryAndNotify());
         QCOMPARE(f.model.expiringProducts().size(), 1);
-        QCOMPARE(f.model.expirySummary().size(), 5);
+        QCOMPARE(f.model.expirySummary().size(), entries);
         QCOMPARE(f.model.expirySummary().value(QStringLiteral("expired")), expired);
         QCOMPARE(f.model.expirySummary().value(QStringLiteral("critical")), critical);
         QCOMPARE(f.model.expirySummary().value(QStringLiteral("total")), total);

@@ -103,6 +103,10 @@ void FakeBackend::on(const QByteArray& method, const QString& path, const QList<
     m_routes[routeKey(method, path)].append(replies);
 }
 
+void FakeBackend::replace(const QByteArray& method, const QString& path, const FakeReply& reply) {
+    m_routes[routeKey(method, path)] = {reply};
+}
+
 void FakeBackend::setFallback(std::function<FakeReply(const RecordedRequest&)> handler) {
     m_fallback = std::move(handler);
 }

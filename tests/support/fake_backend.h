@@ -60,6 +60,8 @@ public:
     // `path` relative to the API root ("products.php"), or absolute ("/x").
     void on(const QByteArray& method, const QString& path, const FakeReply& reply);
     void on(const QByteArray& method, const QString& path, const QList<FakeReply>& replies);
+    // Forgets what was scripted for the route, then scripts `reply`.
+    void replace(const QByteArray& method, const QString& path, const FakeReply& reply);
     // Called for every request that no scripted route matches.
     void setFallback(std::function<FakeReply(const RecordedRequest&)> handler);
 

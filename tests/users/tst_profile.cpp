@@ -16,8 +16,8 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-_ProfileContentWidget* openPanel(UsersFixture& f, const User& user) {
-    auto* panel = f.show(new _ProfileContentWidget(user));
+detail::ProfileContentWidget* openPanel(UsersFixture& f, const User& user) {
+    auto* panel = f.show(new detail::ProfileContentWidget(user));
     return panel;
 }
 
@@ -60,7 +60,7 @@ private slots:
     void roleLabels() {
         QFETCH(QString, type);
         QFETCH(QString, label);
-        QCOMPARE(_ProfileContentWidget::_getUserTypeName(type), label);
+        QCOMPARE(detail::ProfileContentWidget::_getUserTypeName(type), label);
     }
 
     void summaryCard_data() {
@@ -96,7 +96,7 @@ private slots:
         user.companyName = companyName;
         user.companyId = companyId;
         f.auth()->setCurrentUser(user);
-        _ProfileContentWidget* panel = openPanel(f, user);
+        detail::ProfileContentWidget* panel = openPanel(f, user);
         QCOMPARE(child<LetterAvatar>(panel, QStringLiteral("profileAvatar"))->letter(), letter);
         QCOMPARE(child<QLabel>(panel, QStringLiteral("profileSummaryName"))->text(), name);
         QCOMPARE(child<QLabel>(panel, QStringLiteral("profileSummaryRole"))->text(),
@@ -108,7 +108,7 @@ private slots:
     void states() {
         UsersFixture f;
         f.signIn(QStringLiteral("seller"), 7);
-        _ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
+        detail::ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
         auto* name = child<CustomTextField>(panel, QStringLiteral("profileNameField"));
         QCOMPARE(name->text(), QStringLiteral("Dona Maria"));
         QCOMPARE(child<CustomTextField>(panel, QStringLiteral("profileEmailField"))->text(),
@@ -265,7 +265,7 @@ private slots:
         f.signIn(QStringLiteral("seller"), 7);
         f.session.backend.on("PUT", QStringLiteral("user_management/7"),
                              FakeReply::json(200, "{\"success\":true}"));
-        _ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
+        detail::ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
         press(panel, QStringLiteral("profilePrimaryButton"));
         type(panel, QStringLiteral("profileNameField"), name);
         type(panel, QStringLiteral("profileEmailField"), email);
@@ -345,7 +345,7 @@ private slots:
         f.signIn(QStringLiteral("seller"), 7);
         f.session.store().setString(QStringLiteral("user_name"), QStringLiteral("Dona Maria"));
         f.session.backend.on("PUT", QStringLiteral("user_management/7"), reply);
-        _ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
+        detail::ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
         press(panel, QStringLiteral("profilePrimaryButton"));
         type(panel, QStringLiteral("profileNameField"), QStringLiteral("Maria Nova"));
         type(panel, QStringLiteral("profileEmailField"), QStringLiteral("nova@loja.com"));
@@ -371,7 +371,7 @@ private slots:
     void saveWithoutASignedInUser() {
         UsersFixture f;
         f.signIn(QStringLiteral("seller"), 7);
-        _ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
+        detail::ProfileContentWidget* panel = openPanel(f, *f.auth()->user());
         press(panel, QStringLiteral("profilePrimaryButton"));
         awaitTask(f.auth()->logout());
         press(panel, QStringLiteral("profilePrimaryButton"));
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(page->content());
         press(page->content(), QStringLiteral("profilePrimaryButton"));
         type(page->content(), QStringLiteral("profileNameField"), QStringLiteral("Digitado"));
-        _ProfileContentWidget* before = page->content();
+        detail::ProfileContentWidget* before = page->content();
         User renamed = *f.auth()->user();
         renamed.name = QStringLiteral("Maria Renomeada");
         f.auth()->setCurrentUser(renamed);

@@ -90,7 +90,7 @@ private slots:
         f.signIn(QStringLiteral("seller"), 7);
         auto* screen = f.show(new SettingsScreen);
         tap(screen, "settingsNavProfile");
-        QPointer<_ProfileContentWidget> panel = screen->profilePanel();
+        QPointer<detail::ProfileContentWidget> panel = screen->profilePanel();
         QVERIFY(panel);
         press(panel, QStringLiteral("profilePrimaryButton"));
         type(panel, QStringLiteral("profileNameField"), QStringLiteral("Digitando"));

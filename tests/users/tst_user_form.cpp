@@ -19,7 +19,7 @@ namespace {
 
 struct OpenPanel {
     ModalRoute* route = nullptr;
-    _UserFormSidebarContent* content = nullptr;
+    detail::UserFormSidebarContent* content = nullptr;
 };
 
 OpenPanel openPanel(UsersFixture& f, std::optional<QByteArray> record, int* saved) {
@@ -28,7 +28,7 @@ OpenPanel openPanel(UsersFixture& f, std::optional<QByteArray> record, int* save
                         [saved] { ++*saved; });
     OpenPanel panel;
     panel.route = f.window->overlayHost()->topRoute();
-    if (panel.route) panel.content = panel.route->findChild<_UserFormSidebarContent*>();
+    if (panel.route) panel.content = panel.route->findChild<detail::UserFormSidebarContent*>();
     return panel;
 }
 
@@ -186,6 +186,21 @@ private slots:
         QCOMPARE(errorOf(p.content, QStringLiteral("userPasswordField")), errors[3]);
         if (!editing)
             QCOMPARE(errorOf(p.content, QStringLiteral("userConfirmPasswordField")), errors[4]);
+        // The selector in error is drawn red like the text fields.
+        QCOMPARE(child<QComboBox>(p.content, QStringLiteral("userTypeSelector"))
+                     ->property("error")
+                     .toBool(),
+                 !errors[2].isEmpty());
+        // The first control in error, from the top, takes the focus.
+        const char* names[] = {"userNameField", "userEmailField", "userTypeSelector",
+                               "userPasswordField", "userConfirmPasswordField"};
+        for (int i = 0; i < errors.size(); ++i) {
+            if (errors[i].isEmpty()) continue;
+            QWidget* control = p.content->findChild<QWidget*>(QString::fromLatin1(names[i]));
+            if (auto* field = qobject_cast<CustomTextField*>(control)) control = field->editor();
+            QCOMPARE(p.content->window()->focusWidget(), control);
+            break;
+        }
         QTest::qWait(0);
         QVERIFY(f.session.backend.requests().isEmpty());
         QVERIFY(f.messages.isEmpty());

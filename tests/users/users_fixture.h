@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"

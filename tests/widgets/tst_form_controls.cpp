@@ -294,7 +294,8 @@ private slots:
         QFETCH(bool, byKeyboard);
         QFETCH(int, expectedCalls);
         int calls = 0;
-        LoadingButton button("Entrar", [&] { ++calls; });
+        LoadingButton button("Entrar");
+        QObject::connect(&button, &QAbstractButton::clicked, [&] { ++calls; });
         button.resize(300, 48);
         button.setLoading(loading);
         button.show();
@@ -313,7 +314,8 @@ private slots:
 
     void buttonWorksAgainWhenLoadingEnds() {
         int calls = 0;
-        LoadingButton button("Salvar", [&] { ++calls; });
+        LoadingButton button("Salvar");
+        QObject::connect(&button, &QAbstractButton::clicked, [&] { ++calls; });
         button.resize(300, 48);
         button.show();
         button.setLoading(true);
@@ -324,16 +326,27 @@ private slots:
         // The busy flag wins even if someone enables the button behind its back.
         button.setLoading(true);
         button.setEnabled(true);
-        emit button.clicked();
+        QVERIFY(!button.isEnabled());
+        QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(calls, 1);
+        // A button disabled by its form stays disabled once the work ends.
+        button.setLoading(false);
+        button.setEnabled(false);
+        button.setLoading(true);
+        button.setLoading(false);
+        QVERIFY(!button.isEnabled());
+        button.setEnabled(true);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(calls, 2);
     }
 
-    void buttonWithoutActionIsDisabled() {
+    void disabledButtonKeepsItsLabel() {
         LoadingButton button("Salvar");
+        button.setEnabled(false);
         QVERIFY(!button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Salvar"));
         QCOMPARE(button.sizeHint().height(), 48);
-        button.setOnPressed([] {});
+        button.setEnabled(true);
         QVERIFY(button.isEnabled());
     }
 };

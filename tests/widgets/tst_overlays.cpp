@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
@@ -99,10 +99,11 @@ private slots:
         large->setText("12.50");
         auto* multi = new CustomTextField({.label = "Descrição", .maxLines = 3});
         multi->setText("Primeira linha\nSegunda linha");
-        auto* button = new LoadingButton("Entrar", [] {});
-        auto* busy = new LoadingButton("Entrar", [] {});
+        auto* button = new LoadingButton("Entrar");
+        auto* busy = new LoadingButton("Entrar");
         busy->setLoading(true);
         auto* disabled = new LoadingButton("Sem ação");
+        disabled->setEnabled(false);
         for (QWidget* w : std::initializer_list<QWidget*>{empty, filled, error, noIcon, large,
                                                           multi, button, busy, disabled})
             layout->addWidget(w);
@@ -129,9 +130,9 @@ private slots:
         if (name == "field") {
             widget = std::make_unique<CustomTextField>(CustomTextField::Options{.label = "Nome"});
         } else if (name == "button") {
-            widget = std::make_unique<LoadingButton>("Salvar", [] {});
+            widget = std::make_unique<LoadingButton>("Salvar");
         } else if (name == "busyButton") {
-            auto b = std::make_unique<LoadingButton>("Salvar", [] {});
+            auto b = std::make_unique<LoadingButton>("Salvar");
             b->setLoading(true);
             widget = std::move(b);
         } else if (name == "loadingWidget") {
@@ -190,7 +191,7 @@ private slots:
             layout->addWidget(
                 new CustomTextField({.label = "Nome do produto", .prefixIcon = "inventory_2"}));
             layout->addStretch(1);
-            layout->addWidget(new LoadingButton("Salvar", [] {}));
+            layout->addWidget(new LoadingButton("Salvar"));
             task = showSidePanel(content, {}, &window);
         } else if (kind == "dialog") {
             task = showConfirmationDialog("Confirmar Exclusão",

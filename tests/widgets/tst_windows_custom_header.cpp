@@ -109,7 +109,7 @@ private slots:
         m_header->setTabs(sections(3));
         m_header->setSelectedTabIndex(0);
         QList<int> calls;
-        m_header->setOnTabSelected([&](int index) {
+        connect(m_header, &WindowsCustomHeader::tabSelected, m_header, [&](int index) {
             calls << index;
             m_header->setSelectedTabIndex(index);  // as the page does
         });
@@ -156,7 +156,7 @@ private slots:
                      qPrintable(QString::number(padding)));
         }
         auto* close = m_header->findChild<QWidget*>("closeButton");
-        QCOMPARE(close->geometry().right(), width - 1);
+        QCOMPARE(close->mapTo(m_header, QPoint(close->width() - 1, 0)).x(), width - 1);
         QVERIFY(tabs.last()->mapTo(m_header, QPoint(tabs.last()->width(), 0)).x() <=
                 m_header->findChild<QWidget*>("headerActionButton")->x());
     }
@@ -195,7 +195,7 @@ private slots:
         auto* widget = m_header->findChild<QWidget*>(button);
         const auto corner = [&] {
             return QColor(
-                m_header->grab().toImage().pixel(widget->geometry().topLeft() + QPoint(2, 2)));
+                m_header->grab().toImage().pixel(widget->mapTo(m_header, QPoint(2, 2))));
         };
         QCOMPARE(corner(), QColor(0x1E, 0x1E, 0x1E));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(widget->mapToGlobal(QPoint(5, 5))));
@@ -213,7 +213,7 @@ private slots:
     void dragFromTabMovesWindowInsteadOfSelecting() {
         m_header->setTabs(sections(2));
         int calls = 0;
-        m_header->setOnTabSelected([&](int) { ++calls; });
+        connect(m_header, &WindowsCustomHeader::tabSelected, m_header, [&](int) { ++calls; });
         QWidget* tab = tabsOf(m_header)[1];
         const QPoint start = m_window->pos();
         const QPoint local(10, 10);

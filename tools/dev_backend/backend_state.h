@@ -145,6 +145,9 @@ struct Customer {
     qint64 id = 0;
     qint64 companyId = 0;
     QString name, document, phone, email;
+    QString documentType = QStringLiteral("cpf");
+    QString address, city, state, zipCode;
+    std::optional<QDate> birthDate;
     double creditLimit = 0;
     bool active = true;
     QDateTime createdAt, updatedAt;

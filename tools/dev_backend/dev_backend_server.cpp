@@ -87,6 +87,9 @@ struct DevBackendServer::Private {
         request.method = methodName(raw.method());
         request.path = underApi ? absolutePath.mid(kApiPrefix.size()) : absolutePath;
         request.query = parseQuery(url.query(QUrl::FullyEncoded).toLatin1());
+        request.origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo)
+                             .toString();
         request.body = raw.body();
         request.contentType = headerValue(raw, "Content-Type");
 

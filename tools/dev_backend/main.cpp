@@ -1,4 +1,4 @@
-// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE]
+// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE] [--products N]
 // Prints "PORT <n>" on its own line once it listens, so scripts can read the port.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -6,6 +6,8 @@
 #include <QFileDevice>
 #include <cstdio>
 
+#include "backend_state.h"
+#include "catalogue_generator.h"
 #include "credentials.h"
 #include "dev_backend_server.h"
 
@@ -46,7 +48,11 @@ int main(int argc, char** argv) {
         QStringLiteral("Chave dos tokens de login (criada se não existir); sem ela os tokens "
                        "valem só nesta execução."),
         QStringLiteral("path"));
-    parser.addOptions({portOption, seedOption, keyOption});
+    const QCommandLineOption productsOption(
+        QStringLiteral("products"),
+        QStringLiteral("Acrescenta N produtos gerados a cada empresa (testes de volume)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({portOption, seedOption, keyOption, productsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -64,6 +70,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    bool countOk = false;
+    const int generated = parser.value(productsOption).toInt(&countOk);
+    if (!countOk || generated < 0 || generated > 1'000'000) {
+        std::fprintf(stderr, "Quantidade de produtos inválida\n");
+        return 2;
+    }
+    devbackend::generateProducts(server.state(), generated);
     if (parser.isSet(keyOption)) {
         QByteArray key;
         if (!readOrCreateKey(parser.value(keyOption), &key)) {

@@ -29,6 +29,7 @@ struct Session {
 struct ApiRequest {
     QByteArray method;
     QString path;      // below the API root, or the absolute path for site routes
+    QString origin;    // "http://host:port" as the client addressed the server
     QStringList args;  // the segments captured by "{}" in the route pattern
     QList<QPair<QString, QString>> query;
     QByteArray body;

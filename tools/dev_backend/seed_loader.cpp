@@ -146,6 +146,12 @@ void readCustomers(BackendState& s, const QJsonArray& list, const QDateTime& ori
         c.document = optionalText(r, QStringLiteral("document"));
         c.phone = optionalText(r, QStringLiteral("phone"));
         c.email = optionalText(r, QStringLiteral("email"));
+        c.documentType = r.optionalText(QStringLiteral("document_type"), 4).value_or(QStringLiteral("cpf"));
+        c.address = optionalText(r, QStringLiteral("address"));
+        c.city = optionalText(r, QStringLiteral("city"));
+        c.state = optionalText(r, QStringLiteral("state"));
+        c.zipCode = optionalText(r, QStringLiteral("zip_code"));
+        c.birthDate = r.optionalDate(QStringLiteral("birth_date"));
         c.creditLimit = r.optionalNumber(QStringLiteral("credit_limit"), 0, 1e9).value_or(0);
         c.active = r.flag(QStringLiteral("is_active"), true);
         c.createdAt = c.updatedAt = origin;

@@ -2,7 +2,10 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOption>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,10 +14,11 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/auth/window_buttons.h"
+#include "widgets/common/desktop_manners.h"
+#include "widgets/common/window_chrome.h"
 #include "screens/common/page_context.h"
 #include "services/network_image.h"
 #include "utils/outcome.h"
@@ -94,27 +98,34 @@ private:
     QPixmap m_fallback;
 };
 
-// A white card that runs its action when clicked.
-class CompanyCard : public QWidget {
+// A white card that runs its action when clicked, or when Enter or Space is
+// typed while it has focus (Tab reaches it).
+class CompanyCard : public QAbstractButton {
 public:
     CompanyCard(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap)) {
+        : QAbstractButton(parent), m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("companyCard"));
         setAttribute(Qt::WA_StyledBackground);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         setStyleSheet(
             QStringLiteral("#companyCard { background: white; border-radius: 12px; }"
                            "#companyCard:hover { background: #FAFAFA; }"));
         addShadow(this);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_onTap) m_onTap();
+        });
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap)
-            m_onTap();
+    void paintEvent(QPaintEvent*) override {
+        QStyleOption option;
+        option.initFrom(this);
+        QPainter p(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
+        if (hasFocus())
+            desktop_manners::paintFocusRing(p, QRectF(rect()), 12, AppTheme::brandGreen);
     }
 
 private:
@@ -138,21 +149,22 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // App bar, without a back action: the login page is gone.
+    layout->addWidget(new TitleStrip(QStringLiteral("Quorvel"), this));
+
+    // App bar, without a back action: the login page is gone. It moves the
+    // window like the strip above it.
     auto* appBar = new QFrame(this);
     appBar->setObjectName(QStringLiteral("companySelectionAppBar"));
     appBar->setFixedHeight(56);
     appBar->setStyleSheet(QStringLiteral("#companySelectionAppBar { background: %1; }")
                               .arg(AppTheme::brandGreen.name()));
-    // The window is frameless: the bar moves it and carries its buttons.
     auto* barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(0);
-    auto* drag = new WindowDragArea(appBar);
+    auto* drag = new MoveWindow(appBar);
+    drag->setObjectName(QStringLiteral("windowDragArea"));
     auto* dragRow = new QHBoxLayout(drag);
-    // The buttons' width again on the left keeps the title centred on the whole bar.
-    constexpr int kButtonsWidth = 3 * WindowButtons::kButtonWidth;
-    dragRow->setContentsMargins(16 + kButtonsWidth, 0, 16, 0);
+    dragRow->setContentsMargins(16, 0, 16, 0);
     auto* barTitle =
         plainLabel(QStringLiteral("Selecionar Empresa"),
                   QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), drag);
@@ -161,7 +173,6 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     barTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     dragRow->addWidget(barTitle, 1);
     barRow->addWidget(drag, 1);
-    barRow->addWidget(new WindowButtons(appBar));
     layout->addWidget(appBar);
 
     auto* body = new QVBoxLayout;
@@ -360,8 +371,9 @@ CompanySelectionScreen::PlanBadgeStyle CompanySelectionScreen::planBadgeStyle(
     const QString plan = planType.toLower();
     if (plan == u"basic")
         return {QStringLiteral("Básico"), QColor(0x2E, 0x7D, 0x32), QColor(0xE8, 0xF5, 0xE9)};
-    if (plan == u"premium")
-        return {QStringLiteral("Premium"), AppTheme::brandGreen, QColor(0xE0, 0xF8, 0xEA)};
+    // Filled with the brand green: beside the light green of "Básico" a
+    // light tint of the same hue could not be told apart.
+    if (plan == u"premium") return {QStringLiteral("Premium"), Qt::white, AppTheme::brandGreen};
     if (plan == u"enterprise")
         return {QStringLiteral("Enterprise"), QColor(0x6A, 0x1B, 0x9A), QColor(0xF3, 0xE5, 0xF5)};
     return {planType, QColor(0x61, 0x61, 0x61), QColor(0xEE, 0xEE, 0xEE)};

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -9,20 +10,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "models/company.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/auth/brand_gradient_background.h"
 #include "screens/auth/company_selection_screen.h"
-#include "screens/auth/window_buttons.h"
 #include "screens/common/page_context.h"
 #include "services/app_config.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/labels.h"
@@ -30,10 +31,10 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/window_chrome.h"
 
 namespace {
 
-constexpr int kStripHeight = 40;
 constexpr int kFormMaxWidth = 450;
 
 // An icon centred in a rounded box of translucent white.
@@ -67,10 +68,14 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     button->setFlat(true);
     button->setStyleSheet(
         QStringLiteral(
-            "QPushButton { background: transparent; border: none; padding: 6px 8px; color: %1;"
-            " font-size: 14px; font-weight: 600; }"
-            "QPushButton:hover { text-decoration: underline; }")
-            .arg(AppTheme::brandGreen.name()));
+            "QPushButton { background: transparent; border: 2px solid transparent;"
+            " border-radius: 6px; padding: 4px 6px; color: %1; font-size: 14px;"
+            " font-weight: 600; }"
+            "QPushButton:hover { text-decoration: underline; }"
+            "QPushButton:focus { border-color: %2; outline: none; }")
+            .arg(AppTheme::brandGreen.name(), AppTheme::textTeal.name()));
+    // Reached by Tab only, so its focus look always means the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -114,33 +119,8 @@ QWidget* LoginScreen::_buildWindowsLayout() {
 }
 
 QWidget* LoginScreen::_buildTitleStrip() {
-    auto* strip = new QWidget(this);
+    auto* strip = new TitleStrip(QStringLiteral("Quorvel"), this);
     strip->setObjectName(QStringLiteral("loginTitleStrip"));
-    strip->setFixedHeight(kStripHeight);
-    strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("#loginTitleStrip { background: black; }"));
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    auto* drag = new WindowDragArea(strip);
-    auto* dragRow = new QHBoxLayout(drag);
-    dragRow->setContentsMargins(12, 0, 0, 0);
-    dragRow->setSpacing(8);
-    auto* logo = new QLabel(drag);
-    logo->setFixedSize(20, 20);
-    logo->setPixmap(AppIcons::svgPixmap(QStringLiteral(":/images/logo.svg"), QSize(20, 20),
-                                        QColor(), devicePixelRatioF()));
-    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dragRow->addWidget(logo);
-    auto* name =
-        plainLabel(QStringLiteral("Quorvel"),
-                  QStringLiteral("color: white; font-size: 14px; font-weight: 600;"), drag);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dragRow->addWidget(name);
-    dragRow->addStretch(1);
-    row->addWidget(drag, 1);
-    row->addWidget(new WindowButtons(strip));
     return strip;
 }
 
@@ -292,14 +272,13 @@ QWidget* LoginScreen::_buildFormPanel() {
     column->addWidget(m_errorBox);
     column->addSpacing(16);
 
-    m_loginButton = new LoadingButton(
-        QStringLiteral("Entrar"),
-        [this] {
-            auto task = _handleLogin();
-            Q_UNUSED(task);
-        },
-        form);
+    m_loginButton = new LoadingButton(QStringLiteral("Entrar"), form);
+    connect(m_loginButton, &QAbstractButton::clicked, this, [this] {
+        auto task = _handleLogin();
+        Q_UNUSED(task);
+    });
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    desktop_manners::submitOnEnter(form, m_loginButton);
     column->addWidget(m_loginButton);
     column->addSpacing(12);
 
@@ -355,6 +334,13 @@ QCoro::Task<> LoginScreen::_handleLogin() {
     if (!self) co_return;
     m_loginRunning = false;
     if (!isStillShown(this)) co_return;
+    if (!result.isSuccess) {
+        // Most likely a mistyped password: the caret goes back there, the
+        // text selected, ready to be typed again.
+        m_password->editor()->setFocus(Qt::OtherFocusReason);
+        if (QLineEdit* line = m_password->lineEdit()) line->selectAll();
+        co_return;
+    }
 
     Navigator* navigator = navigatorOf(this);
     if (!navigator) co_return;

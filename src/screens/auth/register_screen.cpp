@@ -8,6 +8,7 @@
 #include "providers/provider_registry.h"
 #include "screens/auth/register_rules.h"
 #include "screens/auth/register_widgets.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
@@ -35,8 +36,8 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
 
     auto* auth = provider<AuthProvider>();
     column->addWidget(new RegisterErrorBox(auth, [auth] { return auth->error(); }));
-    auto* create =
-        new LoadingButton(QStringLiteral("Criar Conta"), [this] { auto task = _handleRegister(); });
+    auto* create = new LoadingButton(QStringLiteral("Criar Conta"));
+    connect(create, &QAbstractButton::clicked, this, [this] { auto task = _handleRegister(); });
     create->setObjectName(QStringLiteral("createAccountButton"));
     ui::bindLoading(create, auth, [auth] { return auth->isLoading(); });
     column->addWidget(create);
@@ -46,6 +47,7 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 
     m_form = std::make_unique<FormState>(this);
+    desktop_manners::submitOnEnter(this, create);
 }
 
 RegisterScreen::~RegisterScreen() = default;

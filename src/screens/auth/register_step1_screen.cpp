@@ -11,6 +11,7 @@
 #include "screens/auth/register_step2_screen.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
@@ -57,8 +58,8 @@ RegisterStep1Screen::RegisterStep1Screen(QWidget* parent) : QWidget(parent) {
 
     auto* model = provider<RegistrationProvider>();
     column->addWidget(new RegisterErrorBox(model, [model] { return model->error(); }));
-    auto* next = new LoadingButton(QStringLiteral("Próxima Etapa"),
-                                   [this] { auto task = _handleNextStep(); });
+    auto* next = new LoadingButton(QStringLiteral("Próxima Etapa"));
+    connect(next, &QAbstractButton::clicked, this, [this] { auto task = _handleNextStep(); });
     next->setObjectName(QStringLiteral("nextStepButton"));
     ui::bindLoading(next, model, [model] { return model->isLoading(); });
     column->addWidget(next);
@@ -66,6 +67,7 @@ RegisterStep1Screen::RegisterStep1Screen(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 
     m_form = std::make_unique<FormState>(this);
+    desktop_manners::submitOnEnter(this, next);
 }
 
 RegisterStep1Screen::~RegisterStep1Screen() = default;

@@ -12,6 +12,7 @@
 #include "screens/auth/register_rules.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
@@ -69,8 +70,9 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
 
     auto* model = provider<RegistrationProvider>();
     column->addWidget(new RegisterErrorBox(model, [model] { return model->error(); }));
-    auto* finish = new LoadingButton(QStringLiteral("Finalizar Cadastro"),
-                                     [this] { auto task = _handleFinishRegistration(); });
+    auto* finish = new LoadingButton(QStringLiteral("Finalizar Cadastro"));
+    connect(finish, &QAbstractButton::clicked, this,
+            [this] { auto task = _handleFinishRegistration(); });
     finish->setObjectName(QStringLiteral("finishButton"));
     ui::bindLoading(finish, model, [model] { return model->isLoading(); });
     column->addWidget(finish);
@@ -82,6 +84,7 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 
     m_form = std::make_unique<FormState>(this);
+    desktop_manners::submitOnEnter(this, finish);
 }
 
 RegisterStep2Screen::~RegisterStep2Screen() = default;

@@ -12,6 +12,7 @@
 
 #include "providers/change_notifier.h"
 #include "screens/auth/register_rules.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
@@ -122,12 +123,17 @@ QPushButton* textButton(const QString& text, int pixelSize, QFont::Weight weight
         button->setIconSize(QSize(iconSize, iconSize));
     }
     button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
-                       "padding: 4px 0px; font-size: %2px; font-weight: %3; }"
-                       "QPushButton:hover { text-decoration: underline; }")
+        QStringLiteral("QPushButton { color: %1; background: transparent; "
+                       "border: 2px solid transparent; border-radius: 6px; "
+                       "padding: 2px 2px; font-size: %2px; font-weight: %3; }"
+                       "QPushButton:hover { text-decoration: underline; }"
+                       "QPushButton:focus { border-color: %4; outline: none; }")
             .arg(colour.name())
             .arg(pixelSize)
-            .arg(int(weight)));
+            .arg(int(weight))
+            .arg(AppTheme::textTeal.name()));
+    // Reached by Tab only, so its focus look always means the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }

@@ -13,13 +13,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
 #include "screens/auth/brand_gradient_background.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/mask_formatters.h"
 #include "screens/auth/register_rules.h"
-#include "screens/auth/register_title_strip.h"
+#include "widgets/common/window_chrome.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/format_utils.h"
 #include "utils/ordered_json.h"
@@ -34,11 +36,6 @@ using Keyboard = CustomTextField::KeyboardType;
 
 namespace {
 
-QColor whiteAt(qreal alpha) {
-    QColor c(Qt::white);
-    c.setAlphaF(alpha);
-    return c;
-}
 
 // A translucent rounded box around one child.
 class TintedBox : public QWidget {
@@ -57,7 +54,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, whiteAt(m_alpha));
+        p.fillPath(path, AppTheme::whiteAt(m_alpha));
     }
 
 private:
@@ -77,7 +74,7 @@ QWidget* featureItem(const QString& icon, const QString& title, const QString& s
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(ui::text(title, 18, QFont::DemiBold, Qt::white));
-    texts->addWidget(ui::text(subtitle, 14, QFont::Normal, whiteAt(0.85)));
+    texts->addWidget(ui::text(subtitle, 14, QFont::Normal, AppTheme::whiteAt(0.85)));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -183,7 +180,7 @@ QWidget* RegisterWizardScreen::_buildWindowsLayout() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new RegisterTitleStrip(QStringLiteral("Quorvel - Cadastro")));
+    column->addWidget(new TitleStrip(QStringLiteral("Quorvel - Cadastro")));
 
     auto* body = new BrandGradientBackground;
     auto* row = new QHBoxLayout(body);
@@ -217,7 +214,7 @@ QWidget* RegisterWizardScreen::_buildBrandPanel() {
     add(title);
     gap(16);
     add(ui::text(QStringLiteral("Complete seu cadastro em 2 etapas simples"), 24, QFont::Light,
-                 whiteAt(0.95)));
+                 AppTheme::whiteAt(0.95)));
     gap(48);
     add(featureItem(QStringLiteral("person_outline"), QStringLiteral("Dados Pessoais"),
                     QStringLiteral("Informações básicas sobre você")));
@@ -354,8 +351,8 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
 
     auto* model = provider<RegistrationProvider>();
     layout->addWidget(new RegisterErrorBox(model, [model] { return model->error(); }));
-    auto* next = new LoadingButton(QStringLiteral("Continuar para dados da empresa"),
-                                   [this] { auto task = _nextStep(); });
+    auto* next = new LoadingButton(QStringLiteral("Continuar para dados da empresa"));
+    connect(next, &QAbstractButton::clicked, this, [this] { auto task = _nextStep(); });
     next->setObjectName(QStringLiteral("nextStepButton"));
     ui::bindLoading(next, model, [model] { return model->isLoading(); });
     layout->addWidget(next);
@@ -363,6 +360,7 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
     layout->addStretch(1);
 
     m_userForm = std::make_unique<FormState>(step);
+    desktop_manners::submitOnEnter(step, next);
     return step;
 }
 
@@ -438,14 +436,15 @@ QWidget* RegisterWizardScreen::_buildCompanyDataStep() {
 
     auto* model = provider<RegistrationProvider>();
     layout->addWidget(new RegisterErrorBox(model, [model] { return model->error(); }));
-    auto* finish = new LoadingButton(QStringLiteral("Finalizar Cadastro"),
-                                     [this] { auto task = _finishRegistration(); });
+    auto* finish = new LoadingButton(QStringLiteral("Finalizar Cadastro"));
+    connect(finish, &QAbstractButton::clicked, this, [this] { auto task = _finishRegistration(); });
     finish->setObjectName(QStringLiteral("finishButton"));
     ui::bindLoading(finish, model, [model] { return model->isLoading(); });
     layout->addWidget(finish);
     layout->addStretch(1);
 
     m_companyForm = std::make_unique<FormState>(step);
+    desktop_manners::submitOnEnter(step, finish);
     return step;
 }
 

@@ -9,7 +9,7 @@ bool isStillShown(const QWidget* widget) {
     const QWidget* node = widget;
     while (QWidget* parent = node->parentWidget()) {
         if (auto* navigator = qobject_cast<Navigator*>(parent))
-            return navigator->pages().contains(const_cast<QWidget*>(node));
+            return navigator->holds(node);
         node = parent;
     }
     // A window of its own (a page shown on its own in a test) counts while it

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent) : QWidget(parent) {
+    setWindowTitle(title);  // the navigator's title strip shows it
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(title, this);
     label->setObjectName(QStringLiteral("placeholderTitle"));

@@ -20,7 +20,7 @@
 #include <array>
 #include <functional>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/financial/dashboard_figures.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
@@ -16,6 +16,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/window_chrome.h"
 
 namespace {
 
@@ -36,7 +37,13 @@ StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#startLoadingScreen { background: %1; }")
                       .arg(AppTheme::lightBackground.name()));
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The window is frameless: even while it loads it can be moved and closed.
+    outer->addWidget(new TitleStrip(QStringLiteral("Quorvel"), this));
+    auto* column = new QVBoxLayout;
+    outer->addLayout(column, 1);
     column->addStretch(1);
 
     auto* logo = new QLabel(this);

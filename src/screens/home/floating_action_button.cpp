@@ -2,13 +2,17 @@
 
 #include <QPainter>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/desktop_manners.h"
 
 FloatingActionButton::FloatingActionButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("floatingActionButton"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // A click leaves the focus where it was, so the ring only ever shows for
+    // the keyboard (and not after a panel it opened hands the focus back).
+    setFocusPolicy(Qt::TabFocus);
     // A margin around the circle keeps room for its shadow.
     setFixedSize(sizeHint());
 }
@@ -37,4 +41,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(circle);
     const QPointF centre = circle.center();
     p.drawPixmap(QRectF(centre.x() - 12, centre.y() - 12, 24, 24), m_icon, m_icon.rect());
+    if (desktop_manners::showsFocus(this))
+        desktop_manners::paintFocusRing(p, circle.adjusted(-2, -2, 2, 2), kSize / 2.0 + 2,
+                                        AppTheme::textTeal);
 }

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
@@ -32,6 +32,21 @@ const QString kFinancial = QStringLiteral("financeiro");
 QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
     const Outcome<void> done = co_await attempt(std::move(task));
     if (!done.ok()) qWarning().noquote() << "❌ [HOME_SCREEN] Falha em" << what << ":" << done.error();
+}
+
+// The outcome of a task that has already ended: rethrows its failure.
+void awaitReadyTask(QCoro::Task<> task) {
+    std::exception_ptr failure;
+    auto check = [](QCoro::Task<> t, std::exception_ptr& out) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (...) {
+            out = std::current_exception();
+        }
+    };
+    auto done = check(std::move(task), failure);  // finishes at once: nothing to wait for
+    Q_UNUSED(done);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void detach(QCoro::Task<> task, const QString& what) {
@@ -61,7 +76,7 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     layout->addWidget(m_header);
     layout->addWidget(m_stack, 1);
     m_stack->setObjectName(QStringLiteral("homeSections"));
-    m_header->setOnTabSelected([this](int index) { _onTabSelected(index); });
+    connect(m_header, &WindowsCustomHeader::tabSelected, this, &HomeScreen::_onTabSelected);
     m_fab->hide();
     connect(m_fab, &QAbstractButton::clicked, this, &HomeScreen::_onFloatingButtonPressed);
 
@@ -437,15 +452,19 @@ QCoro::Task<> HomeScreen::_refreshStock() {
 void HomeScreen::_exportToExcel() {
     ProductsScreenState* state = productsScreenKey().currentState();
     if (!state) return;
-    QPointer<HomeScreen> self(this);
-    auto run = [](QPointer<HomeScreen> self, ProductsScreenState* state) -> QCoro::Task<> {
-        const Outcome<void> exported = co_await attempt(state->exportToExcel());
-        if (!exported.ok())
-            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:" << exported.error();
-        if (!exported.ok() && isStillShown(self))
-            showSnackBar(self, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
+    QCoro::Task<> task = state->exportToExcel();
+    // Only a call that fails at once is the window's to report; an export
+    // under way reports its own outcome.
+    if (task.isReady()) {
+        try {
+            awaitReadyTask(std::move(task));
+        } catch (...) {
+            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:"
+                                 << exceptionText(std::current_exception());
+            showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
                          4000);
-    };
-    auto task = run(self, state);
-    Q_UNUSED(task);
+        }
+        return;
+    }
+    detach(std::move(task), QStringLiteral("exportToExcel"));
 }

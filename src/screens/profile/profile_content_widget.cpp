@@ -9,12 +9,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "utils/app_exception.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -80,7 +81,7 @@ void applySavedProfile(qint64 userId, const OrderedJson& reply, const QString& s
 
 }  // namespace
 
-_ProfileContentWidget::_ProfileContentWidget(const User& user, QWidget* parent)
+detail::ProfileContentWidget::ProfileContentWidget(const User& user, QWidget* parent)
     : QWidget(parent), m_user(user) {
     setObjectName(QStringLiteral("profileContent"));
 
@@ -102,6 +103,8 @@ _ProfileContentWidget::_ProfileContentWidget(const User& user, QWidget* parent)
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(24);
     layout->addWidget(buildHeader());
+    // Enter saves while editing; while viewing there is nothing to submit.
+    desktop_manners::submitOnEnter(page, m_primaryButton, [this] { return _isEditing; });
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(24);
@@ -125,14 +128,14 @@ _ProfileContentWidget::_ProfileContentWidget(const User& user, QWidget* parent)
     refresh();
 }
 
-_ProfileContentWidget::~_ProfileContentWidget() = default;
+detail::ProfileContentWidget::~ProfileContentWidget() = default;
 
-void _ProfileContentWidget::setUser(const User& user) {
+void detail::ProfileContentWidget::setUser(const User& user) {
     m_user = user;
     refreshSummary();
 }
 
-QString _ProfileContentWidget::_getUserTypeName(const QString& userType) {
+QString detail::ProfileContentWidget::_getUserTypeName(const QString& userType) {
     static const QList<std::pair<QString, QString>> labels{
         {QStringLiteral("owner"), QStringLiteral("Proprietário")},
         {QStringLiteral("admin"), QStringLiteral("Administrador")},
@@ -148,7 +151,7 @@ QString _ProfileContentWidget::_getUserTypeName(const QString& userType) {
     return userType.isEmpty() ? QStringLiteral("Não definido") : userType;
 }
 
-QWidget* _ProfileContentWidget::buildHeader() {
+QWidget* detail::ProfileContentWidget::buildHeader() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
@@ -182,7 +185,7 @@ QWidget* _ProfileContentWidget::buildHeader() {
     return header;
 }
 
-QWidget* _ProfileContentWidget::buildSummaryCard() {
+QWidget* detail::ProfileContentWidget::buildSummaryCard() {
     QFrame* frame = card(nullptr);
     frame->setMinimumWidth(180);
     auto* layout = new QVBoxLayout(frame);
@@ -217,7 +220,7 @@ QWidget* _ProfileContentWidget::buildSummaryCard() {
     return frame;
 }
 
-QWidget* _ProfileContentWidget::_buildInfoRow(const QString& label, const QString& value,
+QWidget* detail::ProfileContentWidget::_buildInfoRow(const QString& label, const QString& value,
                                               const QString& icon) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("profileInfoRow"));
@@ -240,7 +243,7 @@ QWidget* _ProfileContentWidget::_buildInfoRow(const QString& label, const QStrin
     return row;
 }
 
-QWidget* _ProfileContentWidget::buildPersonalCard() {
+QWidget* detail::ProfileContentWidget::buildPersonalCard() {
     QFrame* frame = card(nullptr);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -266,7 +269,7 @@ QWidget* _ProfileContentWidget::buildPersonalCard() {
     return frame;
 }
 
-QWidget* _ProfileContentWidget::buildPasswordCard() {
+QWidget* detail::ProfileContentWidget::buildPasswordCard() {
     QFrame* frame = card(nullptr);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -323,7 +326,7 @@ QWidget* _ProfileContentWidget::buildPasswordCard() {
     return frame;
 }
 
-void _ProfileContentWidget::refreshSummary() {
+void detail::ProfileContentWidget::refreshSummary() {
     m_avatar->setLetter(LetterAvatar::initialOf(m_user.name));
     m_summaryName->setText(m_user.name);
     m_summaryRole->setText(_getUserTypeName(m_user.userType));
@@ -342,7 +345,7 @@ void _ProfileContentWidget::refreshSummary() {
                                             QStringLiteral("tag")));
 }
 
-void _ProfileContentWidget::refresh() {
+void detail::ProfileContentWidget::refresh() {
     m_stack->setCurrentIndex(_isLoading ? 1 : 0);
     m_cancelButton->setVisible(_isEditing);
     m_primaryButton->setText(_isEditing ? QStringLiteral("Salvar") : QStringLiteral("Editar"));
@@ -361,18 +364,18 @@ void _ProfileContentWidget::refresh() {
     m_passwordHint->setVisible(!open);
 }
 
-void _ProfileContentWidget::setEditing(bool editing) {
+void detail::ProfileContentWidget::setEditing(bool editing) {
     _isEditing = editing;
     refresh();
 }
 
-void _ProfileContentWidget::setPasswordSectionOpen(bool open) {
+void detail::ProfileContentWidget::setPasswordSectionOpen(bool open) {
     _showPasswordFields = open;
     if (!open) clearPasswords();
     refresh();
 }
 
-void _ProfileContentWidget::clearPasswords() {
+void detail::ProfileContentWidget::clearPasswords() {
     for (CustomTextField* f :
          {_currentPasswordController, _newPasswordController, _confirmPasswordController}) {
         f->clear();
@@ -380,7 +383,7 @@ void _ProfileContentWidget::clearPasswords() {
     }
 }
 
-void _ProfileContentWidget::_cancelEdit() {
+void detail::ProfileContentWidget::_cancelEdit() {
     _isEditing = false;
     _showPasswordFields = false;
     _nameController->setText(m_user.name);
@@ -391,14 +394,14 @@ void _ProfileContentWidget::_cancelEdit() {
     refresh();
 }
 
-bool _ProfileContentWidget::validateFields() {
+bool detail::ProfileContentWidget::validateFields() {
     bool valid = _nameController->validate();
     valid = _emailController->validate() && valid;
     valid = _newPasswordController->validate() && valid;
     return valid;
 }
 
-QCoro::Task<> _ProfileContentWidget::_saveProfile() {
+QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
     if (_isLoading || !_isEditing) co_return;
     if (!validateFields()) co_return;
     if (_showPasswordFields) {
@@ -426,7 +429,7 @@ QCoro::Task<> _ProfileContentWidget::_saveProfile() {
         body.insert(QStringLiteral("password"), _newPasswordController->text());
     }
 
-    QPointer<_ProfileContentWidget> self(this);
+    QPointer<detail::ProfileContentWidget> self(this);
     bool saved = false;
     QString message;
     try {

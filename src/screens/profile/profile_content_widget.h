@@ -12,15 +12,17 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace detail {
+
 // The signed-in user's own account: a summary card, name and e-mail, and a
 // password section, viewed or edited in place. The host hands it the
 // signed-in user and hands it again (setUser) whenever that user changes;
 // the typed values survive such a change.
-class _ProfileContentWidget : public QWidget {
+class ProfileContentWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit _ProfileContentWidget(const User& user, QWidget* parent = nullptr);
-    ~_ProfileContentWidget() override;
+    explicit ProfileContentWidget(const User& user, QWidget* parent = nullptr);
+    ~ProfileContentWidget() override;
 
     const User& user() const { return m_user; }
     // A newer copy of the user: the summary shows it and "Cancelar" goes back
@@ -69,3 +71,5 @@ private:
     QLabel* m_summaryRole = nullptr;
     QVBoxLayout* m_infoRows = nullptr;
 };
+
+}  // namespace detail

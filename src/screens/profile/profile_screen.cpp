@@ -19,7 +19,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     m_header = new WindowsCustomHeader(this);
     m_header->setTitleText(QStringLiteral("Meu Perfil"));
-    m_header->setOnTabSelected([this](int index) { onTabSelected(index); });
+    connect(m_header, &WindowsCustomHeader::tabSelected, this, &ProfileScreen::onTabSelected);
     layout->addWidget(m_header);
 
     m_body = new QStackedWidget(this);
@@ -52,7 +52,7 @@ void ProfileScreen::rebuild() {
     if (m_content) {
         m_content->setUser(*user);
     } else {
-        m_content = new _ProfileContentWidget(*user, m_body);
+        m_content = new detail::ProfileContentWidget(*user, m_body);
         m_body->addWidget(m_content);
     }
     m_body->setCurrentWidget(m_content);

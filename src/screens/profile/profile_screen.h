@@ -5,7 +5,9 @@
 
 class QStackedWidget;
 class WindowsCustomHeader;
-class _ProfileContentWidget;
+namespace detail {
+class ProfileContentWidget;
+}  // namespace detail
 
 // The profile as a page of its own, under the main window's title bar with
 // "Configurações" selected. It follows the signed-in user itself.
@@ -15,7 +17,7 @@ public:
     explicit ProfileScreen(QWidget* parent = nullptr);
     ~ProfileScreen() override;
 
-    _ProfileContentWidget* content() const { return m_content; }
+    detail::ProfileContentWidget* content() const { return m_content; }
     WindowsCustomHeader* header() const { return m_header; }
 
 private:
@@ -26,5 +28,5 @@ private:
 
     WindowsCustomHeader* m_header = nullptr;
     QStackedWidget* m_body = nullptr;
-    QPointer<_ProfileContentWidget> m_content;
+    QPointer<detail::ProfileContentWidget> m_content;
 };

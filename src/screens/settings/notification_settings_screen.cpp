@@ -12,9 +12,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "models/product.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
@@ -92,7 +91,8 @@ QWidget* card(const char* name, QWidget* parent) {
     return box;
 }
 
-// A slider that leaves the mouse wheel to the page unless it has focus.
+// A slider in the page's colours (the kit leaves the wheel to the page unless
+// it has focus).
 class StepSlider : public QSlider {
 public:
     StepSlider(int minimum, int maximum, const QColor& colour, QWidget* parent)
@@ -112,18 +112,10 @@ public:
                 "margin: -8px 0; border-radius: 10px; }")
                 .arg(colour.name(), tint(colour, 70)));
     }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        if (!hasFocus()) {
-            event->ignore();
-            return;
-        }
-        QSlider::wheelEvent(event);
-    }
 };
 
-// A drop-down that leaves the mouse wheel to the page unless it has focus.
+// A drop-down in the page's look (the kit leaves the wheel to the page unless
+// it has focus).
 class HourField : public QComboBox {
 public:
     explicit HourField(QWidget* parent) : QComboBox(parent) {
@@ -138,15 +130,6 @@ public:
             "QComboBox:hover { border-color: #757575; }"
             "QComboBox:focus { border: 2px solid #1E88E5; }"
             "QComboBox::drop-down { border: none; width: 28px; }"));
-    }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        if (!hasFocus()) {
-            event->ignore();
-            return;
-        }
-        QComboBox::wheelEvent(event);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "screens/settings/settings_screen.h"
 
 #include <QHBoxLayout>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
@@ -22,15 +23,18 @@
 #include "utils/app_exception.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
+#include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/confirmation_bottom_sheet.h"
 #include "widgets/common/navigator.h"
 #include "widgets/letter_avatar.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/update_dialog.h"
 
 namespace {
 
@@ -118,15 +122,23 @@ private:
 
 }  // namespace
 
+namespace detail {
+
 // One entry of the left column: an icon, a title over a subtitle, and an
 // arrow (or, when selected, a dot) at its end.
-class _SettingsNavEntry : public QWidget {
+class SettingsNavEntry : public QAbstractButton {
 public:
-    _SettingsNavEntry(const QString& name, const QString& icon, const QString& title,
+    SettingsNavEntry(const QString& name, const QString& icon, const QString& title,
                       const QString& subtitle, bool dimmedIcon, std::function<void()> onTap,
                       QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap)) {
+        : QAbstractButton(parent), m_onTap(std::move(onTap)) {
         setObjectName(name);
+        setFocusPolicy(Qt::StrongFocus);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            // Copied first: the action may rebuild the column and this entry.
+            auto onTap = m_onTap;
+            if (onTap) onTap();
+        });
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(title);
         setAttribute(Qt::WA_Hover);
@@ -188,13 +200,8 @@ protected:
             p.setPen(Qt::NoPen);
             p.drawRoundedRect(box, 12, 12);
         }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap) {
-            auto onTap = m_onTap;
-            onTap();
-        }
+        if (desktop_manners::showsFocus(this))
+            desktop_manners::paintFocusRing(p, box, 12, Qt::white);
     }
 
 private:
@@ -203,6 +210,8 @@ private:
     QLabel* m_trail = nullptr;
     bool m_selected = false;
 };
+
+}  // namespace detail
 
 SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("settingsScreen"));
@@ -344,7 +353,7 @@ void SettingsScreen::rebuildUserHeader() {
 }
 
 void SettingsScreen::rebuildNavigation() {
-    for (_SettingsNavEntry* entry : m_entries) {
+    for (detail::SettingsNavEntry* entry : m_entries) {
         // Later: the tap that led here may still be running in it.
         entry->hide();
         entry->deleteLater();
@@ -355,7 +364,7 @@ void SettingsScreen::rebuildNavigation() {
     const auto add = [this](const char* name, const char* icon, const char* title,
                             const char* subtitle, bool dimmed, std::function<void()> onTap,
                             bool selected) {
-        auto* entry = new _SettingsNavEntry(QString::fromLatin1(name), QString::fromLatin1(icon),
+        auto* entry = new detail::SettingsNavEntry(QString::fromLatin1(name), QString::fromLatin1(icon),
                                             QString::fromUtf8(title), QString::fromUtf8(subtitle),
                                             dimmed, std::move(onTap), m_navLayout->parentWidget());
         entry->setSelected(selected);
@@ -545,7 +554,7 @@ QWidget* SettingsScreen::buildAdvancedCard() {
 QWidget* SettingsScreen::buildProfileContent() {
     const std::optional<User>& user = provider<AuthProvider>()->user();
     if (!user) return centredText(QStringLiteral("Usuário não encontrado"), "settingsMissingUser");
-    auto* panel = new _ProfileContentWidget(*user);
+    auto* panel = new detail::ProfileContentWidget(*user);
     m_profile = panel;
     return panel;
 }
@@ -706,7 +715,45 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
 }
 
 QCoro::Task<> SettingsScreen::_checkForUpdates() {
-    // The update check (progress modal, UpdateService, result dialogs) is
-    // not in this build yet; the button is kept so the card has its place.
-    co_return;
+    QPointer<SettingsScreen> self(this);
+    // The progress modal: only the check's end closes it.
+    auto* progress = new QWidget;
+    progress->setObjectName(QStringLiteral("settingsUpdateProgress"));
+    auto* row = new QHBoxLayout(progress);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->setSpacing(16);
+    row->addWidget(new CircularProgressIndicator(28, 3, AppTheme::brandGreen, progress));
+    row->addWidget(plainLabel(QStringLiteral("Verificando atualizações..."),
+                              QStringLiteral("font-size: 15px; color: #424242;"), progress),
+                   1);
+    DialogOptions modal;
+    modal.barrierDismissible = false;
+    QPointer<DialogRoute> route = openDialog(progress, modal, this);
+    try {
+        auto service = std::make_shared<UpdateService>();
+        const std::optional<UpdateInfo> info = co_await service->checkForUpdates();
+        if (!self) co_return;
+        if (route) route->close();
+        if (!info) {
+            showErrorMessage(this, QStringLiteral("Erro ao verificar atualizações. Tente novamente."),
+                             4000);
+            co_return;
+        }
+        if (info->hasUpdate) {
+            UpdateDialog::show(this, *info, service);  // not awaited: the page goes on
+            co_return;
+        }
+        AlertDialogSpec spec;
+        spec.title = QStringLiteral("App Atualizado");
+        spec.message = QStringLiteral("Você já está usando a versão mais recente do Quorvel!");
+        spec.icon = QStringLiteral("check_circle");
+        spec.iconColour = AppTheme::brandGreen;
+        spec.actions = {DialogAction{QStringLiteral("OK"), true, DialogButtonStyle::Text}};
+        DialogOptions options;
+        co_await showAlertDialog(spec, options, this);
+    } catch (...) {
+        if (!self) co_return;
+        if (route) route->close();
+        showErrorMessage(this, QStringLiteral("Erro: ") + exceptionText(std::current_exception()));
+    }
 }

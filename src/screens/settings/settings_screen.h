@@ -11,8 +11,10 @@ class QStackedLayout;
 class QVBoxLayout;
 class ToggleSwitch;
 class UserManagementScreen;
-class _ProfileContentWidget;
-class _SettingsNavEntry;
+namespace detail {
+class ProfileContentWidget;
+class SettingsNavEntry;
+}  // namespace detail
 
 // The sections of the settings page.
 enum class SettingsSection { settings, profile, users };
@@ -30,7 +32,7 @@ public:
     void selectSection(SettingsSection section);
 
     // The profile panel while "Meu Perfil" shows one, else null.
-    _ProfileContentWidget* profilePanel() const { return m_profile; }
+    detail::ProfileContentWidget* profilePanel() const { return m_profile; }
     UserManagementScreen* userManagement() const { return m_users; }
 
     bool isLoading() const { return m_loading; }
@@ -75,10 +77,10 @@ private:
     QPointer<QLabel> m_previewSubtitle;
     QWidget* m_userHeader = nullptr;
     QVBoxLayout* m_navLayout = nullptr;
-    QList<_SettingsNavEntry*> m_entries;
+    QList<detail::SettingsNavEntry*> m_entries;
     QWidget* m_contentHost = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
     QPointer<QWidget> m_content;
-    QPointer<_ProfileContentWidget> m_profile;
+    QPointer<detail::ProfileContentWidget> m_profile;
     QPointer<UserManagementScreen> m_users;
 };

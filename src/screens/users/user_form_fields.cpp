@@ -6,11 +6,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/form_state.h"
 #include "widgets/common/snack_bar.h"
 
 namespace user_form {
@@ -166,6 +167,8 @@ public:
             "padding: 0 40px 0 16px; font-size: 16px; color: #212121; }"
             "QComboBox:hover { border-color: #616161; }"
             "QComboBox:focus { border: 2px solid #00C853; }"
+            "QComboBox[error=\"true\"] { border: 1px solid #D32F2F; }"
+            "QComboBox[error=\"true\"]:focus { border: 2px solid #D32F2F; }"
             "QComboBox::drop-down { border: none; width: 40px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
@@ -281,6 +284,7 @@ void UserFormFields::buildTypeSelector(QWidget* parent) {
     connect(m_typeSelector, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0) return;
         m_selectedType = m_typeSelector->itemData(index).toString();
+        if (!m_typeError->isHidden()) checkType();
         refreshLevelBox();
     });
 }
@@ -328,16 +332,19 @@ bool UserFormFields::checkType() {
     const bool valid = m_selectedType && !m_selectedType->isEmpty() && m_mayAssign(*m_selectedType);
     m_typeError->setText(valid ? QString() : QStringLiteral("Tipo de usuário é obrigatório"));
     m_typeError->setVisible(!valid);
+    FormState::markInvalid(m_typeSelector, !valid);
     return valid;
 }
 
 bool UserFormFields::validate() {
-    bool valid = m_name->validate();
-    valid = m_email->validate() && valid;
-    valid = checkType() && valid;
-    valid = m_password->validate() && valid;
-    if (m_confirmation) valid = m_confirmation->validate() && valid;
-    return valid;
+    QList<QWidget*> invalid;
+    if (!m_name->validate()) invalid.append(m_name->editor());
+    if (!m_email->validate()) invalid.append(m_email->editor());
+    if (!checkType()) invalid.append(m_typeSelector);
+    if (!m_password->validate()) invalid.append(m_password->editor());
+    if (m_confirmation && !m_confirmation->validate()) invalid.append(m_confirmation->editor());
+    FormState::focusFirst(invalid);
+    return invalid.isEmpty();
 }
 
 bool UserFormFields::passwordsDiffer() const {

@@ -9,11 +9,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/users/user_form_fields.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
@@ -150,8 +151,9 @@ QWidget* UserFormScreen::buildForm() {
                                 passwordChildren));
 
     m_submit = new LoadingButton(
-        isEditing() ? QStringLiteral("Atualizar Usuário") : QStringLiteral("Criar Usuário"),
-        [this] { _saveUser(); }, form);
+        isEditing() ? QStringLiteral("Atualizar Usuário") : QStringLiteral("Criar Usuário"), form);
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { _saveUser(); });
+    desktop_manners::submitOnEnter(form, m_submit);
     m_submit->setObjectName(QStringLiteral("userFormSaveButton"));
     column->addWidget(m_submit);
     column->addStretch(1);
@@ -163,7 +165,7 @@ void UserFormScreen::setSaving(bool saving) {
     m_saving = saving;
     m_body->setCurrentIndex(saving ? 1 : 0);
     m_saveAction->setVisible(!saving);
-    m_submit->setOnPressed(saving ? std::function<void()>() : [this] { _saveUser(); });
+    m_submit->setEnabled(!saving);
 }
 
 QCoro::Task<> UserFormScreen::_saveUser() {

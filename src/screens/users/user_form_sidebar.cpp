@@ -8,11 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/users/user_form_fields.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -35,11 +36,11 @@ void showUserFormSidebar(QWidget* context, std::optional<OrderedJson> user,
     options.durationMs = 300;
     options.elevation = 16;
     options.objectName = QStringLiteral("userFormPanel");
-    openSidePanel(new _UserFormSidebarContent(std::move(user), std::move(onSaved)), options,
+    openSidePanel(new detail::UserFormSidebarContent(std::move(user), std::move(onSaved)), options,
                   context);
 }
 
-_UserFormSidebarContent::_UserFormSidebarContent(std::optional<OrderedJson> user,
+detail::UserFormSidebarContent::UserFormSidebarContent(std::optional<OrderedJson> user,
                                                  std::function<void()> onSaved, QWidget* parent)
     : QWidget(parent), m_onSaved(std::move(onSaved)) {
     setObjectName(QStringLiteral("userFormSidebar"));
@@ -63,13 +64,13 @@ _UserFormSidebarContent::_UserFormSidebarContent(std::optional<OrderedJson> user
     layout->addWidget(buildFooter());
 }
 
-_UserFormSidebarContent::~_UserFormSidebarContent() = default;
+detail::UserFormSidebarContent::~UserFormSidebarContent() = default;
 
-bool _UserFormSidebarContent::isEditing() const {
+bool detail::UserFormSidebarContent::isEditing() const {
     return m_fields->isEditing();
 }
 
-QWidget* _UserFormSidebarContent::buildHeader() {
+QWidget* detail::UserFormSidebarContent::buildHeader() {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("userFormHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
@@ -121,7 +122,7 @@ QWidget* _UserFormSidebarContent::buildHeader() {
     return header;
 }
 
-QWidget* _UserFormSidebarContent::_buildSectionTitle(const QString& icon, const QString& title) {
+QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon, const QString& title) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -135,7 +136,7 @@ QWidget* _UserFormSidebarContent::_buildSectionTitle(const QString& icon, const 
     return row;
 }
 
-QWidget* _UserFormSidebarContent::buildForm() {
+QWidget* detail::UserFormSidebarContent::buildForm() {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("userFormScroll"));
     scroll->setWidgetResizable(true);
@@ -181,7 +182,7 @@ QWidget* _UserFormSidebarContent::buildForm() {
     return scroll;
 }
 
-QWidget* _UserFormSidebarContent::buildFooter() {
+QWidget* detail::UserFormSidebarContent::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("userFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
@@ -196,27 +197,28 @@ QWidget* _UserFormSidebarContent::buildFooter() {
     m_cancel->setMinimumHeight(48);
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     m_submit = new LoadingButton(
-        isEditing() ? QStringLiteral("Atualizar") : QStringLiteral("Criar"),
-        [this] { _saveUser(); }, footer);
+        isEditing() ? QStringLiteral("Atualizar") : QStringLiteral("Criar"), footer);
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { _saveUser(); });
+    desktop_manners::submitOnEnter(this, m_submit);
     m_submit->setObjectName(QStringLiteral("userFormSaveButton"));
     row->addWidget(m_cancel, 1);
     row->addWidget(m_submit, 1);
     return footer;
 }
 
-void _UserFormSidebarContent::setSaving(bool saving) {
+void detail::UserFormSidebarContent::setSaving(bool saving) {
     m_saving = saving;
     m_body->setCurrentIndex(saving ? 1 : 0);
     m_cancel->setEnabled(!saving);
     m_submit->setLoading(saving);
 }
 
-QCoro::Task<> _UserFormSidebarContent::_saveUser() {
+QCoro::Task<> detail::UserFormSidebarContent::_saveUser() {
     if (m_saving) co_return;
     std::optional<QCoro::Task<user_form::SaveOutcome>> saving = m_fields->submit(this);
     if (!saving) co_return;
     setSaving(true);
-    QPointer<_UserFormSidebarContent> self(this);
+    QPointer<detail::UserFormSidebarContent> self(this);
     QPointer<ModalRoute> route(ModalRoute::enclosing(this));
     const user_form::SaveOutcome outcome = co_await std::move(*saving);
     // A panel closed while the request ran shows nothing and saves nothing more.

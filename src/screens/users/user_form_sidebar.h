@@ -19,13 +19,15 @@ class UserFormFields;
 void showUserFormSidebar(QWidget* context, std::optional<OrderedJson> user,
                          std::function<void()> onSaved);
 
+namespace detail {
+
 // The panel's content.
-class _UserFormSidebarContent : public QWidget {
+class UserFormSidebarContent : public QWidget {
     Q_OBJECT
 public:
-    _UserFormSidebarContent(std::optional<OrderedJson> user, std::function<void()> onSaved,
+    UserFormSidebarContent(std::optional<OrderedJson> user, std::function<void()> onSaved,
                             QWidget* parent = nullptr);
-    ~_UserFormSidebarContent() override;
+    ~UserFormSidebarContent() override;
 
     bool isEditing() const;
     bool isSaving() const { return m_saving; }
@@ -47,3 +49,5 @@ private:
     LoadingButton* m_submit = nullptr;
     bool m_saving = false;
 };
+
+}  // namespace detail

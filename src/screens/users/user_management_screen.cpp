@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
@@ -32,6 +32,11 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
+
+namespace {
+// The floating button (56) and its margin (24), and a gap of 16 above it.
+constexpr int kFloatingButtonClearance = 56 + 24 + 16;
+}  // namespace
 
 namespace {
 
@@ -61,7 +66,11 @@ QWidgetAction* menuEntry(const QString& name, const QString& icon, const QString
     auto* row = new QWidget(menu);
     row->setObjectName(QStringLiteral("menuEntry"));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("#menuEntry:hover { background: #F5F5F5; }"));
+    // The menu focuses the entry the arrow keys reach: it lights up like the
+    // one under the pointer.
+    row->setFocusPolicy(Qt::StrongFocus);
+    row->setStyleSheet(QStringLiteral("#menuEntry:hover { background: #F5F5F5; }"
+                                      "#menuEntry:focus { background: #E8F5E9; }"));
     row->setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 10, 24, 10);
@@ -101,10 +110,15 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
         fab->setFixedSize(56, 56);
         fab->setIcon(AppIcons::icon(QStringLiteral("add"), Qt::white, 28));
         fab->setIconSize(QSize(28, 28));
+        // Only the keyboard focuses it, and its focus ring is round like it.
+        fab->setFocusPolicy(Qt::TabFocus);
         fab->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(AppTheme::brandGreen.name(), AppTheme::brandGreen.darker(110).name()));
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 28px; "
+                           "outline: none; }"
+                           "QPushButton:hover { background: %2; }"
+                           "QPushButton:focus { border: 3px solid %3; }")
+                .arg(AppTheme::brandGreen.name(), AppTheme::brandGreen.darker(110).name(),
+                     AppTheme::textTeal.name()));
         connect(fab, &QPushButton::clicked, this, [this] { _showUserForm(); });
         m_addButton = fab;
     }
@@ -145,7 +159,9 @@ QWidget* UserManagementScreen::buildAppBar() {
         b->setFixedSize(40, 40);
         b->setStyleSheet(
             QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                           "QToolButton:hover { background: rgba(255,255,255,40); }"));
+                           "QToolButton:hover { background: rgba(255,255,255,40); }"
+                           "QToolButton:focus { border: 2px solid white; }"));
+        b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
     auto* back =
@@ -263,7 +279,9 @@ QWidget* UserManagementScreen::buildListArea() {
     m_cards->setStyleSheet(QStringLiteral("#userCards { background: transparent; }"));
     m_cardsLayout = new QVBoxLayout(m_cards);
     // Room at the bottom so the floating add button never hides the last card's menu.
-    m_cardsLayout->setContentsMargins(24, 8, 24, m_standalone ? 16 : 88);
+    // The end of the list stays clear of the floating add button, so the
+    // last card's menu can always be reached.
+    m_cardsLayout->setContentsMargins(24, 8, 24, m_standalone ? 16 : kFloatingButtonClearance);
     m_cardsLayout->setSpacing(12);
     m_scroll->setWidget(m_cards);
     m_listArea->addWidget(m_scroll);
@@ -472,9 +490,12 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
             AppIcons::icon(QStringLiteral("more_vert"), QColor(0x61, 0x61, 0x61), 22));
         menuButton->setIconSize(QSize(22, 22));
         menuButton->setFixedSize(40, 40);
+        menuButton->setFocusPolicy(Qt::TabFocus);
         menuButton->setStyleSheet(
             QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                           "QToolButton:hover { background: #F0F0F0; }"));
+                           "QToolButton:hover { background: #F0F0F0; }"
+                           "QToolButton:focus { border: 2px solid %1; }")
+                .arg(AppTheme::textTeal.name()));
         auto* menu = new QMenu(menuButton);
         menu->setObjectName(QStringLiteral("userCardMenu"));
         menu->setStyleSheet(

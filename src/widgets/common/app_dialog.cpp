@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/overlay_host.h"
@@ -60,6 +60,11 @@ QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, co
     const QString c = (colour.isValid() ? colour : AppTheme::brandGreen).name();
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus where it was; a focus ring then always means
+    // the keyboard put it there.
+    button->setFocusPolicy(Qt::TabFocus);
+    const QString ring = QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 10px 18px; }")
+                             .arg(AppTheme::textTeal.name());
     switch (style) {
         case DialogButtonStyle::Filled:
             button->setStyleSheet(
@@ -68,22 +73,28 @@ QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, co
                                "font-weight: 600; }"
                                "QPushButton:hover { background: %2; }"
                                "QPushButton:disabled { background: #BDBDBD; }")
-                    .arg(c, QColor(c).darker(110).name()));
+                    .arg(c, QColor(c).darker(110).name()) +
+                ring);
             break;
         case DialogButtonStyle::Outlined:
             button->setStyleSheet(
                 QStringLiteral("QPushButton { background: transparent; color: #424242; "
                                "border: 1px solid #E0E0E0; border-radius: 12px; "
                                "padding: 12px 20px; font-size: 15px; font-weight: 600; }"
-                               "QPushButton:hover { background: #F5F5F5; }"));
+                               "QPushButton:hover { background: #F5F5F5; }"
+                               "QPushButton:disabled { color: #BDBDBD; border-color: #EEEEEE; }") +
+                ring);
             break;
         case DialogButtonStyle::Text:
             button->setStyleSheet(
                 QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
                                "border-radius: 8px; padding: 10px 14px; font-size: 15px; "
                                "font-weight: 600; }"
-                               "QPushButton:hover { background: rgba(0, 0, 0, 13); }")
-                    .arg(c));
+                               "QPushButton:hover { background: rgba(0, 0, 0, 13); }"
+                               "QPushButton:disabled { color: #BDBDBD; }")
+                    .arg(c) +
+                QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 8px 12px; }")
+                    .arg(AppTheme::textTeal.name()));
             break;
     }
     return button;

@@ -2,12 +2,14 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 
@@ -114,6 +116,23 @@ void AppWindow::setUpWindow() {
     setWindowTitle(QStringLiteral("Quorvel - Sistema de Gestão"));
     show();
     qDebug().noquote() << "✅ Janela configurada";
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape that no control used: the topmost overlay goes first, then the page.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (ModalRoute* top = m_overlayHost->topRoute()) {
+            top->requestDismiss();
+            event->accept();
+            return;
+        }
+        if (m_navigator->canPop()) {
+            m_navigator->pop();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AppWindow::resizeEvent(QResizeEvent* event) {

@@ -4,7 +4,7 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 constexpr int kCycleMs = 1400;

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
@@ -40,10 +40,8 @@ private:
     QPixmap m_pixmap;
 };
 
-}  // namespace
-
 // The sheet's content; its fields are fixed by showConfirmationBottomSheet.
-class _ConfirmationBottomSheetContent : public QWidget {
+class ConfirmationBottomSheetContent : public QWidget {
 public:
     struct Fields {
         QString title;
@@ -54,7 +52,7 @@ public:
         bool isDestructive = false;
     };
 
-    explicit _ConfirmationBottomSheetContent(const Fields& fields, QWidget* parent = nullptr)
+    explicit ConfirmationBottomSheetContent(const Fields& fields, QWidget* parent = nullptr)
         : QWidget(parent) {
         setObjectName(QStringLiteral("confirmationBottomSheet"));
         const QColor accent = fields.isDestructive ? AppTheme::failureRed : AppTheme::brandGreen;
@@ -116,8 +114,10 @@ public:
     }
 };
 
+}  // namespace
+
 QCoro::Task<std::optional<bool>> showConfirmationBottomSheet(QWidget* context) {
-    auto* content = new _ConfirmationBottomSheetContent({
+    auto* content = new ConfirmationBottomSheetContent({
         .title = QStringLiteral("Confirmar saída"),
         .message = QStringLiteral("Tem certeza que deseja sair?"),
         .confirmText = QStringLiteral("Sair"),

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/motion.h"
 
@@ -30,13 +30,13 @@ const QColor kHintGrey(0x75, 0x75, 0x75);
 const QColor kDisabledGrey(0xBD, 0xBD, 0xBD);
 
 struct Metrics {
-    int textPx, labelPx, iconPx, padH, padV;
+    int textPx, labelPx, hintPx, iconPx, padH, padV;
     QFont::Weight textWeight, labelWeight;
 };
 
 Metrics metricsFor(bool large) {
-    if (large) return {18, 16, 24, 16, 16, QFont::DemiBold, QFont::Medium};
-    return {16, 14, 20, 16, 12, QFont::Normal, QFont::Normal};
+    if (large) return {18, 16, 16, 24, 16, 16, QFont::DemiBold, QFont::Medium};
+    return {16, 14, 14, 20, 16, 12, QFont::Normal, QFont::Normal};
 }
 
 int lineHeightFor(const QFont& base, int px, QFont::Weight weight) {
@@ -164,15 +164,7 @@ QWidget* CustomTextField::editor() const {
 
 void CustomTextField::applyStyle() {
     const Metrics m = metricsFor(m_options.isLarge);
-    const int weight = m.textWeight == QFont::DemiBold ? 600 : 400;
-    // A widget's own sheet wins over the application's outlined-input rule:
-    // the outline is drawn by this field, not by the editor.
-    editor()->setStyleSheet(
-        QStringLiteral("QLineEdit, QPlainTextEdit { border: none; background: transparent; "
-                       "padding: 0px; margin: 0px; font-size: %1px; font-weight: %2; }"
-                       "QPlainTextEdit { padding-left: 2px; }")
-            .arg(m.textPx)
-            .arg(weight));
+    applyEditorSheet();
     QPalette pal = editor()->palette();
     pal.setColor(QPalette::Text, kTypedText);
     pal.setColor(QPalette::PlaceholderText, kHintGrey);
@@ -195,6 +187,22 @@ void CustomTextField::applyStyle() {
     updateGeometry();
 }
 
+void CustomTextField::applyEditorSheet() {
+    const Metrics m = metricsFor(m_options.isLarge);
+    // The editor draws the hint in its own font, so while the hint shows the
+    // font is the hint's (the line keeps the typed text's height).
+    const int px = m_hintShown ? m.hintPx : m.textPx;
+    const int weight = !m_hintShown && m.textWeight == QFont::DemiBold ? 600 : 400;
+    // A widget's own sheet wins over the application's outlined-input rule:
+    // the outline is drawn by this field, not by the editor.
+    editor()->setStyleSheet(
+        QStringLiteral("QLineEdit, QPlainTextEdit { border: none; background: transparent; "
+                       "padding: 0px; margin: 0px; font-size: %1px; font-weight: %2; }"
+                       "QPlainTextEdit { padding-left: 2px; }")
+            .arg(px)
+            .arg(weight));
+}
+
 int CustomTextField::boxHeight() const {
     const Metrics m = metricsFor(m_options.isLarge);
     const int lineHeight = lineHeightFor(font(), m.textPx, m.textWeight);
@@ -205,6 +213,13 @@ int CustomTextField::boxHeight() const {
 void CustomTextField::updatePrefix() {
     const Metrics m = metricsFor(m_options.isLarge);
     const QColor colour = isEnabled() ? AppTheme::brandGreen : kDisabledGrey;
+    if (!m_options.prefixText.isEmpty()) {
+        m_prefix->setText(m_options.prefixText);
+        m_prefix->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                    .arg(isEnabled() ? QStringLiteral("#424242") : kDisabledGrey.name())
+                                    .arg(m.textPx));
+        return;
+    }
     m_prefix->setPixmap(
         m_options.prefixIcon.isEmpty()
             ? QPixmap()
@@ -270,6 +285,7 @@ void CustomTextField::onEditorTextChanged() {
     if (current == m_lastText) return;
     m_lastText = current;
     updateFloat();
+    if (current.isEmpty() == !m_hintShown) updatePlaceholder();
     emit textChanged(current);
     if (byUser) {
         if (m_options.onChanged) m_options.onChanged(current);
@@ -348,6 +364,11 @@ void CustomTextField::updatePlaceholder() {
     const QString hint = show ? m_options.hint : QString();
     if (m_lineEdit) m_lineEdit->setPlaceholderText(hint);
     if (m_plainEdit) m_plainEdit->setPlaceholderText(hint);
+    const bool hintShown = !hint.isEmpty() && text().isEmpty();
+    if (hintShown != m_hintShown) {
+        m_hintShown = hintShown;
+        applyEditorSheet();
+    }
 }
 
 bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {

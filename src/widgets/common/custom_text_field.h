@@ -30,6 +30,7 @@ public:
         QString label{};
         QString hint{};             // placeholder while empty and focused
         QString prefixIcon{};       // icon name (AppIcons); empty keeps an empty slot
+        QString prefixText{};       // a text in the slot instead of an icon (e.g. "R$ ")
         QWidget* suffix = nullptr;  // a button at the end; the field takes it
         KeyboardType keyboardType = KeyboardType::Text;  // input-method hint only
         bool obscureText = false;
@@ -101,6 +102,7 @@ protected:
 private:
     void buildEditor();
     void applyStyle();
+    void applyEditorSheet();
     void updatePrefix();
     void onEditorTextChanged();
     void onUserEdited();
@@ -124,5 +126,6 @@ private:
     bool m_settingText = false;
     bool m_userEditPending = false;
     bool m_focused = false;
+    bool m_hintShown = false;
     bool m_hovered = false;
 };

@@ -4,8 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/desktop_manners.h"
 
 namespace {
 constexpr int kHeight = 48;
@@ -21,12 +22,7 @@ QFont labelFont(const QFont& base) {
 }  // namespace
 
 LoadingButton::LoadingButton(const QString& text, QWidget* parent)
-    : LoadingButton(text, {}, parent) {}
-
-LoadingButton::LoadingButton(const QString& text, std::function<void()> onPressed, QWidget* parent)
-    : QAbstractButton(parent),
-      m_onPressed(std::move(onPressed)),
-      m_spinner(new CircularProgressIndicator(kSpinner, 2, Qt::white, this)) {
+    : QAbstractButton(parent), m_spinner(new CircularProgressIndicator(kSpinner, 2, Qt::white, this)) {
     setObjectName(QStringLiteral("loadingButton"));
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -34,34 +30,34 @@ LoadingButton::LoadingButton(const QString& text, std::function<void()> onPresse
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     m_spinner->hide();
-    connect(this, &QAbstractButton::clicked, this, &LoadingButton::runOnPressed);
-    refresh();
-}
-
-void LoadingButton::setOnPressed(std::function<void()> onPressed) {
-    m_onPressed = std::move(onPressed);
-    refresh();
 }
 
 void LoadingButton::setLoading(bool loading) {
     if (m_loading == loading) return;
     m_loading = loading;
-    refresh();
-}
-
-void LoadingButton::refresh() {
-    // The busy flag wins over the action: a press while loading never runs it.
-    setEnabled(m_onPressed && !m_loading);
     m_spinner->setVisible(m_loading);
     setAccessibleDescription(m_loading ? QStringLiteral("Carregando") : QString());
+    applyEnabled();
     update();
 }
 
-void LoadingButton::runOnPressed() {
-    if (m_loading || !m_onPressed) return;
-    // Copy first: the action may replace or clear the button's own action.
-    auto action = m_onPressed;
-    action();
+void LoadingButton::applyEnabled() {
+    m_applying = true;
+    setEnabled(m_wantEnabled && !m_loading);
+    m_applying = false;
+}
+
+void LoadingButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || m_applying) return;
+    // The caller's own setEnabled; while busy only an enabling one can come
+    // from the caller, and the busy flag wins over it.
+    if (!m_loading) {
+        m_wantEnabled = !testAttribute(Qt::WA_ForceDisabled);
+    } else if (isEnabled()) {
+        m_wantEnabled = true;
+        applyEnabled();
+    }
 }
 
 QSize LoadingButton::sizeHint() const {
@@ -78,22 +74,6 @@ void LoadingButton::resizeEvent(QResizeEvent* event) {
     m_spinner->move((width() - kSpinner) / 2, (height() - kSpinner) / 2);
 }
 
-bool LoadingButton::event(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::HoverEnter:
-            m_hovered = true;
-            update();
-            break;
-        case QEvent::HoverLeave:
-            m_hovered = false;
-            update();
-            break;
-        default:
-            break;
-    }
-    return QAbstractButton::event(event);
-}
-
 void LoadingButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -103,16 +83,17 @@ void LoadingButton::paintEvent(QPaintEvent*) {
 
     const bool active = isEnabled();
     QColor background = AppTheme::brandGreen;
-    if (!active) {
+    // Busy, the button keeps its green so the white spinner shows on it;
+    // only a button disabled for another reason greys out.
+    if (!active && !m_loading) {
         background = QColor(0x9E, 0x9E, 0x9E);
         background.setAlphaF(0.3);
     }
     p.fillPath(path, background);
-    if (active && (isDown() || m_hovered)) p.fillPath(path, QColor(0, 0, 0, isDown() ? 40 : 20));
-    if (active && hasFocus()) {
-        p.setPen(QPen(QColor(0, 0, 0, 60), 2));
-        p.drawPath(path);
-    }
+    if (active && (isDown() || underMouse()))
+        p.fillPath(path, QColor(0, 0, 0, isDown() ? 40 : 20));
+    if (active && desktop_manners::showsFocus(this))
+        desktop_manners::paintFocusRing(p, box, kRadius, AppTheme::textTeal);
 
     if (m_loading) return;  // the spinner stands in for the label
     const QFont f = labelFont(font());

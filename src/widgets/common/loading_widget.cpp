@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/circular_progress_indicator.h"
 
 LoadingWidget::LoadingWidget(QWidget* parent) : QWidget(parent) {

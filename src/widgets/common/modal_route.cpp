@@ -181,6 +181,7 @@ void ModalRoute::close(const QVariant& result) {
     m_result = result;
     // What lies beneath takes clicks again while this slides away.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (m_host) m_host->noteClosing();
     if (m_previousFocus) m_previousFocus->setFocus(Qt::OtherFocusReason);
     emit closing(result);
     if (m_options.resultTiming == ModalResultTiming::WhenClosingStarts)

@@ -71,6 +71,8 @@ public:
     bool isClosing() const { return m_closing; }
     bool isResolved() const { return m_completer.isCompleted(); }
     qreal progress() const { return m_progress; }
+    // Where the surface stands once fully in, in the host target's coordinates.
+    QRect restingGeometry() const { return surfaceGeometry(1.0).translated(pos()); }
 
 signals:
     void opened();                         // the entrance motion has finished

@@ -1,6 +1,10 @@
 #include "widgets/common/navigator.h"
 
 #include <QDebug>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "widgets/common/window_chrome.h"
 
 namespace {
 QPointer<Navigator>& current() {
@@ -48,13 +52,42 @@ void Navigator::setRoot(QWidget* page) {
     emit pageChanged(page);
 }
 
+QWidget* Navigator::shownFor(QWidget* page) {
+    // A page that draws its own title bar carries the window buttons already.
+    if (page->findChild<WindowButtons*>()) return page;
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("pageFrame"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QString title = page->windowTitle();
+    auto* strip = new TitleStrip(title.isEmpty() ? QStringLiteral("Quorvel") : title, frame);
+    strip->setObjectName(QStringLiteral("pageTitleStrip"));
+    connect(strip, &TitleStrip::backRequested, this, [this, page] { popPage(page); });
+    column->addWidget(strip);
+    column->addWidget(page, 1);
+    m_frames.insert(page, frame);
+    return frame;
+}
+
+void Navigator::refreshBackButtons() {
+    const QWidget* top = currentPage();
+    for (auto it = m_frames.begin(); it != m_frames.end(); ++it) {
+        if (!*it) continue;
+        if (auto* strip = (*it)->findChild<TitleStrip*>(QStringLiteral("pageTitleStrip")))
+            strip->setBackVisible(it.key() == top && canPop());
+    }
+}
+
 QCoro::Task<QVariant> Navigator::push(QWidget* page) {
     Completer<QVariant> result;
     m_results.insert(page, result);
     m_stack.append(page);
-    addWidget(page);
-    setCurrentWidget(page);
+    QWidget* shown = shownFor(page);
+    addWidget(shown);
+    setCurrentWidget(shown);
     page->setFocus();
+    refreshBackButtons();
     emit pageChanged(page);
     co_return co_await result.future();
 }
@@ -71,6 +104,7 @@ void Navigator::pushReplacement(QWidget* page, const QVariant& result) {
     auto task = push(page);
     Q_UNUSED(task);
     if (top) removePage(top, result);
+    refreshBackButtons();
 }
 
 void Navigator::pushReplacementNamed(const QString& name) {
@@ -86,6 +120,7 @@ void Navigator::pushAndRemoveUntil(QWidget* page, const std::function<bool(QWidg
         if (keep && keep(*it)) break;
         removePage(*it, QVariant());
     }
+    refreshBackButtons();
 }
 
 void Navigator::pushNamedAndRemoveUntil(const QString& name, const std::function<bool(QWidget*)>& keep) {
@@ -115,13 +150,42 @@ void Navigator::removePage(QWidget* page, const QVariant& result) {
         it->complete(result);
         m_results.erase(it);
     }
-    removeWidget(page);
-    page->hide();
-    page->deleteLater();
+    QWidget* shown = page;
+    if (QPointer<QWidget> frame = m_frames.take(page)) shown = frame;
+    removeWidget(shown);
+    shown->hide();
+    shown->deleteLater();
     if (QWidget* top = currentPage()) {
-        setCurrentWidget(top);
+        const QPointer<QWidget> frame = m_frames.value(top);
+        setCurrentWidget(frame ? frame.data() : top);
+        refreshBackButtons();
         emit pageChanged(top);
     }
+}
+
+bool Navigator::holds(const QWidget* widget) const {
+    for (const auto& p : m_stack) {
+        if (!p) continue;
+        if (p == widget) return true;
+        if (const QPointer<QWidget> frame = m_frames.value(p); frame && frame == widget)
+            return true;
+    }
+    return false;
+}
+
+QWidget* Navigator::titleStripOf(const QWidget* page) const {
+    const QPointer<QWidget> frame = m_frames.value(page);
+    return frame ? frame->findChild<TitleStrip*>(QStringLiteral("pageTitleStrip")) : nullptr;
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+    // Reaches here only when the page left Escape unused.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && canPop()) {
+        pop();
+        event->accept();
+        return;
+    }
+    QStackedWidget::keyPressEvent(event);
 }
 
 QWidget* Navigator::currentPage() const {

@@ -11,6 +11,10 @@
 
 // Owns the page stack and the named routes. A pushed page can be awaited for
 // the result it is popped with; a page removed any other way yields no value.
+// The window is frameless, so a pushed page without a title bar of its own
+// is shown under the window's title strip (its window title, the window
+// buttons, and a way back while there is a page below). Escape left unused
+// by the page goes back too.
 class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
@@ -45,14 +49,25 @@ public:
     QWidget* currentPage() const;
     int depth() const;
     QList<QWidget*> pages() const;
+    // `widget` is a page on the stack or the frame the navigator put around one.
+    bool holds(const QWidget* widget) const;
+    // The strip the navigator drew over `page`, if any.
+    QWidget* titleStripOf(const QWidget* page) const;
 
 signals:
     void pageChanged(QWidget* page);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void removePage(QWidget* page, const QVariant& result);
+    // The page itself, or a frame with the title strip around it.
+    QWidget* shownFor(QWidget* page);
+    void refreshBackButtons();
 
     QHash<QString, RouteBuilder> m_routes;
     QList<QPointer<QWidget>> m_stack;
     QHash<QWidget*, Completer<QVariant>> m_results;
+    QHash<const QWidget*, QPointer<QWidget>> m_frames;  // page -> its frame
 };

@@ -65,6 +65,34 @@ void OverlayHost::closeAll() {
     for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
 }
 
+QRect OverlayHost::freeArea() const {
+    QRect area = m_target->rect();
+    for (ModalRoute* route : routes()) {
+        if (route->isClosing()) continue;
+        // Where the surface rests once in place, not where the motion has it now.
+        const QRect surface = route->restingGeometry();
+        if (surface.isEmpty()) continue;
+        const bool againstRight = surface.right() >= area.right() && surface.top() <= area.top() &&
+                                  surface.bottom() >= area.bottom();
+        const bool againstBottom = surface.bottom() >= area.bottom();
+        if (againstRight && surface.left() > area.left())
+            area.setRight(surface.left() - 1);
+        else if (againstBottom && surface.top() > area.top())
+            area.setBottom(surface.top() - 1);
+    }
+    return area;
+}
+
+bool OverlayHost::swallowsWindowClicks() const {
+    if (!routes().isEmpty()) return true;
+    const int guard = m_clickGuardMs >= 0 ? m_clickGuardMs : QApplication::doubleClickInterval();
+    return m_lastClosing.isValid() && m_lastClosing.elapsed() < guard;
+}
+
+void OverlayHost::noteClosing() {
+    m_lastClosing.start();
+}
+
 void OverlayHost::attach(ModalRoute* route) {
     m_routes.removeAll(nullptr);
     if (!m_routes.contains(route)) m_routes.append(route);
@@ -73,6 +101,7 @@ void OverlayHost::attach(ModalRoute* route) {
 }
 
 void OverlayHost::detach(ModalRoute* route) {
+    noteClosing();
     m_routes.removeAll(route);
     m_routes.removeAll(nullptr);
     emit routesChanged();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class ModalRoute;
 class QWidget;
@@ -29,12 +31,23 @@ public:
     ModalRoute* topRoute() const;
     SnackBarMessenger* messenger();
 
+    // The part of the target that no open side panel or bottom sheet covers.
+    QRect freeArea() const;
+
     // Closes every open route without a value (e.g. when the session ends).
     void closeAll();
+
+    // True while a route is open or leaving, and for a double-click interval
+    // after one started to close: a click then belongs to the overlay, so the
+    // window's own buttons ignore it.
+    bool swallowsWindowClicks() const;
+    // Tests shorten the interval (the default is the desktop's double-click time).
+    void setClickGuardMs(int ms) { m_clickGuardMs = ms; }
 
     // Used by ModalRoute.
     void attach(ModalRoute* route);
     void detach(ModalRoute* route);
+    void noteClosing();
     // Puts routes, then messages, then anything the target keeps on top, in order.
     void restack();
 
@@ -50,4 +63,6 @@ private:
     QWidget* m_target;
     QList<QPointer<ModalRoute>> m_routes;
     SnackBarMessenger* m_messenger = nullptr;
+    QElapsedTimer m_lastClosing;
+    int m_clickGuardMs = -1;
 };

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
@@ -66,6 +66,7 @@ SnackBarMessenger::SnackBarMessenger(OverlayHost* host)
     connect(m_motion, &QVariantAnimation::valueChanged, this, &SnackBarMessenger::place);
     connect(m_motion, &QVariantAnimation::finished, this, &SnackBarMessenger::onMotionFinished);
     connect(host, &OverlayHost::targetResized, this, &SnackBarMessenger::place);
+    connect(host, &OverlayHost::routesChanged, this, &SnackBarMessenger::place);
 }
 
 SnackBarMessenger::~SnackBarMessenger() = default;
@@ -159,17 +160,20 @@ void SnackBarMessenger::showNext() {
 
 void SnackBarMessenger::place() {
     if (!m_current) return;
-    QWidget* target = m_host->target();
+    // The message keeps off an open panel or sheet, whose action buttons
+    // sit at its bottom.
+    const QRect area = m_host->freeArea();
     const int width = m_currentFloating
-                          ? std::min(kFloatingMaxWidth, target->width() - 2 * kFloatingMargin)
-                          : target->width();
+                          ? std::min(kFloatingMaxWidth, area.width() - 2 * kFloatingMargin)
+                          : area.width();
     const int height = m_current->layout()->hasHeightForWidth()
                            ? m_current->layout()->totalHeightForWidth(width)
                            : m_current->sizeHint().height();
-    const int rest = target->height() - height - (m_currentFloating ? kFloatingMargin - 6 : 0);
+    const int bottom = area.bottom() + 1;
+    const int rest = bottom - height - (m_currentFloating ? kFloatingMargin - 6 : 0);
     const qreal progress = m_motion->currentValue().toDouble();
-    const int y = rest + qRound((target->height() - rest) * (1.0 - progress));
-    m_current->setGeometry((target->width() - width) / 2, y, width, height);
+    const int y = rest + qRound((bottom - rest) * (1.0 - progress));
+    m_current->setGeometry(area.left() + (area.width() - width) / 2, y, width, height);
 }
 
 void SnackBarMessenger::onMotionFinished() {

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/motion.h"
 
 namespace {

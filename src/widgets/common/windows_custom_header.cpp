@@ -1,27 +1,22 @@
 #include "widgets/common/windows_custom_header.h"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
-#include <QWindow>
 #include <algorithm>
 
-#include "core/theme/app_theme.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/desktop_manners.h"
+#include "widgets/common/window_chrome.h"
 
 namespace {
 
-QColor whiteAt(qreal opacity) {
-    QColor c(Qt::white);
-    c.setAlphaF(opacity);
-    return c;
-}
 
 // Replaced parts may be replaced from inside their own click handler: take
 // them out of the bar now (so they are neither drawn nor found), free them later.
@@ -29,14 +24,6 @@ void discard(QWidget* widget) {
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
-}
-
-void toggleMaximised(QWidget* widget) {
-    QWidget* window = widget->window();
-    if (window->isMaximized())
-        window->showNormal();
-    else
-        window->showMaximized();
 }
 
 QPixmap logoPixmap(qreal dpr) {
@@ -55,7 +42,7 @@ QPixmap logoPixmap(qreal dpr) {
         return out;
     }
     // The picture is missing: a translucent box with a white shop icon.
-    p.fillPath(clip, whiteAt(0.2));
+    p.fillPath(clip, AppTheme::whiteAt(0.2));
     const QPixmap shop = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
                                              QSize(18, 18), Qt::white, dpr);
     p.drawPixmap(QRect(7, 7, 18, 18), shop);
@@ -64,99 +51,25 @@ QPixmap logoPixmap(qreal dpr) {
 
 }  // namespace
 
-// Turns a drag that starts anywhere in it (tabs included) into a window
-// move, and a double click into maximise or restore; plain clicks reach the
-// tabs beneath.
-class MoveWindow : public QWidget {
-public:
-    explicit MoveWindow(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("moveWindow"));
-    }
-
-    void watch(QWidget* child) { child->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return handle(event); }
-    void mousePressEvent(QMouseEvent* event) override { handle(event); }
-    void mouseMoveEvent(QMouseEvent* event) override { handle(event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { handle(event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { handle(event); }
-
-private:
-    // True when the event is used up here and must not reach a tab.
-    bool handle(QEvent* event) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress: {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::LeftButton) return false;
-                m_pressGlobal = mouse->globalPosition().toPoint();
-                m_windowStart = window()->pos();
-                m_tracking = true;
-                m_dragging = false;
-                m_manualMove = false;
-                m_swallowRelease = false;
-                return false;
-            }
-            case QEvent::MouseMove: {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                if (!m_tracking || !(mouse->buttons() & Qt::LeftButton)) return false;
-                const QPoint delta = mouse->globalPosition().toPoint() - m_pressGlobal;
-                if (!m_dragging && delta.manhattanLength() >= QApplication::startDragDistance()) {
-                    m_dragging = true;
-                    m_swallowRelease = true;
-                    QWindow* handle = window()->windowHandle();
-                    // The shell may refuse (or not exist); then follow the pointer here.
-                    m_manualMove = !(handle && handle->startSystemMove());
-                }
-                if (m_dragging && m_manualMove && !window()->isMaximized())
-                    window()->move(m_windowStart + delta);
-                return m_dragging;
-            }
-            case QEvent::MouseButtonRelease: {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::LeftButton) return false;
-                m_tracking = false;
-                m_dragging = false;
-                return std::exchange(m_swallowRelease, false);
-            }
-            case QEvent::MouseButtonDblClick: {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::LeftButton) return false;
-                m_swallowRelease = true;
-                m_tracking = false;
-                toggleMaximised(this);
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
-    QPoint m_pressGlobal;
-    QPoint m_windowStart;
-    bool m_tracking = false;
-    bool m_dragging = false;
-    bool m_manualMove = false;
-    bool m_swallowRelease = false;
-};
+namespace {
 
 // One section tab: white label, lighter when hovered, with a white bar
 // under it when selected.
-class _NavigationTab : public QWidget {
+class NavigationTab : public HoverButton {
 public:
-    _NavigationTab(const QString& label, bool isSelected, std::function<void()> onTap,
-                   QWidget* parent)
-        : QWidget(parent), m_label(label), m_isSelected(isSelected), m_onTap(std::move(onTap)) {
+    NavigationTab(const QString& label, bool isSelected, QWidget* parent)
+        : HoverButton(parent), m_label(label), m_isSelected(isSelected) {
         setObjectName(QStringLiteral("navigationTab"));
         setProperty("selected", isSelected);
         setAccessibleName(label);
+        setText(label);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         // Never wider than the label wants; narrower when the bar is short.
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
     }
 
     bool isSelected() const { return m_isSelected; }
-    bool isHovered() const { return _isHovered; }
 
     QSize sizeHint() const override {
         return {labelWidth() + 2 * kPadding, WindowsCustomHeader::kHeight};
@@ -171,20 +84,12 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override { setHovered(true); }
-    void leaveEvent(QEvent*) override { setHovered(false); }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap)
-            m_onTap();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (m_isSelected)
-            p.fillRect(rect(), whiteAt(0.10));
-        else if (_isHovered)
-            p.fillRect(rect(), whiteAt(0.05));
+            p.fillRect(rect(), AppTheme::whiteAt(0.10));
+        else if (isHovered())
+            p.fillRect(rect(), AppTheme::whiteAt(0.05));
         if (m_isSelected) p.fillRect(QRect(0, height() - 2, width(), 2), Qt::white);
         const QFont font = labelFont();
         p.setFont(font);
@@ -196,6 +101,9 @@ protected:
                 ? m_label
                 : QFontMetrics(font).elidedText(m_label, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
+        if (desktop_manners::showsFocus(this))
+            desktop_manners::paintFocusRing(p, QRectF(rect()).adjusted(2, 6, -2, -6), 6,
+                                            Qt::white);
     }
 
 private:
@@ -210,59 +118,11 @@ private:
         f.setWeight(m_isSelected ? QFont::Medium : QFont::Normal);
         return f;
     }
-    void setHovered(bool hovered) {
-        _isHovered = hovered;
-        update();
-    }
-
     QString m_label;
     bool m_isSelected;
-    std::function<void()> m_onTap;
-    bool _isHovered = false;
 };
 
-// A 48 by 48 window button with a white icon; under the pointer the close
-// button turns red and the others white at 10 %.
-class _WindowButton : public QWidget {
-public:
-    _WindowButton(const QString& icon, std::function<void()> onPressed, const QString& tooltip,
-                  bool isClose, QWidget* parent)
-        : QWidget(parent), m_onPressed(std::move(onPressed)), m_isClose(isClose) {
-        setFixedSize(WindowsCustomHeader::kHeight, WindowsCustomHeader::kHeight);
-        setToolTip(tooltip);
-        setAccessibleName(tooltip);
-        m_icon = AppIcons::pixmap(icon, Qt::white, 16, devicePixelRatioF());
-    }
-
-    QColor hoverColour() const { return m_isClose ? AppTheme::failureRed : whiteAt(0.10); }
-
-protected:
-    void enterEvent(QEnterEvent*) override { setHovered(true); }
-    void leaveEvent(QEvent*) override { setHovered(false); }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onPressed)
-            m_onPressed();
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (_isHovered) p.fillRect(rect(), hoverColour());
-        p.drawPixmap(QRect((width() - 16) / 2, (height() - 16) / 2, 16, 16), m_icon);
-    }
-
-private:
-    void setHovered(bool hovered) {
-        _isHovered = hovered;
-        setProperty("hovered", hovered);
-        update();
-    }
-
-    std::function<void()> m_onPressed;
-    bool m_isClose;
-    QPixmap m_icon;
-    bool _isHovered = false;
-};
+}  // namespace
 
 WindowsCustomHeader::WindowsCustomHeader(QWidget* parent)
     : QWidget(parent), m_moveWindow(nullptr), m_dragLayout(nullptr), m_actionsLayout(nullptr) {
@@ -311,21 +171,7 @@ WindowsCustomHeader::WindowsCustomHeader(QWidget* parent)
     row->addLayout(m_actionsLayout);
     row->addSpacing(8);
 
-    auto* minimise = new _WindowButton(
-        QStringLiteral("remove"), [this] { window()->showMinimized(); },
-        QStringLiteral("Minimizar"), false, this);
-    minimise->setObjectName(QStringLiteral("minimizeButton"));
-    auto* maximise = new _WindowButton(
-        QStringLiteral("crop_square"), [this] { toggleMaximised(this); },
-        QStringLiteral("Maximizar/Restaurar"), false, this);
-    maximise->setObjectName(QStringLiteral("maximizeButton"));
-    auto* close = new _WindowButton(
-        QStringLiteral("close"), [this] { window()->close(); }, QStringLiteral("Fechar"), true,
-        this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    row->addWidget(minimise);
-    row->addWidget(maximise);
-    row->addWidget(close);
+    row->addWidget(new WindowButtons(this));
 }
 
 WindowsCustomHeader::~WindowsCustomHeader() = default;
@@ -378,15 +224,6 @@ void WindowsCustomHeader::setSelectedTabIndex(std::optional<int> index) {
     rebuildTabs();
 }
 
-void WindowsCustomHeader::setOnTabSelected(std::function<void(int)> onTabSelected) {
-    m_onTabSelected = std::move(onTabSelected);
-}
-
-void WindowsCustomHeader::selectTab(int index) {
-    if (m_onTabSelected) m_onTabSelected(index);
-    emit tabSelected(index);
-}
-
 void WindowsCustomHeader::rebuildTabs() {
     for (QWidget* tab : std::as_const(m_tabWidgets)) discard(tab);
     m_tabWidgets.clear();
@@ -404,8 +241,8 @@ void WindowsCustomHeader::rebuildTabs() {
     } else {
         if (m_title) m_title->hide();
         for (int i = 0; i < m_tabs.size(); ++i) {
-            auto* tab = new _NavigationTab(
-                m_tabs[i].label, m_selected == i, [this, i] { selectTab(i); }, m_moveWindow);
+            auto* tab = new NavigationTab(m_tabs[i].label, m_selected == i, m_moveWindow);
+            connect(tab, &QAbstractButton::clicked, this, [this, i] { emit tabSelected(i); });
             m_moveWindow->watch(tab);
             m_dragLayout->addWidget(tab);
             tab->show();
@@ -421,12 +258,13 @@ void WindowsCustomHeader::paintEvent(QPaintEvent*) {
 }
 
 HeaderActionButton::HeaderActionButton(const QString& icon, const QString& tooltip, QWidget* parent)
-    : QWidget(parent), m_spinner(new CircularProgressIndicator(20, 2, Qt::white, this)) {
+    : HoverButton(parent), m_spinner(new CircularProgressIndicator(20, 2, Qt::white, this)) {
     setObjectName(QStringLiteral("headerActionButton"));
     setFixedSize(40, 40);
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     m_icon = AppIcons::pixmap(icon, Qt::white, 22, devicePixelRatioF());
     m_spinner->move(10, 10);
     m_spinner->hide();
@@ -442,40 +280,15 @@ void HeaderActionButton::setBusy(bool busy) {
 void HeaderActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered && isEnabled()) {
+    if (isHovered() && isEnabled()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(whiteAt(m_pressed ? 0.2 : 0.1));
+        p.setBrush(AppTheme::whiteAt(isDown() ? 0.2 : 0.1));
         p.drawEllipse(rect());
     }
+    if (desktop_manners::showsFocus(this))
+        desktop_manners::paintFocusRing(p, QRectF(rect()), height() / 2.0, Qt::white);
     if (m_busy) return;
     if (!isEnabled()) p.setOpacity(0.38);
     p.drawPixmap(QRect((width() - 22) / 2, (height() - 22) / 2, 22, 22), m_icon);
 }
 
-void HeaderActionButton::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    update();
-}
-
-void HeaderActionButton::mouseReleaseEvent(QMouseEvent* event) {
-    const bool wasPressed = std::exchange(m_pressed, false);
-    update();
-    if (wasPressed && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint()) && isEnabled() && !m_busy)
-        emit clicked();
-}
-
-void HeaderActionButton::enterEvent(QEnterEvent*) {
-    m_hovered = true;
-    update();
-}
-
-void HeaderActionButton::leaveEvent(QEvent*) {
-    m_hovered = false;
-    update();
-}
-
-void HeaderActionButton::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) update();
-}

@@ -3,10 +3,10 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 #include "widgets/common/navigation_tab_item.h"
+#include "widgets/common/window_chrome.h"
 
 class QHBoxLayout;
 class MoveWindow;
@@ -18,7 +18,7 @@ class MoveWindow;
 class WindowsCustomHeader : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 48;
+    static constexpr int kHeight = 48;  // window_chrome::kHeight
 
     explicit WindowsCustomHeader(QWidget* parent = nullptr);
     ~WindowsCustomHeader() override;
@@ -37,14 +37,13 @@ public:
     // None, or a position no tab has: no tab is drawn selected.
     void setSelectedTabIndex(std::optional<int> index);
     std::optional<int> selectedTabIndex() const { return m_selected; }
-    // Called with the position of a clicked tab; the bar does not change its
-    // selection itself (the page sets it back).
-    void setOnTabSelected(std::function<void(int)> onTabSelected);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
+    // The position of a clicked tab; the bar does not change its selection
+    // itself (the page sets it back).
     void tabSelected(int index);
 
 protected:
@@ -52,11 +51,9 @@ protected:
 
 private:
     void rebuildTabs();
-    void selectTab(int index);
 
     QList<NavigationTabItem> m_tabs;
     std::optional<int> m_selected;
-    std::function<void(int)> m_onTabSelected;
     MoveWindow* m_moveWindow;
     QHBoxLayout* m_dragLayout;
     QHBoxLayout* m_actionsLayout;
@@ -67,7 +64,7 @@ private:
 
 // A white icon button for the title bar's actions, with a tooltip; while
 // busy it shows a 20 px white spinner and cannot be pressed.
-class HeaderActionButton : public QWidget {
+class HeaderActionButton : public HoverButton {
     Q_OBJECT
 public:
     HeaderActionButton(const QString& icon, const QString& tooltip, QWidget* parent = nullptr);
@@ -75,21 +72,11 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QPixmap m_icon;
     QWidget* m_spinner;
     bool m_busy = false;
-    bool m_hovered = false;
-    bool m_pressed = false;
 };

@@ -33,6 +33,13 @@ public:
     static inline const QColor textTeal{0x00, 0x69, 0x5C};
     static inline const QColor titleBarBackground{0x1E, 0x1E, 0x1E};
 
+    // White at `opacity` (0 to 1): the light touches on dark title bars.
+    static QColor whiteAt(qreal opacity) {
+        QColor c(Qt::white);
+        c.setAlphaF(opacity);
+        return c;
+    }
+
     // A new theme value on every read.
     static ThemeData lightTheme();
 };

@@ -1,0 +1,3 @@
+#include "platform/installer_signature.h"
+
+InstallerSignatureVerifier::~InstallerSignatureVerifier() = default;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+// What the trust check made of an installer.
+struct SignatureCheck {
+    bool valid = false;
+    QString problem;  // why it was refused, in Portuguese; empty when valid
+};
+
+// Checks the Authenticode signature of a downloaded Windows installer: a
+// signature that verifies up to a trusted root, made with a certificate whose
+// common name is `publisher`. A signature by anyone else is refused too, so a
+// valid signature bought by a stranger cannot pass for the vendor's.
+class InstallerSignatureVerifier {
+public:
+    virtual ~InstallerSignatureVerifier();
+    virtual QCoro::Task<SignatureCheck> verify(QString path, QString publisher) = 0;
+
+    // The platform's check: WinVerifyTrust on Windows, osslsigncode elsewhere.
+    static std::unique_ptr<InstallerSignatureVerifier> createDefault();
+};

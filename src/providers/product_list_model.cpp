@@ -1,0 +1,142 @@
+#include "providers/product_list_model.h"
+
+#include <QPointer>
+
+#include "services/reply_worker.h"
+
+namespace {
+
+QVariant optionalText(const std::optional<QString>& text) {
+    return text ? QVariant(*text) : QVariant();
+}
+
+}  // namespace
+
+ProductListModel::ProductListModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_catalog(std::make_shared<const ProductCatalog>()),
+      m_offThreadThreshold(ReplyWorker::kOffThreadItems) {}
+
+ProductListModel::~ProductListModel() = default;
+
+int ProductListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+QVariant ProductListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ProductRow& row = m_catalog->rows()[size_t(m_shown[size_t(index.row())])];
+    const Product& p = row.product;
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+        case NameRole:
+            return p.name;
+        case ProductIdRole:
+            return p.id.value_or(0);
+        case SkuRole:
+            return optionalText(p.sku);
+        case HasSkuRole:
+            return p.sku.has_value();
+        case SalePriceRole:
+            return p.salePrice;
+        case StockQuantityRole:
+            return p.stockQuantity;
+        case MinStockRole:
+            return p.minStock;
+        case IsLowStockRole:
+            return row.isLowStock();
+        case CategoryIdRole:
+            return p.categoryId ? QVariant(*p.categoryId) : QVariant();
+        case PhotoPathRole:
+            return optionalText(p.photoPath);
+        case LocationRole:
+            return optionalText(p.enderecoEstoque);
+        case NameSortRole:
+            return row.nameKey;
+        case SkuSortRole:
+            return row.skuKey;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> ProductListModel::roleNames() const {
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert({{ProductIdRole, "productId"},
+                  {NameRole, "name"},
+                  {SkuRole, "sku"},
+                  {HasSkuRole, "hasSku"},
+                  {SalePriceRole, "salePrice"},
+                  {StockQuantityRole, "stockQuantity"},
+                  {MinStockRole, "minStock"},
+                  {IsLowStockRole, "isLowStock"},
+                  {CategoryIdRole, "categoryId"},
+                  {PhotoPathRole, "photoPath"},
+                  {LocationRole, "location"},
+                  {NameSortRole, "nameSort"},
+                  {SkuSortRole, "skuSort"}});
+    return names;
+}
+
+void ProductListModel::setProducts(const QList<Product>& products) {
+    const quint64 generation = ++m_pendingGeneration;
+    if (products.size() < m_offThreadThreshold) {
+        m_appliedGeneration = generation;
+        applyCatalog(std::make_shared<const ProductCatalog>(products));
+        return;
+    }
+    auto prepare = [](QPointer<ProductListModel> self, QList<Product> products,
+                      quint64 generation) -> QCoro::Task<> {
+        std::shared_ptr<const ProductCatalog> catalog;
+        std::function<std::shared_ptr<const ProductCatalog>()> build = [products = std::move(products)] {
+            return std::make_shared<const ProductCatalog>(products);
+        };
+        try {
+            catalog = co_await ReplyWorker::compute<std::shared_ptr<const ProductCatalog>>(std::move(build));
+        } catch (...) {
+            catalog.reset();  // out of memory at worst: the previous list stays shown
+        }
+        // Only the newest list counts; an older one finishing late is dropped.
+        if (!self || generation != self->m_pendingGeneration) co_return;
+        self->m_appliedGeneration = generation;
+        if (catalog) self->applyCatalog(std::move(catalog));
+    };
+    auto running = prepare(this, products, generation);
+    Q_UNUSED(running);
+}
+
+void ProductListModel::applyCatalog(std::shared_ptr<const ProductCatalog> catalog) {
+    beginResetModel();
+    m_catalog = std::move(catalog);
+    m_shown = m_filter.apply(*m_catalog);
+    endResetModel();
+    emit catalogReady();
+}
+
+void ProductListModel::setFilter(const ProductFilter& filter) {
+    if (filter == m_filter) return;
+    m_filter = filter;
+    refilter();
+}
+
+void ProductListModel::refilter() {
+    beginResetModel();
+    m_shown = m_filter.apply(*m_catalog);
+    endResetModel();
+}
+
+const Product& ProductListModel::productAt(int row) const {
+    Q_ASSERT(row >= 0 && row < int(m_shown.size()));
+    return m_catalog->rows()[size_t(m_shown[size_t(row)])].product;
+}
+
+QList<Product> ProductListModel::shownProducts() const {
+    QList<Product> out;
+    out.reserve(qsizetype(m_shown.size()));
+    for (int index : m_shown) out.append(m_catalog->rows()[size_t(index)].product);
+    return out;
+}
+
+qsizetype ProductListModel::loadedCount() const { return m_catalog->size(); }

@@ -1,0 +1,211 @@
+#include <QPointer>
+
+#include "providers/products_provider.h"
+
+#include <QDebug>
+
+#include "services/api_service.h"
+#include "utils/app_exception.h"
+
+namespace {
+
+const char* kTag = "[PRODUCTS_PROVIDER]";
+
+bool containsLower(const std::optional<QString>& field, const QString& lowerQuery) {
+    return field && field->toLower().contains(lowerQuery);
+}
+
+}  // namespace
+
+ProductsProvider::ProductsProvider(QObject* parent) : ChangeNotifier(parent) {}
+
+void ProductsProvider::_setLoading(bool loading) {
+    if (m_isLoading == loading) return;
+    m_isLoading = loading;
+    notifyListeners();
+}
+
+void ProductsProvider::_setError(const QString& text) {
+    m_error = text;
+    notifyListeners();
+}
+
+void ProductsProvider::_setProducts(QList<Product> products) {
+    m_products = std::move(products);
+    ++m_revision;
+}
+
+QCoro::Task<> ProductsProvider::loadAllProducts() {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
+    _setLoading(true);
+    _clearError();
+    qDebug().noquote() << "🔄" << kTag << "Carregando todos os produtos";
+    try {
+        QList<Product> loaded = co_await ApiService::getProducts(kLoadAllLimit, 0);
+        if (!self) co_return;
+        const int count = int(loaded.size());
+        _setProducts(std::move(loaded));
+        m_currentOffset = count;
+        m_hasMore = false;
+        qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
+        notifyListeners();
+    } catch (...) {
+        if (!self) co_return;
+        const QString detail = exceptionText(std::current_exception());
+        qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << detail;
+        _setError(QStringLiteral("Erro ao carregar produtos: ") + detail);
+    }
+    _setLoading(false);
+}
+
+QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
+    if (m_isLoading) co_return;
+    if (refresh) {
+        if (!m_products.isEmpty()) _setProducts({});
+        m_currentOffset = 0;
+        m_hasMore = true;
+    }
+    if (!m_hasMore) co_return;
+    _setLoading(true);
+    _clearError();
+    const int offset = m_currentOffset;
+    qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
+    try {
+        QList<Product> page = co_await ApiService::getProducts(kPageSize, offset);
+        if (!self) co_return;
+        const int count = int(page.size());
+        if (count < kPageSize) m_hasMore = false;
+        if (refresh) {
+            _setProducts(std::move(page));
+        } else if (count > 0) {
+            QList<Product> all = m_products;
+            all.append(page);
+            _setProducts(std::move(all));
+        }
+        m_currentOffset += count;
+        qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
+                           << m_products.size();
+        notifyListeners();
+    } catch (...) {
+        if (!self) co_return;
+        const QString detail = exceptionText(std::current_exception());
+        qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << detail;
+        _setError(QStringLiteral("Erro ao carregar produtos: ") + detail);
+    }
+    _setLoading(false);
+}
+
+QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
+    if (query.isEmpty()) {
+        co_await loadProducts(true);
+        co_return;
+    }
+    _setLoading(true);
+    _clearError();
+    qDebug().noquote() << "🔍" << kTag << "Buscando produtos no servidor";
+    try {
+        QList<Product> found = co_await ApiService::getProducts(kSearchLimit, 0, query);
+        if (!self) co_return;
+        const int count = int(found.size());
+        _setProducts(std::move(found));
+        m_currentOffset = count;
+        m_hasMore = count >= kSearchLimit;
+        qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";
+        notifyListeners();
+    } catch (...) {
+        if (!self) co_return;
+        const QString detail = exceptionText(std::current_exception());
+        qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << detail;
+        _setError(QStringLiteral("Erro ao buscar produtos: ") + detail);
+    }
+    _setLoading(false);
+}
+
+QList<Product> ProductsProvider::searchProducts(const QString& query) const {
+    if (query.isEmpty()) return m_products;
+    const QString lower = query.toLower();
+    QList<Product> found;
+    for (const Product& p : m_products) {
+        if (p.name.toLower().contains(lower) || containsLower(p.sku, lower) ||
+            containsLower(p.description, lower) || containsLower(p.barcode, lower))
+            found.append(p);
+    }
+    return found;
+}
+
+QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
+    _clearError();
+    try {
+        const qint64 id = co_await ApiService::createProduct(product);
+        if (!self) co_return false;
+        product.id = id;
+        QList<Product> all = m_products;
+        all.prepend(std::move(product));
+        _setProducts(std::move(all));
+        qDebug().noquote() << "✅" << kTag << "Produto criado. ID:" << id;
+        notifyListeners();
+        co_return true;
+    } catch (...) {
+        if (!self) co_return false;
+        _setError(QStringLiteral("Erro ao criar produto: ") +
+                  exceptionText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
+    QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
+    _clearError();
+    try {
+        qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0)
+                           << "-" << product.name << "- estoque:" << product.stockQuantity
+                           << "- preço:" << product.salePrice;
+        const bool saved = co_await ApiService::updateProduct(product);
+        if (!self) co_return false;
+        qDebug().noquote() << (saved ? "✅" : "⚠️") << kTag << "Resposta do servidor:" << saved;
+        if (saved) {
+            for (qsizetype i = 0; i < m_products.size(); ++i) {
+                if (m_products[i].id == product.id) {
+                    QList<Product> all = m_products;
+                    all[i] = std::move(product);
+                    _setProducts(std::move(all));
+                    notifyListeners();
+                    break;
+                }
+            }
+        }
+        co_return saved;
+    } catch (...) {
+        if (!self) co_return false;
+        _setError(QStringLiteral("Erro ao atualizar produto: ") +
+                  exceptionText(std::current_exception()));
+        co_return false;
+    }
+}
+
+void ProductsProvider::toggleLowStockFilter() {
+    m_showLowStockOnly = !m_showLowStockOnly;
+    if (m_showLowStockOnly) m_showOutOfStockOnly = false;
+    notifyListeners();
+}
+
+void ProductsProvider::toggleOutOfStockFilter() {
+    m_showOutOfStockOnly = !m_showOutOfStockOnly;
+    if (m_showOutOfStockOnly) m_showLowStockOnly = false;
+    notifyListeners();
+}
+
+void ProductsProvider::filterByCategory(std::optional<qint64> categoryId) {
+    m_selectedCategoryId = categoryId;
+    notifyListeners();
+}
+
+void ProductsProvider::clearFilters() {
+    m_selectedCategoryId.reset();
+    m_showLowStockOnly = false;
+    m_showOutOfStockOnly = false;
+    notifyListeners();
+}

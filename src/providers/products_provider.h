@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/product.h"
+#include "providers/change_notifier.h"
+
+// The app-wide observable product catalogue: the part of the company's
+// products loaded so far, the load state and the stock filter sheet's flags.
+// Loads come in three kinds: everything at once (up to 1000), pages of 50,
+// and a server search (up to 100). No operation lets a failure escape: it
+// becomes `error()` ("Erro ao <ação>: <detail>") and listeners are notified.
+//
+// Lists are read through `products()`; a screen that shows them puts them in
+// a ProductListModel when `productsRevision()` has moved.
+class ProductsProvider : public ChangeNotifier {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+    static constexpr int kSearchLimit = 100;
+    static constexpr int kLoadAllLimit = 1000;
+
+    explicit ProductsProvider(QObject* parent = nullptr);
+
+    // In the backend's order, except that a created product comes first.
+    const QList<Product>& products() const { return m_products; }
+    // Moves on every change of the list (load, page, creation, update).
+    quint64 productsRevision() const { return m_revision; }
+    bool isLoading() const { return m_isLoading; }
+    bool hasMore() const { return m_hasMore; }
+    const std::optional<QString>& error() const { return m_error; }
+    int currentOffset() const { return m_currentOffset; }
+    const std::optional<qint64>& selectedCategoryId() const { return m_selectedCategoryId; }
+    bool showLowStockOnly() const { return m_showLowStockOnly; }
+    bool showOutOfStockOnly() const { return m_showOutOfStockOnly; }
+
+    // Up to 1000 products from the start, replacing the list; no further page.
+    // Runs even while another load runs.
+    QCoro::Task<> loadAllProducts();
+    // The next page of 50 (from the start and replacing the list with
+    // `refresh`); does nothing while a load runs or after the last page.
+    QCoro::Task<> loadProducts(bool refresh = false);
+    // Up to 100 products matching `query` on the server, replacing the list;
+    // an empty query is a refresh load.
+    QCoro::Task<> searchProductsFromApi(QString query);
+    // The loaded products whose name, SKU, description or barcode holds the
+    // query, case ignored, in list order; the list itself for an empty query.
+    QList<Product> searchProducts(const QString& query) const;
+    // Creates the product and puts it, with its new id, first in the list.
+    QCoro::Task<bool> createProduct(Product product);
+    // Saves the product and replaces the loaded one with the same id.
+    // False without `error()` when the backend says no.
+    QCoro::Task<bool> updateProduct(Product product);
+
+    // The stock filter sheet's flags; each notifies.
+    void toggleLowStockFilter();
+    void toggleOutOfStockFilter();
+    void filterByCategory(std::optional<qint64> categoryId);
+    void clearFilters();
+
+private:
+    void _setLoading(bool loading);
+    void _setError(const QString& text);
+    void _clearError() { m_error.reset(); }
+    void _setProducts(QList<Product> products);
+
+    QList<Product> m_products;
+    quint64 m_revision = 0;
+    bool m_isLoading = false;
+    bool m_hasMore = true;
+    std::optional<QString> m_error;
+    int m_currentOffset = 0;
+    std::optional<qint64> m_selectedCategoryId;
+    bool m_showLowStockOnly = false;
+    bool m_showOutOfStockOnly = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/stock_movement.h"
+#include "providers/change_notifier.h"
+#include "utils/date_time.h"
+#include "utils/ordered_json.h"
+
+// The app-wide observable stock-movement history: the pages loaded so far,
+// the type and date filters, and the backend's totals. Read-only: movements
+// come from the backend. No operation lets a failure escape.
+class StockMovementsProvider : public ChangeNotifier {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+
+    explicit StockMovementsProvider(QObject* parent = nullptr);
+
+    const QList<StockMovement>& movements() const { return m_movements; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& error() const { return m_error; }
+    qint64 total() const { return m_total; }
+    int offset() const { return m_offset; }
+    const std::optional<QString>& movementType() const { return m_movementType; }
+    // The date filters as "yyyy-MM-dd", or none.
+    std::optional<QString> startDate() const;
+    std::optional<QString> endDate() const;
+    const std::optional<OrderedJson>& stats() const { return m_stats; }
+
+    // One page with the active filters; from the first page with `refresh`.
+    QCoro::Task<> loadMovements(bool refresh = false);
+    // The next page, when none is loading and more exist.
+    QCoro::Task<> loadMore();
+
+    // Each sets its filter, notifies and reloads from the first page (not awaited).
+    void filterByMovementType(std::optional<QString> type);
+    // "yyyy-MM-dd"; an empty text clears the filter.
+    void setStartDate(const QString& date);
+    void setEndDate(const QString& date);
+    void clearFilters();
+
+private:
+    void _reload();
+
+    QList<StockMovement> m_movements;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    qint64 m_total = 0;
+    int m_offset = 0;
+    std::optional<QString> m_movementType;
+    std::optional<DateTime> m_startDate;
+    std::optional<DateTime> m_endDate;
+    std::optional<OrderedJson> m_stats;
+};

@@ -1,0 +1,211 @@
+#include "screens/customers/customer_form_screen.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/theme/app_theme.h"
+#include "utils/app_exception.h"
+#include "services/customer_service.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/customer_form_fields.h"
+
+CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget* parent)
+    : QWidget(parent), m_service(std::make_unique<CustomerService>()) {
+    setObjectName(QStringLiteral("customerFormScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    setPalette(pal);
+
+    m_fields = new CustomerFormFields(CustomerFormFields::Variant::Page, customer, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("customerFormBody"));
+    m_body->addWidget(buildForm());
+    m_body->addWidget(new LoadingWidget(m_body));
+    layout->addWidget(m_body, 1);
+}
+
+CustomerFormScreen::~CustomerFormScreen() = default;
+
+bool CustomerFormScreen::isEditing() const {
+    return m_fields->isEditing();
+}
+
+QWidget* CustomerFormScreen::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("customerFormAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#customerFormAppBar { background: %1; }")
+                           .arg(AppTheme::brandGreen.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("customerFormBackButton"));
+    back->setToolTip(QStringLiteral("Voltar"));
+    back->setAccessibleName(QStringLiteral("Voltar"));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(40, 40);
+    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                       "QToolButton:hover, QToolButton:focus { background: "
+                                       "rgba(255,255,255,40); border-radius: 20px; }"));
+    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    row->addWidget(back);
+
+    auto* title = new QLabel(
+        isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"), bar);
+    title->setObjectName(QStringLiteral("customerFormTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
+    row->addWidget(title, 1);
+
+    m_saveAction = new QPushButton(QStringLiteral("SALVAR"), bar);
+    m_saveAction->setObjectName(QStringLiteral("customerFormSaveAction"));
+    m_saveAction->setCursor(Qt::PointingHandCursor);
+    m_saveAction->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
+        "font-size: 15px; padding: 8px 16px; }"
+        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
+        "border-radius: 8px; }"));
+    connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveCustomer(); });
+    row->addWidget(m_saveAction);
+    return bar;
+}
+
+QWidget* CustomerFormScreen::buildForm() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("customerFormScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("customerForm"));
+    form->setAttribute(Qt::WA_StyledBackground);
+    form->setStyleSheet(QStringLiteral("#customerForm { background: #F5F5F5; }"));
+    auto* outer = new QHBoxLayout(form);
+    outer->setContentsMargins(16, 16, 16, 16);
+    // A readable width on a wide window, the whole width on a narrow one.
+    auto* holder = new QWidget(form);
+    holder->setMaximumWidth(720);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    outer->addStretch(1);
+    outer->addWidget(holder, 100);
+    outer->addStretch(1);
+
+    const auto adopt = [holder](QWidget* w) {
+        w->setParent(holder);
+        return w;
+    };
+    const auto pair = [&adopt](QWidget* left, int leftStretch, QWidget* right,
+                                        int rightStretch) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(16);
+        row->addWidget(adopt(left), leftStretch, Qt::AlignTop);
+        row->addWidget(adopt(right), rightStretch, Qt::AlignTop);
+        return row;
+    };
+
+    CustomerFormFields* f = m_fields;
+    column->addWidget(adopt(f->name()));
+    column->addWidget(adopt(f->email()));
+    column->addWidget(adopt(f->phone()));
+    column->addLayout(pair(f->typeBlock(), 1, f->document(), 2));
+    column->addWidget(adopt(f->birthDateBlock()));
+    column->addWidget(adopt(f->creditLimit()));
+
+    auto* divider = new QFrame(holder);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    column->addWidget(divider);
+    auto* heading = new QLabel(QStringLiteral("Endereço (Opcional)"), holder);
+    heading->setObjectName(QStringLiteral("customerAddressHeading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+    column->addWidget(heading);
+    column->addWidget(adopt(f->address()));
+    column->addLayout(pair(f->city(), 2, f->state(), 1));
+    column->addWidget(adopt(f->cep()));
+
+    m_submit = new LoadingButton(
+        isEditing() ? QStringLiteral("ATUALIZAR CLIENTE") : QStringLiteral("CRIAR CLIENTE"), holder);
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { _saveCustomer(); });
+    m_submit->setObjectName(QStringLiteral("customerFormSubmitButton"));
+    m_submit->hide();
+    column->addWidget(m_submit);
+    column->addStretch(1);
+
+    // Enter in any text field saves, as the primary action.
+    for (CustomTextField* field : {f->name(), f->email(), f->phone(), f->document(), f->creditLimit(),
+                                   f->address(), f->city(), f->state(), f->cep()})
+        connect(field, &CustomTextField::returnPressed, this, [this] { _saveCustomer(); });
+
+    scroll->setWidget(form);
+    return scroll;
+}
+
+void CustomerFormScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateNarrowButton();
+}
+
+void CustomerFormScreen::updateNarrowButton() {
+    const QWidget* top = window();
+    m_submit->setVisible(!m_saving && top && top->width() < kNarrowWidth);
+}
+
+void CustomerFormScreen::setSaving(bool saving) {
+    m_saving = saving;
+    m_body->setCurrentIndex(saving ? 1 : 0);
+    m_saveAction->setVisible(!saving);
+    updateNarrowButton();
+}
+
+QCoro::Task<> CustomerFormScreen::_saveCustomer() {
+    if (m_saving) co_return;
+    if (!m_fields->validate()) co_return;
+    setSaving(true);
+    const bool editing = isEditing();
+    const Customer record = customer_form::buildRecord(m_fields->customer(), m_fields->input());
+    QPointer<CustomerFormScreen> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await customer_form::submit(*m_service, editing, record);
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    if (!failure) {
+        // A page closed meanwhile shows nothing.
+        if (!self) co_return;
+        customer_form::showSaved(this, editing);
+        closeWithTrue(this);
+        co_return;
+    }
+    qWarning().noquote() << QStringLiteral("❌ Erro no formulário: ") + *failure;
+    if (!self) co_return;
+    setSaving(false);
+    customer_form::showFailure(this, *failure);
+}

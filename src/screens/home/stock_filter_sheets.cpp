@@ -1,0 +1,277 @@
+#include "screens/home/stock_filter_sheets.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "providers/categories_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/stock_movements_provider.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+
+namespace {
+
+QHBoxLayout* titleRow(const QString& title, QPushButton* action, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(plainLabel(title, QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+                              parent));
+    row->addStretch(1);
+    action->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #00C853; background: transparent; border: none; font-weight: 600;"
+        " padding: 8px; }"
+        "QPushButton:focus { border: 1px solid #00C853; border-radius: 6px; }"));
+    action->setCursor(Qt::PointingHandCursor);
+    row->addWidget(action);
+    return row;
+}
+
+QPushButton* applyButton(QWidget* parent) {
+    auto* apply = new QPushButton(QStringLiteral("Aplicar Filtros"), parent);
+    apply->setObjectName(QStringLiteral("applyFiltersButton"));
+    apply->setCursor(Qt::PointingHandCursor);
+    apply->setDefault(true);
+    apply->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        " padding: 16px; font-size: 15px; font-weight: 600; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    return apply;
+}
+
+QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(plainLabel(label, QStringLiteral("color: #616161; font-size: 13px;"), box));
+    column->addWidget(field);
+    return box;
+}
+
+const QString kFieldStyle = QStringLiteral(
+    "QComboBox, QLineEdit { border: 1px solid #BDBDBD; border-radius: 6px; padding: 8px 12px;"
+    " min-height: 24px; background: white; font-size: 14px; }"
+    "QComboBox:focus, QLineEdit:focus { border: 2px solid #00C853; }");
+
+}  // namespace
+
+StockFilterSheet::StockFilterSheet(ProductsProvider* products, CategoriesProvider* categories,
+                                   QWidget* parent)
+    : QWidget(parent),
+      m_products(products),
+      m_categories(categories),
+      m_category(new QComboBox(this)),
+      m_lowStock(new QCheckBox(QStringLiteral("Apenas com estoque baixo"), this)),
+      m_outOfStock(new QCheckBox(QStringLiteral("Apenas sem estoque"), this)) {
+    setObjectName(QStringLiteral("stockFilterSheet"));
+    setStyleSheet(kFieldStyle);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    auto* clear = new QPushButton(QStringLiteral("Limpar Filtros"), this);
+    clear->setObjectName(QStringLiteral("clearFiltersButton"));
+    column->addLayout(titleRow(QStringLiteral("Filtros de Estoque"), clear, this));
+    column->addSpacing(16);
+    m_category->setObjectName(QStringLiteral("categoryChoice"));
+    m_category->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(labelled(QStringLiteral("Categoria"), m_category, this));
+    column->addSpacing(16);
+    m_lowStock->setObjectName(QStringLiteral("lowStockOnlyCheck"));
+    m_outOfStock->setObjectName(QStringLiteral("outOfStockOnlyCheck"));
+    column->addWidget(m_lowStock);
+    column->addSpacing(8);
+    column->addWidget(m_outOfStock);
+    column->addSpacing(16);
+    QPushButton* apply = applyButton(this);
+    column->addWidget(apply);
+
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_products->clearFilters();
+        redraw();
+        closeWithoutValue(this);
+    });
+    connect(m_category, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = m_category->itemData(index);
+        m_products->filterByCategory(id.isValid() ? std::optional<qint64>(id.toLongLong())
+                                                  : std::nullopt);
+        redraw();
+    });
+    connect(m_lowStock, &QCheckBox::clicked, this, [this] {
+        m_products->toggleLowStockFilter();
+        redraw();
+    });
+    connect(m_outOfStock, &QCheckBox::clicked, this, [this] {
+        m_products->toggleOutOfStockFilter();
+        redraw();
+    });
+    connect(apply, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    connect(m_categories, &ChangeNotifier::changed, this, &StockFilterSheet::redraw);
+    redraw();
+}
+
+void StockFilterSheet::redraw() {
+    m_category->blockSignals(true);
+    m_category->clear();
+    m_category->addItem(QStringLiteral("Todas as categorias"));
+    int selected = 0;
+    for (const Category& category : m_categories->categories()) {
+        m_category->addItem(category.name, QVariant(category.id.value_or(0)));
+        if (m_products->selectedCategoryId() && category.id == m_products->selectedCategoryId())
+            selected = m_category->count() - 1;
+    }
+    m_category->setCurrentIndex(selected);
+    m_category->blockSignals(false);
+    m_lowStock->setChecked(m_products->showLowStockOnly());
+    m_outOfStock->setChecked(m_products->showOutOfStockOnly());
+}
+
+MovementFilterSheet::MovementFilterSheet(StockMovementsProvider* movements, QWidget* parent)
+    : QWidget(parent),
+      m_movements(movements),
+      m_type(new QComboBox(this)),
+      m_start(new QLineEdit(this)),
+      m_end(new QLineEdit(this)),
+      m_pickDate(defaultDatePicker()) {
+    setObjectName(QStringLiteral("movementFilterSheet"));
+    setStyleSheet(kFieldStyle);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 0);
+    column->setSpacing(0);
+    auto* clear = new QPushButton(QStringLiteral("Limpar"), this);
+    clear->setObjectName(QStringLiteral("clearMovementFiltersButton"));
+    column->addLayout(titleRow(QStringLiteral("Filtros de Movimentações"), clear, this));
+    column->addSpacing(16);
+    m_type->setObjectName(QStringLiteral("movementTypeChoice"));
+    m_type->setFocusPolicy(Qt::StrongFocus);
+    m_type->addItem(QStringLiteral("Todos os tipos"));
+    m_type->addItem(QStringLiteral("Entrada"), QStringLiteral("in"));
+    m_type->addItem(QStringLiteral("Saída"), QStringLiteral("out"));
+    m_type->addItem(QStringLiteral("Ajuste"), QStringLiteral("adjustment"));
+    m_type->addItem(QStringLiteral("Transferência"), QStringLiteral("transfer"));
+    column->addWidget(labelled(QStringLiteral("Tipo de Movimentação"), m_type, this));
+    for (QLineEdit* field : {m_start, m_end}) {
+        field->setReadOnly(true);
+        field->setCursor(Qt::PointingHandCursor);
+        field->addAction(AppIcons::icon(QStringLiteral("calendar_today"), QColor(0x61, 0x61, 0x61), 18),
+                         QLineEdit::TrailingPosition);
+        field->installEventFilter(this);
+    }
+    m_start->setObjectName(QStringLiteral("startDateField"));
+    m_end->setObjectName(QStringLiteral("endDateField"));
+    column->addSpacing(16);
+    column->addWidget(labelled(QStringLiteral("Data Inicial"), m_start, this));
+    column->addSpacing(16);
+    column->addWidget(labelled(QStringLiteral("Data Final"), m_end, this));
+    column->addSpacing(24);
+    QPushButton* apply = applyButton(this);
+    column->addWidget(apply);
+    column->addSpacing(24);
+
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_movements->clearFilters();
+        redraw();
+    });
+    connect(m_type, &QComboBox::activated, this, [this](int index) {
+        const QVariant code = m_type->itemData(index);
+        m_movements->filterByMovementType(code.isValid() ? std::optional<QString>(code.toString())
+                                                         : std::nullopt);
+        redraw();
+    });
+    connect(apply, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    redraw();
+}
+
+bool MovementFilterSheet::eventFilter(QObject* watched, QEvent* event) {
+    const bool field = watched == m_start || watched == m_end;
+    if (field && (event->type() == QEvent::MouseButtonRelease ||
+                  (event->type() == QEvent::KeyPress &&
+                   (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
+                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)))) {
+        pick(watched == m_start);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MovementFilterSheet::pick(bool start) {
+    const QDate today = QDate::currentDate();
+    QPointer<MovementFilterSheet> self(this);
+    m_pickDate(this, today, QDate(2020, 1, 1), today, [self, start](std::optional<QDate> date) {
+        if (!self || !date) return;
+        const QString text = date->toString(QStringLiteral("yyyy-MM-dd"));
+        if (start)
+            self->m_movements->setStartDate(text);
+        else
+            self->m_movements->setEndDate(text);
+        self->redraw();
+    });
+}
+
+void MovementFilterSheet::redraw() {
+    const std::optional<QString>& type = m_movements->movementType();
+    int index = 0;
+    for (int i = 1; i < m_type->count(); ++i)
+        if (type && m_type->itemData(i).toString() == *type) index = i;
+    m_type->setCurrentIndex(index);
+    m_start->setText(m_movements->startDate().value_or(QString()));
+    m_end->setText(m_movements->endDate().value_or(QString()));
+}
+
+MovementFilterSheet::DatePicker MovementFilterSheet::defaultDatePicker() {
+    return [](QWidget* context, QDate initial, QDate first, QDate last,
+              std::function<void(std::optional<QDate>)> done) {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("datePicker"));
+        auto* column = new QVBoxLayout(content);
+        auto* calendar = new QCalendarWidget(content);
+        calendar->setMinimumDate(first);
+        calendar->setMaximumDate(last);
+        calendar->setSelectedDate(initial);
+        calendar->setGridVisible(false);
+        column->addWidget(calendar);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text);
+        QPushButton* ok = createDialogButton(QStringLiteral("OK"), DialogButtonStyle::Filled);
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        column->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked, content, [content] { closeWithoutValue(content); });
+        QObject::connect(ok, &QPushButton::clicked, content,
+                         [content, calendar] { closeWithResult(content, calendar->selectedDate()); });
+        QObject::connect(calendar, &QCalendarWidget::activated, content,
+                         [content](QDate date) { closeWithResult(content, date); });
+        auto run = [](QWidget* content, QWidget* context,
+                      std::function<void(std::optional<QDate>)> done) -> QCoro::Task<> {
+            const std::optional<QDate> date = co_await showAppDialog<QDate>(content, {}, context);
+            done(date);
+        };
+        auto running = run(content, context, std::move(done));
+        Q_UNUSED(running);
+    };
+}
+
+void showStockFilterSheet(QWidget* context) {
+    openModalBottomSheet(new StockFilterSheet(provider<ProductsProvider>(),
+                                              provider<CategoriesProvider>()),
+                         BottomSheetOptions{}, context);
+}
+
+void showMovementFilterSheet(QWidget* context) {
+    BottomSheetOptions options;
+    options.maxHeightFraction = 1.0;
+    openModalBottomSheet(new MovementFilterSheet(provider<StockMovementsProvider>()), options,
+                         context);
+}

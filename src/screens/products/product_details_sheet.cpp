@@ -1,0 +1,193 @@
+#include "screens/products/product_details_sheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "models/product.h"
+#include "utils/money.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+
+namespace {
+
+QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
+                                        " border-radius: 12px; }")
+                             .arg(name, fill, border));
+    return frame;
+}
+
+}  // namespace
+
+ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("productDetailsSheet"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("productDetailsBody"));
+    body->setStyleSheet(QStringLiteral("#productDetailsBody { background: white; }"));
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    // Heading: picture, name, SKU.
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(16);
+    auto* picture = new QLabel(body);
+    picture->setFixedSize(80, 80);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 8px;"));
+    picture->setPixmap(AppIcons::pixmap(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD),
+                                        40, devicePixelRatioF()));
+    heading->addWidget(picture, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    QLabel* name =
+        plainLabel(product.name, QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+                   body);
+    name->setObjectName(QStringLiteral("detailsName"));
+    name->setWordWrap(true);
+    titles->addWidget(name);
+    if (product.sku) {
+        QLabel* sku = plainLabel(QStringLiteral("SKU: ") + *product.sku,
+                                 QStringLiteral("color: #757575; font-size: 14px;"), body);
+        sku->setObjectName(QStringLiteral("detailsSku"));
+        titles->addWidget(sku);
+    }
+    titles->addStretch(1);
+    heading->addLayout(titles, 1);
+    column->addLayout(heading);
+
+    // Sale price.
+    QFrame* priceBox = box(QStringLiteral("detailsPriceBox"), QStringLiteral("#E8F5E9"),
+                           QStringLiteral("#00C853"), body);
+    auto* priceColumn = new QVBoxLayout(priceBox);
+    priceColumn->setContentsMargins(16, 16, 16, 16);
+    priceColumn->addWidget(plainLabel(QStringLiteral("Preço de Venda"),
+                                      QStringLiteral("color: #2E7D32; font-size: 14px;"), priceBox));
+    QLabel* price = plainLabel(QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
+                               QStringLiteral("color: #2E7D32; font-size: 28px; font-weight: 700;"),
+                               priceBox);
+    price->setObjectName(QStringLiteral("detailsPrice"));
+    priceColumn->addWidget(price);
+    column->addWidget(priceBox);
+
+    // Current stock.
+    const bool enough = product.stockQuantity > product.minStock;
+    const QString ink = enough ? QStringLiteral("#2E7D32") : QStringLiteral("#D32F2F");
+    QFrame* stockBox = box(QStringLiteral("detailsStockBox"),
+                           enough ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), ink, body);
+    stockBox->setProperty("lowStock", !enough);
+    auto* stockColumn = new QVBoxLayout(stockBox);
+    stockColumn->setContentsMargins(16, 16, 16, 16);
+    stockColumn->addWidget(plainLabel(QStringLiteral("Estoque Atual"),
+                                      QStringLiteral("color: %1; font-size: 14px;").arg(ink),
+                                      stockBox));
+    auto* stockLine = new QHBoxLayout;
+    QLabel* quantity = plainLabel(QString::number(product.stockQuantity) +
+                                      QStringLiteral(" unidades"),
+                                  QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ink),
+                                  stockBox);
+    quantity->setObjectName(QStringLiteral("detailsStock"));
+    stockLine->addWidget(quantity);
+    if (!enough) {
+        stockLine->addSpacing(8);
+        stockLine->addWidget(iconLabel(QStringLiteral("warning"), QColor(0xD3, 0x2F, 0x2F), 18, stockBox));
+        QLabel* warning = plainLabel(QStringLiteral("Estoque baixo"),
+                                     QStringLiteral("color: #D32F2F; font-size: 14px; font-weight: 600;"),
+                                     stockBox);
+        warning->setObjectName(QStringLiteral("detailsLowStock"));
+        stockLine->addWidget(warning);
+    }
+    stockLine->addStretch(1);
+    stockColumn->addLayout(stockLine);
+    column->addWidget(stockBox);
+
+    if (product.enderecoEstoque && !product.enderecoEstoque->isEmpty()) {
+        QFrame* locationBox = box(QStringLiteral("detailsLocationBox"), QStringLiteral("#E3F2FD"),
+                                  QStringLiteral("#1976D2"), body);
+        auto* locationRow = new QHBoxLayout(locationBox);
+        locationRow->setContentsMargins(16, 16, 16, 16);
+        locationRow->addWidget(iconLabel(QStringLiteral("place"), QColor(0x19, 0x76, 0xD2), 24, locationBox),
+                               0, Qt::AlignTop);
+        auto* locationText = new QVBoxLayout;
+        locationText->addWidget(plainLabel(QStringLiteral("Localização no Estoque"),
+                                           QStringLiteral("color: #1976D2; font-size: 14px;"), locationBox));
+        QLabel* location = plainLabel(*product.enderecoEstoque,
+                                      QStringLiteral("color: #0D47A1; font-size: 16px; font-weight: 700;"),
+                                      locationBox);
+        location->setObjectName(QStringLiteral("detailsLocation"));
+        location->setWordWrap(true);
+        locationText->addWidget(location);
+        locationRow->addLayout(locationText, 1);
+        column->addWidget(locationBox);
+    }
+
+    if (product.description && !product.description->isEmpty()) {
+        QLabel* headingText = plainLabel(QStringLiteral("Descrição"),
+                                         QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"),
+                                         body);
+        headingText->setObjectName(QStringLiteral("detailsDescriptionHeading"));
+        column->addWidget(headingText);
+        QLabel* description =
+            plainLabel(*product.description, QStringLiteral("font-size: 14px; color: #424242;"), body);
+        description->setObjectName(QStringLiteral("detailsDescription"));
+        description->setWordWrap(true);
+        column->addWidget(description);
+    }
+
+    column->addStretch(1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    auto* add = new QPushButton(body);
+    add->setObjectName(QStringLiteral("addToCartButton"));
+    add->setMinimumHeight(48);
+    add->setIconSize(QSize(20, 20));
+    if (product.stockQuantity < 1) {
+        add->setText(QStringLiteral("Sem Estoque"));
+        add->setIcon(AppIcons::icon(QStringLiteral("block"), Qt::white, 20));
+        add->setEnabled(false);
+    } else {
+        add->setText(QStringLiteral("Adicionar ao Carrinho"));
+        add->setIcon(AppIcons::icon(QStringLiteral("shopping_cart"), Qt::white, 20));
+        add->setCursor(Qt::PointingHandCursor);
+        add->setDefault(true);
+    }
+    add->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00C853; color: white; border: none; border-radius: 12px;"
+        " font-size: 16px; font-weight: 600; padding: 0 16px; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"
+        "QPushButton:disabled { background: #BDBDBD; color: white; }"));
+    connect(add, &QPushButton::clicked, this, [this] { closeWithResult(this, kAddToCart); });
+    actions->addWidget(add, 1);
+
+    auto* edit = new QPushButton(body);
+    edit->setObjectName(QStringLiteral("editProductButton"));
+    edit->setToolTip(QStringLiteral("Editar"));
+    edit->setAccessibleName(QStringLiteral("Editar"));
+    edit->setFixedSize(48, 48);
+    edit->setIcon(AppIcons::icon(QStringLiteral("edit"), QColor(0x19, 0x76, 0xD2), 24));
+    edit->setIconSize(QSize(24, 24));
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #E3F2FD; border: none; border-radius: 12px; }"
+        "QPushButton:focus { border: 2px solid #1976D2; }"));
+    connect(edit, &QPushButton::clicked, this, [this] { closeWithResult(this, kEdit); });
+    actions->addWidget(edit);
+    column->addLayout(actions);
+}

@@ -1,0 +1,493 @@
+#include "screens/products/products_screen.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "widgets/theme/app_theme.h"
+#include "models/product.h"
+#include "models/sale_item.h"
+#include "providers/categories_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/product_list_model.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "providers/stock_movements_provider.h"
+#include "screens/common/page_context.h"
+#include "screens/common/placeholder_page.h"
+#include "screens/home/page_key.h"
+#include "screens/products/product_catalog_view.h"
+#include "screens/products/product_details_sheet.h"
+#include "screens/products/product_filter_column.h"
+#include "screens/products/product_panels.h"
+#include "utils/app_exception.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+
+const char* kTag = "[PRODUCTS_SCREEN]";
+
+// Runs a task nobody waits for; it keeps its failures to itself.
+void startDetached(QCoro::Task<> task) {
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (...) {
+            qWarning().noquote() << "❌" << kTag << exceptionText(std::current_exception());
+        }
+    };
+    auto running = run(std::move(task));
+    Q_UNUSED(running);
+}
+
+QWidget* centredState(const QString& objectName, const QString& icon, const QColor& iconColour,
+                      QLabel** text, QPushButton** button, const QString& buttonText) {
+    auto* page = new QWidget;
+    page->setObjectName(objectName);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    QLabel* iconBox = iconLabel(icon, iconColour, 64, page);
+    column->addWidget(iconBox, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    *text = plainLabel(QString(), QString(), page);
+    (*text)->setAlignment(Qt::AlignCenter);
+    (*text)->setWordWrap(true);
+    column->addWidget(*text);
+    column->addSpacing(16);
+    *button = new QPushButton(buttonText, page);
+    (*button)->setCursor(Qt::PointingHandCursor);
+    (*button)->setMinimumHeight(40);
+    (*button)->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        " padding: 8px 24px; font-weight: 600; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    column->addWidget(*button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* outOfStockMessage(const QString& name) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("outOfStockMessage"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    QLabel* icon = iconLabel(QStringLiteral("warning"), Qt::white, 24, box);
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 8px;"));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Produto Sem Estoque!"),
+                                QStringLiteral("color: white; font-weight: 700; font-size: 15px;"), box));
+    QLabel* body = plainLabel(QStringLiteral("O produto \"") + name +
+                                  QStringLiteral("\" não possui estoque disponível para venda."),
+                              QStringLiteral("color: white; font-size: 14px;"), box);
+    body->setObjectName(QStringLiteral("outOfStockText"));
+    body->setWordWrap(true);
+    texts->addWidget(body);
+    row->addLayout(texts, 1);
+    return box;
+}
+
+}  // namespace
+
+ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* parent)
+    : QWidget(parent),
+      m_onTabChanged(std::move(onTabChanged)),
+      m_products(provider<ProductsProvider>()),
+      m_categories(provider<CategoriesProvider>()),
+      m_grids(provider<GridsProvider>()),
+      m_model(new ProductListModel(this)),
+      m_tabBar(new QTabBar(this)),
+      m_tabs(new QStackedWidget(this)),
+      _searchDebounce(new QTimer(this)) {
+    setObjectName(QStringLiteral("productsScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_tabBar->setObjectName(QStringLiteral("stockTabs"));
+    m_tabBar->setExpanding(true);
+    m_tabBar->setDrawBase(false);
+    for (const char* label : {"Estoque", "Categorias", "Grades", "Movimentações"})
+        m_tabBar->addTab(QString::fromUtf8(label));
+    m_tabBar->setStyleSheet(QStringLiteral(
+        "QTabBar { background: white; }"
+        "QTabBar::tab { color: #757575; background: white; padding: 12px 16px; border: none;"
+        " border-bottom: 3px solid transparent; font-size: 14px; font-weight: 600; }"
+        "QTabBar::tab:selected { color: #00C853; border-bottom: 3px solid #00C853; }"
+        "QTabBar::tab:focus { text-decoration: underline; }"));
+    layout->addWidget(m_tabBar);
+    layout->addWidget(m_tabs, 1);
+
+    m_tabs->addWidget(_buildProductsTab());
+    // PLACEHOLDERS until the categories, grids and movements tabs arrive.
+    m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Categorias")));
+    m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Grades")));
+    m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Movimentações")));
+    connect(m_tabBar, &QTabBar::currentChanged, this, &ProductsScreen::_onTabIndexChanged);
+
+    _searchDebounce->setSingleShot(true);
+    _searchDebounce->setInterval(500);
+    connect(_searchDebounce, &QTimer::timeout, this, [this] {
+        const QString text = m_pendingSearch;
+        if (!text.isEmpty())
+            startDetached(m_products->searchProductsFromApi(text));
+        else
+            startDetached(m_products->loadAllProducts());
+    });
+
+    connect(m_products, &ChangeNotifier::changed, this, &ProductsScreen::_redrawProductsTab);
+    connect(m_model, &ProductListModel::catalogReady, this, &ProductsScreen::_redrawProductsTab);
+    productsScreenKey().attach(this, this);
+    _redrawProductsTab();
+
+    // After the first frame: products, categories and grids.
+    QPointer<ProductsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) startDetached(self->_loadData());
+    });
+}
+
+ProductsScreen::~ProductsScreen() {
+    _searchDebounce->stop();
+    productsScreenKey().detach(this);
+}
+
+QWidget* ProductsScreen::_buildProductsTab() {
+    m_productStates = new QStackedWidget;
+    m_productStates->setObjectName(QStringLiteral("productsTab"));
+
+    m_loadingState = new LoadingWidget;
+    m_loadingState->setObjectName(QStringLiteral("productsLoading"));
+    m_productStates->addWidget(m_loadingState);
+
+    QPushButton* retry = nullptr;
+    m_errorState = centredState(QStringLiteral("productsError"), QStringLiteral("error_outline"),
+                                QColor(0xE5, 0x39, 0x35), &m_errorText, &retry,
+                                QStringLiteral("Tentar Novamente"));
+    m_errorText->setObjectName(QStringLiteral("productsErrorText"));
+    m_errorText->setStyleSheet(QStringLiteral("color: #E53935; font-size: 16px;"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(_refreshData()); });
+    m_productStates->addWidget(m_errorState);
+
+    m_emptyState = centredState(QStringLiteral("productsEmpty"), QStringLiteral("inventory_2"),
+                                QColor(0x9E, 0x9E, 0x9E), &m_emptyText, &m_clearSearch,
+                                QStringLiteral("Limpar busca"));
+    m_emptyText->setObjectName(QStringLiteral("productsEmptyText"));
+    m_emptyText->setStyleSheet(QStringLiteral("color: #757575; font-size: 16px;"));
+    m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
+    connect(m_clearSearch, &QPushButton::clicked, this, [this] {
+        _searchController->clear();  // textChanged redraws and restarts the delayed search
+    });
+    m_productStates->addWidget(m_emptyState);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("productsContent"));
+    auto* row = new QHBoxLayout(m_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_filterColumn = new ProductFilterColumn(m_categories, m_content);
+    connect(m_filterColumn, &ProductFilterColumn::categoryChosen, this,
+            &ProductsScreen::_setCategory);
+    connect(m_filterColumn, &ProductFilterColumn::lowStockToggled, this,
+            [this] { _setLowStockOnly(!m_filter.lowStockOnly); });
+    connect(m_filterColumn, &ProductFilterColumn::clearAllRequested, this, [this] {
+        ProductFilter next = m_filter;
+        next.categoryId.reset();
+        next.lowStockOnly = false;
+        m_filter = next;
+        _redrawProductsTab();
+    });
+    row->addWidget(m_filterColumn);
+    auto* main = new QVBoxLayout;
+    main->setSpacing(0);
+    main->addWidget(_buildToolbar());
+    m_view = new ProductCatalogView(m_content);
+    m_view->setModel(m_model);
+    connect(m_view, &ProductCatalogView::productActivated, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount()) _showProductDetails(m_model->productAt(row));
+    });
+    connect(m_view, &ProductCatalogView::loadMoreRequested, this, [this] {
+        if (!m_products->isLoading()) startDetached(m_products->loadProducts());
+    });
+    main->addWidget(m_view, 1);
+    row->addLayout(main, 1);
+    m_productStates->addWidget(m_content);
+    return m_productStates;
+}
+
+QWidget* ProductsScreen::_buildToolbar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("productsToolbar"));
+    bar->setStyleSheet(QStringLiteral("#productsToolbar { background: white; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+
+    _searchController = new QLineEdit(bar);
+    _searchController->setObjectName(QStringLiteral("productSearchField"));
+    _searchController->setPlaceholderText(QStringLiteral("Buscar produtos..."));
+    _searchController->setClearButtonEnabled(true);
+    _searchController->setFixedHeight(40);
+    _searchController->addAction(AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20),
+                                 QLineEdit::LeadingPosition);
+    _searchController->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 8px; padding: 0 8px;"
+        " background: #FAFAFA; font-size: 14px; }"
+        "QLineEdit:focus { border: 2px solid #00C853; background: white; }"));
+    connect(_searchController, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_filter.search = text;
+        _redrawProductsTab();
+        _onSearchChanged(text);
+    });
+    row->addWidget(_searchController, 1);
+
+    m_sortChoice = new QComboBox(bar);
+    m_sortChoice->setObjectName(QStringLiteral("sortChoice"));
+    m_sortChoice->setFixedHeight(40);
+    m_sortChoice->setFocusPolicy(Qt::StrongFocus);
+    const QIcon sortIcon = AppIcons::icon(QStringLiteral("sort"), QColor(0x61, 0x61, 0x61), 18);
+    m_sortChoice->addItem(sortIcon, QStringLiteral("Nome (A-Z)"), QStringLiteral("name_asc"));
+    m_sortChoice->addItem(sortIcon, QStringLiteral("Nome (Z-A)"), QStringLiteral("name_desc"));
+    m_sortChoice->addItem(sortIcon, QStringLiteral("SKU ↑"), QStringLiteral("sku_asc"));
+    m_sortChoice->addItem(sortIcon, QStringLiteral("SKU ↓"), QStringLiteral("sku_desc"));
+    connect(m_sortChoice, &QComboBox::activated, this, [this](int index) {
+        _setSort(productSortFromKey(m_sortChoice->itemData(index).toString()));
+    });
+    row->addWidget(m_sortChoice);
+
+    m_countBadge = new QLabel(bar);
+    m_countBadge->setObjectName(QStringLiteral("productCountBadge"));
+    m_countBadge->setTextFormat(Qt::PlainText);
+    m_countBadge->setStyleSheet(QStringLiteral(
+        "background: #E8F5E9; color: #2E7D32; border-radius: 8px; padding: 8px 12px;"
+        " font-weight: 600;"));
+    row->addWidget(m_countBadge);
+
+    auto* toggle = new QWidget(bar);
+    toggle->setObjectName(QStringLiteral("viewSwitch"));
+    toggle->setStyleSheet(QStringLiteral(
+        "#viewSwitch { border: 1px solid #E0E0E0; border-radius: 8px; background: white; }"));
+    auto* toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(2, 2, 2, 2);
+    toggleRow->setSpacing(0);
+    auto makeViewButton = [toggle](const QString& name, const QString& tip) {
+        auto* button = new QPushButton(toggle);
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        button->setFixedSize(36, 36);
+        button->setIconSize(QSize(20, 20));
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    m_gridButton = makeViewButton(QStringLiteral("gridViewButton"), QStringLiteral("Grade"));
+    m_listButton = makeViewButton(QStringLiteral("listViewButton"), QStringLiteral("Lista"));
+    connect(m_gridButton, &QPushButton::clicked, this, [this] { _setViewMode(ViewMode::Grid); });
+    connect(m_listButton, &QPushButton::clicked, this, [this] { _setViewMode(ViewMode::List); });
+    toggleRow->addWidget(m_gridButton);
+    auto* divider = new QFrame(toggle);
+    divider->setFixedSize(1, 24);
+    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    toggleRow->addWidget(divider);
+    toggleRow->addWidget(m_listButton);
+    row->addWidget(toggle);
+    _updateViewButtons();
+    return bar;
+}
+
+void ProductsScreen::_updateViewButtons() {
+    auto style = [](QPushButton* button, const QString& icon, bool selected) {
+        button->setIcon(AppIcons::icon(icon, selected ? Qt::white : QColor(0x75, 0x75, 0x75), 20));
+        button->setChecked(selected);
+        button->setStyleSheet(selected ? QStringLiteral(
+                                             "QPushButton { background: #00C853; border: none; border-radius: 6px; }"
+                                             "QPushButton:focus { border: 2px solid #1B5E20; }")
+                                       : QStringLiteral(
+                                             "QPushButton { background: transparent; border: none; border-radius: 6px; }"
+                                             "QPushButton:focus { border: 2px solid #00C853; }"));
+    };
+    m_gridButton->setCheckable(true);
+    m_listButton->setCheckable(true);
+    style(m_gridButton, QStringLiteral("grid_view"), m_viewMode == ViewMode::Grid);
+    style(m_listButton, QStringLiteral("view_list"), m_viewMode == ViewMode::List);
+}
+
+int ProductsScreen::currentTabIndex() const { return m_tabBar->currentIndex(); }
+
+void ProductsScreen::setSearchDelay(int ms) { _searchDebounce->setInterval(ms); }
+int ProductsScreen::searchDelay() const { return _searchDebounce->interval(); }
+QString ProductsScreen::searchText() const { return _searchController->text(); }
+
+void ProductsScreen::_onTabIndexChanged(int index) {
+    if (!isStillShown(this)) return;
+    m_tabs->setCurrentIndex(index);
+    if (m_onTabChanged) m_onTabChanged();
+    switch (index) {
+        case int(StockTab::Categories):
+            startDetached(m_categories->loadCategories());
+            break;
+        case int(StockTab::Grids):
+            startDetached(m_grids->loadGrids());
+            break;
+        case int(StockTab::Movements):
+            startDetached(provider<StockMovementsProvider>()->loadMovements(true));
+            break;
+        default:
+            break;
+    }
+}
+
+QCoro::Task<> ProductsScreen::_loadData() {
+    QCoro::Task<> products = m_products->loadAllProducts();
+    QCoro::Task<> categories = m_categories->loadCategories();
+    QCoro::Task<> grids = m_grids->loadGrids();
+    co_await std::move(products);
+    co_await std::move(categories);
+    co_await std::move(grids);
+}
+
+QCoro::Task<> ProductsScreen::_refreshData() { co_await _loadData(); }
+
+void ProductsScreen::_onSearchChanged(const QString& text) {
+    _searchDebounce->stop();
+    m_pendingSearch = text;
+    _searchDebounce->start();
+}
+
+void ProductsScreen::_setCategory(std::optional<qint64> categoryId) {
+    m_filter.categoryId = categoryId;
+    _redrawProductsTab();
+}
+
+void ProductsScreen::_setLowStockOnly(bool on) {
+    m_filter.lowStockOnly = on;
+    _redrawProductsTab();
+}
+
+void ProductsScreen::_setSort(ProductSort sort) {
+    m_filter.sort = sort;
+    _redrawProductsTab();
+}
+
+void ProductsScreen::_setViewMode(ViewMode mode) {
+    m_viewMode = mode;
+    m_view->setMode(mode == ViewMode::Grid ? ProductCatalogView::Mode::Grid
+                                           : ProductCatalogView::Mode::List);
+    _updateViewButtons();
+}
+
+void ProductsScreen::_redrawProductsTab() {
+    if (m_shownRevision != m_products->productsRevision()) {
+        m_shownRevision = m_products->productsRevision();
+        m_model->setProducts(m_products->products());
+    }
+    m_model->setFilter(m_filter);
+
+    const bool nothingLoaded = m_products->products().isEmpty();
+    const int shown = m_model->rowCount();
+    const QString search = _searchController->text();
+    qDebug().noquote() << "📦" << kTag << "Produtos carregados:" << m_products->products().size();
+    qDebug().noquote() << "📦" << kTag << "Produtos exibidos:" << shown;
+    qDebug().noquote() << "🔍" << kTag << "Busca:" << search;
+
+    QWidget* state = m_content;
+    if ((m_products->isLoading() && nothingLoaded) ||
+        (m_model->isPreparing() && m_model->loadedCount() == 0 && !nothingLoaded)) {
+        state = m_loadingState;
+    } else if (m_products->error() && nothingLoaded) {
+        m_errorText->setText(*m_products->error());
+        state = m_errorState;
+    } else if (shown == 0) {
+        if (search.isEmpty()) {
+            m_emptyText->setText(QStringLiteral("Nenhum produto encontrado"));
+            m_clearSearch->hide();
+        } else {
+            m_emptyText->setText(QStringLiteral("Nenhum produto encontrado para \"") + search +
+                                 QStringLiteral("\""));
+            m_clearSearch->show();
+        }
+        state = m_emptyState;
+    }
+    const bool searchHadFocus = _searchController->hasFocus();
+    m_productStates->setCurrentWidget(state);
+    if (state == m_emptyState && searchHadFocus && m_clearSearch->isVisible())
+        m_clearSearch->setFocus();  // the field went away with the toolbar
+
+    m_filterColumn->setState(m_filter.categoryId, m_filter.lowStockOnly);
+    m_countBadge->setText(QStringLiteral("%1 produtos").arg(shown));
+    m_view->setLoadMoreVisible(m_products->hasMore() && search.isEmpty());
+    m_view->setLoadMoreBusy(m_products->isLoading());
+}
+
+void ProductsScreen::_showProductDetails(const Product& product) {
+    auto run = [](QPointer<ProductsScreen> self, Product product) -> QCoro::Task<> {
+        BottomSheetOptions options;
+        options.initialHeightFraction = 0.8;
+        options.minHeightFraction = 0.5;
+        options.maxHeightFraction = 1.0;
+        options.showDragHandle = true;
+        const std::optional<QString> choice = co_await showModalBottomSheet<QString>(
+            new ProductDetailsSheet(product), options, self);
+        if (!self || !isStillShown(self) || !choice) co_return;
+        if (*choice == ProductDetailsSheet::kAddToCart)
+            self->_addToCart(product);
+        else if (*choice == ProductDetailsSheet::kEdit)
+            co_await self->_editProduct(product);
+    };
+    startDetached(run(this, product));
+}
+
+void ProductsScreen::_addToCart(const Product& product) {
+    if (product.stockQuantity > 0) {
+        if (!product.id) return;  // every listed product has one; a line needs it
+        provider<SalesProvider>()->addItem(SaleItem{.productId = *product.id,
+                                                    .productName = product.name,
+                                                    .unitPrice = product.salePrice,
+                                                    .quantity = 1,
+                                                    .photoPath = product.photoPath,
+                                                    .barcode = product.barcode,
+                                                    .sku = product.sku});
+        showSnackBar(this, product.name + QStringLiteral(" adicionado ao carrinho"),
+                     AppTheme::brandGreen);
+        return;
+    }
+    SnackBarOptions options;
+    options.backgroundColour = QColor(0xE5, 0x39, 0x35);
+    options.floating = true;
+    SnackBarMessenger::of(this)->showSnackBar(outOfStockMessage(product.name), options);
+}
+
+QCoro::Task<> ProductsScreen::_editProduct(Product product) {
+    QPointer<ProductsScreen> self(this);
+    const std::optional<bool> saved = co_await showProductEditSidebar(this, product);
+    if (saved == true && self) startDetached(self->_refreshData());
+}
+
+QCoro::Task<> ProductsScreen::openAddProductForm() {
+    QPointer<ProductsScreen> self(this);
+    const std::optional<bool> saved = co_await showProductAddSidebar(this);
+    if (saved == true && self && isStillShown(self)) co_await m_products->loadAllProducts();
+}
+
+QCoro::Task<> ProductsScreen::exportToExcel() {
+    if (m_isExporting) co_return;
+    // PLACEHOLDER until the stock spreadsheet arrives: the export cannot start.
+    throw AppException(QStringLiteral("Exportação de planilha indisponível"));
+}

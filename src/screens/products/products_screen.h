@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "providers/product_catalog.h"
+#include "screens/home/products_screen_state.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class CategoriesProvider;
+class GridsProvider;
+class ProductCatalogView;
+class ProductFilterColumn;
+class ProductListModel;
+class ProductsProvider;
+struct Product;
+
+// The main window's "Estoque" page: four inner tabs (products, categories,
+// grids, stock movements). The products tab lists the loaded products through
+// a ProductListModel, filtered by the search text (locally at each keystroke,
+// on the server 500 ms after the last one), a category and the low-stock
+// flag, sorted by name or SKU, as a grid of cards or a list of rows.
+// The main window reaches it through productsScreenKey().
+class ProductsScreen : public QWidget, public ProductsScreenState {
+    Q_OBJECT
+public:
+    enum class ViewMode { Grid, List };
+
+    // `onTabChanged` runs after every change of the inner tab.
+    explicit ProductsScreen(std::function<void()> onTabChanged, QWidget* parent = nullptr);
+    ~ProductsScreen() override;
+
+    // ProductsScreenState
+    int currentTabIndex() const override;
+    QCoro::Task<> openAddProductForm() override;
+    bool isExporting() const override { return m_isExporting; }
+    QCoro::Task<> exportToExcel() override;
+
+    // The pause after the last keystroke before the server is asked (500 ms).
+    void setSearchDelay(int ms);
+    int searchDelay() const;
+
+    // The page's own choices.
+    QString searchText() const;
+    const ProductFilter& filter() const { return m_filter; }
+    ViewMode viewMode() const { return m_viewMode; }
+    ProductListModel* listModel() const { return m_model; }
+    ProductCatalogView* catalogView() const { return m_view; }
+
+    // Loads products (all), categories and grids side by side.
+    QCoro::Task<> _loadData();
+    QCoro::Task<> _refreshData();
+    void _onSearchChanged(const QString& text);
+    void _showProductDetails(const Product& product);
+    void _addToCart(const Product& product);
+    QCoro::Task<> _editProduct(Product product);
+
+private:
+    QWidget* _buildProductsTab();
+    QWidget* _buildToolbar();
+    void _redrawProductsTab();
+    void _onTabIndexChanged(int index);
+    void _setCategory(std::optional<qint64> categoryId);
+    void _setLowStockOnly(bool on);
+    void _setSort(ProductSort sort);
+    void _setViewMode(ViewMode mode);
+    void _updateViewButtons();
+
+    std::function<void()> m_onTabChanged;
+    ProductsProvider* m_products;
+    CategoriesProvider* m_categories;
+    GridsProvider* m_grids;
+    ProductListModel* m_model;
+    quint64 m_shownRevision = ~quint64(0);
+    ProductFilter m_filter;
+    ViewMode m_viewMode = ViewMode::Grid;
+    bool m_isExporting = false;
+
+    QTabBar* m_tabBar;
+    QStackedWidget* m_tabs;
+    QStackedWidget* m_productStates;
+    QWidget* m_loadingState;
+    QWidget* m_errorState;
+    QLabel* m_errorText;
+    QWidget* m_emptyState;
+    QLabel* m_emptyText;
+    QPushButton* m_clearSearch;
+    QWidget* m_content;
+    ProductFilterColumn* m_filterColumn;
+    QLineEdit* _searchController;
+    QComboBox* m_sortChoice;
+    QLabel* m_countBadge;
+    QPushButton* m_gridButton;
+    QPushButton* m_listButton;
+    ProductCatalogView* m_view;
+    QTimer* _searchDebounce;
+    QString m_pendingSearch;
+};

@@ -1,0 +1,74 @@
+#include "screens/products/stock_inventory_actions.h"
+
+#include <QDebug>
+
+#include "providers/categories_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/stock_movements_provider.h"
+#include "screens/home/products_screen_state.h"
+#include "screens/home/stock_filter_sheets.h"
+#include "screens/products/product_panels.h"
+#include "utils/app_exception.h"
+
+void StockInventoryActions::reloadProducts() {
+    auto run = []() -> QCoro::Task<> {
+        try {
+            co_await provider<ProductsProvider>()->loadProducts(true);
+        } catch (...) {
+            qWarning().noquote() << "❌ [HOME_SCREEN]" << exceptionText(std::current_exception());
+        }
+    };
+    auto running = run();
+    Q_UNUSED(running);
+}
+
+QCoro::Task<std::optional<QString>> StockInventoryActions::reloadTab(int tab) {
+    switch (tab) {
+        case int(StockTab::Products): {
+            auto* model = provider<ProductsProvider>();
+            co_await model->loadAllProducts();
+            co_return model->error();
+        }
+        case int(StockTab::Categories): {
+            auto* model = provider<CategoriesProvider>();
+            co_await model->loadCategories();
+            co_return model->error();
+        }
+        case int(StockTab::Grids): {
+            auto* model = provider<GridsProvider>();
+            co_await model->loadGrids();
+            co_return model->error();
+        }
+        case int(StockTab::Movements): {
+            auto* model = provider<StockMovementsProvider>();
+            co_await model->loadMovements(true);
+            co_return model->error();
+        }
+        default:
+            co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<bool>> StockInventoryActions::showCategoryAddSidebar(QWidget* context) {
+    return ::showCategoryAddSidebar(context);
+}
+
+QCoro::Task<std::optional<bool>> StockInventoryActions::showGridAddSidebar(QWidget* context) {
+    return ::showGridAddSidebar(context);
+}
+
+QCoro::Task<> StockInventoryActions::loadCategories() {
+    return provider<CategoriesProvider>()->loadCategories();
+}
+
+QCoro::Task<> StockInventoryActions::loadGrids() { return provider<GridsProvider>()->loadGrids(); }
+
+void StockInventoryActions::showStockFilterSheet(QWidget* context) {
+    ::showStockFilterSheet(context);
+}
+
+void StockInventoryActions::showMovementFilterSheet(QWidget* context) {
+    ::showMovementFilterSheet(context);
+}

@@ -1,0 +1,393 @@
+#include "services/customer_service.h"
+
+#include <QStringDecoder>
+#include <stdexcept>
+#include <QUrl>
+#include <optional>
+
+#include "services/api_service.h"
+#include "services/app_config.h"
+#include "utils/app_exception.h"
+#include "utils/format_exception.h"
+#include "utils/json_readers.h"
+#include "utils/json_type_error.h"
+
+namespace {
+
+const QString kCustomersPath = QStringLiteral("/customers.php");
+const QString kCreditPath = QStringLiteral("/customer_credit");
+const QString kHistoryPath = QStringLiteral("/sales_history");
+
+// The reply's text in the character set its Content-Type names; without one,
+// UTF-8 for JSON and Latin-1 for anything else.
+QString decodeBody(const HttpResult& reply) {
+    const QByteArray contentType = reply.header("Content-Type").toLower();
+    const int at = contentType.indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = contentType.mid(at + 8);
+        const int end = charset.indexOf(';');
+        if (end >= 0) charset.truncate(end);
+        charset = charset.trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2);
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) return decoder(reply.body);
+    }
+    if (contentType.trimmed().startsWith("application/json")) return QString::fromUtf8(reply.body);
+    return QString::fromLatin1(reply.body);
+}
+
+// The reply parsed; a body that is not JSON throws its parser's failure.
+OrderedJson parseBody(const HttpResult& reply) {
+    QString error;
+    OrderedJson document = OrderedJson::parse(decodeBody(reply).toUtf8(), &error);
+    // The parser's failure already is a text form ("FormatException: ...").
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    return document;
+}
+
+// The backend's own explanation, when the body is a JSON object carrying one.
+std::optional<QString> messageOf(const OrderedJson& document) {
+    if (!document.isObject()) return std::nullopt;
+    const OrderedJson* message = document.find(u"message");
+    if (!message || !message->isString() || message->toString().isEmpty()) return std::nullopt;
+    return message->toString();
+}
+
+std::optional<QString> messageOfBody(const HttpResult& reply) {
+    QString error;
+    const OrderedJson document = OrderedJson::parse(decodeBody(reply).toUtf8(), &error);
+    if (!error.isEmpty()) return std::nullopt;
+    return messageOf(document);
+}
+
+QString connectionFailure(int status) {
+    return QStringLiteral("Erro de conexão: ") + QString::number(status);
+}
+
+// Only the JSON value true counts: "true" or 1 do not.
+bool succeeded(const OrderedJson& document) {
+    const OrderedJson* success = document.find(u"success");
+    return success && success->isBool() && success->toBool();
+}
+
+const OrderedJson& objectMember(const OrderedJson& parent, const char* key) {
+    const OrderedJson* value = parent.find(QLatin1StringView(key));
+    if (!value || !value->isObject())
+        throw JsonTypeError(QString::fromLatin1(key), value ? value->typeName() : QStringLiteral("null"),
+                            QStringLiteral("Map"));
+    return *value;
+}
+
+// A list member; absent or null reads as an empty list.
+QList<OrderedJson> listMember(const OrderedJson& parent, const char* key) {
+    const OrderedJson* value = parent.find(QLatin1StringView(key));
+    if (!value || value->isNull()) return {};
+    if (!value->isArray())
+        throw JsonTypeError(QString::fromLatin1(key), value->typeName(), QStringLiteral("List"));
+    return value->elements();
+}
+
+template <typename T>
+QList<T> mapObjects(const QList<OrderedJson>& elements, const char* key) {
+    QList<T> out;
+    out.reserve(elements.size());
+    for (const OrderedJson& element : elements) {
+        if (!element.isObject())
+            throw JsonTypeError(QString::fromLatin1(key), element.typeName(), QStringLiteral("Map"));
+        out.append(T::fromJson(element));
+    }
+    return out;
+}
+
+OrderedJson memberOrNull(const OrderedJson& parent, const char* key) {
+    const OrderedJson* value = parent.find(QLatin1StringView(key));
+    return value ? *value : OrderedJson();
+}
+
+QString queryOf(std::initializer_list<std::pair<const char*, QString>> pairs) {
+    QString query;
+    for (const auto& [key, value] : pairs) {
+        query += query.isEmpty() ? u'?' : u'&';
+        query += QLatin1StringView(key) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    return query;
+}
+
+// What one operation accepts and how it words its failures.
+struct Rules {
+    QString wrap;               // put before every failure of the operation
+    QString withoutSuccess;     // a refusal without a "message"
+    QString on500;              // empty: 500 is a connection failure like the others
+    bool badRequestHasMessage;  // 400 shows the server's message, or "Dados inválidos"
+    bool errorHasMessage;       // any refused status shows the server's message when there is one
+};
+
+const Rules kListRules{QStringLiteral("Erro ao carregar clientes"),
+                       QStringLiteral("Erro ao carregar clientes"),
+                       QStringLiteral("Erro interno do servidor ao carregar clientes"), false, false};
+const Rules kFindRules{QStringLiteral("Erro ao buscar cliente"),
+                       QStringLiteral("Cliente não encontrado"), {}, false, false};
+const Rules kCreateRules{QStringLiteral("Erro ao criar cliente"),
+                         QStringLiteral("Erro ao criar cliente"), {}, true, false};
+const Rules kUpdateRules{QStringLiteral("Erro ao atualizar cliente"),
+                         QStringLiteral("Erro ao atualizar cliente"), {}, true, false};
+const Rules kDeleteRules{QStringLiteral("Erro ao excluir cliente"),
+                         QStringLiteral("Erro ao excluir cliente"), {}, false, false};
+const Rules kCreditRules{QStringLiteral("Erro ao verificar crédito"),
+                         QStringLiteral("Erro ao verificar crédito"), {}, false, true};
+const Rules kPendingRules{QStringLiteral("Erro ao carregar vendas pendentes"),
+                          QStringLiteral("Erro ao carregar vendas pendentes"), {}, false, false};
+const Rules kHistoryRules{QStringLiteral("Erro ao carregar histórico de vendas"),
+                          QStringLiteral("Erro ao carregar histórico de vendas"), {}, false, false};
+const Rules kPayRules{QStringLiteral("Erro ao processar pagamentos"),
+                      QStringLiteral("Erro ao processar pagamentos"), {}, false, false};
+const Rules kLimitRules{QStringLiteral("Erro ao atualizar limite"),
+                        QStringLiteral("Erro ao atualizar limite"), {}, false, false};
+
+const QByteArray kGet = QByteArrayLiteral("GET");
+const QByteArray kPost = QByteArrayLiteral("POST");
+const QByteArray kPut = QByteArrayLiteral("PUT");
+const QByteArray kDelete = QByteArrayLiteral("DELETE");
+const QByteArray kNoBody;
+
+const char* const kCheckCredit = "check_credit";
+const char* const kPendingSales = "pending_sales";
+const char* const kSalesHistory = "sales_history";
+
+[[noreturn]] void rethrowWrapped(const Rules& rules) {
+    throw AppException(rules.wrap + QStringLiteral(": ") + exceptionText(std::current_exception()));
+}
+
+// Sends one request and gives the reply when it holds "success": true;
+// throws the unwrapped failure otherwise.
+QCoro::Task<OrderedJson> exchange(const QByteArray& method, QString pathAndQuery, QByteArray body,
+                                  const Rules& rules, std::chrono::milliseconds timeout) {
+    // Nothing leaves without a token to send, nor towards a root that
+    // would carry the token in the clear to another machine.
+    const HttpHeaders headers = CustomerService::_getHeaders();
+    ApiService::_ensureUsableRoot();
+    const QUrl url(AppConfig::apiRoot() + pathAndQuery, QUrl::StrictMode);
+    const HttpResult reply = co_await HttpClient::send(method, url, headers, body, timeout);
+    // The transport's own text form ("SocketException: ...") is what gets wrapped.
+    if (reply.kind != HttpResult::Kind::Replied) throw std::runtime_error(reply.errorText.toStdString());
+    if (reply.status != 200) {
+        if (reply.status == 500 && !rules.on500.isEmpty()) throw AppException(rules.on500);
+        if (reply.status == 400 && rules.badRequestHasMessage)
+            throw AppException(messageOfBody(reply).value_or(QStringLiteral("Dados inválidos")));
+        if (rules.errorHasMessage)
+            throw AppException(messageOfBody(reply).value_or(connectionFailure(reply.status)));
+        throw AppException(connectionFailure(reply.status));
+    }
+    OrderedJson document = parseBody(reply);
+    if (!document.isObject())
+        throw JsonTypeError(QStringLiteral("resposta"), document.typeName(), QStringLiteral("Map"));
+    if (!succeeded(document)) throw AppException(messageOf(document).value_or(rules.withoutSuccess));
+    co_return document;
+}
+
+// The operations' paths, built outside the coroutines.
+QString customersPagePath(int page) {
+    return kCustomersPath + queryOf({{"page", QString::number(page)},
+                                     {"limit", QString::number(CustomerService::kPageSize)}});
+}
+QString customerPath(qint64 id) { return kCustomersPath + queryOf({{"id", QString::number(id)}}); }
+QString creditActionPath(const char* action, qint64 customerId) {
+    return kCreditPath + queryOf({{"action", QString::fromLatin1(action)},
+                                  {"customer_id", QString::number(customerId)}});
+}
+QString generalHistoryPath(qint64 customerId) {
+    return kHistoryPath + queryOf({{"customer_id", QString::number(customerId)}});
+}
+
+QByteArray idBody(qint64 id) {
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("id"), id);
+    return body.toJson();
+}
+
+QByteArray payBody(const QList<qint64>& saleIds, double amount, const QString& method,
+                   const QString& notes) {
+    OrderedJson ids = OrderedJson::array();
+    for (const qint64 id : saleIds) ids.append(id);
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("action"), QStringLiteral("pay_multiple_debts"));
+    body.insert(QStringLiteral("sale_ids"), ids);
+    body.insert(QStringLiteral("payment_amount"), amount);
+    body.insert(QStringLiteral("payment_method"), method);
+    body.insert(QStringLiteral("notes"), notes);
+    return body.toJson();
+}
+
+QByteArray limitBody(qint64 customerId, double creditLimit) {
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("action"), QStringLiteral("update_credit_limit"));
+    body.insert(QStringLiteral("customer_id"), customerId);
+    body.insert(QStringLiteral("credit_limit"), creditLimit);
+    return body.toJson();
+}
+
+qint64 readCustomerId(const OrderedJson& reply) {
+    const OrderedJson id = memberOrNull(reply, "customer_id");
+    if (id.isInteger()) return id.toInteger();
+    if (id.isString()) {
+        const std::optional<qint64> number = json_read::parseWholeNumber(id.toString());
+        if (!number) throw FormatException(QStringLiteral("número inteiro inválido: ") + id.toString());
+        return *number;
+    }
+    throw AppException(QStringLiteral("ID do cliente inválido"));
+}
+
+CustomerCredit readCredit(const OrderedJson& reply) {
+    const OrderedJson* data = reply.find(u"data");
+    if (data && data->isObject()) {
+        const OrderedJson* credit = data->find(u"credit");
+        if (credit && credit->isObject()) return CustomerCredit::fromJson(*credit);
+    }
+    return CustomerCredit::fromJson(objectMember(reply, "credit"));
+}
+
+CustomerSalesHistory readHistory(const OrderedJson& reply) {
+    const OrderedJson& data = objectMember(reply, "data");
+    CustomerSalesHistory history;
+    history.salesHistory = mapObjects<Sale>(listMember(data, "sales_history"), "sales_history");
+    const OrderedJson* summary = data.find(u"summary");
+    if (summary && !summary->isNull()) {
+        if (!summary->isObject())
+            throw JsonTypeError(QStringLiteral("summary"), summary->typeName(), QStringLiteral("Map"));
+        history.summary = *summary;
+    }
+    return history;
+}
+
+}  // namespace
+
+CustomerService::CustomerService(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+HttpHeaders CustomerService::_getHeaders() {
+    const std::optional<QString> token = ApiService::authToken();
+    if (!token || token->isEmpty()) throw AppException(QStringLiteral("Token não encontrado"));
+    return {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token->toUtf8()}};
+}
+
+QCoro::Task<CustomersPage> CustomerService::getCustomers(int page) {
+    try {
+        const OrderedJson reply =
+            co_await exchange(kGet, customersPagePath(page), kNoBody, kListRules, m_timeout);
+        const OrderedJson* customers = reply.find(u"customers");
+        if (!customers || !customers->isArray())
+            throw JsonTypeError(QStringLiteral("customers"),
+                                customers ? customers->typeName() : QStringLiteral("null"),
+                                QStringLiteral("List"));
+        CustomersPage result;
+        result.customers = mapObjects<Customer>(customers->elements(), "customers");
+        result.pagination = memberOrNull(reply, "pagination");
+        co_return result;
+    } catch (const std::exception&) {
+        rethrowWrapped(kListRules);
+    }
+}
+
+QCoro::Task<Customer> CustomerService::getCustomer(qint64 id) {
+    try {
+        const OrderedJson reply =
+            co_await exchange(kGet, customerPath(id), kNoBody, kFindRules, m_timeout);
+        co_return Customer::fromJson(objectMember(reply, "customer"));
+    } catch (const std::exception&) {
+        rethrowWrapped(kFindRules);
+    }
+}
+
+QCoro::Task<qint64> CustomerService::createCustomer(Customer customer) {
+    try {
+        const OrderedJson reply = co_await exchange(kPost, kCustomersPath,
+                                                    customer.toCreateJson().toJson(), kCreateRules,
+                                                    m_timeout);
+        co_return readCustomerId(reply);
+    } catch (const std::exception&) {
+        rethrowWrapped(kCreateRules);
+    }
+}
+
+QCoro::Task<> CustomerService::updateCustomer(Customer customer) {
+    try {
+        co_await exchange(kPut, kCustomersPath, customer.toUpdateJson().toJson(), kUpdateRules,
+                          m_timeout);
+    } catch (const std::exception&) {
+        rethrowWrapped(kUpdateRules);
+    }
+}
+
+QCoro::Task<> CustomerService::deleteCustomer(qint64 id) {
+    try {
+        co_await exchange(kDelete, kCustomersPath, idBody(id), kDeleteRules, m_timeout);
+    } catch (const std::exception&) {
+        rethrowWrapped(kDeleteRules);
+    }
+}
+
+QCoro::Task<CustomerCredit> CustomerService::checkCredit(qint64 customerId) {
+    try {
+        const OrderedJson reply = co_await exchange(kGet, creditActionPath(kCheckCredit, customerId),
+                                                    kNoBody, kCreditRules, m_timeout);
+        co_return readCredit(reply);
+    } catch (const std::exception&) {
+        rethrowWrapped(kCreditRules);
+    }
+}
+
+QCoro::Task<QList<PendingSale>> CustomerService::getPendingSales(qint64 customerId) {
+    try {
+        const OrderedJson reply = co_await exchange(kGet, creditActionPath(kPendingSales, customerId),
+                                                    kNoBody, kPendingRules, m_timeout);
+        const OrderedJson& data = objectMember(reply, "data");
+        co_return mapObjects<PendingSale>(listMember(data, "pending_sales"), "pending_sales");
+    } catch (const std::exception&) {
+        rethrowWrapped(kPendingRules);
+    }
+}
+
+QCoro::Task<CustomerSalesHistory> CustomerService::getSalesHistory(qint64 customerId) {
+    try {
+        const OrderedJson reply = co_await exchange(kGet, creditActionPath(kSalesHistory, customerId),
+                                                    kNoBody, kHistoryRules, m_timeout);
+        co_return readHistory(reply);
+    } catch (const std::exception&) {
+        // The general sales history answers for installations whose credit
+        // endpoint keeps no history.
+    }
+    try {
+        const OrderedJson reply = co_await exchange(kGet, generalHistoryPath(customerId), kNoBody,
+                                                    kHistoryRules, m_timeout);
+        co_return readHistory(reply);
+    } catch (const std::exception&) {
+        rethrowWrapped(kHistoryRules);
+    }
+}
+
+QCoro::Task<DebtPaymentResult> CustomerService::payMultipleDebts(QList<qint64> saleIds, double amount,
+                                                                 QString paymentMethod, QString notes) {
+    try {
+        const OrderedJson reply =
+            co_await exchange(kPost, kCreditPath, payBody(saleIds, amount, paymentMethod, notes),
+                              kPayRules, m_timeout);
+        const OrderedJson& data = objectMember(reply, "data");
+        DebtPaymentResult result;
+        result.processedSales = memberOrNull(data, "processed_sales");
+        result.totalPayment = memberOrNull(data, "total_payment");
+        result.remainingPayment = memberOrNull(data, "remaining_payment");
+        result.message = memberOrNull(reply, "message");
+        co_return result;
+    } catch (const std::exception&) {
+        rethrowWrapped(kPayRules);
+    }
+}
+
+QCoro::Task<> CustomerService::updateCreditLimit(qint64 customerId, double creditLimit) {
+    try {
+        co_await exchange(kPut, kCreditPath, limitBody(customerId, creditLimit), kLimitRules,
+                          m_timeout);
+    } catch (const std::exception&) {
+        rethrowWrapped(kLimitRules);
+    }
+}

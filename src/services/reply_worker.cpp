@@ -1,0 +1,24 @@
+#include "services/reply_worker.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+
+namespace ReplyWorker {
+
+QCoro::Task<> run(std::function<void()> work) {
+    // QtConcurrent keeps only QException failures; every other one is carried by hand.
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> done = QtConcurrent::run([work = std::move(work), failure] {
+        try {
+            work();
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
+    co_await done;
+    if (*failure) std::rethrow_exception(*failure);
+}
+
+}  // namespace ReplyWorker

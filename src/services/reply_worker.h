@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// Work on a reply that would hold the window up when done on its thread:
+// decoding a large body, mapping thousands of records, building list keys.
+// The work runs on the shared thread pool; the awaiting coroutine resumes on
+// its own thread with the value or the work's failure.
+namespace ReplyWorker {
+
+// Bodies at least this long are decoded on a worker (about 500 products).
+inline constexpr qsizetype kOffThreadBytes = 256 * 1024;
+// Lists at least this long are mapped on a worker.
+inline constexpr qsizetype kOffThreadItems = 2000;
+
+// Runs `work` on a worker thread; rethrows what it threw. `work` must touch
+// nothing that the calling thread may change meanwhile.
+QCoro::Task<> run(std::function<void()> work);
+
+// GCC 12 may destroy a temporary made inside a co_await expression twice:
+// callers pass a named std::function, never a lambda built in place.
+template <typename T>
+QCoro::Task<T> compute(std::function<T()> work) {
+    std::optional<T> value;
+    std::function<void()> job = [&value, &work] { value.emplace(work()); };
+    co_await run(std::move(job));
+    co_return std::move(*value);
+}
+
+}  // namespace ReplyWorker

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "platform/package_info.h"
+#include "services/update_info.h"
+
+class InstallerLauncher;
+class QUrl;
+class InstallerSignatureVerifier;
+
+// What the update service works with; the defaults are the program's own.
+// Tests put in short waits, their own folder, checker, launcher and exit.
+struct UpdateServiceOptions {
+    std::chrono::milliseconds checkTimeout{10'000};
+    // A download that receives nothing for this long fails.
+    std::chrono::milliseconds stallTimeout{60'000};
+    // Between the installer's start and the program's end.
+    std::chrono::milliseconds exitDelay{3'000};
+    QString folder;           // empty: the program's own folder in the temporary directory
+    QString runningVersion;   // empty: this build's
+    QString buildNumber;      // empty: this build's
+    std::optional<QString> publisher;  // none: the installation's setting
+    std::shared_ptr<InstallerSignatureVerifier> verifier;  // null: the platform's
+    std::shared_ptr<InstallerLauncher> launcher;           // null: the platform's
+    std::function<void(int)> exit;                         // null: ends the event loop
+    std::function<qint64()> nowMs;                         // null: the clock
+};
+
+// Asks the backend whether a newer version exists, downloads the installer it
+// names into a folder of the program's own with a row of checks, and starts
+// it silently, after which the program ends. It keeps no state between calls.
+class UpdateService {
+public:
+    using ErrorCallback = std::function<void(const QString& message)>;
+    using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
+
+    static constexpr qint64 kMinimumInstallerBytes = 5 * 1024 * 1024;
+    // Longest version text kept in an installer's file name.
+    static constexpr qsizetype kMaxVersionInFileName = 40;
+
+    explicit UpdateService(UpdateServiceOptions options = {});
+    ~UpdateService();
+
+    // The backend's answer, or none on any failure (logged).
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdates();
+    // The verified installer file, or none; failures go to `onError` (at most once).
+    QCoro::Task<std::optional<QString>> downloadUpdate(UpdateInfo info, ErrorCallback onError,
+                                                       ProgressCallback onProgress);
+    // False when the installer was not started; true once it runs and the
+    // program has been asked to end.
+    QCoro::Task<bool> installUpdate(QString file);
+    // Deletes installers of earlier downloads from the program's folder.
+    void cleanupOldUpdates();
+
+    // The folder installers are downloaded to.
+    QString downloadFolder() const;
+    // "<folder>/Quorvel-Setup-<version>.exe", the version reduced to ASCII
+    // letters, digits, '.', '-' and '_' and capped in length.
+    QString installerPath(const QString& version) const;
+    static QString fileNameVersion(const QString& version);
+    // Whether `version` is newer than `running` (dotted numbers; an unreadable
+    // offer is never newer).
+    static bool isNewerVersion(const QString& version, const QString& running);
+    // Where a download may come from: https, or plain http to this computer
+    // (the stand-in backend).
+    static bool isAcceptableDownloadUrl(const QUrl& url);
+
+private:
+    // The platform's version information, or what the options put in its place.
+    QCoro::Task<PackageInfo> running() const;
+    QString publisher() const;
+    InstallerSignatureVerifier& verifier();
+    InstallerLauncher& launcher();
+
+    UpdateServiceOptions m_options;
+};

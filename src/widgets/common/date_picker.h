@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDate>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// The date picker of the forms: a month calendar in a dialog, offering only
+// the days from `firstDate` to `lastDate`. Gives the picked day, or none when
+// the user cancels.
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initialDate,
+                                                 QDate firstDate, QDate lastDate);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <functional>
+
+class QAbstractButton;
+class QApplication;
+class QPainter;
+class QRectF;
+class QScrollArea;
+class QWidget;
+
+// How every control of the program behaves as a desktop program's should,
+// set once for the whole application:
+// - selection controls (combo boxes, spin boxes, date fields, sliders) take the mouse
+//   wheel only while they have focus; otherwise the wheel scrolls the page;
+// - Enter (or Return) on a focused button presses it;
+// - focus that came from the keyboard is remembered, so controls can show a
+//   focus ring then and keep it hidden after a mouse click.
+namespace desktop_manners {
+
+void install(QApplication* app);
+
+// The widget has focus and got it from the keyboard (Tab, Shift+Tab, a shortcut).
+bool showsFocus(const QWidget* widget);
+
+// The ring drawn around a focused control: 2 px, inside `box`.
+void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius,
+                    const QColor& colour = QColor(0x00, 0x69, 0x5C));
+
+// Enter or Return typed anywhere inside `form` (outside a multi-line editor
+// and not on another button) presses `primary` when it can be pressed and
+// `when` (if given) allows it.
+void submitOnEnter(QWidget* form, QAbstractButton* primary, std::function<bool()> when = {});
+
+// Scrolls the nearest scroll area that holds `field` until it is seen, then
+// focuses it (the first field a failed validation found).
+void revealAndFocus(QWidget* field);
+
+}  // namespace desktop_manners

@@ -1,0 +1,414 @@
+#include "widgets/common/update_dialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include "widgets/theme/app_theme.h"
+#include "platform/url_opener.h"
+#include "utils/app_exception.h"
+#include "services/update_service.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+
+const QColor kBlue(0x19, 0x76, 0xD2);
+const QColor kLightBlue(0xE3, 0xF2, 0xFD);
+const QColor kRed(0xD3, 0x2F, 0x2F);
+const QColor kLightRed(0xFF, 0xEB, 0xEE);
+
+QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    return line;
+}
+
+// Scrolls only when the dialog cannot grow any further: it asks for the whole
+// height of its content, and the dialog caps it to the window.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget* content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        return {content->sizeHint().width() + f, content->sizeHint().height() + f};
+    }
+    QSize minimumSizeHint() const override { return {0, 80}; }
+    // Wrapped lines make the content taller as the dialog gets narrower.
+    bool hasHeightForWidth() const override {
+        return widget() && widget()->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override {
+        const int f = 2 * frameWidth();
+        return widget()->heightForWidth(width - f) + f;
+    }
+};
+
+// Megabytes with one decimal and a point: bytes / 1024 / 1024.
+QString megabytes(qint64 bytes) {
+    return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1);
+}
+
+// The download-error dialog: the message and the offer to fetch the
+// installer by hand. Closes with true for "Abrir no Navegador".
+QWidget* manualDownloadContent(const QString& message) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("updateDownloadError"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(12);
+    title->addWidget(iconLabel(QStringLiteral("error"), kRed, 28, content));
+    title->addWidget(plainLabel(QStringLiteral("Erro no Download"),
+                                QStringLiteral("font-size: 20px; font-weight: 700;"), content),
+                     1);
+    layout->addLayout(title);
+
+    QLabel* text = plainLabel(message, QStringLiteral("font-size: 15px; color: #424242;"), content);
+    text->setObjectName(QStringLiteral("updateDownloadErrorMessage"));
+    layout->addWidget(text);
+
+    auto* box = new QFrame(content);
+    box->setObjectName(QStringLiteral("updateManualBox"));
+    box->setStyleSheet(
+        QStringLiteral("#updateManualBox { background: %1; border-radius: 8px; }")
+            .arg(kLightBlue.name()));
+    auto* boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(12, 12, 12, 12);
+    boxLayout->setSpacing(12);
+    boxLayout->addWidget(iconLabel(QStringLiteral("info"), kBlue, 22, box), 0, Qt::AlignTop);
+    auto* boxText = new QVBoxLayout;
+    boxText->setSpacing(4);
+    boxText->addWidget(plainLabel(QStringLiteral("Download Manual"),
+                                  QStringLiteral("font-weight: 700; color: #0D47A1;"), box));
+    boxText->addWidget(plainLabel(
+        QStringLiteral("Você pode baixar o instalador manualmente através do navegador."),
+        QStringLiteral("font-size: 13px; color: #1565C0;"), box));
+    boxLayout->addLayout(boxText, 1);
+    layout->addWidget(box);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    QPushButton* close = createDialogButton(QStringLiteral("Fechar"), DialogButtonStyle::Text,
+                                            QColor(0x61, 0x61, 0x61), content);
+    close->setObjectName(QStringLiteral("updateManualClose"));
+    QPushButton* open = createDialogButton(QStringLiteral("Abrir no Navegador"),
+                                           DialogButtonStyle::Filled, kBlue, content);
+    open->setObjectName(QStringLiteral("updateManualOpen"));
+    open->setIcon(AppIcons::icon(QStringLiteral("open_in_browser"), Qt::white, 18));
+    QObject::connect(close, &QPushButton::clicked, close, [close] { closeWithFalse(close); });
+    QObject::connect(open, &QPushButton::clicked, open, [open] { closeWithTrue(open); });
+    actions->addWidget(close);
+    actions->addWidget(open);
+    layout->addLayout(actions);
+    return content;
+}
+
+// A plain function, not a capturing lambda: the coroutine keeps its own copy.
+QCoro::Task<bool> mayCloseNow(QPointer<UpdateDialog> dialog) {
+    co_return dialog && dialog->mayClose();
+}
+
+}  // namespace
+
+UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> service,
+                           QWidget* parent)
+    : QWidget(parent), m_info(std::move(info)), m_service(std::move(service)) {
+    setObjectName(QStringLiteral("updateDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+
+    // Title: the badge and the record's title.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto* badge = new QLabel(this);
+    badge->setObjectName(QStringLiteral("updateDialogBadge"));
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(AppIcons::pixmap(
+        isMandatory() ? QStringLiteral("priority_high") : QStringLiteral("system_update"),
+        isMandatory() ? kRed : kBlue, 24, devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
+                             .arg((isMandatory() ? kLightRed : kLightBlue).name()));
+    titleRow->addWidget(badge);
+    QLabel* title = plainLabel(m_info.title.value_or(QStringLiteral("Nova Versão Disponível")),
+                               QStringLiteral("font-size: 20px; font-weight: 700;"), this);
+    title->setObjectName(QStringLiteral("updateDialogTitle"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    // Content, scrolling when it does not fit.
+    auto* scroll = new FittingScrollArea(this);
+    scroll->setObjectName(QStringLiteral("updateDialogScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("updateDialogBody"));
+    body->setStyleSheet(QStringLiteral("#updateDialogBody { background: white; }"));
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(10);
+    content->addWidget(_buildInfoRow(QStringLiteral("new_releases"), QStringLiteral("Nova Versão"),
+                                     m_info.version));
+    content->addWidget(_buildInfoRow(QStringLiteral("calendar_today"),
+                                     QStringLiteral("Lançamento"), _formatDate(m_info.releaseDate)));
+    content->addWidget(_buildInfoRow(QStringLiteral("storage"), QStringLiteral("Tamanho"),
+                                     QString::number(m_info.fileSizeMb) + QStringLiteral(" MB")));
+    content->addWidget(divider(body));
+    if (!m_info.changelog.isEmpty()) {
+        QLabel* heading = plainLabel(QStringLiteral("Novidades:"),
+                                     QStringLiteral("font-size: 15px; font-weight: 700;"), body);
+        heading->setObjectName(QStringLiteral("updateChangelogHeading"));
+        content->addWidget(heading);
+        for (const QString& entry : m_info.changelog) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(6);
+            line->addWidget(plainLabel(QStringLiteral("• "), QStringLiteral("font-size: 14px;"), body),
+                            0, Qt::AlignTop);
+            QLabel* text = plainLabel(entry, QStringLiteral("font-size: 14px; color: #424242;"), body);
+            text->setObjectName(QStringLiteral("updateChangelogEntry"));
+            line->addWidget(text, 1);
+            content->addLayout(line);
+        }
+    }
+
+    m_progressBox = new QWidget(body);
+    m_progressBox->setObjectName(QStringLiteral("updateProgressBox"));
+    auto* progress = new QVBoxLayout(m_progressBox);
+    progress->setContentsMargins(0, 6, 0, 0);
+    progress->setSpacing(8);
+    progress->addWidget(divider(m_progressBox));
+    m_bar = new QProgressBar(m_progressBox);
+    m_bar->setObjectName(QStringLiteral("updateProgressBar"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    m_bar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
+        "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                             .arg(kBlue.name()));
+    progress->addWidget(m_bar);
+    m_statusLabel = plainLabel(QString(), QStringLiteral("font-size: 12px; color: #616161;"),
+                               m_progressBox);
+    m_statusLabel->setObjectName(QStringLiteral("updateStatus"));
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    progress->addWidget(m_statusLabel);
+    content->addWidget(m_progressBox);
+
+    if (isMandatory()) {
+        auto* notice = new QFrame(body);
+        notice->setObjectName(QStringLiteral("updateMandatoryNotice"));
+        notice->setStyleSheet(QStringLiteral(
+            "#updateMandatoryNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                  .arg(kLightRed.name(), kRed.name()));
+        auto* row = new QHBoxLayout(notice);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(10);
+        row->addWidget(iconLabel(QStringLiteral("warning"), kRed, 20, notice), 0, Qt::AlignTop);
+        row->addWidget(plainLabel(
+                           QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
+                           QStringLiteral("font-size: 13px; color: #B71C1C; border: none;"), notice),
+                       1);
+        content->addWidget(notice);
+    }
+    content->addStretch(1);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    // Actions.
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    m_later = createDialogButton(QStringLiteral("Depois"), DialogButtonStyle::Text,
+                                 QColor(0x61, 0x61, 0x61), this);
+    m_later->setObjectName(QStringLiteral("updateLater"));
+    m_update = createDialogButton(QStringLiteral("Atualizar Agora"), DialogButtonStyle::Filled,
+                                  kBlue, this);
+    m_update->setObjectName(QStringLiteral("updateNow"));
+    m_update->setIcon(AppIcons::icon(QStringLiteral("download"), Qt::white, 18));
+    m_update->setDefault(true);
+    connect(m_later, &QPushButton::clicked, this, [this] {
+        if (mayClose()) closeWithoutValue(this);
+    });
+    connect(m_update, &QPushButton::clicked, this, [this] {
+        if (isIdle()) _startUpdate();
+    });
+    actions->addWidget(m_later);
+    actions->addWidget(m_update);
+    layout->addLayout(actions);
+
+    refresh();
+}
+
+UpdateDialog::~UpdateDialog() = default;
+
+QWidget* UpdateDialog::_buildInfoRow(const QString& icon, const QString& label,
+                                     const QString& value) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(iconLabel(icon, QColor(0x75, 0x75, 0x75), 18, this));
+    layout->addWidget(plainLabel(label + QStringLiteral(": "),
+                                 QStringLiteral("font-size: 14px; font-weight: 600;"), row));
+    QLabel* text = plainLabel(value, QStringLiteral("font-size: 14px; color: #424242;"), row);
+    text->setObjectName(QStringLiteral("updateInfo_") + label);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QString UpdateDialog::_formatDate(const QString& date) {
+    const QStringList pieces = date.split(QLatin1Char('-'));
+    if (pieces.size() != 3) return date;
+    return pieces[2] + QLatin1Char('/') + pieces[1] + QLatin1Char('/') + pieces[0];
+}
+
+void UpdateDialog::refresh() {
+    const bool working = !isIdle();
+    m_progressBox->setVisible(working);
+    if (m_installing) {
+        m_bar->setRange(0, 0);  // runs without a fraction
+    } else {
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(int(m_progress * 1000));
+    }
+    m_statusLabel->setText(m_status);
+    m_later->setVisible(!working && !isMandatory());
+    m_update->setVisible(!working);
+    // The dialog grows to show the progress, and shrinks back.
+    if (QWidget* body = m_progressBox->parentWidget()) body->updateGeometry();
+    if (auto* scroll = findChild<QScrollArea*>()) scroll->updateGeometry();
+    emit stateChanged();
+}
+
+void UpdateDialog::_showError(const QString& message) {
+    m_downloading = false;
+    m_installing = false;
+    m_status.clear();
+    refresh();
+    showErrorMessage(this, message);
+}
+
+QCoro::Task<> UpdateDialog::_showErrorWithManualOption(QString message) {
+    m_downloading = false;
+    m_installing = false;
+    m_status.clear();
+    refresh();
+    QPointer<UpdateDialog> self(this);
+    // Bound to locals: GCC 12 mishandles temporaries built inside co_await.
+    QWidget* content = manualDownloadContent(message);
+    DialogOptions options;
+    const std::optional<bool> choice = co_await showAppDialog<bool>(content, options, this);
+    if (!self || choice != std::optional<bool>(true)) co_return;
+    try {
+        const QUrl url(m_info.downloadUrl, QUrl::StrictMode);
+        // Only a web address goes to the browser, never a file or a program.
+        const QString scheme = url.scheme().toLower();
+        const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+        UrlOpener& opener = UrlOpener::instance();
+        if (web && opener.canLaunch(url)) opener.openUrl(url);
+    } catch (...) {
+        if (self)
+            showErrorMessage(self, QStringLiteral("Erro ao abrir navegador: %1")
+                                       .arg(exceptionText(std::current_exception())));
+    }
+}
+
+QCoro::Task<> UpdateDialog::_startUpdate() {
+    QPointer<UpdateDialog> self(this);
+    try {
+        m_downloading = true;
+        m_status = QStringLiteral("Iniciando download...");
+        refresh();
+
+        const std::shared_ptr<UpdateService> service = m_service;
+        auto lastError = std::make_shared<QString>();
+        // Callbacks bound to locals: GCC 12 mishandles temporaries built inside co_await.
+        const UpdateService::ErrorCallback onError = [lastError](const QString& message) {
+            *lastError = message;
+        };
+        const UpdateService::ProgressCallback onProgress = [self](qint64 received, qint64 total) {
+            if (!self || total <= 0) return;
+            self->m_progress = double(received) / double(total);
+            self->m_status = QStringLiteral("Baixando... %1 MB / %2 MB")
+                                 .arg(megabytes(received), megabytes(total));
+            self->refresh();
+        };
+        const UpdateInfo offer = m_info;
+        const std::optional<QString> file =
+            co_await service->downloadUpdate(offer, onError, onProgress);
+        if (!self) co_return;
+        if (!file) {
+            const QString message =
+                lastError->isEmpty()
+                    ? QStringLiteral("Erro ao baixar a atualização. Tente novamente.")
+                    : *lastError;
+            co_await _showErrorWithManualOption(message);
+            co_return;
+        }
+        m_downloading = false;
+        m_installing = true;
+        m_status = QStringLiteral("Preparando instalação...");
+        refresh();
+        const std::chrono::milliseconds delay = m_installDelay;
+        co_await QCoro::sleepFor(delay);
+        if (!self) co_return;
+        const QString installer = *file;
+        const bool started = co_await service->installUpdate(installer);
+        if (!self) co_return;
+        // Once the installer runs the program is ending: the dialog stays as it is.
+        if (!started) _showError(QStringLiteral("Erro ao iniciar a instalação. Tente novamente."));
+    } catch (...) {
+        if (self)
+            self->_showError(QStringLiteral("Erro ao atualizar: %1")
+                                 .arg(exceptionText(std::current_exception())));
+    }
+}
+
+DialogRoute* UpdateDialog::open(QWidget* context, UpdateDialog* dialog) {
+    DialogOptions options;
+    options.barrierDismissible = !dialog->isMandatory();
+    options.minWidth = 440;
+    options.maxWidth = 520;
+    options.objectName = QStringLiteral("updateDialogRoute");
+    options.focus = dialog->m_update;
+    DialogRoute* route = openDialog(dialog, std::move(options), context);
+    QPointer<UpdateDialog> guarded(dialog);
+    route->setDismissGuard([guarded] { return mayCloseNow(guarded); });
+    return route;
+}
+
+QCoro::Task<> UpdateDialog::show(QWidget* context, UpdateInfo info,
+                                 std::shared_ptr<UpdateService> service) {
+    DialogRoute* route = open(context, new UpdateDialog(std::move(info), std::move(service)));
+    co_await route->result();
+}

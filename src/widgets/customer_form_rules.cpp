@@ -1,0 +1,166 @@
+#include "widgets/customer_form_rules.h"
+
+#include <cmath>
+
+#include "services/customer_service.h"
+#include "utils/json_readers.h"
+
+namespace customer_form {
+
+QString digitsOf(const QString& text) {
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9') digits += c;
+    return digits;
+}
+
+QString phoneMask(const QString& d) {
+    if (d.size() < 3) return d;
+    const QString area = u'(' + d.left(2) + QStringLiteral(") ");
+    if (d.size() <= 7) return area + d.mid(2);
+    return area + d.mid(2, 5) + u'-' + d.mid(7);
+}
+
+QString cepMask(const QString& d) {
+    if (d.size() <= 5) return d;
+    return d.left(5) + u'-' + d.mid(5);
+}
+
+QString documentMask(const QString& digits, const QString& documentType) {
+    return documentType == u"cnpj" ? CustomerService::formatCNPJ(digits)
+                                   : CustomerService::formatCPF(digits);
+}
+
+int documentMaxDigits(const QString& documentType) {
+    return documentType == u"cnpj" ? 14 : 11;
+}
+
+std::optional<QString> nameError(const QString& text) {
+    if (text.trimmed().isEmpty()) return QStringLiteral("Nome é obrigatório");
+    return std::nullopt;
+}
+
+std::optional<QString> emailError(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty() && !CustomerService::isValidEmail(trimmed))
+        return QStringLiteral("Email inválido");
+    return std::nullopt;
+}
+
+std::optional<QString> documentError(const QString& text, const QString& documentType) {
+    if (text.trimmed().isEmpty()) return std::nullopt;  // the document is optional
+    const QString digits = digitsOf(text);
+    if (documentType == u"cnpj") {
+        if (digits.size() != 14) return QStringLiteral("CNPJ deve ter 14 dígitos");
+        if (!CustomerService::isValidCNPJ(digits)) return QStringLiteral("CNPJ inválido");
+        return std::nullopt;
+    }
+    if (digits.size() != 11) return QStringLiteral("CPF deve ter 11 dígitos");
+    if (!CustomerService::isValidCPF(digits)) return QStringLiteral("CPF inválido");
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<double> readLimit(const QString& text) {
+    QString normalised = text;
+    normalised.replace(u',', u'.');
+    const std::optional<double> value = json_read::parseDecimalNumber(normalised);
+    // An overflowing number is no more a limit than a word is.
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<QString> limitValueError(const QString& text) {
+    const std::optional<double> value = readLimit(text);
+    if (!value || *value < 0) return QStringLiteral("Valor inválido");
+    return std::nullopt;
+}
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+}  // namespace
+
+std::optional<QString> optionalCreditLimitError(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return limitValueError(text);
+}
+
+std::optional<QString> requiredCreditLimitError(const QString& text) {
+    if (text.trimmed().isEmpty()) return QStringLiteral("Limite de crédito é obrigatório");
+    return limitValueError(text);
+}
+
+std::optional<QString> cepError(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    if (digitsOf(text).size() != 8) return QStringLiteral("CEP deve ter 8 dígitos");
+    return std::nullopt;
+}
+
+double creditLimitOf(const QString& text) {
+    return readLimit(text).value_or(0.0);
+}
+
+QString creditLimitText(double limit) {
+    return QString::number(limit, 'f', 2);
+}
+
+Customer buildRecord(const std::optional<Customer>& editing, const Input& input) {
+    Customer c;
+    c.id = editing ? editing->id : 0;
+    c.companyId = editing ? editing->companyId : 0;
+    c.name = input.name.trimmed();
+    c.email = trimmedOrNone(input.email);
+    c.phone = trimmedOrNone(input.phone);
+    if (!input.document.trimmed().isEmpty()) c.document = digitsOf(input.document);
+    c.documentType = input.documentType;
+    c.address = trimmedOrNone(input.address);
+    c.city = trimmedOrNone(input.city);
+    c.state = trimmedOrNone(input.state);
+    if (!input.cep.trimmed().isEmpty()) c.zipCode = digitsOf(input.cep);
+    if (input.birthDate)
+        c.birthDate = DateTime::local(input.birthDate->year(), input.birthDate->month(),
+                                      input.birthDate->day());
+    c.creditLimit = creditLimitOf(input.creditLimit);
+    c.pendingDebt = 0;
+    c.pendingSalesCount = 0;
+    c.isActive = true;
+    const DateTime now = DateTime::now();
+    c.createdAt = editing ? editing->createdAt : now;
+    c.updatedAt = now;
+    return c;
+}
+
+FailureMessage messageForFailure(const QString& failureText) {
+    const QString t = failureText.toLower();
+    const auto has = [&t](const char16_t* part) { return t.contains(QStringView(part)); };
+    if (has(u"documento já cadastrado") || has(u"documento ja cadastrado"))
+        return {QStringLiteral("Este CPF/CNPJ já está cadastrado no sistema"), true};
+    if (has(u"nome") && has(u"obrigatório")) return {QStringLiteral("Nome é obrigatório"), true};
+    if (has(u"email") && has(u"inválido")) return {QStringLiteral("Email inválido"), true};
+    if (has(u"cpf") && has(u"inválido")) return {QStringLiteral("CPF inválido"), true};
+    if (has(u"cnpj") && has(u"inválido")) return {QStringLiteral("CNPJ inválido"), true};
+    if (has(u"token não encontrado"))
+        return {QStringLiteral("Sessão expirada. Faça login novamente"), false};
+    if (has(u"conexão")) return {QStringLiteral("Erro de conexão. Verifique sua internet"), false};
+    QString shown = failureText;
+    shown.remove(QStringLiteral("Exception: Erro ao criar cliente: Exception: "));
+    shown.remove(QStringLiteral("Exception: Erro ao atualizar cliente: Exception: "));
+    shown.remove(QStringLiteral("Exception: "));
+    return {shown, false};
+}
+
+QDate earliestBirthDate() {
+    return QDate(1900, 1, 1);
+}
+
+QDate initialPickerDate(const std::optional<QDate>& chosen, const QDate& today) {
+    return chosen ? *chosen : today.addDays(-30 * 365);
+}
+
+}  // namespace customer_form

@@ -1,0 +1,294 @@
+#include "widgets/customer_sidebar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/theme/app_theme.h"
+#include "utils/app_exception.h"
+#include "services/customer_service.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/side_panel.h"
+#include "widgets/customer_form_fields.h"
+
+namespace {
+
+// The usual ease-in-out: slow at both ends.
+QEasingCurve easeInOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+}  // namespace
+
+SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> customer,
+                                    std::function<void()> onClose, std::function<void()> onSaved) {
+    auto* panel = new CustomerSidebar(std::move(customer), {}, std::move(onSaved));
+    SidePanelOptions options;
+    options.host = area ? OverlayHost::forTarget(area) : nullptr;
+    options.width = SidePanelOptions::fixedWidth(CustomerSidebar::kWidth);
+    options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
+    options.durationMs = 300;
+    options.curve = easeInOut();
+    options.barrierColor = QColor(0, 0, 0, 128);
+    options.barrierClosesAtOnce = true;
+    options.resultTiming = ModalResultTiming::AfterExitMotion;
+    options.elevation = 16;
+    options.objectName = QStringLiteral("customerSidebarPanel");
+    SidePanelRoute* route = openSidePanel(panel, options, area);
+    // However the panel goes (its own controls, the scrim, Escape), the host
+    // hears of it once it is off the screen.
+    QObject::connect(route, &ModalRoute::closed, route, [onClose = std::move(onClose)] {
+        if (onClose) onClose();
+    });
+    return route;
+}
+
+CustomerSidebar::CustomerSidebar(std::optional<Customer> customer, std::function<void()> onClose,
+                                 std::function<void()> onSaved, QWidget* parent)
+    : QWidget(parent),
+      m_service(std::make_unique<CustomerService>()),
+      m_onClose(std::move(onClose)),
+      m_onSaved(std::move(onSaved)) {
+    setObjectName(QStringLiteral("customerSidebar"));
+    m_fields = new CustomerFormFields(CustomerFormFields::Variant::Panel, customer, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildForm(), 1);
+    layout->addWidget(buildFooter());
+}
+
+CustomerSidebar::~CustomerSidebar() = default;
+
+bool CustomerSidebar::isEditing() const {
+    return m_fields->isEditing();
+}
+
+QWidget* CustomerSidebar::buildHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("customerSidebarHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#customerSidebarHeader { background: %1; }")
+                              .arg(AppTheme::brandGreen.name()));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 20, 16, 20);
+    row->setSpacing(16);
+
+    auto* icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("customerSidebarIcon"));
+    icon->setFixedSize(48, 48);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 12px;"));
+    icon->setPixmap(AppIcons::pixmap(isEditing() ? QStringLiteral("edit") : QStringLiteral("person_add"),
+                                     Qt::white, 28, devicePixelRatioF()));
+    row->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(
+        isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"), header);
+    title->setObjectName(QStringLiteral("customerSidebarTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
+    auto* subtitle = new QLabel(isEditing() ? QStringLiteral("Atualize as informações do cliente")
+                                            : QStringLiteral("Preencha os dados do novo cliente"),
+                                header);
+    subtitle->setObjectName(QStringLiteral("customerSidebarSubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 13px;"));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    // Enabled at all times: leaving never waits for the backend.
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("customerSidebarClose"));
+    close->setToolTip(QStringLiteral("Fechar"));
+    close->setAccessibleName(QStringLiteral("Fechar"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAutoRaise(true);
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
+    close->setIconSize(QSize(24, 24));
+    close->setFixedSize(40, 40);
+    close->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
+    connect(close, &QToolButton::clicked, this, [this] { closePanel(); });
+    row->addWidget(close, 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString& title,
+                                             QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* i = new QLabel(block);
+    i->setPixmap(AppIcons::pixmap(icon, AppTheme::brandGreen, 20, devicePixelRatioF()));
+    auto* t = new QLabel(title, block);
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+    row->addWidget(i);
+    row->addWidget(t, 1);
+    column->addLayout(row);
+    auto* rule = new QFrame(block);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    column->addWidget(rule);
+    return block;
+}
+
+QWidget* CustomerSidebar::buildForm() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("customerSidebarScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("customerSidebarForm"));
+    form->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(12);
+
+    const auto adopt = [form](QWidget* w) {
+        w->setParent(form);
+        return w;
+    };
+    const auto pair = [&adopt](QWidget* left, int leftStretch, QWidget* right, int rightStretch) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(adopt(left), leftStretch, Qt::AlignTop);
+        row->addWidget(adopt(right), rightStretch, Qt::AlignTop);
+        return row;
+    };
+
+    CustomerFormFields* f = m_fields;
+    layout->addWidget(
+        _buildSectionTitle(QStringLiteral("person"), QStringLiteral("Informações Básicas"), form));
+    layout->addWidget(adopt(f->name()));
+    layout->addLayout(pair(f->document(), 2, f->typeBlock(), 1));
+    layout->addWidget(adopt(f->birthDateBlock()));
+
+    layout->addWidget(_buildSectionTitle(QStringLiteral("contact_phone"), QStringLiteral("Contato"), form));
+    layout->addWidget(adopt(f->phone()));
+    layout->addWidget(adopt(f->email()));
+
+    layout->addWidget(_buildSectionTitle(QStringLiteral("location_on"), QStringLiteral("Endereço"), form));
+    layout->addWidget(adopt(f->address()));
+    layout->addLayout(pair(f->city(), 2, f->state(), 1));
+    layout->addWidget(adopt(f->cep()));
+
+    layout->addWidget(
+        _buildSectionTitle(QStringLiteral("credit_card"), QStringLiteral("Limite de Crédito"), form));
+    layout->addWidget(adopt(f->creditLimit()));
+    layout->addStretch(1);
+
+    // Enter in any text field saves, as the primary action.
+    for (CustomTextField* field : {f->name(), f->document(), f->phone(), f->email(), f->address(),
+                                   f->city(), f->state(), f->cep(), f->creditLimit()})
+        connect(field, &CustomTextField::returnPressed, this, [this] {
+            if (!m_saving) _saveCustomer();
+        });
+
+    scroll->setWidget(form);
+    return scroll;
+}
+
+QWidget* CustomerSidebar::buildFooter() {
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("customerSidebarFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(
+        QStringLiteral("#customerSidebarFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(24, 16, 24, 16);
+    row->setSpacing(12);
+
+    m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(),
+                                  footer);
+    m_cancel->setObjectName(QStringLiteral("customerSidebarCancel"));
+    m_cancel->setMinimumHeight(48);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { closePanel(); });
+
+    m_save = createDialogButton(QStringLiteral("Salvar Cliente"), DialogButtonStyle::Filled,
+                                AppTheme::brandGreen, footer);
+    m_save->setObjectName(QStringLiteral("customerSidebarSave"));
+    m_save->setMinimumHeight(48);
+    m_save->setIcon(AppIcons::icon(QStringLiteral("check"), Qt::white, 20));
+    connect(m_save, &QPushButton::clicked, this, [this] { _saveCustomer(); });
+
+    // The small spinner that stands before "Salvando..." while a save runs.
+    m_spinner = new CircularProgressIndicator(16, 2, Qt::white, m_save);
+    m_spinner->setObjectName(QStringLiteral("customerSidebarSpinner"));
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner->hide();
+
+    row->addWidget(m_cancel, 1);
+    row->addWidget(m_save, 2);
+    return footer;
+}
+
+void CustomerSidebar::setSaving(bool saving) {
+    m_saving = saving;
+    m_cancel->setEnabled(!saving);
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("Salvando...") : QStringLiteral("Salvar Cliente"));
+    m_save->setIcon(saving ? QIcon() : AppIcons::icon(QStringLiteral("check"), Qt::white, 20));
+    if (saving) {
+        const int textWidth = m_save->fontMetrics().horizontalAdvance(m_save->text());
+        const int x = std::max(8, (m_save->width() - textWidth) / 2 - 16 - 8);
+        m_spinner->move(x, (m_save->height() - 16) / 2);
+    }
+    m_spinner->setVisible(saving);
+}
+
+void CustomerSidebar::closePanel() {
+    if (ModalRoute* route = ModalRoute::enclosing(this)) {
+        route->close();
+        return;
+    }
+    // Shown without a route: nothing to slide; the host removes it.
+    if (m_closeReported) return;
+    m_closeReported = true;
+    if (m_onClose) m_onClose();
+}
+
+QCoro::Task<> CustomerSidebar::_saveCustomer() {
+    if (m_saving) co_return;
+    if (!m_fields->validate()) co_return;
+    setSaving(true);
+    const bool editing = isEditing();
+    const Customer record = customer_form::buildRecord(m_fields->customer(), m_fields->input());
+    QPointer<CustomerSidebar> self(this);
+    QPointer<ModalRoute> route(ModalRoute::enclosing(this));
+    std::optional<QString> failure;
+    try {
+        co_await customer_form::submit(*m_service, editing, record);
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    // A panel closed while the request ran shows nothing.
+    if (!self || (route && route->isClosing())) co_return;
+    if (failure) {
+        setSaving(false);
+        customer_form::showFailure(this, *failure);
+        co_return;
+    }
+    customer_form::showSaved(this, editing);
+    const std::function<void()> onSaved = m_onSaved;
+    if (onSaved) onSaved();
+    if (self) closePanel();
+}

@@ -1,0 +1,154 @@
+// The stand-in backend's customer and store-credit endpoints, driven through
+// the program's own CustomerService.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <memory>
+
+#include "backend_state.h"
+#include "dev_backend_server.h"
+#include "services/api_service.h"
+#include "services/app_config.h"
+#include "utils/app_exception.h"
+#include "services/customer_service.h"
+#include "services/http_client.h"
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 6, 10), QTime(12, 0));
+
+Customer newCustomer(const QString& name, const QString& document) {
+    Customer c;
+    c.name = name;
+    c.document = document;
+    c.documentType = QStringLiteral("cpf");
+    c.phone = QStringLiteral("(11) 98765-4321");
+    c.city = QStringLiteral("Campinas");
+    c.state = QStringLiteral("SP");
+    c.zipCode = QStringLiteral("13015000");
+    c.birthDate = DateTime::local(1990, 3, 5);
+    c.creditLimit = 250.0;
+    return c;
+}
+
+QString failureOf(QCoro::Task<qint64>&& task) {
+    try {
+        awaitTask(std::move(task));
+    } catch (const AppException& e) {
+        return e.toString();
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestDevBackendCustomers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<devbackend::DevBackendServer> m_server;
+
+    QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()); }
+
+    void signIn(const QString& email, const QString& password) {
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+        const HttpResult r = awaitTask(HttpClient::send("POST", QUrl(root() + "/backend/api/simple_auth.php"),
+                                                        {{"Content-Type", "application/json"}}, body, 10s));
+        const QString token = QJsonDocument::fromJson(r.body).object().value("data").toObject().value("token").toString();
+        QVERIFY(!token.isEmpty());
+        ApiService::setAuthToken(token);
+    }
+
+private slots:
+    void init() {
+        m_server = std::make_unique<devbackend::DevBackendServer>();
+        m_server->state().setClock([] { return kNow; });
+        QString error;
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY(m_server->listenLocal(0) != 0);
+        AppConfig::setApiRoot(root() + QStringLiteral("/backend/api"));
+    }
+    void cleanup() {
+        ApiService::clearAuthToken();
+        m_server.reset();
+    }
+
+    void createsFindsUpdatesAndDeletes() {
+        signIn(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123"));
+        CustomerService service;
+        CustomersPage page = awaitTask(service.getCustomers(1));
+        QCOMPARE(page.customers.size(), 3);  // the first company's seed
+        QCOMPARE(page.pagination.value("total_pages").toInteger(), 1);
+
+        const qint64 id = awaitTask(service.createCustomer(newCustomer(QStringLiteral("Ana Souza"),
+                                                                       QStringLiteral("39053344705"))));
+        Customer stored = awaitTask(service.getCustomer(id));
+        QCOMPARE(stored.name, QStringLiteral("Ana Souza"));
+        QCOMPARE(stored.phone, std::optional<QString>(QStringLiteral("(11) 98765-4321")));
+        QCOMPARE(stored.zipCode, std::optional<QString>(QStringLiteral("13015000")));
+        QCOMPARE(stored.birthDate->toDateString(), QStringLiteral("1990-03-05"));
+        QCOMPARE(stored.creditLimit, 250.0);
+        QVERIFY(stored.isActive);
+
+        // The same document twice is refused with a message the form recognises.
+        const QString refusal = failureOf(service.createCustomer(
+            newCustomer(QStringLiteral("Outra Ana"), QStringLiteral("39053344705"))));
+        QVERIFY2(refusal.toLower().contains(QString::fromUtf8("documento já cadastrado")), qPrintable(refusal));
+
+        stored.name = QStringLiteral("Ana Souza Lima");
+        stored.creditLimit = 300.0;
+        awaitTask(service.updateCustomer(stored));
+        QCOMPARE(awaitTask(service.getCustomer(id)).name, QStringLiteral("Ana Souza Lima"));
+        QCOMPARE(awaitTask(service.checkCredit(id)).availableCredit, 300.0);
+
+        awaitTask(service.deleteCustomer(id));
+        QCOMPARE(awaitTask(service.getCustomers(1)).customers.size(), 3);
+    }
+
+    // A seeded credit sale: open, then paid with one amount, then in the history.
+    void creditSalesArePaid() {
+        signIn(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123"));
+        CustomerService service;
+        const QList<PendingSale> open = awaitTask(service.getPendingSales(1));
+        QVERIFY(!open.isEmpty());
+        double owed = 0;
+        QList<qint64> ids;
+        for (const PendingSale& p : open) {
+            owed += p.remainingAmount;
+            ids.append(p.id);
+        }
+        const CustomerCredit before = awaitTask(service.checkCredit(1));
+        QCOMPARE(before.usedCredit, owed);
+
+        const DebtPaymentResult paid =
+            awaitTask(service.payMultipleDebts(ids, owed + 10.0, QStringLiteral("dinheiro"), QString()));
+        QCOMPARE(paid.processedSales.size(), ids.size());
+        QCOMPARE(paid.remainingPayment.toDouble(), 10.0);
+        QVERIFY(awaitTask(service.getPendingSales(1)).isEmpty());
+        QCOMPARE(awaitTask(service.checkCredit(1)).usedCredit, 0.0);
+
+        const CustomerSalesHistory history = awaitTask(service.getSalesHistory(1));
+        QVERIFY(!history.salesHistory.isEmpty());
+        QCOMPARE(history.summary.value("total_remaining").toDouble(), 0.0);
+
+        awaitTask(service.updateCreditLimit(1, 800.0));
+        QCOMPARE(awaitTask(service.checkCredit(1)).creditLimit, 800.0);
+    }
+
+    // A viewer may read customers but not change them.
+    void viewerMayNotWrite() {
+        signIn(QStringLiteral("visualizador@bompreco.dev"), QStringLiteral("visualizador123"));
+        CustomerService service;
+        QCOMPARE(awaitTask(service.getCustomers(1)).customers.size(), 3);
+        const QString refusal =
+            failureOf(service.createCustomer(newCustomer(QStringLiteral("X"), QString())));
+        QVERIFY2(refusal.startsWith(QString::fromUtf8("Exception: Erro ao criar cliente: Exception: Erro de conexão: 403")),
+                 qPrintable(refusal));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevBackendCustomers)
+#include "tst_dev_backend_customers.moc"

@@ -1,0 +1,160 @@
+// The product list's filter, sort and item model: what the stock page shows
+// for a search text, a category, the low-stock flag and each sort.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "providers/product_catalog.h"
+#include "providers/product_list_model.h"
+
+Q_DECLARE_METATYPE(ProductFilter)
+
+namespace {
+
+struct Spec {
+    QString name;
+    std::optional<QString> sku{};
+    std::optional<qint64> category{};
+    qint64 stock = 10;
+    qint64 min = 5;
+    std::optional<QString> barcode{};
+    std::optional<QString> description{};
+};
+
+QList<Product> products(const QList<Spec>& specs) {
+    QList<Product> out;
+    qint64 id = 1;
+    for (const Spec& s : specs)
+        out.append(Product{.id = id++, .sku = s.sku, .name = s.name, .description = s.description,
+                           .barcode = s.barcode, .categoryId = s.category,
+                           .stockQuantity = s.stock, .minStock = s.min});
+    return out;
+}
+
+QStringList shownNames(const QList<Product>& list, const ProductFilter& filter) {
+    const ProductCatalog catalog(list);
+    QStringList out;
+    for (int index : filter.apply(catalog)) out.append(catalog.rows()[size_t(index)].product.name);
+    return out;
+}
+
+QStringList shownSkus(const QList<Product>& list, ProductSort sort) {
+    const ProductCatalog catalog(list);
+    QStringList out;
+    for (int index : ProductFilter{.sort = sort}.apply(catalog))
+        out.append(catalog.rows()[size_t(index)].product.sku.value_or(QStringLiteral("<none>")));
+    return out;
+}
+
+const QList<Spec> kShop = {
+    {.name = "Cenoura", .sku = "10", .category = 1, .stock = 5, .min = 5},
+    {.name = "banana", .sku = "9", .category = 2, .stock = 6, .min = 5},
+    {.name = "Óleo", .sku = "A1", .category = 1, .stock = 0, .min = 0},
+    {.name = "Arroz", .category = 2, .stock = -2, .min = 1, .barcode = "7891"},
+    {.name = "abacate", .sku = "", .stock = 50, .min = 5, .description = "Fruta madura"},
+};
+
+}  // namespace
+
+class TestProductListModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filterAndSort_data() {
+        QTest::addColumn<ProductFilter>("filter");
+        QTest::addColumn<QStringList>("expected");
+        using F = ProductFilter;
+        QTest::newRow("names ascending, case ignored, accented capital last")
+            << F{} << QStringList{"abacate", "Arroz", "banana", "Cenoura", "Óleo"};
+        QTest::newRow("names descending")
+            << F{.sort = ProductSort::NameDesc} << QStringList{"Óleo", "Cenoura", "banana", "Arroz", "abacate"};
+        QTest::newRow("unknown sort keeps list order")
+            << F{.sort = ProductSort::None} << QStringList{"Cenoura", "banana", "Óleo", "Arroz", "abacate"};
+        QTest::newRow("search in name") << F{.search = "AN"} << QStringList{"banana"};
+        QTest::newRow("search in barcode") << F{.search = "789"} << QStringList{"Arroz"};
+        QTest::newRow("search in description") << F{.search = "MADURA"} << QStringList{"abacate"};
+        QTest::newRow("search never spans two fields") << F{.search = "a10"} << QStringList{};
+        QTest::newRow("search is not trimmed") << F{.search = " banana"} << QStringList{};
+        QTest::newRow("category") << F{.categoryId = 1} << QStringList{"Cenoura", "Óleo"};
+        QTest::newRow("category drops products without one")
+            << F{.categoryId = 2} << QStringList{"Arroz", "banana"};
+        QTest::newRow("low stock: at the minimum, zero and negative")
+            << F{.lowStockOnly = true} << QStringList{"Arroz", "Cenoura", "Óleo"};
+        QTest::newRow("everything at once")
+            << F{.search = "o", .categoryId = 1, .lowStockOnly = true, .sort = ProductSort::NameDesc}
+            << QStringList{"Óleo", "Cenoura"};
+    }
+    void filterAndSort() {
+        QFETCH(ProductFilter, filter);
+        QFETCH(QStringList, expected);
+        QCOMPARE(shownNames(products(kShop), filter), expected);
+    }
+
+    void skuOrder_data() {
+        QTest::addColumn<QStringList>("skus");  // "<none>" for an absent one
+        QTest::addColumn<QStringList>("ascending");
+        QTest::newRow("numbers by value, texts as text, absent as empty")
+            << QStringList{"10", "9", "A1", "<none>"} << QStringList{"<none>", "9", "10", "A1"};
+        QTest::newRow("the triple that has no order by the pairwise rule")
+            << QStringList{"1a", "10", "9"} << QStringList{"9", "10", "1a"};
+        QTest::newRow("zero and negatives compare as text")
+            << QStringList{"5", "0", "-3", "b"} << QStringList{"-3", "0", "5", "b"};
+        QTest::newRow("case-sensitive text") << QStringList{"b", "B", "a"} << QStringList{"B", "a", "b"};
+    }
+    void skuOrder() {
+        QFETCH(QStringList, skus);
+        QFETCH(QStringList, ascending);
+        QList<Spec> specs;
+        for (const QString& sku : skus)
+            specs.append(Spec{.name = sku, .sku = sku == QLatin1String("<none>")
+                                                      ? std::nullopt
+                                                      : std::optional<QString>(sku)});
+        QCOMPARE(shownSkus(products(specs), ProductSort::SkuAsc), ascending);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(shownSkus(products(specs), ProductSort::SkuDesc), descending);
+    }
+
+    void modelFollowsItsFilter() {
+        ProductListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setProducts(products(kShop));
+        QCOMPARE(model.rowCount(), 5);
+        const QModelIndex first = model.index(0, 0);
+        QCOMPARE(first.data().toString(), QStringLiteral("abacate"));
+        QCOMPARE(first.data(ProductListModel::HasSkuRole).toBool(), true);
+        QCOMPARE(first.data(ProductListModel::SkuRole).toString(), QString());
+        QCOMPARE(model.index(1, 0).data(ProductListModel::HasSkuRole).toBool(), false);
+        QCOMPARE(model.index(1, 0).data(ProductListModel::StockQuantityRole).toLongLong(), -2);
+        QCOMPARE(model.index(1, 0).data(ProductListModel::IsLowStockRole).toBool(), true);
+        QCOMPARE(model.index(3, 0).data(ProductListModel::SkuSortRole).toString(),
+                 QStringLiteral("0000000000000000010"));
+
+        model.setFilter(ProductFilter{.search = QStringLiteral("RR"), .lowStockOnly = true});
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.productAt(0).name, QStringLiteral("Arroz"));
+        const int before = int(resets.count());
+        model.setFilter(model.filter());  // the same choices: nothing to redo
+        QCOMPARE(resets.count(), before);
+        model.setProducts({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void longListsArePreparedOffThreadAndOnlyTheNewestApplies() {
+        ProductListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setOffThreadThreshold(3);
+        QSignalSpy ready(&model, &ProductListModel::catalogReady);
+        model.setProducts(products(kShop));             // prepared on a worker
+        model.setProducts(products({kShop[0], kShop[1], kShop[2], kShop[3]}));  // newer
+        QVERIFY(model.isPreparing());
+        QCOMPARE(model.rowCount(), 0);  // the previous list stays until then
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(model.rowCount(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProductListModel)
+#include "tst_product_list_model.moc"

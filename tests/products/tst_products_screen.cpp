@@ -1,0 +1,417 @@
+// The stock page driven offscreen over the fake backend: its states, search,
+// filters, views, details sheet and cart, the main window's stock actions and
+// the two filter sheets.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+
+#include "program_look.h"
+#include "providers/auth_provider.h"
+#include "providers/categories_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/product_list_model.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "providers/stock_movements_provider.h"
+#include "screens/home/stock_filter_sheets.h"
+#include "screens/products/product_catalog_view.h"
+#include "screens/products/products_screen.h"
+#include "screens/products/stock_inventory_actions.h"
+#include "test_support.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray productJson(qint64 id, const QString& name, qint64 stock, qint64 min,
+                       const QString& extra = {}) {
+    return QStringLiteral(R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":%3,"min_stock":%4%5})")
+        .arg(id)
+        .arg(name)
+        .arg(stock)
+        .arg(min)
+        .arg(extra)
+        .toUtf8();
+}
+
+FakeReply list(const QList<QByteArray>& items, int delayMs = 0) {
+    QByteArray body = R"({"success":true,"data":[)";
+    for (qsizetype i = 0; i < items.size(); ++i) body += (i ? "," : "") + items[i];
+    FakeReply reply = FakeReply::json(200, body + "]}");
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+FakeReply manyProducts(int count) {
+    QList<QByteArray> items;
+    for (int i = 1; i <= count; ++i) items.append(productJson(i, QStringLiteral("Item %1").arg(i), 10, 1));
+    return list(items);
+}
+
+const QList<QByteArray> kShop = {
+    productJson(1, "Arroz", 3, 3, R"(,"sku":"10","category_id":1)"),
+    productJson(2, "Feijão", 0, 2, R"(,"sku":"","category_id":2)"),
+    productJson(3, "abacate", 40, 5, R"(,"endereco_estoque":"Corredor 2","description":"Fruta")"),
+};
+
+struct Message {
+    QString text;
+    QColor colour;
+};
+
+class Fixture {
+public:
+    Fixture() : transport(backend, 2000ms) {
+        auto& registry = ProviderRegistry::instance();
+        registry.registerProvider<AuthProvider>();
+        registry.registerProvider<ProductsProvider>();
+        registry.registerProvider<CategoriesProvider>();
+        registry.registerProvider<GridsProvider>();
+        registry.registerProvider<SalesProvider>();
+        registry.registerProvider<StockMovementsProvider>();
+        backend.on("GET", QStringLiteral("categories.php"),
+                   FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Grãos"},{"id":2,"name":"Feijões"},{"id":3,"name":"Vazia"}]})"));
+        backend.on("GET", QStringLiteral("grids.php"), FakeReply::json(200, R"({"success":true,"data":[]})"));
+        backend.on("GET", QStringLiteral("stock_movements.php"),
+                   FakeReply::json(200, R"({"success":true,"data":{"movements":[],"total":0}})"));
+        window = std::make_unique<AppWindow>();
+        window->resize(1280, 800);
+        QObject::connect(SnackBarMessenger::of(window.get()), &SnackBarMessenger::snackBarRequested,
+                         [this](const QString& text, const QColor& colour) {
+                             messages.append({text, colour});
+                         });
+    }
+    ~Fixture() {
+        window.reset();
+        ProviderRegistry::instance().clear();
+    }
+
+    ProductsScreen* open(const FakeReply& products) {
+        backend.on("GET", QStringLiteral("products.php"), products);
+        screen = new ProductsScreen([this] { ++tabChanges; });
+        screen->setSearchDelay(20);
+        window->navigator()->setRoot(screen);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        return screen;
+    }
+    template <typename T>
+    T* find(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QString state() const {
+        auto* states = find<QWidget>("productsTab");
+        for (QWidget* child : states->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) return child->objectName();
+        return {};
+    }
+    int productRequests() const { return backend.count("GET", QStringLiteral("products.php")); }
+    QStringList messageTexts() const {
+        QStringList out;
+        for (const Message& m : messages) out.append(m.text);
+        return out;
+    }
+
+    FakeBackend backend;
+    TransportUnderTest transport;
+    std::unique_ptr<AppWindow> window;
+    ProductsScreen* screen = nullptr;
+    int tabChanges = 0;
+    QList<Message> messages;
+};
+
+}  // namespace
+
+class TestProductsScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpLook(); }
+
+    void showsLoadingThenProducts() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop, 150)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsLoading"));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        QCOMPARE(QString::fromLatin1(f.backend.requests().first().rawQuery),
+                 QStringLiteral("limit=1000&offset=0"));
+        QCOMPARE(f.find<QLabel>("productCountBadge")->text(), QStringLiteral("3 produtos"));
+        QTRY_VERIFY(f.find<QWidget>("categoryOption_2"));
+        QCOMPARE(f.backend.count("GET", QStringLiteral("grids.php")), 1);
+        f.window->grab().save(QStringLiteral("/tmp/stock_grid_1280.png"));
+    }
+
+    void aFailedFirstLoadOffersToTryAgain() {
+        Fixture f;
+        QVERIFY(f.open(FakeReply::closeConnection()));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsError"));
+        QVERIFY(f.find<QLabel>("productsErrorText")->text().startsWith(
+            QStringLiteral("Erro ao carregar produtos: ApiException: Erro de conexão após 3 tentativas")));
+        f.backend.replace("GET", QStringLiteral("products.php"), list(kShop));
+        const int categories = f.backend.count("GET", QStringLiteral("categories.php"));
+        QTest::mouseClick(f.find<QPushButton>("retryButton"), Qt::LeftButton);
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), categories + 1);
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("grids.php")), 2);
+
+        // A failure while products are shown keeps the list.
+        f.backend.replace("GET", QStringLiteral("products.php"), FakeReply::closeConnection());
+        awaitTask(provider<ProductsProvider>()->loadAllProducts());
+        QCOMPARE(f.state(), QStringLiteral("productsContent"));
+    }
+
+    void searchFiltersAtOnceAndAsksTheServerOnce() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        const int before = f.productRequests();
+        auto* field = f.find<QLineEdit>("productSearchField");
+        field->setFocus();
+        f.backend.replace("GET", QStringLiteral("products.php"), list({kShop[2]}));
+        QTest::keyClick(field, 'a');
+        QCOMPARE(f.screen->listModel()->rowCount(), 2);  // Arroz and abacate, locally
+        QTest::keyClick(field, 'b');
+        QCOMPARE(f.screen->listModel()->rowCount(), 1);
+        QTest::keyClick(field, 'a');
+        QTRY_COMPARE(f.productRequests(), before + 1);
+        QCOMPARE(f.backend.last().query(),
+                 (QList<QPair<QString, QString>>{{"limit", "100"}, {"offset", "0"}, {"search", "aba"}}));
+
+        // Nothing found: the not-found text with the search, and "Limpar busca".
+        QTest::keyClick(field, 'x');
+        QTRY_COMPARE(f.state(), QStringLiteral("productsEmpty"));
+        QCOMPARE(f.find<QLabel>("productsEmptyText")->text(),
+                 QStringLiteral("Nenhum produto encontrado para \"abax\""));
+        auto* clear = f.find<QPushButton>("clearSearchButton");
+        QVERIFY(clear->isVisible());
+        QTRY_COMPARE(f.productRequests(), before + 2);
+        f.backend.replace("GET", QStringLiteral("products.php"), list(kShop));
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(field->text(), QString());
+        QTRY_COMPARE(f.productRequests(), before + 3);
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=1000&offset=0"));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+    }
+
+    void filtersSortAndTheEmptyState() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_VERIFY(f.find<QPushButton>("categoryOption_1"));
+        QVERIFY(!f.find<QPushButton>("clearFiltersButton"));
+        QTest::mouseClick(f.find<QPushButton>("lowStockCard"), Qt::LeftButton);
+        QCOMPARE(f.screen->listModel()->rowCount(), 2);  // stock 3 of 3 and 0 of 2
+        QTRY_VERIFY(f.find<QPushButton>("clearFiltersButton"));
+        QTest::mouseClick(f.find<QPushButton>("categoryOption_1"), Qt::LeftButton);
+        QCOMPARE(f.screen->listModel()->rowCount(), 1);
+        QTest::mouseClick(f.find<QPushButton>("categoryOptionAll"), Qt::LeftButton);
+        QVERIFY(f.screen->filter().lowStockOnly);  // "Todas" clears only the category
+        QCOMPARE(f.screen->listModel()->rowCount(), 2);
+
+        auto* sort = f.find<QComboBox>("sortChoice");
+        QCOMPARE(sort->currentText(), QStringLiteral("Nome (A-Z)"));
+        sort->setCurrentIndex(1);
+        emit sort->activated(1);
+        QCOMPARE(f.screen->listModel()->productAt(0).name, QStringLiteral("Feijão"));
+
+        QTRY_VERIFY(f.find<QPushButton>("clearFiltersButton"));
+        QTest::mouseClick(f.find<QPushButton>("clearFiltersButton"), Qt::LeftButton);
+        QCOMPARE(f.screen->listModel()->rowCount(), 3);
+        QTRY_VERIFY(!f.find<QPushButton>("clearFiltersButton"));
+
+        // No product in the category: the empty state without a button,
+        // in place of the filter column and the toolbar.
+        QTRY_VERIFY(f.find<QPushButton>("categoryOption_3"));
+        QTest::mouseClick(f.find<QPushButton>("categoryOption_3"), Qt::LeftButton);
+        QTRY_COMPARE(f.state(), QStringLiteral("productsEmpty"));
+        QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), QStringLiteral("Nenhum produto encontrado"));
+        QVERIFY(!f.find<QPushButton>("clearSearchButton")->isVisible());
+        QCOMPARE(f.screen->filter().categoryId, std::optional<qint64>(3));
+    }
+
+    void gridColumnsFollowTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        for (auto [w, c] : std::initializer_list<std::pair<int, int>>{
+                 {800, 2}, {801, 3}, {1100, 3}, {1101, 4}, {1400, 4}, {1401, 5}, {1700, 5},
+                 {1701, 6}, {2000, 6}, {2001, 7}})
+            QTest::addRow("%d", w) << w << c;
+    }
+    void gridColumnsFollowTheWidth() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(ProductCatalogView::columnsForWidth(width), columns);
+        ProductListModel model;
+        ProductCatalogView view;
+        view.setModel(&model);
+        view.resize(width, 600);
+        view.show();
+        QCOMPARE(view.columnCount(), columns);
+    }
+
+    void loadMoreCellOnlyWithoutSearch() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        f.backend.replace("GET", QStringLiteral("products.php"), manyProducts(50));
+        awaitTask(provider<ProductsProvider>()->loadProducts(true));
+        ProductCatalogView* view = f.screen->catalogView();
+        QTRY_COMPARE(view->cellCount(), 51);
+        QVERIFY(view->isLoadMoreVisible());
+        f.backend.replace("GET", QStringLiteral("products.php"), manyProducts(0));
+        QPushButton* more = view->loadMoreButton();
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_VERIFY(more->isVisible());
+        const int before = f.productRequests();
+        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(!more->isEnabled());  // one page only while it loads
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(!view->isLoadMoreVisible());
+        QCOMPARE(f.productRequests(), before + 1);
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=50&offset=50"));
+
+        f.backend.replace("GET", QStringLiteral("products.php"), manyProducts(50));
+        awaitTask(provider<ProductsProvider>()->loadProducts(true));
+        QTRY_VERIFY(view->isLoadMoreVisible());
+        QTest::keyClicks(f.find<QLineEdit>("productSearchField"), QStringLiteral("Item"));
+        QVERIFY(!view->isLoadMoreVisible());
+    }
+
+    void detailsSheetAddsToTheCart() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        ProductCatalogView* view = f.screen->catalogView();
+        QTest::mouseClick(f.find<QPushButton>("listViewButton"), Qt::LeftButton);
+        QCOMPARE(view->mode(), ProductCatalogView::Mode::List);
+        f.window->grab().save(QStringLiteral("/tmp/stock_list_1280.png"));
+        // Rows by name: abacate, Arroz, Feijão.
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(0).center());
+            QTRY_VERIFY(f.find<QWidget>("productDetailsSheet"));
+            auto* add = f.find<QPushButton>("addToCartButton");
+            QCOMPARE(add->text(), QStringLiteral("Adicionar ao Carrinho"));
+            if (i == 0) {
+                QCOMPARE(f.find<QLabel>("detailsLocation")->text(), QStringLiteral("Corredor 2"));
+                QCOMPARE(f.find<QLabel>("detailsPrice")->text(), QStringLiteral("R$ 10.00"));
+                f.window->grab().save(QStringLiteral("/tmp/stock_details_1280.png"));
+            }
+            QTest::mouseClick(add, Qt::LeftButton);
+            QTRY_VERIFY(!f.find<QWidget>("productDetailsSheet"));
+        }
+        const QList<SaleItem> cart = provider<SalesProvider>()->saleItems();
+        QCOMPARE(cart.size(), 1);
+        QCOMPARE(cart.first().quantity, 3.0);
+        QCOMPARE(f.messageTexts(), QStringList(3, QStringLiteral("abacate adicionado ao carrinho")));
+
+        // Out of stock (and low): the button is off; the edit button still works.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(2).center());
+        QTRY_VERIFY(f.find<QWidget>("productDetailsSheet"));
+        QCOMPARE(f.find<QPushButton>("addToCartButton")->text(), QStringLiteral("Sem Estoque"));
+        QVERIFY(!f.find<QPushButton>("addToCartButton")->isEnabled());
+        QVERIFY(f.find<QLabel>("detailsLowStock"));
+        QCOMPARE(f.find<QLabel>("detailsSku")->text(), QStringLiteral("SKU: "));
+        QVERIFY(f.find<QPushButton>("editProductButton")->isEnabled());
+
+        f.messages.clear();
+        f.screen->_addToCart(provider<ProductsProvider>()->products()[1]);
+        QTRY_VERIFY(f.find<QLabel>("outOfStockText"));
+        QCOMPARE(f.find<QLabel>("outOfStockText")->text(),
+                 QStringLiteral("O produto \"Feijão\" não possui estoque disponível para venda."));
+        QCOMPARE(provider<SalesProvider>()->saleItems().size(), 1);
+    }
+
+    void innerTabsReloadTheirLists() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), 1);
+        auto* tabs = f.find<QTabBar>("stockTabs");
+        tabs->setCurrentIndex(1);
+        QCOMPARE(f.screen->currentTabIndex(), 1);
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), 2);
+        tabs->setCurrentIndex(3);
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 1);
+        const int products = f.productRequests();
+        tabs->setCurrentIndex(0);
+        QCOMPARE(f.tabChanges, 3);
+        QCOMPARE(f.productRequests(), products);
+
+        // The main window's "Atualizar" reloads the list of the inner tab.
+        StockInventoryActions actions;
+        QCOMPARE(awaitTask(actions.reloadTab(0)), std::optional<QString>());
+        QCOMPARE(f.productRequests(), products + 1);
+        f.backend.replace("GET", QStringLiteral("grids.php"), FakeReply::closeConnection());
+        const std::optional<QString> error = awaitTask(actions.reloadTab(2));
+        QVERIFY(error && error->startsWith(QStringLiteral("Erro ao carregar grades: ")));
+    }
+
+    void stockFilterSheet() {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto* products = provider<ProductsProvider>();
+        awaitTask(provider<CategoriesProvider>()->loadCategories());
+        products->filterByCategory(2);
+        showStockFilterSheet(f.window.get());
+        QTRY_VERIFY(f.find<QWidget>("stockFilterSheet"));
+        auto* category = f.find<QComboBox>("categoryChoice");
+        QCOMPARE(category->currentText(), QStringLiteral("Feijões"));
+        QCOMPARE(category->itemText(0), QStringLiteral("Todas as categorias"));
+        auto* low = f.find<QCheckBox>("lowStockOnlyCheck");
+        auto* out = f.find<QCheckBox>("outOfStockOnlyCheck");
+        QTest::mouseClick(low, Qt::LeftButton, {}, QPoint(8, low->height() / 2));
+        QVERIFY(products->showLowStockOnly());
+        QTest::mouseClick(out, Qt::LeftButton, {}, QPoint(8, out->height() / 2));
+        QVERIFY(out->isChecked());
+        QVERIFY(!low->isChecked());
+        QVERIFY(!products->showLowStockOnly());
+        QTest::mouseClick(f.find<QPushButton>("clearFiltersButton"), Qt::LeftButton);
+        QVERIFY(!products->selectedCategoryId() && !products->showOutOfStockOnly());
+        QTRY_VERIFY(!f.find<QWidget>("stockFilterSheet"));
+    }
+
+    void movementFilterSheet() {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto* movements = provider<StockMovementsProvider>();
+        auto* sheet = new MovementFilterSheet(movements);
+        sheet->setDatePicker([](QWidget*, QDate initial, QDate first, QDate last,
+                                std::function<void(std::optional<QDate>)> done) {
+            QCOMPARE(initial, QDate::currentDate());
+            QCOMPARE(first, QDate(2020, 1, 1));
+            QCOMPARE(last, QDate::currentDate());
+            done(QDate(2024, 3, 5));
+        });
+        openModalBottomSheet(sheet, BottomSheetOptions{}, f.window.get());
+        QTRY_VERIFY(sheet->isVisible());
+        auto* type = f.find<QComboBox>("movementTypeChoice");
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 1);
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery),
+                 QStringLiteral("limit=50&offset=0&movement_type=in"));
+        QTest::mouseClick(f.find<QLineEdit>("startDateField"), Qt::LeftButton);
+        QCOMPARE(f.find<QLineEdit>("startDateField")->text(), QStringLiteral("2024-03-05"));
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 2);
+        QTest::mouseClick(f.find<QPushButton>("clearMovementFiltersButton"), Qt::LeftButton);
+        QCOMPARE(f.find<QLineEdit>("startDateField")->text(), QString());
+        QCOMPARE(type->currentIndex(), 0);
+        QVERIFY(sheet->isVisible());  // "Limpar" keeps the sheet open
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 3);
+    }
+};
+
+QTEST_MAIN(TestProductsScreen)
+#include "tst_products_screen.moc"

@@ -1,0 +1,389 @@
+// The update dialog: what it shows, its states, its refusals to close, the
+// download-error dialog, and the whole flow against the stand-in backend.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "await_task.h"
+#include "dev_backend_server.h"
+#include "installer_server.h"
+#include "platform/url_opener.h"
+#include "services/app_config.h"
+#include "services/update_service.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/update_dialog.h"
+
+namespace {
+
+constexpr qint64 kMin = UpdateService::kMinimumInstallerBytes;
+
+class RecordingOpener : public UrlOpener {
+public:
+    bool canLaunch(const QUrl& url) override { return url.isValid() && !url.host().isEmpty(); }
+    void openUrl(const QUrl& url) override {
+        if (fail) throw AppException(QStringLiteral("navegador ausente"));
+        opened->append(url);
+    }
+    std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
+    bool fail = false;
+};
+
+}  // namespace
+
+class TestUpdateDialog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppWindow> m_window;
+    QWidget* m_page = nullptr;
+    QTemporaryDir m_dir;
+    std::unique_ptr<InstallerServer> m_server;
+    std::shared_ptr<FixedVerifier> m_verifier;
+    std::shared_ptr<RecordingLauncher> m_launcher;
+    QList<int> m_exits;
+    std::shared_ptr<QList<QUrl>> m_opened;
+    RecordingOpener* m_opener = nullptr;
+
+    OverlayHost* host() const { return m_window->overlayHost(); }
+
+    std::shared_ptr<UpdateService> service(std::chrono::milliseconds stall =
+                                               std::chrono::milliseconds(3000)) {
+        UpdateServiceOptions options;
+        options.folder = m_dir.filePath(QStringLiteral("updates"));
+        options.runningVersion = QStringLiteral("2.0.0");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        options.launcher = m_launcher;
+        options.stallTimeout = stall;
+        options.exitDelay = std::chrono::milliseconds(1);
+        options.exit = [this](int code) { m_exits.append(code); };
+        return std::make_shared<UpdateService>(options);
+    }
+
+    UpdateInfo info(bool mandatory = false) {
+        UpdateInfo i;
+        i.version = QStringLiteral("2.1.0");
+        i.releaseDate = QStringLiteral("2025-03-14");
+        i.downloadUrl = m_server->url();
+        i.isRequired = mandatory;
+        i.hasUpdate = true;
+        i.changelog = QStringList{QStringLiteral("Correções")};
+        return i;
+    }
+
+    UpdateDialog* open(UpdateInfo i, std::shared_ptr<UpdateService> s = {}) {
+        auto* dialog = new UpdateDialog(std::move(i), s ? s : service());
+        dialog->setInstallDelay(std::chrono::milliseconds(1));
+        UpdateDialog::open(m_page, dialog);
+        return dialog;
+    }
+
+    QPushButton* button(QWidget* in, const char* name) {
+        return in->findChild<QPushButton*>(QLatin1String(name));
+    }
+    QString label(QWidget* in, const QString& name) {
+        auto* l = in->findChild<QLabel*>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    bool visible(QWidget* in, const char* name) {
+        QWidget* w = in->findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisible();
+    }
+    ModalRoute* routeOf(QWidget* w) { return ModalRoute::enclosing(w); }
+
+    // The download-error dialog on top, once it is there.
+    QWidget* errorDialog() {
+        ModalRoute* top = host()->topRoute();
+        return top && top->content()->objectName() == QLatin1String("updateDownloadError")
+                   ? top->content()
+                   : nullptr;
+    }
+
+    void serve(qint64 length, qint64 sent, bool hold) {
+        InstallerServer::Answer answer;
+        if (length >= 0) answer.contentLength = length;
+        answer.body = InstallerServer::body(sent);
+        answer.hold = hold;
+        m_server->setAnswer(answer);
+    }
+
+private slots:
+    void initTestCase() {
+        Motion::setAnimationsEnabled(false);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init() {
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(AppWindow::kWidth, AppWindow::kHeight);
+        m_page = new QWidget;
+        auto* layout = new QVBoxLayout(m_page);
+        layout->addWidget(new QPushButton(QStringLiteral("página"), m_page));
+        m_window->navigator()->setRoot(m_page);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_server = std::make_unique<InstallerServer>();
+        m_verifier = std::make_shared<FixedVerifier>(true);
+        m_launcher = std::make_shared<RecordingLauncher>();
+        m_exits.clear();
+        auto opener = std::make_unique<RecordingOpener>();
+        m_opener = opener.get();
+        m_opened = opener->opened;
+        UrlOpener::setInstance(std::move(opener));
+    }
+
+    void cleanup() {
+        m_window.reset();
+        m_server.reset();
+        UrlOpener::setInstance(nullptr);
+    }
+
+    void showsTheOffer() {
+        UpdateInfo i = info();
+        i.fileSizeMb = 0;
+        UpdateDialog* dialog = open(i);
+        QCOMPARE(label(dialog, QStringLiteral("updateDialogTitle")),
+                 QStringLiteral("Nova Versão Disponível"));
+        QCOMPARE(label(dialog, QStringLiteral("updateInfo_Nova Versão")), QStringLiteral("2.1.0"));
+        QCOMPARE(label(dialog, QStringLiteral("updateInfo_Lançamento")),
+                 QStringLiteral("14/03/2025"));
+        QCOMPARE(label(dialog, QStringLiteral("updateInfo_Tamanho")), QStringLiteral("0 MB"));
+        QVERIFY(visible(dialog, "updateChangelogHeading"));
+        QVERIFY(!visible(dialog, "updateProgressBox"));
+        QVERIFY(!visible(dialog, "updateMandatoryNotice"));
+        QVERIFY(visible(dialog, "updateLater") && visible(dialog, "updateNow"));
+        m_window->grab().save(m_dir.filePath(QStringLiteral("update_dialog.png")));
+
+        i.changelog.clear();
+        i.title = QStringLiteral("Versão 2.1 chegou");
+        UpdateDialog* second = open(i);
+        QVERIFY(!second->findChild<QLabel*>(QStringLiteral("updateChangelogHeading")));
+        QCOMPARE(label(second, QStringLiteral("updateDialogTitle")),
+                 QStringLiteral("Versão 2.1 chegou"));
+    }
+
+    void releaseDate_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("iso") << "2025-03-14" << "14/03/2025";
+        QTest::newRow("already local") << "14/03/2025" << "14/03/2025";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("with time") << "2025-03-14 10:00:00" << "14 10:00:00/03/2025";
+        QTest::newRow("two pieces") << "2025-03" << "2025-03";
+    }
+    void releaseDate() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(UpdateDialog::_formatDate(text), shown);
+    }
+
+    void idleCloseRules_data() {
+        QTest::addColumn<bool>("mandatory");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("optional: Depois") << false << "later" << true;
+        QTest::newRow("optional: barrier") << false << "barrier" << true;
+        QTest::newRow("optional: Escape") << false << "escape" << true;
+        QTest::newRow("mandatory: barrier") << true << "barrier" << false;
+        QTest::newRow("mandatory: Escape") << true << "escape" << false;
+    }
+    void idleCloseRules() {
+        QFETCH(bool, mandatory);
+        QFETCH(QString, how);
+        QFETCH(bool, closes);
+        UpdateDialog* dialog = open(info(mandatory));
+        QPointer<ModalRoute> route(routeOf(dialog));
+        QCOMPARE(visible(dialog, "updateLater"), !mandatory);
+        QCOMPARE(visible(dialog, "updateMandatoryNotice"), mandatory);
+        QVERIFY(visible(dialog, "updateNow"));
+        if (how == "later")
+            QTest::mouseClick(button(dialog, "updateLater"), Qt::LeftButton);
+        else if (how == "barrier")
+            QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+        else
+            QTest::keyClick(route, Qt::Key_Escape);
+        if (closes)
+            QTRY_VERIFY(!route || route->isClosing());
+        else {
+            QCoreApplication::processEvents();
+            QVERIFY(route && !route->isClosing());
+        }
+    }
+
+    // While the download runs nothing closes the dialog and no button shows;
+    // a server gone silent ends it in the download-error dialog, then idle.
+    void downloadingHoldsTheDialogOpen_data() {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("length known") << kMin * 2 << "Baixando... 5.0 MB / 10.0 MB" << 0.5;
+        QTest::newRow("no length") << qint64(-1) << "Iniciando download..." << 0.0;
+    }
+    void downloadingHoldsTheDialogOpen() {
+        QFETCH(qint64, length);
+        QFETCH(QString, status);
+        QFETCH(double, fraction);
+        serve(length, kMin, true);
+        UpdateDialog* dialog = open(info(), service(std::chrono::milliseconds(1500)));
+        QPointer<ModalRoute> route(routeOf(dialog));
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        QVERIFY(dialog->isDownloading());
+        QTRY_COMPARE(m_server->requestCount(), 1);
+        QTRY_COMPARE(dialog->statusText(), status);
+        QTRY_COMPARE(dialog->progress(), fraction);
+        QVERIFY(!visible(dialog, "updateNow") && !visible(dialog, "updateLater"));
+        QVERIFY(visible(dialog, "updateProgressBar"));
+        QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(route, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(route && !route->isClosing());
+
+        QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+        QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")),
+                 QStringLiteral("Erro ao baixar atualização: Exception: nenhum dado recebido em "
+                                "1.5 s"));
+        QVERIFY(dialog->isIdle());
+        QTest::mouseClick(button(errorDialog(), "updateManualClose"), Qt::LeftButton);
+        QTRY_VERIFY(!errorDialog());
+        QVERIFY(m_opened->isEmpty());
+        QVERIFY(visible(dialog, "updateNow") && visible(dialog, "updateLater"));
+        QVERIFY(!visible(dialog, "updateProgressBox"));
+
+        // A second attempt starts from where the first one stopped.
+        serve(-1, 0, false);
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        QCOMPARE(dialog->statusText(), QStringLiteral("Iniciando download..."));
+        QCOMPARE(dialog->progress(), fraction);
+        QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+    }
+
+    void downloadErrorOffersTheBrowser_data() {
+        QTest::addColumn<QString>("url");  // empty: the test server's
+        QTest::addColumn<bool>("openerFails");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("404 then browser")
+            << "" << false << "Arquivo não encontrado no servidor. Por favor, baixe manualmente."
+            << true << "";
+        QTest::newRow("no address: nothing happens")
+            << "-" << false << "Endereço de download recusado: use https://." << false << "";
+        QTest::newRow("not a web address")
+            << "ftp://files.example/Q.exe" << false
+            << "Endereço de download recusado: use https://." << false << "";
+        QTest::newRow("browser fails")
+            << "" << true << "Arquivo não encontrado no servidor. Por favor, baixe manualmente."
+            << false << "Erro ao abrir navegador: Exception: navegador ausente";
+    }
+    void downloadErrorOffersTheBrowser() {
+        QFETCH(QString, url);
+        QFETCH(bool, openerFails);
+        QFETCH(QString, message);
+        QFETCH(bool, opens);
+        QFETCH(QString, snack);
+        InstallerServer::Answer answer;
+        answer.status = 404;
+        answer.contentType = "text/html";
+        m_server->setAnswer(answer);
+        m_opener->fail = openerFails;
+        UpdateInfo i = info();
+        if (url == QLatin1String("-"))
+            i.downloadUrl.clear();
+        else if (!url.isEmpty())
+            i.downloadUrl = url;
+        UpdateDialog* dialog = open(i);
+        SnackBarMessenger* messenger = SnackBarMessenger::of(m_page);
+        QSignalSpy requested(messenger, &SnackBarMessenger::snackBarRequested);
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        QTRY_VERIFY(errorDialog());
+        QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")), message);
+        QTest::mouseClick(button(errorDialog(), "updateManualOpen"), Qt::LeftButton);
+        QTRY_VERIFY(!errorDialog());
+        if (!snack.isEmpty()) QTRY_COMPARE(requested.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_opened->size(), opens ? 1 : 0);
+        if (opens) QCOMPARE(m_opened->first(), QUrl(i.downloadUrl));
+        if (snack.isEmpty())
+            QCOMPARE(requested.size(), 0);
+        else
+            QCOMPARE(requested.first().first().toString(), snack);
+        QVERIFY(dialog->isIdle());
+        QVERIFY(visible(dialog, "updateNow"));
+    }
+
+    void installFailureReturnsToIdle() {
+        serve(kMin, kMin, false);
+        m_launcher->fail = true;
+        UpdateDialog* dialog = open(info(true));
+        SnackBarMessenger* messenger = SnackBarMessenger::of(m_page);
+        QSignalSpy requested(messenger, &SnackBarMessenger::snackBarRequested);
+        bool sawInstalling = false;
+        connect(dialog, &UpdateDialog::stateChanged, this,
+                [&] { sawInstalling = sawInstalling || dialog->isInstalling(); });
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, 10000);
+        QCOMPARE(requested.first().first().toString(),
+                 QStringLiteral("Erro ao iniciar a instalação. Tente novamente."));
+        QCOMPARE(requested.first().at(1).value<QColor>(), QColor(0xF4, 0x43, 0x36));
+        QVERIFY(dialog->isIdle());
+        QVERIFY(dialog->statusText().isEmpty());
+        QVERIFY(m_exits.isEmpty());
+        QVERIFY(sawInstalling);  // it went through installing on the way
+    }
+
+    // Check, offer, download and the silent start, against the stand-in.
+    void wholeFlowAgainstTheStandInBackend() {
+        devbackend::DevBackendServer backend;
+        QVERIFY(backend.listenLocal() != 0);
+        AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(backend.port()));
+        UpdateServiceOptions options;
+        options.folder = m_dir.filePath(QStringLiteral("flow"));
+        options.runningVersion = QStringLiteral("1.0.0");
+        options.buildNumber = QStringLiteral("1");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        options.launcher = m_launcher;
+        options.exitDelay = std::chrono::milliseconds(1);
+        options.exit = [this](int code) { m_exits.append(code); };
+        auto updates = std::make_shared<UpdateService>(options);
+
+        const std::optional<UpdateInfo> offer = awaitTask(updates->checkForUpdates());
+        QVERIFY(offer);
+        QVERIFY(offer->hasUpdate);
+        QCOMPARE(offer->version, QStringLiteral("1.1.0"));
+
+        auto* dialog = new UpdateDialog(*offer, updates);
+        dialog->setInstallDelay(std::chrono::milliseconds(1));
+        UpdateDialog::open(m_page, dialog);
+        QPointer<UpdateDialog> alive(dialog);
+        bool sawInstalling = false;
+        connect(dialog, &UpdateDialog::stateChanged, this,
+                [&] { sawInstalling = sawInstalling || alive->isInstalling(); });
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, 15000);
+        const QString file = options.folder + QStringLiteral("/Quorvel-Setup-1.1.0.exe");
+        QCOMPARE(m_launcher->programs, QStringList{file});
+        QCOMPARE(m_launcher->arguments.first(),
+                 (QStringList{QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                              QStringLiteral("/NORESTART")}));
+        QVERIFY(sawInstalling);
+        QVERIFY(alive && alive->isInstalling());
+        QCOMPARE(alive->statusText(), QStringLiteral("Preparando instalação..."));
+
+        // A client already on the offered version is told there is nothing new.
+        options.runningVersion = QStringLiteral("1.1.0");
+        const auto none = awaitTask(UpdateService(options).checkForUpdates());
+        QVERIFY(none && !none->hasUpdate);
+    }
+};
+
+QTEST_MAIN(TestUpdateDialog)
+#include "tst_update_dialog.moc"
