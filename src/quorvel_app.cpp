@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "widgets/theme/app_theme.h"
+#include "platform/keychain_credential_store.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/categories_provider.h"
@@ -35,6 +36,10 @@ QuorvelApp::~QuorvelApp() {
     PreferenceStore::setUnsavedListener(nullptr);
     delete m_window;
     ProviderRegistry::instance().clear();
+}
+
+void QuorvelApp::installCredentialStore() {
+    PreferenceStore::setDefaultCredentialStore(std::make_shared<KeychainCredentialStore>());
 }
 
 void QuorvelApp::registerProviders() {
@@ -90,6 +95,7 @@ void QuorvelApp::reportStartProblems() {
 
 AppWindow* QuorvelApp::build() {
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle()));
+    installCredentialStore();
     registerProviders();
     applyTheme();
     m_window = new AppWindow();

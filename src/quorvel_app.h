@@ -23,6 +23,9 @@ public:
     // from then on preferences that cannot be saved are reported the same way.
     void reportStartProblems();
 
+    // The system's credential store, for the login token of the default
+    // preference store.
+    static void installCredentialStore();
     static void registerProviders();
     static void registerRoutes(Navigator* navigator);
     static void applyTheme();

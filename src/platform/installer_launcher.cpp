@@ -1,6 +1,6 @@
 #include "platform/installer_launcher.h"
 
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 #ifdef Q_OS_WIN
 #include <QDir>

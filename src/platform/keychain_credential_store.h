@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/credential_store.h"
+#include "services/credential_store.h"
 
 // CredentialStore over QtKeychain. Entries are kept under one service name;
 // the store never falls back to a file in the clear.

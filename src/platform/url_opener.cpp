@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 namespace {
 std::unique_ptr<UrlOpener>& current() {

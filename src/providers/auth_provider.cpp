@@ -1,11 +1,13 @@
 #include "providers/auth_provider.h"
 
+#include <QDebug>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
 #include "services/multi_tenant_auth_service.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ const QList<Permission>& table() {
 
 }  // namespace
 
-AuthProvider::AuthProvider() : m_service(std::make_unique<MultiTenantAuthService>()) {}
+AuthProvider::AuthProvider() : m_service(std::make_shared<MultiTenantAuthService>()) {}
 
 AuthProvider::~AuthProvider() = default;
 
@@ -124,19 +126,36 @@ void AuthProvider::setCurrentUser(const User& user) {
     notifyListeners();
 }
 
+void AuthProvider::applyProfile(const User& user) {
+    const Outcome<void> saved = attemptNow([&] { m_service->_saveUserData(user); });
+    if (!saved.ok()) qDebug().noquote() << "⚠️ [PROFILE] Erro ao salvar dados do usuário:" << saved.error();
+    setCurrentUser(user);
+}
+
 QCoro::Task<> AuthProvider::init() {
     _setLoading(true);
-    QString failure;
-    bool failed = false;
-    try {
-        co_await m_service->initializeAuth();
-        if (m_service->isLoggedIn()) m_user = co_await m_service->getCurrentUser();
-    } catch (const std::exception&) {
-        failed = true;
-        failure = exceptionText(std::current_exception());
-    }
-    if (failed) _setError(QStringLiteral("Erro ao inicializar: ") + failure);
+    const Outcome<void> restored = co_await attempt(_restore());
+    if (!restored.ok()) _setError(QStringLiteral("Erro ao inicializar: ") + restored.error());
     _setLoading(false);
+}
+
+QCoro::Task<> AuthProvider::_restore() {
+    co_await m_service->initializeAuth();
+    if (m_service->isLoggedIn()) m_user = co_await m_service->getCurrentUser();
+}
+
+QCoro::Task<LoginResult> AuthProvider::chooseCompany(QString email, QString password, qint64 companyId) {
+    // The page that asked may close, and the provider go, while the request runs.
+    QPointer<AuthProvider> self(this);
+    const std::shared_ptr<MultiTenantAuthService> service = m_service;
+    LoginResult result = co_await service->login(email, password, companyId);
+    if (self && result.isSuccess && result.user) setCurrentUser(*result.user);
+    co_return result;
+}
+
+QCoro::Task<> AuthProvider::adoptSession(User user, QString token) {
+    co_await m_service->adoptSession(user, token);
+    setCurrentUser(user);
 }
 
 QCoro::Task<LoginResult> AuthProvider::login(QString email, QString password) {
@@ -151,21 +170,13 @@ QCoro::Task<LoginResult> AuthProvider::register_(QString name, QString email, QS
 
 // Loading on, error cleared, the outcome (a user, a company choice — which
 // only a login can ask for — or an error), loading off.
-QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> attempt, QString failureText) {
+QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> signIn, QString failureText) {
     _setLoading(true);
     _clearError();
-    LoginResult result;
-    QString failure;
-    bool failed = false;
-    try {
-        result = co_await attempt;
-    } catch (const std::exception&) {
-        failed = true;
-        failure = exceptionText(std::current_exception());
-    }
-    if (failed) {
-        m_error = failureText + QStringLiteral(": ") + failure;
-        result = LoginResult::error(failure);
+    const Outcome<LoginResult> outcome = co_await ::attempt(std::move(signIn));
+    LoginResult result = outcome.ok() ? outcome.value() : LoginResult::error(outcome.error());
+    if (!outcome.ok()) {
+        m_error = failureText + QStringLiteral(": ") + outcome.error();
         notifyListeners();
     } else if (result.isSuccess && result.requiresCompanySelection) {
         notifyListeners();
@@ -181,19 +192,12 @@ QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> attempt,
 
 QCoro::Task<> AuthProvider::logout() {
     _setLoading(true);
-    QString failure;
-    bool failed = false;
-    try {
-        co_await m_service->logout();
-    } catch (const std::exception&) {
-        failed = true;
-        failure = exceptionText(std::current_exception());
-    }
+    const Outcome<void> loggedOut = co_await attempt(m_service->logout());
     // The session service has already forgotten the token and the keys it
     // could remove; keeping the user here would show a session that no
     // longer exists.
     m_user.reset();
     notifyListeners();
-    if (failed) _setError(QStringLiteral("Erro no logout: ") + failure);
+    if (!loggedOut.ok()) _setError(QStringLiteral("Erro no logout: ") + loggedOut.error());
     _setLoading(false);
 }

@@ -32,8 +32,16 @@ public:
     QCoro::Task<LoginResult> login(QString email, QString password);
     // "register" is a reserved word in C++.
     QCoro::Task<LoginResult> register_(QString name, QString email, QString password, QString companyName);
+    // Signs in again with the company the user chose; on success the
+    // session's user becomes the current user. Failures pass on to the caller.
+    QCoro::Task<LoginResult> chooseCompany(QString email, QString password, qint64 companyId);
+    // Adopts the session of an account that was just created.
+    QCoro::Task<> adoptSession(User user, QString token);
     QCoro::Task<> logout();
     void setCurrentUser(const User& user);
+    // The signed-in user's own data as the backend accepted it: stored with
+    // the session and shown from now on.
+    void applyProfile(const User& user);
 
     bool hasPermission(const QString& key) const;
     // The holders of a permission key (empty for an unknown key); "*" stands
@@ -41,15 +49,15 @@ public:
     static QStringList permissionHolders(const QString& key);
     static QStringList permissionKeys();
 
-    MultiTenantAuthService& sessionService() { return *m_service; }
-
 private:
-    QCoro::Task<LoginResult> _signIn(QCoro::Task<LoginResult> attempt, QString failureText);
+    QCoro::Task<> _restore();
+    QCoro::Task<LoginResult> _signIn(QCoro::Task<LoginResult> signIn, QString failureText);
     void _setLoading(bool loading);
     void _setError(const QString& error);
     void _clearError();
 
-    std::unique_ptr<MultiTenantAuthService> m_service;
+    // Shared with a running request, which may outlive the provider.
+    std::shared_ptr<MultiTenantAuthService> m_service;
     std::optional<User> m_user;
     bool m_isLoading = false;
     std::optional<QString> m_error;

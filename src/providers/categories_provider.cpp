@@ -3,7 +3,7 @@
 #include "providers/categories_provider.h"
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 Category CategoryExtension::copyWith(const Category& category, const CategoryChanges& changes) {
     Category copy = category;

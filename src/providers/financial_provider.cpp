@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/http_client.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"

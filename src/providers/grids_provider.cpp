@@ -3,7 +3,7 @@
 #include "providers/grids_provider.h"
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 GridsProvider::GridsProvider(QObject* parent) : ChangeNotifier(parent) {}
 

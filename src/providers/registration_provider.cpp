@@ -5,17 +5,12 @@
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
 #include "services/multi_tenant_auth_service.h"
 #include "services/registration_service.h"
 #include "utils/json_type_error.h"
+#include "utils/outcome.h"
 
 namespace {
-
-bool succeeded(const OrderedJson& reply) {
-    const OrderedJson* success = reply.find(u"success");
-    return success && success->isBool() && success->toBool();
-}
 
 // A text entry of the reply; none when absent or null, a failure for any
 // other kind.
@@ -27,26 +22,13 @@ std::optional<QString> optionalText(const OrderedJson& map, const char* key) {
     return value->toString();
 }
 
-const OrderedJson& requireObject(const OrderedJson& value, const char* key) {
-    if (!value.isObject())
-        throw JsonTypeError(QString::fromLatin1(key), value.typeName(),
-                            QStringLiteral("Map<String, dynamic>"));
-    return value;
-}
-
-QString requireText(const OrderedJson& value, const char* key) {
-    if (!value.isString())
-        throw JsonTypeError(QString::fromLatin1(key), value.typeName(), QStringLiteral("String"));
-    return value.toString();
-}
-
 }  // namespace
 
 RegistrationProvider::RegistrationProvider()
     : RegistrationProvider(std::make_unique<RegistrationService>()) {}
 
 RegistrationProvider::RegistrationProvider(std::unique_ptr<RegistrationService> service)
-    : m_service(std::move(service)), m_sessionService(std::make_unique<MultiTenantAuthService>()) {}
+    : m_service(std::move(service)) {}
 
 RegistrationProvider::~RegistrationProvider() = default;
 
@@ -65,28 +47,26 @@ QCoro::Task<bool> RegistrationProvider::saveStep1Data(OrderedJson data) {
     m_error.reset();
     _setLoading(true);
     qDebug().noquote() << "🔄 SALVANDO DADOS DA ETAPA 1";
-    bool accepted = false;
-    QString failure;
-    try {
-        const OrderedJson reply = co_await m_service->saveStep1(data);
-        if (succeeded(reply)) {
-            m_sessionToken = optionalText(reply, "session_token");
-            qDebug().noquote() << "✅ ETAPA 1 SALVA COM SUCESSO";
-            accepted = true;
-        } else {
-            _setError(
-                optionalText(reply, "message").value_or(QStringLiteral("Erro ao salvar dados")));
-        }
-    } catch (const std::exception&) {
-        failure = exceptionText(std::current_exception());
-    }
-    if (!failure.isEmpty()) _setError(QStringLiteral("Erro de conexão: ") + failure);
+    const Outcome<bool> accepted = co_await attempt(_sendStep1(std::move(data)));
+    if (!accepted.ok()) _setError(QStringLiteral("Erro de conexão: ") + accepted.error());
     _setLoading(false);
-    co_return accepted;
+    co_return accepted.ok() && accepted.value();
+}
+
+QCoro::Task<bool> RegistrationProvider::_sendStep1(OrderedJson data) {
+    const OrderedJson reply = co_await m_service->saveStep1(data);
+    if (!envelope::succeeded(reply)) {
+        _setError(envelope::message(reply, QStringLiteral("Erro ao salvar dados")));
+        co_return false;
+    }
+    m_sessionToken = optionalText(reply, "session_token");
+    qDebug().noquote() << "✅ ETAPA 1 SALVA COM SUCESSO";
+    co_return true;
 }
 
 QCoro::Task<bool> RegistrationProvider::completeRegistration(OrderedJson companyData,
                                                              AuthProvider* authProvider) {
+    Q_ASSERT(authProvider);
     if (!m_sessionToken) {
         _setError(QStringLiteral("Sessão inválida. Reinicie o cadastro."));
         co_return false;
@@ -96,32 +76,25 @@ QCoro::Task<bool> RegistrationProvider::completeRegistration(OrderedJson company
     _setLoading(true);
     // The company's data stays out of the console: logs get shared.
     qDebug().noquote() << "🔄 FINALIZANDO REGISTRO";
-    bool done = false;
-    QString failure;
-    try {
-        const OrderedJson reply =
-            co_await m_service->completeRegistration(*m_sessionToken, companyData);
-        const OrderedJson* data = reply.find(u"data");
-        if (succeeded(reply) && data && !data->isNull()) {
-            const User user = User::fromMap(requireObject(data->value(u"user"), "user"));
-            const QString token = requireText(data->value(u"token"), "token");
-            co_await m_sessionService->saveLoginState(user, token);
-            ApiService::setAuthToken(token);
-            if (authProvider) authProvider->setCurrentUser(user);
-            qDebug().noquote() << "✅ AUTHPROVIDER ATUALIZADO COM NOVO USUÁRIO";
-            qDebug().noquote() << "✅ REGISTRO CONCLUÍDO COM SUCESSO";
-            qDebug().noquote() << "   Token salvo persistentemente";
-            qDebug().noquote() << "   Tipo de usuário:" << user.userType;
-            m_sessionToken.reset();
-            done = true;
-        } else {
-            _setError(optionalText(reply, "message")
-                          .value_or(QStringLiteral("Erro ao finalizar cadastro")));
-        }
-    } catch (const std::exception&) {
-        failure = exceptionText(std::current_exception());
-    }
-    if (!failure.isEmpty()) _setError(QStringLiteral("Erro de conexão: ") + failure);
+    const Outcome<bool> done = co_await attempt(_finish(std::move(companyData), authProvider));
+    if (!done.ok()) _setError(QStringLiteral("Erro de conexão: ") + done.error());
     _setLoading(false);
-    co_return done;
+    co_return done.ok() && done.value();
+}
+
+QCoro::Task<bool> RegistrationProvider::_finish(OrderedJson companyData, AuthProvider* authProvider) {
+    const OrderedJson reply = co_await m_service->completeRegistration(*m_sessionToken, companyData);
+    const OrderedJson* data = reply.find(u"data");
+    if (!envelope::succeeded(reply) || !data || data->isNull()) {
+        _setError(envelope::message(reply, QStringLiteral("Erro ao finalizar cadastro")));
+        co_return false;
+    }
+    const auto [user, token] = MultiTenantAuthService::readSession(*data);
+    co_await authProvider->adoptSession(user, token);
+    qDebug().noquote() << "✅ AUTHPROVIDER ATUALIZADO COM NOVO USUÁRIO";
+    qDebug().noquote() << "✅ REGISTRO CONCLUÍDO COM SUCESSO";
+    qDebug().noquote() << "   Token salvo persistentemente";
+    qDebug().noquote() << "   Tipo de usuário:" << user.userType;
+    m_sessionToken.reset();
+    co_return true;
 }

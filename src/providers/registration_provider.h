@@ -9,7 +9,6 @@
 #include "utils/ordered_json.h"
 
 class AuthProvider;
-class MultiTenantAuthService;
 class RegistrationService;
 
 // The sign-up state shared by the sign-up pages: the loading flag, the last
@@ -32,15 +31,16 @@ public:
     QCoro::Task<bool> saveStep1Data(OrderedJson data);
     // True when the account exists and its owner is signed in: the session is
     // stored, the backend client carries the new login token and
-    // `authProvider` holds the new user.
+    // `authProvider` (never null) holds the new user.
     QCoro::Task<bool> completeRegistration(OrderedJson companyData, AuthProvider* authProvider);
 
 private:
+    QCoro::Task<bool> _sendStep1(OrderedJson data);
+    QCoro::Task<bool> _finish(OrderedJson companyData, AuthProvider* authProvider);
     void _setLoading(bool loading);
     void _setError(const QString& error);
 
     std::unique_ptr<RegistrationService> m_service;
-    std::unique_ptr<MultiTenantAuthService> m_sessionService;
     bool m_isLoading = false;
     std::optional<QString> m_error;
     std::optional<QString> m_sessionToken;

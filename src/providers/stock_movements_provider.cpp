@@ -6,7 +6,7 @@
 #include <QDebug>
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/notification_service.h"
 #include "services/preference_store.h"
 #include "services/stock_check_service.h"
@@ -121,19 +121,19 @@ QCoro::Task<> StockNotificationProvider::_loadSettings() {
         // Read in a fixed order; a value of another kind ends the reading
         // there and the options not reached keep what they held.
         _notificationsEnabled =
-            store.getBool(key(PreferenceKeys::stockNotificationsEnabled)).value_or(true);
+            store.getBool(key(PreferenceKeys::stockNotificationsEnabled)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::stockNotificationsEnabled));
         _checkIntervalHours =
-            int(store.getInt(key(PreferenceKeys::stockCheckIntervalHours)).value_or(6));
+            int(store.getInt(key(PreferenceKeys::stockCheckIntervalHours)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::stockCheckIntervalHours)));
         _groupNotifications =
-            store.getBool(key(PreferenceKeys::groupStockNotifications)).value_or(true);
-        _onlyWorkingHours = store.getBool(key(PreferenceKeys::onlyWorkingHours)).value_or(false);
-        _workStartHour = int(store.getInt(key(PreferenceKeys::workStartHour)).value_or(8));
-        _workEndHour = int(store.getInt(key(PreferenceKeys::workEndHour)).value_or(18));
+            store.getBool(key(PreferenceKeys::groupStockNotifications)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::groupStockNotifications));
+        _onlyWorkingHours = store.getBool(key(PreferenceKeys::onlyWorkingHours)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::onlyWorkingHours));
+        _workStartHour = int(store.getInt(key(PreferenceKeys::workStartHour)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::workStartHour)));
+        _workEndHour = int(store.getInt(key(PreferenceKeys::workEndHour)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::workEndHour)));
         _expiryNotificationsEnabled =
-            store.getBool(key(PreferenceKeys::expiryNotificationsEnabled)).value_or(true);
-        _expiryDaysAhead = int(store.getInt(key(PreferenceKeys::expiryDaysAhead)).value_or(30));
+            store.getBool(key(PreferenceKeys::expiryNotificationsEnabled)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::expiryNotificationsEnabled));
+        _expiryDaysAhead = int(store.getInt(key(PreferenceKeys::expiryDaysAhead)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::expiryDaysAhead)));
         _includeExpiredProducts =
-            store.getBool(key(PreferenceKeys::includeExpiredProducts)).value_or(true);
+            store.getBool(key(PreferenceKeys::includeExpiredProducts)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::includeExpiredProducts));
         if (const std::optional<QString> last = store.getString(key(PreferenceKeys::lastStockCheck)))
             _lastStockCheck = readStoredTime(*last);
         qDebug().noquote() << QStringLiteral("📋 Configurações carregadas: notificações=") +

@@ -11,6 +11,7 @@
 
 #include "models/product.h"
 #include "providers/change_notifier.h"
+#include "services/preference_keys.h"
 
 // The app-wide observable model of the stock alerts: their options, kept in
 // the preference store, and the state of the low-stock and expiry checks.
@@ -82,18 +83,19 @@ private:
     QCoro::Task<> _saveSettings();
     QCoro::Task<> pauseBetweenAlerts();
 
-    bool _notificationsEnabled = true;
+    // Until the store is read, each option holds its default from PreferenceKeys.
+    bool _notificationsEnabled = PreferenceKeys::flagDefault(PreferenceKeys::stockNotificationsEnabled);
     bool _isChecking = false;
     std::optional<QDateTime> _lastStockCheck;
     QList<Product> _lowStockProducts;
-    int _checkIntervalHours = 6;
-    bool _groupNotifications = true;
-    bool _onlyWorkingHours = false;
-    int _workStartHour = 8;
-    int _workEndHour = 18;
-    bool _expiryNotificationsEnabled = true;
-    int _expiryDaysAhead = 30;
-    bool _includeExpiredProducts = true;
+    int _checkIntervalHours = int(PreferenceKeys::numberDefault(PreferenceKeys::stockCheckIntervalHours));
+    bool _groupNotifications = PreferenceKeys::flagDefault(PreferenceKeys::groupStockNotifications);
+    bool _onlyWorkingHours = PreferenceKeys::flagDefault(PreferenceKeys::onlyWorkingHours);
+    int _workStartHour = int(PreferenceKeys::numberDefault(PreferenceKeys::workStartHour));
+    int _workEndHour = int(PreferenceKeys::numberDefault(PreferenceKeys::workEndHour));
+    bool _expiryNotificationsEnabled = PreferenceKeys::flagDefault(PreferenceKeys::expiryNotificationsEnabled);
+    int _expiryDaysAhead = int(PreferenceKeys::numberDefault(PreferenceKeys::expiryDaysAhead));
+    bool _includeExpiredProducts = PreferenceKeys::flagDefault(PreferenceKeys::includeExpiredProducts);
     std::optional<QDateTime> _lastExpiryCheck;
     QList<Product> _expiringProducts;
     QMap<QString, int> _expirySummary;

@@ -9,6 +9,11 @@ bool succeeded(const OrderedJson& reply) {
     return success && success->isBool() && success->toBool();
 }
 
+QString message(const OrderedJson& reply, const QString& fallback) {
+    const OrderedJson* text = reply.find(u"message");
+    return text && text->isString() ? text->toString() : fallback;
+}
+
 QList<OrderedJson> objectList(const OrderedJson& value) {
     if (!value.isArray()) throw JsonTypeError(QStringLiteral("data"), value.typeName(), QStringLiteral("List<dynamic>"));
     QList<OrderedJson> items;

@@ -139,6 +139,8 @@ public:
 namespace envelope {
 // "success" is the JSON value true.
 bool succeeded(const OrderedJson& reply);
+// The reply's "message" when it is a text, `fallback` otherwise.
+QString message(const OrderedJson& reply, const QString& fallback);
 // The list in "data" when "success" is true and "data" is present; empty
 // otherwise. Throws JsonTypeError when "data" is not a list of objects.
 QList<OrderedJson> listData(const OrderedJson& reply);

@@ -8,7 +8,7 @@
 #include "models/product.h"
 #include "models/product_grid.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/reply_worker.h"
 
 namespace {

@@ -85,9 +85,7 @@ QCoro::Task<OrderedJson> ApiService::finishSale(qint64 saleId, qint64 userId, QL
     try {
         const OrderedJson reply = co_await _post(QStringLiteral("finish_sale.php"), body);
         if (!envelope::succeeded(reply)) {
-            const OrderedJson* message = reply.find(u"message");
-            throw ApiException(message && message->isString() ? message->toString()
-                                                               : QStringLiteral("Erro ao finalizar venda"));
+            throw ApiException(envelope::message(reply, QStringLiteral("Erro ao finalizar venda")));
         }
         qDebug().noquote() << QStringLiteral("Venda ID %1 finalizada com sucesso").arg(saleId);
         co_return reply;
@@ -144,9 +142,7 @@ QCoro::Task<OrderedJson> ApiService::createFiadoSale(qint64 customerId, std::opt
     try {
         const OrderedJson reply = co_await _post(QStringLiteral("create_fiado_sale"), body);
         if (!envelope::succeeded(reply)) {
-            const OrderedJson* message = reply.find(u"message");
-            throw ApiException(message && message->isString() ? message->toString()
-                                                               : QStringLiteral("Erro ao criar venda fiada"));
+            throw ApiException(envelope::message(reply, QStringLiteral("Erro ao criar venda fiada")));
         }
         qDebug().noquote() << "✅ Venda fiada criada com sucesso";
         OrderedJson result = OrderedJson::object();

@@ -7,7 +7,7 @@
 
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "utils/format_exception.h"
 #include "utils/json_readers.h"
 #include "utils/json_type_error.h"

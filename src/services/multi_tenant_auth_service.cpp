@@ -6,12 +6,13 @@
 
 #include "models/company.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
+#include "utils/app_exception.h"
 #include "utils/date_time.h"
 #include "utils/format_exception.h"
 #include "utils/json_type_error.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -72,18 +73,56 @@ QString requireText(const OrderedJson& value, const char* name) {
     return value.toString();
 }
 
-QString failureMessage(const OrderedJson& reply, const QString& fallback) {
-    const OrderedJson* message = reply.find(u"message");
-    if (message && message->isString()) return message->toString();
-    return fallback;
+void saveIdentity(const User& user) {
+    if (!user.id) throw AppException(QStringLiteral("usuário sem id não pode ser salvo"));
+    PreferenceStore& s = store();
+    s.setInt(key(K::userId), *user.id);
+    s.setString(key(K::userEmail), user.email);
+    s.setString(key(K::userName), user.name);
+    s.setString(key(K::userType), user.userType);
 }
 
-// The user and login token of an accepted sign-in or sign-up; throws when
-// either is missing or of the wrong kind.
-std::pair<User, QString> signedInSession(const OrderedJson& data) {
-    User user = User::fromMap(requireObject(data.value(u"user"), "user"));
-    QString token = requireText(data.value(u"token"), "token");
-    return {std::move(user), std::move(token)};
+// Company keys the user does not carry keep their stored values.
+void saveCompany(const User& user) {
+    PreferenceStore& s = store();
+    if (user.companyId) s.setInt(key(K::companyId), *user.companyId);
+    if (user.companyName) s.setString(key(K::companyName), *user.companyName);
+    if (user.companyTradeName) s.setString(key(K::companyTradeName), *user.companyTradeName);
+    if (user.subdomain) s.setString(key(K::subdomain), *user.subdomain);
+    if (user.planType) s.setString(key(K::planType), *user.planType);
+}
+
+// The user kept with the session; none when a part is missing, a failure
+// when a key holds another kind.
+std::optional<User> readStoredUser() {
+    const PreferenceStore& s = store();
+    const auto id = s.getInt(key(K::userId));
+    const auto email = s.getString(key(K::userEmail));
+    const auto name = s.getString(key(K::userName));
+    const auto type = s.getString(key(K::userType));
+    const auto companyId = s.getInt(key(K::companyId));
+    const auto companyName = s.getString(key(K::companyName));
+    if (!id || !email || !name || !type) return std::nullopt;
+    User user;
+    user.id = id;
+    user.email = *email;
+    user.name = *name;
+    user.userType = *type;
+    user.companyId = companyId;
+    user.companyName = companyName;
+    user.companyTradeName = s.getString(key(K::companyTradeName));
+    user.subdomain = s.getString(key(K::subdomain));
+    user.planType = s.getString(key(K::planType));
+    return user;
+}
+
+// The outcome of a sign-in or sign-up; a failure on the way (network, a reply
+// of the wrong shape, a store that cannot be written) is logged and shown as
+// a connection error.
+LoginResult orConnectionError(const Outcome<LoginResult>& outcome, const char* logPrefix) {
+    if (outcome.ok()) return outcome.value();
+    qDebug().noquote() << logPrefix << outcome.error();
+    return LoginResult::error(QStringLiteral("Erro de conexão"));
 }
 
 const char* const kSessionKeys[] = {K::userId,    K::userEmail,   K::userName,         K::userType,
@@ -97,133 +136,112 @@ QCoro::Task<LoginResult> MultiTenantAuthService::login(QString email, QString pa
     // The e-mail stays out of the console: logs are shared when asking for help.
     qDebug().noquote() << "🌐 MULTI TENANT LOGIN: companyId:"
                        << (companyId ? QString::number(*companyId) : QStringLiteral("null"));
-    QString failure;
-    try {
-        const OrderedJson reply = co_await ApiService::multiTenantLogin(email, password, companyId);
-        const OrderedJson* data = reply.find(u"data");
-        if (envelope::succeeded(reply) && data) {
-            const OrderedJson* selection = data->find(u"requires_company_selection");
-            if (selection && selection->isBool() && selection->toBool()) {
-                QList<Company> companies;
-                const OrderedJson list = data->value(u"companies");
-                if (!list.isArray())
-                    throw JsonTypeError(QStringLiteral("companies"), list.typeName(), QStringLiteral("List<dynamic>"));
-                for (const OrderedJson& company : list.elements())
-                    companies.append(Company::fromMap(requireObject(company, "companies")));
-                const OrderedJson* type = data->find(u"user_type");
-                const bool superAdmin = type && type->isString() && type->toString() == u"super_admin";
-                co_return LoginResult::companySelection(companies, superAdmin);
-            }
-            const auto [user, token] = signedInSession(*data);
-            co_await _saveLoginState(user, token);
-            ApiService::setAuthToken(token);
-            co_return LoginResult::success(user);
+    const Outcome<LoginResult> outcome = co_await attempt(_signIn(email, password, companyId));
+    co_return orConnectionError(outcome, "Erro no login:");
+}
+
+QCoro::Task<LoginResult> MultiTenantAuthService::_signIn(QString email, QString password,
+                                                         std::optional<qint64> companyId) {
+    const OrderedJson reply = co_await ApiService::multiTenantLogin(email, password, companyId);
+    const OrderedJson* data = reply.find(u"data");
+    if (envelope::succeeded(reply) && data) {
+        const OrderedJson* selection = data->find(u"requires_company_selection");
+        if (selection && selection->isBool() && selection->toBool()) {
+            QList<Company> companies;
+            const OrderedJson list = data->value(u"companies");
+            if (!list.isArray())
+                throw JsonTypeError(QStringLiteral("companies"), list.typeName(), QStringLiteral("List<dynamic>"));
+            for (const OrderedJson& company : list.elements())
+                companies.append(Company::fromMap(requireObject(company, "companies")));
+            const OrderedJson* type = data->find(u"user_type");
+            const bool superAdmin = type && type->isString() && type->toString() == u"super_admin";
+            co_return LoginResult::companySelection(companies, superAdmin);
         }
-        co_return LoginResult::error(failureMessage(reply, QStringLiteral("Erro no login")));
-    } catch (const std::exception&) {
-        failure = exceptionText(std::current_exception());
     }
-    qDebug().noquote() << "Erro no login:" << failure;
-    co_return LoginResult::error(QStringLiteral("Erro de conexão"));
+    co_return co_await _adoptSessionOf(reply, QStringLiteral("Erro no login"));
 }
 
 QCoro::Task<LoginResult> MultiTenantAuthService::register_(QString name, QString email, QString password,
                                                            QString companyName) {
     qDebug().noquote() << "🌐 MULTI TENANT REGISTER: company:" << companyName;
-    QString failure;
-    try {
-        const OrderedJson reply = co_await ApiService::register_(companyName, email, name, password);
-        const OrderedJson* data = reply.find(u"data");
-        if (envelope::succeeded(reply) && data) {
-            const auto [user, token] = signedInSession(*data);
-            co_await _saveLoginState(user, token);
-            ApiService::setAuthToken(token);
-            co_return LoginResult::success(user);
-        }
-        co_return LoginResult::error(failureMessage(reply, QStringLiteral("Erro no cadastro")));
-    } catch (const std::exception&) {
-        failure = exceptionText(std::current_exception());
-    }
-    qDebug().noquote() << "Erro no cadastro:" << failure;
-    co_return LoginResult::error(QStringLiteral("Erro de conexão"));
+    const Outcome<LoginResult> outcome = co_await attempt(_signUp(name, email, password, companyName));
+    co_return orConnectionError(outcome, "Erro no cadastro:");
 }
 
-QCoro::Task<> MultiTenantAuthService::saveLoginState(User user, QString token) {
+QCoro::Task<LoginResult> MultiTenantAuthService::_signUp(QString name, QString email, QString password,
+                                                         QString companyName) {
+    const OrderedJson reply = co_await ApiService::register_(companyName, email, name, password);
+    co_return co_await _adoptSessionOf(reply, QStringLiteral("Erro no cadastro"));
+}
+
+QCoro::Task<LoginResult> MultiTenantAuthService::_adoptSessionOf(OrderedJson reply, QString refusedText) {
+    const OrderedJson* data = reply.find(u"data");
+    if (!envelope::succeeded(reply) || !data) co_return LoginResult::error(envelope::message(reply, refusedText));
+    const auto [user, token] = readSession(*data);
+    co_await adoptSession(user, token);
+    co_return LoginResult::success(user);
+}
+
+std::pair<User, QString> MultiTenantAuthService::readSession(const OrderedJson& data) {
+    User user = User::fromMap(requireObject(data.value(u"user"), "user"));
+    QString token = requireText(data.value(u"token"), "token");
+    return {std::move(user), std::move(token)};
+}
+
+QCoro::Task<> MultiTenantAuthService::adoptSession(User user, QString token) {
     co_await _saveLoginState(user, token);
+    ApiService::setAuthToken(token);
 }
 
 QCoro::Task<> MultiTenantAuthService::_saveLoginState(User user, QString token) {
-    if (!user.id) throw AppException(QStringLiteral("usuário sem id não pode ser salvo"));
-    PreferenceStore& s = store();
-    s.setInt(key(K::userId), *user.id);
-    s.setString(key(K::userEmail), user.email);
-    s.setString(key(K::userName), user.name);
-    s.setString(key(K::userType), user.userType);
-    co_await s.saveAuthToken(token);
-    s.setBool(key(K::isLoggedIn), true);
-    if (user.companyId) s.setInt(key(K::companyId), *user.companyId);
-    if (user.companyName) s.setString(key(K::companyName), *user.companyName);
-    if (user.companyTradeName) s.setString(key(K::companyTradeName), *user.companyTradeName);
-    if (user.subdomain) s.setString(key(K::subdomain), *user.subdomain);
-    if (user.planType) s.setString(key(K::planType), *user.planType);
+    saveIdentity(user);
+    co_await store().saveAuthToken(token);
+    store().setBool(key(K::isLoggedIn), true);
+    saveCompany(user);
 }
 
 void MultiTenantAuthService::_saveUserData(const User& user) {
-    if (!user.id) throw AppException(QStringLiteral("usuário sem id não pode ser salvo"));
-    PreferenceStore& s = store();
-    s.setInt(key(K::userId), *user.id);
-    s.setString(key(K::userEmail), user.email);
-    s.setString(key(K::userName), user.name);
-    s.setString(key(K::userType), user.userType);
-    if (user.companyId) s.setInt(key(K::companyId), *user.companyId);
-    if (user.companyName) s.setString(key(K::companyName), *user.companyName);
-    if (user.companyTradeName) s.setString(key(K::companyTradeName), *user.companyTradeName);
-    if (user.subdomain) s.setString(key(K::subdomain), *user.subdomain);
-    if (user.planType) s.setString(key(K::planType), *user.planType);
+    saveIdentity(user);
+    saveCompany(user);
 }
 
 QCoro::Task<> MultiTenantAuthService::initializeAuth() {
-    QString failure;
-    try {
-        const std::optional<QString> token = co_await store().readAuthToken();
-        if (!token) {
-            qDebug().noquote() << "🔑 NENHUM TOKEN ENCONTRADO NO STORAGE";
-            co_return;
-        }
-        qDebug().noquote() << "🔑 TOKEN SALVO ENCONTRADO, APLICANDO AO CLIENTE";
-        ApiService::setAuthToken(*token);
-        co_await _checkAndRefreshToken();
+    const Outcome<void> outcome = co_await attempt(_applyStoredToken());
+    if (!outcome.ok()) qDebug().noquote() << "Erro ao inicializar autenticação:" << outcome.error();
+}
+
+QCoro::Task<> MultiTenantAuthService::_applyStoredToken() {
+    const std::optional<QString> token = co_await store().readAuthToken();
+    if (!token) {
+        qDebug().noquote() << "🔑 NENHUM TOKEN ENCONTRADO NO STORAGE";
         co_return;
-    } catch (const std::exception&) {
-        failure = exceptionText(std::current_exception());
     }
-    qDebug().noquote() << "Erro ao inicializar autenticação:" << failure;
+    qDebug().noquote() << "🔑 TOKEN SALVO ENCONTRADO, APLICANDO AO CLIENTE";
+    ApiService::setAuthToken(*token);
+    co_await _checkAndRefreshToken();
 }
 
 QCoro::Task<> MultiTenantAuthService::_checkAndRefreshToken() {
-    QString failure;
-    try {
-        const std::optional<QString> token = co_await store().readAuthToken();
-        if (!token) co_return;
-        const std::optional<qint64> exp = _readExpiry(*token);
-        if (!exp) co_return;
-        const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
-        const qint64 days = (*exp - nowSeconds) / 86'400;  // truncated toward zero
-        if (days >= 7) co_return;
-        qDebug().noquote() << "🔄 TOKEN PRÓXIMO DO VENCIMENTO, TENTANDO RENOVAR...";
-        if (!store().contains(key(K::userEmail))) co_return;
-        const ApiService::TokenValidation validation = co_await ApiService::validateToken();
-        if (validation.reply && envelope::succeeded(*validation.reply))
-            qDebug().noquote() << "✅ TOKEN AINDA VÁLIDO";
-        co_return;
-    } catch (const std::exception&) {
-        failure = exceptionText(std::current_exception());
-    }
-    qDebug().noquote() << "Erro ao verificar token:" << failure;
+    const Outcome<void> outcome = co_await attempt(_checkTokenExpiry());
+    if (!outcome.ok()) qDebug().noquote() << "Erro ao verificar token:" << outcome.error();
+}
+
+QCoro::Task<> MultiTenantAuthService::_checkTokenExpiry() {
+    const std::optional<QString> token = co_await store().readAuthToken();
+    if (!token) co_return;
+    const std::optional<qint64> exp = _readExpiry(*token);
+    if (!exp) co_return;
+    const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
+    const qint64 days = (*exp - nowSeconds) / 86'400;  // truncated toward zero
+    if (days >= 7) co_return;
+    qDebug().noquote() << "🔄 TOKEN PRÓXIMO DO VENCIMENTO, TENTANDO RENOVAR...";
+    if (!store().contains(key(K::userEmail))) co_return;
+    const ApiService::TokenValidation validation = co_await ApiService::validateToken();
+    if (validation.reply && envelope::succeeded(*validation.reply)) qDebug().noquote() << "✅ TOKEN AINDA VÁLIDO";
 }
 
 bool MultiTenantAuthService::isLoggedIn() const {
-    return store().getBool(key(K::isLoggedIn)).value_or(false);
+    return store().getBool(key(K::isLoggedIn)).value_or(K::flagDefault(K::isLoggedIn));
 }
 
 std::optional<qint64> MultiTenantAuthService::_readExpiry(const QString& token) {
@@ -246,104 +264,88 @@ std::optional<qint64> MultiTenantAuthService::_readExpiry(const QString& token) 
 }
 
 bool MultiTenantAuthService::_isTokenExpiredLocally(const QString& token) {
-    try {
-        const std::optional<qint64> exp = _readExpiry(token);
-        if (!exp) return false;
-        const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
-        return *exp < nowSeconds + 300;
-    } catch (const std::exception&) {
-        qDebug().noquote() << "Erro ao verificar expiração do token:" << exceptionText(std::current_exception());
+    const Outcome<std::optional<qint64>> exp = attemptNow([&] { return _readExpiry(token); });
+    if (!exp.ok()) {
+        qDebug().noquote() << "Erro ao verificar expiração do token:" << exp.error();
+        return false;
     }
-    return false;
+    if (!exp.value()) return false;
+    const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
+    return *exp.value() < nowSeconds + 300;
 }
 
 std::optional<User> MultiTenantAuthService::_getUserFromLocalData() const {
-    try {
-        const PreferenceStore& s = store();
-        const auto id = s.getInt(key(K::userId));
-        const auto email = s.getString(key(K::userEmail));
-        const auto name = s.getString(key(K::userName));
-        const auto type = s.getString(key(K::userType));
-        const auto companyId = s.getInt(key(K::companyId));
-        const auto companyName = s.getString(key(K::companyName));
-        if (!id || !email || !name || !type) return std::nullopt;
-        User user;
-        user.id = id;
-        user.email = *email;
-        user.name = *name;
-        user.userType = *type;
-        user.companyId = companyId;
-        user.companyName = companyName;
-        user.companyTradeName = s.getString(key(K::companyTradeName));
-        user.subdomain = s.getString(key(K::subdomain));
-        user.planType = s.getString(key(K::planType));
-        return user;
-    } catch (const std::exception&) {
-        qDebug().noquote() << "Erro ao carregar dados locais:" << exceptionText(std::current_exception());
-    }
+    const Outcome<std::optional<User>> stored = attemptNow([] { return readStoredUser(); });
+    if (stored.ok()) return stored.value();
+    qDebug().noquote() << "Erro ao carregar dados locais:" << stored.error();
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<User>> MultiTenantAuthService::getCurrentUser() {
-    QString failure;
-    bool validationFailed = false;
-    std::optional<User> stored;
-    try {
-        const auto id = store().getInt(key(K::userId));
-        const std::optional<QString> token = co_await store().readAuthToken();
-        if (!id || !token) co_return std::nullopt;
-        if (_isTokenExpiredLocally(*token)) {
-            qDebug().noquote() << "🔑 TOKEN EXPIRADO LOCALMENTE";
-            co_await logout();
-            co_return std::nullopt;
-        }
-        ApiService::setAuthToken(*token);
-        stored = _getUserFromLocalData();
+namespace {
 
-        ApiService::TokenValidation validation;
-        try {
-            validation = co_await ApiService::validateToken();
-            if (validation.reply && envelope::succeeded(*validation.reply)) {
-                const User user =
-                    User::fromMap(requireObject(validation.reply->value(u"data").value(u"user"), "user"));
-                _saveUserData(user);
-                co_return user;
-            }
-        } catch (const std::exception&) {
-            validationFailed = true;
-            failure = exceptionText(std::current_exception());
-        }
-        if (!validationFailed) {
-            // The backend turned the token down: the stored session is over,
-            // whatever is kept locally.
-            if (validation.refused) {
-                qDebug().noquote() << "🔑 TOKEN RECUSADO PELO SERVIDOR";
-                co_await logout();
-                co_return std::nullopt;
-            }
-            if (!stored) {
-                co_await logout();
-                co_return std::nullopt;
-            }
-            qDebug().noquote() << "⚠️ VALIDAÇÃO FALHOU, USANDO DADOS LOCAIS";
-            co_return stored;
-        }
-    } catch (const std::exception&) {
-        qDebug().noquote() << "Erro ao obter usuário atual:" << exceptionText(std::current_exception());
-        co_return std::nullopt;
-    }
+// The user the backend confirms for the token now in use, stored with the
+// session; none when it does not confirm (`validation` says why).
+QCoro::Task<std::optional<User>> confirmUser(MultiTenantAuthService& service,
+                                             ApiService::TokenValidation& validation) {
+    validation = co_await ApiService::validateToken();
+    if (!validation.reply || !envelope::succeeded(*validation.reply)) co_return std::nullopt;
+    const User user = User::fromMap(requireObject(validation.reply->value(u"data").value(u"user"), "user"));
+    service._saveUserData(user);
+    co_return user;
+}
+
+// A validation that did not get an answer: the stored user, when there is one.
+QCoro::Task<std::optional<User>> afterValidationFailure(MultiTenantAuthService& service,
+                                                        std::optional<User> stored, QString failure) {
     qDebug().noquote() << "⚠️ ERRO DE REDE NA VALIDAÇÃO:" << failure;
     if (!stored) {
         if (failure.contains(QLatin1String("401")) || failure.contains(QLatin1String("Token"))) {
-            try {
-                co_await logout();
-            } catch (const std::exception&) {
-                qDebug().noquote() << "Erro ao obter usuário atual:" << exceptionText(std::current_exception());
-            }
+            const Outcome<void> loggedOut = co_await attempt(service.logout());
+            if (!loggedOut.ok()) qDebug().noquote() << "Erro ao obter usuário atual:" << loggedOut.error();
         }
         co_return std::nullopt;
     }
     qDebug().noquote() << "📱 USANDO DADOS LOCAIS POR FALHA DE REDE";
+    co_return stored;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<User>> MultiTenantAuthService::getCurrentUser() {
+    const Outcome<std::optional<User>> outcome = co_await attempt(_restoreUser());
+    if (outcome.ok()) co_return outcome.value();
+    qDebug().noquote() << "Erro ao obter usuário atual:" << outcome.error();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<User>> MultiTenantAuthService::_restoreUser() {
+    const auto id = store().getInt(key(K::userId));
+    const std::optional<QString> token = co_await store().readAuthToken();
+    if (!id || !token) co_return std::nullopt;
+    if (_isTokenExpiredLocally(*token)) {
+        qDebug().noquote() << "🔑 TOKEN EXPIRADO LOCALMENTE";
+        co_await logout();
+        co_return std::nullopt;
+    }
+    ApiService::setAuthToken(*token);
+    const std::optional<User> stored = _getUserFromLocalData();
+
+    ApiService::TokenValidation validation;
+    const Outcome<std::optional<User>> confirmed = co_await attempt(confirmUser(*this, validation));
+    if (!confirmed.ok()) co_return co_await afterValidationFailure(*this, stored, confirmed.error());
+    if (confirmed.value()) co_return confirmed.value();
+    // The backend turned the token down: the stored session is over,
+    // whatever is kept locally.
+    if (validation.refused) {
+        qDebug().noquote() << "🔑 TOKEN RECUSADO PELO SERVIDOR";
+        co_await logout();
+        co_return std::nullopt;
+    }
+    if (!stored) {
+        co_await logout();
+        co_return std::nullopt;
+    }
+    qDebug().noquote() << "⚠️ VALIDAÇÃO FALHOU, USANDO DADOS LOCAIS";
     co_return stored;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 #include "models/user.h"
@@ -17,7 +18,13 @@ public:
     // "register" is a reserved word in C++.
     QCoro::Task<LoginResult> register_(QString name, QString email, QString password, QString companyName);
 
-    QCoro::Task<> saveLoginState(User user, QString token);
+    // Every sign-in and sign-up ends here: the session is stored and the
+    // backend client carries the new login token.
+    QCoro::Task<> adoptSession(User user, QString token);
+    // The user and login token of an accepted sign-in or sign-up ("data" of
+    // the reply); throws JsonTypeError when either is missing or of the wrong kind.
+    static std::pair<User, QString> readSession(const OrderedJson& data);
+
     QCoro::Task<> _saveLoginState(User user, QString token);
     void _saveUserData(const User& user);
 
@@ -34,4 +41,14 @@ public:
     // Clears the client's token and every session key, whatever fails on the
     // way; the first failure is passed on afterwards.
     QCoro::Task<> logout();
+
+private:
+    QCoro::Task<> _applyStoredToken();
+    QCoro::Task<> _checkTokenExpiry();
+    QCoro::Task<std::optional<User>> _restoreUser();
+    QCoro::Task<LoginResult> _signIn(QString email, QString password, std::optional<qint64> companyId);
+    QCoro::Task<LoginResult> _signUp(QString name, QString email, QString password, QString companyName);
+    // An accepted reply's session adopted; a refused one's "message", or
+    // `refusedText` when it has none.
+    QCoro::Task<LoginResult> _adoptSessionOf(OrderedJson reply, QString refusedText);
 };

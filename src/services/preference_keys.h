@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 #include <array>
+#include <cstdlib>
+#include <string_view>
 #include <variant>
 
 // The kinds of value the preference store keeps apart.
@@ -84,5 +86,24 @@ inline constexpr std::array<Entry, 27> all{{
     {lastExpiryCheck, PreferenceKind::Text, {}},
     {backgroundChecksEnabled, PreferenceKind::Boolean, {}},
 }};
+
+// The entry of `key`: every key the program reads is in the table.
+constexpr const Entry& entryOf(std::string_view key) {
+    for (const Entry& entry : all)
+        if (key == entry.key) return entry;
+    std::abort();
+}
+
+// What a truth-value key reads as when it is absent.
+constexpr bool flagDefault(std::string_view key) {
+    return std::get<bool>(entryOf(key).whenAbsent);
+}
+
+// What a whole-number key reads as when it is absent.
+constexpr qint64 numberDefault(std::string_view key) {
+    return std::get<qint64>(entryOf(key).whenAbsent);
+}
+
+static_assert(flagDefault(soundEnabled) && !flagDefault(isLoggedIn) && numberDefault(workEndHour) == 18);
 
 }  // namespace PreferenceKeys

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QSettings>
 
-#include "platform/keychain_credential_store.h"
-#include "services/app_exception.h"
+#include "services/credential_store.h"
+#include "utils/app_exception.h"
 
 namespace {
 
@@ -47,6 +47,25 @@ std::unique_ptr<PreferenceStore>& sharedStore() {
     return store;
 }
 
+std::shared_ptr<CredentialStore>& defaultCredentials() {
+    static std::shared_ptr<CredentialStore> credentials;
+    return credentials;
+}
+
+// Stands in when no credential store was given: the token is never written
+// anywhere, as on a machine whose store does not answer.
+class NoCredentialStore : public CredentialStore {
+public:
+    QCoro::Task<CredentialResult> read(QString) override { co_return unavailable(); }
+    QCoro::Task<CredentialResult> write(QString, QString) override { co_return unavailable(); }
+    QCoro::Task<CredentialResult> remove(QString) override { co_return unavailable(); }
+
+private:
+    static CredentialResult unavailable() {
+        return CredentialResult::unavailable(QStringLiteral("nenhum cofre configurado"));
+    }
+};
+
 const QString authTokenKey = QString::fromLatin1(PreferenceKeys::authToken);
 
 }  // namespace
@@ -59,10 +78,16 @@ PreferenceStore::~PreferenceStore() = default;
 
 PreferenceStore& PreferenceStore::instance() {
     auto& store = sharedStore();
-    if (!store)
-        store = std::make_unique<PreferenceStore>(defaultFilePath(),
-                                                  std::make_shared<KeychainCredentialStore>());
+    if (!store) {
+        std::shared_ptr<CredentialStore> credentials = defaultCredentials();
+        if (!credentials) credentials = std::make_shared<NoCredentialStore>();
+        store = std::make_unique<PreferenceStore>(defaultFilePath(), std::move(credentials));
+    }
     return *store;
+}
+
+void PreferenceStore::setDefaultCredentialStore(std::shared_ptr<CredentialStore> credentials) {
+    defaultCredentials() = std::move(credentials);
 }
 
 void PreferenceStore::setInstance(std::unique_ptr<PreferenceStore> store) {

@@ -29,8 +29,12 @@ public:
     PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // The store of the run, created at first use in the user's settings folder
-    // with the system's credential store.
+    // with the default credential store.
     static PreferenceStore& instance();
+    // The credential store the default store is created with; the application
+    // root puts the system's in place before anything reads a preference.
+    // Without one, the login token lasts for the run only.
+    static void setDefaultCredentialStore(std::shared_ptr<CredentialStore> credentials);
     // Puts another store in place (tests: a temporary file, a fake credential
     // store); nullptr goes back to the default at the next use.
     static void setInstance(std::unique_ptr<PreferenceStore> store);

@@ -5,7 +5,7 @@
 
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 namespace {
 

@@ -23,21 +23,21 @@ QCoro::Task<PreferenceStore*> SettingsService::_preferences() {
     co_return _store;
 }
 
-QCoro::Task<bool> SettingsService::readOption(const char* key, bool whenAbsent) {
+QCoro::Task<bool> SettingsService::readOption(const char* key) {
     PreferenceStore* store = co_await _preferences();
-    co_return store->getBool(QString::fromLatin1(key)).value_or(whenAbsent);
+    co_return store->getBool(QString::fromLatin1(key)).value_or(PreferenceKeys::flagDefault(key));
 }
 
 QCoro::Task<bool> SettingsService::getVibrationEnabled() {
-    return readOption(PreferenceKeys::vibrationEnabled, true);
+    return readOption(PreferenceKeys::vibrationEnabled);
 }
 
 QCoro::Task<bool> SettingsService::getSoundEnabled() {
-    return readOption(PreferenceKeys::soundEnabled, true);
+    return readOption(PreferenceKeys::soundEnabled);
 }
 
 QCoro::Task<bool> SettingsService::getShowScanPreview() {
-    return readOption(PreferenceKeys::showScanPreview, true);
+    return readOption(PreferenceKeys::showScanPreview);
 }
 
 QCoro::Task<> SettingsService::setVibrationEnabled(bool enabled) {

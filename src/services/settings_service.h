@@ -35,7 +35,8 @@ public:
 private:
     SettingsService() = default;
 
-    QCoro::Task<bool> readOption(const char* key, bool whenAbsent);
+    // The option's stored value, or its default from PreferenceKeys.
+    QCoro::Task<bool> readOption(const char* key);
 
     static std::unique_ptr<SettingsService> _instance;
     PreferenceStore* _store = nullptr;

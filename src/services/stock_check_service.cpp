@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/preference_store.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/installer_signature.h"
 #include "platform/package_info.h"
 #include "services/app_config.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/http_client.h"
 #include "utils/completer.h"
 #include "utils/ordered_json.h"

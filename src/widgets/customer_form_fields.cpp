@@ -14,7 +14,7 @@
 
 #include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/customer_service.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/theme/app_theme.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/customer_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"

@@ -3,7 +3,7 @@
 
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/customer_service.h"
 #include "test_support.h"
 

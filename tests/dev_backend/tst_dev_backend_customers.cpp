@@ -9,7 +9,7 @@
 #include "dev_backend_server.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/customer_service.h"
 #include "services/http_client.h"
 #include "test_support.h"

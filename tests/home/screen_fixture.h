@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "widgets/theme/app_theme.h"
-#include "program_look.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
 #include "providers/financial_provider.h"
@@ -23,17 +22,17 @@
 #include "providers/stock_movements_provider.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/auth/login_screen.h"
-#include "services/app_exception.h"
 #include "services/preference_store.h"
-#include "session_fixture.h"
+#include "utils/app_exception.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "window_fixture.h"
 
 namespace screen_test {
 
-using ::setUpLook;
+using namespace ui_test;
 
 class FakeUrlOpener : public UrlOpener {
 public:
@@ -52,22 +51,13 @@ public:
     }
 };
 
-struct Message {
-    QString text;
-    QColor colour;
-};
+// A stand-in page named after its route.
+inline QLabel* standIn(const QString& name) { return ui_test::standIn(name, name); }
 
-inline QLabel* standIn(const QString& name) {
-    auto* page = new QLabel(name);
-    page->setObjectName(name);
-    return page;
-}
-
-class ScreenFixture {
+class ScreenFixture : public WindowFixture {
 public:
     ScreenFixture() {
         auto& registry = ProviderRegistry::instance();
-        registry.registerProvider<AuthProvider>();
         registry.registerProvider<StockNotificationProvider>();
         registry.registerProvider<FinancialProvider>();
         // The main window builds the stock page, which finds these.
@@ -80,27 +70,15 @@ public:
         opener = fake.get();
         UrlOpener::setInstance(std::move(fake));
 
-        window = std::make_unique<AppWindow>();
-        window->resize(AppWindow::kWidth, AppWindow::kHeight);
-        Navigator* nav = window->navigator();
+        Navigator* nav = navigator();
         nav->registerRoute(QStringLiteral("/login"), [] { return new LoginScreen(); });
         for (const char* route : {"/home", "/register_wizard", "/product/add"}) {
             const QString name = QString::fromLatin1(route);
             nav->registerRoute(name, [name] { return standIn(name); });
         }
-        QObject::connect(SnackBarMessenger::of(window.get()), &SnackBarMessenger::snackBarRequested,
-                         [this](const QString& text, const QColor& colour) {
-                             messages.append({text, colour});
-                         });
     }
-    ~ScreenFixture() {
-        window.reset();
-        ProviderRegistry::instance().clear();
-        UrlOpener::setInstance(nullptr);
-    }
+    ~ScreenFixture() { UrlOpener::setInstance(nullptr); }
 
-    Navigator* navigator() const { return window->navigator(); }
-    AuthProvider* auth() const { return provider<AuthProvider>(); }
     QString currentPageName() const {
         QWidget* page = navigator()->currentPage();
         return page ? page->objectName() : QString();
@@ -110,16 +88,8 @@ public:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
-    QStringList messageTexts() const {
-        QStringList texts;
-        for (const Message& m : messages) texts.append(m.text);
-        return texts;
-    }
 
-    SessionFixture session;
-    std::unique_ptr<AppWindow> window;
     FakeUrlOpener* opener = nullptr;
-    QList<Message> messages;
 };
 
 // The backend's answer to a login that signs in.

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "fake_credential_store.h"
-#include "services/app_exception.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
+#include "utils/app_exception.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "await_task.h"
 #include "fake_credential_store.h"
-#include "services/app_exception.h"
 #include "services/preference_store.h"
+#include "utils/app_exception.h"
 
 Q_DECLARE_METATYPE(PreferenceKind)
 

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include "platform/credential_store.h"
+#include "services/credential_store.h"
 
 // A credential store in memory; `available` false makes it behave like a
 // machine where no store answers.

@@ -79,7 +79,7 @@ private:
 
 #include "platform/installer_launcher.h"
 #include "platform/installer_signature.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 // A signature check with a fixed verdict, counting its calls.
 class FixedVerifier : public InstallerSignatureVerifier {

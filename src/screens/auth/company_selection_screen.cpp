@@ -20,9 +20,8 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/window_chrome.h"
 #include "screens/common/page_context.h"
-#include "services/app_exception.h"
-#include "services/multi_tenant_auth_service.h"
 #include "services/network_image.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/navigator.h"
@@ -141,8 +140,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
       m_companies(std::move(companies)),
       m_isSuperAdmin(isSuperAdmin),
       m_email(std::move(email)),
-      m_password(std::move(password)),
-      m_service(std::make_shared<MultiTenantAuthService>()) {
+      m_password(std::move(password)) {
     setObjectName(QStringLiteral("companySelectionScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#companySelectionScreen { background: %1; }")
@@ -408,23 +406,20 @@ QCoro::Task<> CompanySelectionScreen::_selectCompany(Company company) {
     refresh();
 
     std::optional<QString> error;
-    const std::shared_ptr<MultiTenantAuthService> service = m_service;
     const QString email = m_email;
     const QString password = m_password;
-    try {
-        const LoginResult result = co_await service->login(email, password, company.id);
-        if (!self) co_return;
-        if (result.isSuccess && result.user) {
-            provider<AuthProvider>()->setCurrentUser(*result.user);
-            if (Navigator* navigator = navigatorOf(this); navigator && isStillShown(this))
-                navigator->pushReplacementNamed(QStringLiteral("/home"));
-        } else {
-            error = result.message.value_or(QStringLiteral("Erro ao selecionar empresa"));
-        }
-    } catch (...) {
-        error = QStringLiteral("Erro de conexão: ") + exceptionText(std::current_exception());
-    }
+    const qint64 companyId = company.id;
+    const Outcome<LoginResult> outcome =
+        co_await attempt(provider<AuthProvider>()->chooseCompany(email, password, companyId));
     if (!self) co_return;
+    if (!outcome.ok()) {
+        error = QStringLiteral("Erro de conexão: ") + outcome.error();
+    } else if (const LoginResult& result = outcome.value(); result.isSuccess && result.user) {
+        if (Navigator* navigator = navigatorOf(this); navigator && isStillShown(this))
+            navigator->pushReplacementNamed(QStringLiteral("/home"));
+    } else {
+        error = result.message.value_or(QStringLiteral("Erro ao selecionar empresa"));
+    }
     m_error = error;
     m_isLoading = false;
     refresh();

@@ -8,7 +8,6 @@
 
 #include "models/company.h"
 
-class MultiTenantAuthService;
 class QLabel;
 class QVBoxLayout;
 
@@ -45,8 +44,6 @@ private:
     bool m_isSuperAdmin;
     QString m_email;
     QString m_password;
-    // Shared with a running login, which may outlive the page.
-    std::shared_ptr<MultiTenantAuthService> m_service;
     bool m_isLoading = false;
     std::optional<QString> m_error;
 

@@ -19,18 +19,18 @@
 #include "screens/auth/company_selection_screen.h"
 #include "screens/common/page_context.h"
 #include "services/app_config.h"
-#include "services/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/common/labels.h"
 #include "widgets/common/window_chrome.h"
 
 namespace {
@@ -444,15 +444,10 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
 }
 
 void LoginScreen::_tryAlternativeLaunch() {
-    try {
-        UrlOpener::instance().openUrl(QUrl(recoveryAddress()));
-        if (isStillShown(this))
-            showSnackBar(this,
-                         QStringLiteral("🔍 Abrindo busca. O sistema está em desenvolvimento."),
-                         QColor(), 3000);
-    } catch (...) {
-        if (isStillShown(this))
-            showErrorMessage(
-                this, QStringLiteral("Erro: ") + exceptionText(std::current_exception()), 3000);
-    }
+    const Outcome<void> opened = attemptNow([] { UrlOpener::instance().openUrl(QUrl(recoveryAddress())); });
+    if (!isStillShown(this)) return;
+    if (opened.ok())
+        showSnackBar(this, QStringLiteral("🔍 Abrindo busca. O sistema está em desenvolvimento."), QColor(), 3000);
+    else
+        showErrorMessage(this, QStringLiteral("Erro: ") + opened.error(), 3000);
 }

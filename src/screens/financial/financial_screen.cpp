@@ -25,7 +25,7 @@
 #include "providers/provider_registry.h"
 #include "screens/financial/dashboard_figures.h"
 #include "screens/home/page_key.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "utils/json_readers.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/labels.h"

@@ -14,7 +14,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/common/page_context.h"
 #include "screens/home/home_screen.h"
-#include "services/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/window_chrome.h"
@@ -26,12 +26,9 @@ QString orNull(const std::optional<qint64>& value) {
 }
 
 QCoro::Task<> runStockChecks() {
-    try {
-        co_await provider<StockNotificationProvider>()->init();
-    } catch (...) {
-        qWarning().noquote() << "❌ AuthWrapper: falha nas verificações de estoque:"
-                             << exceptionText(std::current_exception());
-    }
+    const Outcome<void> checked = co_await attempt(provider<StockNotificationProvider>()->init());
+    if (!checked.ok())
+        qWarning().noquote() << "❌ AuthWrapper: falha nas verificações de estoque:" << checked.error();
 }
 
 }  // namespace
@@ -104,12 +101,9 @@ void AuthWrapper::_startRestore() {
 }
 
 QCoro::Task<> AuthWrapper::_restore(QPointer<AuthWrapper> self) {
-    try {
-        co_await provider<AuthProvider>()->init();
-    } catch (...) {
-        qWarning().noquote() << "❌ AuthWrapper: falha ao restaurar a sessão:"
-                             << exceptionText(std::current_exception());
-    }
+    const Outcome<void> restored = co_await attempt(provider<AuthProvider>()->init());
+    if (!restored.ok())
+        qWarning().noquote() << "❌ AuthWrapper: falha ao restaurar a sessão:" << restored.error();
     if (!self) co_return;
     self->m_restoreRunning = false;
     self->m_restoreDone = true;

@@ -17,7 +17,7 @@
 #include "screens/home/inventory_actions.h"
 #include "screens/home/page_key.h"
 #include "screens/home/products_screen_state.h"
-#include "services/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
@@ -30,12 +30,8 @@ const QString kFinancial = QStringLiteral("financeiro");
 
 // Runs a task nobody waits for to its end; a failure is only logged.
 QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
-    try {
-        co_await task;
-    } catch (...) {
-        qWarning().noquote() << "❌ [HOME_SCREEN] Falha em" << what << ":"
-                             << exceptionText(std::current_exception());
-    }
+    const Outcome<void> done = co_await attempt(std::move(task));
+    if (!done.ok()) qWarning().noquote() << "❌ [HOME_SCREEN] Falha em" << what << ":" << done.error();
 }
 
 // The outcome of a task that has already ended: rethrows its failure.
@@ -441,13 +437,9 @@ QCoro::Task<> HomeScreen::_refreshStock() {
             co_return;
     }
     QPointer<HomeScreen> self(this);
-    std::optional<QString> error;
-    try {
-        error = co_await inventory->reloadTab(tab);
-    } catch (...) {
-        error = exceptionText(std::current_exception());
-    }
+    const Outcome<std::optional<QString>> reloaded = co_await attempt(inventory->reloadTab(tab));
     if (!isStillShown(self)) co_return;
+    const std::optional<QString> error = reloaded.ok() ? reloaded.value() : reloaded.error();
     // The models keep their failures to themselves; one that ended with an
     // error must not be reported as updated.
     if (error)

@@ -28,7 +28,7 @@
 #include "screens/products/product_details_sheet.h"
 #include "screens/products/product_filter_column.h"
 #include "screens/products/product_panels.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"

@@ -10,7 +10,7 @@
 #include "screens/home/products_screen_state.h"
 #include "screens/home/stock_filter_sheets.h"
 #include "screens/products/product_panels.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 
 void StockInventoryActions::reloadProducts() {
     auto run = []() -> QCoro::Task<> {

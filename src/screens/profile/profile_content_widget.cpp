@@ -13,16 +13,16 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
 #include "services/multi_tenant_auth_service.h"
+#include "utils/app_exception.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
-#include "widgets/common/labels.h"
 
 namespace {
 
@@ -76,13 +76,7 @@ void applySavedProfile(qint64 userId, const OrderedJson& reply, const QString& s
                 << "⚠️ [PROFILE] Usuário da resposta ilegível; mantendo os dados enviados";
         }
     }
-    try {
-        auth->sessionService()._saveUserData(updated);
-    } catch (const std::exception&) {
-        qDebug().noquote() << "⚠️ [PROFILE] Erro ao salvar dados do usuário:"
-                           << exceptionText(std::current_exception());
-    }
-    auth->setCurrentUser(updated);
+    auth->applyProfile(updated);
 }
 
 }  // namespace
@@ -447,9 +441,7 @@ QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
         if (saved) {
             applySavedProfile(userId, reply, name, email);
         } else {
-            const OrderedJson* m = reply.find("message");
-            message =
-                m && m->isString() ? m->toString() : QStringLiteral("Erro ao atualizar perfil");
+            message = envelope::message(reply, QStringLiteral("Erro ao atualizar perfil"));
         }
     } catch (const std::exception&) {
         saved = false;

@@ -18,7 +18,7 @@
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/common/page_context.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/notification_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"

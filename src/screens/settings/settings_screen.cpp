@@ -20,7 +20,7 @@
 #include "screens/profile/profile_content_widget.h"
 #include "screens/users/user_management_screen.h"
 #include "platform/package_info.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
 #include "services/update_service.h"

@@ -8,7 +8,7 @@
 
 #include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/form_state.h"
@@ -124,32 +124,31 @@ OrderedJson buildBody(const QString& name, const QString& email, const QString& 
     return body;
 }
 
+namespace {
+
+QCoro::Task<OrderedJson> send(bool editing, std::optional<qint64> userId, OrderedJson body) {
+    // One await per statement: GCC 12 mishandles co_await inside ?:.
+    if (editing) co_return co_await UserManagementExtension::updateUser(*userId, body);
+    co_return co_await UserManagementExtension::createUser(body);
+}
+
+}  // namespace
+
 QCoro::Task<SaveOutcome> submit(bool editing, std::optional<qint64> userId, OrderedJson body) {
     SaveOutcome outcome;
     if (editing && !userId) {
         outcome.message = QStringLiteral("Erro ao salvar usuário");
         co_return outcome;
     }
-    try {
-        // One await per statement: GCC 12 mishandles co_await inside ?:.
-        OrderedJson reply;
-        if (editing)
-            reply = co_await UserManagementExtension::updateUser(*userId, body);
-        else
-            reply = co_await UserManagementExtension::createUser(body);
-        outcome.saved = envelope::succeeded(reply);
-        if (outcome.saved) {
-            outcome.message = editing ? QStringLiteral("Usuário atualizado com sucesso")
-                                      : QStringLiteral("Usuário criado com sucesso");
-        } else {
-            const OrderedJson* message = reply.find("message");
-            outcome.message = message && message->isString()
-                                  ? message->toString()
-                                  : QStringLiteral("Erro ao salvar usuário");
-        }
-    } catch (const std::exception&) {
-        outcome.saved = false;
-        outcome.message = QStringLiteral("Erro: ") + exceptionText(std::current_exception());
+    const Outcome<OrderedJson> sent = co_await attempt(send(editing, userId, std::move(body)));
+    if (!sent.ok()) {
+        outcome.message = QStringLiteral("Erro: ") + sent.error();
+    } else if (envelope::succeeded(sent.value())) {
+        outcome.saved = true;
+        outcome.message = editing ? QStringLiteral("Usuário atualizado com sucesso")
+                                  : QStringLiteral("Usuário criado com sucesso");
+    } else {
+        outcome.message = envelope::message(sent.value(), QStringLiteral("Erro ao salvar usuário"));
     }
     co_return outcome;
 }

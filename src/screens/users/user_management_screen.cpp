@@ -22,16 +22,16 @@
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_form_sidebar.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "utils/outcome.h"
 #include "utils/date_time.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
-#include "widgets/common/labels.h"
 
 namespace {
 // The floating button (56) and its margin (24), and a gap of 16 above it.
@@ -306,22 +306,14 @@ QCoro::Task<> UserManagementScreen::_loadUsers() {
     std::optional<QString> query;
     if (!search.isEmpty()) query = search;
     QPointer<UserManagementScreen> self(this);
-    OrderedJson reply;
-    bool failed = false;
-    QString failure;
-    try {
-        reply = co_await UserManagementExtension::getUsersWithPermissions(query);
-    } catch (const std::exception&) {
-        failed = true;
-        failure = exceptionText(std::current_exception());
-    }
+    const Outcome<OrderedJson> loaded = co_await attempt(UserManagementExtension::getUsersWithPermissions(query));
     // Gone, or overtaken by a newer load whose answer is the one to show
     // (that load also clears the busy state).
     if (!self || serial != m_loadSerial) co_return;
 
-    if (failed) {
-        m_error = QStringLiteral("Erro de conexão: ") + failure;
-    } else if (envelope::succeeded(reply)) {
+    if (!loaded.ok()) {
+        m_error = QStringLiteral("Erro de conexão: ") + loaded.error();
+    } else if (const OrderedJson& reply = loaded.value(); envelope::succeeded(reply)) {
         QList<OrderedJson> users;
         const OrderedJson* data = reply.find("data");
         const OrderedJson* list = data && data->isObject() ? data->find("users") : nullptr;
@@ -330,8 +322,7 @@ QCoro::Task<> UserManagementScreen::_loadUsers() {
                 if (record.isObject()) users.append(record);
         m_users = users;
     } else {
-        const std::optional<QString> message = textOf(reply, "message");
-        m_error = message.value_or(QStringLiteral("Erro ao carregar usuários"));
+        m_error = envelope::message(loaded.value(), QStringLiteral("Erro ao carregar usuários"));
     }
     m_isLoading = false;
     rebuildCards();
@@ -616,26 +607,18 @@ QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
         co_await showConfirmationDialog(title, question, cancel, confirm, red, this);
     if (!self || confirmed != true) co_return;
 
-    OrderedJson reply;
-    bool failed = false;
-    QString failure;
-    try {
-        reply = co_await UserManagementExtension::deleteUser(id);
-    } catch (const std::exception&) {
-        failed = true;
-        failure = exceptionText(std::current_exception());
-    }
+    const Outcome<OrderedJson> deleted = co_await attempt(UserManagementExtension::deleteUser(id));
     if (!self) co_return;
-    if (failed) {
-        showSnackBar(this, QStringLiteral("Erro: ") + failure, AppTheme::failureRed);
-    } else if (envelope::succeeded(reply)) {
+    if (!deleted.ok()) {
+        showSnackBar(this, QStringLiteral("Erro: ") + deleted.error(), AppTheme::failureRed);
+    } else if (envelope::succeeded(deleted.value())) {
         showSnackBar(
             this, QStringLiteral("Usuário \"") + name + QStringLiteral("\" desativado com sucesso"),
             AppTheme::successGreen);
         startLoad();
     } else {
         showSnackBar(this,
-                     textOf(reply, "message").value_or(QStringLiteral("Erro ao desativar usuário")),
+                     envelope::message(deleted.value(), QStringLiteral("Erro ao desativar usuário")),
                      AppTheme::failureRed);
     }
 }

@@ -12,7 +12,7 @@
 
 #include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
-#include "services/app_exception.h"
+#include "utils/app_exception.h"
 #include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"

@@ -1,20 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <exception>
+
+#include "utils/text_form_exception.h"
 
 // The plain failure of services other than the backend client; text form
 // "Exception: <message>".
-class AppException : public std::exception {
+class AppException : public TextFormException {
 public:
     explicit AppException(QString message) : m_message(std::move(message)) {}
     const QString& message() const { return m_message; }
-    QString toString() const { return QStringLiteral("Exception: ") + m_message; }
+    QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
     const char* what() const noexcept override { return "Exception"; }
 
 private:
     QString m_message;
 };
-
-// Text form of whatever was caught, for the "Erro ao <ação>: <detalhe>" messages.
-QString exceptionText(std::exception_ptr error);

@@ -1,3 +1,3 @@
-#include "platform/credential_store.h"
+#include "services/credential_store.h"
 
 CredentialStore::~CredentialStore() = default;

@@ -26,6 +26,7 @@ struct CredentialResult {
 
 // The operating system's per-user store for secrets (Windows Credential
 // Manager, the Secret Service on Linux). Kept behind this interface so that
+// the services never reach into the platform layer, which implements it, and
 // tests can put a store in place that is missing or refuses to answer.
 class CredentialStore {
 public:

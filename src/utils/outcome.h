@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+#include <utility>
+
+#include "utils/text_form_exception.h"
+
+// What a piece of work gave: its value, or the text form of the failure it
+// threw. Callers that turn a failure into a message ("Erro ao <ação>:
+// <detalhe>") or a console line read it here instead of catching.
+template <typename T>
+class Outcome {
+public:
+    static Outcome success(T value) {
+        Outcome outcome;
+        outcome.m_value.emplace(std::move(value));
+        return outcome;
+    }
+    static Outcome failure(QString text) {
+        Outcome outcome;
+        outcome.m_error = std::move(text);
+        return outcome;
+    }
+
+    bool ok() const { return m_value.has_value(); }
+    T& value() { return *m_value; }
+    const T& value() const { return *m_value; }
+    // The failure's text form; empty after a success.
+    const QString& error() const { return m_error; }
+
+private:
+    std::optional<T> m_value;
+    QString m_error;
+};
+
+template <>
+class Outcome<void> {
+public:
+    static Outcome success() { return Outcome(); }
+    static Outcome failure(QString text) {
+        Outcome outcome;
+        outcome.m_failed = true;
+        outcome.m_error = std::move(text);
+        return outcome;
+    }
+
+    bool ok() const { return !m_failed; }
+    const QString& error() const { return m_error; }
+
+private:
+    bool m_failed = false;
+    QString m_error;
+};
+
+// Runs `work` now and hands back its value or its failure.
+template <typename Work>
+auto attemptNow(Work&& work) -> Outcome<std::invoke_result_t<Work>> {
+    using T = std::invoke_result_t<Work>;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            std::forward<Work>(work)();
+            return Outcome<void>::success();
+        } else {
+            return Outcome<T>::success(std::forward<Work>(work)());
+        }
+    } catch (...) {
+        return Outcome<T>::failure(exceptionText(std::current_exception()));
+    }
+}
+
+// Awaits `task` and hands back its value or its failure; never throws.
+template <typename T>
+QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task) {
+    // No co_await or co_return inside the handler: the failure's text is
+    // taken there and handed back after it.
+    QString failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            co_return Outcome<void>::success();
+        } else {
+            co_return Outcome<T>::success(co_await task);
+        }
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    co_return Outcome<T>::failure(failure);
+}

@@ -1,0 +1,97 @@
+#include "window_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+
+namespace ui_test {
+
+WindowFixture::WindowFixture() {
+    ProviderRegistry::instance().registerProvider<AuthProvider>();
+    window = std::make_unique<AppWindow>();
+    window->resize(AppWindow::kWidth, AppWindow::kHeight);
+    QObject::connect(SnackBarMessenger::of(window.get()), &SnackBarMessenger::snackBarRequested,
+                     window.get(), [this](const QString& text, const QColor& colour) {
+                         messages.append({text, colour});
+                     });
+}
+
+WindowFixture::~WindowFixture() {
+    window.reset();
+    // Closed pages resume their waiters from the event loop: let them finish
+    // before the next test, or their frames outlive the run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProviderRegistry::instance().clear();
+}
+
+Navigator* WindowFixture::navigator() const { return window->navigator(); }
+
+AuthProvider* WindowFixture::auth() const { return provider<AuthProvider>(); }
+
+QStringList WindowFixture::messageTexts() const {
+    QStringList texts;
+    for (const Message& m : messages) texts.append(m.text);
+    return texts;
+}
+
+QLabel* standIn(const QString& objectName, const QString& text) {
+    auto* page = new QLabel(text);
+    page->setObjectName(objectName);
+    return page;
+}
+
+void missingChild(const QString& name, const char* typeName) {
+    qFatal("no %s %s", typeName, qPrintable(name));
+}
+
+CustomTextField* field(QObject* root, const QString& name) { return child<CustomTextField>(root, name); }
+
+void typeChar(QWidget* editor, QChar c) {
+    if (c.unicode() < 0x80) {
+        QTest::keyClick(editor, c.toLatin1());
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(editor, &release);
+}
+
+void type(CustomTextField* field, const QString& text) {
+    if (field->lineEdit()) {
+        field->lineEdit()->selectAll();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
+    } else {
+        field->plainTextEdit()->clear();
+    }
+    for (const QChar c : text) typeChar(field->editor(), c);
+}
+
+void type(QObject* root, const QString& name, const QString& text) { type(field(root, name), text); }
+
+void press(QObject* root, const QString& buttonName) {
+    QTest::mouseClick(child<QAbstractButton>(root, buttonName), Qt::LeftButton);
+}
+
+QString errorOf(QObject* root, const QString& name) { return field(root, name)->errorText().value_or(QString()); }
+
+void snapshot(QWidget* widget, const QString& name) {
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("QUORVEL_GALLERY_DIR");
+    const QPixmap picture = widget->grab();
+    if (!dir.isEmpty()) picture.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+}  // namespace ui_test
