@@ -1,5 +1,6 @@
 // "Verificar Atualizações" in the settings section: the check and what the
 // page makes of each answer.
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
