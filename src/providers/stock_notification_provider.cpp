@@ -7,6 +7,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/notification_service.h"
 #include "services/preference_store.h"
 #include "services/stock_check_service.h"
@@ -79,14 +80,14 @@ QCoro::Task<> StockNotificationProvider::init() {
         if (!self) co_return;
         if (available && _notificationsEnabled) {
             qDebug().noquote() << QStringLiteral("✅ Serviço de notificações inicializado");
-            try {
-                co_await StockCheckService::initialize();
+            const Outcome<void> background = co_await attempt(StockCheckService::initialize());
+            if (background.ok()) {
                 qDebug().noquote()
                     << QStringLiteral("✅ Serviço de verificação em background inicializado");
-            } catch (...) {
+            } else {
                 qWarning().noquote()
                     << QStringLiteral("⚠️ Erro ao inicializar verificações em background: ") +
-                           exceptionText(std::current_exception());
+                           background.error();
             }
             if (!self) co_return;
             co_await _checkIfShouldPerformStockCheck();
@@ -116,7 +117,7 @@ QCoro::Task<> StockNotificationProvider::init() {
 }
 
 QCoro::Task<> StockNotificationProvider::_loadSettings() {
-    try {
+    const Outcome<void> loaded = attemptNow([this] {
         const PreferenceStore& store = PreferenceStore::instance();
         // Read in a fixed order; a value of another kind ends the reading
         // there and the options not reached keep what they held.
@@ -138,15 +139,14 @@ QCoro::Task<> StockNotificationProvider::_loadSettings() {
             _lastStockCheck = readStoredTime(*last);
         qDebug().noquote() << QStringLiteral("📋 Configurações carregadas: notificações=") +
                                   stateText(_notificationsEnabled);
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("❌ Erro ao carregar configurações: ") +
-                                    exceptionText(std::current_exception());
-    }
+    });
+    if (!loaded.ok())
+        qWarning().noquote() << QStringLiteral("❌ Erro ao carregar configurações: ") + loaded.error();
     co_return;
 }
 
 QCoro::Task<> StockNotificationProvider::_saveSettings() {
-    try {
+    const Outcome<void> saved = attemptNow([this] {
         PreferenceStore& store = PreferenceStore::instance();
         store.setBool(key(PreferenceKeys::stockNotificationsEnabled), _notificationsEnabled);
         store.setInt(key(PreferenceKeys::stockCheckIntervalHours), _checkIntervalHours);
@@ -161,10 +161,9 @@ QCoro::Task<> StockNotificationProvider::_saveSettings() {
             store.setString(key(PreferenceKeys::lastStockCheck), storedTime(*_lastStockCheck));
         if (_lastExpiryCheck)
             store.setString(key(PreferenceKeys::lastExpiryCheck), storedTime(*_lastExpiryCheck));
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("❌ Erro ao salvar configurações: ") +
-                                    exceptionText(std::current_exception());
-    }
+    });
+    if (!saved.ok())
+        qWarning().noquote() << QStringLiteral("❌ Erro ao salvar configurações: ") + saved.error();
     co_return;
 }
 

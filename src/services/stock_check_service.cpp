@@ -3,20 +3,20 @@
 #include <QDebug>
 
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/preference_store.h"
 
 namespace {
 
 void recordChecksOff(const QString& firstLine, const QString& secondLine,
                      const QString& errorLine) {
-    try {
+    const Outcome<void> recorded = attemptNow([&] {
         qDebug().noquote() << firstLine;
         PreferenceStore::instance().setBool(
             QString::fromLatin1(PreferenceKeys::backgroundChecksEnabled), false);
         qDebug().noquote() << secondLine;
-    } catch (...) {
-        qWarning().noquote() << errorLine + exceptionText(std::current_exception());
-    }
+    });
+    if (!recorded.ok()) qWarning().noquote() << errorLine + recorded.error();
 }
 
 }  // namespace

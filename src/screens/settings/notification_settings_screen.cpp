@@ -19,6 +19,7 @@
 #include "providers/stock_notification_provider.h"
 #include "screens/common/page_context.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/notification_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -799,13 +800,12 @@ namespace {
 // Runs one of the model's checks and tells how it went; the model handles
 // the failures of its own fetches.
 QCoro::Task<> runCheck(QPointer<QWidget> page, QCoro::Task<> check, QString done, QString failed) {
-    try {
-        co_await std::move(check);
-        if (page && isStillShown(page)) showSnackBar(page, done, QColor(), kMessageMs);
-    } catch (...) {
-        if (page && isStillShown(page))
-            showErrorMessage(page, failed + exceptionText(std::current_exception()));
-    }
+    const Outcome<void> ran = co_await attempt(std::move(check));
+    if (!page || !isStillShown(page)) co_return;
+    if (ran.ok())
+        showSnackBar(page, done, QColor(), kMessageMs);
+    else
+        showErrorMessage(page, failed + ran.error());
 }
 
 }  // namespace
@@ -829,25 +829,23 @@ QCoro::Task<> NotificationSettingsScreen::_forceCompleteCheck() {
 
 QCoro::Task<> NotificationSettingsScreen::_testNotification() {
     QPointer<NotificationSettingsScreen> self(this);
-    try {
-        Product sample;
-        sample.id = 999;
-        sample.name = QStringLiteral("Produto Teste");
-        sample.purchasePrice = 0;
-        sample.salePrice = 10;
-        sample.stockQuantity = 2;
-        sample.minStock = 5;
-        sample.isActive = true;
-        sample.isKit = false;
-        sample.hasGrid = false;
-        QList<Product> samples{sample};
-        co_await NotificationService::showGroupedNotification(samples);
-        if (self) showSnackBar(this, QStringLiteral("🔔 Notificação de teste enviada"), QColor(), kMessageMs);
-    } catch (...) {
-        if (self)
-            showErrorMessage(this, QStringLiteral("❌ Erro ao enviar notificação: ") +
-                                       exceptionText(std::current_exception()));
-    }
+    Product sample;
+    sample.id = 999;
+    sample.name = QStringLiteral("Produto Teste");
+    sample.purchasePrice = 0;
+    sample.salePrice = 10;
+    sample.stockQuantity = 2;
+    sample.minStock = 5;
+    sample.isActive = true;
+    sample.isKit = false;
+    sample.hasGrid = false;
+    const QList<Product> samples{sample};
+    const Outcome<void> sent = co_await attempt(NotificationService::showGroupedNotification(samples));
+    if (!self) co_return;
+    if (sent.ok())
+        showSnackBar(this, QStringLiteral("🔔 Notificação de teste enviada"), QColor(), kMessageMs);
+    else
+        showErrorMessage(this, QStringLiteral("❌ Erro ao enviar notificação: ") + sent.error());
 }
 
 QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
