@@ -21,6 +21,7 @@
 #include "screens/users/user_management_screen.h"
 #include "platform/package_info.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
 #include "services/update_service.h"
@@ -119,6 +120,24 @@ public:
 private:
     QVBoxLayout* m_body;
 };
+
+// The scanner option, read together with the options this section keeps
+// alongside it.
+QCoro::Task<bool> readScanPreview() {
+    SettingsService& settings = SettingsService::instance();
+    co_await settings.init();
+    const bool preview = co_await settings.getShowScanPreview();
+    co_await settings.getSoundEnabled();
+    co_await settings.getVibrationEnabled();
+    co_return preview;
+}
+
+// Preview and automatic adding are the two sides of one choice.
+QCoro::Task<> storeScanChoice(bool preview) {
+    SettingsService& settings = SettingsService::instance();
+    co_await settings.setShowScanPreview(preview);
+    co_await settings.setAutoAddProduct(!preview);
+}
 
 }  // namespace
 
@@ -600,22 +619,14 @@ QCoro::Task<> SettingsScreen::_handleLogout() {
 
 QCoro::Task<> SettingsScreen::_loadSettings() {
     QPointer<SettingsScreen> self(this);
-    try {
-        SettingsService& settings = SettingsService::instance();
-        co_await settings.init();
-        const bool preview = co_await settings.getShowScanPreview();
-        // Read with it, for the options this section keeps alongside.
-        co_await settings.getSoundEnabled();
-        co_await settings.getVibrationEnabled();
-        if (!self) co_return;
-        m_scanPreview = preview;
-        m_loading = false;
-    } catch (...) {
-        if (!self) co_return;
-        m_loading = false;
+    const Outcome<bool> preview = co_await attempt(readScanPreview());
+    if (!self) co_return;
+    m_loading = false;
+    if (preview.ok()) {
+        m_scanPreview = preview.value();
+    } else {
         // Shown from the event loop: at creation the page is not in its window yet.
-        const QString message = QStringLiteral("Erro ao carregar configurações: ") +
-                                exceptionText(std::current_exception());
+        const QString message = QStringLiteral("Erro ao carregar configurações: ") + preview.error();
         QTimer::singleShot(0, this, [this, message] { showErrorMessage(this, message); });
     }
     m_stack->setCurrentIndex(1);
@@ -626,15 +637,10 @@ QCoro::Task<> SettingsScreen::setScanPreview(bool enabled) {
     QPointer<SettingsScreen> self(this);
     m_scanPreview = enabled;
     showScanPreviewState();
-    try {
-        SettingsService& settings = SettingsService::instance();
-        co_await settings.setShowScanPreview(enabled);
-        co_await settings.setAutoAddProduct(!enabled);
-    } catch (...) {
-        // The switch keeps its new place; the next start reads what was stored.
-        qWarning().noquote() << QStringLiteral("⚠️ Erro ao salvar a opção do scanner: ") +
-                                    exceptionText(std::current_exception());
-    }
+    const Outcome<void> stored = co_await attempt(storeScanChoice(enabled));
+    // The switch keeps its new place; the next start reads what was stored.
+    if (!stored.ok())
+        qWarning().noquote() << QStringLiteral("⚠️ Erro ao salvar a opção do scanner: ") + stored.error();
     if (!self) co_return;
     SnackBarOptions options;
     options.backgroundColour = AppTheme::brandGreen;
@@ -645,12 +651,9 @@ QCoro::Task<> SettingsScreen::setScanPreview(bool enabled) {
 }
 
 QCoro::Task<std::optional<QString>> SettingsScreen::_getStoredToken() {
-    try {
-        co_return co_await PreferenceStore::instance().readAuthToken();
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("⚠️ Erro ao ler o token salvo: ") +
-                                    exceptionText(std::current_exception());
-    }
+    Outcome<std::optional<QString>> token = co_await attempt(PreferenceStore::instance().readAuthToken());
+    if (token.ok()) co_return std::move(token.value());
+    qWarning().noquote() << QStringLiteral("⚠️ Erro ao ler o token salvo: ") + token.error();
     co_return std::nullopt;
 }
 
@@ -666,16 +669,15 @@ QCoro::Task<> SettingsScreen::readTokenRow() {
 
 QCoro::Task<> SettingsScreen::readVersion() {
     QPointer<SettingsScreen> self(this);
-    try {
-        const PackageInfo info = co_await PackageInfo::fromPlatform();
-        if (!self) co_return;
-        m_version = std::make_pair(info.version, info.buildNumber);
-        showVersion();
-    } catch (...) {
+    const Outcome<PackageInfo> info = co_await attempt(PackageInfo::fromPlatform());
+    if (!info.ok()) {
         // The spinner stays where the version would be.
-        qWarning().noquote() << QStringLiteral("⚠️ Versão do aplicativo indisponível: ") +
-                                    exceptionText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("⚠️ Versão do aplicativo indisponível: ") + info.error();
+        co_return;
     }
+    if (!self) co_return;
+    m_version = std::make_pair(info.value().version, info.value().buildNumber);
+    showVersion();
 }
 
 QCoro::Task<> SettingsScreen::_showResetDialog() {
@@ -693,12 +695,9 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
     };
     const std::optional<bool> confirmed = co_await showAlertDialog(spec, {}, this);
     if (confirmed != true || !self) co_return;
-    try {
-        co_await SettingsService::instance().resetToDefaults();
-    } catch (...) {
-        if (self)
-            showErrorMessage(this, QStringLiteral("Erro ao resetar configurações: ") +
-                                       exceptionText(std::current_exception()));
+    const Outcome<void> reset = co_await attempt(SettingsService::instance().resetToDefaults());
+    if (!reset.ok()) {
+        if (self) showErrorMessage(this, QStringLiteral("Erro ao resetar configurações: ") + reset.error());
         co_return;
     }
     if (!self) co_return;
