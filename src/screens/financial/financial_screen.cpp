@@ -26,6 +26,7 @@
 #include "screens/financial/dashboard_figures.h"
 #include "screens/home/page_key.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "utils/json_readers.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/labels.h"
@@ -248,12 +249,9 @@ private:
 };
 
 QCoro::Task<> runDetached(QCoro::Task<> task) {
-    try {
-        co_await task;
-    } catch (...) {
-        qWarning().noquote() << "❌ [FINANCIAL_SCREEN] Falha ao carregar dashboard:"
-                             << exceptionText(std::current_exception());
-    }
+    const Outcome<void> loaded = co_await attempt(std::move(task));
+    if (!loaded.ok())
+        qWarning().noquote() << "❌ [FINANCIAL_SCREEN] Falha ao carregar dashboard:" << loaded.error();
 }
 
 QPushButton* filledButton(const QString& text, const QColor& colour, QWidget* parent) {
