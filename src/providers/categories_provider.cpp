@@ -4,6 +4,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 Category CategoryExtension::copyWith(const Category& category, const CategoryChanges& changes) {
     Category copy = category;
@@ -32,14 +33,13 @@ QCoro::Task<> CategoriesProvider::loadCategories() {
     if (m_isLoading) co_return;
     _setLoading(true);
     _clearError();
-    try {
-        m_categories = co_await ApiService::getCategories();
-        if (!self) co_return;
+    Outcome<QList<Category>> loaded = co_await attempt(ApiService::getCategories());
+    if (!self) co_return;
+    if (loaded.ok()) {
+        m_categories = std::move(loaded.value());
         notifyListeners();
-    } catch (...) {
-        if (!self) co_return;
-        _setError(QStringLiteral("Erro ao carregar categorias: ") +
-                  exceptionText(std::current_exception()));
+    } else {
+        _setError(QStringLiteral("Erro ao carregar categorias: ") + loaded.error());
     }
     _setLoading(false);
 }
@@ -47,40 +47,36 @@ QCoro::Task<> CategoriesProvider::loadCategories() {
 QCoro::Task<bool> CategoriesProvider::createCategory(Category category) {
     QPointer<CategoriesProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    try {
-        const qint64 id = co_await ApiService::createCategory(category);
-        if (!self) co_return false;
-        m_categories.append(CategoryExtension::copyWith(category, {.id = id}));
-        notifyListeners();
-        co_return true;
-    } catch (...) {
-        if (!self) co_return false;
-        _setError(QStringLiteral("Erro ao criar categoria: ") +
-                  exceptionText(std::current_exception()));
+    const Outcome<qint64> created = co_await attempt(ApiService::createCategory(category));
+    if (!self) co_return false;
+    if (!created.ok()) {
+        _setError(QStringLiteral("Erro ao criar categoria: ") + created.error());
         co_return false;
     }
+    const qint64 id = created.value();
+    m_categories.append(CategoryExtension::copyWith(category, {.id = id}));
+    notifyListeners();
+    co_return true;
 }
 
 QCoro::Task<bool> CategoriesProvider::updateCategory(Category category) {
     QPointer<CategoriesProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    try {
-        const bool saved = co_await ApiService::updateCategory(category);
-        if (!self) co_return false;
-        if (saved) {
-            for (Category& existing : m_categories) {
-                if (existing.id == category.id) {
-                    existing = category;
-                    notifyListeners();
-                    break;
-                }
-            }
-        }
-        co_return saved;
-    } catch (...) {
-        if (!self) co_return false;
-        _setError(QStringLiteral("Erro ao atualizar categoria: ") +
-                  exceptionText(std::current_exception()));
+    const Outcome<bool> answered = co_await attempt(ApiService::updateCategory(category));
+    if (!self) co_return false;
+    if (!answered.ok()) {
+        _setError(QStringLiteral("Erro ao atualizar categoria: ") + answered.error());
         co_return false;
     }
+    const bool saved = answered.value();
+    if (saved) {
+        for (Category& existing : m_categories) {
+            if (existing.id == category.id) {
+                existing = category;
+                notifyListeners();
+                break;
+            }
+        }
+    }
+    co_return saved;
 }

@@ -4,6 +4,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 GridsProvider::GridsProvider(QObject* parent) : ChangeNotifier(parent) {}
 
@@ -23,14 +24,13 @@ QCoro::Task<> GridsProvider::loadGrids() {
     if (m_isLoading) co_return;
     _setLoading(true);
     _clearError();
-    try {
-        m_grids = co_await ApiService::getGrids();
-        if (!self) co_return;
+    Outcome<QList<ProductGrid>> loaded = co_await attempt(ApiService::getGrids());
+    if (!self) co_return;
+    if (loaded.ok()) {
+        m_grids = std::move(loaded.value());
         notifyListeners();
-    } catch (...) {
-        if (!self) co_return;
-        _setError(QStringLiteral("Erro ao carregar grades: ") +
-                  exceptionText(std::current_exception()));
+    } else {
+        _setError(QStringLiteral("Erro ao carregar grades: ") + loaded.error());
     }
     _setLoading(false);
 }
@@ -38,40 +38,36 @@ QCoro::Task<> GridsProvider::loadGrids() {
 QCoro::Task<bool> GridsProvider::createGrid(ProductGrid grid, QStringList values) {
     QPointer<GridsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    try {
-        const qint64 id = co_await ApiService::createGrid(grid, values);
-        if (!self) co_return false;
-        m_grids.append(grid.copyWith({.id = id}));
-        notifyListeners();
-        co_return true;
-    } catch (...) {
-        if (!self) co_return false;
-        _setError(QStringLiteral("Erro ao criar grade: ") +
-                  exceptionText(std::current_exception()));
+    const Outcome<qint64> created = co_await attempt(ApiService::createGrid(grid, values));
+    if (!self) co_return false;
+    if (!created.ok()) {
+        _setError(QStringLiteral("Erro ao criar grade: ") + created.error());
         co_return false;
     }
+    const qint64 id = created.value();
+    m_grids.append(grid.copyWith({.id = id}));
+    notifyListeners();
+    co_return true;
 }
 
 QCoro::Task<bool> GridsProvider::updateGrid(ProductGrid grid) {
     QPointer<GridsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    try {
-        const bool saved = co_await ApiService::updateGrid(grid);
-        if (!self) co_return false;
-        if (saved) {
-            for (ProductGrid& existing : m_grids) {
-                if (existing.id == grid.id) {
-                    existing = grid;
-                    notifyListeners();
-                    break;
-                }
-            }
-        }
-        co_return saved;
-    } catch (...) {
-        if (!self) co_return false;
-        _setError(QStringLiteral("Erro ao atualizar grade: ") +
-                  exceptionText(std::current_exception()));
+    const Outcome<bool> answered = co_await attempt(ApiService::updateGrid(grid));
+    if (!self) co_return false;
+    if (!answered.ok()) {
+        _setError(QStringLiteral("Erro ao atualizar grade: ") + answered.error());
         co_return false;
     }
+    const bool saved = answered.value();
+    if (saved) {
+        for (ProductGrid& existing : m_grids) {
+            if (existing.id == grid.id) {
+                existing = grid;
+                notifyListeners();
+                break;
+            }
+        }
+    }
+    co_return saved;
 }

@@ -6,6 +6,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -40,20 +41,18 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
     _setLoading(true);
     _clearError();
     qDebug().noquote() << "🔄" << kTag << "Carregando todos os produtos";
-    try {
-        QList<Product> loaded = co_await ApiService::getProducts(kLoadAllLimit, 0);
-        if (!self) co_return;
-        const int count = int(loaded.size());
-        _setProducts(std::move(loaded));
+    Outcome<QList<Product>> loaded = co_await attempt(ApiService::getProducts(kLoadAllLimit, 0));
+    if (!self) co_return;
+    if (loaded.ok()) {
+        const int count = int(loaded.value().size());
+        _setProducts(std::move(loaded.value()));
         m_currentOffset = count;
         m_hasMore = false;
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
         notifyListeners();
-    } catch (...) {
-        if (!self) co_return;
-        const QString detail = exceptionText(std::current_exception());
-        qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << detail;
-        _setError(QStringLiteral("Erro ao carregar produtos: ") + detail);
+    } else {
+        qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << loaded.error();
+        _setError(QStringLiteral("Erro ao carregar produtos: ") + loaded.error());
     }
     _setLoading(false);
 }
@@ -71,27 +70,25 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     _clearError();
     const int offset = m_currentOffset;
     qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
-    try {
-        QList<Product> page = co_await ApiService::getProducts(kPageSize, offset);
-        if (!self) co_return;
-        const int count = int(page.size());
+    Outcome<QList<Product>> page = co_await attempt(ApiService::getProducts(kPageSize, offset));
+    if (!self) co_return;
+    if (page.ok()) {
+        const int count = int(page.value().size());
         if (count < kPageSize) m_hasMore = false;
         if (refresh) {
-            _setProducts(std::move(page));
+            _setProducts(std::move(page.value()));
         } else if (count > 0) {
             QList<Product> all = m_products;
-            all.append(page);
+            all.append(page.value());
             _setProducts(std::move(all));
         }
         m_currentOffset += count;
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
                            << m_products.size();
         notifyListeners();
-    } catch (...) {
-        if (!self) co_return;
-        const QString detail = exceptionText(std::current_exception());
-        qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << detail;
-        _setError(QStringLiteral("Erro ao carregar produtos: ") + detail);
+    } else {
+        qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << page.error();
+        _setError(QStringLiteral("Erro ao carregar produtos: ") + page.error());
     }
     _setLoading(false);
 }
@@ -105,20 +102,18 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     _setLoading(true);
     _clearError();
     qDebug().noquote() << "🔍" << kTag << "Buscando produtos no servidor";
-    try {
-        QList<Product> found = co_await ApiService::getProducts(kSearchLimit, 0, query);
-        if (!self) co_return;
-        const int count = int(found.size());
-        _setProducts(std::move(found));
+    Outcome<QList<Product>> found = co_await attempt(ApiService::getProducts(kSearchLimit, 0, query));
+    if (!self) co_return;
+    if (found.ok()) {
+        const int count = int(found.value().size());
+        _setProducts(std::move(found.value()));
         m_currentOffset = count;
         m_hasMore = count >= kSearchLimit;
         qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";
         notifyListeners();
-    } catch (...) {
-        if (!self) co_return;
-        const QString detail = exceptionText(std::current_exception());
-        qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << detail;
-        _setError(QStringLiteral("Erro ao buscar produtos: ") + detail);
+    } else {
+        qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << found.error();
+        _setError(QStringLiteral("Erro ao buscar produtos: ") + found.error());
     }
     _setLoading(false);
 }
@@ -138,52 +133,48 @@ QList<Product> ProductsProvider::searchProducts(const QString& query) const {
 QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    try {
-        const qint64 id = co_await ApiService::createProduct(product);
-        if (!self) co_return false;
-        product.id = id;
-        QList<Product> all = m_products;
-        all.prepend(std::move(product));
-        _setProducts(std::move(all));
-        qDebug().noquote() << "✅" << kTag << "Produto criado. ID:" << id;
-        notifyListeners();
-        co_return true;
-    } catch (...) {
-        if (!self) co_return false;
-        _setError(QStringLiteral("Erro ao criar produto: ") +
-                  exceptionText(std::current_exception()));
+    const Outcome<qint64> created = co_await attempt(ApiService::createProduct(product));
+    if (!self) co_return false;
+    if (!created.ok()) {
+        _setError(QStringLiteral("Erro ao criar produto: ") + created.error());
         co_return false;
     }
+    const qint64 id = created.value();
+    product.id = id;
+    QList<Product> all = m_products;
+    all.prepend(std::move(product));
+    _setProducts(std::move(all));
+    qDebug().noquote() << "✅" << kTag << "Produto criado. ID:" << id;
+    notifyListeners();
+    co_return true;
 }
 
 QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    try {
-        qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0)
-                           << "-" << product.name << "- estoque:" << product.stockQuantity
-                           << "- preço:" << product.salePrice;
-        const bool saved = co_await ApiService::updateProduct(product);
-        if (!self) co_return false;
-        qDebug().noquote() << (saved ? "✅" : "⚠️") << kTag << "Resposta do servidor:" << saved;
-        if (saved) {
-            for (qsizetype i = 0; i < m_products.size(); ++i) {
-                if (m_products[i].id == product.id) {
-                    QList<Product> all = m_products;
-                    all[i] = std::move(product);
-                    _setProducts(std::move(all));
-                    notifyListeners();
-                    break;
-                }
-            }
-        }
-        co_return saved;
-    } catch (...) {
-        if (!self) co_return false;
-        _setError(QStringLiteral("Erro ao atualizar produto: ") +
-                  exceptionText(std::current_exception()));
+    qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0)
+                       << "-" << product.name << "- estoque:" << product.stockQuantity
+                       << "- preço:" << product.salePrice;
+    const Outcome<bool> answered = co_await attempt(ApiService::updateProduct(product));
+    if (!self) co_return false;
+    if (!answered.ok()) {
+        _setError(QStringLiteral("Erro ao atualizar produto: ") + answered.error());
         co_return false;
     }
+    const bool saved = answered.value();
+    qDebug().noquote() << (saved ? "✅" : "⚠️") << kTag << "Resposta do servidor:" << saved;
+    if (saved) {
+        for (qsizetype i = 0; i < m_products.size(); ++i) {
+            if (m_products[i].id == product.id) {
+                QList<Product> all = m_products;
+                all[i] = std::move(product);
+                _setProducts(std::move(all));
+                notifyListeners();
+                break;
+            }
+        }
+    }
+    co_return saved;
 }
 
 void ProductsProvider::toggleLowStockFilter() {

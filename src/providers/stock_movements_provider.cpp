@@ -7,6 +7,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ std::optional<QString> dateText(const std::optional<DateTime>& date) {
 }
 
 QCoro::Task<> runDetached(QCoro::Task<> task) {
-    try {
-        co_await task;
-    } catch (...) {
-        qWarning().noquote() << "❌ Erro ao carregar movimentações:"
-                             << exceptionText(std::current_exception());
-    }
+    const Outcome<void> loaded = co_await attempt(std::move(task));
+    if (!loaded.ok()) qWarning().noquote() << "❌ Erro ao carregar movimentações:" << loaded.error();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 ProductService& ProductService::instance() {
     static ProductService _instance;
@@ -11,10 +12,8 @@ ProductService& ProductService::instance() {
 }
 
 QCoro::Task<QList<Product>> ProductService::searchProducts(QString query) {
-    try {
-        co_return co_await ApiService::getProducts(50, 0, query);
-    } catch (...) {
-        qWarning().noquote() << "Erro ao buscar produtos: " + exceptionText(std::current_exception());
-        co_return QList<Product>{};
-    }
+    Outcome<QList<Product>> found = co_await attempt(ApiService::getProducts(50, 0, query));
+    if (found.ok()) co_return std::move(found.value());
+    qWarning().noquote() << "Erro ao buscar produtos: " + found.error();
+    co_return QList<Product>{};
 }

@@ -456,11 +456,9 @@ void HomeScreen::_exportToExcel() {
     // Only a call that fails at once is the window's to report; an export
     // under way reports its own outcome.
     if (task.isReady()) {
-        try {
-            awaitReadyTask(std::move(task));
-        } catch (...) {
-            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:"
-                                 << exceptionText(std::current_exception());
+        const Outcome<void> exported = attemptNow([&] { awaitReadyTask(std::move(task)); });
+        if (!exported.ok()) {
+            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:" << exported.error();
             showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
                          4000);
         }

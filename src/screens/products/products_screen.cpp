@@ -29,6 +29,7 @@
 #include "screens/products/product_filter_column.h"
 #include "screens/products/product_panels.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
@@ -42,11 +43,8 @@ const char* kTag = "[PRODUCTS_SCREEN]";
 // Runs a task nobody waits for; it keeps its failures to itself.
 void startDetached(QCoro::Task<> task) {
     auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-            qWarning().noquote() << "❌" << kTag << exceptionText(std::current_exception());
-        }
+        const Outcome<void> ran = co_await attempt(std::move(t));
+        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
     };
     auto running = run(std::move(task));
     Q_UNUSED(running);

@@ -11,14 +11,12 @@
 #include "screens/home/stock_filter_sheets.h"
 #include "screens/products/product_panels.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 void StockInventoryActions::reloadProducts() {
     auto run = []() -> QCoro::Task<> {
-        try {
-            co_await provider<ProductsProvider>()->loadProducts(true);
-        } catch (...) {
-            qWarning().noquote() << "❌ [HOME_SCREEN]" << exceptionText(std::current_exception());
-        }
+        const Outcome<void> loaded = co_await attempt(provider<ProductsProvider>()->loadProducts(true));
+        if (!loaded.ok()) qWarning().noquote() << "❌ [HOME_SCREEN]" << loaded.error();
     };
     auto running = run();
     Q_UNUSED(running);
