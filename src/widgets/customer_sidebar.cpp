@@ -11,6 +11,7 @@
 
 #include "widgets/theme/app_theme.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/customer_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -274,17 +275,12 @@ QCoro::Task<> CustomerSidebar::_saveCustomer() {
     const Customer record = customer_form::buildRecord(m_fields->customer(), m_fields->input());
     QPointer<CustomerSidebar> self(this);
     QPointer<ModalRoute> route(ModalRoute::enclosing(this));
-    std::optional<QString> failure;
-    try {
-        co_await customer_form::submit(*m_service, editing, record);
-    } catch (...) {
-        failure = exceptionText(std::current_exception());
-    }
+    const Outcome<void> submitted = co_await attempt(customer_form::submit(*m_service, editing, record));
     // A panel closed while the request ran shows nothing.
     if (!self || (route && route->isClosing())) co_return;
-    if (failure) {
+    if (!submitted.ok()) {
         setSaving(false);
-        customer_form::showFailure(this, *failure);
+        customer_form::showFailure(this, submitted.error());
         co_return;
     }
     customer_form::showSaved(this, editing);

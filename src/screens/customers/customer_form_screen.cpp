@@ -14,6 +14,7 @@
 
 #include "widgets/theme/app_theme.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/customer_service.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -191,21 +192,16 @@ QCoro::Task<> CustomerFormScreen::_saveCustomer() {
     const bool editing = isEditing();
     const Customer record = customer_form::buildRecord(m_fields->customer(), m_fields->input());
     QPointer<CustomerFormScreen> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await customer_form::submit(*m_service, editing, record);
-    } catch (...) {
-        failure = exceptionText(std::current_exception());
-    }
-    if (!failure) {
+    const Outcome<void> submitted = co_await attempt(customer_form::submit(*m_service, editing, record));
+    if (submitted.ok()) {
         // A page closed meanwhile shows nothing.
         if (!self) co_return;
         customer_form::showSaved(this, editing);
         closeWithTrue(this);
         co_return;
     }
-    qWarning().noquote() << QStringLiteral("❌ Erro no formulário: ") + *failure;
+    qWarning().noquote() << QStringLiteral("❌ Erro no formulário: ") + submitted.error();
     if (!self) co_return;
     setSaving(false);
-    customer_form::showFailure(this, *failure);
+    customer_form::showFailure(this, submitted.error());
 }
