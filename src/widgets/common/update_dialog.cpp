@@ -13,6 +13,7 @@
 #include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -329,18 +330,16 @@ QCoro::Task<> UpdateDialog::_showErrorWithManualOption(QString message) {
     DialogOptions options;
     const std::optional<bool> choice = co_await showAppDialog<bool>(content, options, this);
     if (!self || choice != std::optional<bool>(true)) co_return;
-    try {
+    const Outcome<void> opened = attemptNow([this] {
         const QUrl url(m_info.downloadUrl, QUrl::StrictMode);
         // Only a web address goes to the browser, never a file or a program.
         const QString scheme = url.scheme().toLower();
         const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
         UrlOpener& opener = UrlOpener::instance();
         if (web && opener.canLaunch(url)) opener.openUrl(url);
-    } catch (...) {
-        if (self)
-            showErrorMessage(self, QStringLiteral("Erro ao abrir navegador: %1")
-                                       .arg(exceptionText(std::current_exception())));
-    }
+    });
+    if (!opened.ok() && self)
+        showErrorMessage(self, QStringLiteral("Erro ao abrir navegador: %1").arg(opened.error()));
 }
 
 QCoro::Task<> UpdateDialog::_startUpdate() {
