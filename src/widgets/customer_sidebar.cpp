@@ -15,6 +15,7 @@
 #include "services/customer_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/form_panel_header.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/overlay_host.h"
@@ -78,55 +79,17 @@ bool CustomerSidebar::isEditing() const {
 }
 
 QWidget* CustomerSidebar::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("customerSidebarHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#customerSidebarHeader { background: %1; }")
-                              .arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(24, 20, 16, 20);
-    row->setSpacing(16);
-
-    auto* icon = new QLabel(header);
-    icon->setObjectName(QStringLiteral("customerSidebarIcon"));
-    icon->setFixedSize(48, 48);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 12px;"));
-    icon->setPixmap(AppIcons::pixmap(isEditing() ? QStringLiteral("edit") : QStringLiteral("person_add"),
-                                     Qt::white, 28, devicePixelRatioF()));
-    row->addWidget(icon);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = new QLabel(
-        isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"), header);
-    title->setObjectName(QStringLiteral("customerSidebarTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
-    auto* subtitle = new QLabel(isEditing() ? QStringLiteral("Atualize as informações do cliente")
-                                            : QStringLiteral("Preencha os dados do novo cliente"),
-                                header);
-    subtitle->setObjectName(QStringLiteral("customerSidebarSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 13px;"));
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-
-    // Enabled at all times: leaving never waits for the backend.
-    auto* close = new QToolButton(header);
-    close->setObjectName(QStringLiteral("customerSidebarClose"));
-    close->setToolTip(QStringLiteral("Fechar"));
-    close->setAccessibleName(QStringLiteral("Fechar"));
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAutoRaise(true);
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
-    close->setIconSize(QSize(24, 24));
-    close->setFixedSize(40, 40);
-    close->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
-    connect(close, &QToolButton::clicked, this, [this] { closePanel(); });
-    row->addWidget(close, 0, Qt::AlignTop);
-    return header;
+    FormPanelHeaderSpec spec;
+    spec.headerName = QStringLiteral("customerSidebarHeader");
+    spec.iconName = QStringLiteral("customerSidebarIcon");
+    spec.titleName = QStringLiteral("customerSidebarTitle");
+    spec.subtitleName = QStringLiteral("customerSidebarSubtitle");
+    spec.closeName = QStringLiteral("customerSidebarClose");
+    spec.icon = isEditing() ? QStringLiteral("edit") : QStringLiteral("person_add");
+    spec.title = isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente");
+    spec.subtitle = isEditing() ? QStringLiteral("Atualize as informações do cliente")
+                                : QStringLiteral("Preencha os dados do novo cliente");
+    return buildFormPanelHeader(this, spec, [this] { closePanel(); });
 }
 
 QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString& title,

@@ -16,6 +16,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/form_panel_header.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/loading_button.h"
@@ -71,55 +72,17 @@ bool detail::UserFormSidebarContent::isEditing() const {
 }
 
 QWidget* detail::UserFormSidebarContent::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("userFormHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#userFormHeader { background: %1; }").arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(24, 20, 16, 20);
-    row->setSpacing(16);
-
-    auto* icon = new QLabel(header);
-    icon->setFixedSize(48, 48);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 12px;"));
-    icon->setPixmap(
-        AppIcons::pixmap(isEditing() ? QStringLiteral("edit") : QStringLiteral("person_add"),
-                         Qt::white, 28, devicePixelRatioF()));
-    row->addWidget(icon);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = new QLabel(
-        isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"), header);
-    title->setObjectName(QStringLiteral("userFormTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
-    auto* subtitle = new QLabel(isEditing() ? QStringLiteral("Atualize as informações do usuário")
-                                            : QStringLiteral("Preencha os dados do novo usuário"),
-                                header);
-    subtitle->setObjectName(QStringLiteral("userFormSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 13px;"));
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-
-    // Stays active while a save runs: leaving never waits for the backend.
-    auto* close = new QToolButton(header);
-    close->setObjectName(QStringLiteral("userFormCloseButton"));
-    close->setToolTip(QStringLiteral("Fechar"));
-    close->setAccessibleName(QStringLiteral("Fechar"));
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAutoRaise(true);
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
-    close->setIconSize(QSize(24, 24));
-    close->setFixedSize(40, 40);
-    close->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(255,255,255,40); }"));
-    connect(close, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(close, 0, Qt::AlignTop);
-    return header;
+    FormPanelHeaderSpec spec;
+    spec.headerName = QStringLiteral("userFormHeader");
+    spec.iconName = QString();
+    spec.titleName = QStringLiteral("userFormTitle");
+    spec.subtitleName = QStringLiteral("userFormSubtitle");
+    spec.closeName = QStringLiteral("userFormCloseButton");
+    spec.icon = isEditing() ? QStringLiteral("edit") : QStringLiteral("person_add");
+    spec.title = isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário");
+    spec.subtitle = isEditing() ? QStringLiteral("Atualize as informações do usuário")
+                                : QStringLiteral("Preencha os dados do novo usuário");
+    return buildFormPanelHeader(this, spec, [this] { closeWithoutValue(this); });
 }
 
 QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon, const QString& title) {
