@@ -83,13 +83,6 @@ OrderedJson member(const OrderedJson& row, const char* key) {
     return value ? *value : OrderedJson();
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #EEEEEE; border: none;"));
-    return line;
-}
-
 // A trend bar's track: the bar grows from the bottom to `ratio` of the height.
 class TrendTrack : public QWidget {
 public:
@@ -698,10 +691,10 @@ QWidget* FinancialScreen::_buildPerformanceInsights() {
     };
     m_bestDay = insight("bestDayValue", QStringLiteral("calendar_today"),
                         QStringLiteral("Melhor Dia"), kBlue, nullptr);
-    column->addWidget(divider(frame));
+    column->addWidget(divider(frame, QColor(0xEEEEEE)));
     m_peakHour = insight("peakHourValue", QStringLiteral("access_time"),
                          QStringLiteral("Horário de Pico"), kOrange, nullptr);
-    column->addWidget(divider(frame));
+    column->addWidget(divider(frame, QColor(0xEEEEEE)));
     m_growth = insight("growthValue", QStringLiteral("trending_up"),
                        QStringLiteral("Crescimento Semanal"), kGreen, &m_growthIcon);
     return frame;
@@ -792,7 +785,7 @@ void FinancialScreen::_updateTransactions() {
     QWidget* frame = m_transactionRows->parentWidget();
     for (qsizetype i = 0; i < transactions.size() && i < kListRows; ++i) {
         const OrderedJson& t = transactions[i];
-        if (i > 0) m_transactionRows->addWidget(divider(frame));
+        if (i > 0) m_transactionRows->addWidget(divider(frame, QColor(0xEEEEEE)));
         const OrderedJson* status = t.find(u"status");
         const bool completed =
             status && status->isString() && status->toString() == QLatin1String("completed");
@@ -861,7 +854,7 @@ void FinancialScreen::_updateProducts() {
     QWidget* frame = m_productRows->parentWidget();
     for (qsizetype i = 0; i < products.size() && i < kListRows; ++i) {
         const OrderedJson& p = products[i];
-        if (i > 0) m_productRows->addWidget(divider(frame));
+        if (i > 0) m_productRows->addWidget(divider(frame, QColor(0xEEEEEE)));
         auto* row = new QWidget(frame);
         row->setObjectName(QStringLiteral("productRow"));
         auto* line = new QHBoxLayout(row);

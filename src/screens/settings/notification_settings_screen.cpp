@@ -76,13 +76,6 @@ QLabel* hint(const QString& text, QWidget* parent) {
     return label;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
-    return line;
-}
-
 QWidget* card(const char* name, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -400,11 +393,11 @@ QWidget* NotificationSettingsScreen::buildMainCard() {
     auto* sections = new QVBoxLayout(m_sections);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(12);
-    sections->addWidget(divider(m_sections));
+    sections->addWidget(divider(m_sections, QColor(0xE0E0E0)));
     sections->addWidget(buildStockSection());
-    sections->addWidget(divider(m_sections));
+    sections->addWidget(divider(m_sections, QColor(0xE0E0E0)));
     sections->addWidget(buildExpirySection());
-    sections->addWidget(divider(m_sections));
+    sections->addWidget(divider(m_sections, QColor(0xE0E0E0)));
     sections->addWidget(buildScheduleSection());
     layout->addWidget(m_sections);
     return box;
@@ -570,7 +563,7 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     auto* expiry = new QVBoxLayout(m_expiryRows);
     expiry->setContentsMargins(0, 0, 0, 0);
     expiry->setSpacing(2);
-    expiry->addWidget(divider(m_expiryRows));
+    expiry->addWidget(divider(m_expiryRows, QColor(0xE0E0E0)));
     m_lastExpiry = new StatusRow("statusLastExpiryCheck", QStringLiteral("Última verificação (validade)"),
                                  m_expiryRows);
     m_expiringCount = new StatusRow("statusExpiringCount", QStringLiteral("Itens próximos do vencimento"),
@@ -588,7 +581,7 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     expiry->addWidget(m_summaryRows);
     layout->addWidget(m_expiryRows);
 
-    layout->addWidget(divider(box));
+    layout->addWidget(divider(box, QColor(0xE0E0E0)));
     m_next = new StatusRow("statusNextCheck", QStringLiteral("Próxima verificação"), box);
     layout->addWidget(m_next);
 

@@ -57,13 +57,6 @@ bool advanced(const AuthProvider& auth) {
 
 }  // namespace Gates
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #EEEEEE; border: none;"));
-    return line;
-}
-
 // A row of the system card: the label with a colon in a fixed column, the value beside it.
 QLabel* infoRow(QVBoxLayout* layout, QWidget* parent, const char* name, const QString& label,
                 const QString& value, int labelWidth = kLabelColumnWidth) {
@@ -497,7 +490,7 @@ QWidget* SettingsScreen::buildSystemCard() {
         infoRow(body, card, "settingsInfoType", QStringLiteral("Tipo"), user->userType);
         infoRow(body, card, "settingsInfoCompany", QStringLiteral("Empresa"), auth.currentCompanyName());
         m_tokenValue = infoRow(body, card, "settingsInfoToken", QStringLiteral("Token"), m_tokenText);
-        body->addWidget(divider(card));
+        body->addWidget(divider(card, QColor(0xEEEEEE)));
         readTokenRow();
     }
     auto* version = new QWidget(card);
@@ -528,7 +521,7 @@ void SettingsScreen::showVersion() {
             m_version->first, kVersionLabelWidth);
     infoRow(layout, m_versionBox, "settingsInfoBuild", QStringLiteral("Build"), m_version->second,
             kVersionLabelWidth);
-    layout->addWidget(divider(m_versionBox));
+    layout->addWidget(divider(m_versionBox, QColor(0xEEEEEE)));
     QPushButton* check = createDialogButton(QStringLiteral("Verificar Atualizações"),
                                             DialogButtonStyle::Filled, AppTheme::brandGreen,
                                             m_versionBox);

@@ -1,5 +1,6 @@
 #include "widgets/common/labels.h"
 
+#include <QFrame>
 #include <QLabel>
 
 #include "widgets/common/app_icons.h"
@@ -16,4 +17,11 @@ QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* 
     label->setFixedSize(size, size);
     label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
     return label;
+}
+
+QFrame* divider(QWidget* parent, const QColor& colour) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour.name()));
+    return line;
 }

@@ -17,6 +17,7 @@
 #include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/snack_bar.h"
 
@@ -27,26 +28,11 @@ const QColor kLightBlue(0xE3, 0xF2, 0xFD);
 const QColor kRed(0xD3, 0x2F, 0x2F);
 const QColor kLightRed(0xFF, 0xEB, 0xEE);
 
-QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+// The dialog's texts wrap to its width.
+QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent) {
+    QLabel* label = plainLabel(text, style, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
     return label;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
-    return line;
 }
 
 // Scrolls only when the dialog cannot grow any further: it asks for the whole
@@ -88,12 +74,12 @@ QWidget* manualDownloadContent(const QString& message) {
     auto* title = new QHBoxLayout;
     title->setSpacing(12);
     title->addWidget(iconLabel(QStringLiteral("error"), kRed, 28, content));
-    title->addWidget(plainLabel(QStringLiteral("Erro no Download"),
+    title->addWidget(wrappedLabel(QStringLiteral("Erro no Download"),
                                 QStringLiteral("font-size: 20px; font-weight: 700;"), content),
                      1);
     layout->addLayout(title);
 
-    QLabel* text = plainLabel(message, QStringLiteral("font-size: 15px; color: #424242;"), content);
+    QLabel* text = wrappedLabel(message, QStringLiteral("font-size: 15px; color: #424242;"), content);
     text->setObjectName(QStringLiteral("updateDownloadErrorMessage"));
     layout->addWidget(text);
 
@@ -108,9 +94,9 @@ QWidget* manualDownloadContent(const QString& message) {
     boxLayout->addWidget(iconLabel(QStringLiteral("info"), kBlue, 22, box), 0, Qt::AlignTop);
     auto* boxText = new QVBoxLayout;
     boxText->setSpacing(4);
-    boxText->addWidget(plainLabel(QStringLiteral("Download Manual"),
+    boxText->addWidget(wrappedLabel(QStringLiteral("Download Manual"),
                                   QStringLiteral("font-weight: 700; color: #0D47A1;"), box));
-    boxText->addWidget(plainLabel(
+    boxText->addWidget(wrappedLabel(
         QStringLiteral("Você pode baixar o instalador manualmente através do navegador."),
         QStringLiteral("font-size: 13px; color: #1565C0;"), box));
     boxLayout->addLayout(boxText, 1);
@@ -161,7 +147,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
                              .arg((isMandatory() ? kLightRed : kLightBlue).name()));
     titleRow->addWidget(badge);
-    QLabel* title = plainLabel(m_info.title.value_or(QStringLiteral("Nova Versão Disponível")),
+    QLabel* title = wrappedLabel(m_info.title.value_or(QStringLiteral("Nova Versão Disponível")),
                                QStringLiteral("font-size: 20px; font-weight: 700;"), this);
     title->setObjectName(QStringLiteral("updateDialogTitle"));
     titleRow->addWidget(title, 1);
@@ -185,18 +171,18 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
                                      QStringLiteral("Lançamento"), _formatDate(m_info.releaseDate)));
     content->addWidget(_buildInfoRow(QStringLiteral("storage"), QStringLiteral("Tamanho"),
                                      QString::number(m_info.fileSizeMb) + QStringLiteral(" MB")));
-    content->addWidget(divider(body));
+    content->addWidget(divider(body, QColor(0xE0E0E0)));
     if (!m_info.changelog.isEmpty()) {
-        QLabel* heading = plainLabel(QStringLiteral("Novidades:"),
+        QLabel* heading = wrappedLabel(QStringLiteral("Novidades:"),
                                      QStringLiteral("font-size: 15px; font-weight: 700;"), body);
         heading->setObjectName(QStringLiteral("updateChangelogHeading"));
         content->addWidget(heading);
         for (const QString& entry : m_info.changelog) {
             auto* line = new QHBoxLayout;
             line->setSpacing(6);
-            line->addWidget(plainLabel(QStringLiteral("• "), QStringLiteral("font-size: 14px;"), body),
+            line->addWidget(wrappedLabel(QStringLiteral("• "), QStringLiteral("font-size: 14px;"), body),
                             0, Qt::AlignTop);
-            QLabel* text = plainLabel(entry, QStringLiteral("font-size: 14px; color: #424242;"), body);
+            QLabel* text = wrappedLabel(entry, QStringLiteral("font-size: 14px; color: #424242;"), body);
             text->setObjectName(QStringLiteral("updateChangelogEntry"));
             line->addWidget(text, 1);
             content->addLayout(line);
@@ -208,7 +194,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     auto* progress = new QVBoxLayout(m_progressBox);
     progress->setContentsMargins(0, 6, 0, 0);
     progress->setSpacing(8);
-    progress->addWidget(divider(m_progressBox));
+    progress->addWidget(divider(m_progressBox, QColor(0xE0E0E0)));
     m_bar = new QProgressBar(m_progressBox);
     m_bar->setObjectName(QStringLiteral("updateProgressBar"));
     m_bar->setTextVisible(false);
@@ -218,7 +204,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         "QProgressBar::chunk { background: %1; border-radius: 3px; }")
                              .arg(kBlue.name()));
     progress->addWidget(m_bar);
-    m_statusLabel = plainLabel(QString(), QStringLiteral("font-size: 12px; color: #616161;"),
+    m_statusLabel = wrappedLabel(QString(), QStringLiteral("font-size: 12px; color: #616161;"),
                                m_progressBox);
     m_statusLabel->setObjectName(QStringLiteral("updateStatus"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -235,7 +221,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(10);
         row->addWidget(iconLabel(QStringLiteral("warning"), kRed, 20, notice), 0, Qt::AlignTop);
-        row->addWidget(plainLabel(
+        row->addWidget(wrappedLabel(
                            QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
                            QStringLiteral("font-size: 13px; color: #B71C1C; border: none;"), notice),
                        1);
@@ -279,9 +265,9 @@ QWidget* UpdateDialog::_buildInfoRow(const QString& icon, const QString& label,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(iconLabel(icon, QColor(0x75, 0x75, 0x75), 18, this));
-    layout->addWidget(plainLabel(label + QStringLiteral(": "),
+    layout->addWidget(wrappedLabel(label + QStringLiteral(": "),
                                  QStringLiteral("font-size: 14px; font-weight: 600;"), row));
-    QLabel* text = plainLabel(value, QStringLiteral("font-size: 14px; color: #424242;"), row);
+    QLabel* text = wrappedLabel(value, QStringLiteral("font-size: 14px; color: #424242;"), row);
     text->setObjectName(QStringLiteral("updateInfo_") + label);
     layout->addWidget(text, 1);
     return row;
