@@ -393,7 +393,11 @@ QCoro::Task<> AddProductSheet::_search(QString text) {
     QPointer<AddProductSheet> self(this);
     qDebug().noquote() << "🔍 [ADD_PRODUCT] Buscando produtos";
     const QList<Product> reply = co_await ProductService::instance().searchProducts(text);
-    if (!self || asked != self->m_edits) co_return;  // closed, or a newer text was typed
+    if (!self) co_return;
+    if (asked != self->m_edits) {  // a newer text was typed: its own search decides
+        emit self->searchReplied(false);
+        co_return;
+    }
     const Outcome<QList<Product>> kept = attemptNow([&] {
         const ProductCatalog catalog(reply);
         QList<Product> found;
@@ -408,6 +412,7 @@ QCoro::Task<> AddProductSheet::_search(QString text) {
         qWarning().noquote() << "❌ [ADD_PRODUCT] Falha ao filtrar a busca:" << kept.error();
     }
     self->_redraw();
+    emit self->searchReplied(true);
 }
 
 void AddProductSheet::_toggleProductSelection(const Product& product) {

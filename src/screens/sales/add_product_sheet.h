@@ -48,6 +48,11 @@ public:
     void _decrementQuantity(qint64 productId);
     void _addSelectedProductsToCart();
 
+signals:
+    // A search's reply came back while the sheet was open; `applied` is
+    // false when a newer text had been typed meanwhile and it was dropped.
+    void searchReplied(bool applied);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -20,7 +20,9 @@ const QString kWhiteBold = QStringLiteral("color: white; font-weight: 700; font-
 const QString kWhite = QStringLiteral("color: white; font-size: 14px;");
 
 void show(QWidget* context, QWidget* content, const QStringList& lines, const QColor& colour, int durationMs) {
+    static quint64 serial = 0;
     content->setAccessibleName(lines.join(QLatin1Char('\n')));
+    content->setProperty("messageSerial", ++serial);  // newest first, for readers of the queue
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
     if (!messenger) {
         delete content;

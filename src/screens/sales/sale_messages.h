@@ -8,7 +8,8 @@ class QWidget;
 // The point of sale's floating messages with content of their own. Each is
 // shown through the window's messenger; its content widget carries the
 // object name given below and, as its accessible name, its lines joined by
-// a line break, so that a reader (or a test) finds the whole message.
+// a line break, so that a reader (or a test) finds the whole message, and
+// the property "messageSerial", which grows with each message.
 namespace sale_messages {
 
 // "Estoque Insuficiente!" with the product's name (cut to 30 characters and
