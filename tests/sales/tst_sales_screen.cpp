@@ -423,6 +423,7 @@ private slots:
         QCOMPARE(f.label("footerCount"), QStringLiteral("2 produtos selecionados"));
         QCOMPARE(f.label("footerTotal"), QStringLiteral("Total: 6 itens"));
         QCOMPARE(f.label("selectionBadge"), QStringLiteral("2 selecionados"));
+        f.window->grab().save(QStringLiteral("/tmp/sales_add_sheet.png"));
 
         // Digits look at codes only: "789" is in a barcode and in a name.
         f.backend.replace("GET", QStringLiteral("products.php"),
@@ -509,6 +510,10 @@ private slots:
         QCOMPARE(f.find<QPushButton>(QStringLiteral("fiadoToggleButton"))->accessibleName(),
                  QStringLiteral("Desativar Modo Fiado"));
         QVERIFY(f.cart()->hasCreditLimitCallback());
+        f.window->resize(900, 600);
+        QTest::qWait(0);
+        f.window->grab().save(QStringLiteral("/tmp/sales_credit_900.png"));
+        f.window->resize(1280, 800);
 
         // A unit of 20.00 on a cart of 90.00 with 100.00 of credit: remove, then continue.
         f.screen->addChosenProducts({{product(2, QStringLiteral("Feijão"), 9, 20), 1}});
@@ -518,6 +523,7 @@ private slots:
         QCOMPARE(rowText("creditAvailableRow"), QStringLiteral("Crédito disponível: R$ 100.00"));
         QCOMPARE(rowText("creditExcessRow"), QStringLiteral("Excesso: R$ 10.00"));
         QCOMPARE(f.label("creditCustomerName"), QStringLiteral("Ana"));
+        f.window->grab().save(QStringLiteral("/tmp/sales_credit_sheet.png"));
         QTest::keyClick(f.find(QStringLiteral("creditLimitSheet")), Qt::Key_Escape);  // only its buttons close it
         QVERIFY(f.find(QStringLiteral("creditLimitSheet")));
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")), Qt::LeftButton);

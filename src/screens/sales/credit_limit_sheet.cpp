@@ -32,11 +32,11 @@ QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& v
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(plainLabel(label, QStringLiteral("font-size: 14pt; font-weight: 400; color: #424242; border: none;"),
+    line->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; font-weight: 400; color: #424242; border: none;"),
                                row));
     line->addStretch(1);
     QLabel* amount = plainLabel(value,
-                                QStringLiteral("font-size: 14pt; font-weight: %1; color: %2; border: none;")
+                                QStringLiteral("font-size: 14px; font-weight: %1; color: %2; border: none;")
                                     .arg(bold ? 700 : 500)
                                     .arg(colour.name()),
                                 row);

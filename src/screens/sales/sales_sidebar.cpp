@@ -325,11 +325,13 @@ void SalesSidebar::refresh() {
     const QString label = finalizing ? QStringLiteral("Finalizando...")
                           : fiado    ? QStringLiteral("Salvar Venda Fiada")
                                      : QStringLiteral("Finalizar Venda");
-    m_finishText->setText(label);
     m_finish->setAccessibleName(label);
     const bool on = m_finish->isEnabled() || finalizing;
     m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), on ? Qt::white : QColor(0x9E, 0x9E, 0x9E),
                                              22, devicePixelRatioF()));
     m_finishText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
                                     .arg(on ? QStringLiteral("white") : QStringLiteral("#9E9E9E")));
+    // Set after the style, so that the label measures the text in its own font.
+    m_finishText->clear();
+    m_finishText->setText(label);
 }
