@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -170,6 +171,15 @@ private slots:
     void initTestCase() {
         setUpLook();
         Motion::setAnimationsEnabled(false);
+    }
+
+    // Both searches wait half a second after the last keystroke.
+    void searchDelaysDefaultToHalfASecond() {
+        Fixture f;
+        SalesScreen screen;
+        QCOMPARE(screen.findChild<QTimer*>(QStringLiteral("cartSearchTimer"))->interval(), 500);
+        AddProductSheet sheet([](AddProductSheet::Chosen) {});
+        QCOMPARE(sheet.findChild<QTimer*>(QStringLiteral("productSearchTimer"))->interval(), 500);
     }
 
     void sidebarFollowsTheCart() {

@@ -356,6 +356,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     footerColumn->addLayout(footerBody);
     column->addWidget(m_footer);
 
+    m_timer->setObjectName(QStringLiteral("productSearchTimer"));
     m_timer->setSingleShot(true);
     m_timer->setInterval(searchDelayMs);
     connect(m_timer, &QTimer::timeout, this, [this] {

@@ -107,6 +107,7 @@ SalesScreen::SalesScreen(QWidget* parent)
     row->addWidget(m_sidebar);
     row->addWidget(_buildMainContent(), 1);
 
+    m_searchTimer->setObjectName(QStringLiteral("cartSearchTimer"));
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(500);
     connect(m_searchTimer, &QTimer::timeout, this,

@@ -176,6 +176,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
                              m_fiadoBox);
     m_fiadoName->setObjectName(QStringLiteral("fiadoBoxName"));
     m_fiadoName->setWordWrap(true);
+    m_fiadoName->setMaximumHeight(m_fiadoName->fontMetrics().lineSpacing() * 2 + 6);  // two lines at most
     fiadoColumn->addWidget(m_fiadoName);
     m_fiadoCredit = plainLabel(QString(), QStringLiteral("color: #1976D2; font-size: 13px; border: none;"), m_fiadoBox);
     m_fiadoCredit->setObjectName(QStringLiteral("fiadoBoxCredit"));
