@@ -47,6 +47,13 @@ ProductRow ProductRow::fromProduct(Product product) {
         key += QChar(0);
     }
     row.searchKey = std::move(key);
+    QString codes;
+    for (const std::optional<QString>* field : {&product.sku, &product.barcode}) {
+        if (!*field) continue;
+        codes += (*field)->toLower();
+        codes += QChar(0);
+    }
+    row.codeKey = std::move(codes);
     row.skuKey = productSkuSortKey(product.sku);
     row.product = std::move(product);
     return row;
@@ -101,5 +108,42 @@ std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
             for (int i = 0; i < int(rows.size()); ++i) take(i);
             break;
     }
+    return shown;
+}
+
+bool SaleSearch::isLettersOnly(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool asciiLetter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        const bool latin1Letter = u >= 0xC0 && u <= 0xFF;  // À … ÿ, as the rule has always read
+        if (!asciiLetter && !latin1Letter && !c.isSpace()) return false;
+    }
+    return true;
+}
+
+SaleSearch::SaleSearch(const QString& text)
+    : m_lower(text.toLower()), m_lettersOnly(isLettersOnly(text)) {}
+
+bool SaleSearch::matches(const QString& name, const std::optional<QString>& sku,
+                         const std::optional<QString>& barcode) const {
+    if (m_lower.isEmpty()) return false;
+    if (m_lettersOnly && name.toLower().contains(m_lower)) return true;
+    if (sku && sku->toLower().contains(m_lower)) return true;
+    return barcode && barcode->toLower().contains(m_lower);
+}
+
+bool SaleSearch::matches(const ProductRow& row) const {
+    // The terminators keep a query from spanning the SKU and the barcode.
+    if (m_lower.isEmpty() || m_lower.contains(QChar(0))) return false;
+    if (m_lettersOnly && row.nameKey.contains(m_lower)) return true;
+    return row.codeKey.contains(m_lower);
+}
+
+std::vector<int> SaleSearch::apply(const ProductCatalog& catalog) const {
+    std::vector<int> shown;
+    const std::vector<ProductRow>& rows = catalog.rows();
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (matches(rows[size_t(i)])) shown.push_back(i);
     return shown;
 }

@@ -31,6 +31,9 @@ struct ProductRow {
     QString searchKey;
     // The lower-cased name, compared by character codes (no locale rules).
     QString nameKey;
+    // The lower-cased SKU and barcode, when present, each ended by U+0000:
+    // what the point of sale's search looks in besides the name.
+    QString codeKey;
     // SKU order: a SKU that reads as a whole number above 0 sorts by that
     // number, written with leading zeros to a fixed width; any other SKU (an
     // absent one counts as the empty text) sorts by its text. So "", "-1",
@@ -81,4 +84,30 @@ struct ProductFilter {
     std::vector<int> apply(const ProductCatalog& catalog) const;
 
     bool operator==(const ProductFilter&) const = default;
+};
+
+// The point of sale's search rule, shared by the cart search and the
+// add-product sheet: a text made only of letters (ASCII, U+00C0 to U+00FF)
+// and blanks looks in the name, SKU and barcode; any other text (a digit, a
+// hyphen, a point among letters) looks in the SKU and barcode only, since
+// that is what a scanner or a typed code gives. Matching is by substring,
+// letter case ignored; an absent SKU or barcode never matches.
+class SaleSearch {
+public:
+    static bool isLettersOnly(const QString& text);
+
+    explicit SaleSearch(const QString& text);
+
+    bool lettersOnly() const { return m_lettersOnly; }
+    const QString& lowerText() const { return m_lower; }
+
+    bool matches(const QString& name, const std::optional<QString>& sku,
+                 const std::optional<QString>& barcode) const;
+    bool matches(const ProductRow& row) const;
+    // The positions in `catalog` of the rows that match, in list order.
+    std::vector<int> apply(const ProductCatalog& catalog) const;
+
+private:
+    QString m_lower;
+    bool m_lettersOnly = false;
 };

@@ -1,7 +1,9 @@
 #include "providers/sales_provider.h"
 
 #include <QDebug>
-#include <QPointer>
+#include <algorithm>
+
+#include "utils/ordered_json.h"
 
 namespace {
 
@@ -21,6 +23,18 @@ void mergeInto(QList<SaleItem>& lines, const SaleItem& item) {
     lines.append(item);
 }
 
+// Replaces the quantity of `productId`'s line; false when there is no such line.
+bool setQuantityIn(QList<SaleItem>& lines, qint64 productId, double quantity) {
+    for (SaleItem& line : lines) {
+        if (line.productId != productId) continue;
+        SaleItem changed = line;
+        changed.quantity = quantity;
+        line = std::move(changed);
+        return true;
+    }
+    return false;
+}
+
 double totalOf(const QList<SaleItem>& lines) {
     double total = 0;
     for (const SaleItem& line : lines) total += line.unitPrice * line.quantity;
@@ -30,6 +44,43 @@ double totalOf(const QList<SaleItem>& lines) {
 }  // namespace
 
 SalesProvider::SalesProvider(QObject* parent) : ChangeNotifier(parent) {}
+
+bool SalesProvider::canFinalizeSale() const {
+    return !m_items.isEmpty() && !m_isFinalizingSale && finalAmount() > 0;
+}
+
+OrderedJson SalesProvider::getSaleData(qint64 userId) const {
+    const double final = m_total - m_discount + m_additionalAmount;
+    OrderedJson items = OrderedJson::array();
+    for (const SaleItem& line : m_items) {
+        OrderedJson item = OrderedJson::object();
+        item.insert(QStringLiteral("product_id"), line.productId);
+        item.insert(QStringLiteral("quantity"), line.quantity);
+        item.insert(QStringLiteral("unit_price"), line.unitPrice);
+        item.insert(QStringLiteral("total_price"), line.unitPrice * line.quantity);
+        items.append(std::move(item));
+    }
+    OrderedJson payment = OrderedJson::object();
+    payment.insert(QStringLiteral("payment_method"), QStringLiteral("Dinheiro"));
+    payment.insert(QStringLiteral("amount"), final);
+    payment.insert(QStringLiteral("installments"), 1);
+    payment.insert(QStringLiteral("notes"), QStringLiteral("Pagamento pendente - Rascunho"));
+    OrderedJson payments = OrderedJson::array();
+    payments.append(std::move(payment));
+
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("user_id"), userId);
+    body.insert(QStringLiteral("customer_id"), nullptr);
+    body.insert(QStringLiteral("total_amount"), m_total);
+    body.insert(QStringLiteral("discount_amount"), m_discount);
+    body.insert(QStringLiteral("additional_amount"), m_additionalAmount);
+    body.insert(QStringLiteral("final_amount"), final);
+    body.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    body.insert(QStringLiteral("notes"), QStringLiteral("Rascunho de venda"));
+    body.insert(QStringLiteral("items"), std::move(items));
+    body.insert(QStringLiteral("payments"), std::move(payments));
+    return body;
+}
 
 void SalesProvider::addItem(const SaleItem& item) {
     QList<SaleItem> after = m_items;
@@ -41,29 +92,53 @@ void SalesProvider::addItem(const SaleItem& item) {
     if (_passesCreditCheck(after, apply)) _forceAddItem(item);
 }
 
-bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
-                                       const std::function<void()>& apply) {
-    if (!m_isFiadoMode || !m_customerCredit) return true;
-    const double finalAmount = totalOf(lines) - m_discount + m_additionalAmount;
-    const double available = m_customerCredit->value(QStringLiteral("available")).toDouble();
-    if (finalAmount <= available) return true;
-    if (creditLimitCallback) {
-        creditLimitCallback(finalAmount, available, apply, [] {});
-    } else {
-        qDebug().noquote() << QStringLiteral("⚠️ Limite de crédito excedido: %1 > %2")
-                                  .arg(finalAmount, 0, 'f', 2)
-                                  .arg(available, 0, 'f', 2);
+void SalesProvider::updateItemQuantity(qint64 productId, double quantity,
+                                       std::optional<int> availableStock) {
+    const bool present = std::any_of(m_items.cbegin(), m_items.cend(),
+                                     [productId](const SaleItem& l) { return l.productId == productId; });
+    if (!present) return;
+    if (quantity <= 0) {
+        removeItem(productId);
+        return;
     }
-    return false;
+    if (availableStock && quantity > *availableStock) {
+        qDebug().noquote() << QStringLiteral("⚠️ Estoque insuficiente: solicitado %1, disponível %2")
+                                  .arg(quantity)
+                                  .arg(*availableStock);
+        return;
+    }
+    QList<SaleItem> after = m_items;
+    setQuantityIn(after, productId, quantity);
+    QPointer<SalesProvider> self(this);
+    auto apply = [self, productId, quantity] {
+        if (self) self->_forceUpdateQuantity(productId, quantity);
+    };
+    if (_passesCreditCheck(after, apply)) _forceUpdateQuantity(productId, quantity);
 }
 
-void SalesProvider::_forceAddItem(const SaleItem& item) {
-    mergeInto(m_items, item);
+void SalesProvider::removeItem(qint64 productId) {
+    const qsizetype removed =
+        m_items.removeIf([productId](const SaleItem& line) { return line.productId == productId; });
+    if (removed > 0) _cartContentChanged();
     _recalculateTotal();
     notifyListeners();
 }
 
-void SalesProvider::_recalculateTotal() { m_total = totalOf(m_items); }
+void SalesProvider::setDiscount(double amount) {
+    const double clamped = std::clamp(amount, 0.0, std::max(0.0, m_total));
+    // NaN fails every comparison; it counts as no discount.
+    const double value = clamped == clamped ? clamped : 0.0;
+    if (value != m_discount) _cartContentChanged();
+    m_discount = value;
+    notifyListeners();
+}
+
+void SalesProvider::setAdditionalAmount(double amount) {
+    const double value = amount > 0 ? amount : 0.0;
+    if (value != m_additionalAmount) _cartContentChanged();
+    m_additionalAmount = value;
+    notifyListeners();
+}
 
 void SalesProvider::setFiadoMode(QVariantMap customer, QVariantMap credit) {
     m_isFiadoMode = true;
@@ -77,4 +152,85 @@ void SalesProvider::clearFiadoMode() {
     m_fiadoCustomer.reset();
     m_customerCredit.reset();
     notifyListeners();
+}
+
+void SalesProvider::clearCart() {
+    m_items.clear();
+    m_total = 0;
+    m_discount = 0;
+    m_additionalAmount = 0;
+    m_currentSaleId.reset();
+    m_isFinalizingSale = false;
+    m_isFiadoMode = false;
+    m_fiadoCustomer.reset();
+    m_customerCredit.reset();
+    notifyListeners();
+}
+
+void SalesProvider::setCurrentSaleId(qint64 saleId) {
+    m_currentSaleId = saleId;
+    notifyListeners();
+}
+
+void SalesProvider::setFinalizingSale(bool finalizing) {
+    m_isFinalizingSale = finalizing;
+    notifyListeners();
+}
+
+void SalesProvider::setCreditLimitCallback(QObject* owner, CreditLimitCallback callback) {
+    creditLimitCallback = std::move(callback);
+    m_callbackOwner = owner;
+    m_callbackHasOwner = owner != nullptr;
+}
+
+void SalesProvider::releaseCreditLimitCallback(QObject* owner) {
+    if (!m_callbackHasOwner || m_callbackOwner != owner) return;
+    creditLimitCallback = nullptr;
+    m_callbackOwner = nullptr;
+    m_callbackHasOwner = false;
+}
+
+bool SalesProvider::hasCreditLimitCallback() const {
+    return creditLimitCallback && !(m_callbackHasOwner && !m_callbackOwner);
+}
+
+bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
+                                       const std::function<void()>& apply) {
+    if (!m_isFiadoMode || !m_customerCredit) return true;
+    const double finalAmount = totalOf(lines) - m_discount + m_additionalAmount;
+    const double available = m_customerCredit->value(QStringLiteral("available")).toDouble();
+    if (finalAmount <= available) return true;
+    if (hasCreditLimitCallback()) {
+        // A copy: the callback may replace itself while it runs.
+        const CreditLimitCallback ask = creditLimitCallback;
+        ask(finalAmount, available, apply, [] {});
+    } else {
+        qDebug().noquote() << QStringLiteral("⚠️ Limite de crédito excedido: %1 > %2")
+                                  .arg(finalAmount, 0, 'f', 2)
+                                  .arg(available, 0, 'f', 2);
+    }
+    return false;
+}
+
+void SalesProvider::_forceAddItem(const SaleItem& item) {
+    mergeInto(m_items, item);
+    _cartContentChanged();
+    _recalculateTotal();
+    notifyListeners();
+}
+
+void SalesProvider::_forceUpdateQuantity(qint64 productId, double quantity) {
+    // The line is looked up again: the cart may have changed since the check.
+    if (setQuantityIn(m_items, productId, quantity)) _cartContentChanged();
+    _recalculateTotal();
+    notifyListeners();
+}
+
+void SalesProvider::_recalculateTotal() { m_total = totalOf(m_items); }
+
+void SalesProvider::_cartContentChanged() {
+    if (!m_currentSaleId) return;
+    qDebug().noquote() << QStringLiteral("🔄 Carrinho alterado: venda #%1 criada antes será refeita")
+                              .arg(*m_currentSaleId);
+    m_currentSaleId.reset();
 }

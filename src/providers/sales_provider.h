@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -8,10 +9,14 @@
 #include "models/sale_item.h"
 #include "providers/change_notifier.h"
 
+class OrderedJson;
+
 // The app-wide observable cart of the point of sale: one line per product,
-// the gross total, and the store-credit ("fiado") mode with the customer's
-// available credit. Every writer of the cart goes through it. It makes no
-// backend call.
+// the gross total, discount and surcharge, the id of the sale the backend
+// created for this cart, and the store-credit ("fiado") mode with the
+// customer's available credit. Every writer of the cart goes through it. It
+// makes no backend call and raises nothing: refused changes leave every field
+// as it was, are logged and do not notify.
 class SalesProvider : public ChangeNotifier {
     Q_OBJECT
 public:
@@ -29,24 +34,64 @@ public:
     double total() const { return m_total; }
     double discount() const { return m_discount; }
     double additionalAmount() const { return m_additionalAmount; }
+    // Not clamped: after lines are removed under a discount it can be 0 or less.
     double finalAmount() const { return m_total - m_discount + m_additionalAmount; }
+    const std::optional<qint64>& currentSaleId() const { return m_currentSaleId; }
+    bool isFinalizingSale() const { return m_isFinalizingSale; }
     bool isFiadoMode() const { return m_isFiadoMode; }
     const std::optional<QVariantMap>& fiadoCustomer() const { return m_fiadoCustomer; }
     const std::optional<QVariantMap>& customerCredit() const { return m_customerCredit; }
+
+    // Lines present, no finish running and something to pay.
+    bool canFinalizeSale() const;
+
+    // The body of create_sale.php for this cart, built fresh on each call:
+    // the gross total, discount, surcharge and final amount, the lines, and
+    // one placeholder cash payment (the real payments go with the finish).
+    OrderedJson getSaleData(qint64 userId) const;
 
     // Adds the line, or adds its quantity to the line of the same product.
     // In credit mode a change above the available credit is refused, or left
     // to the credit-limit callback when one is set.
     void addItem(const SaleItem& item);
+    // Sets the quantity of the product's line; 0 or less removes the line.
+    // Refused when `availableStock` is given and the quantity is above it;
+    // then the credit check as for addItem. No line of the product: nothing.
+    void updateItemQuantity(qint64 productId, double quantity,
+                            std::optional<int> availableStock = std::nullopt);
+    void removeItem(qint64 productId);
+    // Clamped into 0 … the gross total of the moment.
+    void setDiscount(double amount);
+    // Clamped to 0 or more.
+    void setAdditionalAmount(double amount);
 
     void setFiadoMode(QVariantMap customer, QVariantMap credit);
     void clearFiadoMode();
+    // Empties the cart and leaves credit mode; the credit-limit callback stays.
+    void clearCart();
 
+    void setCurrentSaleId(qint64 saleId);
+    void setFinalizingSale(bool finalizing);
+
+    // Asked before a change in credit mode would exceed the available credit;
+    // the last one assigned is asked. Prefer setCreditLimitCallback from a
+    // screen, so that the cart stops asking it once the screen is gone.
     CreditLimitCallback creditLimitCallback;
+    // Registers `callback` on behalf of `owner`: once `owner` is destroyed the
+    // cart behaves as if no callback were set.
+    void setCreditLimitCallback(QObject* owner, CreditLimitCallback callback);
+    // Forgets the callback when `owner` is the one that registered it (a newer
+    // screen's registration stays).
+    void releaseCreditLimitCallback(QObject* owner);
+    bool hasCreditLimitCallback() const;
 
 private:
     void _forceAddItem(const SaleItem& item);
+    void _forceUpdateQuantity(qint64 productId, double quantity);
     void _recalculateTotal();
+    // A change of what the kept backend sale was created from: that sale no
+    // longer describes the cart.
+    void _cartContentChanged();
     // Whether `lines` may stand, asking the callback (which may run `apply`) when not.
     bool _passesCreditCheck(const QList<SaleItem>& lines, const std::function<void()>& apply);
 
@@ -54,7 +99,12 @@ private:
     double m_total = 0;
     double m_discount = 0;
     double m_additionalAmount = 0;
+    std::optional<qint64> m_currentSaleId;
+    bool m_isFinalizingSale = false;
     bool m_isFiadoMode = false;
     std::optional<QVariantMap> m_fiadoCustomer;
     std::optional<QVariantMap> m_customerCredit;
+    // Set when the callback was registered for an owner; null once it is gone.
+    QPointer<QObject> m_callbackOwner;
+    bool m_callbackHasOwner = false;
 };

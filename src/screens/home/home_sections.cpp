@@ -7,6 +7,7 @@
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "screens/profile/profile_content_widget.h"
+#include "screens/sales/sales_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_management_screen.h"
 
@@ -14,7 +15,7 @@ HomeSections HomeSections::defaults() {
     HomeSections sections;
     // PLACEHOLDERS for the areas not built yet: each replaces its page (and
     // models) here as it arrives.
-    sections.sales = [] { return new PlaceholderPage(QStringLiteral("Vendas")); };
+    sections.sales = [] { return new SalesScreen(); };
     sections.products = [](std::function<void()> onInnerTabChanged) {
         return new ProductsScreen(std::move(onInnerTabChanged));
     };

@@ -1,0 +1,151 @@
+#include "screens/sales/credit_limit_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "utils/money.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+
+QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                             .arg(name, fill, border));
+    return frame;
+}
+
+}  // namespace
+
+QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& value, const QColor& colour, bool bold,
+                                          QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; font-weight: 400; color: #424242; border: none;"),
+                               row));
+    line->addStretch(1);
+    QLabel* amount = plainLabel(value,
+                                QStringLiteral("font-size: 14px; font-weight: %1; color: %2; border: none;")
+                                    .arg(bold ? 700 : 500)
+                                    .arg(colour.name()),
+                                row);
+    amount->setObjectName(QStringLiteral("valueRowAmount"));
+    line->addWidget(amount);
+    row->setAccessibleName(label + QLatin1Char(' ') + value);
+    return row;
+}
+
+CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmount, double available,
+                                   QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("creditLimitSheet"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("creditLimitBody"));
+    body->setStyleSheet(QStringLiteral("#creditLimitBody { background: white; }"));
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(28, 28, 28, 20);
+    column->setSpacing(16);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(14);
+    QLabel* warning = iconLabel(QStringLiteral("warning"), AppTheme::warningOrange, 40, body);
+    head->addWidget(warning);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(plainLabel(QStringLiteral("Limite de Crédito"),
+                                 QStringLiteral("font-size: 22px; font-weight: 800; color: #212121;"), body));
+    titles->addWidget(plainLabel(QStringLiteral("Excedido"),
+                                 QStringLiteral("font-size: 16px; font-weight: 700; color: #E65100;"), body));
+    head->addLayout(titles, 1);
+    column->addLayout(head);
+
+    QFrame* customer = box(QStringLiteral("creditCustomerBox"), QStringLiteral("#E3F2FD"), QStringLiteral("#BBDEFB"), body);
+    auto* customerColumn = new QVBoxLayout(customer);
+    customerColumn->setContentsMargins(16, 12, 16, 12);
+    customerColumn->addWidget(
+        plainLabel(QStringLiteral("Cliente"), QStringLiteral("font-size: 13px; color: #1976D2; border: none;"), customer));
+    QLabel* name = plainLabel(customerName, QStringLiteral("font-size: 20px; font-weight: 800; color: #0D47A1; border: none;"),
+                              customer);
+    name->setObjectName(QStringLiteral("creditCustomerName"));
+    name->setWordWrap(true);
+    customerColumn->addWidget(name);
+    column->addWidget(customer);
+
+    QFrame* figures = box(QStringLiteral("creditFiguresBox"), QStringLiteral("#FAFAFA"), QStringLiteral("#EEEEEE"), body);
+    auto* figureColumn = new QVBoxLayout(figures);
+    figureColumn->setContentsMargins(16, 12, 16, 12);
+    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount), Qt::black, false, figures);
+    sale->setObjectName(QStringLiteral("creditSaleRow"));
+    figureColumn->addWidget(sale);
+    QWidget* credit = _buildValueRow(QStringLiteral("Crédito disponível:"), pointMoney(available),
+                                     AppTheme::successGreen, false, figures);
+    credit->setObjectName(QStringLiteral("creditAvailableRow"));
+    figureColumn->addWidget(credit);
+    figureColumn->addWidget(divider(figures, QColor(0xE0, 0xE0, 0xE0)));
+    QWidget* excess = _buildValueRow(QStringLiteral("Excesso:"), pointMoney(finalAmount - available),
+                                     AppTheme::failureRed, true, figures);
+    excess->setObjectName(QStringLiteral("creditExcessRow"));
+    figureColumn->addWidget(excess);
+    column->addWidget(figures);
+
+    QFrame* choices = box(QStringLiteral("creditChoicesBox"), QStringLiteral("#FFF8E1"), QStringLiteral("#FFE082"), body);
+    auto* choiceColumn = new QVBoxLayout(choices);
+    choiceColumn->setContentsMargins(16, 12, 16, 12);
+    choiceColumn->setSpacing(8);
+    choiceColumn->addWidget(plainLabel(QStringLiteral("O que você deseja fazer?"),
+                                       QStringLiteral("font-size: 15px; font-weight: 700; color: #212121; border: none;"),
+                                       choices));
+    auto choice = [choices, choiceColumn](const QString& icon, const QColor& colour, const QString& text) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(iconLabel(icon, colour, 18, choices), 0, Qt::AlignTop);
+        QLabel* label = plainLabel(text, QStringLiteral("font-size: 13px; color: #424242; border: none;"), choices);
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
+        choiceColumn->addLayout(row);
+    };
+    choice(QStringLiteral("check_circle"), AppTheme::warningOrange,
+           QStringLiteral("Continuar: Permite exceder o limite (sob sua responsabilidade)"));
+    choice(QStringLiteral("remove_shopping_cart"), QColor(0x61, 0x61, 0x61),
+           QStringLiteral("Remover itens: Cancela a adição e permite ajustar o carrinho"));
+    column->addWidget(choices);
+    column->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(28, 8, 28, 24);
+    buttons->setSpacing(12);
+    QPushButton* remove = createDialogButton(QStringLiteral("Remover Itens"), DialogButtonStyle::Outlined,
+                                             QColor(0x61, 0x61, 0x61), this);
+    remove->setObjectName(QStringLiteral("creditRemoveButton"));
+    remove->setIcon(AppIcons::icon(QStringLiteral("remove_shopping_cart"), QColor(0x61, 0x61, 0x61), 20));
+    remove->setMinimumHeight(48);
+    QPushButton* go = createDialogButton(QStringLiteral("Continuar Venda"), DialogButtonStyle::Filled,
+                                         AppTheme::warningOrange, this);
+    go->setObjectName(QStringLiteral("creditContinueButton"));
+    go->setIcon(AppIcons::icon(QStringLiteral("check_circle"), Qt::white, 20));
+    go->setMinimumHeight(48);
+    buttons->addWidget(remove, 1);
+    buttons->addWidget(go, 1);
+    outer->addLayout(buttons);
+    connect(remove, &QPushButton::clicked, this, [this] { closeWithResult(this, kRemove); });
+    connect(go, &QPushButton::clicked, this, [this] { closeWithResult(this, kContinue); });
+}

@@ -1,0 +1,157 @@
+#include "screens/sales/sale_adjustments.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "utils/money.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+
+QString prefill(double amount) { return amount > 0 ? money::formatDecimal(amount) : QString(); }
+
+}  // namespace
+
+double readSaleAmount(const QString& text) {
+    static const QRegularExpression decimal(
+        QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$"));
+    if (!decimal.match(text).hasMatch()) return 0;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+DiscountDialog::DiscountDialog(double total, double discount, double surcharge, Apply onApply, QWidget* parent)
+    : QWidget(parent), m_onApply(std::move(onApply)) {
+    setObjectName(QStringLiteral("discountDialog"));
+    setMinimumWidth(400);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(14);
+    column->addWidget(plainLabel(QStringLiteral("Desconto e Acréscimo"),
+                                 QStringLiteral("font-size: 19px; font-weight: 700; color: #212121;"), this));
+
+    auto makeField = [this](const QString& label, const QString& icon, const QString& name, double value) {
+        CustomTextField::Options options;
+        options.label = label;
+        options.hint = QStringLiteral("0,00");
+        options.prefixIcon = icon;
+        options.keyboardType = CustomTextField::KeyboardType::Decimal;
+        auto* field = new CustomTextField(options, this);
+        field->setObjectName(name);
+        field->setText(prefill(value));
+        return field;
+    };
+    m_discount = makeField(QStringLiteral("Desconto (R$)"), QStringLiteral("remove_circle_outline"),
+                           QStringLiteral("discountField"), discount);
+    m_surcharge = makeField(QStringLiteral("Acréscimo (R$)"), QStringLiteral("add_circle_outline"),
+                            QStringLiteral("surchargeField"), surcharge);
+    column->addWidget(m_discount);
+    column->addWidget(m_surcharge);
+
+    // Drawn once, from the texts present when the dialog opens.
+    auto* summary = new QFrame(this);
+    summary->setObjectName(QStringLiteral("discountSummary"));
+    summary->setStyleSheet(QStringLiteral("QFrame#discountSummary { background: #F5F5F5; border-radius: 10px; }"));
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(14, 10, 14, 10);
+    auto summaryRow = [summary, summaryColumn](const QString& caption, const QString& value, const QString& name,
+                                               bool strong) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(plainLabel(caption, QStringLiteral("font-size: 14px; color: #616161;"), summary));
+        row->addStretch(1);
+        QLabel* amount = plainLabel(value,
+                                    QStringLiteral("font-size: 14px; font-weight: %1; color: %2;")
+                                        .arg(strong ? 800 : 600)
+                                        .arg(strong ? QStringLiteral("#00C853") : QStringLiteral("#212121")),
+                                    summary);
+        amount->setObjectName(name);
+        row->addWidget(amount);
+        summaryColumn->addLayout(row);
+    };
+    summaryRow(QStringLiteral("Subtotal:"), pointMoney(total), QStringLiteral("discountSubtotal"), false);
+    summaryRow(QStringLiteral("Total Final:"),
+               pointMoney(total - readSaleAmount(m_discount->text()) + readSaleAmount(m_surcharge->text())),
+               QStringLiteral("discountFinal"), true);
+    column->addWidget(summary);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
+    cancel->setObjectName(QStringLiteral("discountCancel"));
+    QPushButton* apply = createDialogButton(QStringLiteral("Aplicar"), DialogButtonStyle::Filled, AppTheme::brandGreen, this);
+    apply->setObjectName(QStringLiteral("discountApply"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeWithFalse(this); });
+    auto applyNow = [this] {
+        if (m_onApply) m_onApply(m_discount->text(), m_surcharge->text());
+        closeWithTrue(this);
+    };
+    connect(apply, &QPushButton::clicked, this, applyNow);
+    connect(m_discount, &CustomTextField::returnPressed, this, applyNow);
+    connect(m_surcharge, &CustomTextField::returnPressed, this, applyNow);
+}
+
+QWidget* DiscountDialog::discountField() const { return m_discount->editor(); }
+
+NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("newSaleSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 8, 24, 24);
+    column->setSpacing(12);
+    QLabel* icon = iconLabel(QStringLiteral("shopping_cart"), AppTheme::warningOrange, 36, this);
+    icon->setFixedSize(72, 72);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: #FFF3E0; border-radius: 36px;"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel* title = plainLabel(QStringLiteral("Iniciar Nova Venda"),
+                               QStringLiteral("font-size: 20px; font-weight: 800; color: #212121;"), this);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    QLabel* text = plainLabel(QStringLiteral("Há itens no carrinho atual."),
+                              QStringLiteral("font-size: 15px; color: #616161;"), this);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    if (!fiadoCustomerName.isEmpty()) {
+        auto* fiado = new QFrame(this);
+        fiado->setObjectName(QStringLiteral("newSaleFiadoBox"));
+        fiado->setStyleSheet(QStringLiteral("QFrame#newSaleFiadoBox { background: #E3F2FD; border-radius: 10px; }"));
+        auto* row = new QHBoxLayout(fiado);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->addWidget(iconLabel(QStringLiteral("person"), QColor(0x19, 0x76, 0xD2), 20, fiado));
+        QLabel* name = plainLabel(QStringLiteral("Modo fiado: ") + fiadoCustomerName,
+                                  QStringLiteral("font-size: 14px; font-weight: 600; color: #0D47A1;"), fiado);
+        name->setObjectName(QStringLiteral("newSaleFiadoName"));
+        row->addWidget(name, 1);
+        column->addWidget(fiado);
+    }
+    QLabel* ask = plainLabel(QStringLiteral("O que deseja fazer?"),
+                             QStringLiteral("font-size: 15px; font-weight: 600; color: #424242;"), this);
+    ask->setAlignment(Qt::AlignCenter);
+    column->addWidget(ask);
+    QPushButton* clear = createDialogButton(QStringLiteral("Limpar e Iniciar Nova Venda"), DialogButtonStyle::Filled,
+                                            AppTheme::warningOrange, this);
+    clear->setObjectName(QStringLiteral("newSaleConfirm"));
+    clear->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 20));
+    clear->setMinimumHeight(48);
+    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), this);
+    cancel->setObjectName(QStringLiteral("newSaleCancel"));
+    cancel->setMinimumHeight(48);
+    column->addWidget(clear);
+    column->addWidget(cancel);
+    connect(clear, &QPushButton::clicked, this, [this] { closeWithTrue(this); });
+    connect(cancel, &QPushButton::clicked, this, [this] { closeWithFalse(this); });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class CustomTextField;
+
+// An amount typed for a discount or surcharge: a decimal number with a
+// point, optional sign and exponent, blanks around it allowed ("10.50",
+// "-2", "1e2"). Anything else, a comma included, and anything that is not a
+// finite number, reads as 0.
+double readSaleAmount(const QString& text);
+
+// "Desconto e Acréscimo": the discount and surcharge of the whole sale.
+// "Aplicar" hands both texts over and closes; "Cancelar" changes nothing.
+class DiscountDialog : public QWidget {
+    Q_OBJECT
+public:
+    using Apply = std::function<void(const QString& discount, const QString& surcharge)>;
+
+    DiscountDialog(double total, double discount, double surcharge, Apply onApply, QWidget* parent = nullptr);
+
+    QWidget* discountField() const;
+
+private:
+    Apply m_onApply;
+    CustomTextField* m_discount;
+    CustomTextField* m_surcharge;
+};
+
+// "Iniciar Nova Venda": asks before the cart is discarded. Closes with true
+// on "Limpar e Iniciar Nova Venda". A credit customer's name, when given,
+// is shown in a blue box.
+class NewSaleSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent = nullptr);
+};

@@ -1,0 +1,584 @@
+#include "screens/sales/sales_screen.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "models/sale_item.h"
+#include "providers/product_catalog.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "screens/common/page_context.h"
+#include "screens/sales/add_product_sheet.h"
+#include "screens/sales/credit_limit_sheet.h"
+#include "screens/sales/quantity_dialog.h"
+#include "screens/sales/sale_adjustments.h"
+#include "screens/sales/sale_messages.h"
+#include "screens/sales/sales_sidebar.h"
+#include "services/product_service.h"
+#include "utils/outcome.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/sale_item_card.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const char* kTag = "[SALES_SCREEN]";
+const QColor kMessageRed(0xD3, 0x2F, 0x2F);
+const QColor kBrightGreen(0x00, 0xE6, 0x76);
+const QColor kOrange(0xFF, 0x98, 0x00);
+
+// Runs a task nobody waits for; it keeps its failures to itself.
+void runDetached(QCoro::Task<> task) {
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(std::move(t));
+        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
+    };
+    auto running = run(std::move(task));
+    Q_UNUSED(running);
+}
+
+// What to ask the backend for when a line's product is not loaded: the
+// codes find it exactly, the name at least narrows the list.
+QString searchHintOf(const SaleItem& line) {
+    if (line.barcode && !line.barcode->isEmpty()) return *line.barcode;
+    if (line.sku && !line.sku->isEmpty()) return *line.sku;
+    return line.productName;
+}
+
+std::optional<SaleItem> lineOf(const QList<SaleItem>& lines, qint64 productId) {
+    for (const SaleItem& line : lines)
+        if (line.productId == productId) return line;
+    return std::nullopt;
+}
+
+int stockArgument(qint64 stock) {
+    return int(std::clamp<qint64>(stock, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QWidget* centredState(const QString& name, const QString& icon, int iconSize, const QString& title,
+                      const QString& hint, QLabel** hintLabel) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(iconLabel(icon, QColor(0xBD, 0xBD, 0xBD), iconSize, page), 0, Qt::AlignHCenter);
+    QLabel* titleLabel =
+        plainLabel(title, QStringLiteral("color: #757575; font-size: 18px; font-weight: 700;"), page);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(titleLabel);
+    if (!hint.isNull()) {
+        QLabel* hintText = plainLabel(hint, QStringLiteral("color: #9E9E9E; font-size: 14px;"), page);
+        hintText->setObjectName(name + QStringLiteral("Hint"));
+        hintText->setAlignment(Qt::AlignCenter);
+        column->addWidget(hintText);
+        if (hintLabel) *hintLabel = hintText;
+    }
+    column->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+SalesScreen::SalesScreen(QWidget* parent)
+    : QWidget(parent),
+      m_sales(provider<SalesProvider>()),
+      m_products(provider<ProductsProvider>()),
+      m_searchTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("salesScreen"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SalesSidebar(m_sales, this);
+    row->addWidget(m_sidebar);
+    row->addWidget(_buildMainContent(), 1);
+
+    m_searchTimer->setObjectName(QStringLiteral("cartSearchTimer"));
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(500);
+    connect(m_searchTimer, &QTimer::timeout, this,
+            [this] { _performSearch(m_pendingSearch); });
+
+    connect(m_sales, &ChangeNotifier::changed, this, &SalesScreen::_redraw);
+    connect(m_sidebar, &SalesSidebar::historyPressed, this, &SalesScreen::_openSalesHistory);
+    connect(m_sidebar, &SalesSidebar::discountPressed, this, &SalesScreen::_showDiscountDialog);
+    connect(m_sidebar, &SalesSidebar::fiadoTogglePressed, this, &SalesScreen::_toggleFiadoMode);
+    connect(m_sidebar, &SalesSidebar::clearCartPressed, this, &SalesScreen::_startNewSale);
+    connect(m_sidebar, &SalesSidebar::newSalePressed, this, &SalesScreen::_startNewSale);
+    connect(m_sidebar, &SalesSidebar::finishPressed, this, [this] {
+        if (m_sales->canFinalizeSale() && !m_sales->isFinalizingSale()) _finalizeSale();
+    });
+    _redraw();
+
+    QPointer<SalesScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->_afterFirstFrame();
+    });
+}
+
+SalesScreen::~SalesScreen() {
+    m_searchTimer->stop();
+    // The cart outlives this screen: it must not ask a sheet of a screen
+    // that is gone (a newer screen's registration stays).
+    m_sales->releaseCreditLimitCallback(this);
+}
+
+void SalesScreen::setSearchDelay(int ms) { m_searchTimer->setInterval(ms); }
+
+QWidget* SalesScreen::_buildMainContent() {
+    auto* main = new QWidget(this);
+    main->setObjectName(QStringLiteral("salesCartArea"));
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+
+    auto* search = new QLineEdit(main);
+    search->setObjectName(QStringLiteral("cartSearchField"));
+    search->setPlaceholderText(QStringLiteral("Buscar: Letras (nome) ou Números (SKU/EAN)..."));
+    search->setClearButtonEnabled(true);
+    search->setFixedHeight(44);
+    search->addAction(AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20),
+                      QLineEdit::LeadingPosition);
+    search->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 10px; padding: 0 8px; background: white;"
+        " font-size: 14px; }"
+        "QLineEdit:focus { border: 2px solid #00C853; }"));
+    // The clear button emits textEdited with an empty text too.
+    connect(search, &QLineEdit::textEdited, this, &SalesScreen::_onSearchEdited);
+    column->addWidget(search);
+    m_searchEdit = search;
+
+    m_cartStates = new QStackedWidget(main);
+    m_cartStates->setObjectName(QStringLiteral("cartStates"));
+    m_cartScroll = new QScrollArea(m_cartStates);
+    m_cartScroll->setObjectName(QStringLiteral("cartList"));
+    m_cartScroll->setFrameShape(QFrame::NoFrame);
+    m_cartScroll->setWidgetResizable(true);
+    m_cartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* listBody = new QWidget;
+    listBody->setObjectName(QStringLiteral("cartListBody"));
+    listBody->setStyleSheet(QStringLiteral("#cartListBody { background: transparent; }"));
+    m_cartScroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_cardColumn = new QVBoxLayout(listBody);
+    m_cardColumn->setContentsMargins(0, 0, 0, 80);  // room above the floating button
+    m_cardColumn->setSpacing(8);
+    m_cardColumn->addStretch(1);
+    m_cartScroll->setWidget(listBody);
+    m_cartStates->addWidget(m_cartScroll);
+
+    m_cartStates->addWidget(centredState(QStringLiteral("cartNoResults"), QStringLiteral("search_off"), 64,
+                                         QStringLiteral("Nenhum item encontrado"), QString(""), &m_noResultsHint));
+    m_emptyFull = centredState(QStringLiteral("cartEmpty"), QStringLiteral("shopping_cart"), 80,
+                               QStringLiteral("Nenhum item adicionado"),
+                               QStringLiteral("Busque ou escaneie itens para adicionar"), nullptr);
+    m_cartStates->addWidget(m_emptyFull);
+    m_emptySmall = centredState(QStringLiteral("cartEmptySmall"), QStringLiteral("shopping_cart"), 32,
+                                QStringLiteral("Carrinho vazio"), QString(), nullptr);
+    m_cartStates->addWidget(m_emptySmall);
+    column->addWidget(m_cartStates, 1);
+
+    m_addButton = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
+                                  QStringLiteral("Adicionar Produto"), main);
+    m_addButton->setObjectName(QStringLiteral("addProductButton"));
+    m_addButton->setToolTip(QStringLiteral("Adicionar produto ao carrinho"));
+    m_addButton->setCursor(Qt::PointingHandCursor);
+    m_addButton->setFixedHeight(52);
+    m_addButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00C853; color: white; border: none; border-radius: 16px; padding: 0 22px;"
+        " font-size: 15px; font-weight: 700; }"
+        "QPushButton:hover { background: #00B64B; }"
+        "QPushButton:focus { border: 3px solid #1B5E20; }"));
+    m_addButton->adjustSize();
+    connect(m_addButton, &QPushButton::clicked, this, &SalesScreen::_showAddProductDialog);
+    main->installEventFilter(this);
+    m_cartArea = main;
+    return main;
+}
+
+bool SalesScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cartArea && event->type() == QEvent::Resize) {
+        // The floating button rests at the lower right of the cart area.
+        m_addButton->adjustSize();
+        m_addButton->move(m_cartArea->width() - m_addButton->width() - 24,
+                          m_cartArea->height() - m_addButton->height() - 24);
+        m_addButton->raise();
+        _redrawCart();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SalesScreen::_afterFirstFrame() {
+    if (!isStillShown(this)) return;
+    QPointer<SalesScreen> self(this);
+    m_sales->setCreditLimitCallback(this, [self](double finalAmount, double available, std::function<void()> go,
+                                                 std::function<void()> stop) {
+        if (!self) {
+            stop();
+            return;
+        }
+        self->_showCreditLimitExceededDialog(finalAmount, available, std::move(go), std::move(stop));
+    });
+    if (m_sales->isFiadoMode() && m_sales->fiadoCustomer()) {
+        const QString name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
+        const double available = m_sales->customerCredit()
+                                     ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
+                                     : 0.0;
+        sale_messages::showFiadoNotice(this, name, available);
+    } else {
+        qDebug().noquote() << "ℹ️" << kTag << "Venda normal: modo fiado inativo";
+    }
+}
+
+void SalesScreen::_redraw() {
+    m_sidebar->refresh();
+    _redrawCart();
+}
+
+void SalesScreen::_redrawCart() {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    if (lines.isEmpty()) {
+        // Little height left (a small window): only the small notice fits.
+        m_cartStates->setCurrentWidget(m_cartStates->height() < 200 && m_cartStates->height() > 0 ? m_emptySmall
+                                                                                                 : m_emptyFull);
+        for (SaleItemCard* card : m_cards) card->deleteLater();
+        m_cards.clear();
+        return;
+    }
+    std::vector<int> shown;
+    if (m_searchText.isEmpty()) {
+        for (int i = 0; i < int(lines.size()); ++i) shown.push_back(i);
+    } else {
+        const SaleSearch search(m_searchText);
+        for (int i = 0; i < int(lines.size()); ++i)
+            if (search.matches(lines[i].productName, lines[i].sku, lines[i].barcode)) shown.push_back(i);
+    }
+    if (shown.empty()) {
+        m_noResultsHint->setText(SaleSearch::isLettersOnly(m_searchText)
+                                     ? QStringLiteral("Use letras para buscar por nome")
+                                     : QStringLiteral("Use números para buscar por SKU ou EAN"));
+        m_cartStates->setCurrentWidget(m_cartStates->widget(1));
+        return;
+    }
+    while (m_cards.size() > shown.size()) {
+        m_cards.back()->deleteLater();
+        m_cards.pop_back();
+    }
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int position = shown[k];
+        const SaleItem& line = lines[position];
+        const SaleItemCard::Line view{.productName = line.productName,
+                                      .photoPath = line.photoPath,
+                                      .unitPrice = line.unitPrice,
+                                      .quantity = int(line.quantity),
+                                      .totalPrice = line.quantity * line.unitPrice,
+                                      .sku = line.sku};
+        auto increase = [this, position] { runDetached(_increaseQuantity(position)); };
+        auto decrease = [this, position] { _decreaseQuantity(position); };
+        auto remove = [this, position] { _removeItem(position); };
+        auto edit = [this, position] { _editQuantity(position); };
+        if (k == m_cards.size()) {
+            auto* card = new SaleItemCard(view, increase, decrease, remove, edit);
+            m_cardColumn->insertWidget(int(k), card);
+            m_cards.push_back(card);
+        } else {
+            m_cards[k]->setLine(view);
+            m_cards[k]->setActions(increase, decrease, remove, edit);
+        }
+        m_cards[k]->setProperty("cartPosition", position);
+        m_cards[k]->setHighlighted(m_highlighted == position);
+    }
+    m_cartStates->setCurrentWidget(m_cartScroll);
+}
+
+void SalesScreen::_onSearchEdited(const QString& text) {
+    m_searchTimer->stop();
+    if (text.size() >= 2) {
+        m_pendingSearch = text;
+        m_searchTimer->start();
+        return;
+    }
+    m_searchText.clear();
+    m_highlighted.reset();
+    _redrawCart();
+}
+
+void SalesScreen::_performSearch(const QString& text) {
+    if (!isStillShown(this)) return;
+    const Outcome<void> done = attemptNow([&] {
+        m_searchText = text.toLower();
+        if (m_searchText.isEmpty()) {
+            m_highlighted.reset();
+        } else {
+            const SaleSearch search(m_searchText);
+            const QList<SaleItem> lines = m_sales->saleItems();
+            m_highlighted.reset();
+            for (int i = 0; i < int(lines.size()); ++i) {
+                if (search.matches(lines[i].productName, lines[i].sku, lines[i].barcode)) {
+                    m_highlighted = i;
+                    break;
+                }
+            }
+        }
+        _redrawCart();
+    });
+    if (!done.ok()) showErrorMessage(this, QStringLiteral("Erro ao buscar produtos: ") + done.error());
+}
+
+QCoro::Task<std::optional<Product>> SalesScreen::_findProduct(qint64 productId, QString hint) {
+    for (const Product& product : m_products->products())
+        if (product.id == productId) co_return product;
+    // Only part of the catalogue may be loaded (a page of 50 after a sale):
+    // the backend decides before the seller is told anything.
+    qDebug().noquote() << "🔍" << kTag << "Produto" << productId << "fora da lista carregada; buscando no servidor";
+    const QList<Product> found = co_await ProductService::instance().searchProducts(hint);
+    for (const Product& product : found)
+        if (product.id == productId) co_return product;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SalesScreen::_increaseQuantity(int position) {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    if (position < 0 || position >= lines.size()) co_return;
+    const SaleItem line = lines[position];
+    QPointer<SalesScreen> self(this);
+    const QString hint = searchHintOf(line);
+    const std::optional<Product> product = co_await _findProduct(line.productId, hint);
+    if (!self) co_return;
+    if (!product) {
+        qWarning().noquote() << "❌" << kTag << "Produto não encontrado:" << line.productId;
+        sale_messages::showFloating(this, QStringLiteral("error_outline"), QStringLiteral("Produto não encontrado"),
+                                    kMessageRed, 4000);
+        co_return;
+    }
+    // The cart may have changed while the backend was asked.
+    const std::optional<SaleItem> current = lineOf(m_sales->saleItems(), line.productId);
+    if (!current) co_return;
+    const double quantity = current->quantity + 1;
+    if (quantity > double(product->stockQuantity)) {
+        sale_messages::showInsufficientStock(this, product->name, product->stockQuantity, qint64(quantity));
+        co_return;
+    }
+    m_sales->updateItemQuantity(line.productId, quantity, stockArgument(product->stockQuantity));
+}
+
+void SalesScreen::_decreaseQuantity(int position) {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    if (position < 0 || position >= lines.size()) return;
+    const SaleItem& line = lines[position];
+    if (line.quantity > 1) m_sales->updateItemQuantity(line.productId, line.quantity - 1);
+}
+
+void SalesScreen::_removeItem(int position) {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    if (position < 0 || position >= lines.size()) return;
+    m_sales->removeItem(lines[position].productId);
+}
+
+void SalesScreen::_editQuantity(int position) {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    if (position < 0 || position >= lines.size()) return;
+    QPointer<SalesScreen> self(this);
+    auto* dialog = new QuantityDialog(lines[position], [self, position](QString text) -> QCoro::Task<bool> {
+        if (!self) co_return true;
+        co_return co_await self->_updateQuantityFromDialog(position, std::move(text));
+    });
+    DialogOptions options;
+    options.objectName = QStringLiteral("quantityDialogRoute");
+    options.focus = dialog->field();
+    openDialog(dialog, options, this);
+}
+
+QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString text) {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    if (position < 0 || position >= lines.size()) co_return true;
+    const SaleItem line = lines[position];
+    const std::optional<qint64> quantity = QuantityDialog::readQuantity(text);
+    if (!quantity) {
+        sale_messages::showFloating(this, QStringLiteral("error"),
+                                    QStringLiteral("Digite uma quantidade válida (maior que 0)"), kMessageRed, 4000);
+        co_return true;
+    }
+    QPointer<SalesScreen> self(this);
+    const QString hint = searchHintOf(line);
+    const std::optional<Product> product = co_await _findProduct(line.productId, hint);
+    if (!self) co_return true;
+    if (!product) {
+        // The dialog stays open: the seller may cancel or try again.
+        qWarning().noquote() << "❌" << kTag << "Produto não encontrado:" << line.productId;
+        sale_messages::showFloating(this, QStringLiteral("error_outline"), QStringLiteral("Produto não encontrado"),
+                                    kMessageRed, 4000);
+        co_return false;
+    }
+    if (*quantity > product->stockQuantity) {
+        sale_messages::showInsufficientStock(this, product->name, product->stockQuantity, *quantity);
+        co_return true;
+    }
+    m_sales->updateItemQuantity(line.productId, double(*quantity), stockArgument(product->stockQuantity));
+    sale_messages::showFloating(this, QStringLiteral("check_circle"),
+                                QStringLiteral("Quantidade atualizada para ") + QString::number(*quantity),
+                                kBrightGreen, 2000);
+    co_return true;
+}
+
+void SalesScreen::_showAddProductDialog() {
+    QPointer<SalesScreen> self(this);
+    auto* sheet = new AddProductSheet(
+        [self](QList<QPair<Product, int>> chosen) {
+            if (self) self->addChosenProducts(chosen);
+        },
+        m_sheetSearchDelay);
+    BottomSheetOptions options;
+    options.initialHeightFraction = 0.9;
+    options.minHeightFraction = 0.5;
+    options.maxHeightFraction = 0.95;
+    options.showDragHandle = true;
+    options.topCornerRadius = 24;
+    options.objectName = QStringLiteral("addProductSheetRoute");
+    options.focus = sheet->searchField();
+    openModalBottomSheet(sheet, options, this);
+}
+
+void SalesScreen::addChosenProducts(const QList<QPair<Product, int>>& chosen) {
+    int units = 0;
+    for (const auto& [product, quantity] : chosen)
+        for (int i = 0; i < quantity; ++i)
+            if (_addProductToSaleQuietly(product)) ++units;
+    if (units > 0 && isStillShown(this)) sale_messages::showProductsAdded(this, units, int(chosen.size()));
+}
+
+bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
+    if (product.stockQuantity <= 0 || !product.id) return false;
+    const std::optional<SaleItem> line = lineOf(m_sales->saleItems(), *product.id);
+    if (line && line->quantity + 1 > double(product.stockQuantity)) return false;
+    m_sales->addItem(SaleItem{.productId = *product.id,
+                              .productName = product.name,
+                              .unitPrice = product.salePrice,
+                              .quantity = 1,
+                              .photoPath = product.photoPath,
+                              .barcode = product.barcode,
+                              .sku = product.sku});
+    return true;
+}
+
+void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double available,
+                                                 std::function<void()> onContinue, std::function<void()> onCancel) {
+    QString name;
+    if (m_sales->fiadoCustomer()) name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
+    if (name.isEmpty()) name = QStringLiteral("Cliente");
+    auto run = [](QPointer<SalesScreen> self, QWidget* sheet, double excess, std::function<void()> go,
+                  std::function<void()> stop) -> QCoro::Task<> {
+        BottomSheetOptions options;
+        options.barrierDismissible = false;
+        options.initialHeightFraction = 1.0;
+        options.minHeightFraction = 1.0;
+        options.maxHeightFraction = 1.0;
+        options.topCornerRadius = 24;
+        options.objectName = QStringLiteral("creditLimitSheetRoute");
+        const std::optional<QString> choice = co_await showModalBottomSheet<QString>(sheet, options, self);
+        if (choice == CreditLimitSheet::kContinue) {
+            go();
+            if (self) sale_messages::showCreditExceeded(self, excess);
+        } else {
+            stop();
+        }
+    };
+    auto* sheet = new CreditLimitSheet(name, finalAmount, available);
+    runDetached(run(this, sheet, finalAmount - available, std::move(onContinue), std::move(onCancel)));
+}
+
+void SalesScreen::_toggleFiadoMode() {
+    auto run = [](QPointer<SalesScreen> self) -> QCoro::Task<> {
+        if (self->m_sales->isFiadoMode()) {
+            AlertDialogSpec spec;
+            spec.title = QStringLiteral("Desativar Modo Fiado?");
+            spec.message = QStringLiteral("Tem certeza que deseja desativar o modo fiado?\n\n"
+                                          "Os itens no carrinho serão mantidos, mas a venda não será mais "
+                                          "associada ao cliente.");
+            spec.icon = QStringLiteral("warning");
+            spec.iconColour = kOrange;
+            spec.actions = {DialogAction{.text = QStringLiteral("Cancelar"), .result = false},
+                            DialogAction{.text = QStringLiteral("Desativar"),
+                                         .result = true,
+                                         .style = DialogButtonStyle::Filled,
+                                         .colour = kOrange}};
+            DialogOptions options;
+            options.objectName = QStringLiteral("fiadoOffDialog");
+            const std::optional<bool> off = co_await showAlertDialog<bool>(spec, options, self);
+            if (off != true || !self) co_return;
+            self->m_sales->clearFiadoMode();
+            showSnackBar(self, QStringLiteral("Modo fiado desativado"), kOrange, 4000);
+            co_return;
+        }
+        AlertDialogSpec spec;
+        spec.title = QStringLiteral("Modo Fiado");
+        spec.message = QStringLiteral(
+            "Para ativar o modo fiado, acesse a tela de Clientes e selecione um cliente com crédito disponível.\n\n"
+            "Você também pode usar a opção \"Cliente\" no menu de vendas para selecionar rapidamente.");
+        spec.icon = QStringLiteral("info");
+        spec.iconColour = QColor(0x19, 0x76, 0xD2);
+        spec.actions = {DialogAction{.text = QStringLiteral("Entendi"), .result = true}};
+        DialogOptions options;
+        options.objectName = QStringLiteral("fiadoInfoDialog");
+        co_await showAlertDialog<bool>(spec, options, self);
+    };
+    runDetached(run(this));
+}
+
+void SalesScreen::_showDiscountDialog() {
+    if (m_sales->saleItems().isEmpty()) return;
+    QPointer<SalesScreen> self(this);
+    auto* dialog = new DiscountDialog(m_sales->total(), m_sales->discount(), m_sales->additionalAmount(),
+                                      [self](const QString& discount, const QString& surcharge) {
+                                          if (!self) return;
+                                          self->m_sales->setDiscount(readSaleAmount(discount));
+                                          self->m_sales->setAdditionalAmount(readSaleAmount(surcharge));
+                                      });
+    DialogOptions options;
+    options.objectName = QStringLiteral("discountDialogRoute");
+    options.focus = dialog->discountField();
+    openDialog(dialog, options, this);
+}
+
+void SalesScreen::_startNewSale() {
+    if (m_sales->saleItems().isEmpty()) return;
+    const bool wasFiado = m_sales->isFiadoMode();
+    QString name;
+    if (m_sales->fiadoCustomer()) name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
+    auto run = [](QPointer<SalesScreen> self, bool wasFiado, QString name) -> QCoro::Task<> {
+        BottomSheetOptions options;
+        options.showDragHandle = true;
+        options.objectName = QStringLiteral("newSaleSheetRoute");
+        options.maxWidth = 560;
+        auto* sheet = new NewSaleSheet(wasFiado ? name : QString());
+        const std::optional<bool> clear = co_await showModalBottomSheet<bool>(sheet, options, self);
+        if (clear != true || !self) co_return;
+        self->m_sales->clearCart();
+        if (!wasFiado) {
+            sale_messages::showTwoLines(self, QStringLiteral("newSaleMessage"), QStringLiteral("shopping_cart"),
+                                        QStringLiteral("Nova venda iniciada!"), QString(), AppTheme::brandGreen,
+                                        4000);
+        } else {
+            sale_messages::showTwoLines(
+                self, QStringLiteral("newSaleMessage"), QStringLiteral("shopping_cart"),
+                QStringLiteral("Nova venda normal iniciada!"),
+                name.isEmpty() ? QStringLiteral("Saiu do modo fiado")
+                               : QStringLiteral("Saiu do modo fiado (") + name + QLatin1Char(')'),
+                AppTheme::brandGreen, 3000);
+        }
+    };
+    runDetached(run(this, wasFiado, name));
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "models/product.h"
+
+class ProductsProvider;
+class QAbstractAnimation;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class SaleItemCard;
+class SalesProvider;
+class SalesSidebar;
+
+// The point of sale "Ponto de Venda", the "Vendas" section of the main
+// window: the sidebar with the totals and every action of a sale, and the
+// cart as line cards under a search field. It redraws whenever the cart
+// model notifies and keeps its own search state. Built once per main window.
+class SalesScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SalesScreen(QWidget* parent = nullptr);
+    ~SalesScreen() override;
+
+    // The cart search's delay (500 ms); tests shorten it.
+    void setSearchDelay(int ms);
+    // The delay the add-product sheet gets for its search (500 ms).
+    void setSheetSearchDelay(int ms) { m_sheetSearchDelay = ms; }
+
+    // Hands the chosen products of the add-product sheet to the cart, one
+    // unit at a time, then reports what went in.
+    void addChosenProducts(const QList<QPair<Product, int>>& chosen);
+
+signals:
+    // The primary button ("Finalizar Venda" / "Salvar Venda Fiada") was
+    // pressed while the cart could be finished.
+    void finishRequested();
+
+protected:
+    // Finishing the sale: the hook that the finish flow fills in
+    // (sales_screen_finish.cpp). The default only announces finishRequested().
+    virtual void _finalizeSale();
+    // "Histórico de Vendas": opens the sales history page (same file).
+    virtual void _openSalesHistory();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* _buildMainContent();
+    void _redraw();
+    void _redrawCart();
+    void _onSearchEdited(const QString& text);
+    void _performSearch(const QString& text);
+    void _clearSearch();
+
+    QCoro::Task<> _increaseQuantity(int position);
+    void _decreaseQuantity(int position);
+    void _removeItem(int position);
+    void _editQuantity(int position);
+    // Tests and applies the dialog's text; true when the dialog may close.
+    QCoro::Task<bool> _updateQuantityFromDialog(int position, QString text);
+    // The product of a cart line: the loaded list first, else the backend.
+    QCoro::Task<std::optional<Product>> _findProduct(qint64 productId, QString hint);
+
+    void _showAddProductDialog();
+    bool _addProductToSaleQuietly(const Product& product);
+    void _showCreditLimitExceededDialog(double finalAmount, double available, std::function<void()> onContinue,
+                                        std::function<void()> onCancel);
+    void _toggleFiadoMode();
+    void _showDiscountDialog();
+    void _startNewSale();
+    void _afterFirstFrame();
+
+    SalesProvider* m_sales;
+    ProductsProvider* m_products;
+    SalesSidebar* m_sidebar = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QTimer* m_searchTimer = nullptr;
+    QString m_pendingSearch;  // as typed, for the delayed search
+    QString m_searchText;  // lower case; empty: no search
+    std::optional<int> m_highlighted;
+    QStackedWidget* m_cartStates = nullptr;
+    QScrollArea* m_cartScroll = nullptr;
+    QVBoxLayout* m_cardColumn = nullptr;
+    std::vector<SaleItemCard*> m_cards;
+    QLabel* m_noResultsHint = nullptr;
+    QWidget* m_emptyFull = nullptr;
+    QWidget* m_emptySmall = nullptr;
+    QWidget* m_cartArea = nullptr;
+    QPushButton* m_addButton = nullptr;
+    int m_sheetSearchDelay = 500;
+};

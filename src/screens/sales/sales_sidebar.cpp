@@ -1,0 +1,338 @@
+#include "screens/sales/sales_sidebar.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSequentialAnimationGroup>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "providers/sales_provider.h"
+#include "utils/money.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/labels.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const QColor kGrey(0xBD, 0xBD, 0xBD);
+const QColor kBlue(0x19, 0x76, 0xD2);
+const QColor kPurple(0x7B, 0x1F, 0xA2);
+
+QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+
+QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                             .arg(name, fill, border));
+    return frame;
+}
+
+}  // namespace
+
+SidebarActionButton::SidebarActionButton(const QColor& colour, const QString& icon, const QString& label,
+                                         QWidget* parent)
+    : QPushButton(parent), m_colour(colour), m_icon(icon) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(46);
+    setAccessibleName(label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 10, 6);
+    row->setSpacing(12);
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setFixedSize(22, 22);
+    m_text = plainLabel(label, QString(), this);
+    m_chevron = new QLabel(this);
+    m_chevron->setFixedSize(18, 18);
+    for (QWidget* w : {static_cast<QWidget*>(m_iconLabel), static_cast<QWidget*>(m_text),
+                       static_cast<QWidget*>(m_chevron)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_iconLabel);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_chevron);
+    setStyleSheet(QStringLiteral("SidebarActionButton { background: white; border: 1px solid #EEEEEE;"
+                                 " border-radius: 10px; text-align: left; }"
+                                 "SidebarActionButton:hover { background: #FAFAFA; }"
+                                 "SidebarActionButton:focus { border: 2px solid #00C853; }"));
+    applyLook();
+}
+
+void SidebarActionButton::setLabel(const QString& label) {
+    m_text->setText(label);
+    setAccessibleName(label);
+}
+
+QString SidebarActionButton::label() const { return m_text->text(); }
+
+void SidebarActionButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) applyLook();
+    QPushButton::changeEvent(event);
+}
+
+void SidebarActionButton::applyLook() {
+    const bool on = isEnabled();
+    const QColor colour = on ? m_colour : kGrey;
+    m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, colour, 22, devicePixelRatioF()));
+    m_text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
+                              .arg(on ? QStringLiteral("#212121") : QStringLiteral("#9E9E9E")));
+    m_chevron->setPixmap(on ? AppIcons::pixmap(QStringLiteral("chevron_right"), QColor(0x9E, 0x9E, 0x9E), 18,
+                                               devicePixelRatioF())
+                            : QPixmap());
+}
+
+QString SalesSidebar::lineCountText(int lines) {
+    return QString::number(lines) + (lines == 1 ? QStringLiteral(" item") : QStringLiteral(" itens"));
+}
+
+SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(parent), m_sales(sales) {
+    setObjectName(QStringLiteral("salesSidebar"));
+    setFixedWidth(320);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#salesSidebar { background: white; border-right: 1px solid #E0E0E0; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("salesSidebarBody"));
+    body->setStyleSheet(QStringLiteral("#salesSidebarBody { background: white; }"));
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    // 1. Header and total.
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    heading->addWidget(iconLabel(QStringLiteral("point_of_sale"), AppTheme::brandGreen, 28, body));
+    heading->addWidget(plainLabel(QStringLiteral("Ponto de Venda"),
+                                  QStringLiteral("font-size: 20px; font-weight: 800; color: #212121;"), body),
+                       1);
+    column->addLayout(heading);
+    QFrame* totalBox = box(QStringLiteral("saleTotalBox"), QStringLiteral("#00C853"), QStringLiteral("#00C853"), body);
+    auto* totalColumn = new QVBoxLayout(totalBox);
+    totalColumn->setContentsMargins(16, 14, 16, 14);
+    totalColumn->setSpacing(2);
+    totalColumn->addWidget(plainLabel(QStringLiteral("TOTAL DA VENDA"),
+                                      QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px;"
+                                                     " font-weight: 700; border: none;"),
+                                      totalBox));
+    m_total = plainLabel(QString(), QStringLiteral("color: white; font-size: 30px; font-weight: 800; border: none;"),
+                         totalBox);
+    m_total->setObjectName(QStringLiteral("saleTotal"));
+    totalColumn->addWidget(m_total);
+    m_count = plainLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 13px; border: none;"),
+                         totalBox);
+    m_count->setObjectName(QStringLiteral("saleLineCount"));
+    totalColumn->addWidget(m_count);
+    column->addWidget(totalBox);
+
+    // 2. Discount and surcharge.
+    m_adjustments = box(QStringLiteral("adjustmentsBox"), QStringLiteral("#FAFAFA"), QStringLiteral("#EEEEEE"), body);
+    auto* adjustColumn = new QVBoxLayout(m_adjustments);
+    adjustColumn->setContentsMargins(14, 10, 14, 10);
+    adjustColumn->setSpacing(6);
+    auto adjustmentRow = [this, adjustColumn](const QString& caption, const QString& name, const QColor& colour,
+                                              QLabel** value) {
+        auto* row = new QWidget(m_adjustments);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(plainLabel(caption, QStringLiteral("color: #616161; font-size: 14px; border: none;"), row));
+        line->addStretch(1);
+        *value = plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;")
+                                           .arg(colour.name()),
+                            row);
+        (*value)->setObjectName(name);
+        line->addWidget(*value);
+        adjustColumn->addWidget(row);
+        return row;
+    };
+    m_discountRow = adjustmentRow(QStringLiteral("Desconto:"), QStringLiteral("saleDiscount"), AppTheme::failureRed,
+                                  &m_discount);
+    m_surchargeRow = adjustmentRow(QStringLiteral("Acréscimo:"), QStringLiteral("saleSurcharge"),
+                                   AppTheme::successGreen, &m_surcharge);
+    column->addWidget(m_adjustments);
+
+    // 3. Credit-mode box, blinking while shown.
+    m_fiadoBox = box(QStringLiteral("fiadoBox"), QStringLiteral("#E3F2FD"), QStringLiteral("#1976D2"), body);
+    auto* fiadoColumn = new QVBoxLayout(m_fiadoBox);
+    fiadoColumn->setContentsMargins(14, 10, 14, 10);
+    fiadoColumn->setSpacing(4);
+    auto* fiadoHead = new QHBoxLayout;
+    fiadoHead->addWidget(iconLabel(QStringLiteral("credit_card"), kBlue, 20, m_fiadoBox));
+    fiadoHead->addWidget(plainLabel(QStringLiteral("MODO FIADO ATIVO"),
+                                    QStringLiteral("color: #1976D2; font-size: 13px; font-weight: 800; border: none;"),
+                                    m_fiadoBox),
+                         1);
+    fiadoColumn->addLayout(fiadoHead);
+    m_fiadoName = plainLabel(QString(), QStringLiteral("color: #0D47A1; font-size: 14px; font-weight: 700; border: none;"),
+                             m_fiadoBox);
+    m_fiadoName->setObjectName(QStringLiteral("fiadoBoxName"));
+    m_fiadoName->setWordWrap(true);
+    m_fiadoName->setMaximumHeight(m_fiadoName->fontMetrics().lineSpacing() * 2 + 6);  // two lines at most
+    fiadoColumn->addWidget(m_fiadoName);
+    m_fiadoCredit = plainLabel(QString(), QStringLiteral("color: #1976D2; font-size: 13px; border: none;"), m_fiadoBox);
+    m_fiadoCredit->setObjectName(QStringLiteral("fiadoBoxCredit"));
+    fiadoColumn->addWidget(m_fiadoCredit);
+    m_fiadoOpacity = new QGraphicsOpacityEffect(m_fiadoBox);
+    m_fiadoOpacity->setOpacity(1.0);
+    m_fiadoBox->setGraphicsEffect(m_fiadoOpacity);
+    auto* blink = new QSequentialAnimationGroup(this);
+    for (const auto& [from, to] : {std::pair{1.0, 0.4}, std::pair{0.4, 1.0}}) {
+        auto* step = new QVariantAnimation(blink);
+        step->setStartValue(from);
+        step->setEndValue(to);
+        step->setDuration(1000);
+        step->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(step, &QVariantAnimation::valueChanged, m_fiadoOpacity,
+                [this](const QVariant& v) { m_fiadoOpacity->setOpacity(v.toReal()); });
+        blink->addAnimation(step);
+    }
+    blink->setLoopCount(-1);
+    m_blink = blink;
+    column->addWidget(m_fiadoBox);
+
+    // 4. Actions between dividers.
+    column->addWidget(divider(body, QColor(0xEE, 0xEE, 0xEE)));
+    m_history = new SidebarActionButton(kPurple, QStringLiteral("history"), QStringLiteral("Histórico de Vendas"), body);
+    m_history->setObjectName(QStringLiteral("historyButton"));
+    m_discountButton = new SidebarActionButton(AppTheme::warningOrange, QStringLiteral("local_offer"),
+                                               QStringLiteral("Desconto/Acréscimo"), body);
+    m_discountButton->setObjectName(QStringLiteral("discountButton"));
+    m_fiadoToggle = new SidebarActionButton(kBlue, QStringLiteral("credit_card"), QStringLiteral("Ativar Modo Fiado"),
+                                            body);
+    m_fiadoToggle->setObjectName(QStringLiteral("fiadoToggleButton"));
+    m_clear = new SidebarActionButton(AppTheme::failureRed, QStringLiteral("remove_shopping_cart"),
+                                      QStringLiteral("Limpar Carrinho"), body);
+    m_clear->setObjectName(QStringLiteral("clearCartButton"));
+    for (SidebarActionButton* b : {m_history, m_discountButton, m_fiadoToggle, m_clear}) column->addWidget(b);
+    column->addWidget(divider(body, QColor(0xEE, 0xEE, 0xEE)));
+    connect(m_history, &QPushButton::clicked, this, &SalesSidebar::historyPressed);
+    connect(m_discountButton, &QPushButton::clicked, this, &SalesSidebar::discountPressed);
+    connect(m_fiadoToggle, &QPushButton::clicked, this, &SalesSidebar::fiadoTogglePressed);
+    connect(m_clear, &QPushButton::clicked, this, &SalesSidebar::clearCartPressed);
+
+    column->addStretch(1);
+
+    // 5. Finishing block.
+    m_cartCountBox = box(QStringLiteral("cartCountBox"), QStringLiteral("#F1F8E9"), QStringLiteral("#C8E6C9"), body);
+    auto* countRow = new QHBoxLayout(m_cartCountBox);
+    countRow->setContentsMargins(12, 8, 12, 8);
+    countRow->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::brandGreen, 20, m_cartCountBox));
+    m_cartCount = plainLabel(QString(), QStringLiteral("color: #1B5E20; font-size: 14px; font-weight: 700; border: none;"),
+                             m_cartCountBox);
+    m_cartCount->setObjectName(QStringLiteral("cartCountText"));
+    countRow->addWidget(m_cartCount);
+    countRow->addWidget(plainLabel(QStringLiteral("no carrinho"),
+                                   QStringLiteral("color: #558B2F; font-size: 14px; border: none;"), m_cartCountBox),
+                        1);
+    column->addWidget(m_cartCountBox);
+
+    m_finish = new QPushButton(body);
+    m_finish->setObjectName(QStringLiteral("finishSaleButton"));
+    m_finish->setFixedHeight(50);
+    m_finish->setCursor(Qt::PointingHandCursor);
+    m_finish->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00C853; border: none; border-radius: 10px; }"
+        "QPushButton:hover { background: #00B64B; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"
+        "QPushButton:disabled { background: #E0E0E0; }"));
+    auto* finishRow = new QHBoxLayout(m_finish);
+    finishRow->setContentsMargins(12, 0, 12, 0);
+    finishRow->setSpacing(10);
+    finishRow->addStretch(1);
+    m_finishBusy = new CircularProgressIndicator(18, 2, Qt::white, m_finish);
+    m_finishIcon = new QLabel(m_finish);
+    m_finishText = plainLabel(QString(), QString(), m_finish);
+    m_finishText->setObjectName(QStringLiteral("finishSaleText"));
+    for (QWidget* w : {static_cast<QWidget*>(m_finishBusy), static_cast<QWidget*>(m_finishIcon),
+                       static_cast<QWidget*>(m_finishText)}) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        finishRow->addWidget(w);
+    }
+    finishRow->addStretch(1);
+    column->addWidget(m_finish);
+    connect(m_finish, &QPushButton::clicked, this, &SalesSidebar::finishPressed);
+
+    m_newSale = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), AppTheme::brandGreen, 20),
+                                QStringLiteral("Nova Venda"), body);
+    m_newSale->setObjectName(QStringLiteral("newSaleButton"));
+    m_newSale->setFixedHeight(46);
+    m_newSale->setCursor(Qt::PointingHandCursor);
+    m_newSale->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #00C853; border: 2px solid #00C853; border-radius: 10px;"
+        " font-size: 15px; font-weight: 700; }"
+        "QPushButton:hover { background: #F1F8E9; }"
+        "QPushButton:focus { border: 3px solid #1B5E20; }"
+        "QPushButton:disabled { color: #BDBDBD; border-color: #E0E0E0; }"));
+    column->addWidget(m_newSale);
+    connect(m_newSale, &QPushButton::clicked, this, &SalesSidebar::newSalePressed);
+
+    refresh();
+}
+
+SalesSidebar::~SalesSidebar() { m_blink->stop(); }
+
+void SalesSidebar::refresh() {
+    const QList<SaleItem> lines = m_sales->saleItems();
+    const int n = int(lines.size());
+    const bool hasLines = n > 0;
+    m_total->setText(pointMoney(m_sales->finalAmount()));
+    m_count->setText(lineCountText(n));
+
+    const double discount = m_sales->discount();
+    const double surcharge = m_sales->additionalAmount();
+    m_discountRow->setVisible(discount > 0);
+    m_discount->setText(QStringLiteral("- ") + pointMoney(discount));
+    m_surchargeRow->setVisible(surcharge > 0);
+    m_surcharge->setText(QStringLiteral("+ ") + pointMoney(surcharge));
+    m_adjustments->setVisible(discount > 0 || surcharge > 0);
+
+    const bool fiado = m_sales->isFiadoMode();
+    const bool showFiado = fiado && m_sales->fiadoCustomer().has_value();
+    if (showFiado) {
+        m_fiadoName->setText(m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString());
+        const double available = m_sales->customerCredit()
+                                     ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
+                                     : 0.0;
+        m_fiadoCredit->setText(QStringLiteral("Crédito: ") + pointMoney(available));
+    }
+    m_fiadoBox->setVisible(showFiado);
+    if (showFiado && m_blink->state() != QAbstractAnimation::Running) m_blink->start();
+    if (!showFiado && m_blink->state() == QAbstractAnimation::Running) {
+        m_blink->stop();
+        m_fiadoOpacity->setOpacity(1.0);
+    }
+
+    m_discountButton->setEnabled(hasLines);
+    m_fiadoToggle->setLabel(fiado ? QStringLiteral("Desativar Modo Fiado") : QStringLiteral("Ativar Modo Fiado"));
+    m_clear->setEnabled(hasLines);
+    m_newSale->setEnabled(hasLines);
+
+    m_cartCountBox->setVisible(hasLines);
+    m_cartCount->setText(lineCountText(n));
+
+    const bool finalizing = m_sales->isFinalizingSale();
+    m_finish->setEnabled(m_sales->canFinalizeSale() && !finalizing);
+    m_finishBusy->setVisible(finalizing);
+    m_finishIcon->setVisible(!finalizing);
+    const QString label = finalizing ? QStringLiteral("Finalizando...")
+                          : fiado    ? QStringLiteral("Salvar Venda Fiada")
+                                     : QStringLiteral("Finalizar Venda");
+    m_finish->setAccessibleName(label);
+    const bool on = m_finish->isEnabled() || finalizing;
+    m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), on ? Qt::white : QColor(0x9E, 0x9E, 0x9E),
+                                             22, devicePixelRatioF()));
+    m_finishText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
+                                    .arg(on ? QStringLiteral("white") : QStringLiteral("#9E9E9E")));
+    // Set after the style, so that the label measures the text in its own font.
+    m_finishText->clear();
+    m_finishText->setText(label);
+}

@@ -1,0 +1,275 @@
+#include "widgets/common/sale_item_card.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "utils/money.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/labels.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+constexpr int kNameLimit = 35;
+constexpr int kCut = 32;
+const QColor kIdleBorder(0xE0, 0xE0, 0xE0);
+
+QColor mix(const QColor& a, const QColor& b, qreal t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+QToolButton* stepButton(const QString& icon, const QString& tip, const QColor& fill,
+                        const QColor& iconColour, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setFixedSize(36, 36);
+    button->setIcon(AppIcons::icon(icon, iconColour, 18));
+    button->setIconSize(QSize(18, 18));
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }"
+                                         "QToolButton:hover { background: %2; }"
+                                         "QToolButton:focus { border: 2px solid #1B5E20; }")
+                              .arg(fill.name(), fill.darker(110).name()));
+    return button;
+}
+
+void animateTo(QVariantAnimation* animation, bool on) {
+    const qreal now = animation->currentValue().isValid() ? animation->currentValue().toReal() : 0.0;
+    animation->stop();
+    animation->setStartValue(now);
+    animation->setEndValue(on ? 1.0 : 0.0);
+    animation->start();
+}
+
+}  // namespace
+
+QString SaleItemCard::abbreviatedName(const QString& name) {
+    if (name.size() <= kNameLimit) return name;
+    const QStringList words = name.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    if (words.size() == 1) return name.left(kCut) + QStringLiteral("...");
+    if (words.size() == 2) {
+        // A trailing blank leaves no initial to show: cut like a single word.
+        if (words[1].isEmpty()) return name.left(kCut) + QStringLiteral("...");
+        return words[0] + QLatin1Char(' ') + words[1].left(1).toUpper() + QLatin1Char('.');
+    }
+    QString firstTwo = words[0] + QLatin1Char(' ') + words[1];
+    if (firstTwo.size() > kNameLimit) firstTwo = firstTwo.left(kCut);
+    return firstTwo + QStringLiteral("...");
+}
+
+QString SaleItemCard::compactMoney(double amount) {
+    if (amount >= 1'000'000) return QStringLiteral("R$ %1M").arg(amount / 1'000'000, 0, 'f', 1);
+    if (amount >= 10'000) return QStringLiteral("R$ %1K").arg(amount / 1'000, 0, 'f', 1);
+    return QStringLiteral("R$ ") + money::formatDecimal(amount);
+}
+
+SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::function<void()> onDecrease,
+                           std::function<void()> onRemove, std::function<void()> onEdit, QWidget* parent)
+    : QFrame(parent),
+      m_line(std::move(line)),
+      m_hover(new QVariantAnimation(this)),
+      m_highlight(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("saleItemCard"));
+    setActions(std::move(onIncrease), std::move(onDecrease), std::move(onRemove), std::move(onEdit));
+    setAttribute(Qt::WA_Hover);
+    setMinimumHeight(102);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("cardPicture"));
+    m_picture->setFixedSize(70, 70);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 8px;"));
+    m_picture->setPixmap(AppIcons::pixmap(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 32,
+                                          devicePixelRatioF()));
+    row->addWidget(m_picture);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: #212121;"), this);
+    m_name->setObjectName(QStringLiteral("cardName"));
+    m_name->setMinimumWidth(60);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_name);
+
+    m_skuRow = new QWidget(this);
+    auto* skuLine = new QHBoxLayout(m_skuRow);
+    skuLine->setContentsMargins(0, 0, 0, 0);
+    skuLine->setSpacing(4);
+    skuLine->addWidget(iconLabel(QStringLiteral("qr_code"), QColor(0x75, 0x75, 0x75), 14, m_skuRow));
+    m_sku = plainLabel(QString(), QStringLiteral("color: #757575; font-size: 12px;"), m_skuRow);
+    m_sku->setObjectName(QStringLiteral("cardSku"));
+    skuLine->addWidget(m_sku, 1);
+    texts->addWidget(m_skuRow);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto chip = [this](const QString& icon, const QString& name, QLabel** text) {
+        auto* box = new QFrame(this);
+        box->setObjectName(name + QStringLiteral("Chip"));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F1F8E9; border-radius: 6px; }")
+                               .arg(box->objectName()));
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(8, 3, 8, 3);
+        line->setSpacing(4);
+        line->addWidget(iconLabel(icon, AppTheme::textTeal, 14, box));
+        *text = plainLabel(QString(), QStringLiteral("color: #00695C; font-size: 12px; font-weight: 600;"), box);
+        (*text)->setObjectName(name);
+        line->addWidget(*text);
+        return box;
+    };
+    chips->addWidget(chip(QStringLiteral("attach_money"), QStringLiteral("cardUnitPrice"), &m_unitPrice));
+    chips->addWidget(chip(QStringLiteral("inventory_2"), QStringLiteral("cardQuantity"), &m_quantityChip));
+    chips->addStretch(1);
+    texts->addLayout(chips);
+    row->addLayout(texts, 1);
+
+    // Quantity controls.
+    m_minus = stepButton(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), QColor(0xEE, 0xEE, 0xEE),
+                         QColor(0x42, 0x42, 0x42), this);
+    m_minus->setObjectName(QStringLiteral("cardMinus"));
+    m_badge = new QPushButton(this);
+    m_badge->setObjectName(QStringLiteral("cardQuantityBadge"));
+    m_badge->setToolTip(QStringLiteral("Clique para editar"));
+    m_badge->setMinimumSize(45, 36);
+    m_badge->setCursor(Qt::PointingHandCursor);
+    m_badge->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        " font-size: 15px; font-weight: 700; padding: 0 10px; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    m_plus = stepButton(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), AppTheme::brandGreen,
+                        Qt::white, this);
+    m_plus->setObjectName(QStringLiteral("cardPlus"));
+    row->addWidget(m_minus);
+    row->addWidget(m_badge);
+    row->addWidget(m_plus);
+
+    // Total and remove.
+    auto* totals = new QVBoxLayout;
+    totals->setSpacing(2);
+    QLabel* caption = plainLabel(QStringLiteral("TOTAL"),
+                                 QStringLiteral("color: #9E9E9E; font-size: 11px; font-weight: 700;"), this);
+    caption->setAlignment(Qt::AlignRight);
+    totals->addWidget(caption);
+    m_total = plainLabel(QString(), QStringLiteral("color: #00C853; font-size: 17px; font-weight: 800;"), this);
+    m_total->setObjectName(QStringLiteral("cardTotal"));
+    m_total->setAlignment(Qt::AlignRight);
+    totals->addWidget(m_total);
+    m_remove = new QPushButton(AppIcons::icon(QStringLiteral("delete_outline"), AppTheme::failureRed, 16),
+                               QStringLiteral("Remover"), this);
+    m_remove->setObjectName(QStringLiteral("cardRemove"));
+    m_remove->setToolTip(QStringLiteral("Remover item"));
+    m_remove->setCursor(Qt::PointingHandCursor);
+    m_remove->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #F44336; background: transparent; border: none; font-size: 12px;"
+        " font-weight: 600; padding: 2px 4px; }"
+        "QPushButton:hover { background: #FFEBEE; border-radius: 6px; }"
+        "QPushButton:focus { border: 1px solid #F44336; border-radius: 6px; }"));
+    totals->addWidget(m_remove, 0, Qt::AlignRight);
+    row->addLayout(totals);
+
+    connect(m_minus, &QToolButton::clicked, this, [this] {
+        if (m_onDecrease) m_onDecrease();
+    });
+    connect(m_plus, &QToolButton::clicked, this, [this] {
+        if (m_onIncrease) m_onIncrease();
+    });
+    connect(m_badge, &QPushButton::clicked, this, [this] {
+        if (m_onEdit) m_onEdit();
+    });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        if (m_onRemove) m_onRemove();
+    });
+
+    for (QVariantAnimation* animation : {m_hover, m_highlight}) {
+        animation->setStartValue(0.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    m_hover->setDuration(150);
+    m_highlight->setDuration(300);
+    applyLine();
+}
+
+SaleItemCard::~SaleItemCard() = default;
+
+void SaleItemCard::setLine(const Line& line) {
+    m_line = line;
+    applyLine();
+}
+
+void SaleItemCard::setActions(std::function<void()> onIncrease, std::function<void()> onDecrease,
+                              std::function<void()> onRemove, std::function<void()> onEdit) {
+    m_onIncrease = std::move(onIncrease);
+    m_onDecrease = std::move(onDecrease);
+    m_onRemove = std::move(onRemove);
+    m_onEdit = std::move(onEdit);
+}
+
+void SaleItemCard::applyLine() {
+    m_name->setText(abbreviatedName(m_line.productName));
+    m_name->setToolTip(m_line.productName);
+    const bool hasSku = m_line.sku && !m_line.sku->isEmpty();
+    m_skuRow->setVisible(hasSku);
+    m_sku->setText(hasSku ? QStringLiteral("SKU: ") + *m_line.sku : QString());
+    m_unitPrice->setText(compactMoney(m_line.unitPrice) + QStringLiteral(" /un"));
+    m_quantityChip->setText(QString::number(m_line.quantity) +
+                            (m_line.quantity == 1 ? QStringLiteral(" un") : QStringLiteral(" uns")));
+    m_badge->setText(QString::number(m_line.quantity));
+    m_total->setText(compactMoney(m_line.totalPrice));
+    m_total->setToolTip(QStringLiteral("R$ ") + money::formatDecimal(m_line.totalPrice));
+}
+
+void SaleItemCard::setHighlighted(bool highlighted) {
+    if (highlighted == m_highlighted) return;
+    m_highlighted = highlighted;
+    animateTo(m_highlight, highlighted);
+}
+
+void SaleItemCard::enterEvent(QEnterEvent* event) {
+    m_hovered = true;
+    animateTo(m_hover, true);
+    QFrame::enterEvent(event);
+}
+
+void SaleItemCard::leaveEvent(QEvent* event) {
+    m_hovered = false;
+    animateTo(m_hover, false);
+    QFrame::leaveEvent(event);
+}
+
+void SaleItemCard::paintEvent(QPaintEvent*) {
+    const qreal hover = m_hover->currentValue().toReal();
+    const qreal found = m_highlight->currentValue().toReal();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(4, 3, -4, -5);
+    // The shadow grows with the hover and turns into a green glow on a find.
+    const int layers = 3 + int(3 * std::max(hover, found));
+    for (int i = layers; i > 0; --i) {
+        QColor shade = found > 0 ? mix(Qt::black, AppTheme::brandGreen, found) : QColor(Qt::black);
+        shade.setAlphaF(float(0.035 + 0.05 * found));
+        QPainterPath glow;
+        glow.addRoundedRect(card.adjusted(-i * 0.7, -i * 0.4, i * 0.7, i * 0.9), 12 + i, 12 + i);
+        painter.fillPath(glow, shade);
+    }
+    QPainterPath body;
+    body.addRoundedRect(card, 12, 12);
+    painter.fillPath(body, Qt::white);
+    const qreal width = found > 0 ? 1 + 2 * found : 1 + hover;
+    const QColor border = mix(kIdleBorder, AppTheme::brandGreen, std::max(hover, found));
+    painter.setPen(QPen(border, width));
+    painter.drawPath(body);
+}

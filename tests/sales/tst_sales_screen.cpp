@@ -1,0 +1,733 @@
+// The point of sale driven offscreen over the fake backend: the sidebar,
+// the cart cards and their search, plus and minus, the quantity dialog, the
+// add-product sheet, credit mode, discount and new sale; and the cart line
+// card's texts.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+
+#include "program_look.h"
+#include "providers/auth_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "screens/sales/add_product_sheet.h"
+#include "screens/sales/sale_adjustments.h"
+#include "screens/sales/sales_screen.h"
+#include "test_support.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/sale_item_card.h"
+#include "widgets/common/snack_bar.h"
+#include "window_fixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray productJson(qint64 id, const QString& name, qint64 stock, const QString& extra = {}) {
+    return QStringLiteral(R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":%3,"min_stock":1%4})")
+        .arg(id)
+        .arg(name)
+        .arg(stock)
+        .arg(extra)
+        .toUtf8();
+}
+
+FakeReply list(const QList<QByteArray>& items, int delayMs = 0) {
+    QByteArray body = R"({"success":true,"data":[)";
+    for (qsizetype i = 0; i < items.size(); ++i) body += (i ? "," : "") + items[i];
+    FakeReply reply = FakeReply::json(200, body + "]}");
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+SaleItem line(qint64 id, const QString& name, double quantity, std::optional<QString> barcode = {},
+              std::optional<QString> sku = {}) {
+    return SaleItem{.productId = id,
+                    .productName = name,
+                    .unitPrice = 10,
+                    .quantity = quantity,
+                    .barcode = std::move(barcode),
+                    .sku = std::move(sku)};
+}
+
+Product product(qint64 id, const QString& name, qint64 stock, double price = 10) {
+    return Product{.id = id, .name = name, .salePrice = price, .stockQuantity = stock};
+}
+
+class Fixture {
+public:
+    Fixture() : transport(backend, 2000ms) {
+        auto& registry = ProviderRegistry::instance();
+        registry.registerProvider<AuthProvider>();
+        registry.registerProvider<ProductsProvider>();
+        registry.registerProvider<SalesProvider>();
+        window = std::make_unique<AppWindow>();
+        window->resize(1280, 800);
+        QObject::connect(SnackBarMessenger::of(window.get()), &SnackBarMessenger::snackBarRequested,
+                         [this](const QString& text, const QColor&) {
+                             if (!text.isEmpty()) texts.append(text);
+                         });
+    }
+    ~Fixture() {
+        window.reset();
+        ProviderRegistry::instance().clear();
+    }
+
+    SalesProvider* cart() const { return provider<SalesProvider>(); }
+
+    // The products the stock page would have loaded.
+    void loadProducts(const QList<QByteArray>& items) {
+        backend.on("GET", QStringLiteral("products.php"), list(items));
+        awaitTask(provider<ProductsProvider>()->loadAllProducts());
+        backend.clear();
+    }
+
+    SalesScreen* open() {
+        screen = new SalesScreen();
+        screen->setSearchDelay(10);
+        screen->setSheetSearchDelay(10);
+        window->navigator()->setRoot(screen);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+        QCoreApplication::processEvents();  // the first frame's work
+        return screen;
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const {
+        return window->findChild<T*>(name);
+    }
+    QString label(const QString& name) const { return find<QLabel>(name)->text(); }
+    bool enabled(const QString& name) const { return find<QWidget>(name)->isEnabled(); }
+
+    // The newest message with content of its own named `name`, as its lines.
+    QString rich(const QString& name) const {
+        QWidget* newest = nullptr;
+        for (QWidget* w : window->findChildren<QWidget*>(name))
+            if (!newest || w->property("messageSerial").toULongLong() > newest->property("messageSerial").toULongLong())
+                newest = w;
+        return newest ? newest->accessibleName() : QString();
+    }
+
+    // The cards shown, as "name xqty".
+    QStringList cards() const {
+        QStringList out;
+        for (SaleItemCard* card : window->findChildren<SaleItemCard*>())
+            if (card->isVisibleTo(window.get()) && !card->property("cartPosition").isNull())
+                out.append(QStringLiteral("%1 x%2").arg(card->line().productName).arg(card->line().quantity));
+        return out;
+    }
+    SaleItemCard* cardAt(int shownIndex) const {
+        QList<SaleItemCard*> shown;
+        for (SaleItemCard* card : window->findChildren<SaleItemCard*>())
+            if (card->isVisibleTo(window.get())) shown.append(card);
+        std::sort(shown.begin(), shown.end(), [](SaleItemCard* a, SaleItemCard* b) { return a->y() < b->y(); });
+        return shownIndex < shown.size() ? shown[shownIndex] : nullptr;
+    }
+    void click(SaleItemCard* card, const char* control) const {
+        QTest::mouseClick(card->findChild<QAbstractButton*>(QString::fromLatin1(control)), Qt::LeftButton);
+    }
+    QString cartState() const {
+        for (const char* name : {"cartList", "cartNoResults", "cartEmpty", "cartEmptySmall"}) {
+            QWidget* w = find(QString::fromLatin1(name));
+            if (w && w->isVisibleTo(window.get())) return QString::fromLatin1(name);
+        }
+        return {};
+    }
+    void search(const QString& text) const {
+        auto* field = find<QLineEdit>(QStringLiteral("cartSearchField"));
+        field->clear();
+        for (QChar c : text) ui_test::typeChar(field, c);
+    }
+    QList<double> quantities() const {
+        QList<double> out;
+        for (const SaleItem& l : cart()->saleItems()) out.append(l.quantity);
+        return out;
+    }
+
+    FakeBackend backend;
+    TransportUnderTest transport;
+    std::unique_ptr<AppWindow> window;
+    SalesScreen* screen = nullptr;
+    QStringList texts;
+};
+
+}  // namespace
+
+class TestSalesScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setUpLook();
+        Motion::setAnimationsEnabled(false);
+    }
+
+    // Both searches wait half a second after the last keystroke.
+    void searchDelaysDefaultToHalfASecond() {
+        Fixture f;
+        SalesScreen screen;
+        QCOMPARE(screen.findChild<QTimer*>(QStringLiteral("cartSearchTimer"))->interval(), 500);
+        AddProductSheet sheet([](AddProductSheet::Chosen) {});
+        QCOMPARE(sheet.findChild<QTimer*>(QStringLiteral("productSearchTimer"))->interval(), 500);
+    }
+
+    void sidebarFollowsTheCart() {
+        Fixture f;
+        QVERIFY(f.open());
+        QCOMPARE(f.label("saleTotal"), QStringLiteral("R$ 0.00"));
+        QCOMPARE(f.label("saleLineCount"), QStringLiteral("0 itens"));
+        QCOMPARE(f.cartState(), QStringLiteral("cartEmpty"));
+        for (const char* name : {"discountButton", "clearCartButton", "newSaleButton", "finishSaleButton"})
+            QVERIFY2(!f.enabled(QString::fromLatin1(name)), name);
+        QVERIFY(f.enabled(QStringLiteral("historyButton")));
+        QVERIFY(f.enabled(QStringLiteral("fiadoToggleButton")));
+        QVERIFY(!f.find(QStringLiteral("cartCountBox"))->isVisibleTo(f.window.get()));
+
+        f.cart()->addItem(line(1, QStringLiteral("Café"), 3));
+        QCOMPARE(f.label("saleTotal"), QStringLiteral("R$ 30.00"));
+        QCOMPARE(f.label("saleLineCount"), QStringLiteral("1 item"));  // lines, not units
+        QCOMPARE(f.label("cartCountText"), QStringLiteral("1 item"));
+        QCOMPARE(f.label("finishSaleText"), QStringLiteral("Finalizar Venda"));
+        for (const char* name : {"discountButton", "clearCartButton", "newSaleButton", "finishSaleButton"})
+            QVERIFY2(f.enabled(QString::fromLatin1(name)), name);
+        QCOMPARE(f.cards(), QStringList{QStringLiteral("Café x3")});
+
+        f.cart()->addItem(line(2, QStringLiteral("Pão"), 1));
+        f.cart()->setDiscount(20);
+        f.cart()->setAdditionalAmount(2.5);
+        QCOMPARE(f.label("saleLineCount"), QStringLiteral("2 itens"));
+        QCOMPARE(f.label("saleDiscount"), QStringLiteral("- R$ 20.00"));
+        QCOMPARE(f.label("saleSurcharge"), QStringLiteral("+ R$ 2.50"));
+        QCOMPARE(f.label("saleTotal"), QStringLiteral("R$ 22.50"));
+
+        f.cart()->setAdditionalAmount(0);
+        f.cart()->setDiscount(40);  // the whole gross total
+        QVERIFY(!f.find(QStringLiteral("saleSurcharge"))->isVisibleTo(f.window.get()));
+        QVERIFY(!f.enabled(QStringLiteral("finishSaleButton")));
+        f.cart()->removeItem(2);
+        QCOMPARE(f.label("saleTotal"), QStringLiteral("R$ -10.00"));
+
+        f.cart()->setDiscount(0);
+        f.cart()->setFinalizingSale(true);
+        QCOMPARE(f.label("finishSaleText"), QStringLiteral("Finalizando..."));
+        QVERIFY(!f.enabled(QStringLiteral("finishSaleButton")));
+
+        // The finish hook is announced, once per press of an enabled button.
+        f.cart()->setFinalizingSale(false);
+        QSignalSpy finish(f.screen, &SalesScreen::finishRequested);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")), Qt::LeftButton);
+        QCOMPARE(finish.count(), 1);
+        f.window->grab().save(QStringLiteral("/tmp/sales_screen_1280.png"));
+    }
+
+    void cartSearch_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("highlighted");  // -1: none
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("hint");
+
+        const QStringList all{QStringLiteral("Café Torrado x1"), QStringLiteral("Açúcar x1"),
+                              QStringLiteral("Cafeteira x1")};
+        QTest::newRow("one letter shows everything") << "c" << all << -1 << "cartList" << "";
+        QTest::newRow("letters match names") << "caf" << QStringList{all[0], all[2]} << 0 << "cartList" << "";
+        QTest::newRow("third line found first") << "cafet" << QStringList{all[2]} << 2 << "cartList" << "";
+        QTest::newRow("digits match codes only") << "789" << QStringList{all[0], all[2]} << 0 << "cartList" << "";
+        QTest::newRow("accents are letters") << "açú" << QStringList{all[1]} << 1 << "cartList" << "";
+        QTest::newRow("a digit among letters: codes only")
+            << "cafe 2" << QStringList{} << -1 << "cartNoResults" << "Use números para buscar por SKU ou EAN";
+        QTest::newRow("letters without a match")
+            << "xyz" << QStringList{} << -1 << "cartNoResults" << "Use letras para buscar por nome";
+    }
+    void cartSearch() {
+        QFETCH(QString, text);
+        QFETCH(int, highlighted);
+        QFETCH(QString, state);
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Café Torrado"), 1, QStringLiteral("78912"), QStringLiteral("CT")));
+        f.cart()->addItem(line(2, QStringLiteral("Açúcar"), 1, QStringLiteral("555")));
+        f.cart()->addItem(line(3, QStringLiteral("Cafeteira"), 1, {}, QStringLiteral("789X")));
+        QVERIFY(f.open());
+        f.search(text);
+        QTRY_COMPARE(f.cartState(), state);
+        QFETCH(QStringList, shown);
+        QTRY_COMPARE(f.cards(), shown);
+        if (state == QStringLiteral("cartNoResults")) QTEST(f.label("cartNoResultsHint"), "hint");
+        int found = -1;
+        for (SaleItemCard* card : f.window->findChildren<SaleItemCard*>())
+            if (card->isVisibleTo(f.window.get()) && card->isHighlighted()) found = card->property("cartPosition").toInt();
+        QCOMPARE(found, highlighted);
+
+        // Back to one character: the whole cart again at once.
+        QTest::keyClick(f.find<QLineEdit>(QStringLiteral("cartSearchField")), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.find<QLineEdit>(QStringLiteral("cartSearchField")), QStringLiteral("z"));
+        QTRY_COMPARE(f.cards().size(), 3);
+    }
+
+    // The plus of a found line acts on that line of the cart, not on the
+    // first card's position.
+    void foundLineActsOnItsOwnPosition() {
+        Fixture f;
+        f.loadProducts({productJson(1, "Arroz", 9), productJson(2, "Feijão", 9), productJson(3, "Cafeteira", 9)});
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 1));
+        f.cart()->addItem(line(2, QStringLiteral("Feijão"), 1));
+        f.cart()->addItem(line(3, QStringLiteral("Cafeteira"), 1));
+        QVERIFY(f.open());
+        f.search(QStringLiteral("cafet"));
+        QTRY_COMPARE(f.cards().size(), 1);
+        f.click(f.cardAt(0), "cardPlus");
+        QTRY_COMPARE(f.quantities(), (QList<double>{1, 1, 2}));
+    }
+
+    void plusMinusAndRemove() {
+        Fixture f;
+        f.loadProducts({productJson(1, "Chocolate ao leite com amendoim", 5)});  // 31 characters
+        f.cart()->addItem(line(1, QStringLiteral("Chocolate"), 4));
+        QVERIFY(f.open());
+        f.click(f.cardAt(0), "cardPlus");
+        QTRY_COMPARE(f.quantities(), QList<double>{5});
+        f.click(f.cardAt(0), "cardPlus");
+        QTRY_COMPARE(f.rich(QStringLiteral("insufficientStockMessage")),
+                     QStringLiteral("Estoque Insuficiente!\nChocolate ao leite com amendoi...\n"
+                                    "Disponível: 5 un.\nSolicitado: 6 un."));
+        QCOMPARE(f.quantities(), QList<double>{5});
+
+        f.click(f.cardAt(0), "cardMinus");
+        f.click(f.cardAt(0), "cardMinus");
+        QCOMPARE(f.quantities(), QList<double>{3});
+        f.cart()->updateItemQuantity(1, 1);
+        f.click(f.cardAt(0), "cardMinus");  // never below 1
+        QCOMPARE(f.quantities(), QList<double>{1});
+        QVERIFY(f.cardAt(0)->findChild<QAbstractButton*>(QStringLiteral("cardMinus"))->isEnabled());
+        f.click(f.cardAt(0), "cardRemove");
+        QVERIFY(f.cart()->saleItems().isEmpty());
+        QCOMPARE(f.cartState(), QStringLiteral("cartEmpty"));
+    }
+
+    // A line whose product is not among the loaded ones (only a page may be
+    // loaded) is looked up on the backend before anything is decided.
+    void plusAsksTheBackendForAnUnloadedProduct() {
+        Fixture f;
+        f.loadProducts({productJson(9, "Outro", 1)});
+        f.cart()->addItem(line(1, QStringLiteral("Biscoito"), 1, QStringLiteral("7890")));
+        f.cart()->addItem(line(2, QStringLiteral("Bolacha"), 1));
+        QVERIFY(f.open());
+        f.backend.on("GET", QStringLiteral("products.php"),
+                     list({productJson(8, "Biscoito fino", 9), productJson(1, "Biscoito", 2)}));
+        f.click(f.cardAt(0), "cardPlus");
+        QTRY_COMPARE(f.quantities(), (QList<double>{2, 1}));
+        QCOMPARE(f.backend.last().query(),
+                 (QList<QPair<QString, QString>>{{QStringLiteral("limit"), QStringLiteral("50")},
+                                                 {QStringLiteral("offset"), QStringLiteral("0")},
+                                                 {QStringLiteral("search"), QStringLiteral("7890")}}));
+
+        f.backend.replace("GET", QStringLiteral("products.php"), list({}));
+        f.click(f.cardAt(1), "cardPlus");
+        QTRY_VERIFY(f.texts.contains(QStringLiteral("Produto não encontrado")));
+        QCOMPARE(f.quantities(), (QList<double>{2, 1}));
+    }
+
+    void quantityDialog_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("quantityAfter");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("same quantity") << "3" << 3.0 << "Quantidade atualizada para 3";
+        QTest::newRow("equal to the stock") << "10" << 10.0 << "Quantidade atualizada para 10";
+        QTest::newRow("blanks around") << " 7 " << 7.0 << "Quantidade atualizada para 7";
+        QTest::newRow("above the stock") << "11" << 3.0 << "stock";
+        for (const char* bad : {"0", "-2", "abc", "", "2.5", "99999999999999999999"})
+            QTest::newRow(bad[0] ? bad : "empty") << bad << 3.0 << "Digite uma quantidade válida (maior que 0)";
+    }
+    void quantityDialog() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f;
+        f.loadProducts({productJson(1, "Feijão", 10)});
+        f.cart()->addItem(line(1, QStringLiteral("Feijão"), 3));
+        QVERIFY(f.open());
+        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("quantityDialog")));
+        CustomTextField* field = f.find<CustomTextField>(QStringLiteral("quantityField"));
+        QCOMPARE(field->text(), QStringLiteral("3"));
+        QCOMPARE(f.label("quantityUnitPrice"), QStringLiteral("R$ 10.00 cada"));
+        field->setText(typed);
+        QTest::keyClick(field->editor(), Qt::Key_Return);  // Enter confirms
+        QTRY_VERIFY(!f.find(QStringLiteral("quantityDialog")));
+        QTEST(f.quantities().first(), "quantityAfter");
+        if (message == QStringLiteral("stock"))
+            QCOMPARE(f.rich(QStringLiteral("insufficientStockMessage")),
+                     QStringLiteral("Estoque Insuficiente!\nFeijão\nDisponível: 10 un.\nSolicitado: 11 un."));
+        else
+            QCOMPARE(f.texts.last(), message);
+    }
+
+    void quantityDialogStaysOpenForAnUnknownProduct() {
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Sumido"), 2));
+        QVERIFY(f.open());
+        f.backend.on("GET", QStringLiteral("products.php"), list({}));
+        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("quantityDialog")));
+        f.find<CustomTextField>(QStringLiteral("quantityField"))->setText(QStringLiteral("4"));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("quantityConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(f.texts.contains(QStringLiteral("Produto não encontrado")));
+        QVERIFY(f.find(QStringLiteral("quantityDialog")));
+        QCOMPARE(f.quantities(), QList<double>{2});
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("quantityCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("quantityDialog")));
+    }
+
+    void addProductSheet() {
+        Fixture f;
+        f.cart()->addItem(line(2, QStringLiteral("Coca Lata"), 3));
+        QVERIFY(f.open());
+        f.backend.on("GET", QStringLiteral("products.php"),
+                     list({productJson(1, "Coca Cola 2L", 0, R"(,"sku":"CC2")"),
+                           productJson(2, "Coca Lata", 5, R"(,"barcode":"789123")"),
+                           productJson(3, "Biscoito", 4, R"(,"sku":"coca-b")"),
+                           productJson(4, "Pão 789", 8)}));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
+        auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+        QTRY_VERIFY(sheet->searchField()->hasFocus());
+        QCOMPARE(f.label("resultLine"), QStringLiteral("Digite para buscar produtos"));
+
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("COCA"));
+        QVERIFY(sheet->isBusy());
+        QTRY_VERIFY(!sheet->isBusy());
+        QCOMPARE(f.backend.count("GET", QStringLiteral("products.php")), 1);  // keystrokes within the delay
+        QCOMPARE(f.backend.last().query().last(), (QPair<QString, QString>{QStringLiteral("search"),
+                                                                            QStringLiteral("COCA")}));
+        QStringList names;
+        for (const Product& p : sheet->results()) names.append(p.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("Coca Cola 2L"), QStringLiteral("Coca Lata"),
+                                     QStringLiteral("Biscoito")}));
+        QCOMPARE(f.label("resultLine"), QStringLiteral("3 produtos encontrados"));
+
+        // Out of stock: listed, blocked, not pickable.
+        sheet->_toggleProductSelection(sheet->results()[0]);
+        QCOMPARE(sheet->selectedCount(), 0);
+        // Keyboard alone: down into the list, past the blocked row, pick, raise.
+        QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+        QWidget* focused = QApplication::focusWidget();
+        QCOMPARE(focused->property("productId").toLongLong(), 2);
+        QTest::keyClick(focused, Qt::Key_Space);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(focused, Qt::Key_Plus);
+        QCOMPARE(sheet->selectedQuantity(2), 5);  // capped by the stock
+        QTest::keyClick(focused, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus);
+        QCOMPARE(sheet->selectedQuantity(3), 1);  // minus never drops
+        QCOMPARE(f.label("footerCount"), QStringLiteral("2 produtos selecionados"));
+        QCOMPARE(f.label("footerTotal"), QStringLiteral("Total: 6 itens"));
+        QCOMPARE(f.label("selectionBadge"), QStringLiteral("2 selecionados"));
+        f.window->grab().save(QStringLiteral("/tmp/sales_add_sheet.png"));
+
+        // Digits look at codes only: "789" is in a barcode and in a name.
+        f.backend.replace("GET", QStringLiteral("products.php"),
+                          list({productJson(2, "Coca Lata", 5, R"(,"barcode":"789123")"), productJson(4, "Pão 789", 8)}));
+        sheet->searchField()->clear();
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("789"));
+        QTRY_VERIFY(!sheet->isBusy());
+        QCOMPARE(sheet->results().size(), 1);
+        QCOMPARE(f.label("resultLine"), QStringLiteral("1 produto encontrado"));
+        QCOMPARE(sheet->selectedCount(), 2);  // the selection outlives searches
+
+        // Enter in the search field adds; the cart held 3 of the 5 in stock.
+        QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+        QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
+        QTRY_COMPARE(f.quantities(), (QList<double>{5, 1}));
+        QCOMPARE(f.rich(QStringLiteral("productsAddedMessage")),
+                 QStringLiteral("3 Produtos Adicionados!\n2 tipos de produtos"));
+    }
+
+    void addingReportsWhatWentIn_data() {
+        QTest::addColumn<int>("inCart");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("message");  // empty: none
+
+        QTest::newRow("one unit") << 0 << 1 << "Produto Adicionado!\n1 tipo de produto";
+        QTest::newRow("stock 5, 3 in the cart, 5 picked") << 3 << 5 << "2 Produtos Adicionados!\n1 tipo de produto";
+        QTest::newRow("every unit skipped") << 5 << 2 << "";
+    }
+    void addingReportsWhatWentIn() {
+        QFETCH(int, inCart);
+        QFETCH(int, picked);
+        QFETCH(QString, message);
+        Fixture f;
+        if (inCart) f.cart()->addItem(line(7, QStringLiteral("Suco"), inCart));
+        QVERIFY(f.open());
+        f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), picked}});
+        QCOMPARE(f.quantities().value(0), double(std::min(5, inCart + picked)));
+        QCOMPARE(f.rich(QStringLiteral("productsAddedMessage")), message);
+    }
+
+    // A slower reply to an older text never replaces the newer one's.
+    void staleSheetRepliesAreDropped() {
+        Fixture f;
+        QVERIFY(f.open());
+        f.backend.on("GET", QStringLiteral("products.php"),
+                     QList<FakeReply>{list({productJson(1, "Arroz velho", 3)}, 400), list({productJson(2, "Arroz novo", 3)})});
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
+        auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+        QSignalSpy replies(sheet, &AddProductSheet::searchReplied);
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("arr"));
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("products.php")), 1);
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("oz"));
+        QTRY_COMPARE(replies.count(), 2);
+        QCOMPARE(replies[0].first().toBool(), true);   // the newer text's reply came first
+        QCOMPARE(replies[1].first().toBool(), false);  // the older one, dropped
+        QCOMPARE(sheet->results().size(), 1);
+        QCOMPARE(sheet->results().first().name, QStringLiteral("Arroz novo"));
+        QVERIFY(!sheet->isBusy());
+
+        // Emptying the field by hand: nothing sent, results gone.
+        sheet->searchField()->selectAll();
+        QTest::keyClick(sheet->searchField(), Qt::Key_Backspace);
+        QVERIFY(sheet->results().isEmpty());
+        QVERIFY(!sheet->isBusy());
+        QCOMPARE(f.label("resultLine"), QStringLiteral("Digite para buscar produtos"));
+        QTest::mouseClick(f.find<QToolButton>(QStringLiteral("closeSheetButton")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
+        QCOMPARE(f.backend.count("GET", QStringLiteral("products.php")), 2);
+        QVERIFY(f.cart()->saleItems().isEmpty());
+    }
+
+    void creditMode() {
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 9));  // 90.00
+        f.cart()->setFiadoMode({{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+                               {{QStringLiteral("available"), 100.0}});
+        QVERIFY(f.open());
+        QCOMPARE(f.rich(QStringLiteral("fiadoNotice")),
+                 QStringLiteral("💳 MODO FIADO ATIVO\nCliente: Ana\nCrédito: R$ 100,00"));
+        QCOMPARE(f.label("fiadoBoxName"), QStringLiteral("Ana"));
+        QCOMPARE(f.label("fiadoBoxCredit"), QStringLiteral("Crédito: R$ 100.00"));
+        QCOMPARE(f.label("finishSaleText"), QStringLiteral("Salvar Venda Fiada"));
+        QCOMPARE(f.find<QPushButton>(QStringLiteral("fiadoToggleButton"))->accessibleName(),
+                 QStringLiteral("Desativar Modo Fiado"));
+        QVERIFY(f.cart()->hasCreditLimitCallback());
+        f.window->resize(900, 600);
+        QTest::qWait(0);
+        f.window->grab().save(QStringLiteral("/tmp/sales_credit_900.png"));
+        f.window->resize(1280, 800);
+
+        // A unit of 20.00 on a cart of 90.00 with 100.00 of credit: remove, then continue.
+        f.screen->addChosenProducts({{product(2, QStringLiteral("Feijão"), 9, 20), 1}});
+        QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
+        auto rowText = [&f](const char* name) { return f.find(QString::fromLatin1(name))->accessibleName(); };
+        QCOMPARE(rowText("creditSaleRow"), QStringLiteral("Valor da venda: R$ 110.00"));
+        QCOMPARE(rowText("creditAvailableRow"), QStringLiteral("Crédito disponível: R$ 100.00"));
+        QCOMPARE(rowText("creditExcessRow"), QStringLiteral("Excesso: R$ 10.00"));
+        QCOMPARE(f.label("creditCustomerName"), QStringLiteral("Ana"));
+        f.window->grab().save(QStringLiteral("/tmp/sales_credit_sheet.png"));
+        QTest::keyClick(f.find(QStringLiteral("creditLimitSheet")), Qt::Key_Escape);  // only its buttons close it
+        QVERIFY(f.find(QStringLiteral("creditLimitSheet")));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+        QCOMPARE(f.cart()->total(), 90.0);
+
+        f.screen->addChosenProducts({{product(2, QStringLiteral("Feijão"), 9, 20), 1}});
+        QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditContinueButton")), Qt::LeftButton);
+        QTRY_COMPARE(f.cart()->total(), 110.0);
+        QCOMPARE(f.rich(QStringLiteral("creditExceededMessage")),
+                 QStringLiteral("Limite excedido em R$ 10.00.\nVenda autorizada pelo vendedor."));
+
+        // Leaving credit mode keeps the lines.
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("fiadoOffDialog")));
+        QPushButton* off = nullptr;
+        for (QPushButton* b : f.find(QStringLiteral("fiadoOffDialog"))->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Desativar")) off = b;
+        QVERIFY(off);
+        QTest::mouseClick(off, Qt::LeftButton);
+        QTRY_VERIFY(!f.cart()->isFiadoMode());
+        QCOMPARE(f.cart()->total(), 110.0);
+        QTRY_VERIFY(f.texts.contains(QStringLiteral("Modo fiado desativado")));
+        QCOMPARE(f.label("finishSaleText"), QStringLiteral("Finalizar Venda"));
+        QVERIFY(!f.find(QStringLiteral("fiadoBox"))->isVisibleTo(f.window.get()));
+
+        // "Ativar Modo Fiado" only explains.
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("fiadoInfoDialog")));
+        QVERIFY(!f.cart()->isFiadoMode());
+    }
+
+    // The cart outlives the screen (the main window is rebuilt on every
+    // hand-off): it keeps its lines and stops asking the closed screen.
+    void closingTheScreenKeepsTheCart() {
+        Fixture f;
+        f.cart()->setFiadoMode({{QStringLiteral("name"), QStringLiteral("Ana")}}, {{QStringLiteral("available"), 5.0}});
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 0.5));
+        QVERIFY(f.open());
+        QVERIFY(f.cart()->hasCreditLimitCallback());
+        auto* second = new SalesScreen();
+        f.window->navigator()->setRoot(second);  // the old screen goes
+        QTRY_VERIFY(f.cart()->hasCreditLimitCallback());
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+        QPointer<SalesScreen> gone(second);
+        f.window->navigator()->setRoot(new QWidget);
+        QTRY_VERIFY(!gone);
+        QVERIFY(!f.cart()->hasCreditLimitCallback());
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 1));  // above the credit, nobody to ask
+        QCOMPARE(f.cart()->saleItems().first().quantity, 0.5);
+    }
+
+    void discountDialog_data() {
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("surcharge");
+        QTest::addColumn<double>("storedDiscount");
+        QTest::addColumn<double>("storedSurcharge");
+
+        QTest::newRow("above the total") << "150" << "" << 100.0 << 0.0;
+        QTest::newRow("negative and letters") << "-5" << "abc" << 0.0 << 0.0;
+        QTest::newRow("comma is not a separator") << "" << "10,50" << 0.0 << 0.0;
+        QTest::newRow("point") << " 2.5 " << "10.50" << 2.5 << 10.5;
+        QTest::newRow("exponent") << "1e1" << "+.5" << 10.0 << 0.5;
+        QTest::newRow("infinity reads as 0") << "1e999" << "1e999" << 0.0 << 0.0;
+    }
+    void discountDialog() {
+        QFETCH(QString, discount);
+        QFETCH(QString, surcharge);
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 10));
+        f.cart()->setDiscount(5);
+        QVERIFY(f.open());
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("discountDialog")));
+        QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->text(), QStringLiteral("5.00"));
+        QCOMPARE(f.find<CustomTextField>(QStringLiteral("surchargeField"))->text(), QString());
+        QCOMPARE(f.label("discountSubtotal"), QStringLiteral("R$ 100.00"));
+        QCOMPARE(f.label("discountFinal"), QStringLiteral("R$ 95.00"));
+        f.find<CustomTextField>(QStringLiteral("discountField"))->setText(discount);
+        f.find<CustomTextField>(QStringLiteral("surchargeField"))->setText(surcharge);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountApply")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("discountDialog")));
+        QTEST(f.cart()->discount(), "storedDiscount");
+        QTEST(f.cart()->additionalAmount(), "storedSurcharge");
+    }
+
+    void discountCancelKeepsTheAmounts() {
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 10));
+        f.cart()->setDiscount(5);
+        QVERIFY(f.open());
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("discountDialog")));
+        f.find<CustomTextField>(QStringLiteral("discountField"))->setText(QStringLiteral("50"));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("discountDialog")));
+        QCOMPARE(f.cart()->discount(), 5.0);
+    }
+
+    void newSale_data() {
+        QTest::addColumn<QString>("customer");  // empty: normal mode; "-": credit mode without a name
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("normal sale") << "" << "Nova venda iniciada!";
+        QTest::newRow("credit sale") << "Ana" << "Nova venda normal iniciada!\nSaiu do modo fiado (Ana)";
+        QTest::newRow("credit sale without a name") << "-" << "Nova venda normal iniciada!\nSaiu do modo fiado";
+    }
+    void newSale() {
+        QFETCH(QString, customer);
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 2));
+        if (!customer.isEmpty()) {
+            QVariantMap person{{QStringLiteral("id"), 3}};
+            if (customer != QStringLiteral("-")) person.insert(QStringLiteral("name"), customer);
+            f.cart()->setFiadoMode(person, {{QStringLiteral("available"), 500.0}});
+        }
+        QVERIFY(f.open());
+        // "Limpar Carrinho" and "Nova Venda" open the same sheet; cancel first.
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("clearCartButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("newSaleSheet")));
+        QCOMPARE(bool(f.find(QStringLiteral("newSaleFiadoName"))), !customer.isEmpty() && customer != QStringLiteral("-"));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("newSaleCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("newSaleSheet")));
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("newSaleButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("newSaleSheet")));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("newSaleConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(f.cart()->saleItems().isEmpty());
+        QVERIFY(!f.cart()->isFiadoMode());
+        QTEST(f.rich(QStringLiteral("newSaleMessage")), "message");
+        QCOMPARE(f.find<QPushButton>(QStringLiteral("fiadoToggleButton"))->accessibleName(),
+                 QStringLiteral("Ativar Modo Fiado"));
+    }
+
+    void cardName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+
+        const QString thirtyFive(35, QLatin1Char('a'));
+        QTest::newRow("35 characters whole") << thirtyFive << thirtyFive;
+        QTest::newRow("36 characters, one word") << QString(36, QLatin1Char('b')) << QString(32, QLatin1Char('b')) + "...";
+        QTest::newRow("seven words") << "Chocolate ao leite com amendoim crocante 200g" << "Chocolate ao...";
+        QTest::newRow("two words")
+            << QString(30, QLatin1Char('c')) + " " + QString(9, QLatin1Char('d')) << QString(30, QLatin1Char('c')) + " D.";
+        QTest::newRow("two long words, three in all")
+            << QString(20, QLatin1Char('e')) + " " + QString(20, QLatin1Char('f')) + " g"
+            << QString(20, QLatin1Char('e')) + " " + QString(11, QLatin1Char('f')) + "...";
+        QTest::newRow("trailing blank") << QString(36, QLatin1Char('h')) + " " << QString(32, QLatin1Char('h')) + "...";
+    }
+    void cardName() {
+        QFETCH(QString, name);
+        QTEST(SaleItemCard::abbreviatedName(name), "shown");
+    }
+
+    void cardMoney_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cents") << 12.5 << "R$ 12.50";
+        QTest::newRow("just under 10,000") << 9999.99 << "R$ 9999.99";
+        QTest::newRow("10,000") << 10000.0 << "R$ 10.0K";
+        QTest::newRow("999,999") << 999999.0 << "R$ 1000.0K";
+        QTest::newRow("1,000,000") << 1000000.0 << "R$ 1.0M";
+        QTest::newRow("2,500,000") << 2500000.0 << "R$ 2.5M";
+    }
+    void cardMoney() {
+        QFETCH(double, amount);
+        QTEST(SaleItemCard::compactMoney(amount), "text");
+    }
+
+    void cardTexts() {
+        int edits = 0;
+        SaleItemCard card(SaleItemCard::Line{.productName = QStringLiteral("Leite"),
+                                             .unitPrice = 4.5,
+                                             .quantity = 1,
+                                             .totalPrice = 999999,
+                                             .sku = QString()},
+                          {}, {}, {}, [&edits] { ++edits; });
+        card.show();
+        auto text = [&card](const char* name) { return card.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+        QCOMPARE(text("cardUnitPrice"), QStringLiteral("R$ 4.50 /un"));
+        QCOMPARE(text("cardQuantity"), QStringLiteral("1 un"));
+        QCOMPARE(text("cardTotal"), QStringLiteral("R$ 1000.0K"));
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("cardTotal"))->toolTip(), QStringLiteral("R$ 999999.00"));
+        QVERIFY(!card.findChild<QLabel*>(QStringLiteral("cardSku"))->isVisibleTo(&card));  // empty SKU: no row
+        card.setLine({.productName = QStringLiteral("Leite"), .quantity = 3, .sku = QStringLiteral("L1")});
+        QCOMPARE(text("cardQuantity"), QStringLiteral("3 uns"));
+        QCOMPARE(text("cardSku"), QStringLiteral("SKU: L1"));
+        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")), Qt::LeftButton);
+        QCOMPARE(edits, 1);
+    }
+};
+
+QTEST_MAIN(TestSalesScreen)
+#include "tst_sales_screen.moc"
