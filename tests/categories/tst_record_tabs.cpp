@@ -15,10 +15,12 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
+#include "screens/categories/category_add_screen.h"
 #include "screens/categories/category_edit_screen.h"
 #include "screens/grids/grid_edit_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/record_cards_tab.h"
+#include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
@@ -240,6 +242,57 @@ private slots:
         QTRY_COMPARE(cardNames(tab), (QStringList{"Tamanhos", "Cores vivas"}));
         QCOMPARE(badgeOf(tab->cards()[1]), QStringLiteral("Ativa"));
         QCOMPARE(f.backend.count("PUT", QStringLiteral("grids/8")), 1);
+    }
+
+    // What the main window's "Adicionar Categoria" button opens: a save
+    // resolves the panel with true, a click beside it with none.
+    void newCategoryPanelAnswersWhetherItSaved() {
+        Fixture f;
+        f.backend.on("POST", QStringLiteral("categories.php"),
+                     FakeReply::json(200, R"({"success":true,"data":{"id":9}})"));
+        QVERIFY(f.open(1));
+        StockInventoryActions actions;
+        auto openPanel = [&](std::optional<bool>* result, bool* done) {
+            auto run = [](StockInventoryActions* a, QWidget* at, std::optional<bool>* r,
+                          bool* d) -> QCoro::Task<> {
+                *r = co_await a->showCategoryAddSidebar(at);
+                *d = true;
+            };
+            auto running = run(&actions, f.screen, result, done);
+            Q_UNUSED(running);
+        };
+
+        std::optional<bool> result = false;
+        bool done = false;
+        openPanel(&result, &done);
+        QTRY_VERIFY(openRoute(f.window.get()) && openRoute(f.window.get())->progress() == 1.0);
+        QTest::mouseClick(openRoute(f.window.get())->barrier(), Qt::LeftButton, {}, QPoint(20, 300));
+        QTRY_VERIFY(done);
+        QCOMPARE(result, std::optional<bool>());
+
+        done = false;
+        openPanel(&result, &done);
+        CategoryAddScreen* form = nullptr;
+        QTRY_VERIFY((form = f.window->findChild<CategoryAddScreen*>()) && !openRoute(f.window.get())->isClosing());
+        // The name is ready for typing.
+        QTRY_COMPARE(f.window->focusWidget(), form->nameField()->editor());
+        f.window->grab().save(QStringLiteral("/tmp/category_add_panel_1280.png"));
+        form->nameField()->setText(QStringLiteral("Higiene"));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(result, std::optional<bool>(true));
+        QCOMPARE(f.backend.count("POST", QStringLiteral("categories.php")), 1);
+
+        // Escape in the name field leaves as a click beside the panel does.
+        QTRY_VERIFY(!f.window->findChild<CategoryAddScreen*>());
+        done = false;
+        result = false;
+        openPanel(&result, &done);
+        QTRY_VERIFY((form = f.window->findChild<CategoryAddScreen*>()) && openRoute(f.window.get()));
+        QTRY_COMPARE(f.window->focusWidget(), form->nameField()->editor());
+        QTest::keyClick(form->nameField()->editor(), Qt::Key_Escape);
+        QTRY_VERIFY(done);
+        QCOMPARE(result, std::optional<bool>());
     }
 
     void pullingTheGridDownRefreshesEverything() {

@@ -1,6 +1,8 @@
 #include "screens/categories/record_form.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -114,6 +116,17 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
     m_form = new FormState(page);
     desktop_manners::submitOnEnter(this, m_save);
     setFocusProxy(_nameController);
+}
+
+void RecordForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_focusedOnce) return;
+    m_focusedOnce = true;
+    // Once the panel has taken the focus for itself, the name is ready for typing.
+    QPointer<RecordForm> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->isAncestorOf(QApplication::focusWidget())) self->_nameController->setFocus();
+    });
 }
 
 RecordForm::~RecordForm() { delete m_form; }

@@ -70,6 +70,8 @@ protected:
     // onSuccess (or closes its own page with true).
     QCoro::Task<> runSave(SaveSteps steps);
 
+    void showEvent(QShowEvent* event) override;
+
     // The form's own save, run by the save button and Enter.
     virtual QCoro::Task<> save() = 0;
 
@@ -97,4 +99,5 @@ private:
     QPushButton* m_cancel = nullptr;
     FormState* m_form = nullptr;
     bool m_busy = false;
+    bool m_focusedOnce = false;
 };

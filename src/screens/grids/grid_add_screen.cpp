@@ -119,7 +119,8 @@ void GridAddScreen::_addValueField() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto* field = new CustomTextField(
-        CustomTextField::Options{.hint = QStringLiteral("Ex: P, Azul, Modelo A..."),
+        CustomTextField::Options{.label = QStringLiteral("Valor %1").arg(m_values.size() + 1),
+                                 .hint = QStringLiteral("Ex: P, Azul, Modelo A..."),
                                  .prefixIcon = QStringLiteral("label")},
         row);
     field->setValidator([this, field](const QString&) { return valueError(field); });
@@ -165,7 +166,8 @@ void GridAddScreen::redrawValues() {
     for (qsizetype i = 0; i < m_values.size(); ++i) {
         const ValueRow& row = m_values[i];
         row.field->setObjectName(QStringLiteral("gridValueField%1").arg(i + 1));
-        row.field->setLabel(QStringLiteral("Valor %1").arg(i + 1));
+        const QString label = QStringLiteral("Valor %1").arg(i + 1);
+        if (row.field->label() != label) row.field->setLabel(label);
         row.remove->setObjectName(QStringLiteral("gridRemoveValueButton%1").arg(i + 1));
         row.remove->setVisible(several);
     }

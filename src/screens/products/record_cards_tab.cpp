@@ -26,7 +26,6 @@ namespace {
 
 constexpr qreal kCardRadius = 12;
 constexpr qreal kAspect = 1.3;  // width over height
-const QColor kPageBackground(0xF5, 0xF5, 0xF5);
 constexpr int kDragSlop = 8;     // a press that moved further is a pull, not a click
 
 // A centred text of at most `maxLines` lines, the last one cut with an
@@ -239,11 +238,11 @@ RecordCardsTab::RecordCardsTab(const RecordCardLook& look, std::function<void()>
       m_grid(new QWidget),
       m_indicator(new CircularProgressIndicator(28, 2.5, AppTheme::brandGreen, this)) {
     setObjectName(look.listName + QStringLiteral("Tab"));
-    // White cards stand on the page's light grey.
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kPageBackground);
-    setPalette(pal);
+    // White cards stand on the page's pale background, as the product cards do.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#%1, #%2GridContent { background: %3; }"
+                                 " QScrollArea#%2Grid { background: transparent; border: none; }")
+                      .arg(objectName(), look.listName, AppTheme::lightBackground.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_states);
@@ -270,8 +269,7 @@ RecordCardsTab::RecordCardsTab(const RecordCardLook& look, std::function<void()>
     m_scroll->setWidgetResizable(true);
     m_grid->setObjectName(look.listName + QStringLiteral("GridContent"));
     m_scroll->setWidget(m_grid);
-    m_grid->setAutoFillBackground(true);
-    m_grid->setPalette(pal);
+    m_grid->setAttribute(Qt::WA_StyledBackground);
     m_scroll->viewport()->installEventFilter(this);
     m_states->addWidget(m_scroll);
 
