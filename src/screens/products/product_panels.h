@@ -1,14 +1,9 @@
 #pragma once
 
-#include <optional>
-#include <qcoro/qcorotask.h>
-
-struct Product;
-class QWidget;
-
-// The stock section's side panels: true when something was saved, false when
-// closed with "Fechar", none when dismissed.
-QCoro::Task<std::optional<bool>> showProductAddSidebar(QWidget* context);
-QCoro::Task<std::optional<bool>> showProductEditSidebar(QWidget* context, Product product);
-QCoro::Task<std::optional<bool>> showCategoryAddSidebar(QWidget* context);
-QCoro::Task<std::optional<bool>> showGridAddSidebar(QWidget* context);
+// The stock section's side panels, one opener per form.
+#include "screens/categories/category_add_sidebar.h"
+#include "screens/categories/category_edit_sidebar.h"
+#include "screens/grids/grid_add_sidebar.h"
+#include "screens/grids/grid_edit_sidebar.h"
+#include "screens/products/product_add_sidebar.h"
+#include "screens/products/product_edit_sidebar.h"

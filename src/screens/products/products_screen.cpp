@@ -133,9 +133,9 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
     layout->addWidget(m_tabs, 1);
 
     m_tabs->addWidget(_buildProductsTab());
-    // PLACEHOLDERS until the categories, grids and movements tabs arrive.
-    m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Categorias")));
-    m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Grades")));
+    m_tabs->addWidget(_buildCategoriesList());
+    m_tabs->addWidget(_buildGridsList());
+    // PLACEHOLDER until the movements tab arrives.
     m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Movimentações")));
     connect(m_tabBar, &QTabBar::currentChanged, this, &ProductsScreen::_onTabIndexChanged);
 

@@ -22,7 +22,10 @@ class ProductCatalogView;
 class ProductFilterColumn;
 class ProductListModel;
 class ProductsProvider;
+class RecordCardsTab;
+struct Category;
 struct Product;
+struct ProductGrid;
 
 // The main window's "Estoque" page: four inner tabs (products, categories,
 // grids, stock movements). The products tab lists the loaded products through
@@ -63,6 +66,9 @@ public:
     void _showProductDetails(const Product& product);
     void _addToCart(const Product& product);
     QCoro::Task<> _editProduct(Product product);
+    // The edit panel of one category or grid; a save reloads that list.
+    QCoro::Task<> _editCategory(Category category);
+    QCoro::Task<> _editGrid(ProductGrid grid);
 
 private:
     QWidget* _buildProductsTab();
@@ -74,6 +80,14 @@ private:
     void _setSort(ProductSort sort);
     void _setViewMode(ViewMode mode);
     void _updateViewButtons();
+    // The categories and grids tabs, redrawn from their models.
+    QWidget* _buildCategoriesList();
+    QWidget* _buildGridsList();
+    QWidget* _buildCategoryCard(const Category& category);
+    QWidget* _buildGridCard(const ProductGrid& grid);
+    void _redrawCategoriesList();
+    void _redrawGridsList();
+    void _pullToRefresh();
 
     std::function<void()> m_onTabChanged;
     ProductsProvider* m_products;
@@ -104,4 +118,6 @@ private:
     ProductCatalogView* m_view;
     QTimer* _searchDebounce;
     QString m_pendingSearch;
+    RecordCardsTab* m_categoriesTab = nullptr;
+    RecordCardsTab* m_gridsTab = nullptr;
 };

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// The new-product form in the stock side panel: true when a product was
+// created, false when closed with "Fechar", none when dismissed.
+QCoro::Task<std::optional<bool>> showProductAddSidebar(QWidget* context);

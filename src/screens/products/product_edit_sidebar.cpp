@@ -1,0 +1,17 @@
+#include "screens/products/product_edit_sidebar.h"
+
+#include "models/product.h"
+#include "screens/common/placeholder_page.h"
+#include "screens/products/stock_side_panel.h"
+
+QCoro::Task<std::optional<bool>> showProductEditSidebar(QWidget* context, Product product) {
+    StockPanelHeader header{QStringLiteral("edit"), QStringLiteral("Editar Produto"), product.name};
+    return showStockSidePanel(
+        context,
+        [product = std::move(product)](std::function<void()> onSuccess) -> QWidget* {
+            Q_UNUSED(onSuccess);
+            Q_UNUSED(product);
+            return new PlaceholderPage(QStringLiteral("Editar Produto"));
+        },
+        std::move(header), QStringLiteral("productEditPanel"));
+}

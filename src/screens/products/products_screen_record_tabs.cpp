@@ -1,0 +1,125 @@
+// The stock page's categories and grids tabs: card grids over the app-wide
+// category and grid models, each card opening its edit panel.
+#include <QDebug>
+#include <QPointer>
+
+#include "models/category.h"
+#include "models/product_grid.h"
+#include "providers/categories_provider.h"
+#include "providers/grids_provider.h"
+#include "screens/common/page_context.h"
+#include "screens/products/product_panels.h"
+#include "screens/products/products_screen.h"
+#include "screens/products/record_cards_tab.h"
+#include "utils/outcome.h"
+
+namespace {
+
+const QColor kCategoryAccent(0x00, 0xC8, 0x53);
+const QColor kCategoryTint(0xE8, 0xF5, 0xE9);
+const QColor kGridAccent(0x8E, 0x24, 0xAA);
+const QColor kGridTint(0xF3, 0xE5, 0xF5);
+
+RecordCardLook categoryLook() {
+    return {.cardName = QStringLiteral("categoryCard"),
+            .listName = QStringLiteral("categories"),
+            .icon = QStringLiteral("category"),
+            .accent = kCategoryAccent,
+            .tint = kCategoryTint,
+            .emptyIcon = QStringLiteral("category"),
+            .emptyText = QStringLiteral("Nenhuma categoria encontrada")};
+}
+
+RecordCardLook gridLook() {
+    return {.cardName = QStringLiteral("gridCard"),
+            .listName = QStringLiteral("grids"),
+            .icon = QStringLiteral("grid_4x4"),
+            .accent = kGridAccent,
+            .tint = kGridTint,
+            .emptyIcon = QStringLiteral("grid_view"),
+            .emptyText = QStringLiteral("Nenhuma grade encontrada")};
+}
+
+// Runs a task nobody waits for; it keeps its failures to itself.
+void runDetached(QCoro::Task<> task) {
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(std::move(t));
+        if (!ran.ok()) qWarning().noquote() << "❌ [PRODUCTS_SCREEN]" << ran.error();
+    };
+    auto running = run(std::move(task));
+    Q_UNUSED(running);
+}
+
+}  // namespace
+
+QWidget* ProductsScreen::_buildCategoriesList() {
+    m_categoriesTab = new RecordCardsTab(categoryLook(), [this] { _pullToRefresh(); });
+    connect(m_categories, &ChangeNotifier::changed, this, &ProductsScreen::_redrawCategoriesList);
+    _redrawCategoriesList();
+    return m_categoriesTab;
+}
+
+QWidget* ProductsScreen::_buildGridsList() {
+    m_gridsTab = new RecordCardsTab(gridLook(), [this] { _pullToRefresh(); });
+    connect(m_grids, &ChangeNotifier::changed, this, &ProductsScreen::_redrawGridsList);
+    _redrawGridsList();
+    return m_gridsTab;
+}
+
+void ProductsScreen::_redrawCategoriesList() {
+    // Every reload shows the spinner, also over the cards already held.
+    if (m_categories->isLoading()) return m_categoriesTab->showLoading();
+    if (m_categories->categories().isEmpty()) return m_categoriesTab->showEmpty();
+    QList<QWidget*> cards;
+    for (const Category& category : m_categories->categories())
+        cards.append(_buildCategoryCard(category));
+    m_categoriesTab->showCards(cards);
+}
+
+void ProductsScreen::_redrawGridsList() {
+    if (m_grids->isLoading()) return m_gridsTab->showLoading();
+    if (m_grids->grids().isEmpty()) return m_gridsTab->showEmpty();
+    QList<QWidget*> cards;
+    for (const ProductGrid& grid : m_grids->grids()) cards.append(_buildGridCard(grid));
+    m_gridsTab->showCards(cards);
+}
+
+QWidget* ProductsScreen::_buildCategoryCard(const Category& category) {
+    return new RecordCard(categoryLook(), category.name, category.description, category.isActive,
+                          [this, category] { runDetached(_editCategory(category)); });
+}
+
+QWidget* ProductsScreen::_buildGridCard(const ProductGrid& grid) {
+    return new RecordCard(gridLook(), grid.name, grid.description, grid.isActive,
+                          [this, grid] { runDetached(_editGrid(grid)); });
+}
+
+QCoro::Task<> ProductsScreen::_editCategory(Category category) {
+    QPointer<ProductsScreen> self(this);
+    const std::optional<bool> saved = co_await showCategoryEditSidebar(this, category);
+    if (saved != true || !isStillShown(self)) co_return;
+    co_await m_categories->loadCategories();
+    if (self) _redrawCategoriesList();
+}
+
+QCoro::Task<> ProductsScreen::_editGrid(ProductGrid grid) {
+    QPointer<ProductsScreen> self(this);
+    const std::optional<bool> saved = co_await showGridEditSidebar(this, grid);
+    if (saved != true || !isStillShown(self)) co_return;
+    co_await m_grids->loadGrids();
+    if (self) _redrawGridsList();
+}
+
+void ProductsScreen::_pullToRefresh() {
+    auto run = [](QPointer<ProductsScreen> self) -> QCoro::Task<> {
+        self->m_categoriesTab->setRefreshing(true);
+        self->m_gridsTab->setRefreshing(true);
+        const Outcome<void> refreshed = co_await attempt(self->_refreshData());
+        if (!refreshed.ok()) qWarning().noquote() << "❌ [PRODUCTS_SCREEN]" << refreshed.error();
+        if (!self) co_return;
+        self->m_categoriesTab->setRefreshing(false);
+        self->m_gridsTab->setRefreshing(false);
+    };
+    if (m_categoriesTab->isRefreshing()) return;
+    runDetached(run(this));
+}

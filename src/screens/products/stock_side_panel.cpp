@@ -1,0 +1,156 @@
+#include "screens/products/stock_side_panel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/side_panel.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+constexpr int kMinWidth = 600;
+constexpr int kMaxWidth = 800;
+
+// A label that cuts its one line with an ellipsis instead of widening the panel.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(1);
+        setToolTip(text);
+        setAccessibleName(text);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+private:
+    QString m_full;
+};
+
+QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::function<void()> onClose) {
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("stockPanelHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#stockPanelHeader { background: white; }"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 12, 16);
+    row->setSpacing(14);
+
+    const QColor accent = AppTheme::brandGreen;
+    auto* tile = new QLabel(header);
+    tile->setObjectName(QStringLiteral("stockPanelIcon"));
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,28); border-radius: 10px;")
+                            .arg(accent.red())
+                            .arg(accent.green())
+                            .arg(accent.blue()));
+    tile->setPixmap(AppIcons::pixmap(spec.icon, accent, 24, parent->devicePixelRatioF()));
+    row->addWidget(tile);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(spec.title, header);
+    title->setObjectName(QStringLiteral("stockPanelTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("color: #212121; font-size: 20px; font-weight: 700;"));
+    auto* subtitle = new ElidedLabel(spec.subtitle, header);
+    subtitle->setObjectName(QStringLiteral("stockPanelSubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("stockPanelCloseButton"));
+    close->setToolTip(QStringLiteral("Fechar"));
+    close->setAccessibleName(QStringLiteral("Fechar"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAutoRaise(true);
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61), 24));
+    close->setIconSize(QSize(24, 24));
+    close->setFixedSize(40, 40);
+    close->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: #EEEEEE; }"));
+    QObject::connect(close, &QToolButton::clicked, header, std::move(onClose));
+    row->addWidget(close, 0, Qt::AlignVCenter);
+    return header;
+}
+
+// The panel's content: the header (product panels), a thin line, the form.
+QWidget* wrapWithHeader(QWidget* form, const StockPanelHeader& spec) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("stockPanelBody"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The close button leaves at once with false, without asking the form.
+    layout->addWidget(buildHeader(box, spec, [box] { closeWithFalse(box); }));
+    auto* line = new QFrame(box);
+    line->setObjectName(QStringLiteral("stockPanelDivider"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    layout->addWidget(line);
+    form->setParent(box);
+    layout->addWidget(form, 1);
+    return box;
+}
+
+// A free coroutine: nothing it needs lives in a lambda's captures.
+QCoro::Task<bool> askForm(LeaveConfirmingForm* form, QPointer<QWidget> alive) {
+    if (!alive) co_return true;
+    co_return co_await form->confirmLeave();
+}
+
+}  // namespace
+
+SidePanelOptions stockSidePanelOptions() {
+    SidePanelOptions options;
+    options.width = SidePanelOptions::fractionOfWindow(0.5, kMinWidth, kMaxWidth);
+    options.slideDistance = SidePanelOptions::SlideDistance::WindowWidth;
+    options.durationMs = 300;
+    options.curve = QEasingCurve::OutCubic;
+    options.resultTiming = ModalResultTiming::WhenClosingStarts;
+    options.barrierColor = QColor(0, 0, 0, 138);
+    options.barrierDismissible = true;
+    options.barrierLabel = QStringLiteral("Fechar");
+    options.background = Qt::white;
+    options.elevation = 16;
+    return options;
+}
+
+QCoro::Task<std::optional<bool>> showStockSidePanel(QWidget* context, StockFormBuilder build,
+                                                    std::optional<StockPanelHeader> header,
+                                                    QString objectName) {
+    // The form needs its success callback before the panel that it closes exists.
+    auto route = std::make_shared<QPointer<ModalRoute>>();
+    QWidget* form = build([route] {
+        if (*route) (*route)->close(QVariant(true));
+    });
+    QWidget* content = header ? wrapWithHeader(form, *header) : form;
+
+    SidePanelOptions options = stockSidePanelOptions();
+    options.objectName = std::move(objectName);
+    SidePanelRoute* panel = openSidePanel(content, std::move(options), context);
+    *route = panel;
+    if (auto* guarded = dynamic_cast<LeaveConfirmingForm*>(form)) {
+        QPointer<QWidget> alive(form);
+        panel->setDismissGuard([guarded, alive] { return askForm(guarded, alive); });
+    }
+    auto result = panel->result();
+    co_return optionalResult<bool>(co_await std::move(result));
+}
