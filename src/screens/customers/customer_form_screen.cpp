@@ -16,6 +16,7 @@
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "services/customer_service.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
@@ -51,47 +52,12 @@ bool CustomerFormScreen::isEditing() const {
 }
 
 QWidget* CustomerFormScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("customerFormAppBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#customerFormAppBar { background: %1; }")
-                           .arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("customerFormBackButton"));
-    back->setToolTip(QStringLiteral("Voltar"));
-    back->setAccessibleName(QStringLiteral("Voltar"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                       "QToolButton:hover, QToolButton:focus { background: "
-                                       "rgba(255,255,255,40); border-radius: 20px; }"));
-    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(back);
-
-    auto* title = new QLabel(
-        isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"), bar);
-    title->setObjectName(QStringLiteral("customerFormTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    row->addWidget(title, 1);
-
-    m_saveAction = new QPushButton(QStringLiteral("SALVAR"), bar);
-    m_saveAction->setObjectName(QStringLiteral("customerFormSaveAction"));
-    m_saveAction->setCursor(Qt::PointingHandCursor);
-    m_saveAction->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
-        "font-size: 15px; padding: 8px 16px; }"
-        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
-        "border-radius: 8px; }"));
+    auto* bar = new PageAppBar(QStringLiteral("customerFormAppBar"), QStringLiteral("customerFormBackButton"), this);
+    connect(bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    bar->setTitle(isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
+                  QStringLiteral("customerFormTitle"));
+    m_saveAction = bar->addTextAction(QStringLiteral("customerFormSaveAction"), QStringLiteral("SALVAR"));
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveCustomer(); });
-    row->addWidget(m_saveAction);
     return bar;
 }
 

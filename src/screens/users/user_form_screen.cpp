@@ -14,6 +14,7 @@
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/users/user_form_fields.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -52,43 +53,12 @@ bool UserFormScreen::isEditing() const {
 }
 
 QWidget* UserFormScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("userFormAppBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("#userFormAppBar { background: %1; }").arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("userFormBackButton"));
-    back->setToolTip(QStringLiteral("Voltar"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(back);
-
-    auto* title = new QLabel(
-        isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"), bar);
-    title->setObjectName(QStringLiteral("userFormTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    row->addWidget(title, 1);
-
-    m_saveAction = new QPushButton(QStringLiteral("Salvar"), bar);
-    m_saveAction->setObjectName(QStringLiteral("userFormSaveAction"));
-    m_saveAction->setCursor(Qt::PointingHandCursor);
-    m_saveAction->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
-        "font-size: 15px; padding: 8px 16px; }"
-        "QPushButton:hover { background: rgba(255,255,255,40); border-radius: 8px; }"));
+    auto* bar = new PageAppBar(QStringLiteral("userFormAppBar"), QStringLiteral("userFormBackButton"), this);
+    connect(bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    bar->setTitle(isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
+                  QStringLiteral("userFormTitle"));
+    m_saveAction = bar->addTextAction(QStringLiteral("userFormSaveAction"), QStringLiteral("Salvar"));
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveUser(); });
-    row->addWidget(m_saveAction);
     return bar;
 }
 
