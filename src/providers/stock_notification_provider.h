@@ -79,6 +79,9 @@ public:
     QCoro::Task<> _checkIfShouldPerformStockCheck();
 
 private:
+    QCoro::Task<> _startNotifications();
+    QCoro::Task<bool> _checkLowStock();
+    QCoro::Task<> _checkExpiring();
     QCoro::Task<> _loadSettings();
     QCoro::Task<> _saveSettings();
     QCoro::Task<> pauseBetweenAlerts();

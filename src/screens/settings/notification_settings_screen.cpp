@@ -18,7 +18,6 @@
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/common/page_context.h"
-#include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "services/notification_service.h"
 #include "widgets/common/app_dialog.h"
@@ -733,31 +732,30 @@ QCoro::Task<> NotificationSettingsScreen::_toggleNotifications(bool enabled) {
     QPointer<NotificationSettingsScreen> self(this);
     _isToggling = true;
     refresh();
-    try {
-        co_await m_model->setNotificationsEnabled(enabled);
-        if (!self) co_return;
-        if (enabled) {
-            const bool allowed = co_await NotificationService::areNotificationsEnabled();
-            if (!self) co_return;
-            if (allowed) {
-                showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), kMessageGreen, kMessageMs);
-            } else {
-                SnackBarOptions options;
-                options.backgroundColour = AppTheme::warningOrange;
-                options.durationMs = kMessageMs;
-                options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
-                SnackBarMessenger::of(this)->showSnackBar(
-                    QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
-            }
-        } else {
-            showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warningOrange,
-                         kMessageMs);
-        }
-    } catch (...) {
-        if (self)
-            showErrorMessage(this, QStringLiteral("❌ Erro: ") + exceptionText(std::current_exception()));
-    }
+    const Outcome<void> saved = co_await attempt(m_model->setNotificationsEnabled(enabled));
     if (!self) co_return;
+    std::optional<QString> failure;
+    if (!saved.ok()) failure = saved.error();
+    if (saved.ok() && enabled) {
+        const Outcome<bool> allowed = co_await attempt(NotificationService::areNotificationsEnabled());
+        if (!self) co_return;
+        if (!allowed.ok()) {
+            failure = allowed.error();
+        } else if (allowed.value()) {
+            showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), kMessageGreen, kMessageMs);
+        } else {
+            SnackBarOptions options;
+            options.backgroundColour = AppTheme::warningOrange;
+            options.durationMs = kMessageMs;
+            options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
+            SnackBarMessenger::of(this)->showSnackBar(
+                QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
+        }
+    } else if (saved.ok()) {
+        showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warningOrange,
+                     kMessageMs);
+    }
+    if (failure) showErrorMessage(this, QStringLiteral("❌ Erro: ") + *failure);
     _isToggling = false;
     refresh();
 }
