@@ -27,22 +27,10 @@
 CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget* parent)
     : QWidget(parent), m_service(std::make_unique<CustomerService>()) {
     setObjectName(QStringLiteral("customerFormScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-    setPalette(pal);
-
     m_fields = new CustomerFormFields(CustomerFormFields::Variant::Page, customer, this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildAppBar());
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("customerFormBody"));
-    m_body->addWidget(buildForm());
-    m_body->addWidget(new LoadingWidget(m_body));
-    layout->addWidget(m_body, 1);
+    QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
+    m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("customerFormBody"));
 }
 
 CustomerFormScreen::~CustomerFormScreen() = default;
@@ -52,13 +40,13 @@ bool CustomerFormScreen::isEditing() const {
 }
 
 QWidget* CustomerFormScreen::buildAppBar() {
-    auto* bar = new PageAppBar(QStringLiteral("customerFormAppBar"), QStringLiteral("customerFormBackButton"), this);
-    connect(bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    bar->setTitle(isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
-                  QStringLiteral("customerFormTitle"));
-    m_saveAction = bar->addTextAction(QStringLiteral("customerFormSaveAction"), QStringLiteral("SALVAR"));
+    const FormPageBar bar = buildFormPageBar(
+        QStringLiteral("customerForm"), isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
+        QStringLiteral("SALVAR"), this);
+    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveCustomer(); });
-    return bar;
+    return bar.bar;
 }
 
 QWidget* CustomerFormScreen::buildForm() {

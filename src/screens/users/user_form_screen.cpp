@@ -25,25 +25,14 @@
 
 UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("userFormScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-    setPalette(pal);
-
     AuthProvider* auth = provider<AuthProvider>();
     m_fields = new UserFormFields(
         user, UserRights::assignableTypes(*auth),
         [auth](const QString& type) { return UserRights::canAssignType(*auth, type); },
         user_form::pageDescriptionOf, this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildAppBar());
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(buildForm());
-    m_body->addWidget(new LoadingWidget(m_body));
-    layout->addWidget(m_body, 1);
+    QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
+    m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("userFormBody"));
 }
 
 UserFormScreen::~UserFormScreen() = default;
@@ -53,13 +42,13 @@ bool UserFormScreen::isEditing() const {
 }
 
 QWidget* UserFormScreen::buildAppBar() {
-    auto* bar = new PageAppBar(QStringLiteral("userFormAppBar"), QStringLiteral("userFormBackButton"), this);
-    connect(bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    bar->setTitle(isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
-                  QStringLiteral("userFormTitle"));
-    m_saveAction = bar->addTextAction(QStringLiteral("userFormSaveAction"), QStringLiteral("Salvar"));
+    const FormPageBar bar = buildFormPageBar(
+        QStringLiteral("userForm"), isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
+        QStringLiteral("Salvar"), this);
+    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveUser(); });
-    return bar;
+    return bar.bar;
 }
 
 QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& children) {

@@ -3,10 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/loading_widget.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -72,4 +75,29 @@ QPushButton* PageAppBar::addTextAction(const QString& name, const QString& text)
         "border-radius: 8px; }"));
     m_row->addWidget(b);
     return b;
+}
+
+FormPageBar buildFormPageBar(const QString& prefix, const QString& title, const QString& saveText,
+                             QWidget* page) {
+    auto* bar = new PageAppBar(prefix + QStringLiteral("AppBar"), prefix + QStringLiteral("BackButton"),
+                               page);
+    bar->setTitle(title, prefix + QStringLiteral("Title"));
+    return {bar, bar->addTextAction(prefix + QStringLiteral("SaveAction"), saveText)};
+}
+
+QStackedWidget* layOutFormPage(QWidget* page, QWidget* bar, QWidget* form, const QString& bodyName) {
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    page->setPalette(pal);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    auto* body = new QStackedWidget(page);
+    body->setObjectName(bodyName);
+    body->addWidget(form);
+    body->addWidget(new LoadingWidget(body));
+    layout->addWidget(body, 1);
+    return body;
 }

@@ -5,6 +5,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
 
 // The green bar at the top of a page opened over the main window: its own
@@ -29,3 +30,17 @@ private:
     QToolButton* m_back;
     QLabel* m_title;
 };
+
+// A form page's bar: back, the title and the save action, each named after
+// `prefix` ("<prefix>AppBar", "<prefix>BackButton", "<prefix>Title",
+// "<prefix>SaveAction").
+struct FormPageBar {
+    PageAppBar* bar;
+    QPushButton* save;
+};
+FormPageBar buildFormPageBar(const QString& prefix, const QString& title, const QString& saveText,
+                             QWidget* page);
+
+// Lays out a form page: light grey, `bar` on top and under it a body that
+// shows `form`, or a loading indicator (index 1) while a save runs.
+QStackedWidget* layOutFormPage(QWidget* page, QWidget* bar, QWidget* form, const QString& bodyName);
