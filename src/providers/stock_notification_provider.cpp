@@ -233,16 +233,8 @@ QCoro::Task<bool> StockNotificationProvider::_checkLowStock() {
             co_return false;
         }
         const QList<Product> found = _lowStockProducts;
-        if (_groupNotifications) {
-            co_await NotificationService::showGroupedNotification(found);
-        } else {
-            for (qsizetype i = 0; i < found.size() && i < kMaxSingleAlerts; ++i) {
-                co_await NotificationService::showLowStockNotification(found[i]);
-                co_await pauseBetweenAlerts();
-                if (!self) co_return false;
-            }
-        }
-        if (!self) co_return false;
+        const bool stillHere = co_await _sendAlerts(found, Alert::LowStock);
+        if (!stillHere) co_return false;
     }
     co_return true;
 }
@@ -297,18 +289,26 @@ QCoro::Task<> StockNotificationProvider::_checkExpiring() {
             qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
         } else {
             const QList<Product> found = _expiringProducts;
-            if (_groupNotifications) {
-                co_await NotificationService::showGroupedNotification(found);
-            } else {
-                for (qsizetype i = 0; i < found.size() && i < kMaxSingleAlerts; ++i) {
-                    co_await NotificationService::showExpiryNotification(found[i]);
-                    co_await pauseBetweenAlerts();
-                    if (!self) co_return;
-                }
-            }
-            if (!self) co_return;
+            co_await _sendAlerts(found, Alert::Expiry);
         }
     }
+}
+
+QCoro::Task<bool> StockNotificationProvider::_sendAlerts(QList<Product> found, Alert kind) {
+    QPointer<StockNotificationProvider> self(this);
+    if (_groupNotifications) {
+        co_await NotificationService::showGroupedNotification(found);
+        co_return bool(self);
+    }
+    for (qsizetype i = 0; i < found.size() && i < kMaxSingleAlerts; ++i) {
+        if (kind == Alert::LowStock)
+            co_await NotificationService::showLowStockNotification(found[i]);
+        else
+            co_await NotificationService::showExpiryNotification(found[i]);
+        co_await pauseBetweenAlerts();
+        if (!self) co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> StockNotificationProvider::forceStockCheck() {
