@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -19,6 +20,7 @@
 #include "screens/sales/sale_invoice_screen.h"
 #include "screens/sales/sales_history_screen.h"
 #include "screens/sales/sales_history_table.h"
+#include "screens/sales/sales_screen.h"
 #include "screens/sales/sales_section_tabs.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
@@ -80,10 +82,16 @@ public:
         session.backend.on("GET", QStringLiteral("products.php"),
                            FakeReply::json(200, R"({"success":true,"data":[]})"));
     }
-    ~HistoryFixture() { sales_pages::setMainWindowBuilder(nullptr); }
+    ~HistoryFixture() {
+        // A load left running would retry against the next test's backend.
+        if (!QTest::qWaitFor([this] { return !history || !history->model()->isLoading(); }, 5000))
+            qWarning("a history load did not end");
+        sales_pages::setMainWindowBuilder(nullptr);
+    }
 
     SalesHistoryScreen* open() {
         auto* screen = new SalesHistoryScreen();
+        history = screen;
         screen->setResumeDelay(std::chrono::milliseconds(1));
         navigator()->setRoot(screen);
         window->show();
@@ -105,6 +113,7 @@ public:
     SalesProvider* cart() const { return provider<SalesProvider>(); }
 
     QList<int> openedSections;
+    QPointer<SalesHistoryScreen> history;
 };
 
 void clickAction(SalesHistoryTable* table, int row, Action action) {
@@ -134,6 +143,19 @@ class TestSalesHistoryScreen : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setUpLook(); }
+
+    // The point of sale's side-bar action pushes a new history over the page.
+    void openedFromThePointOfSale() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(1, "completed")}));
+        auto* pointOfSale = new SalesScreen();
+        f.navigator()->setRoot(pointOfSale);
+        f.window->show();
+        QTest::mouseClick(child<QAbstractButton>(pointOfSale, QStringLiteral("historyButton")), Qt::LeftButton);
+        QTRY_COMPARE(f.navigator()->depth(), 2);
+        QVERIFY(qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage()));
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 1);
+    }
 
     void opensWithOneRequestAndTheTable() {
         HistoryFixture f;
@@ -257,8 +279,7 @@ private slots:
 
     void emptyAndFailedLoads() {
         HistoryFixture f;
-        f.session.backend.on("GET", kList,
-                             {listing({}), FakeReply::json(200, R"({"success":false})"), listing({sale(1, "completed")})});
+        f.session.backend.on("GET", kList, {listing({}), FakeReply::json(200, R"({"success":false})")});
         SalesHistoryScreen* screen = f.open();
         QCOMPARE(bodyName(screen), QStringLiteral("salesHistoryEmpty"));
         QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")), Qt::LeftButton);
@@ -266,6 +287,7 @@ private slots:
         QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
                  QStringLiteral("Erro ao carregar vendas: ApiException: Erro ao listar vendas"));
         QVERIFY(f.messages.isEmpty());  // a failed load is no snack-bar message
+        f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
         QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")), Qt::LeftButton);
         QTRY_COMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
     }

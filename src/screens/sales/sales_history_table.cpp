@@ -133,6 +133,8 @@ void SalesHistoryTable::setModel(QAbstractItemModel* model) {
     changed();
 }
 
+QAbstractItemModel* SalesHistoryTable::model() const { return m_model; }
+
 int SalesHistoryTable::saleRows() const {
     if (!m_model) return 0;
     int rows = m_model->rowCount();

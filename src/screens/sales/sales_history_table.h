@@ -29,7 +29,7 @@ public:
     explicit SalesHistoryTable(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model);
-    QAbstractItemModel* model() const { return m_model; }
+    QAbstractItemModel* model() const;
 
     // The actions a row offers, in order (the status compared in lower case):
     // details always; cancel unless cancelled; resume when pending; delete
