@@ -1,6 +1,7 @@
 // The sales history page and the receipt, driven offscreen against the fake
 // backend: listing, search, filters, paging, the row actions with their
 // messages, and resuming a sale into the cart from both pages.
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,8 @@ private slots:
         QCOMPARE(table->actionsOf(2), (QList<Action>{Action::Details, Action::Delete}));
         QCOMPARE(SalesHistoryTable::tooltipOf(Action::Delete), QStringLiteral("Excluir Permanentemente"));
         snapshot(f.window.get(), QStringLiteral("sales_history"));
+        f.window->resize(900, 600);
+        snapshot(f.window.get(), QStringLiteral("sales_history_900"));
     }
 
     // Every tab follows the role table, the settings one included.
@@ -275,6 +278,53 @@ private slots:
         QCOMPARE(queryOf(f.session.backend.last()),
                  QStringLiteral("limit=20&offset=0&include_items=true&include_payments=true"));
         QTRY_VERIFY(!child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
+    }
+
+    // The period row closes the sheet and opens the picker: a year back to
+    // today, two clicks for the first and last day, "Salvar" loads.
+    void periodPicker() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(1, "completed")}));
+        SalesHistoryScreen* screen = f.open();
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute());
+        snapshot(f.window.get(), QStringLiteral("sales_history_filters"));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute() && f.topRoute()->findChild<QCalendarWidget*>());
+        auto* calendar = f.topRoute()->findChild<QCalendarWidget*>();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(calendar->maximumDate(), today);
+        QCOMPARE(calendar->minimumDate(), QDateTime::currentDateTime().addSecs(-31'536'000).date());
+        auto* save = child<QPushButton>(f.topRoute(), QStringLiteral("dateRangeSave"));
+        QVERIFY(!save->isEnabled());
+        const QDate last = today.addDays(-2);
+        const QDate first = today.addDays(-9);
+        emit calendar->clicked(last);  // picked in either order
+        emit calendar->clicked(first);
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("dateRangeSummary"))->text(),
+                 first.toString(QStringLiteral("dd/MM/yyyy")) + " - " + last.toString(QStringLiteral("dd/MM/yyyy")));
+        snapshot(f.window.get(), QStringLiteral("sales_history_period"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&start_date=%1&end_date=%2&include_items=true&include_payments=true")
+                     .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate)));
+        QTRY_VERIFY(!f.topRoute());  // the sheet does not come back
+        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesPeriodChip"))->text(),
+                 first.toString(QStringLiteral("dd/MM")) + " - " + last.toString(QStringLiteral("dd/MM")));
+
+        // Dismissing the picker changes nothing.
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute());
+        QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod"))->text(),
+                 "Período: " + first.toString(QStringLiteral("dd/MM")) + " - " + last.toString(QStringLiteral("dd/MM")));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute() && f.topRoute()->findChild<QCalendarWidget*>());
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("dateRangeCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!f.topRoute());
+        QTest::qWait(0);
+        QCOMPARE(f.session.backend.count("GET", kList), 2);
+        QVERIFY(screen->model()->query().periodStart == first);
     }
 
     void emptyAndFailedLoads() {
@@ -516,6 +566,8 @@ private slots:
         QVERIFY(receipt->resumeButton());
         QCOMPARE(receipt->resumeButton()->text(), QStringLiteral("Retomar Venda"));
         snapshot(f.window.get(), QStringLiteral("sale_invoice"));
+        f.window->resize(900, 600);
+        snapshot(f.window.get(), QStringLiteral("sale_invoice_900"));
     }
 
     void cpfTexts_data() {

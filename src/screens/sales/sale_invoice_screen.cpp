@@ -209,7 +209,7 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
     box->setObjectName(QStringLiteral("invoiceItems"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(0, 1);
     grid->setColumnMinimumWidth(1, 40);

@@ -45,14 +45,12 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryModel* model, QWidg
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
-    layout->addWidget(plainLabel(QStringLiteral("Status"),
-                                 QStringLiteral("font-size: 13px; color: #616161;"), this));
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("salesFilterStatus"));
     m_status->setMinimumHeight(44);
     for (const StatusChoice& choice : kStatuses)
         m_status->addItem(QString::fromUtf16(choice.label), QString::fromLatin1(choice.code));
-    // An empty filter shows no choice.
+    // An empty filter shows no choice, only the field's label.
     m_status->setCurrentIndex(m_status->findData(model->query().status));
     m_status->setPlaceholderText(QStringLiteral("Status"));
     connect(m_status, &QComboBox::activated, this, [this](int index) {
@@ -67,7 +65,7 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryModel* model, QWidg
     m_period->setMinimumHeight(44);
     m_period->setStyleSheet(QStringLiteral(
         "QPushButton { text-align: left; padding: 0 12px; border: 1px solid #E0E0E0;"
-        " border-radius: 8px; background: white; font-size: 14px; }"
+        " border-radius: 8px; background: white; color: #212121; font-size: 14px; }"
         "QPushButton:focus { border: 2px solid #00C853; }"));
     layout->addWidget(m_period);
 

@@ -19,7 +19,7 @@ namespace {
 using Action = SalesHistoryTable::Action;
 
 constexpr int kMargin = 16;       // left and right of the columns
-constexpr int kFlexMinimum = 120;  // the least a name column is given
+constexpr int kFlexMinimum = 80;  // the least a name column is given
 constexpr int kButton = 36;        // an action button, square
 constexpr int kButtonGap = 8;
 
