@@ -10,8 +10,3 @@ void SalesScreen::_finalizeSale() {
     qDebug().noquote() << "🧾 [SALES_SCREEN] Finalizar venda solicitado";
     emit finishRequested();
 }
-
-void SalesScreen::_openSalesHistory() {
-    // PLACEHOLDER until the sales history page arrives.
-    showSnackBar(this, QStringLiteral("O histórico de vendas ainda não está disponível."), QColor(0x75, 0x75, 0x75));
-}
