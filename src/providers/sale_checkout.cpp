@@ -8,6 +8,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
+#include "services/mercado_pago_service.h"
 #include "utils/app_exception.h"
 #include "utils/text_form_exception.h"
 
@@ -97,6 +98,13 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
     c.cart->setCurrentSaleId(id);
 }
 
+QCoro::Task<bool> confirmWithProvider(QString paymentId, double amount, QString externalReference) {
+    MercadoPagoService service;
+    const std::optional<OrderedJson> payment = co_await service.getPaymentStatus(paymentId);
+    co_return payment && MercadoPagoService::paymentIdOf(*payment) == paymentId &&
+        MercadoPagoService::isApprovedFor(*payment, amount, externalReference);
+}
+
 }  // namespace
 
 void ReceiptDelivery::finish(State state, QString failure) {
@@ -112,15 +120,32 @@ ProviderPaymentLedger& ProviderPaymentLedger::shared() {
 
 void ProviderPaymentLedger::keep(qint64 saleId, double amount, const QString& paymentId) {
     QList<Kept>& kept = m_payments[saleId];
+    for (Kept& k : kept) {
+        if (k.paymentId != paymentId) continue;
+        k.approved = true;
+        return;
+    }
+    kept.append({cents(amount), paymentId, true});
+}
+
+void ProviderPaymentLedger::keepShown(qint64 saleId, double amount, const QString& paymentId) {
+    QList<Kept>& kept = m_payments[saleId];
     for (const Kept& k : kept)
         if (k.paymentId == paymentId) return;
-    kept.append({cents(amount), paymentId});
+    kept.append({cents(amount), paymentId, false});
 }
 
 std::optional<QString> ProviderPaymentLedger::find(qint64 saleId, double amount, const QStringList& taken) const {
     for (const Kept& k : m_payments.value(saleId))
-        if (k.cents == cents(amount) && !taken.contains(k.paymentId)) return k.paymentId;
+        if (k.approved && k.cents == cents(amount) && !taken.contains(k.paymentId)) return k.paymentId;
     return std::nullopt;
+}
+
+QStringList ProviderPaymentLedger::shown(qint64 saleId, double amount, const QStringList& taken) const {
+    QStringList ids;
+    for (const Kept& k : m_payments.value(saleId))
+        if (!k.approved && k.cents == cents(amount) && !taken.contains(k.paymentId)) ids.append(k.paymentId);
+    return ids;
 }
 
 void ProviderPaymentLedger::forgetSale(qint64 saleId) { m_payments.remove(saleId); }
@@ -225,6 +250,16 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             std::optional<QString> providerId;
             if (payment.method == kMercadoPago) {
                 if (c.ledger) providerId = c.ledger->find(*saleId, payment.amount, providerIds);
+                // A PIX shown on an earlier attempt may have been paid since.
+                if (!providerId && c.ledger && c.confirmProviderPayment) {
+                    const QStringList shown = c.ledger->shown(*saleId, payment.amount, providerIds);
+                    for (const QString& id : shown) {
+                        if (!co_await c.confirmProviderPayment(id, payment.amount, QString::number(*saleId))) continue;
+                        c.ledger->keep(*saleId, payment.amount, id);
+                        providerId = id;
+                        break;
+                    }
+                }
                 if (!providerId) {
                     if (!alive(c))
                         throw AppException(QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
@@ -234,6 +269,11 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     if (choice->hasMultiple) request.description += QStringLiteral(" - Parcial (") + payment.method + ')';
                     request.externalReference = QString::number(*saleId);
                     request.amount = payment.amount;
+                    if (ProviderPaymentLedger* ledger = c.ledger) {
+                        request.onPaymentShown = [ledger, id = *saleId, amount = payment.amount](const QString& shown) {
+                            ledger->keepShown(id, amount, shown);
+                        };
+                    }
                     const std::optional<ProviderApproval> approval =
                         co_await c.ui->processMercadoPagoPayment(request);
                     if (!approval || approval->paymentId.isEmpty())
@@ -319,5 +359,6 @@ SaleCheckoutContext SaleCheckout::appContext(QObject* owner, CheckoutUi* ui) {
         return user ? user->id : std::nullopt;
     };
     c.reloadProducts = []() -> QCoro::Task<> { co_await provider<ProductsProvider>()->loadProducts(true); };
+    c.confirmProviderPayment = &confirmWithProvider;
     return c;
 }

@@ -42,6 +42,9 @@ struct ProviderRequest {
     QString description;
     QString externalReference;
     double amount = 0;
+    // Told the id of each PIX shown to the customer, so that one paid after
+    // the page was left can still be found.
+    std::function<void(const QString& paymentId)> onPaymentShown;
 };
 
 // What the provider page answers: an approved payment, or none.
@@ -91,6 +94,10 @@ public:
     void keep(qint64 saleId, double amount, const QString& paymentId);
     // An approved payment of exactly `amount` for the sale not in `taken`.
     std::optional<QString> find(qint64 saleId, double amount, const QStringList& taken) const;
+    // A PIX shown for the sale and never seen approved: the customer may
+    // have paid it after the page was left.
+    void keepShown(qint64 saleId, double amount, const QString& paymentId);
+    QStringList shown(qint64 saleId, double amount, const QStringList& taken) const;
     void forgetSale(qint64 saleId);
     int size() const;
     void clear() { m_payments.clear(); }
@@ -99,6 +106,7 @@ private:
     struct Kept {
         qint64 cents;
         QString paymentId;
+        bool approved = true;
     };
     QHash<qint64, QList<Kept>> m_payments;
 };
@@ -117,6 +125,8 @@ struct SaleCheckoutContext {
     std::function<std::optional<qint64>()> userId;
     // Reloads the product list (the backend changed the stock).
     std::function<QCoro::Task<>()> reloadProducts;
+    // Whether the provider approved the payment for exactly this share and sale.
+    std::function<QCoro::Task<bool>(QString paymentId, double amount, QString externalReference)> confirmProviderPayment;
 };
 
 namespace SaleCheckout {

@@ -326,7 +326,9 @@ QCoro::Task<> MercadoPagoPaymentScreen::_processPayment() {
 QCoro::Task<> MercadoPagoPaymentScreen::_processPixPayment() {
     QPointer<MercadoPagoPaymentScreen> self(this);
     std::shared_ptr<PixPaymentSession> session = m_session;
+    const auto shown = m_request.onPaymentShown;
     const PixPaymentSession::Created created = co_await session->create();
+    if (session->hasPayment() && shown) shown(session->paymentId());
     if (!self) co_return;
     if (created == PixPaymentSession::Created::Failed) _showError(QStringLiteral("Erro ao criar pagamento PIX"));
     else if (created == PixPaymentSession::Created::NoCode) _showError(QStringLiteral("Erro ao gerar QR Code do PIX"));
