@@ -5,6 +5,7 @@
 // may lose or double a sale or a payment. Seeded, so a failure repeats.
 #include <QRandomGenerator>
 #include <cmath>
+#include <cstdio>
 #include <QSet>
 #include <QTest>
 
@@ -42,9 +43,13 @@ public:
     int pixCreated = 0;
 
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override {
-        co_return CustomerDetails{std::nullopt, email, true};
+        CustomerDetails answer{std::nullopt, email, true};
+        co_return answer;
     }
-    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override { co_return choice; }
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override {
+        std::optional<PaymentChoice> answer = choice;
+        co_return answer;
+    }
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override {
         ++providerPages;
         MercadoPagoService service(kWait);
@@ -145,7 +150,14 @@ private slots:
             return kind.first;
         });
 
+        QSet<qint64> seeded;
+        for (const devbackend::Sale& sale : state.sales) seeded.insert(sale.id);
+
         SalesProvider cart;
+        QSet<qint64> ids;  // the backend ids the current sale of the seller was given
+        QObject::connect(&cart, &SalesProvider::changed, &cart, [&] {
+            if (cart.currentSaleId()) ids.insert(*cart.currentSaleId());
+        });
         Seller ui(server, rng);
         ProviderPaymentLedger ledger;
         SaleCheckoutContext context;
@@ -195,14 +207,11 @@ private slots:
             }
             ui.email = std::nullopt;
 
-            QSet<qint64> ids;
+            ids.clear();
             int attempt = 0;
             while (!cart.saleItems().isEmpty() && attempt < kMostAttempts) {
                 ++attempt;
-                const std::optional<qint64> before = cart.currentSaleId();
                 awaitTask(SaleCheckout::finalizeSale(context));
-                if (before) ids.insert(*before);
-                if (cart.currentSaleId()) ids.insert(*cart.currentSaleId());
             }
             attempts += attempt;
             // A seller who cannot finish after many tries gives up on the sale.
@@ -216,7 +225,7 @@ private slots:
         QHash<QString, qint64> providerIdSale;
         int completed = 0, pendingDrafts = 0;
         for (const devbackend::Sale& sale : state.sales) {
-            if (sale.companyId != companyId) continue;
+            if (sale.companyId != companyId || seeded.contains(sale.id)) continue;
             if (sale.status == QLatin1String("completed") && !sale.fiado) ++completed;
             if (sale.status == QLatin1String("pending")) ++pendingDrafts;
             for (const devbackend::SalePayment& payment : sale.payments) {
@@ -270,7 +279,8 @@ private slots:
                       .arg(approved).arg(notApproved);
         for (auto it = faults.cbegin(); it != faults.cend(); ++it)
             report << QStringLiteral("falha %1: %2").arg(it.key()).arg(it.value());
-        for (const QString& line : std::as_const(report)) qInfo().noquote() << "[TILL]" << line;
+        // Past the test log's cap on messages: straight to the console.
+        for (const QString& line : std::as_const(report)) std::fprintf(stderr, "[TILL] %s\n", qPrintable(line));
     }
 };
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray jq(const char* text) { return QByteArray(text).replace('\'', '"'); }
+QByteArray jq(QByteArray text) { return text.replace('\'', '"'); }
 
 // The screen, scripted: what each sheet answers, and what it was shown.
 class ScriptedUi : public QObject, public CheckoutUi {
@@ -32,9 +32,14 @@ public:
 
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override {
         ++sheetsShown;
-        co_return details;
+        // A copy: the script stays for the next attempt.
+        std::optional<CustomerDetails> answer = details;
+        co_return answer;
     }
-    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override { co_return choice; }
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override {
+        std::optional<PaymentChoice> answer = choice;
+        co_return answer;
+    }
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override {
         providerRequests.append(request);
         co_return provider ? provider(request) : std::nullopt;
@@ -95,11 +100,10 @@ class TestSaleCheckout : public QObject {
         m_cart->addItem(SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 20.0, .quantity = 1});
     }
     void scriptSale(qint64 id = 77) {
-        m_backend->on("POST", "create_sale.php",
-                      FakeReply::json(200, jq("{'success':true,'data':{'id':") + QByteArray::number(id) + "}}"));
+        const QByteArray n = QByteArray::number(id);
+        m_backend->on("POST", "create_sale.php", FakeReply::json(200, jq("{'success':true,'data':{'id':" + n + "}}")));
         m_backend->on("POST", "finish_sale.php",
-                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':") + QByteArray::number(id) +
-                                               ",'status':'completed'}},'message':'ok'}"));
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':" + n + ",'status':'completed'}},'message':'ok'}")));
     }
 
 private slots:
