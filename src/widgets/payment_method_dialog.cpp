@@ -28,6 +28,15 @@ const QColor kBlue(0x21, 0x96, 0xF3);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 
+// An object name's part for a method: style sheets take ASCII names only.
+QString nameKey(const QString& id) {
+    QString key;
+    for (const QChar c : id.normalized(QString::NormalizationForm_D))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            key.append(c);
+    return key;
+}
+
 QString money(double amount) { return QStringLiteral("R$ ") + QString::number(amount, 'f', 2); }
 QString decimal(double amount) { return QString::number(amount, 'f', 2); }
 
@@ -239,7 +248,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     for (const PaymentMethodOption& option : paymentMethods()) {
         Card card;
         card.frame = new QFrame(list);
-        card.frame->setObjectName(QStringLiteral("paymentOption_") + option.id);
+        card.frame->setObjectName(QStringLiteral("paymentOption_") + nameKey(option.id));
         card.frame->setCursor(Qt::PointingHandCursor);
         card.frame->setFocusPolicy(Qt::StrongFocus);
         card.frame->setAccessibleName(option.name);
@@ -260,7 +269,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         texts->addWidget(label(option.description, QStringLiteral("color: #757575; border: none;"), card.frame));
         row->addLayout(texts, 1);
         card.check = new QLabel(card.frame);
-        card.check->setObjectName(QStringLiteral("paymentCheck_") + option.id);
+        card.check->setObjectName(QStringLiteral("paymentCheck_") + nameKey(option.id));
         card.check->setFixedSize(26, 26);
         row->addWidget(card.check);
         cardLayout->addLayout(row);
@@ -271,7 +280,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         amountLayout->addWidget(iconLabel(QStringLiteral("attach_money"), option.color, 22, card.amountRow));
         amountLayout->addWidget(label(QStringLiteral("R$ "), QStringLiteral("font-weight: 600; border: none;"), card.amountRow));
         card.amount = new QLineEdit(card.amountRow);
-        card.amount->setObjectName(QStringLiteral("paymentAmount_") + option.id);
+        card.amount->setObjectName(QStringLiteral("paymentAmount_") + nameKey(option.id));
         card.amount->setPlaceholderText(QStringLiteral("0,00"));
         card.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         card.amount->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; "
