@@ -13,6 +13,7 @@
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/payment_method_dialog.h"
 #include "widgets/qr_code_view.h"
@@ -56,6 +57,7 @@ class TestPaymentDialogs : public QObject {
     QWidget* window() const { return m_fx->window.get(); }
 
 private slots:
+    void initTestCase() { Motion::setAnimationsEnabled(false); }
     void init() {
         m_fx = std::make_unique<ui_test::WindowFixture>();
         m_fx->navigator()->setRoot(new QWidget);
@@ -87,6 +89,7 @@ private slots:
         for (const QString& m : methods) choose(sheet, m);
         for (int i = 0; i < methods.size(); ++i) QCOMPARE(fieldOf(sheet, methods[i]), fields[i]);
         QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), status);
+        ui_test::snapshot(window(), QStringLiteral("payment_sheet_%1").arg(QTest::currentDataTag()));
         QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(), QStringLiteral("Múltiplas formas de pagamento"));
         auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
         QCOMPARE(confirm->isEnabled(), canConfirm);
@@ -159,6 +162,7 @@ private slots:
         typeInto(cash->amountField(), QStringLiteral("50"));
         QCOMPARE(child<QLabel>(cash, "cashStatusTitle")->text(), QStringLiteral("Troco"));
         QCOMPARE(child<QLabel>(cash, "cashStatusValue")->text(), QStringLiteral("R$ 7.50"));
+        ui_test::snapshot(window(), QStringLiteral("cash_dialog_change"));
         QTest::keyClick(cash->amountField(), Qt::Key_Return);
         const std::optional<QVariantMap> result = awaitTask(std::move(task));
         QVERIFY(result);
@@ -245,6 +249,7 @@ private slots:
             QVERIFY((qr->matrix().size + 8) * (scale + 1) > int(250 * dpr));
         }
         QVERIFY(page->findChild<QPushButton*>("payButton") == nullptr || !page->findChild<QPushButton*>("payButton")->isVisible());
+        ui_test::snapshot(window(), QStringLiteral("pix_page_qr"));
         QTest::mouseClick(child(page, "pixCopyButton"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), qr->text());
 
