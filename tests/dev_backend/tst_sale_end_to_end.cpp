@@ -17,6 +17,8 @@
 #include "screens/sales/sales_screen.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
+#include "services/pix_payment_session.h"
+#include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/payment_method_dialog.h"
