@@ -240,6 +240,9 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("paymentOptions"));
+    list->setStyleSheet(QStringLiteral("#paymentOptions { background: white; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(10);
@@ -466,6 +469,7 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
 CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent) : QWidget(parent) {
     m_cash.due = amount;
     setObjectName(QStringLiteral("cashAmountDialog"));
+    setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);
@@ -521,6 +525,11 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("cashStatusPanel"));
+    // The dialog is sized when it opens: the panel's room is kept while it is hidden.
+    m_panel->setMinimumHeight(84);
+    QSizePolicy keepRoom = m_panel->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_panel->setSizePolicy(keepRoom);
     auto* panelLayout = new QVBoxLayout(m_panel);
     m_panelTitle = label(QString(), QString(), m_panel, QStringLiteral("cashStatusTitle"));
     m_panelValue = label(QString(), QString(), m_panel, QStringLiteral("cashStatusValue"));
