@@ -108,6 +108,7 @@ private slots:
         type(child<QLineEdit>(window(), "cpfField"), QStringLiteral("123.456.789-09"));
         child<QCheckBox>(window(), "emailTick")->click();
         type(child<QLineEdit>(window(), "emailField"), QStringLiteral("ana@cliente.dev"));
+        ui_test::snapshot(window(), QStringLiteral("cpf_email_sheet"));
         QTest::mouseClick(child(window(), "cpfEmailContinue"), Qt::LeftButton);
 
         // The payment sheet: cash and "Mercado Pago", spread by the sheet.
@@ -173,6 +174,7 @@ private slots:
         for (const devbackend::Sale& sale : m_server->state().sales)
             if (sale.fiado && sale.customerId == customer->id && sale.notes.endsWith(customer->name)) ++fiadoSales;
         QCOMPARE(fiadoSales, 1);
+        ui_test::snapshot(window(), QStringLiteral("fiado_completed_dialog"));
     }
 };
 
