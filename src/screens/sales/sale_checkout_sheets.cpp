@@ -133,6 +133,9 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         auto* body = new QWidget(scroll);
+        body->setObjectName(QStringLiteral("cpfEmailBody"));
+        body->setStyleSheet(QStringLiteral("#cpfEmailBody { background: white; }"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
         auto* bodyLayout = new QVBoxLayout(body);
         bodyLayout->setContentsMargins(0, 0, 0, 0);
         bodyLayout->setSpacing(14);
