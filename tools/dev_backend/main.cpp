@@ -9,6 +9,7 @@
 #include "backend_state.h"
 #include "catalogue_generator.h"
 #include "credentials.h"
+#include "backend.h"
 #include "dev_backend_server.h"
 
 namespace {
@@ -52,7 +53,12 @@ int main(int argc, char** argv) {
         QStringLiteral("products"),
         QStringLiteral("Acrescenta N produtos gerados a cada empresa (testes de volume)."),
         QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({portOption, seedOption, keyOption, productsOption});
+    const QCommandLineOption paymentTokenOption(
+        QStringLiteral("payment-token-file"),
+        QStringLiteral("Arquivo com o token de acesso aceito pelo provedor de pagamento local "
+                       "(/mercadopago); sem ele o provedor recusa todo pedido."),
+        QStringLiteral("path"));
+    parser.addOptions({portOption, seedOption, keyOption, productsOption, paymentTokenOption});
     parser.process(app);
 
     bool portOk = false;
@@ -85,6 +91,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         server.setTokenKey(key);
+    }
+    if (parser.isSet(paymentTokenOption)) {
+        QFile file(parser.value(paymentTokenOption));
+        const QByteArray token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        if (token.isEmpty()) {
+            std::fprintf(stderr, "Token do provedor de pagamento ilegível: %s\n",
+                         qPrintable(parser.value(paymentTokenOption)));
+            return 2;
+        }
+        server.paymentProvider().accessToken = token;
     }
     const quint16 chosen = server.listenLocal(static_cast<quint16>(port));
     if (chosen == 0) {
