@@ -101,7 +101,7 @@ PlainTextFormatterHook::PlainTextFormatterHook(QPlainTextEdit* editor,
                                                QList<InputFormatter> formatters)
     : QObject(editor), m_editor(editor), m_formatters(std::move(formatters)) {
     editor->setProperty(kHookProperty, QVariant::fromValue<QObject*>(this));
-    remember();
+    m_last = current();
     connect(editor, &QPlainTextEdit::textChanged, this, &PlainTextFormatterHook::onTextChanged);
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &PlainTextFormatterHook::remember);
     connect(editor, &QPlainTextEdit::selectionChanged, this, &PlainTextFormatterHook::remember);
@@ -121,7 +121,7 @@ void PlainTextFormatterHook::setText(const QString& text) {
     const bool was = std::exchange(m_programmatic, true);
     m_editor->setPlainText(text);
     m_programmatic = was;
-    remember();
+    m_last = current();
 }
 
 TextEditValue PlainTextFormatterHook::current() const {
@@ -130,7 +130,11 @@ TextEditValue PlainTextFormatterHook::current() const {
 }
 
 void PlainTextFormatterHook::remember() {
-    if (!m_programmatic) m_last = current();
+    // The editor reports a moved caret before the edit that moved it; the
+    // value before an edit keeps its text until the edit itself is seen.
+    if (m_programmatic) return;
+    const TextEditValue now = current();
+    if (now.text == m_last.text) m_last = now;
 }
 
 void PlainTextFormatterHook::onTextChanged() {
