@@ -134,6 +134,9 @@ private slots:
         QCOMPARE(in<QAbstractButton>(QStringLiteral("productSaveButton"))->text(), QStringLiteral("Criar Produto"));
         type(field(top(), QStringLiteral("productNameField")), QStringLiteral("arroz  TIPO 1"));
         QCOMPARE(field(top(), QStringLiteral("productNameField"))->text(), QStringLiteral("Arroz tipo 1"));
+        snapshot(m_fx->window.get(), QStringLiteral("product_add_panel_1280"));
+        m_fx->window->resize(900, 600);
+        snapshot(m_fx->window.get(), QStringLiteral("product_add_panel_900"));
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("15.909"));
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
@@ -357,6 +360,7 @@ private slots:
         QCOMPARE(field(top(), QStringLiteral("productWeightField"))->text(), QStringLiteral("2.5"));
         QCOMPARE(field(top(), QStringLiteral("productExpiryField"))->text(), QStringLiteral("2031-03-07"));
         auto* main = in<QAbstractButton>(QStringLiteral("productSaveButton"));
+        snapshot(m_fx->window.get(), QStringLiteral("product_edit_panel_1280"));
         // Clicking into fields without typing changes nothing.
         QTest::mouseClick(field(top(), QStringLiteral("productNameField"))->lineEdit(), Qt::LeftButton);
         QTest::mouseClick(field(top(), QStringLiteral("productSalePriceField"))->lineEdit(), Qt::LeftButton);
@@ -373,6 +377,7 @@ private slots:
         ModalRoute* panel = top();
         type(field(panel, QStringLiteral("productLocationField")), QStringLiteral("B2"));
         QVERIFY(in<QWidget>(QStringLiteral("productChangedBanner"))->isVisible());
+        snapshot(m_fx->window.get(), QStringLiteral("product_edit_panel_changed"));
         QCOMPARE(in<QAbstractButton>(QStringLiteral("productSaveButton"))->text(), QStringLiteral("Salvar Alterações"));
         QVERIFY(in<QWidget>(QStringLiteral("productTitleSaveButton"))->isVisible());
         // The backdrop asks; "Continuar editando" keeps the panel with its values.
