@@ -1,5 +1,6 @@
 #include "widgets/product_image.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,6 +26,28 @@ void paintCoverImage(QPainter& painter, const QRectF& box, const QImage& image, 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);
     painter.restore();
+}
+
+std::optional<QImage> productPictureFor(const QString& photoPath) {
+    if (photoPath.isEmpty()) return std::nullopt;
+    const ProductImageSource source = ProductImageSource::resolve(photoPath, AppConfig::siteRoot());
+    switch (source.kind) {
+        case ProductImageSource::Kind::Placeholder:
+            return std::nullopt;
+        case ProductImageSource::Kind::Asset: {
+            static QHash<QString, QImage> assets;
+            auto it = assets.find(source.location);
+            if (it == assets.end()) it = assets.insert(source.location, QImage(source.location));
+            if (it->isNull()) return std::nullopt;
+            return *it;
+        }
+        case ProductImageSource::Kind::Network: {
+            ProductImageCache& cache = ProductImageCache::instance();
+            cache.request(source.location);
+            return cache.image(source.location);
+        }
+    }
+    return std::nullopt;
 }
 
 ProductImage::ProductImage(std::optional<QString> photoPath, qreal width, qreal height,

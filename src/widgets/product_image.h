@@ -52,5 +52,10 @@ public:
         : ProductImage(std::move(photoPath), size, size, 8, parent) {}
 };
 
+// For views that paint their rows: the picture of a stored path once it is
+// at hand, asking for it (ProductImageCache::finished tells when to repaint)
+// when it is not; none while it loads or when the placeholder is due.
+std::optional<QImage> productPictureFor(const QString& photoPath);
+
 // Draws a picture to cover `box` (cropped, centred), clipped to `radius`.
 void paintCoverImage(class QPainter& painter, const QRectF& box, const QImage& image, qreal radius);

@@ -470,6 +470,34 @@ private slots:
         awaitTask(std::move(opened));
     }
 
+    void pictureDisplay() {
+        ProductImage none(std::nullopt, 60, 40);
+        QVERIFY(none.showsPlaceholder());
+        QCOMPARE(none.size(), QSize(60, 40));
+        QCOMPARE(none.borderRadius(), 8.0);
+        ProductImage empty(QString(), 60, 60, 12);
+        QVERIFY(empty.showsPlaceholder());
+        QCOMPARE(empty.borderRadius(), 12.0);
+        // One of the program's own pictures, found by its name; a missing one
+        // draws the placeholder and asks no server.
+        ProductImage asset(QStringLiteral("assets/images/store_fallback.svg"), 60, 60);
+        QCOMPARE(asset.source().kind, ProductImageSource::Kind::Asset);
+        ProductImage missing(QStringLiteral("assets/images/nada.png"), 60, 60);
+        QVERIFY(missing.showsPlaceholder());
+        ProductListImage bare(QStringLiteral("a.jpg"), 70);
+        QVERIFY(bare.showsPlaceholder());
+        QCOMPARE(bare.size(), QSize(70, 70));
+        QCOMPARE(backend().requests().size(), 0);
+        // A picture the server lacks ends as the placeholder of the same size.
+        backend().on("GET", QStringLiteral("/backend/uploads/products/x.png"),
+                     FakeReply::json(404, R"({"success":false})"));
+        ProductImage gone(QStringLiteral("products/x.png"), 200, 200, 10);
+        QVERIFY(gone.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isLoading(), 5000);
+        QVERIFY(gone.showsPlaceholder());
+        QCOMPARE(gone.size(), QSize(200, 200));
+    }
+
     void routeWithoutCallbackClosesItsPage() {
         backend().on("POST", QStringLiteral("create_product.php"),
                      FakeReply::json(200, R"({"success":true,"data":{"id":5}})"));
