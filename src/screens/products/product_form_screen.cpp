@@ -328,6 +328,11 @@ QWidget* ProductFormScreen::_buildImageSection() {
     m_pictureRemove = createDialogButton(QStringLiteral("Remover"), DialogButtonStyle::Outlined,
                                          AppTheme::failureRed, box);
     m_pictureRemove->setObjectName(QStringLiteral("productImageRemoveButton"));
+    m_pictureRemove->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 12px;"
+        " padding: 12px 20px; font-size: 15px; font-weight: 600; }"
+        "QPushButton:hover, QPushButton:focus { background: #FFEBEE; }"
+        "QPushButton:disabled { color: #BDBDBD; border-color: #EEEEEE; }").arg(AppTheme::failureRed.name()));
     m_pictureRemove->setMinimumHeight(48);
     m_pictureRemove->setFixedWidth(130);
     connect(m_pictureRemove, &QPushButton::clicked, this, [this] { startDetached(_removeImage()); });
