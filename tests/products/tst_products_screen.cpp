@@ -345,7 +345,8 @@ private slots:
         QCOMPARE(f.screen->currentTabIndex(), 1);
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), 2);
         tabs->setCurrentIndex(3);
-        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 1);
+        // The tab change and the movements tab's own first frame each ask.
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 2);
         const int products = f.productRequests();
         tabs->setCurrentIndex(0);
         QCOMPARE(f.tabChanges, 3);
