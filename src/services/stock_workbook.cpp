@@ -58,6 +58,25 @@ void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Cell
     }
 }
 
+// Row 1: the 21 titles as text cells.
+void _setupHeaders(lxw_worksheet* sheet, QByteArray& buffer) {
+    const QStringList& titles = columnTitles();
+    for (int c = 0; c < kColumnCount; ++c) writeCell(sheet, 0, lxw_col_t(c), text(titles[c]), buffer);
+}
+
+// The product at position k fills sheet row k + 2 (index k + 1).
+void _addProductData(lxw_worksheet* sheet, const QList<Product>& products,
+                     const CategoryNames& categories, const Progress& progress, QByteArray& buffer) {
+    const qsizetype total = products.size();
+    for (qsizetype k = 0; k < total; ++k) {
+        const std::array<Cell, kColumnCount> cells = rowCells(products[k], categories);
+        for (int c = 0; c < kColumnCount; ++c)
+            writeCell(sheet, lxw_row_t(k + 1), lxw_col_t(c), cells[size_t(c)], buffer);
+        if (progress && (k + 1) % kProgressEvery == 0) progress(k + 1, total);
+    }
+    if (progress) progress(total, total);
+}
+
 }  // namespace
 
 const QStringList& columnTitles() {
@@ -148,17 +167,8 @@ QByteArray encode(const QList<Product>& products, const CategoryNames& categorie
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Estoque");
     if (!sheet) throw AppException(QStringLiteral("Erro ao criar a aba da planilha"));
     QByteArray buffer;
-    const QStringList& titles = columnTitles();
-    for (int c = 0; c < kColumnCount; ++c) writeCell(sheet, 0, lxw_col_t(c), text(titles[c]), buffer);
-
-    const qsizetype total = products.size();
-    for (qsizetype k = 0; k < total; ++k) {
-        const std::array<Cell, kColumnCount> cells = rowCells(products[k], categories);
-        for (int c = 0; c < kColumnCount; ++c)
-            writeCell(sheet, lxw_row_t(k + 1), lxw_col_t(c), cells[size_t(c)], buffer);
-        if (progress && (k + 1) % kProgressEvery == 0) progress(k + 1, total);
-    }
-    if (progress) progress(total, total);
+    _setupHeaders(sheet, buffer);
+    _addProductData(sheet, products, categories, progress, buffer);
 
     closer.workbook = nullptr;
     check(workbook_close(workbook), "Erro ao gravar a planilha");
