@@ -1,15 +1,16 @@
-#include <QPointer>
-
 #include "providers/stock_movements_provider.h"
 
 #include <QDate>
 #include <QDebug>
+#include <QPointer>
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 
 namespace {
+
+const QString kLoadFailed = QStringLiteral("Erro ao carregar movimentações");
 
 std::optional<DateTime> dateFilter(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
@@ -25,7 +26,43 @@ std::optional<QString> dateText(const std::optional<DateTime>& date) {
 
 QCoro::Task<> runDetached(QCoro::Task<> task) {
     const Outcome<void> loaded = co_await attempt(std::move(task));
-    if (!loaded.ok()) qWarning().noquote() << "❌ Erro ao carregar movimentações:" << loaded.error();
+    if (!loaded.ok()) qWarning().noquote() << "❌" << kLoadFailed + QStringLiteral(":") << loaded.error();
+}
+
+// One page as read from the reply: the movements kept and how many came.
+struct PageRead {
+    QList<StockMovement> kept;
+    qsizetype received = 0;
+};
+
+// Throws when a movement cannot be read: one bad record fails the page.
+PageRead readPage(const OrderedJson& data) {
+    PageRead page;
+    const OrderedJson* list = data.find(u"movements");
+    if (!list || list->isNull()) return page;
+    const QList<OrderedJson> elements = envelope::objectList(*list);
+    page.received = elements.size();
+    for (const OrderedJson& element : elements) {
+        StockMovement movement = StockMovement::fromJson(element);
+        // Records without a type or a quantity say nothing the list could show.
+        if (movement.movementType.isEmpty() || movement.quantity == 0) continue;
+        page.kept.append(std::move(movement));
+    }
+    return page;
+}
+
+qint64 readTotal(const OrderedJson& data) {
+    const OrderedJson* value = data.find(u"total");
+    if (!value || value->isNull()) return 0;
+    if (!value->isInteger()) throw AppException(QStringLiteral("\"total\" não é um número inteiro"));
+    return value->toInteger();
+}
+
+std::optional<OrderedJson> readStats(const OrderedJson& data) {
+    const OrderedJson* value = data.find(u"stats");
+    if (!value || value->isNull()) return std::nullopt;
+    if (!value->isObject()) throw AppException(QStringLiteral("\"stats\" não é um objeto"));
+    return *value;
 }
 
 }  // namespace
@@ -40,58 +77,61 @@ QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
     if (refresh) {
         m_offset = 0;
         m_movements.clear();
+        m_hasMore = false;
     }
+    const quint64 request = ++m_newestRequest;
     m_isLoading = true;
     m_error.reset();
     notifyListeners();
-    try {
-        const OrderedJson reply = co_await ApiService::getStockMovements(
-            m_offset, m_movementType, m_startDate, m_endDate);
-        if (!self) co_return;
-        if (envelope::succeeded(reply)) {
-            const OrderedJson* found = reply.find(u"data");
-            const OrderedJson data = found && found->isObject() ? *found : OrderedJson::object();
-            QList<StockMovement> page;
-            if (const OrderedJson* list = data.find(u"movements")) {
-                for (const OrderedJson& element : envelope::objectList(*list)) {
-                    StockMovement movement = StockMovement::fromJson(element);
-                    if (movement.movementType.isEmpty() || movement.quantity == 0) continue;
-                    page.append(std::move(movement));
-                }
-            }
-            qint64 total = 0;
-            if (const OrderedJson* value = data.find(u"total"); value && !value->isNull()) {
-                if (!value->isInteger()) throw AppException(QStringLiteral("total inválido"));
-                total = value->toInteger();
-            }
-            std::optional<OrderedJson> stats;
-            if (const OrderedJson* value = data.find(u"stats"); value && !value->isNull()) {
-                if (!value->isObject()) throw AppException(QStringLiteral("stats inválido"));
-                stats = *value;
-            }
-            if (refresh)
-                m_movements = std::move(page);
-            else
-                m_movements.append(page);
-            m_total = total;
-            m_stats = std::move(stats);
-            m_error.reset();
-        } else {
-            const QString message = reply.value(u"message").toString();
-            m_error = message.isEmpty() ? QStringLiteral("Erro ao carregar movimentações") : message;
-        }
-    } catch (...) {
-        if (!self) co_return;
-        m_error = QStringLiteral("Erro ao carregar movimentações: ") +
-                  exceptionText(std::current_exception());
+    const Outcome<OrderedJson> reply = co_await attempt(
+        ApiService::getStockMovements(m_offset, m_movementType, m_startDate, m_endDate));
+    // A newer request (a refresh after a filter change) owns the list now.
+    if (!self || request != m_newestRequest) co_return;
+    if (!reply.ok()) {
+        m_error = kLoadFailed + QStringLiteral(": ") + reply.error();
+    } else if (!envelope::succeeded(reply.value())) {
+        const QString message = envelope::message(reply.value(), QString());
+        m_error = message.isEmpty() ? kLoadFailed : message;
+    } else {
+        _applyPage(reply.value(), refresh);
     }
     m_isLoading = false;
     notifyListeners();
 }
 
+void StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) {
+    const OrderedJson* found = reply.find(u"data");
+    const OrderedJson data = found && found->isObject() ? *found : OrderedJson::object();
+    const auto failed = [this](const QString& detail) {
+        m_error = kLoadFailed + QStringLiteral(": ") + detail;
+    };
+
+    Outcome<PageRead> page = attemptNow([&data] { return readPage(data); });
+    if (!page.ok()) return failed(page.error());
+    if (refresh)
+        m_movements = std::move(page.value().kept);
+    else
+        m_movements.append(page.value().kept);
+
+    // The page is in place before "total" and "stats" are read: a malformed
+    // one fails the load but keeps what was shown.
+    const Outcome<qint64> total = attemptNow([&data] { return readTotal(data); });
+    if (!total.ok()) {
+        m_hasMore = false;
+        return failed(total.error());
+    }
+    m_total = total.value();
+    m_hasMore = page.value().received >= kPageSize && m_offset + kPageSize < m_total;
+
+    Outcome<std::optional<OrderedJson>> stats = attemptNow([&data] { return readStats(data); });
+    if (!stats.ok()) return failed(stats.error());
+    m_stats = std::move(stats.value());
+    m_error.reset();
+}
+
 QCoro::Task<> StockMovementsProvider::loadMore() {
-    QPointer<StockMovementsProvider> self(this);  // the model may be gone when a reply comes
-    if (m_isLoading || m_movements.size() >= m_total) co_return;
+    if (m_isLoading || !m_hasMore) co_return;
+    // Advanced before asking: a page that fails is not asked for again.
     m_offset += kPageSize;
     co_await loadMovements(false);
 }

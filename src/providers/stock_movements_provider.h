@@ -13,6 +13,12 @@
 // The app-wide observable stock-movement history: the pages loaded so far,
 // the type and date filters, and the backend's totals. Read-only: movements
 // come from the backend. No operation lets a failure escape.
+//
+// Paging ends when a page brings fewer than kPageSize records or the next
+// offset would reach `total`: movements without a type or quantity are
+// dropped from a page, so the loaded count alone may never reach `total`.
+// Only the newest request's reply is applied: a page asked for before a
+// refresh (a filter change) is ignored when it arrives after it.
 class StockMovementsProvider : public ChangeNotifier {
     Q_OBJECT
 public:
@@ -30,6 +36,8 @@ public:
     std::optional<QString> startDate() const;
     std::optional<QString> endDate() const;
     const std::optional<OrderedJson>& stats() const { return m_stats; }
+    // A further page may exist: the last page was full and ended before `total`.
+    bool hasMore() const { return m_hasMore; }
 
     // One page with the active filters; from the first page with `refresh`.
     QCoro::Task<> loadMovements(bool refresh = false);
@@ -45,6 +53,7 @@ public:
 
 private:
     void _reload();
+    void _applyPage(const OrderedJson& reply, bool refresh);
 
     QList<StockMovement> m_movements;
     bool m_isLoading = false;
@@ -55,4 +64,6 @@ private:
     std::optional<DateTime> m_startDate;
     std::optional<DateTime> m_endDate;
     std::optional<OrderedJson> m_stats;
+    bool m_hasMore = false;
+    quint64 m_newestRequest = 0;
 };

@@ -6,8 +6,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTest>
 
@@ -26,6 +29,7 @@
 #include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
 #include "screens/products/product_add_screen.h"
+#include "utils/date_time.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/modal_route.h"
@@ -345,7 +349,8 @@ private slots:
         QCOMPARE(f.screen->currentTabIndex(), 1);
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), 2);
         tabs->setCurrentIndex(3);
-        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 1);
+        // The tab change and the movements tab's own first frame each ask.
+        QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 2);
         const int products = f.productRequests();
         tabs->setCurrentIndex(0);
         QCOMPARE(f.tabChanges, 3);
@@ -383,6 +388,68 @@ private slots:
         QTest::mouseClick(f.find<QPushButton>("clearFiltersButton"), Qt::LeftButton);
         QVERIFY(!products->selectedCategoryId() && !products->showOutOfStockOnly());
         QTRY_VERIFY(!f.find<QWidget>("stockFilterSheet"));
+    }
+
+    // The export flow: no products shown stops it before the options sheet;
+    // cancelling says nothing; a written file is named; none is an error.
+    void exportFlow() {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Downloads")));
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 1, 14, 5, 9));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            clock_source::setNowForTesting(std::nullopt);
+        });
+        Fixture f;
+        QVERIFY(f.open(list({})));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsEmpty"));
+        awaitTask(f.screen->exportToExcel());
+        QCOMPARE(f.messageTexts(), QStringList{"Nenhum produto encontrado para exportar"});
+        QVERIFY(!f.find<QWidget>("exportOptionsSheet"));
+        QVERIFY(!f.screen->isExporting());
+
+        f.backend.replace("GET", QStringLiteral("products.php"), list(kShop));
+        awaitTask(provider<ProductsProvider>()->loadAllProducts());
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        const auto choose = [&f](const char* option) {
+            QTRY_VERIFY(f.find<QWidget>("exportOptionsSheet"));
+            QTRY_VERIFY(f.find<QPushButton>(option) && f.find<QPushButton>(option)->isVisible());
+            QTest::mouseClick(f.find<QPushButton>(option), Qt::LeftButton);
+        };
+
+        f.messages.clear();
+        const int changes = f.tabChanges;
+        QCoro::Task<> exporting = f.screen->exportToExcel();
+        QVERIFY(f.screen->isExporting());
+        QCOMPARE(f.tabChanges, changes + 1);  // the main window redraws its export action
+        QTRY_VERIFY(f.find<QLabel>("exportOptionDescription_filtered"));
+        QCOMPARE(f.find<QLabel>("exportOptionDescription_filtered")->text(),
+                 QStringLiteral("Estoque da busca atual"));
+        choose("exportCancelButton");
+        awaitTask(std::move(exporting));
+        QVERIFY(!f.screen->isExporting());
+        QCOMPARE(f.messageTexts(), QStringList());
+
+        // Low stock: Arroz (3 of 3) and Feijão (0 of 2).
+        QCoro::Task<> lowStock = f.screen->exportToExcel();
+        choose("exportOption_low_stock");
+        awaitTask(std::move(lowStock));
+        QTRY_VERIFY(f.find<QLabel>("exportSavedFile"));
+        QCOMPARE(f.find<QLabel>("exportSavedFile")->text(),
+                 QStringLiteral("Arquivo salvo: produtos_estoque_baixo_2025-03-01_14-05-09.xlsx"));
+        QVERIFY(QFile::exists(home.filePath(
+            QStringLiteral("Downloads/produtos_estoque_baixo_2025-03-01_14-05-09.xlsx"))));
+        QVERIFY(!f.screen->isExporting());
+        QVERIFY(!f.find<QWidget>("exportProgress")->isVisible());
+
+        // Nothing near expiry: no file, the failure message.
+        f.messages.clear();
+        QCoro::Task<> expiring = f.screen->exportToExcel();
+        choose("exportOption_expiring");
+        awaitTask(std::move(expiring));
+        QCOMPARE(f.messageTexts(), QStringList{"Erro ao exportar produtos. Tente novamente."});
     }
 
     void movementFilterSheet() {

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
+#include <cstdlib>
 
 #include "backend_state.h"
 #include "json_input.h"
@@ -318,9 +319,35 @@ void writeMovementHistory(BackendState& s, const QDateTime& origin) {
                 opener = u.id;
                 break;
             }
+        // A day after the opening, some products get a stock count or a
+        // transfer, so that the history shows every kind of movement.
+        const qint64 target = p.stockQuantity;
+        QString kind;
+        QString reason;
+        qint64 change = 0;  // what that movement does to the stock
+        if (p.id % 7 == 0) {
+            kind = QStringLiteral("transfer");
+            reason = QStringLiteral("Transferência para o depósito");
+            change = -1;
+        } else if (p.id % 5 == 0) {
+            kind = QStringLiteral("adjustment");
+            reason = QStringLiteral("Ajuste de inventário: avaria");
+            change = -2;
+        } else if (p.id % 3 == 0 && target > 3) {
+            kind = QStringLiteral("adjustment");
+            reason = QStringLiteral("Contagem de inventário");
+            change = 3;
+        }
+        p.stockQuantity = target - change;
         s.addMovement(p, QStringLiteral("in"), p.stockQuantity, 0,
                       QStringLiteral("Estoque inicial"), std::nullopt, QStringLiteral("initial"),
                       opener, origin);
+        if (!kind.isEmpty()) {
+            const qint64 previous = p.stockQuantity;
+            p.stockQuantity = target;
+            s.addMovement(p, kind, std::abs(change), previous, reason, std::nullopt,
+                          QStringLiteral("inventory"), opener, origin.addDays(1));
+        }
     }
     for (Sale* sale : lowering) {
         for (const SaleLine& line : sale->items) {

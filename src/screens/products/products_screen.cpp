@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -21,13 +22,16 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
+#include "services/excel_export_service.h"
 #include "screens/common/page_context.h"
 #include "screens/common/placeholder_page.h"
 #include "screens/home/page_key.h"
+#include "screens/products/export_options_sheet.h"
 #include "screens/products/product_catalog_view.h"
 #include "screens/products/product_details_sheet.h"
 #include "screens/products/product_filter_column.h"
 #include "screens/products/product_panels.h"
+#include "screens/products/stock_movements_screen.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
@@ -130,13 +134,13 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
         "QTabBar::tab:selected { color: #00C853; border-bottom: 3px solid #00C853; }"
         "QTabBar::tab:focus { text-decoration: underline; }"));
     layout->addWidget(m_tabBar);
+    layout->addWidget(_buildExportProgress());
     layout->addWidget(m_tabs, 1);
 
     m_tabs->addWidget(_buildProductsTab());
     m_tabs->addWidget(_buildCategoriesList());
     m_tabs->addWidget(_buildGridsList());
-    // PLACEHOLDER until the movements tab arrives.
-    m_tabs->addWidget(new PlaceholderPage(QStringLiteral("Movimentações")));
+    m_tabs->addWidget(new StockMovementsScreen);
     connect(m_tabBar, &QTabBar::currentChanged, this, &ProductsScreen::_onTabIndexChanged);
 
     _searchDebounce->setSingleShot(true);
@@ -484,8 +488,131 @@ QCoro::Task<> ProductsScreen::openAddProductForm() {
     if (saved == true && self && isStillShown(self)) co_await m_products->loadAllProducts();
 }
 
+QWidget* ProductsScreen::_buildExportProgress() {
+    m_exportProgress = new QWidget(this);
+    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
+    m_exportProgress->setAttribute(Qt::WA_StyledBackground);
+    m_exportProgress->setStyleSheet(QStringLiteral("#exportProgress { background: #E8F5E9; }"));
+    auto* row = new QHBoxLayout(m_exportProgress);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(QStringLiteral("download"), QColor(0x2E, 0x7D, 0x32), 20, m_exportProgress));
+    m_exportProgressText = plainLabel(QString(), QStringLiteral("color: #2E7D32; font-weight: 600;"),
+                                      m_exportProgress);
+    m_exportProgressText->setObjectName(QStringLiteral("exportProgressText"));
+    row->addWidget(m_exportProgressText);
+    m_exportProgressBar = new QProgressBar(m_exportProgress);
+    m_exportProgressBar->setObjectName(QStringLiteral("exportProgressBar"));
+    m_exportProgressBar->setTextVisible(false);
+    m_exportProgressBar->setFixedHeight(6);
+    m_exportProgressBar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #C8E6C9; border: none; border-radius: 3px; }"
+        "QProgressBar::chunk { background: #00C853; border-radius: 3px; }"));
+    row->addWidget(m_exportProgressBar, 1);
+    m_exportProgress->hide();
+    connect(&ExcelExportService::instance(), &ExcelExportService::progress, this,
+            &ProductsScreen::_showExportProgress);
+    return m_exportProgress;
+}
+
+void ProductsScreen::_showExportProgress(qint64 done, qint64 total) {
+    if (!m_isExporting) return;
+    if (total <= 0) {
+        m_exportProgressText->setText(QStringLiteral("Preparando exportação..."));
+        m_exportProgressBar->setRange(0, 0);
+        return;
+    }
+    m_exportProgressText->setText(
+        QStringLiteral("Exportando planilha: %1 de %2 produtos").arg(done).arg(total));
+    m_exportProgressBar->setRange(0, int(total));
+    m_exportProgressBar->setValue(int(done));
+}
+
+void ProductsScreen::_setExporting(bool exporting) {
+    m_isExporting = exporting;
+    if (!exporting) m_exportProgress->hide();
+    // The main window reads isExporting when it builds its header actions.
+    if (m_onTabChanged) m_onTabChanged();
+}
+
+QCoro::Task<std::optional<QString>> ProductsScreen::_showExportOptionsDialog() {
+    BottomSheetOptions options;
+    options.initialHeightFraction = 0.9;
+    options.minHeightFraction = 0.5;
+    options.maxHeightFraction = 0.95;
+    options.showDragHandle = true;
+    QCoro::Task<std::optional<QString>> chosen = showModalBottomSheet<QString>(
+        new ExportOptionsSheet(_searchController->text()), options, this);
+    co_return co_await std::move(chosen);
+}
+
 QCoro::Task<> ProductsScreen::exportToExcel() {
     if (m_isExporting) co_return;
-    // PLACEHOLDER until the stock spreadsheet arrives: the export cannot start.
-    throw AppException(QStringLiteral("Exportação de planilha indisponível"));
+    QPointer<ProductsScreen> self(this);
+    _setExporting(true);
+    const Outcome<void> ran = co_await attempt(_runExport());
+    if (!self) co_return;
+    if (!ran.ok() && isStillShown(self))
+        showSnackBar(this, QStringLiteral("Erro ao exportar: ") + ran.error(), AppTheme::failureRed,
+                     4000);
+    _setExporting(false);
+}
+
+QCoro::Task<> ProductsScreen::_runExport() {
+    QPointer<ProductsScreen> self(this);
+    const QList<Product> shown = m_model->shownProducts();
+    if (shown.isEmpty()) {
+        showSnackBar(this, QStringLiteral("Nenhum produto encontrado para exportar"),
+                     AppTheme::warningOrange, 4000);
+        co_return;
+    }
+    const std::optional<QString> choice = co_await _showExportOptionsDialog();
+    if (!self || !choice) co_return;
+
+    _showExportProgress(0, 0);
+    m_exportProgress->show();
+    ExcelExportService& service = ExcelExportService::instance();
+    std::optional<QString> path;
+    if (*choice == u"all") {
+        QCoro::Task<std::optional<QString>> exported = service.exportProductsToExcel();
+        path = co_await std::move(exported);
+    } else if (*choice == u"filtered") {
+        QCoro::Task<std::optional<QString>> exported = service.exportFilteredProducts(shown);
+        path = co_await std::move(exported);
+    } else if (*choice == u"low_stock") {
+        QCoro::Task<std::optional<QString>> exported = service.exportLowStockProducts();
+        path = co_await std::move(exported);
+    } else if (*choice == u"expiring") {
+        QCoro::Task<std::optional<QString>> exported = service.exportExpiringProducts();
+        path = co_await std::move(exported);
+    } else {
+        co_return;
+    }
+    if (!self || !isStillShown(self)) co_return;
+    if (!path) {
+        showSnackBar(this, QStringLiteral("Erro ao exportar produtos. Tente novamente."),
+                     AppTheme::failureRed, 4000);
+        co_return;
+    }
+    const QString fileName = path->mid(path->lastIndexOf(u'/') + 1);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("exportDoneMessage"));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 24, content));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Exportação concluída com sucesso!"),
+                                QStringLiteral("color: white; font-weight: 700; font-size: 15px;"),
+                                content));
+    QLabel* saved = plainLabel(QStringLiteral("Arquivo salvo: ") + fileName,
+                               QStringLiteral("color: white; font-size: 12px;"), content);
+    saved->setObjectName(QStringLiteral("exportSavedFile"));
+    texts->addWidget(saved);
+    row->addLayout(texts, 1);
+    SnackBarOptions options;
+    options.backgroundColour = AppTheme::brandGreen;
+    options.action = SnackBarAction{QStringLiteral("OK"), {}, Qt::white};
+    SnackBarMessenger::of(this)->showSnackBar(content, options);
 }

@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -69,6 +70,8 @@ public:
     // The edit panel of one category or grid; a save reloads that list.
     QCoro::Task<> _editCategory(Category category);
     QCoro::Task<> _editGrid(ProductGrid grid);
+    // The export options sheet: the chosen key, or none when cancelled.
+    QCoro::Task<std::optional<QString>> _showExportOptionsDialog();
 
 private:
     QWidget* _buildProductsTab();
@@ -88,6 +91,10 @@ private:
     void _redrawCategoriesList();
     void _redrawGridsList();
     void _pullToRefresh();
+    QWidget* _buildExportProgress();
+    void _setExporting(bool exporting);
+    void _showExportProgress(qint64 done, qint64 total);
+    QCoro::Task<> _runExport();
 
     std::function<void()> m_onTabChanged;
     ProductsProvider* m_products;
@@ -117,6 +124,9 @@ private:
     QPushButton* m_listButton;
     ProductCatalogView* m_view;
     QTimer* _searchDebounce;
+    QWidget* m_exportProgress;
+    QLabel* m_exportProgressText;
+    QProgressBar* m_exportProgressBar;
     QString m_pendingSearch;
     RecordCardsTab* m_categoriesTab = nullptr;
     RecordCardsTab* m_gridsTab = nullptr;

@@ -62,7 +62,8 @@ bool matches(const Product& p, const QString& search) {
 ApiReply list(Backend& backend, ApiRequest& request) {
     const BackendState& s = backend.state;
     const qint64 companyId = request.signedIn().companyId;
-    const qint64 limit = queryInteger(request, QStringLiteral("limit"), 50, 1, 5000);
+    // The client's spreadsheet export asks for up to 10,000 products at once.
+    const qint64 limit = queryInteger(request, QStringLiteral("limit"), 50, 1, 10000);
     const qint64 offset = queryInteger(request, QStringLiteral("offset"), 0, 0, kMaxStock);
     const QString search = request.queryValue(QStringLiteral("search")).trimmed();
 

@@ -1,0 +1,133 @@
+#include "screens/products/export_options_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+// One choice: a tile with its icon, title, description and an arrow.
+QPushButton* _buildExportOption(const QString& key, const QString& title,
+                                const QString& description, const QString& icon,
+                                const QColor& colour, QWidget* parent) {
+    auto* tile = new QPushButton(parent);
+    tile->setObjectName(QStringLiteral("exportOption_") + key);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setAccessibleName(title);
+    tile->setMinimumHeight(76);
+    tile->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 12px;"
+        " text-align: left; }"
+        "QPushButton:hover { background: #FAFAFA; }"
+        "QPushButton:focus { border: 2px solid #00C853; }"));
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16);
+    QLabel* badge = iconLabel(icon, colour, 28, tile);
+    badge->setFixedSize(48, 48);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px;")
+                             .arg(colour.red())
+                             .arg(colour.green())
+                             .arg(colour.blue()));
+    row->addWidget(badge);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(title, QStringLiteral("color: #212121; font-size: 16px; font-weight: 600;"
+                                                      " background: transparent; border: none;"),
+                                tile));
+    QLabel* line = plainLabel(description, QStringLiteral("color: #757575; font-size: 13px;"
+                                                          " background: transparent; border: none;"),
+                              tile);
+    line->setObjectName(QStringLiteral("exportOptionDescription_") + key);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), QColor(0xBD, 0xBD, 0xBD), 16, tile));
+    for (QLabel* label : tile->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QObject::connect(tile, &QPushButton::clicked, tile, [tile, key] { closeWithResult(tile, key); });
+    return tile;
+}
+
+}  // namespace
+
+ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("exportOptionsSheet"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("exportOptionsHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral(
+        "#exportOptionsHeader { background: #00C853; border-top-left-radius: 20px;"
+        " border-top-right-radius: 20px; }"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(24, 20, 24, 20);
+    headerRow->setSpacing(16);
+    QLabel* icon = iconLabel(QStringLiteral("download"), Qt::white, 28, header);
+    icon->setFixedSize(48, 48);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 12px;"));
+    headerRow->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(plainLabel(QStringLiteral("Exportar para Excel"),
+                                 QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), header));
+    titles->addWidget(plainLabel(QStringLiteral("Escolha o conjunto de dados para exportar"),
+                                 QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"), header));
+    headerRow->addLayout(titles, 1);
+    outer->addWidget(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("exportOptionsBody"));
+    body->setStyleSheet(QStringLiteral("#exportOptionsBody { background: white; }"));
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Selecione uma das opções abaixo para exportar seus dados:"),
+                                 QStringLiteral("color: #424242; font-size: 14px;"), body));
+    column->addSpacing(4);
+    const QString filtered = searchText.isEmpty()
+                                 ? QStringLiteral("Estoque da busca atual")
+                                 : QStringLiteral("Filtro: \"") + searchText + u'"';
+    column->addWidget(_buildExportOption(QStringLiteral("all"), QStringLiteral("Todo o estoque"),
+                                         QStringLiteral("Exportar todo o estoque cadastrado"),
+                                         QStringLiteral("inventory_2"), AppTheme::brandGreen, body));
+    column->addWidget(_buildExportOption(QStringLiteral("filtered"), QStringLiteral("Estoque filtrado"),
+                                         filtered, QStringLiteral("filter_list"),
+                                         QColor(0x8E, 0x24, 0xAA), body));
+    column->addWidget(_buildExportOption(QStringLiteral("low_stock"), QStringLiteral("Estoque baixo"),
+                                         QStringLiteral("Apenas produtos com estoque baixo"),
+                                         QStringLiteral("warning"), AppTheme::warningOrange, body));
+    column->addWidget(_buildExportOption(QStringLiteral("expiring"),
+                                         QStringLiteral("Próximos ao vencimento"),
+                                         QStringLiteral("Itens próximos da data de validade"),
+                                         QStringLiteral("event"), QColor(0xE5, 0x39, 0x35), body));
+    column->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), body);
+    cancel->setObjectName(QStringLiteral("exportCancelButton"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setMinimumHeight(48);
+    cancel->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #616161; border: 1px solid #BDBDBD;"
+        " border-radius: 8px; font-size: 15px; font-weight: 600; }"
+        "QPushButton:focus { border: 2px solid #00C853; }"));
+    connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    column->addWidget(cancel);
+}

@@ -1,0 +1,406 @@
+// The stock spreadsheet: exports against the fake backend, read back from
+// the written file with a real .xlsx reader (openpyxl), the file names from a
+// fixed clock and the Downloads folder rules.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "services/excel_export_service.h"
+#include "services/stock_workbook.h"
+#include "test_support.h"
+#include "utils/date_time.h"
+
+Q_DECLARE_METATYPE(FakeReply)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Prints the workbook as JSON: sheet names, every row as [type, value]
+// pairs, and whether any sheet holds a formula element.
+const char* kReader = R"PY(
+import json, sys, zipfile, openpyxl
+path = sys.argv[1]
+book = openpyxl.load_workbook(path)
+sheet = book.worksheets[0]
+rows = []
+for row in sheet.iter_rows(min_row=1, max_row=sheet.max_row, max_col=21):
+    rows.append([[c.data_type, c.value] for c in row])
+with zipfile.ZipFile(path) as z:
+    formulas = any(b"<f>" in z.read(n) or b"<f " in z.read(n)
+                   for n in z.namelist() if n.startswith("xl/worksheets/"))
+print(json.dumps({"sheets": book.sheetnames, "rows": rows, "formulas": formulas}))
+)PY";
+
+QString python() {
+    // Debian's interpreter, where python3-openpyxl installs.
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+struct Workbook {
+    QStringList sheets;
+    QJsonArray rows;
+    bool formulas = false;
+    QString error;
+
+    QJsonArray cell(int row, int column) const { return rows[row].toArray()[column].toArray(); }
+    QString type(int row, int column) const { return cell(row, column)[0].toString(); }
+    QJsonValue value(int row, int column) const { return cell(row, column)[1]; }
+};
+
+Workbook readBack(const QString& path) {
+    Workbook book;
+    QProcess reader;
+    reader.start(python(), {QStringLiteral("-c"), QString::fromLatin1(kReader), path});
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0) {
+        book.error = QString::fromUtf8(reader.readAllStandardError()) + reader.errorString();
+        return book;
+    }
+    const QJsonObject out = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    for (const QJsonValue& name : out.value(QStringLiteral("sheets")).toArray())
+        book.sheets.append(name.toString());
+    book.rows = out.value(QStringLiteral("rows")).toArray();
+    book.formulas = out.value(QStringLiteral("formulas")).toBool();
+    return book;
+}
+
+QByteArray productJson(qint64 id, const QString& name, qint64 stock, qint64 min, double purchase,
+                       double sale, const QString& extra = {}) {
+    return QStringLiteral(R"({"id":%1,"name":"%2","stock_quantity":%3,"min_stock":%4,)"
+                          R"("purchase_price":%5,"sale_price":%6,"is_active":1%7})")
+        .arg(id)
+        .arg(name)
+        .arg(stock)
+        .arg(min)
+        .arg(purchase)
+        .arg(sale)
+        .arg(extra)
+        .toUtf8();
+}
+
+FakeReply products(const QList<QByteArray>& items) {
+    QByteArray body = R"({"success":true,"data":[)";
+    for (qsizetype i = 0; i < items.size(); ++i) body += (i ? "," : "") + items[i];
+    return FakeReply::json(200, body + "]}");
+}
+
+const FakeReply kCategories = FakeReply::json(
+    200, R"({"success":true,"data":[{"id":1,"name":"Grãos"},{"id":2,"name":"Bebidas"}]})");
+
+// One product per status and margin case, in the order of the table below.
+const QList<QByteArray> kCases = {
+    productJson(1, "Sem estoque", 0, 5, 5, 10),
+    productJson(2, "Baixo", 3, 5, 7.5, 10),
+    productJson(3, "No minimo", 5, 5, 12, 10),
+    productJson(4, "Acima", 6, 5, 10, 10),
+    productJson(5, "Negativo", -2, 0, 3, 0),
+    productJson(6, "Venda negativa", 9, 0, 3, -4),
+};
+
+}  // namespace
+
+class TestExcelExport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_downloads;
+    QByteArray m_savedHome;
+    QByteArray m_savedProfile;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        m_downloads = m_home.filePath(QStringLiteral("Downloads"));
+        m_savedHome = qgetenv("HOME");
+        m_savedProfile = qgetenv("USERPROFILE");
+        // The reader is a declared test dependency (scripts/install-deps).
+        QProcess probe;
+        probe.start(python(), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        QVERIFY2(probe.waitForFinished(30000) && probe.exitCode() == 0,
+                 "python3-openpyxl is needed to read the workbooks back");
+    }
+    void init() {
+        QDir(m_downloads).removeRecursively();
+        QVERIFY(QDir().mkpath(m_downloads));
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qunsetenv("USERPROFILE");
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 1, 14, 5, 9));
+    }
+    void cleanup() { clock_source::setNowForTesting(std::nullopt); }
+    void cleanupTestCase() {
+        qputenv("HOME", m_savedHome);
+        if (m_savedProfile.isNull()) qunsetenv("USERPROFILE");
+        else qputenv("USERPROFILE", m_savedProfile);
+    }
+
+    void allProductsWorkbook() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("products.php"),
+                   products({productJson(
+                       10, "Arroz", 12, 5, 7.5, 10,
+                       R"(,"sku":"A-1","description":"Tipo 1","barcode":"789","category_id":1,)"
+                       R"("max_stock":40,"endereco_estoque":"C2","expiry_date":"2025-03-20",)"
+                       R"("batch_number":"L9","weight":1.5,"dimensions":"10x20","notes":"Frágil",)"
+                       R"("created_at":"2025-01-02 08:30:00","updated_at":"2025-02-03 17:45:00")"),
+                             productJson(11, "=1+1", 0, 0, 0, 0,
+                                         R"(,"category_id":99,"is_active":0)")}));
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        QSignalSpy progress(&ExcelExportService::instance(), &ExcelExportService::progress);
+
+        const std::optional<QString> path =
+            awaitTask(ExcelExportService::instance().exportProductsToExcel());
+        const QString expected = m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx");
+        QCOMPARE(path, std::optional<QString>(expected));
+        QCOMPARE(QString::fromLatin1(backend.requests().first().rawQuery),
+                 QStringLiteral("limit=10000&offset=0"));
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files), QStringList{expected.section(u'/', -1)});
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 2, 5000);
+
+        const Workbook book = readBack(*path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.sheets, QStringList{QStringLiteral("Estoque")});
+        QCOMPARE(book.rows.size(), 3);
+        for (int c = 0; c < 21; ++c) {
+            QCOMPARE(book.type(0, c), QStringLiteral("s"));
+            QCOMPARE(book.value(0, c).toString(), StockWorkbook::columnTitles()[c]);
+        }
+        QCOMPARE(StockWorkbook::columnTitles().first(), QStringLiteral("SKU"));
+        QCOMPARE(StockWorkbook::columnTitles().last(), QStringLiteral("Última Atualização"));
+
+        const QStringList texts{"A-1", "Arroz", "Tipo 1", "789", "Grãos"};
+        for (int c = 0; c < texts.size(); ++c) {
+            QCOMPARE(book.type(1, c), QStringLiteral("s"));
+            QCOMPARE(book.value(1, c).toString(), texts[c]);
+        }
+        const QList<double> numbers{7.5, 10, 12, 5, 40};
+        for (int c = 0; c < numbers.size(); ++c) {
+            QCOMPARE(book.type(1, 5 + c), QStringLiteral("n"));
+            QCOMPARE(book.value(1, 5 + c).toDouble(), numbers[c]);
+        }
+        const QStringList rest{"C2", "OK", "25.00", "Ativo", "20/03/2025", "L9"};
+        for (int c = 0; c < rest.size(); ++c) {
+            QCOMPARE(book.type(1, 10 + c), QStringLiteral("s"));
+            QCOMPARE(book.value(1, 10 + c).toString(), rest[c]);
+        }
+        QCOMPARE(book.type(1, 16), QStringLiteral("n"));
+        QCOMPARE(book.value(1, 16).toDouble(), 1.5);
+        QCOMPARE(book.value(1, 17).toString(), QStringLiteral("10x20"));
+        QCOMPARE(book.value(1, 18).toString(), QStringLiteral("Frágil"));
+        QCOMPARE(book.value(1, 19).toString(), QStringLiteral("02/01/2025 08:30"));
+        QCOMPARE(book.value(1, 20).toString(), QStringLiteral("03/02/2025 17:45"));
+
+        // Text from the backend stays text, never a formula.
+        QCOMPARE(book.type(2, 1), QStringLiteral("s"));
+        QCOMPARE(book.value(2, 1).toString(), QStringLiteral("=1+1"));
+        QVERIFY(!book.formulas);
+        // Unknown category, no maximum stock and no weight: no value and no number.
+        for (int c : {4, 9, 16}) QVERIFY2(book.value(2, c).isNull(), qPrintable(QString::number(c)));
+        QCOMPARE(book.value(2, 11).toString(), QStringLiteral("SEM ESTOQUE"));
+        QCOMPARE(book.value(2, 12).toString(), QStringLiteral("0.00"));
+        QCOMPARE(book.value(2, 13).toString(), QStringLiteral("Inativo"));
+    }
+
+    void statusAndMarginColumns_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("margin");
+        QTest::newRow("stock 0, minimum 5") << 1 << "SEM ESTOQUE" << "50.00";
+        QTest::newRow("stock 3, minimum 5") << 2 << "ESTOQUE BAIXO" << "25.00";
+        QTest::newRow("stock 5, minimum 5") << 3 << "ESTOQUE BAIXO" << "-20.00";
+        QTest::newRow("stock 6, minimum 5") << 4 << "OK" << "0.00";
+        QTest::newRow("stock -2, minimum 0, sale 0") << 5 << "ESTOQUE BAIXO" << "0.00";
+        QTest::newRow("negative sale price") << 6 << "OK" << "0.00";
+    }
+    void statusAndMarginColumns() {
+        QFETCH(int, row);
+        QFETCH(QString, status);
+        QFETCH(QString, margin);
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("products.php"), products(kCases));
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        const std::optional<QString> path =
+            awaitTask(ExcelExportService::instance().exportProductsToExcel());
+        QVERIFY(path);
+        const Workbook book = readBack(*path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.rows.size(), kCases.size() + 1);
+        QCOMPARE(book.value(row, 11).toString(), status);
+        QCOMPARE(book.type(row, 12), QStringLiteral("s"));
+        QCOMPARE(book.value(row, 12).toString(), margin);
+    }
+
+    void kindsAndFileNames_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QList<qint64>>("exported");
+        QTest::newRow("low stock") << "low_stock"
+                                   << "produtos_estoque_baixo_2025-03-01_14-05-09.xlsx"
+                                   << QList<qint64>{1, 2, 4};
+        QTest::newRow("near expiry") << "expiring"
+                                     << "produtos_vencimento_proximo_2025-03-01_14-05-09.xlsx"
+                                     << QList<qint64>{2};
+        QTest::newRow("filtered") << "filtered" << "estoque_produtos_2025-03-01_14-05-09.xlsx"
+                                  << QList<qint64>{3, 1};
+    }
+    void kindsAndFileNames() {
+        QFETCH(QString, kind);
+        QFETCH(QString, fileName);
+        QFETCH(QList<qint64>, exported);
+        // The fixed "now" is 2025-03-01 14:05:09.
+        const auto expiry = [](int days) {
+            return QStringLiteral(R"(,"expiry_date":"%1")").arg(QDate(2025, 3, 1).addDays(days).toString(Qt::ISODate));
+        };
+        const QList<QByteArray> all = {
+            productJson(1, "Zero", 0, 0, 1, 2, expiry(-1)),      // low (0 <= 0), expired
+            productJson(2, "Baixo", 2, 5, 1, 2, expiry(10)),     // low, near expiry
+            productJson(3, "Folgado", 50, 5, 1, 2, expiry(45)),  // neither
+            productJson(4, "Negativo", -1, 0, 1, 2),             // low, no expiry
+        };
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("products.php"), products(all));
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        ExcelExportService& service = ExcelExportService::instance();
+        std::optional<QString> path;
+        if (kind == u"low_stock") {
+            path = awaitTask(service.exportLowStockProducts());
+        } else if (kind == u"expiring") {
+            path = awaitTask(service.exportExpiringProducts());
+        } else {
+            QList<Product> shown;
+            for (qint64 id : exported)
+                shown.append(Product{.id = id, .name = QStringLiteral("P%1").arg(id)});
+            path = awaitTask(service.exportFilteredProducts(shown));
+            QCOMPARE(backend.count("GET", QStringLiteral("products.php")), 0);
+        }
+        QCOMPARE(path, std::optional<QString>(m_downloads + u'/' + fileName));
+        const Workbook book = readBack(*path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.rows.size(), exported.size() + 1);
+        if (kind != u"filtered") {
+            QStringList names;
+            for (qint64 id : exported)
+                names << QString::fromUtf8(all[id - 1]).section(QStringLiteral("\"name\":\""), 1).section(u'"', 0, 0);
+            for (int r = 0; r < exported.size(); ++r)
+                QCOMPARE(book.value(r + 1, 1).toString(), names[r]);
+        } else {
+            QCOMPARE(book.value(1, 1).toString(), QStringLiteral("P3"));
+            QCOMPARE(book.value(2, 1).toString(), QStringLiteral("P1"));
+        }
+    }
+
+    void nothingToExportWritesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("all, request failed") << "all" << FakeReply::raw(500, "{}", "application/json");
+        QTest::newRow("all, empty stock") << "all" << products({});
+        QTest::newRow("low stock, none low") << "low_stock" << products({productJson(1, "A", 9, 1, 1, 2)});
+        QTest::newRow("near expiry, none") << "expiring" << products({productJson(1, "A", 9, 1, 1, 2)});
+    }
+    void nothingToExportWritesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(FakeReply, reply);
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 500ms);
+        backend.on("GET", QStringLiteral("products.php"), reply);
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        ExcelExportService& service = ExcelExportService::instance();
+        std::optional<QString> path;
+        if (kind == u"all") path = awaitTask(service.exportProductsToExcel());
+        else if (kind == u"low_stock") path = awaitTask(service.exportLowStockProducts());
+        else path = awaitTask(service.exportExpiringProducts());
+        QCOMPARE(path, std::optional<QString>());
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void failedCategoriesLeaveTheColumnEmpty() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 500ms);
+        backend.on("GET", QStringLiteral("categories.php"), FakeReply::raw(500, "{}", "application/json"));
+        const std::optional<QString> path = awaitTask(ExcelExportService::instance().exportProductsToExcel(
+            QList<Product>{Product{.name = QStringLiteral("Café"), .categoryId = 1}}));
+        QVERIFY(path);
+        const Workbook book = readBack(*path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.value(1, 1).toString(), QStringLiteral("Café"));
+        QVERIFY(book.value(1, 4).isNull());
+    }
+
+    void downloadsFolder_data() {
+        QTest::addColumn<bool>("home");
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("HOME with Downloads") << true << false << true << true;
+        QTest::newRow("USERPROFILE without HOME") << false << true << true << true;
+        QTest::newRow("no Downloads folder") << true << false << false << false;
+        QTest::newRow("neither HOME nor USERPROFILE") << false << false << true << false;
+    }
+    void downloadsFolder() {
+        QFETCH(bool, home);
+        QFETCH(bool, profile);
+        QFETCH(bool, folder);
+        QFETCH(bool, written);
+        qunsetenv("HOME");
+        if (home) qputenv("HOME", m_home.path().toLocal8Bit());
+        if (profile) qputenv("USERPROFILE", m_home.path().toLocal8Bit());
+        if (!folder) QDir(m_downloads).removeRecursively();
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        const std::optional<QString> path = awaitTask(ExcelExportService::instance().exportProductsToExcel(
+            QList<Product>{Product{.name = QStringLiteral("Café")}}));
+        qunsetenv("USERPROFILE");
+        if (!written) {
+            QCOMPARE(path, std::optional<QString>());
+            QVERIFY(!QDir(m_downloads).exists() || QDir(m_downloads).isEmpty(QDir::Files | QDir::Hidden));
+            return;
+        }
+        QCOMPARE(path, std::optional<QString>(m_downloads +
+                                              QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx")));
+        QVERIFY(QFile::exists(*path));
+    }
+
+    // The name given stays inside the Downloads folder; the same name twice
+    // replaces the first file.
+    void fileNamesStayInsideTheFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "estoque.xlsx" << true;
+        QTest::newRow("parent") << "../fora.xlsx" << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("sub folder") << "sub/x.xlsx" << false;
+        QTest::newRow("backslash") << "..\\fora.xlsx" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void fileNamesStayInsideTheFolder() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        ExcelExportService& service = ExcelExportService::instance();
+        const QList<Product> one{Product{.name = QStringLiteral("Café")}};
+        std::optional<QString> path = awaitTask(service.exportProductsToExcel(one, name));
+        QCOMPARE(path.has_value(), accepted);
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (!accepted) return;
+        const QList<Product> two{Product{.name = QStringLiteral("Chá")}, Product{.name = QStringLiteral("Mate")}};
+        path = awaitTask(service.exportProductsToExcel(two, name));
+        QVERIFY(path);
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(readBack(*path).rows.size(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExcelExport)
+#include "tst_excel_export.moc"
