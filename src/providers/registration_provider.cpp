@@ -1,6 +1,7 @@
 #include "providers/registration_provider.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include "models/user.h"
 #include "providers/auth_provider.h"
@@ -47,14 +48,18 @@ QCoro::Task<bool> RegistrationProvider::saveStep1Data(OrderedJson data) {
     m_error.reset();
     _setLoading(true);
     qDebug().noquote() << "🔄 SALVANDO DADOS DA ETAPA 1";
+    QPointer<RegistrationProvider> alive(this);
     const Outcome<bool> accepted = co_await attempt(_sendStep1(std::move(data)));
+    if (!alive) co_return false;
     if (!accepted.ok()) _setError(QStringLiteral("Erro de conexão: ") + accepted.error());
     _setLoading(false);
     co_return accepted.ok() && accepted.value();
 }
 
 QCoro::Task<bool> RegistrationProvider::_sendStep1(OrderedJson data) {
+    QPointer<RegistrationProvider> alive(this);
     const OrderedJson reply = co_await m_service->saveStep1(data);
+    if (!alive) co_return false;
     if (!envelope::succeeded(reply)) {
         _setError(envelope::message(reply, QStringLiteral("Erro ao salvar dados")));
         co_return false;
@@ -76,14 +81,20 @@ QCoro::Task<bool> RegistrationProvider::completeRegistration(OrderedJson company
     _setLoading(true);
     // The company's data stays out of the console: logs get shared.
     qDebug().noquote() << "🔄 FINALIZANDO REGISTRO";
+    QPointer<RegistrationProvider> alive(this);
     const Outcome<bool> done = co_await attempt(_finish(std::move(companyData), authProvider));
+    // The sign-up page may be gone (and this provider with it) while the reply was on its way.
+    if (!alive) co_return false;
     if (!done.ok()) _setError(QStringLiteral("Erro de conexão: ") + done.error());
     _setLoading(false);
     co_return done.ok() && done.value();
 }
 
 QCoro::Task<bool> RegistrationProvider::_finish(OrderedJson companyData, AuthProvider* authProvider) {
+    QPointer<RegistrationProvider> alive(this);
+    QPointer<AuthProvider> auth(authProvider);
     const OrderedJson reply = co_await m_service->completeRegistration(*m_sessionToken, companyData);
+    if (!alive || !auth) co_return false;
     const OrderedJson* data = reply.find(u"data");
     if (!envelope::succeeded(reply) || !data || data->isNull()) {
         _setError(envelope::message(reply, QStringLiteral("Erro ao finalizar cadastro")));
@@ -91,6 +102,7 @@ QCoro::Task<bool> RegistrationProvider::_finish(OrderedJson companyData, AuthPro
     }
     const auto [user, token] = MultiTenantAuthService::readSession(*data);
     co_await authProvider->adoptSession(user, token);
+    if (!alive) co_return false;
     qDebug().noquote() << "✅ AUTHPROVIDER ATUALIZADO COM NOVO USUÁRIO";
     qDebug().noquote() << "✅ REGISTRO CONCLUÍDO COM SUCESSO";
     qDebug().noquote() << "   Token salvo persistentemente";

@@ -1,10 +1,11 @@
 #include "services/reply_worker.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
-#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 namespace ReplyWorker {
 
@@ -18,7 +19,11 @@ QCoro::Task<> run(std::function<void()> work) {
             *failure = std::current_exception();
         }
     });
-    co_await done;
+    // Always resume from the event loop, even when the work is already over: a caller
+    // must never see its result applied inside the call that asked for it.
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(done);
+    co_await qCoro(&watcher, &QFutureWatcher<void>::finished);
     if (*failure) std::rethrow_exception(*failure);
 }
 

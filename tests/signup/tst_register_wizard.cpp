@@ -141,6 +141,8 @@ private slots:
                             "\"company_city\":\"Santos\",\"company_state\":\"SP\","
                             "\"company_zip_code\":\"11010000\"}"));
         QVERIFY(!second.hasHeader("Authorization"));
+        // The sign-up ends before the fixture goes, so no reply lands on a torn-down page.
+        QTRY_COMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("homeStandIn"));
     }
 
     void personalDataRules_data() {
