@@ -55,16 +55,17 @@ bool present(const std::optional<QString>& text) { return text && !text->isEmpty
 // One half of the tab row, chosen by a click or by Enter/Space.
 class TabHalf : public QWidget {
 public:
-    TabHalf(const QString& icon, const QString& text, bool chosen, int badgeCount,
-            std::function<void()> onChoose, QWidget* parent)
+    TabHalf(const QString& name, const QString& icon, const QString& text, bool chosen,
+            int badgeCount, std::function<void()> onChoose, QWidget* parent)
         : QWidget(parent), m_onChoose(std::move(onChoose)) {
+        setObjectName(name);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(text);
         setAttribute(Qt::WA_StyledBackground);
         const QColor colour = chosen ? kBlue : QColor(0x75, 0x75, 0x75);
-        setStyleSheet(QStringLiteral("TabHalf { border-bottom: 3px solid %1; }")
-                          .arg(chosen ? kBlue.name() : QStringLiteral("transparent")));
+        setStyleSheet(QStringLiteral("#%1 { border-bottom: 3px solid %2; }")
+                          .arg(name, chosen ? kBlue.name() : QStringLiteral("transparent")));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 12, 8, 9);
         row->setSpacing(6);
@@ -256,12 +257,10 @@ QWidget* CustomerDetailSidebar::buildTabRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QPointer<CustomerDetailSidebar> self(this);
-    auto* info = new TabHalf(QStringLiteral("info"), QStringLiteral("Informações"), m_tab == 0, 0,
+    auto* info = new TabHalf(QStringLiteral("customerDetailInfoTab"), QStringLiteral("info"), QStringLiteral("Informações"), m_tab == 0, 0,
                              [self] { if (self) self->chooseTab(0); }, row);
-    info->setObjectName(QStringLiteral("customerDetailInfoTab"));
-    auto* history = new TabHalf(QStringLiteral("history"), QStringLiteral("Histórico"), m_tab == 1,
+    auto* history = new TabHalf(QStringLiteral("customerDetailHistoryTab"), QStringLiteral("history"), QStringLiteral("Histórico"), m_tab == 1,
                                 int(m_history.size()), [self] { if (self) self->chooseTab(1); }, row);
-    history->setObjectName(QStringLiteral("customerDetailHistoryTab"));
     layout->addWidget(info, 1);
     layout->addWidget(history, 1);
     row->setStyleSheet(QStringLiteral("#customerDetailTabRow { border-bottom: 1px solid #E0E0E0; }"));

@@ -750,6 +750,7 @@ private slots:
         QCOMPARE(address->findChild<QWidget*>(QStringLiteral("infoRow"))->property("infoValue").toString(),
                  QStringLiteral("Recife"));
         QCOMPARE(child<QLabel>(panel, QStringLiteral("historyCountBadge"))->text(), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->mapTo(f.window.get(), QPoint()).x() + panel->width(), f.window->width(), 3000);
         snapshot(f.window.get(), QStringLiteral("customer_detail_panel"));
 
         // "Fechar": the panel stays while it slides out, then the host hears of it.

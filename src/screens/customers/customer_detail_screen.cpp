@@ -96,11 +96,11 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
     m_tabBar->setObjectName(QStringLiteral("customerDetailTabs"));
     m_tabBar->setExpanding(true);
     m_tabBar->setDrawBase(false);
-    m_tabBar->addTab(AppIcons::icon(QStringLiteral("credit_card"), QColor(0x42, 0x42, 0x42), 20),
+    m_tabBar->addTab(AppIcons::icon(QStringLiteral("credit_card"), Qt::white, 20),
                      QStringLiteral("Crédito"));
-    m_tabBar->addTab(AppIcons::icon(QStringLiteral("shopping_cart"), QColor(0x42, 0x42, 0x42), 20),
+    m_tabBar->addTab(AppIcons::icon(QStringLiteral("shopping_cart"), Qt::white, 20),
                      QStringLiteral("Vendas"));
-    m_tabBar->addTab(AppIcons::icon(QStringLiteral("history"), QColor(0x42, 0x42, 0x42), 20),
+    m_tabBar->addTab(AppIcons::icon(QStringLiteral("history"), Qt::white, 20),
                      QStringLiteral("Histórico"));
     m_tabBar->setStyleSheet(QStringLiteral(
         "QTabBar { background: #00C853; }"
