@@ -1,6 +1,6 @@
 #include "screens/home/home_sections.h"
 
-#include "screens/common/placeholder_page.h"
+#include "screens/customers/customers_screen.h"
 #include "screens/financial/financial_dashboard_refresh.h"
 #include "screens/financial/financial_screen.h"
 #include "screens/home/inventory_actions.h"
@@ -19,7 +19,7 @@ HomeSections HomeSections::defaults() {
     sections.products = [](std::function<void()> onInnerTabChanged) {
         return new ProductsScreen(std::move(onInnerTabChanged));
     };
-    sections.customers = [] { return new PlaceholderPage(QStringLiteral("Clientes")); };
+    sections.customers = [] { return new CustomersScreen(); };
     sections.financial = [] { return new FinancialScreen(); };
     sections.settings = [] { return new SettingsScreen(); };
     sections.inventory = []() -> InventoryActions* {

@@ -1,0 +1,946 @@
+#include "screens/customers/customers_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+#include "providers/customer_list_model.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "screens/common/page_context.h"
+#include "screens/customers/customer_card_view.h"
+#include "screens/customers/customer_detail_hooks.h"
+#include "screens/customers/customer_form_screen.h"
+#include "screens/home/home_screen.h"
+#include "services/api_service.h"
+#include "services/customer_service.h"
+#include "utils/app_exception.h"
+#include "utils/json_type_error.h"
+#include "utils/outcome.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/side_panel.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/customer_sidebar.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const char* kTag = "[CUSTOMERS_SCREEN]";
+
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kLightGrey(0xBD, 0xBD, 0xBD);
+
+// Runs a task nobody waits for; it keeps its failures to itself.
+void startDetached(QCoro::Task<> task) {
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(std::move(t));
+        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
+    };
+    auto running = run(std::move(task));
+    Q_UNUSED(running);
+}
+
+bool hasToken() {
+    const std::optional<QString> token = ApiService::authToken();
+    return token && !token->isEmpty();
+}
+
+QVariant optionalText(const std::optional<QString>& text) {
+    return text ? QVariant(*text) : QVariant();
+}
+
+QLineEdit* searchField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("customerSearchField"));
+    field->setClearButtonEnabled(true);
+    field->setFixedHeight(44);
+    field->addAction(AppIcons::icon(QStringLiteral("search"), kGrey, 20), QLineEdit::LeadingPosition);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 10px; padding: 0 8px;"
+        " background: #FAFAFA; font-size: 14px; color: #212121; }"
+        "QLineEdit:focus { border: 2px solid #4CAF50; background: white; }"));
+    return field;
+}
+
+// The confirmation asked before a customer is deleted: true on "Excluir".
+QWidget* deleteConfirmation(const QString& name) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("deleteCustomerDialog"));
+    box->setMinimumWidth(380);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(14);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    QLabel* icon = iconLabel(QStringLiteral("delete_forever"), kRed, 28, box);
+    icon->setFixedSize(48, 48);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: #FFEBEE; border-radius: 24px;"));
+    head->addWidget(icon);
+    QLabel* title = plainLabel(QStringLiteral("Confirmar Exclusão"),
+                               QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), box);
+    title->setObjectName(QStringLiteral("deleteCustomerTitle"));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+
+    column->addWidget(plainLabel(QStringLiteral("Deseja realmente excluir o cliente"),
+                                 QStringLiteral("font-size: 15px; color: #424242;"), box));
+    QLabel* who = plainLabel(QStringLiteral("\"") + name + QStringLiteral("\"?"),
+                             QStringLiteral("font-size: 15px; font-weight: 700; color: #212121;"), box);
+    who->setObjectName(QStringLiteral("deleteCustomerName"));
+    who->setWordWrap(true);
+    column->addWidget(who);
+
+    auto* warning = new QWidget(box);
+    warning->setObjectName(QStringLiteral("deleteCustomerWarning"));
+    warning->setAttribute(Qt::WA_StyledBackground);
+    warning->setStyleSheet(QStringLiteral(
+        "#deleteCustomerWarning { background: #FFF3E0; border: 1px solid #FFCC80; border-radius: 8px; }"));
+    auto* warningRow = new QHBoxLayout(warning);
+    warningRow->setContentsMargins(12, 10, 12, 10);
+    warningRow->addWidget(iconLabel(QStringLiteral("warning_amber"), kOrange, 20, warning));
+    warningRow->addWidget(plainLabel(QStringLiteral("Esta ação não pode ser desfeita"),
+                                     QStringLiteral("color: #E65100; font-size: 13px;"), warning),
+                          1);
+    column->addWidget(warning);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    QPushButton* cancel =
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, kGrey, box);
+    cancel->setObjectName(QStringLiteral("deleteCustomerCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, box, [box] { closeWithFalse(box); });
+    QPushButton* confirm =
+        createDialogButton(QStringLiteral("Excluir"), DialogButtonStyle::Filled, kRed, box);
+    confirm->setObjectName(QStringLiteral("deleteCustomerConfirm"));
+    confirm->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 18));
+    QObject::connect(confirm, &QPushButton::clicked, box, [box] { closeWithTrue(box); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    return box;
+}
+
+}  // namespace
+
+CustomersScreen::CustomersScreen(QWidget* parent)
+    : QWidget(parent),
+      _customerService(std::make_unique<CustomerService>()),
+      m_model(new CustomerListModel(this)) {
+    setObjectName(QStringLiteral("customersScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#customersScreen { background: #F5F5F5; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_layouts = new QStackedWidget(this);
+    layout->addWidget(m_layouts);
+
+    _searchController = searchField(this);
+    connect(_searchController, &QLineEdit::textChanged, this, &CustomersScreen::_onSearchChanged);
+    m_results = _buildResults();
+
+    // Wide: sidebar and results.
+    m_wide = new QWidget;
+    m_wide->setObjectName(QStringLiteral("customersWide"));
+    auto* wideRow = new QHBoxLayout(m_wide);
+    wideRow->setContentsMargins(0, 0, 0, 0);
+    wideRow->setSpacing(0);
+    wideRow->addWidget(_buildLeftSidebar());
+    m_wideResultsSlot = new QVBoxLayout;
+    m_wideResultsSlot->setContentsMargins(0, 0, 0, 0);
+    wideRow->addLayout(m_wideResultsSlot, 1);
+    m_layouts->addWidget(m_wide);
+
+    // Narrow: top bar, search block, list.
+    m_narrowPage = new QWidget;
+    m_narrowPage->setObjectName(QStringLiteral("customersNarrow"));
+    auto* narrowColumn = new QVBoxLayout(m_narrowPage);
+    narrowColumn->setContentsMargins(0, 0, 0, 0);
+    narrowColumn->setSpacing(0);
+    narrowColumn->addWidget(_buildNarrowTop());
+    m_narrowResultsSlot = new QVBoxLayout;
+    m_narrowResultsSlot->setContentsMargins(0, 0, 0, 0);
+    narrowColumn->addLayout(m_narrowResultsSlot, 1);
+    m_layouts->addWidget(m_narrowPage);
+
+    m_fab = new QPushButton(QStringLiteral("Novo Cliente"), this);
+    m_fab->setObjectName(QStringLiteral("newCustomerFab"));
+    m_fab->setIcon(AppIcons::icon(QStringLiteral("add"), Qt::white, 22));
+    m_fab->setIconSize(QSize(22, 22));
+    m_fab->setCursor(Qt::PointingHandCursor);
+    m_fab->setFixedHeight(52);
+    m_fab->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #4CAF50; color: white; border: none; border-radius: 16px;"
+        " padding: 0 22px; font-size: 15px; font-weight: 600; }"
+        "QPushButton:hover { background: #43A047; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    m_fab->adjustSize();
+    connect(m_fab, &QPushButton::clicked, this, &CustomersScreen::newCustomer);
+
+    // The desktop's refresh: F5 reloads from page 1, as pulling the list down would.
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { startDetached(_loadCustomers(true)); });
+
+    _applyLayout();
+    _redraw();
+    startDetached(_loadCustomers(false));
+}
+
+CustomersScreen::~CustomersScreen() = default;
+
+// ---- building ------------------------------------------------------------
+
+QWidget* CustomersScreen::_buildResults() {
+    auto* results = new QWidget(this);
+    results->setObjectName(QStringLiteral("customerResults"));
+    auto* column = new QVBoxLayout(results);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_resultStates = new QStackedWidget(results);
+    column->addWidget(m_resultStates);
+
+    m_view = new CustomerCardView(m_resultStates);
+    m_view->setModel(m_model);
+    connect(m_view, &CustomerCardView::customerActivated, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount()) openCustomer(m_model->customerAt(row));
+    });
+    connect(m_view, &CustomerCardView::menuRequested, this, &CustomersScreen::_showMenu);
+    connect(m_view, &CustomerCardView::scrollPositionChanged, this, &CustomersScreen::_onScroll);
+    m_resultStates->addWidget(m_view);
+
+    // The empty state sits 100 pixels below the top of a scrollable area.
+    auto* scroll = new QScrollArea(m_resultStates);
+    scroll->setObjectName(QStringLiteral("customersEmpty"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_emptyState = new QWidget;
+    m_emptyState->setObjectName(QStringLiteral("customersEmptyContent"));
+    m_emptyState->setStyleSheet(QStringLiteral("#customersEmptyContent { background: transparent; }"));
+    auto* emptyColumn = new QVBoxLayout(m_emptyState);
+    emptyColumn->setContentsMargins(24, 100, 24, 24);
+    emptyColumn->setSpacing(12);
+    m_emptyIcon = new QLabel(m_emptyState);
+    m_emptyIcon->setObjectName(QStringLiteral("customersEmptyIcon"));
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyIcon);
+    m_emptyTitle = plainLabel(QString(), QStringLiteral("font-size: 18px; font-weight: 600; color: #757575;"),
+                              m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("customersEmptyTitle"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyTitle);
+    m_emptyHint = plainLabel(QString(), QStringLiteral("font-size: 14px; color: #9E9E9E;"), m_emptyState);
+    m_emptyHint->setObjectName(QStringLiteral("customersEmptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyHint);
+    emptyColumn->addStretch(1);
+    scroll->setWidget(m_emptyState);
+    m_resultStates->addWidget(scroll);
+    return results;
+}
+
+QWidget* CustomersScreen::_buildSidebarSection(const QString& icon, const QString& title,
+                                               QWidget* parent) {
+    auto* head = new QWidget(parent);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 12, 0, 4);
+    row->setSpacing(8);
+    row->addWidget(iconLabel(icon, QColor(0x61, 0x61, 0x61), 18, head));
+    row->addWidget(plainLabel(title, QStringLiteral("font-size: 14px; font-weight: 700; color: #424242;"), head), 1);
+    return head;
+}
+
+QWidget* CustomersScreen::_buildSidebarStatItem(const QString& label, const QColor& colour,
+                                                QLabel** value, QWidget* parent) {
+    auto* item = new QWidget(parent);
+    item->setAttribute(Qt::WA_StyledBackground);
+    QColor fill = colour;
+    fill.setAlpha(22);
+    item->setObjectName(QStringLiteral("customerStatItem"));
+    item->setStyleSheet(QStringLiteral("#customerStatItem { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
+                            .arg(fill.red())
+                            .arg(fill.green())
+                            .arg(fill.blue())
+                            .arg(fill.alpha()));
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->addWidget(plainLabel(label, QStringLiteral("font-size: 13px; color: #424242;"), item), 1);
+    *value = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(colour.name()),
+                        item);
+    row->addWidget(*value);
+    return item;
+}
+
+QPushButton* CustomersScreen::_buildFilterButton(const QString& icon, const QString& label,
+                                                 const QColor& colour, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setProperty("choiceColour", colour.isValid() ? colour : kBlue);
+    button->setProperty("choiceIcon", icon);
+    button->setCheckable(true);
+    return button;
+}
+
+void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
+    const QColor colour = button->property("choiceColour").value<QColor>();
+    const QString icon = button->property("choiceIcon").toString();
+    button->setChecked(selected);
+    button->setIcon(AppIcons::icon(icon, selected ? colour : kGrey, 18));
+    if (selected) {
+        button->setStyleSheet(QStringLiteral(
+                                  "QPushButton { text-align: left; padding: 0 12px; border: 2px solid %1;"
+                                  " border-radius: 8px; background: rgba(%2,%3,%4,25); color: %1;"
+                                  " font-weight: 700; font-size: 13px; }"
+                                  "QPushButton:focus { border: 2px solid #212121; }")
+                                  .arg(colour.name())
+                                  .arg(colour.red())
+                                  .arg(colour.green())
+                                  .arg(colour.blue()));
+    } else {
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { text-align: left; padding: 0 12px; border: 1px solid #E0E0E0;"
+            " border-radius: 8px; background: white; color: #616161; font-size: 13px; }"
+            "QPushButton:hover { background: #FAFAFA; }"
+            "QPushButton:focus { border: 2px solid #4CAF50; }"));
+    }
+    // The check mark at the right of the selected choice.
+    auto* check = button->findChild<QLabel*>(QStringLiteral("choiceCheck"));
+    if (!check) {
+        check = iconLabel(QStringLiteral("check_circle"), colour, 18, button);
+        check->setObjectName(QStringLiteral("choiceCheck"));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    check->move(button->width() - 30, (button->height() - check->height()) / 2);
+    check->setVisible(selected);
+}
+
+QWidget* CustomersScreen::_buildLeftSidebar() {
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("customersSidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    sidebar->setStyleSheet(QStringLiteral("#customersSidebar { background: white; border-right: 1px solid #E0E0E0; }"));
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(sidebar);
+    header->setObjectName(QStringLiteral("customersSidebarHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral(
+        "#customersSidebarHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+        " stop:0 #4CAF50, stop:1 #388E3C); }"));
+    auto* headColumn = new QVBoxLayout(header);
+    headColumn->setContentsMargins(20, 20, 20, 18);
+    headColumn->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(iconLabel(QStringLiteral("people"), Qt::white, 26, header));
+    titleRow->addWidget(plainLabel(QStringLiteral("Clientes"),
+                                   QStringLiteral("color: white; font-size: 22px; font-weight: 700;"), header),
+                        1);
+    headColumn->addLayout(titleRow);
+    m_sidebarCount = plainLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"), header);
+    m_sidebarCount->setObjectName(QStringLiteral("customerCountText"));
+    headColumn->addWidget(m_sidebarCount);
+    column->addWidget(header);
+
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(QStringLiteral("customersSidebarScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("customersSidebarBody"));
+    body->setStyleSheet(QStringLiteral("#customersSidebarBody { background: white; }"));
+    auto* b = new QVBoxLayout(body);
+    b->setContentsMargins(16, 16, 16, 16);
+    b->setSpacing(8);
+    m_wideSearchSlot = new QVBoxLayout;
+    m_wideSearchSlot->setContentsMargins(0, 0, 0, 0);
+    b->addLayout(m_wideSearchSlot);
+
+    b->addWidget(_buildSidebarSection(QStringLiteral("bar_chart"), QStringLiteral("Estatísticas"), body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total de Clientes"), kBlue, &m_statTotal, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Com Pendências"), kOrange, &m_statPending, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total em Débito"), kRed, &m_statDebt, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Crédito Total"), kGreen, &m_statCredit, body));
+    m_statTotal->setObjectName(QStringLiteral("statTotalValue"));
+    m_statPending->setObjectName(QStringLiteral("statPendingValue"));
+    m_statDebt->setObjectName(QStringLiteral("statDebtValue"));
+    m_statCredit->setObjectName(QStringLiteral("statCreditValue"));
+
+    b->addWidget(_buildSidebarSection(QStringLiteral("filter_list"), QStringLiteral("Filtrar por Status"), body));
+    const struct {
+        const char* icon;
+        const char* label;
+        QColor colour;
+        const char* value;
+    } filters[] = {{"people", "Todos os Clientes", kBlue, "all"},
+                   {"warning", "Com Pendências", kOrange, "with_debt"},
+                   {"check_circle", "Sem Pendências", kGreen, "no_debt"}};
+    for (const auto& f : filters) {
+        QPushButton* button = _buildFilterButton(QString::fromLatin1(f.icon), QString::fromUtf8(f.label),
+                                                 f.colour, body);
+        const QString value = QString::fromLatin1(f.value);
+        button->setObjectName(QStringLiteral("filter_") + value);
+        connect(button, &QPushButton::clicked, this, [this, value] { _setFilter(value); });
+        m_filterButtons.append({button, value});
+        b->addWidget(button);
+    }
+
+    b->addWidget(_buildSidebarSection(QStringLiteral("sort"), QStringLiteral("Ordenar por"), body));
+    const struct {
+        const char* icon;
+        const char* label;
+        QColor colour;
+        const char* value;
+    } sorts[] = {{"sort_by_alpha", "Nome", kBlue, "name"},
+                 {"trending_down", "Maior Débito", kRed, "debt"},
+                 {"credit_card", "Maior Limite", kGreen, "credit_limit"}};
+    for (const auto& s : sorts) {
+        QPushButton* button = _buildFilterButton(QString::fromLatin1(s.icon), QString::fromUtf8(s.label),
+                                                 s.colour, body);
+        const QString value = QString::fromLatin1(s.value);
+        button->setObjectName(QStringLiteral("sort_") + value);
+        connect(button, &QPushButton::clicked, this, [this, value] { _setSort(value); });
+        m_sortButtons.append({button, value});
+        b->addWidget(button);
+    }
+
+    b->addSpacing(12);
+    auto* add = new QPushButton(QStringLiteral("Novo Cliente"), body);
+    add->setObjectName(QStringLiteral("sidebarNewCustomer"));
+    add->setIcon(AppIcons::icon(QStringLiteral("person_add"), Qt::white, 20));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setMinimumHeight(46);
+    add->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #4CAF50; color: white; border: none; border-radius: 10px;"
+        " font-size: 15px; font-weight: 600; }"
+        "QPushButton:hover { background: #43A047; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    connect(add, &QPushButton::clicked, this, [this] { _openSidebar(std::nullopt); });
+    b->addWidget(add);
+    b->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return sidebar;
+}
+
+QWidget* CustomersScreen::_buildStatCard(const QString& label, const QColor& colour, QLabel** value,
+                                         QWidget* parent) {
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("customerStatCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral(
+                            "#customerStatCard { background: white; border: 1px solid rgba(%1,%2,%3,80);"
+                            " border-radius: 10px; }")
+                            .arg(colour.red())
+                            .arg(colour.green())
+                            .arg(colour.blue()));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(2);
+    column->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: #757575;"), card));
+    *value = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()),
+                        card);
+    column->addWidget(*value);
+    return card;
+}
+
+QWidget* CustomersScreen::_buildNarrowTop() {
+    auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("customersNarrowTop"));
+    top->setAttribute(Qt::WA_StyledBackground);
+    top->setStyleSheet(QStringLiteral("#customersNarrowTop { background: white; }"));
+    auto* column = new QVBoxLayout(top);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(top);
+    bar->setObjectName(QStringLiteral("customersTopBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#customersTopBar { background: white; border-bottom: 1px solid #EEEEEE; }"));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 10, 16, 10);
+    barRow->addWidget(plainLabel(QStringLiteral("Clientes"),
+                                 QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), bar),
+                      1);
+    m_narrowCount = plainLabel(QString(), QStringLiteral("background: #4CAF50; color: white; border-radius: 12px;"
+                                                         " padding: 4px 12px; font-weight: 600;"),
+                               bar);
+    m_narrowCount->setObjectName(QStringLiteral("customerCountBadge"));
+    barRow->addWidget(m_narrowCount);
+    column->addWidget(bar);
+
+    auto* block = new QWidget(top);
+    auto* blockColumn = new QVBoxLayout(block);
+    blockColumn->setContentsMargins(16, 12, 16, 12);
+    blockColumn->setSpacing(12);
+    m_narrowSearchSlot = new QVBoxLayout;
+    m_narrowSearchSlot->setContentsMargins(0, 0, 0, 0);
+    blockColumn->addLayout(m_narrowSearchSlot);
+    m_cardsRow = new QWidget(block);
+    m_cardsRow->setObjectName(QStringLiteral("customerStatCards"));
+    auto* cards = new QHBoxLayout(m_cardsRow);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(12);
+    m_cardTotal = _buildStatCard(QStringLiteral("Total"), kBlue, &m_cardTotalValue, m_cardsRow);
+    m_cardPending = _buildStatCard(QStringLiteral("Com Pendências"), kOrange, &m_cardPendingValue, m_cardsRow);
+    m_cardDebt = _buildStatCard(QStringLiteral("Total em Débito"), kRed, &m_cardDebtValue, m_cardsRow);
+    m_cardCredit = _buildStatCard(QStringLiteral("Crédito Total"), kGreen, &m_cardCreditValue, m_cardsRow);
+    m_cardTotal->setProperty("stat", QStringLiteral("total"));
+    m_cardPending->setProperty("stat", QStringLiteral("pending"));
+    m_cardDebt->setProperty("stat", QStringLiteral("debt"));
+    m_cardCredit->setProperty("stat", QStringLiteral("credit"));
+    for (QWidget* card : {m_cardTotal, m_cardPending, m_cardDebt, m_cardCredit}) cards->addWidget(card);
+    cards->addStretch(1);
+    blockColumn->addWidget(m_cardsRow);
+    column->addWidget(block);
+    return top;
+}
+
+// ---- layout --------------------------------------------------------------
+
+void CustomersScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _applyLayout();
+    _placeFloatingButton();
+}
+
+void CustomersScreen::_placeFloatingButton() {
+    m_fab->adjustSize();
+    m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
+}
+
+void CustomersScreen::_applyLayout() {
+    // The window's width decides, as for the rest of the main window.
+    const int windowWidth = window() ? window()->width() : width();
+    const bool narrow = windowWidth <= kNarrowWidth;
+    m_view->setColumns(windowWidth > kThreeColumnsAbove ? 3 : 2);
+    if (m_layoutBuilt && narrow == m_narrow) return;
+    const bool searchHadFocus = _searchController->hasFocus();
+    m_layoutBuilt = true;
+    m_narrow = narrow;
+    // The search field and the results move between the two layouts.
+    if (narrow) {
+        m_narrowSearchSlot->addWidget(_searchController);
+        m_narrowResultsSlot->addWidget(m_results);
+        _searchController->setPlaceholderText(QStringLiteral("Buscar por nome, telefone, documento..."));
+        m_view->setMode(CustomerCardView::Mode::List);
+        m_layouts->setCurrentWidget(m_narrowPage);
+    } else {
+        m_wideSearchSlot->addWidget(_searchController);
+        m_wideResultsSlot->addWidget(m_results);
+        _searchController->setPlaceholderText(QStringLiteral("Buscar cliente..."));
+        m_view->setMode(CustomerCardView::Mode::Grid);
+        m_layouts->setCurrentWidget(m_wide);
+    }
+    _searchController->show();
+    m_results->show();
+    if (searchHadFocus) _searchController->setFocus();
+    // Open panels are drawn only on the wide layout; they stay open meanwhile.
+    for (ModalRoute* route : {m_formRoute.data(), m_detailRoute.data()})
+        if (route) route->setVisible(!narrow);
+    _redraw();
+}
+
+// ---- drawing -------------------------------------------------------------
+
+void CustomersScreen::_redraw() {
+    const CustomerStats stats = m_model->stats();
+    const QString count = CustomerStats::countText(stats.total);
+    m_sidebarCount->setText(count);
+    m_narrowCount->setText(count);
+
+    m_statTotal->setText(QString::number(stats.total));
+    m_statPending->setText(QString::number(stats.withPending));
+    m_statDebt->setText(CustomerStats::amountText(stats.totalDebt));
+    m_statCredit->setText(CustomerStats::amountText(stats.totalCredit));
+    m_cardTotalValue->setText(QString::number(stats.total));
+    m_cardPendingValue->setText(QString::number(stats.withPending));
+    m_cardDebtValue->setText(CustomerStats::amountText(stats.totalDebt));
+    m_cardCreditValue->setText(CustomerStats::amountText(stats.totalCredit));
+    m_cardsRow->setVisible(stats.total > 0);
+    m_cardPending->setVisible(stats.withPending > 0);
+    m_cardDebt->setVisible(stats.totalDebt > 0);
+
+    for (const auto& [button, value] : std::as_const(m_filterButtons)) _styleChoice(button, value == _filterStatus);
+    for (const auto& [button, value] : std::as_const(m_sortButtons)) _styleChoice(button, value == _sortBy);
+
+    const bool searching = !_searchController->text().isEmpty();
+    m_view->setBusyItemVisible(_hasMore && !searching);
+    if (m_model->rowCount() > 0 || _isLoading) {
+        m_resultStates->setCurrentWidget(m_view);
+    } else {
+        m_emptyIcon->setPixmap(AppIcons::pixmap(searching ? QStringLiteral("search_off")
+                                                          : QStringLiteral("people_outline"),
+                                                kLightGrey, 80, devicePixelRatioF()));
+        m_emptyTitle->setText(searching ? QStringLiteral("Nenhum cliente encontrado")
+                                        : QStringLiteral("Nenhum cliente cadastrado"));
+        m_emptyHint->setText(searching ? QStringLiteral("Tente ajustar sua busca")
+                                       : QStringLiteral("Adicione seu primeiro cliente"));
+        m_resultStates->setCurrentIndex(1);
+    }
+}
+
+// ---- loading -------------------------------------------------------------
+
+QCoro::Task<> CustomersScreen::_loadCustomers(bool refresh) {
+    if (refresh) {
+        m_model->setCustomers({});
+        _currentPage = 1;
+        _hasMore = true;
+        _redraw();
+    } else if (_isLoading) {
+        co_return;
+    }
+    co_await _requestPage(_currentPage);
+}
+
+QCoro::Task<> CustomersScreen::_loadMoreCustomers() {
+    if (_isLoading) co_return;
+    // The page number moves on only once the page has arrived, so a failed
+    // page is asked for again next time.
+    co_await _requestPage(_currentPage + 1);
+}
+
+QCoro::Task<> CustomersScreen::_requestPage(int page) {
+    // A newer request (a refresh) makes this one's reply stale.
+    const quint64 serial = ++m_requestSerial;
+    m_activeRequest = serial;
+    _isLoading = true;
+    _redraw();
+
+    QPointer<CustomersScreen> self(this);
+    Outcome<CustomersPage> received = Outcome<CustomersPage>::failure(
+        AppException(QStringLiteral("Token não encontrado")).toString());
+    if (hasToken()) received = co_await attempt(_customerService->getCustomers(page));
+    if (!self || serial != self->m_activeRequest) co_return;
+
+    _isLoading = false;
+    if (!received.ok()) {
+        _redraw();
+        if (isStillShown(this))
+            showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + received.error());
+        co_return;
+    }
+    const CustomersPage& reply = received.value();
+    _currentPage = page;
+    if (page == 1)
+        m_model->setCustomers(reply.customers);
+    else
+        m_model->appendCustomers(reply.customers);
+    const OrderedJson* totalPages =
+        reply.pagination.isObject() ? reply.pagination.find(u"total_pages") : nullptr;
+    if (!totalPages || !totalPages->isNumber()) {
+        // The customers stay; without a page count the more flag stays as it was.
+        _redraw();
+        const QString failure =
+            JsonTypeError(QStringLiteral("total_pages"),
+                          totalPages ? totalPages->typeName() : QStringLiteral("null"), QStringLiteral("num"))
+                .toString();
+        if (isStillShown(this)) showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + failure);
+        co_return;
+    }
+    _hasMore = double(_currentPage) < totalPages->toDouble();
+    qDebug().noquote() << "👥" << kTag << "Página" << page << "recebida:" << reply.customers.size()
+                       << "clientes; carregados:" << m_model->loadedCount();
+    _redraw();
+}
+
+void CustomersScreen::_onScroll(int position, int maximum) {
+    if (position >= maximum - kLoadMoreDistance && !_isLoading && _hasMore)
+        startDetached(_loadMoreCustomers());
+}
+
+void CustomersScreen::_onSearchChanged(const QString& text) {
+    _searchQuery = text.toLower();
+    _filterCustomers();
+    _redraw();
+}
+
+void CustomersScreen::_filterCustomers() {
+    CustomerFilter filter;
+    filter.search = _searchQuery;
+    filter.status = customerStatusFromKey(_filterStatus);
+    filter.sort = customerSortFromKey(_sortBy);
+    m_model->setFilter(filter);
+}
+
+void CustomersScreen::_setFilter(const QString& status) {
+    _filterStatus = status;
+    _filterCustomers();
+    _redraw();
+}
+
+void CustomersScreen::_setSort(const QString& sort) {
+    _sortBy = sort;
+    _filterCustomers();
+    _redraw();
+}
+
+// ---- panels --------------------------------------------------------------
+
+void CustomersScreen::_openSidebar(std::optional<Customer> customer) {
+    if (m_detailRoute) {
+        ModalRoute* route = m_detailRoute;
+        m_detailRoute = nullptr;
+        route->close();
+    }
+    if (m_formRoute) {
+        ModalRoute* route = m_formRoute;
+        m_formRoute = nullptr;
+        route->close();
+    }
+    _editingCustomer = customer;
+    _showSidebar = true;
+    _showDetailSidebar = false;
+    _detailCustomer.reset();
+    QPointer<CustomersScreen> self(this);
+    ModalRoute* route = openCustomerSidebar(this, std::move(customer), {}, [self] {
+        if (self) self->_onSidebarSaved();
+    });
+    m_formRoute = route;
+    // However the panel goes (its close control, the scrim, Escape), the
+    // section hears of it once it is gone; a panel already replaced is ignored.
+    connect(route, &ModalRoute::closed, this, [this, route] {
+        if (m_formRoute != route) return;
+        m_formRoute = nullptr;
+        _closeSidebar();
+    });
+    route->setVisible(!m_narrow);
+}
+
+void CustomersScreen::_closeSidebar() {
+    _showSidebar = false;
+    _editingCustomer.reset();
+    if (m_formRoute) {
+        ModalRoute* route = m_formRoute;
+        m_formRoute = nullptr;
+        route->close();
+    }
+}
+
+void CustomersScreen::_onSidebarSaved() { startDetached(_loadCustomers(true)); }
+
+void CustomersScreen::_openDetailSidebar(const Customer& customer) {
+    if (m_formRoute) {
+        ModalRoute* route = m_formRoute;
+        m_formRoute = nullptr;
+        route->close();
+    }
+    if (m_detailRoute) {
+        ModalRoute* route = m_detailRoute;
+        m_detailRoute = nullptr;
+        route->close();
+    }
+    _detailCustomer = customer;
+    _showDetailSidebar = true;
+    _showSidebar = false;
+    _editingCustomer.reset();
+    QPointer<CustomersScreen> self(this);
+    ModalRoute* route = openCustomerDetailSidebar(
+        this, customer, {},
+        [self] {
+            if (self) self->_onEditFromDetail();
+        },
+        [self] {
+            if (self) startDetached(self->_loadCustomers(true));
+        });
+    m_detailRoute = route;
+    connect(route, &ModalRoute::closed, this, [this, route] {
+        if (m_detailRoute != route) return;
+        m_detailRoute = nullptr;
+        _closeDetailSidebar();
+    });
+    route->setVisible(!m_narrow);
+}
+
+void CustomersScreen::_closeDetailSidebar() {
+    _showDetailSidebar = false;
+    _detailCustomer.reset();
+    if (m_detailRoute) {
+        ModalRoute* route = m_detailRoute;
+        m_detailRoute = nullptr;
+        route->close();
+    }
+}
+
+void CustomersScreen::_onEditFromDetail() {
+    if (!_detailCustomer) return;
+    _openSidebar(*_detailCustomer);
+}
+
+// ---- actions -------------------------------------------------------------
+
+void CustomersScreen::newCustomer() {
+    if (m_narrow)
+        startDetached(_pushForm(std::nullopt));
+    else
+        _openSidebar(std::nullopt);
+}
+
+void CustomersScreen::openCustomer(const Customer& customer) {
+    if (m_narrow)
+        startDetached(pushCustomerDetailScreen(this, customer));
+    else
+        _openDetailSidebar(customer);
+}
+
+void CustomersScreen::editCustomer(const Customer& customer) {
+    if (m_narrow)
+        startDetached(_pushForm(customer));
+    else
+        _openSidebar(customer);
+}
+
+QCoro::Task<> CustomersScreen::_pushForm(std::optional<Customer> customer) {
+    Navigator* navigator = navigatorOf(this);
+    if (!navigator) co_return;
+    QPointer<CustomersScreen> self(this);
+    const QVariant result = co_await navigator->push(new CustomerFormScreen(std::move(customer)));
+    if (!self || !isStillShown(self)) co_return;
+    if (result.isValid() && result.toBool()) co_await self->_loadCustomers(true);
+}
+
+void CustomersScreen::chooseMenuEntry(const Customer& customer, const QString& value) {
+    if (value == QLatin1String("view"))
+        openCustomer(customer);
+    else if (value == QLatin1String("fiado"))
+        startDetached(_startFiadoSale(customer));
+    else if (value == QLatin1String("edit"))
+        editCustomer(customer);
+    else if (value == QLatin1String("delete"))
+        startDetached(_deleteCustomer(customer));
+}
+
+void CustomersScreen::_showMenu(int row, const QPoint& at) {
+    if (row < 0 || row >= m_model->rowCount()) return;
+    const Customer customer = m_model->customerAt(row);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("customerCardMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral(
+        "QMenu { background: white; border: 1px solid #E0E0E0; border-radius: 8px; padding: 4px; }"
+        "QMenu::item { padding: 8px 20px 8px 12px; font-size: 14px; color: #212121; border-radius: 6px; }"
+        "QMenu::item:selected { background: #F5F5F5; }"));
+    const struct {
+        const char* value;
+        const char* label;
+        const char* icon;
+        QColor colour;
+    } entries[] = {{"view", "Ver Detalhes", "visibility", QColor(0x61, 0x61, 0x61)},
+                   {"fiado", "Venda Fiada", "payment", kBlue},
+                   {"edit", "Editar", "edit", QColor(0x61, 0x61, 0x61)},
+                   {"delete", "Excluir", "delete", kRed}};
+    for (const auto& e : entries) {
+        QAction* action = menu->addAction(AppIcons::icon(QString::fromLatin1(e.icon), e.colour, 20),
+                                          QString::fromUtf8(e.label));
+        action->setData(QString::fromLatin1(e.value));
+        action->setObjectName(QStringLiteral("menu_") + QString::fromLatin1(e.value));
+    }
+    connect(menu, &QMenu::triggered, this, [this, customer](QAction* action) {
+        chooseMenuEntry(customer, action->data().toString());
+    });
+    menu->popup(at);
+}
+
+QCoro::Task<> CustomersScreen::_deleteCustomer(Customer customer) {
+    if (!hasToken()) co_return;
+    QPointer<CustomersScreen> self(this);
+    DialogOptions options;
+    options.barrierDismissible = false;
+    options.objectName = QStringLiteral("deleteCustomerRoute");
+    const std::optional<bool> answer =
+        co_await showAppDialog<bool>(deleteConfirmation(customer.name), options, this);
+    if (!self || answer != true) co_return;
+    const Outcome<void> deleted = co_await attempt(_customerService->deleteCustomer(customer.id));
+    if (!self || !isStillShown(self)) co_return;
+    if (!deleted.ok()) {
+        showErrorMessage(this, QStringLiteral("Erro ao excluir cliente: ") + deleted.error());
+        co_return;
+    }
+    showSnackBar(this, QStringLiteral("Cliente excluído com sucesso"), AppTheme::successGreen);
+    co_await _loadCustomers(true);
+}
+
+// ---- the credit-sale hand-off ---------------------------------------------
+
+QCoro::Task<> CustomersScreen::_startFiadoSale(Customer customer) {
+    if (!hasToken()) {
+        showErrorMessage(this, QStringLiteral("Token de autenticação não encontrado"));
+        co_return;
+    }
+    if (!(customer.creditLimit > 0)) {
+        showWarningMessage(this, QStringLiteral("Cliente não possui limite de crédito para vendas fiadas"));
+        co_return;
+    }
+    QPointer<CustomersScreen> self(this);
+    const Outcome<CustomerCredit> checked = co_await attempt(_customerService->checkCredit(customer.id));
+    if (!self || !isStillShown(self)) co_return;
+    if (!checked.ok()) {
+        showErrorMessage(this, QStringLiteral("Erro ao iniciar venda fiada: ") + checked.error());
+        co_return;
+    }
+    const CustomerCredit& credit = checked.value();
+    if (credit.availableCredit > 0) {
+        startDetached(_navigateToSalesScreen(customer, credit));
+        co_return;
+    }
+    showWarningMessage(this, QStringLiteral("Cliente não possui crédito disponível.\nLimite: ") +
+                                 credit.formattedCreditLimit() + QStringLiteral("\nUsado: ") +
+                                 credit.formattedUsedCredit());
+}
+
+QCoro::Task<> CustomersScreen::_navigateToSalesScreen(Customer customer, CustomerCredit credit) {
+    QPointer<CustomersScreen> self(this);
+    const Outcome<void> handed = attemptNow([&] {
+        QVariantMap customerMap;
+        customerMap.insert(QStringLiteral("id"), customer.id);
+        customerMap.insert(QStringLiteral("name"), customer.name);
+        customerMap.insert(QStringLiteral("document"), optionalText(customer.document));
+        customerMap.insert(QStringLiteral("phone"), optionalText(customer.phone));
+        customerMap.insert(QStringLiteral("email"), optionalText(customer.email));
+        QVariantMap creditMap;
+        creditMap.insert(QStringLiteral("credit_limit"), credit.creditLimit);
+        creditMap.insert(QStringLiteral("used_credit"), credit.usedCredit);
+        creditMap.insert(QStringLiteral("available"), credit.availableCredit);
+        provider<SalesProvider>()->setFiadoMode(customerMap, creditMap);
+
+        Navigator* navigator = navigatorOf(this);
+        if (!navigator) throw AppException(QStringLiteral("Navegação indisponível"));
+        // The new main window is the only page: nothing leads back here.
+        navigator->pushAndRemoveUntil(new HomeScreen(0));
+    });
+    if (!handed.ok()) {
+        qWarning().noquote() << "❌" << kTag << "Venda fiada:" << handed.error();
+        if (self && isStillShown(self)) showErrorMessage(self, QStringLiteral("Erro ao iniciar venda fiada: ") + handed.error());
+    }
+    co_return;
+}
