@@ -1,4 +1,4 @@
-// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE] [--products N]
+// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE] [--products N] [--customers N]
 // Prints "PORT <n>" on its own line once it listens, so scripts can read the port.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -58,7 +58,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Arquivo com o token de acesso aceito pelo provedor de pagamento local "
                        "(/mercadopago); sem ele o provedor recusa todo pedido."),
         QStringLiteral("path"));
-    parser.addOptions({portOption, seedOption, keyOption, productsOption, paymentTokenOption});
+    const QCommandLineOption customersOption(
+        QStringLiteral("customers"),
+        QStringLiteral("Acrescenta N clientes gerados a cada empresa (testes de volume)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({portOption, seedOption, keyOption, productsOption, customersOption,
+                       paymentTokenOption});
     parser.process(app);
 
     bool portOk = false;
@@ -83,6 +88,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     devbackend::generateProducts(server.state(), generated);
+    const int customers = parser.value(customersOption).toInt(&countOk);
+    if (!countOk || customers < 0 || customers > 1'000'000) {
+        std::fprintf(stderr, "Quantidade de clientes inválida\n");
+        return 2;
+    }
+    devbackend::generateCustomers(server.state(), customers);
     if (parser.isSet(keyOption)) {
         QByteArray key;
         if (!readOrCreateKey(parser.value(keyOption), &key)) {
