@@ -372,6 +372,7 @@ private slots:
         Fixture f;
         f.all = loaded;
         CustomersScreen* s = f.showLoaded();
+        snapshot(f.window.get(), QStringLiteral("customers_wide_") + QTest::currentDataTag());
         press(s, QStringLiteral("filter_no_debt"));  // figures ignore the filter
         QCOMPARE(f.labelText(QStringLiteral("customerCountText")), count);
         QCOMPARE(f.labelText(QStringLiteral("statTotalValue")), QString::number(loaded.size()));
