@@ -220,6 +220,18 @@ private slots:
         QCOMPARE(f.pagesAsked(), QList<int>{1});
     }
 
+    // A search that shortens the list pulls the position back: not a scroll.
+    void narrowingTheListAsksForNoPage() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        scrollTo(s, s->cardView()->verticalScrollBar()->maximum() - 300);
+        QTest::keyClicks(child<QLineEdit>(s, QStringLiteral("customerSearchField")), "0007");
+        QCOMPARE(s->listModel()->rowCount(), 1);
+        QCOMPARE(s->cardView()->verticalScrollBar()->value(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.pagesAsked(), QList<int>{1});
+    }
+
     // A page that failed is asked for again: the page number moved on only
     // for pages that arrived.
     void failedLoadMoreKeepsItsPage() {
