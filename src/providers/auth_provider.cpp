@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <utility>
 
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
@@ -132,6 +133,10 @@ void AuthProvider::applyProfile(const User& user) {
     setCurrentUser(user);
 }
 
+bool AuthProvider::takeNewSession() {
+    return std::exchange(m_newSession, false);
+}
+
 QCoro::Task<> AuthProvider::init() {
     _setLoading(true);
     const Outcome<void> restored = co_await attempt(_restore());
@@ -142,6 +147,7 @@ QCoro::Task<> AuthProvider::init() {
 QCoro::Task<> AuthProvider::_restore() {
     co_await m_service->initializeAuth();
     if (m_service->isLoggedIn()) m_user = co_await m_service->getCurrentUser();
+    m_newSession = m_user.has_value();
 }
 
 QCoro::Task<LoginResult> AuthProvider::chooseCompany(QString email, QString password, qint64 companyId) {
@@ -149,12 +155,16 @@ QCoro::Task<LoginResult> AuthProvider::chooseCompany(QString email, QString pass
     QPointer<AuthProvider> self(this);
     const std::shared_ptr<MultiTenantAuthService> service = m_service;
     LoginResult result = co_await service->login(email, password, companyId);
-    if (self && result.isSuccess && result.user) setCurrentUser(*result.user);
+    if (self && result.isSuccess && result.user) {
+        self->m_newSession = true;
+        setCurrentUser(*result.user);
+    }
     co_return result;
 }
 
 QCoro::Task<> AuthProvider::adoptSession(User user, QString token) {
     co_await m_service->adoptSession(user, token);
+    m_newSession = true;
     setCurrentUser(user);
 }
 
@@ -182,6 +192,7 @@ QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> signIn, 
         notifyListeners();
     } else if (result.isSuccess && result.user) {
         m_user = result.user;
+        m_newSession = true;
         notifyListeners();
     } else {
         _setError(result.message.value_or(failureText));
@@ -197,6 +208,7 @@ QCoro::Task<> AuthProvider::logout() {
     // could remove; keeping the user here would show a session that no
     // longer exists.
     m_user.reset();
+    m_newSession = false;
     notifyListeners();
     if (!loggedOut.ok()) _setError(QStringLiteral("Erro no logout: ") + loggedOut.error());
     _setLoading(false);

@@ -43,6 +43,11 @@ public:
     // the session and shown from now on.
     void applyProfile(const User& user);
 
+    // Whether a session began since the last call: a sign-in, a sign-up, a
+    // company choice or a session restored at start. The window that opens
+    // for it asks once, to start what each session starts.
+    bool takeNewSession();
+
     bool hasPermission(const QString& key) const;
     // The holders of a permission key (empty for an unknown key); "*" stands
     // for every signed-in user.
@@ -61,4 +66,5 @@ private:
     std::optional<User> m_user;
     bool m_isLoading = false;
     std::optional<QString> m_error;
+    bool m_newSession = false;
 };

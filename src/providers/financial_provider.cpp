@@ -13,6 +13,7 @@
 #include "services/http_client.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -89,18 +90,20 @@ QCoro::Task<> FinancialProvider::loadDashboard(bool refresh) {
     std::optional<OrderedJson> data;
     std::optional<QString> error;
     QPointer<FinancialProvider> self(this);
-    try {
-        const OrderedJson reply = co_await _getFinancialDashboard();
-        const OrderedJson* success = reply.find(u"success");
+    const Outcome<OrderedJson> reply = co_await attempt(_getFinancialDashboard());
+    // A reply of the wrong shape fails like the request itself.
+    Outcome<void> read = Outcome<void>::failure(reply.error());
+    if (reply.ok()) read = attemptNow([&] {
+        const OrderedJson* success = reply.value().find(u"success");
         if (success && success->isBool() && success->toBool()) {
-            const OrderedJson* figures = reply.find(u"data");
+            const OrderedJson* figures = reply.value().find(u"data");
             if (figures && !figures->isNull()) {
                 if (!figures->isObject())
                     throw failureWithText(typeError(*figures, "Map<String, dynamic>?"));
                 data = *figures;
             }
         } else {
-            const OrderedJson* message = reply.find(u"message");
+            const OrderedJson* message = reply.value().find(u"message");
             if (message && !message->isNull()) {
                 if (!message->isString()) throw failureWithText(typeError(*message, "String?"));
                 error = message->toString();
@@ -108,8 +111,9 @@ QCoro::Task<> FinancialProvider::loadDashboard(bool refresh) {
                 error = QStringLiteral("Erro ao carregar dashboard");
             }
         }
-    } catch (...) {
-        error = QStringLiteral("Erro de conexão: ") + exceptionText(std::current_exception());
+    });
+    if (!read.ok()) {
+        error = QStringLiteral("Erro de conexão: ") + read.error();
         data.reset();
     }
     if (!self) co_return;

@@ -74,46 +74,49 @@ QCoro::Task<> StockNotificationProvider::init() {
     qDebug().noquote() << QStringLiteral("🔔 Inicializando StockNotificationProvider...");
     co_await _loadSettings();
     if (!self) co_return;
-    bool failed = false;
-    try {
-        const bool available = co_await NotificationService::initialize();
-        if (!self) co_return;
-        if (available && _notificationsEnabled) {
-            qDebug().noquote() << QStringLiteral("✅ Serviço de notificações inicializado");
-            const Outcome<void> background = co_await attempt(StockCheckService::initialize());
-            if (background.ok()) {
-                qDebug().noquote()
-                    << QStringLiteral("✅ Serviço de verificação em background inicializado");
-            } else {
-                qWarning().noquote()
-                    << QStringLiteral("⚠️ Erro ao inicializar verificações em background: ") +
-                           background.error();
-            }
-            if (!self) co_return;
-            co_await _checkIfShouldPerformStockCheck();
-            if (!self) co_return;
-        } else {
-            qDebug().noquote() << QStringLiteral("⚠️ Serviço de notificações não foi inicializado");
-            if (_notificationsEnabled) {
-                _notificationsEnabled = false;
-                co_await _saveSettings();
-                qDebug().noquote()
-                    << QStringLiteral("🔄 Notificações desabilitadas devido à falha na inicialização");
-            }
-        }
-    } catch (...) {
+    const Outcome<void> started = co_await attempt(_startNotifications());
+    if (!started.ok())
         qWarning().noquote() << QStringLiteral("❌ Erro crítico ao inicializar notificações: ") +
-                                    exceptionText(std::current_exception());
-        failed = true;
-    }
+                                    started.error();
     if (!self) co_return;
-    if (failed && _notificationsEnabled) {
+    if (!started.ok() && _notificationsEnabled) {
         _notificationsEnabled = false;
         co_await _saveSettings();
         qDebug().noquote() << QStringLiteral("🔄 Notificações desabilitadas devido ao erro crítico");
     }
     ++m_initCount;
     notifyListeners();
+}
+
+// The notification service and, when the alerts are on, the background
+// checks and the check that is due; a failure passes on to init.
+QCoro::Task<> StockNotificationProvider::_startNotifications() {
+    QPointer<StockNotificationProvider> self(this);
+    const bool available = co_await NotificationService::initialize();
+    if (!self) co_return;
+    if (available && _notificationsEnabled) {
+        qDebug().noquote() << QStringLiteral("✅ Serviço de notificações inicializado");
+        const Outcome<void> background = co_await attempt(StockCheckService::initialize());
+        if (background.ok()) {
+            qDebug().noquote()
+                << QStringLiteral("✅ Serviço de verificação em background inicializado");
+        } else {
+            qWarning().noquote()
+                << QStringLiteral("⚠️ Erro ao inicializar verificações em background: ") +
+                       background.error();
+        }
+        if (!self) co_return;
+        co_await _checkIfShouldPerformStockCheck();
+        if (!self) co_return;
+    } else {
+        qDebug().noquote() << QStringLiteral("⚠️ Serviço de notificações não foi inicializado");
+        if (_notificationsEnabled) {
+            _notificationsEnabled = false;
+            co_await _saveSettings();
+            qDebug().noquote()
+                << QStringLiteral("🔄 Notificações desabilitadas devido à falha na inicialização");
+        }
+    }
 }
 
 QCoro::Task<> StockNotificationProvider::_loadSettings() {
@@ -202,46 +205,38 @@ QCoro::Task<> StockNotificationProvider::checkStockAndNotify() {
     qDebug().noquote() << QStringLiteral("🔍 Iniciando verificação de estoque baixo...");
     _isChecking = true;
     notifyListeners();
-    try {
-        QList<Product> products = co_await ApiService::getLowStockProducts();
-        if (!self) co_return;
-        _lowStockProducts = std::move(products);
-        _lastStockCheck = now();
-        co_await _saveSettings();
-        qDebug().noquote() << QStringLiteral("📊 Encontrados %1 produtos com estoque baixo")
-                                  .arg(_lowStockProducts.size());
-        if (!_lowStockProducts.isEmpty()) {
-            const bool allowed = co_await NotificationService::areNotificationsEnabled();
-            if (!self) co_return;
-            if (!allowed) {
-                qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
-                _isChecking = false;
-                notifyListeners();
-                co_return;
-            }
-            const QList<Product> found = _lowStockProducts;
-            if (_groupNotifications) {
-                co_await NotificationService::showGroupedNotification(found);
-            } else {
-                for (qsizetype i = 0; i < found.size() && i < kMaxSingleAlerts; ++i) {
-                    co_await NotificationService::showLowStockNotification(found[i]);
-                    co_await pauseBetweenAlerts();
-                    if (!self) co_return;
-                }
-            }
-            if (!self) co_return;
-        }
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("❌ Erro ao verificar estoque: ") +
-                                    exceptionText(std::current_exception());
-        if (!self) co_return;
-        _isChecking = false;
-        notifyListeners();
-        co_return;
-    }
+    const Outcome<bool> checked = co_await attempt(_checkLowStock());
+    if (!checked.ok())
+        qWarning().noquote() << QStringLiteral("❌ Erro ao verificar estoque: ") + checked.error();
+    if (!self) co_return;
     _isChecking = false;
     notifyListeners();
-    if (_expiryNotificationsEnabled) co_await checkExpiryAndNotify();
+    if (checked.ok() && checked.value() && _expiryNotificationsEnabled) co_await checkExpiryAndNotify();
+}
+
+// Fetches the low-stock list, keeps it and sends its alerts; false when the
+// system's notifications are off, and the expiry check does not follow.
+QCoro::Task<bool> StockNotificationProvider::_checkLowStock() {
+    QPointer<StockNotificationProvider> self(this);
+    QList<Product> products = co_await ApiService::getLowStockProducts();
+    if (!self) co_return false;
+    _lowStockProducts = std::move(products);
+    _lastStockCheck = now();
+    co_await _saveSettings();
+    qDebug().noquote() << QStringLiteral("📊 Encontrados %1 produtos com estoque baixo")
+                              .arg(_lowStockProducts.size());
+    if (!_lowStockProducts.isEmpty()) {
+        const bool allowed = co_await NotificationService::areNotificationsEnabled();
+        if (!self) co_return false;
+        if (!allowed) {
+            qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
+            co_return false;
+        }
+        const QList<Product> found = _lowStockProducts;
+        const bool stillHere = co_await _sendAlerts(found, Alert::LowStock);
+        if (!stillHere) co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> StockNotificationProvider::checkExpiryAndNotify() {
@@ -256,51 +251,64 @@ QCoro::Task<> StockNotificationProvider::checkExpiryAndNotify() {
         << QStringLiteral("🔍 Iniciando verificação de produtos próximos do vencimento...");
     _isChecking = true;
     notifyListeners();
-    try {
-        ApiService::ExpiringProducts result =
-            co_await ApiService::getExpiringProducts(_expiryDaysAhead, _includeExpiredProducts);
-        if (!self) co_return;
-        _expiringProducts = std::move(result.products);
-        // The counts are kept as the backend names them; only a reply
-        // without a summary object stands for all five at zero.
-        QMap<QString, int> summary;
-        if (result.summary.isObject()) {
-            for (const OrderedJsonMember& member : result.summary.members())
-                summary.insert(member.first, summaryCount(member.second));
-        } else {
-            for (const QString& name : kSummaryKeys) summary.insert(name, 0);
-        }
-        _expirySummary = std::move(summary);
-        _lastExpiryCheck = now();
-        co_await _saveSettings();
-        qDebug().noquote() << QStringLiteral("📊 Encontrados %1 produtos próximos do vencimento")
-                                  .arg(_expiringProducts.size());
-        if (!_expiringProducts.isEmpty()) {
-            const bool allowed = co_await NotificationService::areNotificationsEnabled();
-            if (!self) co_return;
-            if (!allowed) {
-                qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
-            } else {
-                const QList<Product> found = _expiringProducts;
-                if (_groupNotifications) {
-                    co_await NotificationService::showGroupedNotification(found);
-                } else {
-                    for (qsizetype i = 0; i < found.size() && i < kMaxSingleAlerts; ++i) {
-                        co_await NotificationService::showExpiryNotification(found[i]);
-                        co_await pauseBetweenAlerts();
-                        if (!self) co_return;
-                    }
-                }
-                if (!self) co_return;
-            }
-        }
-    } catch (...) {
+    const Outcome<void> checked = co_await attempt(_checkExpiring());
+    if (!checked.ok())
         qWarning().noquote() << QStringLiteral("❌ Erro ao verificar produtos próximos do vencimento: ") +
-                                    exceptionText(std::current_exception());
-        if (!self) co_return;
-    }
+                                    checked.error();
+    if (!self) co_return;
     _isChecking = false;
     notifyListeners();
+}
+
+// Fetches the products near their expiry, keeps them with the summary and
+// sends their alerts.
+QCoro::Task<> StockNotificationProvider::_checkExpiring() {
+    QPointer<StockNotificationProvider> self(this);
+    ApiService::ExpiringProducts result =
+        co_await ApiService::getExpiringProducts(_expiryDaysAhead, _includeExpiredProducts);
+    if (!self) co_return;
+    _expiringProducts = std::move(result.products);
+    // The counts are kept as the backend names them; only a reply
+    // without a summary object stands for all five at zero.
+    QMap<QString, int> summary;
+    if (result.summary.isObject()) {
+        for (const OrderedJsonMember& member : result.summary.members())
+            summary.insert(member.first, summaryCount(member.second));
+    } else {
+        for (const QString& name : kSummaryKeys) summary.insert(name, 0);
+    }
+    _expirySummary = std::move(summary);
+    _lastExpiryCheck = now();
+    co_await _saveSettings();
+    qDebug().noquote() << QStringLiteral("📊 Encontrados %1 produtos próximos do vencimento")
+                              .arg(_expiringProducts.size());
+    if (!_expiringProducts.isEmpty()) {
+        const bool allowed = co_await NotificationService::areNotificationsEnabled();
+        if (!self) co_return;
+        if (!allowed) {
+            qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
+        } else {
+            const QList<Product> found = _expiringProducts;
+            co_await _sendAlerts(found, Alert::Expiry);
+        }
+    }
+}
+
+QCoro::Task<bool> StockNotificationProvider::_sendAlerts(QList<Product> found, Alert kind) {
+    QPointer<StockNotificationProvider> self(this);
+    if (_groupNotifications) {
+        co_await NotificationService::showGroupedNotification(found);
+        co_return bool(self);
+    }
+    for (qsizetype i = 0; i < found.size() && i < kMaxSingleAlerts; ++i) {
+        if (kind == Alert::LowStock)
+            co_await NotificationService::showLowStockNotification(found[i]);
+        else
+            co_await NotificationService::showExpiryNotification(found[i]);
+        co_await pauseBetweenAlerts();
+        if (!self) co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> StockNotificationProvider::forceStockCheck() {

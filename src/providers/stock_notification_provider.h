@@ -79,6 +79,13 @@ public:
     QCoro::Task<> _checkIfShouldPerformStockCheck();
 
 private:
+    QCoro::Task<> _startNotifications();
+    QCoro::Task<bool> _checkLowStock();
+    QCoro::Task<> _checkExpiring();
+    enum class Alert { LowStock, Expiry };
+    // One grouped alert, or single ones for the first few products with a
+    // pause after each; false when the provider went away meanwhile.
+    QCoro::Task<bool> _sendAlerts(QList<Product> found, Alert kind);
     QCoro::Task<> _loadSettings();
     QCoro::Task<> _saveSettings();
     QCoro::Task<> pauseBetweenAlerts();

@@ -168,6 +168,9 @@ QString AppConfig::apiRootProblem() {
 void AppConfig::setApiRoot(const QString& root) { values().apiRoot = stripSlash(root); }
 void AppConfig::setSiteRoot(const QString& root) { values().siteRoot = stripSlash(root); }
 void AppConfig::setSupportEmail(const QString& email) { values().supportEmail = email; }
+void AppConfig::setPaymentApiRoot(const QString& root) { values().paymentApiRoot = stripSlash(root); }
+void AppConfig::setPaymentAccessToken(const QString& token) { values().paymentAccessToken = token; }
+void AppConfig::setPixNotificationUrl(const QString& url) { values().pixNotificationUrl = url; }
 void AppConfig::setUpdatePublisher(const QString& publisher) {
     values().updatePublisher = publisher.trimmed();
 }

@@ -36,6 +36,9 @@ public:
     static void setApiRoot(const QString& root);
     static void setSiteRoot(const QString& root);
     static void setSupportEmail(const QString& email);
+    static void setPaymentApiRoot(const QString& root);
+    static void setPaymentAccessToken(const QString& token);
+    static void setPixNotificationUrl(const QString& url);
     // Reads the settings again, from `path` instead of the file beside the
     // executable (tests: a broken file).
     static void loadFrom(const QString& path);

@@ -11,6 +11,7 @@
 #include "utils/format_exception.h"
 #include "utils/json_readers.h"
 #include "utils/json_type_error.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -155,8 +156,9 @@ const char* const kCheckCredit = "check_credit";
 const char* const kPendingSales = "pending_sales";
 const char* const kSalesHistory = "sales_history";
 
-[[noreturn]] void rethrowWrapped(const Rules& rules) {
-    throw AppException(rules.wrap + QStringLiteral(": ") + exceptionText(std::current_exception()));
+// A failure of the operation in its own words: "<wrap>: <inner text form>".
+AppException wrapped(const Rules& rules, const QString& inner) {
+    return AppException(rules.wrap + QStringLiteral(": ") + inner);
 }
 
 // Sends one request and gives the reply when it holds "success": true;
@@ -185,6 +187,27 @@ QCoro::Task<OrderedJson> exchange(const QByteArray& method, QString pathAndQuery
     if (!succeeded(document)) throw AppException(messageOf(document).value_or(rules.withoutSuccess));
     co_return document;
 }
+
+// One operation: the request and the reading of its reply by `read`; a
+// failure of either is wrapped in the operation's own text.
+template <typename Read>
+auto request(QByteArray method, QString pathAndQuery, QByteArray body, const Rules& rules,
+             std::chrono::milliseconds timeout, Read read)
+    -> QCoro::Task<std::invoke_result_t<Read, const OrderedJson&>> {
+    using T = std::invoke_result_t<Read, const OrderedJson&>;
+    const Outcome<OrderedJson> reply =
+        co_await attempt(exchange(method, std::move(pathAndQuery), std::move(body), rules, timeout));
+    if (!reply.ok()) throw wrapped(rules, reply.error());
+    Outcome<T> value = attemptNow([&] { return read(reply.value()); });
+    if (!value.ok()) throw wrapped(rules, value.error());
+    if constexpr (std::is_void_v<T>)
+        co_return;
+    else
+        co_return std::move(value.value());
+}
+
+// Replies whose "success" is all that counts.
+void ignoreReply(const OrderedJson&) {}
 
 // The operations' paths, built outside the coroutines.
 QString customersPagePath(int page) {
@@ -271,9 +294,7 @@ HttpHeaders CustomerService::_getHeaders() {
 }
 
 QCoro::Task<CustomersPage> CustomerService::getCustomers(int page) {
-    try {
-        const OrderedJson reply =
-            co_await exchange(kGet, customersPagePath(page), kNoBody, kListRules, m_timeout);
+    const auto read = [](const OrderedJson& reply) {
         const OrderedJson* customers = reply.find(u"customers");
         if (!customers || !customers->isArray())
             throw JsonTypeError(QStringLiteral("customers"),
@@ -282,112 +303,72 @@ QCoro::Task<CustomersPage> CustomerService::getCustomers(int page) {
         CustomersPage result;
         result.customers = mapObjects<Customer>(customers->elements(), "customers");
         result.pagination = memberOrNull(reply, "pagination");
-        co_return result;
-    } catch (const std::exception&) {
-        rethrowWrapped(kListRules);
-    }
+        return result;
+    };
+    co_return co_await request(kGet, customersPagePath(page), kNoBody, kListRules, m_timeout, read);
 }
 
 QCoro::Task<Customer> CustomerService::getCustomer(qint64 id) {
-    try {
-        const OrderedJson reply =
-            co_await exchange(kGet, customerPath(id), kNoBody, kFindRules, m_timeout);
-        co_return Customer::fromJson(objectMember(reply, "customer"));
-    } catch (const std::exception&) {
-        rethrowWrapped(kFindRules);
-    }
+    const auto read = [](const OrderedJson& reply) {
+        return Customer::fromJson(objectMember(reply, "customer"));
+    };
+    co_return co_await request(kGet, customerPath(id), kNoBody, kFindRules, m_timeout, read);
 }
 
 QCoro::Task<qint64> CustomerService::createCustomer(Customer customer) {
-    try {
-        const OrderedJson reply = co_await exchange(kPost, kCustomersPath,
-                                                    customer.toCreateJson().toJson(), kCreateRules,
-                                                    m_timeout);
-        co_return readCustomerId(reply);
-    } catch (const std::exception&) {
-        rethrowWrapped(kCreateRules);
-    }
+    const QByteArray body = customer.toCreateJson().toJson();
+    co_return co_await request(kPost, kCustomersPath, body, kCreateRules, m_timeout, readCustomerId);
 }
 
 QCoro::Task<> CustomerService::updateCustomer(Customer customer) {
-    try {
-        co_await exchange(kPut, kCustomersPath, customer.toUpdateJson().toJson(), kUpdateRules,
-                          m_timeout);
-    } catch (const std::exception&) {
-        rethrowWrapped(kUpdateRules);
-    }
+    const QByteArray body = customer.toUpdateJson().toJson();
+    co_await request(kPut, kCustomersPath, body, kUpdateRules, m_timeout, ignoreReply);
 }
 
 QCoro::Task<> CustomerService::deleteCustomer(qint64 id) {
-    try {
-        co_await exchange(kDelete, kCustomersPath, idBody(id), kDeleteRules, m_timeout);
-    } catch (const std::exception&) {
-        rethrowWrapped(kDeleteRules);
-    }
+    co_await request(kDelete, kCustomersPath, idBody(id), kDeleteRules, m_timeout, ignoreReply);
 }
 
 QCoro::Task<CustomerCredit> CustomerService::checkCredit(qint64 customerId) {
-    try {
-        const OrderedJson reply = co_await exchange(kGet, creditActionPath(kCheckCredit, customerId),
-                                                    kNoBody, kCreditRules, m_timeout);
-        co_return readCredit(reply);
-    } catch (const std::exception&) {
-        rethrowWrapped(kCreditRules);
-    }
+    co_return co_await request(kGet, creditActionPath(kCheckCredit, customerId), kNoBody,
+                               kCreditRules, m_timeout, readCredit);
 }
 
 QCoro::Task<QList<PendingSale>> CustomerService::getPendingSales(qint64 customerId) {
-    try {
-        const OrderedJson reply = co_await exchange(kGet, creditActionPath(kPendingSales, customerId),
-                                                    kNoBody, kPendingRules, m_timeout);
+    const auto read = [](const OrderedJson& reply) {
         const OrderedJson& data = objectMember(reply, "data");
-        co_return mapObjects<PendingSale>(listMember(data, "pending_sales"), "pending_sales");
-    } catch (const std::exception&) {
-        rethrowWrapped(kPendingRules);
-    }
+        return mapObjects<PendingSale>(listMember(data, "pending_sales"), "pending_sales");
+    };
+    co_return co_await request(kGet, creditActionPath(kPendingSales, customerId), kNoBody,
+                               kPendingRules, m_timeout, read);
 }
 
 QCoro::Task<CustomerSalesHistory> CustomerService::getSalesHistory(qint64 customerId) {
-    try {
-        const OrderedJson reply = co_await exchange(kGet, creditActionPath(kSalesHistory, customerId),
-                                                    kNoBody, kHistoryRules, m_timeout);
-        co_return readHistory(reply);
-    } catch (const std::exception&) {
-        // The general sales history answers for installations whose credit
-        // endpoint keeps no history.
-    }
-    try {
-        const OrderedJson reply = co_await exchange(kGet, generalHistoryPath(customerId), kNoBody,
-                                                    kHistoryRules, m_timeout);
-        co_return readHistory(reply);
-    } catch (const std::exception&) {
-        rethrowWrapped(kHistoryRules);
-    }
+    Outcome<CustomerSalesHistory> own = co_await attempt(request(
+        kGet, creditActionPath(kSalesHistory, customerId), kNoBody, kHistoryRules, m_timeout, readHistory));
+    if (own.ok()) co_return std::move(own.value());
+    // The general sales history answers for installations whose credit
+    // endpoint keeps no history.
+    co_return co_await request(kGet, generalHistoryPath(customerId), kNoBody, kHistoryRules,
+                               m_timeout, readHistory);
 }
 
 QCoro::Task<DebtPaymentResult> CustomerService::payMultipleDebts(QList<qint64> saleIds, double amount,
                                                                  QString paymentMethod, QString notes) {
-    try {
-        const OrderedJson reply =
-            co_await exchange(kPost, kCreditPath, payBody(saleIds, amount, paymentMethod, notes),
-                              kPayRules, m_timeout);
+    const auto read = [](const OrderedJson& reply) {
         const OrderedJson& data = objectMember(reply, "data");
         DebtPaymentResult result;
         result.processedSales = memberOrNull(data, "processed_sales");
         result.totalPayment = memberOrNull(data, "total_payment");
         result.remainingPayment = memberOrNull(data, "remaining_payment");
         result.message = memberOrNull(reply, "message");
-        co_return result;
-    } catch (const std::exception&) {
-        rethrowWrapped(kPayRules);
-    }
+        return result;
+    };
+    co_return co_await request(kPost, kCreditPath, payBody(saleIds, amount, paymentMethod, notes),
+                               kPayRules, m_timeout, read);
 }
 
 QCoro::Task<> CustomerService::updateCreditLimit(qint64 customerId, double creditLimit) {
-    try {
-        co_await exchange(kPut, kCreditPath, limitBody(customerId, creditLimit), kLimitRules,
-                          m_timeout);
-    } catch (const std::exception&) {
-        rethrowWrapped(kLimitRules);
-    }
+    co_await request(kPut, kCreditPath, limitBody(customerId, creditLimit), kLimitRules, m_timeout,
+                     ignoreReply);
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include "services/api_service.h"
 #include "services/credential_store.h"
 #include "utils/app_exception.h"
 
@@ -270,9 +271,11 @@ QCoro::Task<std::optional<QString>> PreferenceStore::readAuthToken() {
         co_await saveAuthToken(*plain);
         co_return plain;
     }
-    // Copies: QCoro moves out of a co_returned lvalue, which would empty
-    // the member for the next read.
-    if (m_tokenForThisRun) co_return std::optional<QString>(m_tokenForThisRun);
+    // The session keeps its token in the backend client, the one place it is
+    // held in memory; nothing was stored for the next start.
+    if (m_tokenForThisRunOnly) co_return ApiService::authToken();
+    // A copy: QCoro moves out of a co_returned lvalue, which would empty the
+    // member for the next read.
     if (m_knownToken) co_return std::optional<QString>(*m_knownToken);
     const CredentialResult result = co_await m_credentials->read(authTokenKey);
     if (result.isDone()) {
@@ -291,25 +294,25 @@ QCoro::Task<> PreferenceStore::saveAuthToken(QString token) {
     if (m_unsaved) {
         // The rest of the session is not on disk either: a token stored
         // alone would outlive a session the next start cannot restore.
-        m_tokenForThisRun = token;
+        m_tokenForThisRunOnly = true;
         removePlainAuthToken();
         co_return;
     }
     const CredentialResult result = co_await m_credentials->write(authTokenKey, token);
     if (result.isDone()) {
-        m_tokenForThisRun.reset();
+        m_tokenForThisRunOnly = false;
         m_knownToken = std::optional<QString>(token);
     } else {
         // Never written in the clear instead: the session lasts until the
         // program ends and the next start asks for the login again.
-        m_tokenForThisRun = token;
+        m_tokenForThisRunOnly = true;
         warnCredentialStoreUnavailable(result.error);
     }
     removePlainAuthToken();
 }
 
 QCoro::Task<> PreferenceStore::removeAuthToken() {
-    m_tokenForThisRun.reset();
+    m_tokenForThisRunOnly = false;
     removePlainAuthToken();
     const CredentialResult result = co_await m_credentials->remove(authTokenKey);
     if (result.isUnavailable()) {

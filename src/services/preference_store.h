@@ -19,8 +19,9 @@ class QSettings;
 //
 // The one credential, the login token, never goes into the file: it lives in
 // the operating system's credential store and is reached through
-// readAuthToken, saveAuthToken and removeAuthToken. When that store does not
-// answer, the token is kept in memory for this run only.
+// readAuthToken, saveAuthToken and removeAuthToken. When it cannot be kept
+// there, the session lasts for this run only and its token stays where the
+// session keeps it in memory, the backend client: the store holds no copy.
 class PreferenceStore {
 public:
     PreferenceStore(QString filePath, std::shared_ptr<CredentialStore> credentials);
@@ -79,7 +80,8 @@ public:
 
     // The login token: from the credential store; a value left in the clear
     // under "auth_token" by an older version is still read, moved into the
-    // credential store and removed from the file.
+    // credential store and removed from the file. After a token that could
+    // not be kept, the backend client's token of this run.
     QCoro::Task<std::optional<QString>> readAuthToken();
     QCoro::Task<> saveAuthToken(QString token);
     QCoro::Task<> removeAuthToken();
@@ -93,7 +95,10 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     std::shared_ptr<CredentialStore> m_credentials;
-    std::optional<QString> m_tokenForThisRun;
+    // The last token given could not be kept (no credential store answered,
+    // or the preferences cannot be written): the session that uses it lasts
+    // for this run only.
+    bool m_tokenForThisRunOnly = false;
     // The credential store is asked once per run; later reads use this.
     std::optional<std::optional<QString>> m_knownToken;
     bool m_warnedUnavailable = false;

@@ -5,7 +5,7 @@
 
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -25,6 +25,16 @@ QString errorStatusMessage(const HttpResult& reply) {
             return message->toString();
     }
     return QStringLiteral("Erro no servidor: %1").arg(reply.status);
+}
+
+// The password travels in the body: never to a root that would send it in
+// the clear to another machine.
+QCoro::Task<HttpResult> sendOverUsableRoot(QUrl url, QByteArray body,
+                                           std::chrono::milliseconds timeout) {
+    ApiService::_ensureUsableRoot();
+    const QByteArray method("POST");
+    const HttpHeaders headers = RegistrationService::_headers();
+    co_return co_await HttpClient::send(method, url, headers, body, timeout);
 }
 
 }  // namespace
@@ -75,24 +85,16 @@ QCoro::Task<OrderedJson> RegistrationService::post(QString path, QByteArray body
     const QUrl url(AppConfig::apiRoot() + QLatin1Char('/') + path);
     qDebug().noquote() << QStringLiteral("🚀 REGISTRATION STEP %1: %2").arg(step, url.toString());
 
-    QString error;
-    try {
-        // The password travels in this body: never to a root that would send
-        // it in the clear to another machine.
-        ApiService::_ensureUsableRoot();
-
-        const HttpResult reply =
-            co_await HttpClient::send("POST", url, _headers(), body, m_timeout);
-        if (reply.kind != HttpResult::Kind::Replied) {
-            error = reply.errorText;
-        } else {
-            qDebug().noquote() << "📡 RESPONSE:" << reply.status;
-            if (accepted(reply.status)) co_return _handleResponse(reply);
-            if (step == u"1") qDebug().noquote() << "❌ HTTP ERROR:" << reply.status;
-            co_return failure(errorStatusMessage(reply));
-        }
-    } catch (const std::exception&) {
-        error = exceptionText(std::current_exception());
+    const Outcome<HttpResult> sent = co_await attempt(sendOverUsableRoot(url, body, m_timeout));
+    QString error = sent.error();
+    if (sent.ok() && sent.value().kind != HttpResult::Kind::Replied) {
+        error = sent.value().errorText;
+    } else if (sent.ok()) {
+        const HttpResult& reply = sent.value();
+        qDebug().noquote() << "📡 RESPONSE:" << reply.status;
+        if (accepted(reply.status)) co_return _handleResponse(reply);
+        if (step == u"1") qDebug().noquote() << "❌ HTTP ERROR:" << reply.status;
+        co_return failure(errorStatusMessage(reply));
     }
     qDebug().noquote() << QStringLiteral("❌ REGISTRATION STEP %1 ERROR: %2").arg(step, error);
     co_return failure(QStringLiteral("Erro de conexão: ") + error);

@@ -24,6 +24,7 @@
 #include "services/http_client.h"
 #include "utils/completer.h"
 #include "utils/ordered_json.h"
+#include "utils/outcome.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -149,38 +150,39 @@ bool UpdateService::isAcceptableDownloadUrl(const QUrl& url) {
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() {
-    try {
-        const QString problem = AppConfig::apiRootProblem();
-        if (!problem.isEmpty()) throw AppException(problem);
-        const PackageInfo package = co_await running();
-        bool whole = false;
-        const qint64 build = package.buildNumber.trimmed().toLongLong(&whole);
-        // Both appended as they are: the backend reads them back as sent.
-        const QUrl url(AppConfig::apiRoot() + QStringLiteral("/check_update.php?current_version=") +
-                       package.version + QStringLiteral("&current_version_code=") +
-                       QString::number(whole ? build : 0));
-        // Bound to locals: GCC 12 mishandles temporaries built inside co_await.
-        const QByteArray method("GET");
-        const HttpHeaders noHeaders;
-        const QByteArray noBody;
-        const HttpResult result =
-            co_await HttpClient::send(method, url, noHeaders, noBody, m_options.checkTimeout);
-        if (result.kind != HttpResult::Kind::Replied) throw AppException(result.errorText);
-        if (result.status != 200)
-            throw AppException(QStringLiteral("HTTP %1").arg(result.status));
-        QString parseError;
-        const OrderedJson body = OrderedJson::parse(result.body, &parseError);
-        if (!parseError.isEmpty()) throw AppException(parseError);
-        if (!body.isObject() || !body.value("success").toBool())
-            throw AppException(QStringLiteral("resposta sem sucesso"));
-        const OrderedJson data = body.value("data");
-        if (!data.isObject()) throw AppException(QStringLiteral("\"data\" não é um objeto"));
-        co_return UpdateInfo::fromJson(data);
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("Erro ao verificar atualização: %1")
-                                    .arg(exceptionText(std::current_exception()));
-    }
+    Outcome<std::optional<UpdateInfo>> offer = co_await attempt(_fetchUpdateInfo());
+    if (offer.ok()) co_return std::move(offer.value());
+    qWarning().noquote() << QStringLiteral("Erro ao verificar atualização: %1").arg(offer.error());
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::_fetchUpdateInfo() {
+    const QString problem = AppConfig::apiRootProblem();
+    if (!problem.isEmpty()) throw AppException(problem);
+    const PackageInfo package = co_await running();
+    bool whole = false;
+    const qint64 build = package.buildNumber.trimmed().toLongLong(&whole);
+    // Both appended as they are: the backend reads them back as sent.
+    const QUrl url(AppConfig::apiRoot() + QStringLiteral("/check_update.php?current_version=") +
+                   package.version + QStringLiteral("&current_version_code=") +
+                   QString::number(whole ? build : 0));
+    // Bound to locals: GCC 12 mishandles temporaries built inside co_await.
+    const QByteArray method("GET");
+    const HttpHeaders noHeaders;
+    const QByteArray noBody;
+    const HttpResult result =
+        co_await HttpClient::send(method, url, noHeaders, noBody, m_options.checkTimeout);
+    if (result.kind != HttpResult::Kind::Replied) throw AppException(result.errorText);
+    if (result.status != 200)
+        throw AppException(QStringLiteral("HTTP %1").arg(result.status));
+    QString parseError;
+    const OrderedJson body = OrderedJson::parse(result.body, &parseError);
+    if (!parseError.isEmpty()) throw AppException(parseError);
+    if (!body.isObject() || !body.value("success").toBool())
+        throw AppException(QStringLiteral("resposta sem sucesso"));
+    const OrderedJson data = body.value("data");
+    if (!data.isObject()) throw AppException(QStringLiteral("\"data\" não é um objeto"));
+    co_return UpdateInfo::fromJson(data);
 }
 
 void UpdateService::cleanupOldUpdates() {
@@ -202,252 +204,255 @@ void UpdateService::cleanupOldUpdates() {
 QCoro::Task<std::optional<QString>> UpdateService::downloadUpdate(UpdateInfo info,
                                                                   ErrorCallback onError,
                                                                   ProgressCallback onProgress) {
-    bool reported = false;
-    auto fail = [&](const QString& message) {
-        if (reported) return;
-        reported = true;
+    // The caller hears of one failure only, the first.
+    auto reported = std::make_shared<bool>(false);
+    const ErrorCallback fail = [reported, onError](const QString& message) {
+        if (*reported) return;
+        *reported = true;
         qWarning().noquote() << QStringLiteral("❌ [UPDATE_SERVICE] %1").arg(message);
         if (onError) onError(message);
     };
+    Outcome<std::optional<QString>> file =
+        co_await attempt(_download(std::move(info), fail, std::move(onProgress)));
+    if (file.ok()) co_return std::move(file.value());
+    fail(QStringLiteral("Erro ao baixar atualização: %1").arg(file.error()));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, ErrorCallback fail,
+                                                             ProgressCallback onProgress) {
     auto progress = [&](qint64 received, qint64 total) {
         if (onProgress) onProgress(received, total);
     };
     auto removeFile = [](const QString& path) { QFile::remove(path); };
 
-    try {
-        const QUrl url(info.downloadUrl, QUrl::StrictMode);
-        qInfo().noquote() << QStringLiteral("📥 [UPDATE_SERVICE] Baixando versão %1 de %2")
-                                 .arg(info.version, loggable(url));
-        const PackageInfo package = co_await running();
-        if (!isNewerVersion(info.version, package.version)) {
-            fail(QStringLiteral("A versão oferecida (%1) não é mais recente que a instalada (%2).")
-                     .arg(info.version, package.version));
-            co_return std::nullopt;
-        }
-        if (!isAcceptableDownloadUrl(url)) {
-            fail(QStringLiteral("Endereço de download recusado: use https://."));
-            co_return std::nullopt;
-        }
-        prepareFolder(downloadFolder());
-        cleanupOldUpdates();
-
-        QString target = installerPath(info.version);
-        if (QFile::exists(target) && !QFile::remove(target)) {
-            qWarning().noquote()
-                << QStringLiteral("⚠️ [UPDATE_SERVICE] Não foi possível apagar %1").arg(target);
-            const qint64 now =
-                m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
-            target = downloadFolder() + QLatin1Char('/') + kFilePrefix +
-                     fileNameVersion(info.version) + QLatin1Char('-') + QString::number(now) +
-                     kFileSuffix;
-        }
-
-        QNetworkAccessManager manager;
-        QNetworkRequest request(url);
-        request.setTransferTimeout(0);  // our own wait below counts silence, not length
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-            manager.get(request), [](QNetworkReply* r) {
-                if (r->isRunning()) r->abort();
-                r->deleteLater();
-            });
-        QObject context;  // ends the connections below with this frame
-        ReplyNews news;
-        bool stalled = false;
-        QTimer silence;
-        silence.setSingleShot(true);
-        silence.setInterval(m_options.stallTimeout);
-        QObject::connect(&silence, &QTimer::timeout, reply.get(), [&stalled, r = reply.get()] {
-            stalled = true;
-            r->abort();
-        });
-        auto heard = [&silence, &news] {
-            silence.start();
-            news.arrived();
-        };
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, heard);
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, &context, heard);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &context,
-                         [&news] { news.arrived(); });
-        silence.start();
-
-        auto statusKnown = [&] {
-            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        };
-        while (!statusKnown() && !reply->isFinished()) co_await news.next();
-        if (stalled)
-            throw AppException(QStringLiteral("nenhum dado recebido em %1 s")
-                                   .arg(m_options.stallTimeout.count() / 1000.0));
-        if (!statusKnown()) throw AppException(reply->errorString());
-
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString type = QString::fromLatin1(reply->rawHeader("content-type"));
-        const QByteArray lengthHeader = reply->rawHeader("content-length");
-        const qint64 announced = lengthHeader.isEmpty() ? 0 : lengthHeader.trimmed().toLongLong();
-        qInfo().noquote() << QStringLiteral("📡 [UPDATE_SERVICE] HTTP %1, Content-Type: %2, "
-                                            "Content-Length: %3")
-                                 .arg(status)
-                                 .arg(type)
-                                 .arg(announced);
-        if (status == 404) {
-            fail(QStringLiteral("Arquivo não encontrado no servidor. Por favor, baixe manualmente."));
-            co_return std::nullopt;
-        }
-        if (status != 200) {
-            fail(QStringLiteral("Erro ao baixar: HTTP %1").arg(status));
-            co_return std::nullopt;
-        }
-        if (!type.contains(QLatin1String("application/")) &&
-            !type.contains(QLatin1String("octet-stream"))) {
-            fail(QStringLiteral("Arquivo inválido (Content-Type: %1). Provavelmente uma página de "
-                                "erro.")
-                     .arg(type));
-            co_return std::nullopt;
-        }
-        if (announced >= 1 && announced < kMinimumInstallerBytes) {
-            fail(QStringLiteral("Arquivo muito pequeno (%1 KB). Esperado pelo menos 5 MB.")
-                     .arg(kilobytes(announced)));
-            co_return std::nullopt;
-        }
-
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw AppException(QStringLiteral("não foi possível gravar %1: %2")
-                                   .arg(target, file.errorString()));
-        qint64 received = 0;
-        while (true) {
-            const QByteArray chunk = reply->readAll();
-            if (!chunk.isEmpty()) {
-                if (file.write(chunk) != chunk.size())
-                    throw AppException(QStringLiteral("falha ao gravar %1: %2")
-                                           .arg(target, file.errorString()));
-                received += chunk.size();
-                progress(received, announced);
-            }
-            if (reply->isFinished() && reply->bytesAvailable() == 0) break;
-            if (reply->bytesAvailable() == 0) co_await news.next();
-        }
-        silence.stop();
-        if (stalled)
-            throw AppException(QStringLiteral("nenhum dado recebido em %1 s")
-                                   .arg(m_options.stallTimeout.count() / 1000.0));
-        // A server that closes before the announced length is a short file,
-        // judged by the completeness check below; any other failure is raised.
-        const bool cutShort = reply->error() == QNetworkReply::RemoteHostClosedError &&
-                              announced > 0 && received < announced;
-        if (reply->error() != QNetworkReply::NoError && !cutShort)
-            throw AppException(reply->errorString());
-        file.flush();
-        file.close();
-
-        if (!QFile::exists(target)) co_return std::nullopt;
-        const qint64 size = QFileInfo(target).size();
-        qInfo().noquote() << QStringLiteral("📦 [UPDATE_SERVICE] Recebido: %1 MB; esperado: %2 MB "
-                                            "(%3 bytes)")
-                                 .arg(megabytes(size, 2))
-                                 .arg(info.fileSizeMb)
-                                 .arg(info.fileSize);
-
-        if (announced > 0 && size < announced) {
-            fail(QStringLiteral("Download incompleto: %1 MB de %2 MB")
-                     .arg(megabytes(size, 2), megabytes(announced, 2)));
-            removeFile(target);
-            co_return std::nullopt;
-        }
-        if (size < kMinimumInstallerBytes) {
-            fail(QStringLiteral("Arquivo muito pequeno (%1 KB). Provavelmente uma página de erro "
-                                "do servidor.")
-                     .arg(kilobytes(size)));
-            removeFile(target);
-            co_return std::nullopt;
-        }
-        QByteArray head;
-        {
-            QFile reader(target);
-            if (!reader.open(QIODevice::ReadOnly))
-                throw AppException(QStringLiteral("não foi possível ler %1").arg(target));
-            head = reader.read(2);
-        }
-        if (head != QByteArrayLiteral("MZ")) {
-            fail(QStringLiteral("Arquivo não é um executável válido do Windows."));
-            removeFile(target);
-            co_return std::nullopt;
-        }
-        if (info.fileSize > 0) {
-            const qint64 difference = std::llabs(size - info.fileSize);
-            const double percent = double(difference) * 100.0 / double(info.fileSize);
-            qInfo().noquote() << QStringLiteral("📏 [UPDATE_SERVICE] Diferença de tamanho: %1 MB "
-                                                "(%2%)")
-                                     .arg(megabytes(difference, 2), QString::number(percent, 'f', 1));
-            if (percent > 10.0)
-                qWarning().noquote()
-                    << QStringLiteral("⚠️ [UPDATE_SERVICE] O arquivo baixado difere muito do "
-                                      "tamanho esperado; o servidor pode estar enviando a versão "
-                                      "errada.");
-        }
-        const QString expected = publisher();
-        SignatureCheck check;
-        if (expected.isEmpty())
-            check.problem =
-                QStringLiteral("editor das atualizações não configurado (update/publisher)");
-        else
-            check = co_await verifier().verify(target, expected);
-        if (!check.valid) {
-            fail(QStringLiteral("Instalador recusado: %1.").arg(check.problem));
-            removeFile(target);
-            co_return std::nullopt;
-        }
-        qInfo().noquote() << QStringLiteral("✅ [UPDATE_SERVICE] Instalador verificado: %1")
-                                 .arg(target);
-        co_return target;
-    } catch (...) {
-        fail(QStringLiteral("Erro ao baixar atualização: %1")
-                 .arg(exceptionText(std::current_exception())));
+    const QUrl url(info.downloadUrl, QUrl::StrictMode);
+    qInfo().noquote() << QStringLiteral("📥 [UPDATE_SERVICE] Baixando versão %1 de %2")
+                             .arg(info.version, loggable(url));
+    const PackageInfo package = co_await running();
+    if (!isNewerVersion(info.version, package.version)) {
+        fail(QStringLiteral("A versão oferecida (%1) não é mais recente que a instalada (%2).")
+                 .arg(info.version, package.version));
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    if (!isAcceptableDownloadUrl(url)) {
+        fail(QStringLiteral("Endereço de download recusado: use https://."));
+        co_return std::nullopt;
+    }
+    prepareFolder(downloadFolder());
+    cleanupOldUpdates();
+
+    QString target = installerPath(info.version);
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        qWarning().noquote()
+            << QStringLiteral("⚠️ [UPDATE_SERVICE] Não foi possível apagar %1").arg(target);
+        const qint64 now =
+            m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
+        target = downloadFolder() + QLatin1Char('/') + kFilePrefix +
+                 fileNameVersion(info.version) + QLatin1Char('-') + QString::number(now) +
+                 kFileSuffix;
+    }
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(0);  // our own wait below counts silence, not length
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        manager.get(request), [](QNetworkReply* r) {
+            if (r->isRunning()) r->abort();
+            r->deleteLater();
+        });
+    QObject context;  // ends the connections below with this frame
+    ReplyNews news;
+    bool stalled = false;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(m_options.stallTimeout);
+    QObject::connect(&silence, &QTimer::timeout, reply.get(), [&stalled, r = reply.get()] {
+        stalled = true;
+        r->abort();
+    });
+    auto heard = [&silence, &news] {
+        silence.start();
+        news.arrived();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, heard);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &context, heard);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &context,
+                     [&news] { news.arrived(); });
+    silence.start();
+
+    auto statusKnown = [&] {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    };
+    while (!statusKnown() && !reply->isFinished()) co_await news.next();
+    if (stalled)
+        throw AppException(QStringLiteral("nenhum dado recebido em %1 s")
+                               .arg(m_options.stallTimeout.count() / 1000.0));
+    if (!statusKnown()) throw AppException(reply->errorString());
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString type = QString::fromLatin1(reply->rawHeader("content-type"));
+    const QByteArray lengthHeader = reply->rawHeader("content-length");
+    const qint64 announced = lengthHeader.isEmpty() ? 0 : lengthHeader.trimmed().toLongLong();
+    qInfo().noquote() << QStringLiteral("📡 [UPDATE_SERVICE] HTTP %1, Content-Type: %2, "
+                                        "Content-Length: %3")
+                             .arg(status)
+                             .arg(type)
+                             .arg(announced);
+    if (status == 404) {
+        fail(QStringLiteral("Arquivo não encontrado no servidor. Por favor, baixe manualmente."));
+        co_return std::nullopt;
+    }
+    if (status != 200) {
+        fail(QStringLiteral("Erro ao baixar: HTTP %1").arg(status));
+        co_return std::nullopt;
+    }
+    if (!type.contains(QLatin1String("application/")) &&
+        !type.contains(QLatin1String("octet-stream"))) {
+        fail(QStringLiteral("Arquivo inválido (Content-Type: %1). Provavelmente uma página de "
+                            "erro.")
+                 .arg(type));
+        co_return std::nullopt;
+    }
+    if (announced >= 1 && announced < kMinimumInstallerBytes) {
+        fail(QStringLiteral("Arquivo muito pequeno (%1 KB). Esperado pelo menos 5 MB.")
+                 .arg(kilobytes(announced)));
+        co_return std::nullopt;
+    }
+
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppException(QStringLiteral("não foi possível gravar %1: %2")
+                               .arg(target, file.errorString()));
+    qint64 received = 0;
+    while (true) {
+        const QByteArray chunk = reply->readAll();
+        if (!chunk.isEmpty()) {
+            if (file.write(chunk) != chunk.size())
+                throw AppException(QStringLiteral("falha ao gravar %1: %2")
+                                       .arg(target, file.errorString()));
+            received += chunk.size();
+            progress(received, announced);
+        }
+        if (reply->isFinished() && reply->bytesAvailable() == 0) break;
+        if (reply->bytesAvailable() == 0) co_await news.next();
+    }
+    silence.stop();
+    if (stalled)
+        throw AppException(QStringLiteral("nenhum dado recebido em %1 s")
+                               .arg(m_options.stallTimeout.count() / 1000.0));
+    // A server that closes before the announced length is a short file,
+    // judged by the completeness check below; any other failure is raised.
+    const bool cutShort = reply->error() == QNetworkReply::RemoteHostClosedError &&
+                          announced > 0 && received < announced;
+    if (reply->error() != QNetworkReply::NoError && !cutShort)
+        throw AppException(reply->errorString());
+    file.flush();
+    file.close();
+
+    if (!QFile::exists(target)) co_return std::nullopt;
+    const qint64 size = QFileInfo(target).size();
+    qInfo().noquote() << QStringLiteral("📦 [UPDATE_SERVICE] Recebido: %1 MB; esperado: %2 MB "
+                                        "(%3 bytes)")
+                             .arg(megabytes(size, 2))
+                             .arg(info.fileSizeMb)
+                             .arg(info.fileSize);
+
+    if (announced > 0 && size < announced) {
+        fail(QStringLiteral("Download incompleto: %1 MB de %2 MB")
+                 .arg(megabytes(size, 2), megabytes(announced, 2)));
+        removeFile(target);
+        co_return std::nullopt;
+    }
+    if (size < kMinimumInstallerBytes) {
+        fail(QStringLiteral("Arquivo muito pequeno (%1 KB). Provavelmente uma página de erro "
+                            "do servidor.")
+                 .arg(kilobytes(size)));
+        removeFile(target);
+        co_return std::nullopt;
+    }
+    QByteArray head;
+    {
+        QFile reader(target);
+        if (!reader.open(QIODevice::ReadOnly))
+            throw AppException(QStringLiteral("não foi possível ler %1").arg(target));
+        head = reader.read(2);
+    }
+    if (head != QByteArrayLiteral("MZ")) {
+        fail(QStringLiteral("Arquivo não é um executável válido do Windows."));
+        removeFile(target);
+        co_return std::nullopt;
+    }
+    if (info.fileSize > 0) {
+        const qint64 difference = std::llabs(size - info.fileSize);
+        const double percent = double(difference) * 100.0 / double(info.fileSize);
+        qInfo().noquote() << QStringLiteral("📏 [UPDATE_SERVICE] Diferença de tamanho: %1 MB "
+                                            "(%2%)")
+                                 .arg(megabytes(difference, 2), QString::number(percent, 'f', 1));
+        if (percent > 10.0)
+            qWarning().noquote()
+                << QStringLiteral("⚠️ [UPDATE_SERVICE] O arquivo baixado difere muito do "
+                                  "tamanho esperado; o servidor pode estar enviando a versão "
+                                  "errada.");
+    }
+    const SignatureCheck check = co_await checkSignature(target);
+    if (!check.valid) {
+        fail(QStringLiteral("Instalador recusado: %1.").arg(check.problem));
+        removeFile(target);
+        co_return std::nullopt;
+    }
+    qInfo().noquote() << QStringLiteral("✅ [UPDATE_SERVICE] Instalador verificado: %1")
+                             .arg(target);
+    co_return target;
+}
+
+QCoro::Task<SignatureCheck> UpdateService::checkSignature(QString path) {
+    const QString expected = publisher();
+    if (expected.isEmpty()) {
+        SignatureCheck check;
+        check.problem = QStringLiteral("editor das atualizações não configurado (update/publisher)");
+        co_return check;
+    }
+    co_return co_await verifier().verify(path, expected);
 }
 
 QCoro::Task<bool> UpdateService::installUpdate(QString file) {
-    try {
-        const QFileInfo info(file);
-        if (!info.exists()) {
-            qWarning().noquote() << QStringLiteral("Arquivo de instalação não existe");
-            co_return false;
-        }
-        if (info.size() < kMinimumInstallerBytes) {
-            qWarning().noquote() << QStringLiteral("Arquivo de instalação muito pequeno ou "
-                                                   "corrompido: %1 bytes (esperado pelo menos 5 MB)")
-                                        .arg(info.size());
-            co_return false;
-        }
-        const QString expected = publisher();
-        SignatureCheck check;
-        if (expected.isEmpty())
-            check.problem =
-                QStringLiteral("editor das atualizações não configurado (update/publisher)");
-        else
-            check = co_await verifier().verify(file, expected);
-        if (!check.valid) {
-            qWarning().noquote()
-                << QStringLiteral("Assinatura do instalador recusada: %1").arg(check.problem);
-            co_return false;
-        }
-        qInfo().noquote() << QStringLiteral("Iniciando instalação de: %1 (%2 bytes)")
-                                 .arg(file)
-                                 .arg(info.size());
-        const qint64 pid = launcher().start(
-            file, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
-                   QStringLiteral("/NORESTART")});
-        qInfo().noquote() << QStringLiteral("Instalador iniciado com PID: %1").arg(pid);
-        co_await QCoro::sleepFor(m_options.exitDelay);
-        if (m_options.exit)
-            m_options.exit(0);
-        else
-            QCoreApplication::exit(0);
-        co_return true;
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("Erro ao instalar atualização: %1")
-                                    .arg(exceptionText(std::current_exception()));
-    }
+    const Outcome<bool> started = co_await attempt(_install(std::move(file)));
+    if (started.ok()) co_return started.value();
+    qWarning().noquote() << QStringLiteral("Erro ao instalar atualização: %1").arg(started.error());
     co_return false;
+}
+
+QCoro::Task<bool> UpdateService::_install(QString file) {
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        qWarning().noquote() << QStringLiteral("Arquivo de instalação não existe");
+        co_return false;
+    }
+    if (info.size() < kMinimumInstallerBytes) {
+        qWarning().noquote() << QStringLiteral("Arquivo de instalação muito pequeno ou "
+                                               "corrompido: %1 bytes (esperado pelo menos 5 MB)")
+                                    .arg(info.size());
+        co_return false;
+    }
+    const SignatureCheck check = co_await checkSignature(file);
+    if (!check.valid) {
+        qWarning().noquote()
+            << QStringLiteral("Assinatura do instalador recusada: %1").arg(check.problem);
+        co_return false;
+    }
+    qInfo().noquote() << QStringLiteral("Iniciando instalação de: %1 (%2 bytes)")
+                             .arg(file)
+                             .arg(info.size());
+    const qint64 pid = launcher().start(
+        file, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+               QStringLiteral("/NORESTART")});
+    qInfo().noquote() << QStringLiteral("Instalador iniciado com PID: %1").arg(pid);
+    co_await QCoro::sleepFor(m_options.exitDelay);
+    if (m_options.exit)
+        m_options.exit(0);
+    else
+        QCoreApplication::exit(0);
+    co_return true;
 }
 

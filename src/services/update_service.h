@@ -13,6 +13,7 @@
 class InstallerLauncher;
 class QUrl;
 class InstallerSignatureVerifier;
+struct SignatureCheck;
 
 // What the update service works with; the defaults are the program's own.
 // Tests put in short waits, their own folder, checker, launcher and exit.
@@ -77,6 +78,13 @@ private:
     QString publisher() const;
     InstallerSignatureVerifier& verifier();
     InstallerLauncher& launcher();
+    // The installer's signature against the configured publisher.
+    QCoro::Task<SignatureCheck> checkSignature(QString path);
+    // The bodies of the three steps above; each throws what the step reports.
+    QCoro::Task<std::optional<UpdateInfo>> _fetchUpdateInfo();
+    QCoro::Task<std::optional<QString>> _download(UpdateInfo info, ErrorCallback fail,
+                                                  ProgressCallback onProgress);
+    QCoro::Task<bool> _install(QString file);
 
     UpdateServiceOptions m_options;
 };

@@ -250,6 +250,49 @@ private slots:
         QCOMPARE(f.store().keys().size(), 2);
     }
 
+    // The window that opens for a session asks once whether one began, to
+    // start what each session starts (the stock alerts): every way in says
+    // so; a refused sign-in, a profile change or a sign-out does not.
+    void eachSessionIsNewOnce_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("login") << "login" << true;
+        QTest::newRow("company choice") << "company choice" << true;
+        QTest::newRow("sign-up") << "sign-up" << true;
+        QTest::newRow("restore at start") << "restore" << true;
+        QTest::newRow("restore without a session") << "nothing stored" << false;
+        QTest::newRow("refused login") << "refused" << false;
+        QTest::newRow("profile change") << "profile" << false;
+        QTest::newRow("login, then logout") << "logout" << false;
+    }
+    void eachSessionIsNewOnce() {
+        QFETCH(QString, way);
+        QFETCH(bool, isNew);
+        SessionFixture f;
+        f.backend.on("POST", QStringLiteral("simple_auth.php"),
+                     way == u"refused" ? FakeReply::json(200, "{\"success\":false}") : signedIn());
+        f.backend.on("POST", QStringLiteral("auth/validate"), validated());
+        User user;
+        user.id = 7;
+        user.name = QStringLiteral("Dona Maria");
+        const QString email = QStringLiteral("dona@loja.com");
+        const QString password = QStringLiteral("segredo");
+        AuthProvider auth;
+        if (way == u"login" || way == u"refused" || way == u"logout")
+            awaitTask(auth.login(email, password));
+        if (way == u"logout") awaitTask(auth.logout());
+        if (way == u"company choice") awaitTask(auth.chooseCompany(email, password, 3));
+        if (way == u"sign-up") awaitTask(auth.adoptSession(user, QStringLiteral("tok-2")));
+        if (way == u"restore") f.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));
+        if (way == u"restore" || way == u"nothing stored") awaitTask(auth.init());
+        if (way == u"profile") {
+            auth.setCurrentUser(user);
+            auth.applyProfile(user);
+        }
+        QCOMPARE(auth.takeNewSession(), isNew);
+        QVERIFY(!auth.takeNewSession());  // asked once
+    }
+
     void loginNotifiesInOrder() {
         SessionFixture f;
         f.backend.on("POST", QStringLiteral("simple_auth.php"),

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "backend_state.h"
+#include "catalogue_generator.h"
 #include "dev_backend_server.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -150,6 +151,36 @@ private slots:
             failureOf(service.createCustomer(newCustomer(QStringLiteral("X"), QString())));
         QVERIFY2(refusal.startsWith(QString::fromUtf8("Exception: Erro ao criar cliente: Exception: Erro de conexão: 403")),
                  qPrintable(refusal));
+    }
+
+    // Generated customers come page by page, sorted by name, and some owe.
+    void generatedCustomersArePaged() {
+        devbackend::generateCustomers(m_server->state(), 45);
+        signIn(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123"));
+        CustomerService service(10s);
+        const CustomersPage first = awaitTask(service.getCustomers(1));
+        const qint64 total = first.pagination.find(u"total")->toInteger();
+        QVERIFY(total >= 45);
+        QCOMPARE(first.pagination.find(u"total_pages")->toInteger(), (total + 19) / 20);
+        QCOMPARE(first.customers.size(), 20);
+        QList<Customer> all;
+        for (int page = 1; page <= (total + 19) / 20; ++page)
+            all += awaitTask(service.getCustomers(page)).customers;
+        QCOMPARE(all.size(), total);
+        int owing = 0;
+        for (const Customer& c : all) {
+            if (c.pendingDebt > 0) ++owing;
+            if (c.documentType == QLatin1String("cpf") && c.document && !c.document->isEmpty())
+                QVERIFY2(CustomerService::isValidCPF(*c.document), qPrintable(*c.document));
+        }
+        QVERIFY(owing >= 5);
+        // The same count gives the same customers.
+        devbackend::BackendState once, again;
+        once.companies = again.companies = m_server->state().companies;
+        devbackend::generateCustomers(once, 3);
+        devbackend::generateCustomers(again, 3);
+        QCOMPARE(again.customers.size(), 3 * m_server->state().companies.size());
+        for (const qint64 id : once.customers.keys()) QCOMPARE(again.customers[id].name, once.customers[id].name);
     }
 };
 

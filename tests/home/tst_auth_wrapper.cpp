@@ -9,6 +9,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/home/auth_wrapper.h"
 #include "screens/home/home_screen.h"
+#include "screens/route_pages.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
@@ -91,11 +92,25 @@ private slots:
     }
 
     // A sign-in on the start screen's login page keeps that page until it
-    // ends; the login page then opens "/home" in place of the start screen,
-    // which starts no stock checks.
+    // ends; the login page (or the company choice it opens) then opens
+    // "/home" in place of the start screen, and the stock checks start once
+    // for that sign-in all the same.
+    void signInFromTheStartScreen_data() {
+        QTest::addColumn<QList<FakeReply>>("replies");
+        QTest::newRow("signed in") << QList<FakeReply>{signedIn()};
+        QTest::newRow("after a company choice")
+            << QList<FakeReply>{
+                   FakeReply::json(200,
+                                   "{\"success\":true,\"data\":{\"requires_company_selection\":"
+                                   "true,\"companies\":[{\"id\":4,\"name\":\"Loja A\"},"
+                                   "{\"id\":9,\"name\":\"Loja B\"}]}}"),
+                   signedIn("admin")};
+    }
     void signInFromTheStartScreen() {
+        QFETCH(QList<FakeReply>, replies);
         ScreenFixture f;
-        f.session.backend.on("POST", QStringLiteral("simple_auth.php"), signedIn());
+        f.session.backend.on("POST", QStringLiteral("simple_auth.php"), replies);
+        f.navigator()->registerRoute(QStringLiteral("/home"), &buildHomeRoute);  // the real one
         Start s = start(f);
         QTRY_VERIFY(!s.wrapper->isRestoring());
         auto* login = qobject_cast<LoginScreen*>(s.wrapper->currentScreen());
@@ -111,12 +126,22 @@ private slots:
         QVERIFY(f.auth()->isLoading());
         QCoreApplication::processEvents();
         QCOMPARE(s.wrapper->currentScreen(), login);  // busy, still shown
-        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        if (replies.size() > 1) {
+            QTRY_COMPARE(f.currentPageName(), QStringLiteral("companySelectionScreen"));
+            QCoreApplication::processEvents();
+            QCOMPARE(stockChecks(), 0);  // nobody is signed in yet
+            const QList<QWidget*> cards =
+                f.navigator()->currentPage()->findChildren<QWidget*>(QStringLiteral("companyCard"));
+            QCOMPARE(cards.size(), 2);
+            QTest::mouseClick(cards.first(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(qobject_cast<HomeScreen*>(f.navigator()->currentPage()));
         QCOMPARE(f.navigator()->depth(), 1);
         QCOMPARE(*s.shown, (QList<Screen>{Screen::Login, Screen::Loading, Screen::Login}));
         QVERIFY(f.auth()->user());
+        QTRY_COMPARE(stockChecks(), 1);
         QCoreApplication::processEvents();
-        QCOMPARE(stockChecks(), 0);
+        QCOMPARE(stockChecks(), 1);
     }
 
     // Sign-out from the main window shown by the start screen opens "/login" in its place.

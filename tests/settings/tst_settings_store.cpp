@@ -8,6 +8,9 @@
 
 #include "await_task.h"
 #include "fake_credential_store.h"
+#include "models/user.h"
+#include "services/api_service.h"
+#include "services/multi_tenant_auth_service.h"
 #include "services/preference_store.h"
 #include "utils/app_exception.h"
 
@@ -200,18 +203,25 @@ private slots:
         PreferenceStore::setUnsavedListener([&](const QString& text) { notices.append(text); });
         auto restore = qScopeGuard([&] {
             PreferenceStore::setUnsavedListener(nullptr);
+            PreferenceStore::setInstance(nullptr);
+            ApiService::clearAuthToken();
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
         });
-        PreferenceStore store(filePath, std::make_shared<FakeCredentialStore>());
+        // The store of the run, as the session that keeps the token uses it.
+        PreferenceStore::setInstance(
+            std::make_unique<PreferenceStore>(filePath, std::make_shared<FakeCredentialStore>()));
+        PreferenceStore& store = PreferenceStore::instance();
 
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("Não foi possível gravar as preferências em ") +
                                                 QRegularExpression::escape(QDir::toNativeSeparators(filePath))));
         store.setBool(QStringLiteral("sound_enabled"), false);
+        User user;
+        user.id = 7;
+        awaitTask(MultiTenantAuthService().adoptSession(user, QStringLiteral("tok-1")));
         store.setInt(QStringLiteral("user_id"), 7);
         store.remove(QStringLiteral("user_id"));
-        awaitTask(store.saveAuthToken(QStringLiteral("tok-1")));
 
         QVERIFY(store.isUnsaved());
         QCOMPARE(store.getBool(QStringLiteral("sound_enabled")), std::optional(false));

@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "fake_credential_store.h"
+#include "models/user.h"
 #include "platform/keychain_credential_store.h"
+#include "services/api_service.h"
+#include "services/multi_tenant_auth_service.h"
 #include "services/preference_store.h"
 
 namespace {
@@ -32,6 +35,13 @@ int unavailableWarnings() {
 
 const QString tokenKey = QStringLiteral("auth_token");
 
+User signedInUser() {
+    User user;
+    user.id = 7;
+    user.email = QStringLiteral("ana@loja.com");
+    return user;
+}
+
 }  // namespace
 
 class TestAuthTokenStorage : public QObject {
@@ -54,6 +64,11 @@ class TestAuthTokenStorage : public QObject {
         m_secrets.append(text);
         return text;
     }
+    // The store of the run, which the session uses.
+    PreferenceStore& storeOfTheRun(std::shared_ptr<CredentialStore> credentials) const {
+        PreferenceStore::setInstance(std::make_unique<PreferenceStore>(path(), std::move(credentials)));
+        return PreferenceStore::instance();
+    }
     void verifyNotInFile() const {
         const QByteArray bytes = fileBytes();
         for (const QString& s : m_secrets) QVERIFY2(!bytes.contains(s.toUtf8()), qPrintable(s));
@@ -68,6 +83,8 @@ private slots:
         previousHandler = qInstallMessageHandler(recordLine);
     }
     void cleanup() {
+        PreferenceStore::setInstance(nullptr);
+        ApiService::clearAuthToken();
         qInstallMessageHandler(previousHandler);
         for (const QString& line : loggedLines())
             for (const QString& s : m_secrets)
@@ -126,8 +143,11 @@ private slots:
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->available = storeAnswers;
 
-        PreferenceStore store(path(), credentials);
-        QCOMPARE(QCoro::waitFor(store.readAuthToken()), std::optional(token));
+        // The restore at start reads it and hands it to the backend client;
+        // it reads the same again for the rest of the run.
+        PreferenceStore& store = storeOfTheRun(credentials);
+        QCoro::waitFor(MultiTenantAuthService().initializeAuth());
+        QCOMPARE(ApiService::authToken(), std::optional(token));
         QCOMPARE(QCoro::waitFor(store.readAuthToken()), std::optional(token));
         QVERIFY(!store.contains(tokenKey));
         verifyNotInFile();
@@ -147,12 +167,16 @@ private slots:
         const QString first = secret(QStringLiteral("token-first"));
         const QString second = secret(QStringLiteral("token-second"));
 
-        PreferenceStore store(path(), credentials);
+        // Signed in through the session, which stores the token and hands it
+        // to the backend client.
+        PreferenceStore& store = storeOfTheRun(credentials);
+        MultiTenantAuthService session;
         QCOMPARE(QCoro::waitFor(store.readAuthToken()), std::nullopt);
-        QCoro::waitFor(store.saveAuthToken(first));
+        QCoro::waitFor(session.adoptSession(signedInUser(), first));
         QCOMPARE(QCoro::waitFor(store.readAuthToken()), std::optional(first));
-        QCoro::waitFor(store.saveAuthToken(second));
+        QCoro::waitFor(session.adoptSession(signedInUser(), second));
         QCOMPARE(QCoro::waitFor(store.readAuthToken()), std::optional(second));
+        QCOMPARE(ApiService::authToken(), std::optional(second));
         verifyNotInFile();
         QCOMPARE(unavailableWarnings(), 1);
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/window_chrome.h"
@@ -229,6 +231,27 @@ private slots:
         QVERIFY(!window->navigator()->titleStripOf(page));
         QCOMPARE(page->findChildren<WindowButtons*>().size(), 1);
         QCOMPARE(page->parentWidget(), window->navigator());
+    }
+
+    // "/users" and the stock-alert page showed the strip's "Voltar" above
+    // their own bar's back arrow: two controls for one step back.
+    void pageWithItsOwnBackButtonGetsNoSecondOne() {
+        AppWindow* window = openWindow(plainPage(QStringLiteral("Início")));
+        QVERIFY(window);
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Usuários"));
+        auto* bar = new PageAppBar(QStringLiteral("testAppBar"), QStringLiteral("testBack"), page);
+        (new QVBoxLayout(page))->addWidget(bar);
+        auto pushed = window->navigator()->push(page);
+        auto* strip = qobject_cast<TitleStrip*>(window->navigator()->titleStripOf(page));
+        QVERIFY(strip);
+        QVERIFY(strip->isVisible());  // the window buttons stay
+        QVERIFY(!strip->backButton()->isVisible());
+        QVERIFY(bar->backButton()->isVisible());
+        int backs = 0;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->toolTip() == QStringLiteral("Voltar")) ++backs;
+        QCOMPARE(backs, 1);
     }
 
     void replacedPageOffersNoWayBack() {

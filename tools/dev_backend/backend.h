@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_state.h"
+#include "payment_provider.h"
 #include "token_codec.h"
 
 namespace devbackend {
@@ -11,6 +12,7 @@ class RouteTable;
 struct Backend {
     BackendState state;
     TokenCodec tokens;
+    PaymentProviderState provider;
 };
 
 // Registers every endpoint group found in routes/ (the list is generated at

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
 #include <QUrl>
 #include <exception>
 
@@ -63,6 +64,7 @@ QList<QPair<QString, QString>> parseQuery(const QByteArray& encoded) {
 struct DevBackendServer::Private {
     Backend backend;
     RouteTable routes;
+    FaultSwitch faultSwitch;
 
     ApiReply authenticate(ApiRequest& request, const QHttpServerRequest& raw) {
         const QByteArray header = headerValue(raw, "Authorization").trimmed();
@@ -92,6 +94,7 @@ struct DevBackendServer::Private {
                              .toString();
         request.body = raw.body();
         request.contentType = headerValue(raw, "Content-Type");
+        for (const auto& [key, value] : raw.headers()) request.headers.append({key, value});
 
         const RouteTable::Match match =
             routes.find(request.method, request.path, underApi, absolutePath);
@@ -154,8 +157,44 @@ TokenCodec& DevBackendServer::tokens() {
     return d->backend.tokens;
 }
 
+PaymentProviderState& DevBackendServer::paymentProvider() { return d->backend.provider; }
+
+void DevBackendServer::setFaultSwitch(FaultSwitch faultSwitch) { d->faultSwitch = std::move(faultSwitch); }
+
 bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const Fault fault = d->faultSwitch ? d->faultSwitch(methodName(request.method()), request.url().path())
+                                       : Fault::None;
+    if (fault == Fault::Refuse) {
+        socket->abort();
+        return true;
+    }
     const ApiReply reply = d->answer(request);
+    switch (fault) {
+        case Fault::None:
+        case Fault::Refuse:
+            break;
+        case Fault::DropAfterHandling:
+            socket->abort();
+            return true;
+        case Fault::NeverAnswer:
+            return true;
+        case Fault::ServerError: {
+            const ApiReply error = ApiReply::error(500, QStringLiteral("Erro interno do servidor"));
+            makeResponder(request, socket)
+                .write(error.body, {{"Content-Type", error.contentType}},
+                       QHttpServerResponder::StatusCode::InternalServerError);
+            return true;
+        }
+        case Fault::CutBody: {
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
+                              " OK\r\nContent-Type: " + reply.contentType +
+                              "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+            socket->write(head + reply.body.left(reply.body.size() / 2));
+            socket->flush();
+            socket->disconnectFromHost();
+            return true;
+        }
+    }
     // Only method, path and status: never the query, headers or bodies.
     qInfo().noquote() << "[DEV_BACKEND]" << methodName(request.method()) << request.url().path()
                       << "->" << reply.status;

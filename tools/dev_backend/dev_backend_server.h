@@ -3,11 +3,13 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace devbackend {
 
 class BackendState;
+struct PaymentProviderState;
 class TokenCodec;
 
 // The stand-in backend: the backend's endpoints under "/backend/api" with the
@@ -33,6 +35,17 @@ public:
 
     BackendState& state();
     TokenCodec& tokens();
+    PaymentProviderState& paymentProvider();
+
+    // Faults a test injects into the exchange of one request. Refuse: the
+    // connection closes before the request is handled. The others handle the
+    // request first (its effects stay), then: DropAfterHandling closes
+    // without an answer, NeverAnswer keeps the connection silent,
+    // ServerError answers 500, CutBody sends half the answer and closes.
+    enum class Fault { None, Refuse, DropAfterHandling, NeverAnswer, ServerError, CutBody };
+    // `path` is the request's whole path ("/backend/api/finish_sale.php").
+    using FaultSwitch = std::function<Fault(const QByteArray& method, const QString& path)>;
+    void setFaultSwitch(FaultSwitch faultSwitch);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

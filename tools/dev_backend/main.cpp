@@ -1,4 +1,4 @@
-// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE] [--products N]
+// quorvel_dev_backend --port N --seed FILE [--token-key-file FILE] [--products N] [--customers N]
 // Prints "PORT <n>" on its own line once it listens, so scripts can read the port.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 #include "backend_state.h"
 #include "catalogue_generator.h"
 #include "credentials.h"
+#include "backend.h"
 #include "dev_backend_server.h"
 
 namespace {
@@ -52,7 +53,17 @@ int main(int argc, char** argv) {
         QStringLiteral("products"),
         QStringLiteral("Acrescenta N produtos gerados a cada empresa (testes de volume)."),
         QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({portOption, seedOption, keyOption, productsOption});
+    const QCommandLineOption paymentTokenOption(
+        QStringLiteral("payment-token-file"),
+        QStringLiteral("Arquivo com o token de acesso aceito pelo provedor de pagamento local "
+                       "(/mercadopago); sem ele o provedor recusa todo pedido."),
+        QStringLiteral("path"));
+    const QCommandLineOption customersOption(
+        QStringLiteral("customers"),
+        QStringLiteral("Acrescenta N clientes gerados a cada empresa (testes de volume)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({portOption, seedOption, keyOption, productsOption, customersOption,
+                       paymentTokenOption});
     parser.process(app);
 
     bool portOk = false;
@@ -77,6 +88,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     devbackend::generateProducts(server.state(), generated);
+    const int customers = parser.value(customersOption).toInt(&countOk);
+    if (!countOk || customers < 0 || customers > 1'000'000) {
+        std::fprintf(stderr, "Quantidade de clientes inválida\n");
+        return 2;
+    }
+    devbackend::generateCustomers(server.state(), customers);
     if (parser.isSet(keyOption)) {
         QByteArray key;
         if (!readOrCreateKey(parser.value(keyOption), &key)) {
@@ -85,6 +102,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         server.setTokenKey(key);
+    }
+    if (parser.isSet(paymentTokenOption)) {
+        QFile file(parser.value(paymentTokenOption));
+        const QByteArray token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        if (token.isEmpty()) {
+            std::fprintf(stderr, "Token do provedor de pagamento ilegível: %s\n",
+                         qPrintable(parser.value(paymentTokenOption)));
+            return 2;
+        }
+        server.paymentProvider().accessToken = token;
     }
     const quint16 chosen = server.listenLocal(static_cast<quint16>(port));
     if (chosen == 0) {

@@ -142,4 +142,10 @@ RouteTable::Match RouteTable::find(const QByteArray& method, const QString& apiP
     return match;
 }
 
+QByteArray ApiRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
 }  // namespace devbackend

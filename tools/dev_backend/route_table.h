@@ -34,7 +34,11 @@ struct ApiRequest {
     QList<QPair<QString, QString>> query;
     QByteArray body;
     QByteArray contentType;
+    QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<Session> session;
+
+    // A request header's value (name compared without case); empty when absent.
+    QByteArray header(const QByteArray& name) const;
 
     bool hasQuery(const QString& key) const;
     QString queryValue(const QString& key) const;  // empty when absent

@@ -11,6 +11,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
+#include "utils/outcome.h"
 #include "widgets/common/navigator.h"
 
 namespace ui = register_ui;
@@ -55,15 +56,11 @@ RegisterScreen::~RegisterScreen() = default;
 QCoro::Task<> RegisterScreen::_handleRegister() {
     if (!m_form->validate()) co_return;
     QPointer<RegisterScreen> self(this);
-    bool success = false;
-    try {
-        const LoginResult result = co_await provider<AuthProvider>()->register_(
-            m_name->text().trimmed(), m_email->text().trimmed(), m_password->text(),
-            m_companyName->text().trimmed());
-        success = result.isSuccess;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "❌ [REGISTER_SCREEN] cadastro:" << e.what();
-    }
+    const Outcome<LoginResult> result = co_await attempt(provider<AuthProvider>()->register_(
+        m_name->text().trimmed(), m_email->text().trimmed(), m_password->text(),
+        m_companyName->text().trimmed()));
+    if (!result.ok()) qWarning().noquote() << "❌ [REGISTER_SCREEN] cadastro:" << result.error();
+    const bool success = result.ok() && result.value().isSuccess;
     if (!self || !success) co_return;
     ui::showAccountCreatedMessage(this);
     if (Navigator* navigator = ui::navigatorOf(this)) navigator->popPage(this);

@@ -11,6 +11,7 @@
 #include "screens/auth/register_step2_screen.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
+#include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
@@ -88,12 +89,9 @@ OrderedJson RegisterStep1Screen::_data() const {
 QCoro::Task<> RegisterStep1Screen::_handleNextStep() {
     if (!m_form->validate()) co_return;
     QPointer<RegisterStep1Screen> self(this);
-    bool accepted = false;
-    try {
-        accepted = co_await provider<RegistrationProvider>()->saveStep1Data(_data());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "❌ [REGISTER_STEP1] etapa 1:" << e.what();
-    }
+    const Outcome<bool> acceptedOutcome = co_await attempt(provider<RegistrationProvider>()->saveStep1Data(_data()));
+    if (!acceptedOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_STEP1] etapa 1:" << acceptedOutcome.error();
+    const bool accepted = acceptedOutcome.ok() && acceptedOutcome.value();
     if (!self || !accepted) co_return;
     if (Navigator* navigator = ui::navigatorOf(this)) {
         auto shown = navigator->push(new RegisterStep2Screen());

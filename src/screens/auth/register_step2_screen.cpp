@@ -12,6 +12,7 @@
 #include "screens/auth/register_rules.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
+#include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
@@ -112,13 +113,10 @@ void RegisterStep2Screen::_goBackToStep1() {
 QCoro::Task<> RegisterStep2Screen::_handleFinishRegistration() {
     if (!m_form->validate()) co_return;
     QPointer<RegisterStep2Screen> self(this);
-    bool done = false;
-    try {
-        done = co_await provider<RegistrationProvider>()->completeRegistration(
-            _data(), provider<AuthProvider>());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "❌ [REGISTER_STEP2] etapa 2:" << e.what();
-    }
+    const Outcome<bool> doneOutcome = co_await attempt(provider<RegistrationProvider>()->completeRegistration(
+            _data(), provider<AuthProvider>()));
+    if (!doneOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_STEP2] etapa 2:" << doneOutcome.error();
+    const bool done = doneOutcome.ok() && doneOutcome.value();
     if (!self || !done) co_return;
     ui::showAccountCreatedMessage(this);
     if (Navigator* navigator = ui::navigatorOf(this))

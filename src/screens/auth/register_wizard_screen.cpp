@@ -25,6 +25,7 @@
 #include "screens/auth/register_widgets.h"
 #include "utils/format_utils.h"
 #include "utils/ordered_json.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
@@ -494,12 +495,9 @@ QCoro::Task<> RegisterWizardScreen::_nextStep() {
     if (m_currentStep != 0) co_return;
     if (!m_userForm->validate()) co_return;
     QPointer<RegisterWizardScreen> self(this);
-    bool accepted = false;
-    try {
-        accepted = co_await provider<RegistrationProvider>()->saveStep1Data(_userData());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 1:" << e.what();
-    }
+    const Outcome<bool> acceptedOutcome = co_await attempt(provider<RegistrationProvider>()->saveStep1Data(_userData()));
+    if (!acceptedOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 1:" << acceptedOutcome.error();
+    const bool accepted = acceptedOutcome.ok() && acceptedOutcome.value();
     if (!self || !accepted) co_return;
     m_currentStep = 1;
     _showCurrentStep();
@@ -514,13 +512,10 @@ void RegisterWizardScreen::_previousStep() {
 QCoro::Task<> RegisterWizardScreen::_finishRegistration() {
     if (!m_companyForm->validate()) co_return;
     QPointer<RegisterWizardScreen> self(this);
-    bool done = false;
-    try {
-        done = co_await provider<RegistrationProvider>()->completeRegistration(
-            _companyData(), provider<AuthProvider>());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 2:" << e.what();
-    }
+    const Outcome<bool> doneOutcome = co_await attempt(provider<RegistrationProvider>()->completeRegistration(
+            _companyData(), provider<AuthProvider>()));
+    if (!doneOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 2:" << doneOutcome.error();
+    const bool done = doneOutcome.ok() && doneOutcome.value();
     if (!self || !done) co_return;
     ui::showAccountCreatedMessage(this);
     if (Navigator* navigator = ui::navigatorOf(this))

@@ -83,6 +83,8 @@ CustomerCardView::CustomerCardView(QWidget* parent)
     m_spinner->setObjectName(QStringLiteral("customerListBusyItem"));
     m_spinner->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // A position pulled back because the content got shorter is not a scroll.
+        if (m_settingRange) return;
         emit scrollPositionChanged(value, verticalScrollBar()->maximum());
     });
 }
@@ -203,7 +205,9 @@ void CustomerCardView::updateGeometries() {
     if (count > 0) contentHeight = contentRect(count - 1).bottom() + 1 + layout().margin;
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
+    m_settingRange = true;
     bar->setRange(0, std::max(0, contentHeight - viewport()->height()));
+    m_settingRange = false;
     placeSpinner();
 }
 

@@ -58,7 +58,8 @@ signals:
     void customerActivated(int row);
     // `at`: where the menu should open, in global coordinates.
     void menuRequested(int row, const QPoint& at);
-    // The scroll position changed (the load-more trigger listens).
+    // The user's scroll position changed (the load-more trigger listens); a
+    // position clamped because the content got shorter does not count.
     void scrollPositionChanged(int position, int maximum);
 
 protected:
@@ -99,5 +100,6 @@ private:
     int m_current = -1;
     int m_hover = -1;
     bool m_hoverMenu = false;
+    bool m_settingRange = false;
     QHash<QString, QPixmap> m_icons;
 };

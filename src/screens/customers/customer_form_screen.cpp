@@ -16,6 +16,7 @@
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "services/customer_service.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
@@ -26,22 +27,10 @@
 CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget* parent)
     : QWidget(parent), m_service(std::make_unique<CustomerService>()) {
     setObjectName(QStringLiteral("customerFormScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-    setPalette(pal);
-
     m_fields = new CustomerFormFields(CustomerFormFields::Variant::Page, customer, this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildAppBar());
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("customerFormBody"));
-    m_body->addWidget(buildForm());
-    m_body->addWidget(new LoadingWidget(m_body));
-    layout->addWidget(m_body, 1);
+    QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
+    m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("customerFormBody"));
 }
 
 CustomerFormScreen::~CustomerFormScreen() = default;
@@ -51,48 +40,13 @@ bool CustomerFormScreen::isEditing() const {
 }
 
 QWidget* CustomerFormScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("customerFormAppBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#customerFormAppBar { background: %1; }")
-                           .arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("customerFormBackButton"));
-    back->setToolTip(QStringLiteral("Voltar"));
-    back->setAccessibleName(QStringLiteral("Voltar"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                       "QToolButton:hover, QToolButton:focus { background: "
-                                       "rgba(255,255,255,40); border-radius: 20px; }"));
-    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(back);
-
-    auto* title = new QLabel(
-        isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"), bar);
-    title->setObjectName(QStringLiteral("customerFormTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    row->addWidget(title, 1);
-
-    m_saveAction = new QPushButton(QStringLiteral("SALVAR"), bar);
-    m_saveAction->setObjectName(QStringLiteral("customerFormSaveAction"));
-    m_saveAction->setCursor(Qt::PointingHandCursor);
-    m_saveAction->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
-        "font-size: 15px; padding: 8px 16px; }"
-        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
-        "border-radius: 8px; }"));
+    const FormPageBar bar = buildFormPageBar(
+        QStringLiteral("customerForm"), isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
+        QStringLiteral("SALVAR"), this);
+    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveCustomer(); });
-    row->addWidget(m_saveAction);
-    return bar;
+    return bar.bar;
 }
 
 QWidget* CustomerFormScreen::buildForm() {

@@ -208,7 +208,14 @@ CustomersScreen::CustomersScreen(QWidget* parent)
 
     _applyLayout();
     _redraw();
-    startDetached(_loadCustomers(false));
+    // The first page is asked for right after the first frame, which shows
+    // the busy item meanwhile.
+    QPointer<CustomersScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->m_firstLoadPending = false;
+        startDetached(self->_loadCustomers(false));
+    });
 }
 
 CustomersScreen::~CustomersScreen() = default;
@@ -595,7 +602,7 @@ void CustomersScreen::_redraw() {
 
     const bool searching = !_searchController->text().isEmpty();
     m_view->setBusyItemVisible(_hasMore && !searching);
-    if (m_model->rowCount() > 0 || _isLoading) {
+    if (m_model->rowCount() > 0 || _isLoading || m_firstLoadPending) {
         m_resultStates->setCurrentWidget(m_view);
     } else {
         m_emptyIcon->setPixmap(AppIcons::pixmap(searching ? QStringLiteral("search_off")
@@ -663,7 +670,7 @@ QCoro::Task<> CustomersScreen::_requestPage(int page) {
         _redraw();
         const QString failure =
             JsonTypeError(QStringLiteral("total_pages"),
-                          totalPages ? totalPages->typeName() : QStringLiteral("null"), QStringLiteral("num"))
+                          totalPages ? totalPages->typeName() : QStringLiteral("Null"), QStringLiteral("num"))
                 .toString();
         if (isStillShown(this)) showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + failure);
         co_return;

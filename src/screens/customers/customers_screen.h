@@ -124,6 +124,7 @@ private:
     quint64 m_activeRequest = 0;
     bool m_narrow = false;
     bool m_layoutBuilt = false;
+    bool m_firstLoadPending = true;
     QPointer<ModalRoute> m_formRoute;
     QPointer<ModalRoute> m_detailRoute;
 

@@ -33,6 +33,14 @@ QCoro::Task<> runStockChecks() {
 
 }  // namespace
 
+void startStockChecksAfterSignIn() {
+    // After the frame that shows the main window.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        auto task = runStockChecks();
+        Q_UNUSED(task);
+    });
+}
+
 StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startLoadingScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -155,12 +163,8 @@ void AuthWrapper::_chooseScreen() {
     qDebug().noquote() << "🔐 AuthWrapper: Company ID: " + orNull(user.companyId);
     qDebug().noquote() << "🔐 AuthWrapper: User Type: " +
                               (user.userType.isNull() ? QStringLiteral("null") : user.userType);
-    // After the frame that shows the main window; a replaced start screen
-    // starts nothing more.
-    QTimer::singleShot(0, this, [] {
-        auto task = runStockChecks();
-        Q_UNUSED(task);
-    });
+    // Once per session: a page that opened "/home" for it has started them.
+    if (provider<AuthProvider>()->takeNewSession()) startStockChecksAfterSignIn();
     _show(Screen::Home);
 }
 

@@ -39,6 +39,13 @@ private:
     bool m_restoreDone = false;
 };
 
+// Starts the stock checks due for the session just begun, without waiting
+// for them, after the frame that shows the main window. The main window asks
+// once per session (AuthProvider::takeNewSession), whichever page opened it:
+// the start screen after the restore, or "/home" after a sign-in, a company
+// choice or a sign-up.
+void startStockChecksAfterSignIn();
+
 // The loading screen of the restore at start.
 class StartLoadingScreen : public QWidget {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -65,15 +66,13 @@ void applySavedProfile(qint64 userId, const OrderedJson& reply, const QString& s
     const OrderedJson* data = reply.find("data");
     const OrderedJson* replyUser = data && data->isObject() ? data->find("user") : nullptr;
     if (replyUser && replyUser->isObject()) {
-        try {
-            const User fromReply = User::fromMap(*replyUser);
-            if (!fromReply.id || *fromReply.id == userId) {
-                updated.name = fromReply.name;
-                updated.email = fromReply.email;
-            }
-        } catch (const std::exception&) {
+        const Outcome<User> fromReply = attemptNow([replyUser] { return User::fromMap(*replyUser); });
+        if (!fromReply.ok()) {
             qDebug().noquote()
                 << "⚠️ [PROFILE] Usuário da resposta ilegível; mantendo os dados enviados";
+        } else if (!fromReply.value().id || *fromReply.value().id == userId) {
+            updated.name = fromReply.value().name;
+            updated.email = fromReply.value().email;
         }
     }
     auth->applyProfile(updated);
@@ -432,20 +431,20 @@ QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
     QPointer<detail::ProfileContentWidget> self(this);
     bool saved = false;
     QString message;
-    try {
-        const std::optional<User>& me = provider<AuthProvider>()->user();
-        if (!me || !me->id) throw AppException(QStringLiteral("Usuário não encontrado"));
-        const qint64 userId = *me->id;
-        const OrderedJson reply = co_await UserManagementExtension::updateUser(userId, body);
-        saved = envelope::succeeded(reply);
-        if (saved) {
-            applySavedProfile(userId, reply, name, email);
-        } else {
-            message = envelope::message(reply, QStringLiteral("Erro ao atualizar perfil"));
-        }
-    } catch (const std::exception&) {
-        saved = false;
-        message = QStringLiteral("Erro: ") + exceptionText(std::current_exception());
+    const std::optional<User>& me = provider<AuthProvider>()->user();
+    const std::optional<qint64> userId = me ? me->id : std::nullopt;
+    Outcome<OrderedJson> reply = Outcome<OrderedJson>::failure(
+        AppException(QStringLiteral("Usuário não encontrado")).toString());
+    if (userId) reply = co_await attempt(UserManagementExtension::updateUser(*userId, body));
+    if (!reply.ok()) {
+        message = QStringLiteral("Erro: ") + reply.error();
+    } else if (envelope::succeeded(reply.value())) {
+        const Outcome<void> applied =
+            attemptNow([&] { applySavedProfile(*userId, reply.value(), name, email); });
+        saved = applied.ok();
+        if (!saved) message = QStringLiteral("Erro: ") + applied.error();
+    } else {
+        message = envelope::message(reply.value(), QStringLiteral("Erro ao atualizar perfil"));
     }
     if (!self) co_return;
     if (saved) {

@@ -2,16 +2,12 @@
 // sale and the sales history. Each flow replaces its function here.
 #include <QDebug>
 
+#include "screens/sales/sale_checkout_sheets.h"
 #include "screens/sales/sales_screen.h"
 #include "widgets/common/snack_bar.h"
 
 void SalesScreen::_finalizeSale() {
-    // PLACEHOLDER until the finish flow arrives: it announces the press only.
     qDebug().noquote() << "🧾 [SALES_SCREEN] Finalizar venda solicitado";
     emit finishRequested();
-}
-
-void SalesScreen::_openSalesHistory() {
-    // PLACEHOLDER until the sales history page arrives.
-    showSnackBar(this, QStringLiteral("O histórico de vendas ainda não está disponível."), QColor(0x75, 0x75, 0x75));
+    startFinalizeSale(this);
 }

@@ -18,7 +18,6 @@
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/common/page_context.h"
-#include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "services/notification_service.h"
 #include "widgets/common/app_dialog.h"
@@ -27,6 +26,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
 
@@ -328,41 +328,14 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent)
 NotificationSettingsScreen::~NotificationSettingsScreen() = default;
 
 QWidget* NotificationSettingsScreen::buildHeader() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("notificationSettingsAppBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#notificationSettingsAppBar { background: %1; }")
-                           .arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-    const auto barButton = [bar](const char* name, const QString& icon, const QString& tip) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
-        b->setAutoRaise(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setIcon(AppIcons::icon(icon, Qt::white, 24));
-        b->setIconSize(QSize(24, 24));
-        b->setFixedSize(40, 40);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                                        "QToolButton:hover, QToolButton:focus "
-                                        "{ background: rgba(255,255,255,40); }"));
-        return b;
-    };
-    m_back = barButton("notificationSettingsBack", QStringLiteral("arrow_back"), QStringLiteral("Voltar"));
+    auto* bar = new PageAppBar(QStringLiteral("notificationSettingsAppBar"),
+                               QStringLiteral("notificationSettingsBack"), this);
+    m_back = bar->backButton();
     connect(m_back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(m_back);
-    auto* title = plainLabel(QStringLiteral("Notificações"),
-                             QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), bar);
-    title->setObjectName(QStringLiteral("notificationSettingsTitle"));
-    row->addWidget(title, 1);
-    auto* help = barButton("notificationSettingsHelp", QStringLiteral("help_outline"),
-                           QStringLiteral("Ajuda"));
+    bar->setTitle(QStringLiteral("Notificações"), QStringLiteral("notificationSettingsTitle"), 700);
+    QToolButton* help = bar->addIconAction(QStringLiteral("notificationSettingsHelp"),
+                                           QStringLiteral("help_outline"), QStringLiteral("Ajuda"));
     connect(help, &QToolButton::clicked, this, [this] { _showHelpDialog(); });
-    row->addWidget(help);
     return bar;
 }
 
@@ -759,31 +732,30 @@ QCoro::Task<> NotificationSettingsScreen::_toggleNotifications(bool enabled) {
     QPointer<NotificationSettingsScreen> self(this);
     _isToggling = true;
     refresh();
-    try {
-        co_await m_model->setNotificationsEnabled(enabled);
-        if (!self) co_return;
-        if (enabled) {
-            const bool allowed = co_await NotificationService::areNotificationsEnabled();
-            if (!self) co_return;
-            if (allowed) {
-                showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), kMessageGreen, kMessageMs);
-            } else {
-                SnackBarOptions options;
-                options.backgroundColour = AppTheme::warningOrange;
-                options.durationMs = kMessageMs;
-                options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
-                SnackBarMessenger::of(this)->showSnackBar(
-                    QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
-            }
-        } else {
-            showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warningOrange,
-                         kMessageMs);
-        }
-    } catch (...) {
-        if (self)
-            showErrorMessage(this, QStringLiteral("❌ Erro: ") + exceptionText(std::current_exception()));
-    }
+    const Outcome<void> saved = co_await attempt(m_model->setNotificationsEnabled(enabled));
     if (!self) co_return;
+    std::optional<QString> failure;
+    if (!saved.ok()) failure = saved.error();
+    if (saved.ok() && enabled) {
+        const Outcome<bool> allowed = co_await attempt(NotificationService::areNotificationsEnabled());
+        if (!self) co_return;
+        if (!allowed.ok()) {
+            failure = allowed.error();
+        } else if (allowed.value()) {
+            showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), kMessageGreen, kMessageMs);
+        } else {
+            SnackBarOptions options;
+            options.backgroundColour = AppTheme::warningOrange;
+            options.durationMs = kMessageMs;
+            options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
+            SnackBarMessenger::of(this)->showSnackBar(
+                QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
+        }
+    } else if (saved.ok()) {
+        showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warningOrange,
+                     kMessageMs);
+    }
+    if (failure) showErrorMessage(this, QStringLiteral("❌ Erro: ") + *failure);
     _isToggling = false;
     refresh();
 }

@@ -20,7 +20,6 @@
 #include "screens/profile/profile_content_widget.h"
 #include "screens/users/user_management_screen.h"
 #include "platform/package_info.h"
-#include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
@@ -721,31 +720,32 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     DialogOptions modal;
     modal.barrierDismissible = false;
     QPointer<DialogRoute> route = openDialog(progress, modal, this);
-    try {
-        auto service = std::make_shared<UpdateService>();
-        const std::optional<UpdateInfo> info = co_await service->checkForUpdates();
-        if (!self) co_return;
-        if (route) route->close();
-        if (!info) {
-            showErrorMessage(this, QStringLiteral("Erro ao verificar atualizações. Tente novamente."),
-                             4000);
-            co_return;
-        }
-        if (info->hasUpdate) {
-            UpdateDialog::show(this, *info, service);  // not awaited: the page goes on
-            co_return;
-        }
-        AlertDialogSpec spec;
-        spec.title = QStringLiteral("App Atualizado");
-        spec.message = QStringLiteral("Você já está usando a versão mais recente do Quorvel!");
-        spec.icon = QStringLiteral("check_circle");
-        spec.iconColour = AppTheme::brandGreen;
-        spec.actions = {DialogAction{QStringLiteral("OK"), true, DialogButtonStyle::Text}};
-        DialogOptions options;
-        co_await showAlertDialog(spec, options, this);
-    } catch (...) {
-        if (!self) co_return;
-        if (route) route->close();
-        showErrorMessage(this, QStringLiteral("Erro: ") + exceptionText(std::current_exception()));
+    auto service = std::make_shared<UpdateService>();
+    const Outcome<std::optional<UpdateInfo>> checked = co_await attempt(service->checkForUpdates());
+    if (!self) co_return;
+    if (route) route->close();
+    if (!checked.ok()) {
+        showErrorMessage(this, QStringLiteral("Erro: ") + checked.error());
+        co_return;
     }
+    const std::optional<UpdateInfo>& info = checked.value();
+    if (!info) {
+        showErrorMessage(this, QStringLiteral("Erro ao verificar atualizações. Tente novamente."),
+                         4000);
+        co_return;
+    }
+    if (info->hasUpdate) {
+        UpdateDialog::show(this, *info, service);  // not awaited: the page goes on
+        co_return;
+    }
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("App Atualizado");
+    spec.message = QStringLiteral("Você já está usando a versão mais recente do Quorvel!");
+    spec.icon = QStringLiteral("check_circle");
+    spec.iconColour = AppTheme::brandGreen;
+    spec.actions = {DialogAction{QStringLiteral("OK"), true, DialogButtonStyle::Text}};
+    DialogOptions options;
+    const Outcome<std::optional<bool>> shown =
+        co_await attempt(showAlertDialog<bool>(spec, options, this));
+    if (!shown.ok() && self) showErrorMessage(this, QStringLiteral("Erro: ") + shown.error());
 }

@@ -14,6 +14,7 @@
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/users/user_form_fields.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -24,25 +25,14 @@
 
 UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("userFormScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-    setPalette(pal);
-
     AuthProvider* auth = provider<AuthProvider>();
     m_fields = new UserFormFields(
         user, UserRights::assignableTypes(*auth),
         [auth](const QString& type) { return UserRights::canAssignType(*auth, type); },
         user_form::pageDescriptionOf, this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildAppBar());
-    m_body = new QStackedWidget(this);
-    m_body->addWidget(buildForm());
-    m_body->addWidget(new LoadingWidget(m_body));
-    layout->addWidget(m_body, 1);
+    QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
+    m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("userFormBody"));
 }
 
 UserFormScreen::~UserFormScreen() = default;
@@ -52,44 +42,13 @@ bool UserFormScreen::isEditing() const {
 }
 
 QWidget* UserFormScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("userFormAppBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("#userFormAppBar { background: %1; }").arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("userFormBackButton"));
-    back->setToolTip(QStringLiteral("Voltar"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(back);
-
-    auto* title = new QLabel(
-        isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"), bar);
-    title->setObjectName(QStringLiteral("userFormTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    row->addWidget(title, 1);
-
-    m_saveAction = new QPushButton(QStringLiteral("Salvar"), bar);
-    m_saveAction->setObjectName(QStringLiteral("userFormSaveAction"));
-    m_saveAction->setCursor(Qt::PointingHandCursor);
-    m_saveAction->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
-        "font-size: 15px; padding: 8px 16px; }"
-        "QPushButton:hover { background: rgba(255,255,255,40); border-radius: 8px; }"));
+    const FormPageBar bar = buildFormPageBar(
+        QStringLiteral("userForm"), isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
+        QStringLiteral("Salvar"), this);
+    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveUser(); });
-    row->addWidget(m_saveAction);
-    return bar;
+    return bar.bar;
 }
 
 QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& children) {

@@ -30,6 +30,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
 
@@ -137,46 +138,13 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
 UserManagementScreen::~UserManagementScreen() = default;
 
 QWidget* UserManagementScreen::buildAppBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("usersAppBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("#usersAppBar { background: %1; }").arg(AppTheme::brandGreen.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(8);
-
-    const auto barButton = [bar](const char* name, const QString& icon, const QString& tip) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
-        b->setAutoRaise(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setIcon(AppIcons::icon(icon, Qt::white, 24));
-        b->setIconSize(QSize(24, 24));
-        b->setFixedSize(40, 40);
-        b->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                           "QToolButton:hover { background: rgba(255,255,255,40); }"
-                           "QToolButton:focus { border: 2px solid white; }"));
-        b->setFocusPolicy(Qt::TabFocus);
-        return b;
-    };
-    auto* back =
-        barButton("usersBackButton", QStringLiteral("arrow_back"), QStringLiteral("Voltar"));
-    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
-    row->addWidget(back);
-    m_backButton = back;
-    row->addWidget(
-        plainLabel(QStringLiteral("Gerenciar Usuários"),
-                   QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar),
-        1);
-    auto* add =
-        barButton("addUserButton", QStringLiteral("add"), QStringLiteral("Adicionar Usuário"));
+    auto* bar = new PageAppBar(QStringLiteral("usersAppBar"), QStringLiteral("usersBackButton"), this);
+    connect(bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    m_backButton = bar->backButton();
+    bar->setTitle(QStringLiteral("Gerenciar Usuários"));
+    QToolButton* add = bar->addIconAction(QStringLiteral("addUserButton"), QStringLiteral("add"),
+                                          QStringLiteral("Adicionar Usuário"));
     connect(add, &QToolButton::clicked, this, [this] { _showUserForm(); });
-    row->addWidget(add);
     m_addButton = add;
     return bar;
 }

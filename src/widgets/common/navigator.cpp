@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/window_chrome.h"
 
 namespace {
@@ -74,8 +75,10 @@ void Navigator::refreshBackButtons() {
     const QWidget* top = currentPage();
     for (auto it = m_frames.begin(); it != m_frames.end(); ++it) {
         if (!*it) continue;
+        // A page with its own app bar has its own back button: one is enough.
+        const bool ownBack = it.key() && it.key()->findChild<PageAppBar*>();
         if (auto* strip = (*it)->findChild<TitleStrip*>(QStringLiteral("pageTitleStrip")))
-            strip->setBackVisible(it.key() == top && canPop());
+            strip->setBackVisible(it.key() == top && canPop() && !ownBack);
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
-#include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
@@ -330,53 +329,54 @@ QCoro::Task<> UpdateDialog::_showErrorWithManualOption(QString message) {
 
 QCoro::Task<> UpdateDialog::_startUpdate() {
     QPointer<UpdateDialog> self(this);
-    try {
-        m_downloading = true;
-        m_status = QStringLiteral("Iniciando download...");
-        refresh();
+    const Outcome<void> updated = co_await attempt(_downloadAndInstall());
+    if (!updated.ok() && self)
+        self->_showError(QStringLiteral("Erro ao atualizar: %1").arg(updated.error()));
+}
 
-        const std::shared_ptr<UpdateService> service = m_service;
-        auto lastError = std::make_shared<QString>();
-        // Callbacks bound to locals: GCC 12 mishandles temporaries built inside co_await.
-        const UpdateService::ErrorCallback onError = [lastError](const QString& message) {
-            *lastError = message;
-        };
-        const UpdateService::ProgressCallback onProgress = [self](qint64 received, qint64 total) {
-            if (!self || total <= 0) return;
-            self->m_progress = double(received) / double(total);
-            self->m_status = QStringLiteral("Baixando... %1 MB / %2 MB")
-                                 .arg(megabytes(received), megabytes(total));
-            self->refresh();
-        };
-        const UpdateInfo offer = m_info;
-        const std::optional<QString> file =
-            co_await service->downloadUpdate(offer, onError, onProgress);
-        if (!self) co_return;
-        if (!file) {
-            const QString message =
-                lastError->isEmpty()
-                    ? QStringLiteral("Erro ao baixar a atualização. Tente novamente.")
-                    : *lastError;
-            co_await _showErrorWithManualOption(message);
-            co_return;
-        }
-        m_downloading = false;
-        m_installing = true;
-        m_status = QStringLiteral("Preparando instalação...");
-        refresh();
-        const std::chrono::milliseconds delay = m_installDelay;
-        co_await QCoro::sleepFor(delay);
-        if (!self) co_return;
-        const QString installer = *file;
-        const bool started = co_await service->installUpdate(installer);
-        if (!self) co_return;
-        // Once the installer runs the program is ending: the dialog stays as it is.
-        if (!started) _showError(QStringLiteral("Erro ao iniciar a instalação. Tente novamente."));
-    } catch (...) {
-        if (self)
-            self->_showError(QStringLiteral("Erro ao atualizar: %1")
-                                 .arg(exceptionText(std::current_exception())));
+QCoro::Task<> UpdateDialog::_downloadAndInstall() {
+    QPointer<UpdateDialog> self(this);
+    m_downloading = true;
+    m_status = QStringLiteral("Iniciando download...");
+    refresh();
+
+    const std::shared_ptr<UpdateService> service = m_service;
+    auto lastError = std::make_shared<QString>();
+    // Callbacks bound to locals: GCC 12 mishandles temporaries built inside co_await.
+    const UpdateService::ErrorCallback onError = [lastError](const QString& message) {
+        *lastError = message;
+    };
+    const UpdateService::ProgressCallback onProgress = [self](qint64 received, qint64 total) {
+        if (!self || total <= 0) return;
+        self->m_progress = double(received) / double(total);
+        self->m_status = QStringLiteral("Baixando... %1 MB / %2 MB")
+                             .arg(megabytes(received), megabytes(total));
+        self->refresh();
+    };
+    const UpdateInfo offer = m_info;
+    const std::optional<QString> file =
+        co_await service->downloadUpdate(offer, onError, onProgress);
+    if (!self) co_return;
+    if (!file) {
+        const QString message =
+            lastError->isEmpty()
+                ? QStringLiteral("Erro ao baixar a atualização. Tente novamente.")
+                : *lastError;
+        co_await _showErrorWithManualOption(message);
+        co_return;
     }
+    m_downloading = false;
+    m_installing = true;
+    m_status = QStringLiteral("Preparando instalação...");
+    refresh();
+    const std::chrono::milliseconds delay = m_installDelay;
+    co_await QCoro::sleepFor(delay);
+    if (!self) co_return;
+    const QString installer = *file;
+    const bool started = co_await service->installUpdate(installer);
+    if (!self) co_return;
+    // Once the installer runs the program is ending: the dialog stays as it is.
+    if (!started) _showError(QStringLiteral("Erro ao iniciar a instalação. Tente novamente."));
 }
 
 DialogRoute* UpdateDialog::open(QWidget* context, UpdateDialog* dialog) {

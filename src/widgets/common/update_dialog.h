@@ -51,6 +51,8 @@ signals:
     void stateChanged();
 
 private:
+    // The download and the installer's start; a failure passes on to _startUpdate.
+    QCoro::Task<> _downloadAndInstall();
     void _showError(const QString& message);
     QCoro::Task<> _showErrorWithManualOption(QString message);
     QWidget* _buildInfoRow(const QString& icon, const QString& label, const QString& value);

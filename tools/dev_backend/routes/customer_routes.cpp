@@ -133,18 +133,21 @@ ApiReply listOrFind(Backend& backend, ApiRequest& request) {
     const qint64 limit = queryInteger(request, QStringLiteral("limit"), 20, 1, 100);
     const QString search = request.queryValue(QStringLiteral("search")).trimmed();
     const QString searchDigits = digitsOf(search);
-    QList<const Customer*> found;
+    // Keys are worked out once per customer: thousands of them are sorted per page.
+    QList<std::pair<QString, const Customer*>> keyed;
     for (const Customer& c : s.customers) {
         if (c.companyId != request.signedIn().companyId || !c.active) continue;
         if (!search.isEmpty() && !c.name.contains(search, Qt::CaseInsensitive) &&
             !c.email.contains(search, Qt::CaseInsensitive) &&
             !(searchDigits.size() == search.size() && c.document.contains(searchDigits)))
             continue;
-        found.append(&c);
+        keyed.append({sortKey(c.name), &c});
     }
-    std::sort(found.begin(), found.end(), [](const Customer* a, const Customer* b) {
-        return sortKey(a->name) < sortKey(b->name);
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<const Customer*> found;
+    found.reserve(keyed.size());
+    for (const auto& entry : std::as_const(keyed)) found.append(entry.second);
     const qint64 total = found.size();
     QJsonArray customers;
     for (qint64 i = (page - 1) * limit; i < std::min(total, page * limit); ++i)

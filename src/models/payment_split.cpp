@@ -1,0 +1,143 @@
+#include "models/payment_split.h"
+
+#include <cmath>
+
+namespace {
+qint64 cents(double x) { return std::llround(x * 100); }
+}  // namespace
+
+PaymentSplit::PaymentSplit(double totalAmount) : m_total(roundToCents(totalAmount)) {}
+
+double PaymentSplit::roundToNearestFive(double x) { return std::round(x / 5) * 5; }
+
+double PaymentSplit::roundToCents(double x) { return double(cents(x)) / 100; }
+
+QStringList PaymentSplit::chosen() const {
+    QStringList methods;
+    for (const auto& share : m_shares) methods.append(share.first);
+    return methods;
+}
+
+bool PaymentSplit::isChosen(const QString& method) const { return chosen().contains(method); }
+
+double PaymentSplit::amountOf(const QString& method) const {
+    for (const auto& share : m_shares)
+        if (share.first == method) return share.second;
+    return 0;
+}
+
+void PaymentSplit::set(const QString& method, double amount) {
+    for (auto& share : m_shares)
+        if (share.first == method) share.second = amount;
+}
+
+void PaymentSplit::toggle(const QString& method) {
+    const qsizetype at = chosen().indexOf(method);
+    if (at >= 0) {
+        m_shares.removeAt(at);
+    } else {
+        if (!m_shares.isEmpty()) m_multiple = true;
+        m_shares.append({method, 0.0});
+    }
+    if (m_shares.size() == 1) {
+        m_multiple = false;
+        m_shares.first().second = m_total;
+    } else if (m_shares.size() >= 2) {
+        distributeEqually();
+    }
+}
+
+void PaymentSplit::spread(double amount, const QStringList& methods) {
+    const qsizetype n = methods.size();
+    if (n == 0) return;
+    const double share = amount / double(n);
+    double value = roundToNearestFive(share);
+    if (std::fabs(double(n) * value - amount) > 5) value = roundToCents(share);
+    double given = 0;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        set(methods[i], value);
+        given += value;
+    }
+    set(methods.last(), roundToCents(amount - given));
+}
+
+void PaymentSplit::distributeEqually() { spread(m_total, chosen()); }
+
+void PaymentSplit::updateAmount(const QString& method, const QString& text) {
+    double amount = 0;
+    if (!text.isEmpty()) {
+        bool ok = false;
+        amount = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !std::isfinite(amount)) amount = 0;
+    }
+    set(method, roundToCents(amount));
+    if (!m_multiple || m_shares.size() < 2) return;
+    QStringList others = chosen();
+    others.removeAll(method);
+    const double rest = roundToCents(m_total - amountOf(method));
+    if (rest > 0) {
+        spread(rest, others);
+    } else {
+        for (const QString& other : others) set(other, 0.0);
+    }
+}
+
+void PaymentSplit::quickDistribute(const QString& mode) {
+    if (m_shares.isEmpty()) return;
+    if (mode == QLatin1String("equal")) {
+        distributeEqually();
+        return;
+    }
+    if (m_shares.size() != 2) return;
+    if (mode == QLatin1String("half_half")) {
+        const double half = roundToCents(m_total / 2);
+        m_shares[0].second = half;
+        m_shares[1].second = roundToCents(m_total - half);
+    } else if (mode == QLatin1String("round_values")) {
+        const double first = std::round(m_total / 2 / 10) * 10;
+        m_shares[0].second = first;
+        m_shares[1].second = roundToCents(m_total - first);
+    }
+}
+
+double PaymentSplit::totalPaid() const {
+    double paid = 0.0;
+    for (const auto& share : m_shares) paid += share.second;
+    return paid;
+}
+
+bool PaymentSplit::isComplete() const { return std::fabs(totalPaid() - m_total) < 0.01; }
+
+bool PaymentSplit::canConfirm() const {
+    if (m_shares.isEmpty()) return false;
+    if (!m_multiple) return true;
+    if (!isComplete()) return false;
+    for (const auto& share : m_shares)
+        if (cents(share.second) <= 0) return false;
+    return true;
+}
+
+void CashAmount::setText(const QString& text) {
+    if (text.isEmpty()) {
+        paid.reset();
+        return;
+    }
+    bool ok = false;
+    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok && std::isfinite(value)) paid = value;
+    else paid.reset();
+}
+
+bool CashAmount::canConfirm() const { return paid && cents(*paid) >= cents(due); }
+
+bool CashAmount::isExact() const { return paid && cents(*paid) == cents(due); }
+
+double CashAmount::change() const {
+    if (!canConfirm()) return 0.0;
+    return double(cents(*paid) - cents(due)) / 100;
+}
+
+double CashAmount::missing() const {
+    if (!paid || canConfirm()) return 0.0;
+    return double(cents(due) - cents(*paid)) / 100;
+}

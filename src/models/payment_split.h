@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// How a sale's amount is spread over the payment methods the seller chose, in
+// the order chosen: one method pays everything; two or more form a split
+// payment whose shares are spread automatically and can be typed over.
+//
+// Every share is whole cents, the last share taking what is left, so the
+// shares always add up to the sale exactly and each share can be paid
+// exactly (a share of 37.333... could never be met in cash).
+class PaymentSplit {
+public:
+    explicit PaymentSplit(double totalAmount);
+
+    double totalAmount() const { return m_total; }
+    // The chosen methods with their shares, in the order they were chosen.
+    const QList<QPair<QString, double>>& shares() const { return m_shares; }
+    QStringList chosen() const;
+    bool isChosen(const QString& method) const;
+    double amountOf(const QString& method) const;
+    bool isMultiple() const { return m_multiple; }
+
+    // "Pagar com múltiplas formas": split mode before anything is chosen.
+    void startMultiple() { m_multiple = true; }
+    // Chooses the method, or un-chooses it when chosen, and spreads the total again.
+    void toggle(const QString& method);
+    // Spreads the total over the chosen methods in multiples of five when
+    // that stays within 5 of the total, else in equal shares.
+    void distributeEqually();
+    // The seller typed `text` into `method`'s field: that share becomes the
+    // text read as a number (0 when empty or unreadable) and, in split mode,
+    // the rest is spread over the other methods.
+    void updateAmount(const QString& method, const QString& text);
+    // "equal", "half_half" or "round_values".
+    void quickDistribute(const QString& mode);
+
+    double totalPaid() const;
+    double remaining() const { return m_total - totalPaid(); }
+    bool isComplete() const;
+    bool canConfirm() const;
+
+    // x / 5 rounded to the nearest whole number (halves away from zero), times 5.
+    static double roundToNearestFive(double x);
+    // To the nearest cent, halves away from zero.
+    static double roundToCents(double x);
+
+private:
+    void spread(double amount, const QStringList& methods);
+    void set(const QString& method, double amount);
+
+    double m_total;
+    QList<QPair<QString, double>> m_shares;
+    bool m_multiple = false;
+};
+
+// The cash-received dialog's arithmetic: the cash due, what the customer
+// handed over, and the change.
+struct CashAmount {
+    double due = 0;
+    std::optional<double> paid;
+
+    // The field's text: empty gives none; "," reads as ".".
+    void setText(const QString& text);
+    // Received minus due when at least the amount due, else 0, in cents.
+    double change() const;
+    // What is still missing (0 when enough was handed over).
+    double missing() const;
+    bool canConfirm() const;
+    bool isExact() const;
+};

@@ -1,0 +1,107 @@
+#include "models/sale_history_item.h"
+
+#include "utils/json_readers.h"
+#include "utils/json_type_error.h"
+#include "utils/ordered_json.h"
+
+namespace {
+
+// The objects of a list; any other element fails the reading.
+QList<OrderedJson> objectsOf(const char* key, const OrderedJson& list) {
+    QList<OrderedJson> objects;
+    objects.reserve(list.size());
+    for (const OrderedJson& element : list.elements()) {
+        if (!element.isObject())
+            throw JsonTypeError(QLatin1StringView(key), element.typeName(),
+                                QStringLiteral("Map<String, dynamic>"));
+        objects.append(element);
+    }
+    return objects;
+}
+
+}  // namespace
+
+SaleHistoryPayment SaleHistoryPayment::fromJson(const OrderedJson& map) {
+    StrictReader strict(map);
+    KindReader tolerant(map);
+    SaleHistoryPayment p;
+    strict.optionalInteger("id");
+    p.paymentMethod = strict.optionalString("payment_method").value_or(QStringLiteral("N/A"));
+    p.amount = tolerant.real("amount");
+    p.amountPaid = tolerant.optionalReal("amount_paid");
+    p.change = tolerant.optionalReal("change");
+    strict.optionalInteger("installments");
+    strict.optionalString("notes");
+    return p;
+}
+
+SaleHistoryItemDetail SaleHistoryItemDetail::fromJson(const OrderedJson& map) {
+    StrictReader strict(map);
+    KindReader tolerant(map);
+    SaleHistoryItemDetail line;
+    strict.optionalInteger("id");
+    strict.optionalInteger("product_id");
+    line.productName = strict.optionalString("product_name").value_or(QStringLiteral("Produto"));
+    line.quantity = strict.optionalInteger("quantity").value_or(1);
+    line.unitPrice = tolerant.real("unit_price");
+    line.totalPrice = tolerant.real("total_price");
+    return line;
+}
+
+SaleHistoryItem SaleHistoryItem::fromJson(const OrderedJson& map) {
+    StrictReader strict(map);
+    KindReader tolerant(map);
+    SaleHistoryItem sale;
+
+    if (const OrderedJson* items = strict.present("items")) {
+        if (!items->isArray())
+            throw JsonTypeError(QStringLiteral("items"), items->typeName(),
+                                QStringLiteral("List<dynamic>?"));
+        for (const OrderedJson& line : objectsOf("items", *items))
+            sale.items.append(SaleHistoryItemDetail::fromJson(line));
+    }
+    // Payments are optional in every shape: anything but a list means none.
+    if (const OrderedJson* payments = strict.present("payments"); payments && payments->isArray()) {
+        for (const OrderedJson& payment : objectsOf("payments", *payments))
+            sale.payments.append(SaleHistoryPayment::fromJson(payment));
+    }
+    if (!sale.payments.isEmpty()) sale.paymentMethod = sale.payments.first().paymentMethod;
+
+    sale.id = strict.optionalInteger("id").value_or(0);
+    sale.customerName = strict.optionalString("customer_name");
+    strict.optionalString("customer_phone");
+    sale.customerCpf = strict.optionalString("customer_cpf");
+    sale.userName = strict.optionalString("user_name");
+    sale.finalAmount = tolerant.real("final_amount");
+    sale.totalAmount = tolerant.real("total_amount");
+    sale.discountAmount = tolerant.real("discount_amount");
+    sale.additionalAmount = tolerant.real("additional_amount");
+    sale.status = strict.optionalString("status").value_or(QStringLiteral("pending"));
+    sale.saleDate = strict.optionalDateTimeString("sale_date").value_or(DateTime::now());
+    strict.optionalString("notes");
+    return sale;
+}
+
+bool SaleHistoryItem::isPending() const { return status.toLower() == u"pending"; }
+
+bool SaleHistoryItem::isCancelled() const { return status.toLower() == u"cancelled"; }
+
+namespace sale_status {
+
+QString text(const QString& status) {
+    const QString code = status.toLower();
+    if (code == u"completed") return QStringLiteral("Concluída");
+    if (code == u"pending") return QStringLiteral("Pendente");
+    if (code == u"cancelled") return QStringLiteral("Cancelada");
+    return status;
+}
+
+QColor colour(const QString& status) {
+    const QString code = status.toLower();
+    if (code == u"completed") return QColor(0xFF4CAF50u);
+    if (code == u"pending") return QColor(0xFFFF9800u);
+    if (code == u"cancelled") return QColor(0xFFF44336u);
+    return QColor(0xFF9E9E9Eu);
+}
+
+}  // namespace sale_status

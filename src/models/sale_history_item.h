@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "utils/date_time.h"
+
+class OrderedJson;
+
+// The read-only records of one sales-listing reply: a sale with its lines and
+// payments as list_sales.php gives them. They are snapshots: built from JSON
+// only, never written back or changed, and kept apart from Sale, Payment and
+// SaleItemComplete, whose defaults and tolerance differ.
+//
+// Reading is strict about kinds and tolerant about amounts: a whole number
+// given as text or as a real, a text field holding another kind, a list
+// holding something other than objects, or an unreadable date throws
+// (JsonTypeError or FormatException), and the caller drops the whole reply;
+// amounts read by the tolerant number rule and never fail.
+
+// One payment of a listed sale.
+struct SaleHistoryPayment {
+    QString paymentMethod = QStringLiteral("N/A");  // the stored code, "N/A" without one
+    double amount = 0;
+    std::optional<double> amountPaid{};  // cash handed over
+    std::optional<double> change{};      // change given back
+
+    static SaleHistoryPayment fromJson(const OrderedJson& map);
+};
+
+// One line of a listed sale.
+struct SaleHistoryItemDetail {
+    QString productName = QStringLiteral("Produto");
+    qint64 quantity = 1;
+    double unitPrice = 0;
+    double totalPrice = 0;  // the backend's, never recomputed
+
+    static SaleHistoryItemDetail fromJson(const OrderedJson& map);
+};
+
+// One sale of the listing.
+struct SaleHistoryItem {
+    qint64 id = 0;
+    std::optional<QString> customerName{};
+    std::optional<QString> customerCpf{};
+    std::optional<QString> userName{};  // the seller
+    double finalAmount = 0;
+    double totalAmount = 0;  // gross
+    double discountAmount = 0;
+    double additionalAmount = 0;
+    QString status = QStringLiteral("pending");
+    // UTC when the text carried "Z" or an offset, local otherwise.
+    DateTime saleDate{};
+    QList<SaleHistoryItemDetail> items{};
+    std::optional<QString> paymentMethod{};  // of the first payment
+    QList<SaleHistoryPayment> payments{};
+
+    static SaleHistoryItem fromJson(const OrderedJson& map);
+
+    // The status compared after lower-casing.
+    bool isPending() const;
+    bool isCancelled() const;
+};
+
+// The label and colour of a sale status, shared by the history and the
+// receipt: compared in lower case; an unknown status shows itself in grey.
+namespace sale_status {
+QString text(const QString& status);
+QColor colour(const QString& status);
+}  // namespace sale_status

@@ -1,0 +1,436 @@
+#include "screens/payments/mercado_pago_payment_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "screens/common/page_context.h"
+#include "services/mercado_pago_service.h"
+#include "services/pix_payment_session.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/qr_code_view.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const QColor kPrimary = AppTheme::brandGreen;
+
+QString cardStyle(const QString& name) {
+    return QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 14px; }").arg(name);
+}
+
+QFrame* card(const QString& name, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(cardStyle(name));
+    return frame;
+}
+
+QPushButton* filledButton(const QString& text, const QString& icon, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(48);
+    if (!icon.isEmpty()) b->setIcon(AppIcons::icon(icon, Qt::white));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
+                                    "font-size: 16px; font-weight: 700; padding: 0 18px; }"
+                                    "QPushButton:hover { background: %2; } QPushButton:focus { border: 2px solid #1B5E20; }")
+                         .arg(kPrimary.name(), kPrimary.darker(110).name()));
+    return b;
+}
+
+// A method card that chooses its method on a click anywhere on it.
+class MethodCard : public QFrame {
+public:
+    std::function<void()> onChosen;
+    using QFrame::QFrame;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && onChosen) onChosen();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onChosen) onChosen();
+        else QFrame::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
+const QString MercadoPagoPaymentScreen::kUnidentifiedPayer = QStringLiteral("consumidor@quorvel.com.br");
+
+MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request, std::shared_ptr<MercadoPagoService> service,
+                                                   QWidget* parent)
+    : QWidget(parent),
+      m_request(std::move(request)),
+      m_service(service ? std::move(service) : std::make_shared<MercadoPagoService>()) {
+    setObjectName(QStringLiteral("mercadoPagoPaymentScreen"));
+    setWindowTitle(QStringLiteral("Pagamento"));
+    // Without an e-mail the provider is given a placeholder; an empty one goes as it is.
+    const QString payer = m_request.email ? *m_request.email : kUnidentifiedPayer;
+    m_session = std::make_shared<PixPaymentSession>(*m_service, m_request.description, payer,
+                                                    m_request.externalReference, m_request.amount);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("paymentBody"));
+    body->setStyleSheet(QStringLiteral("#paymentBody { background: #F5F5F5; }"));
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(24, 20, 24, 24);
+    m_column->setSpacing(16);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    _rebuild();
+}
+
+MercadoPagoPaymentScreen::~MercadoPagoPaymentScreen() = default;
+
+void MercadoPagoPaymentScreen::_rebuild() {
+    if (m_dynamic) {
+        m_dynamic->hide();
+        m_dynamic->deleteLater();
+    }
+    m_dynamic = new QWidget(m_column->parentWidget());
+    auto* layout = new QVBoxLayout(m_dynamic);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    // Keep the width of a readable column on wide windows.
+    m_dynamic->setMaximumWidth(720);
+    layout->addWidget(_buildPaymentInfo());
+    layout->addWidget(_buildPaymentMethodSelector());
+    if (m_loading) {
+        auto* busy = new LoadingWidget(m_dynamic);
+        busy->setObjectName(QStringLiteral("paymentLoading"));
+        layout->addWidget(busy, 0, Qt::AlignHCenter);
+    } else {
+        layout->addWidget(_buildPaymentMethodContent());
+    }
+    if (!m_loading && !m_session->hasPayment()) layout->addWidget(_buildPayButton());
+    layout->addStretch();
+    m_column->addWidget(m_dynamic, 0, Qt::AlignHCenter);
+    m_dynamic->setMinimumWidth(std::min(720, std::max(320, width() - 48)));
+}
+
+QWidget* MercadoPagoPaymentScreen::_buildPaymentInfo() {
+    QFrame* info = card(QStringLiteral("paymentInfo"), m_dynamic);
+    auto* layout = new QVBoxLayout(info);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->addWidget(plainLabel(QStringLiteral("Resumo do Pagamento"),
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"), info));
+    layout->addWidget(divider(info, QColor(0xE0, 0xE0, 0xE0)));
+    auto* description = plainLabel(m_request.description, QStringLiteral("font-size: 15px; color: #424242;"), info);
+    description->setObjectName(QStringLiteral("paymentDescription"));
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    auto* amount = plainLabel(QStringLiteral("R$ ") + QString::number(m_request.amount, 'f', 2),
+                              QStringLiteral("font-size: 30px; font-weight: 800; color: %1;").arg(kPrimary.name()), info);
+    amount->setObjectName(QStringLiteral("paymentAmount"));
+    layout->addWidget(amount);
+    return info;
+}
+
+QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodSelector() {
+    auto* box = new QWidget(m_dynamic);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plainLabel(QStringLiteral("Escolha a forma de pagamento"),
+                                 QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), box));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(_buildMethodOption(PaymentMethod::pix, QStringLiteral("pix"), QStringLiteral("PIX"),
+                                      QStringLiteral("Pagamento instantâneo")));
+    row->addWidget(_buildMethodOption(PaymentMethod::checkoutPro, QStringLiteral("payment"),
+                                      QStringLiteral("Checkout Mercado Pago"),
+                                      QStringLiteral("Cartão, boleto e mais opções")));
+    layout->addLayout(row);
+    return box;
+}
+
+QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const QString& icon, const QString& title,
+                                                     const QString& subtitle) {
+    const bool chosen = m_method == method;
+    auto* option = new MethodCard(m_dynamic);
+    const QString name = method == PaymentMethod::pix ? QStringLiteral("methodPix") : QStringLiteral("methodCheckout");
+    option->setObjectName(name);
+    option->setCursor(Qt::PointingHandCursor);
+    option->setFocusPolicy(Qt::StrongFocus);
+    option->setStyleSheet(
+        chosen ? QStringLiteral("#%1 { background: #C8F7D8; border: 2px solid %2; border-radius: 14px; }").arg(name, kPrimary.name())
+               : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 14px; }"
+                                "#%1:focus { border: 2px solid #757575; }").arg(name));
+    if (chosen) {
+        auto* shadow = new QGraphicsDropShadowEffect(option);
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        option->setGraphicsEffect(shadow);
+    }
+    auto* layout = new QHBoxLayout(option);
+    layout->setContentsMargins(14, 12, 14, 12);
+    auto* radio = new QRadioButton(option);
+    radio->setObjectName(name + QStringLiteral("Radio"));
+    radio->setChecked(chosen);
+    layout->addWidget(radio);
+    layout->addWidget(iconLabel(icon, chosen ? kPrimary : QColor(0x75, 0x75, 0x75), 30, option));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(plainLabel(title, QStringLiteral("font-size: 15px; font-weight: %1; color: #212121; border: none;")
+                                           .arg(chosen ? 800 : 500),
+                                option));
+    texts->addWidget(plainLabel(subtitle, QStringLiteral("color: #757575; border: none;"), option));
+    layout->addLayout(texts, 1);
+    auto choose = [this, method] { _forgetPix(method); };
+    option->onChosen = choose;
+    connect(radio, &QRadioButton::clicked, this, choose);
+    return option;
+}
+
+QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodContent() {
+    if (m_method == PaymentMethod::checkoutPro) return _buildCheckoutProInfo();
+    if (m_session->hasPayment() && !m_session->pixCode().isEmpty()) return _buildPixContent();
+    QFrame* box = card(QStringLiteral("pixIntro"), m_dynamic);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(20, 24, 20, 24);
+    layout->addWidget(iconLabel(QStringLiteral("pix"), kPrimary, 64, box), 0, Qt::AlignHCenter);
+    auto* title = plainLabel(QStringLiteral("Pagamento via PIX"),
+                             QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"), box);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(plainLabel(QStringLiteral("Gere o QR Code para pagar instantaneamente"),
+                                 QStringLiteral("color: #757575; border: none;"), box),
+                      0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
+    QFrame* box = card(QStringLiteral("pixContent"), m_dynamic);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(plainLabel(QStringLiteral("Escaneie o QR Code"),
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"), box),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(new QrCodeView(m_session->pixCode(), 250, box), 0, Qt::AlignHCenter);
+    layout->addWidget(plainLabel(QStringLiteral("ou copie o código PIX"),
+                                 QStringLiteral("font-weight: 700; color: #212121; border: none;"), box),
+                      0, Qt::AlignHCenter);
+    auto* codeBox = new QFrame(box);
+    codeBox->setObjectName(QStringLiteral("pixCodeBox"));
+    codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    auto* codeRow = new QHBoxLayout(codeBox);
+    const QString code = m_session->pixCode();
+    auto* codeLabel = plainLabel(QString(), QStringLiteral("font-size: 11px; color: #424242; border: none;"), codeBox);
+    codeLabel->setObjectName(QStringLiteral("pixCode"));
+    codeLabel->setWordWrap(true);
+    codeLabel->setToolTip(code);
+    // At most two lines, cut with an ellipsis.
+    const QFontMetrics metrics(codeLabel->font());
+    codeLabel->setText(metrics.elidedText(code, Qt::ElideRight, 2 * 420));
+    codeRow->addWidget(codeLabel, 1);
+    auto* copy = new QPushButton(codeBox);
+    copy->setObjectName(QStringLiteral("pixCopyButton"));
+    copy->setToolTip(QStringLiteral("Copiar código PIX"));
+    copy->setIcon(AppIcons::icon(QStringLiteral("content_copy"), kPrimary));
+    copy->setCursor(Qt::PointingHandCursor);
+    copy->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px; } QPushButton:focus { border: 1px solid #757575; }"));
+    connect(copy, &QPushButton::clicked, this, [this, code] {
+        QApplication::clipboard()->setText(code);
+        if (isStillShown(this)) showSuccessMessage(this, QStringLiteral("Código PIX copiado!"), 2000);
+    });
+    codeRow->addWidget(copy);
+    layout->addWidget(codeBox);
+    auto* check = filledButton(QStringLiteral("Verificar Pagamento"), QStringLiteral("refresh"),
+                               QStringLiteral("pixCheckButton"), box);
+    connect(check, &QPushButton::clicked, this, [this] { _checkPaymentStatus(); });
+    layout->addWidget(check);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
+    cancel->setObjectName(QStringLiteral("pixCancelButton"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #616161; font-weight: 600; padding: 8px; }"
+                                         "QPushButton:focus { border: 1px solid #757575; border-radius: 6px; }"));
+    connect(cancel, &QPushButton::clicked, this, [this] { _forgetPix(std::nullopt); });
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* MercadoPagoPaymentScreen::_buildCheckoutProInfo() {
+    QFrame* box = card(QStringLiteral("checkoutInfo"), m_dynamic);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(20, 24, 20, 24);
+    layout->addWidget(iconLabel(QStringLiteral("shopping_cart"), kPrimary, 64, box), 0, Qt::AlignHCenter);
+    layout->addWidget(plainLabel(QStringLiteral("Checkout Mercado Pago"),
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"), box),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(plainLabel(QStringLiteral("Você será redirecionado para a página segura do Mercado Pago"),
+                                 QStringLiteral("color: #757575; border: none;"), box),
+                      0, Qt::AlignHCenter);
+    for (const char* line : {"• Cartão de crédito", "• Boleto bancário", "• PIX", "• E mais opções"})
+        layout->addWidget(plainLabel(QString::fromUtf8(line), QStringLiteral("color: #424242; border: none;"), box), 0,
+                          Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* MercadoPagoPaymentScreen::_buildPayButton() {
+    auto* button = filledButton(m_method == PaymentMethod::pix ? QStringLiteral("Gerar PIX")
+                                                               : QStringLiteral("Ir para Pagamento"),
+                                QString(), QStringLiteral("payButton"), m_dynamic);
+    connect(button, &QPushButton::clicked, this, [this] { _processPayment(); });
+    return button;
+}
+
+void MercadoPagoPaymentScreen::_showError(const QString& text) {
+    if (isStillShown(this)) showErrorMessage(this, text);
+}
+
+void MercadoPagoPaymentScreen::_showInfo() {
+    if (isStillShown(this))
+        showSnackBar(this, QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), QColor());
+}
+
+void MercadoPagoPaymentScreen::_closeApproved(const QString& paymentId) {
+    if (m_closed || !isStillShown(this)) return;
+    m_closed = true;
+    closeWithResult(this, QVariantMap{{QStringLiteral("success"), true},
+                                      {QStringLiteral("payment_id"), paymentId},
+                                      {QStringLiteral("status"), QStringLiteral("approved")}});
+}
+
+QCoro::Task<> MercadoPagoPaymentScreen::_processPayment() {
+    if (m_loading) co_return;
+    QPointer<MercadoPagoPaymentScreen> self(this);
+    m_loading = true;
+    _rebuild();
+    if (m_method == PaymentMethod::checkoutPro) co_await _processCheckoutPro();
+    else co_await _processPixPayment();
+    if (!self) co_return;
+    m_loading = false;
+    _rebuild();
+}
+
+QCoro::Task<> MercadoPagoPaymentScreen::_processPixPayment() {
+    QPointer<MercadoPagoPaymentScreen> self(this);
+    std::shared_ptr<PixPaymentSession> session = m_session;
+    const auto shown = m_request.onPaymentShown;
+    const PixPaymentSession::Created created = co_await session->create();
+    if (session->hasPayment() && shown) shown(session->paymentId());
+    if (!self) co_return;
+    if (created == PixPaymentSession::Created::Failed) _showError(QStringLiteral("Erro ao criar pagamento PIX"));
+    else if (created == PixPaymentSession::Created::NoCode) _showError(QStringLiteral("Erro ao gerar QR Code do PIX"));
+}
+
+QCoro::Task<> MercadoPagoPaymentScreen::_processCheckoutPro() {
+    QPointer<MercadoPagoPaymentScreen> self(this);
+    std::shared_ptr<MercadoPagoService> service = m_service;
+    std::optional<OrderedJson> payer;
+    if (m_request.email) {
+        payer = OrderedJson::object();
+        payer->insert(QStringLiteral("email"), *m_request.email);
+    }
+    const std::optional<OrderedJson> reply = co_await service->createPaymentPreference(
+        m_request.description, m_request.externalReference, payer, m_request.amount);
+    if (!self) co_return;
+    const QString link = reply ? reply->value(u"init_point").toString() : QString();
+    if (link.isEmpty()) {
+        _showError(QStringLiteral("Erro ao criar preferência de pagamento"));
+        co_return;
+    }
+    if (!isStillShown(this)) co_return;
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("Link de Pagamento");
+    spec.message = QStringLiteral("Abra este link para finalizar o pagamento:\n\n") + link;
+    spec.actions = {DialogAction{.text = QStringLiteral("Copiar Link"),
+                                 .onPressed =
+                                     [this, self, link] {
+                                         QApplication::clipboard()->setText(link);
+                                         if (self) showSuccessMessage(this, QStringLiteral("Link copiado!"), 2000);
+                                     }},
+                    DialogAction{.text = QStringLiteral("Fechar"), .result = false}};
+    QWidget* content = createAlertDialogContent(spec);
+    for (QLabel* l : content->findChildren<QLabel*>()) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DialogOptions options;
+    options.objectName = QStringLiteral("paymentLinkDialog");
+    openDialog(content, options, this);
+}
+
+QCoro::Task<> MercadoPagoPaymentScreen::_checkPaymentStatus() {
+    if (!m_session->hasPayment() || m_loading) co_return;
+    QPointer<MercadoPagoPaymentScreen> self(this);
+    std::shared_ptr<PixPaymentSession> session = m_session;
+    m_loading = true;
+    _rebuild();
+    const PixPaymentSession::Check check = co_await session->check();
+    if (!self) co_return;
+    m_loading = false;
+    _rebuild();
+    switch (check.status) {
+        case PixPaymentSession::Status::Failed:
+            _showError(QStringLiteral("Erro ao verificar status do pagamento"));
+            break;
+        case PixPaymentSession::Status::Approved:
+            _closeApproved(session->approvedPaymentId());
+            break;
+        case PixPaymentSession::Status::Pending:
+            _showInfo();
+            break;
+        case PixPaymentSession::Status::Mismatch:
+            _showError(QStringLiteral("Pagamento aprovado não confere com o valor ou a venda"));
+            break;
+        case PixPaymentSession::Status::Other:
+            _showError(QStringLiteral("Status do pagamento: ") + check.providerStatus);
+            break;
+    }
+}
+
+QCoro::Task<> MercadoPagoPaymentScreen::_forgetPix(std::optional<PaymentMethod> choose) {
+    if (m_loading) co_return;
+    QPointer<MercadoPagoPaymentScreen> self(this);
+    std::shared_ptr<PixPaymentSession> session = m_session;
+    if (session->hasPayment()) {
+        // The customer may have paid just now: look once before letting go.
+        m_loading = true;
+        _rebuild();
+        const bool paid = co_await session->forget();
+        if (!self) co_return;
+        m_loading = false;
+        if (paid) {
+            _closeApproved(session->approvedPaymentId());
+            co_return;
+        }
+    }
+    if (choose) m_method = *choose;
+    _rebuild();
+}
+
+QCoro::Task<std::optional<ProviderApproval>> MercadoPagoPaymentScreen::open(ProviderRequest request, QWidget* context,
+                                                                            std::shared_ptr<MercadoPagoService> service) {
+    // The service outlives the page: a PIX left on screen is checked after it closed.
+    if (!service) service = std::make_shared<MercadoPagoService>();
+    auto* page = new MercadoPagoPaymentScreen(std::move(request), service);
+    std::shared_ptr<PixPaymentSession> session = page->sharedSession();
+    Navigator* navigator = navigatorOf(context);
+    const QVariant result = co_await navigator->push(page);
+    const QVariantMap map = result.toMap();
+    if (map.value(QStringLiteral("success")).toBool() && !map.value(QStringLiteral("payment_id")).toString().isEmpty())
+        co_return ProviderApproval{map.value(QStringLiteral("payment_id")).toString(),
+                                   map.value(QStringLiteral("status")).toString()};
+    // Left with a PIX on screen: it may have been paid meanwhile.
+    if (session->hasPayment() && co_await session->forget())
+        co_return ProviderApproval{session->approvedPaymentId(), QStringLiteral("approved")};
+    co_return std::nullopt;
+}

@@ -1,0 +1,421 @@
+#include "screens/sales/sale_checkout_sheets.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "screens/common/page_context.h"
+#include "screens/payments/mercado_pago_payment_screen.h"
+#include "utils/money.h"
+#include "utils/text_form_exception.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/payment_method_dialog.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const QColor kGreen = AppTheme::brandGreen;
+
+QString digitsOf(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
+    return digits;
+}
+
+QWidget* handle(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    bar->setFixedSize(40, 4);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("background: #E0E0E0; border-radius: 2px;"));
+    return bar;
+}
+
+QPushButton* button(const QString& text, bool filled, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(48);
+    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                                             "font-size: 16px; font-weight: 700; padding: 0 16px; }"
+                                             "QPushButton:focus { border: 2px solid #1B5E20; }").arg(kGreen.name())
+                            : QStringLiteral("QPushButton { background: white; color: #424242; border: 1px solid #BDBDBD; "
+                                             "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
+                                             "QPushButton:focus { border: 2px solid #757575; }"));
+    return b;
+}
+
+// One ticked choice with its field (CPF or e-mail).
+struct OptionBox {
+    QFrame* frame;
+    QCheckBox* tick;
+    QLineEdit* field;
+};
+
+OptionBox optionBox(const QString& name, const QString& icon, const QString& title, const QString& question,
+                    const QString& tickText, const QString& fieldLabel, const QString& hint, QWidget* parent) {
+    OptionBox box;
+    box.frame = new QFrame(parent);
+    box.frame->setObjectName(name + QStringLiteral("Box"));
+    auto* layout = new QVBoxLayout(box.frame);
+    layout->setContentsMargins(16, 14, 16, 14);
+    auto* head = new QHBoxLayout;
+    head->addWidget(iconLabel(icon, kGreen, 24, box.frame));
+    head->addWidget(plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: #212121; border: none;"), box.frame), 1);
+    layout->addLayout(head);
+    layout->addWidget(plainLabel(question, QStringLiteral("color: #616161; border: none;"), box.frame));
+    box.tick = new QCheckBox(tickText, box.frame);
+    box.tick->setObjectName(name + QStringLiteral("Tick"));
+    layout->addWidget(box.tick);
+    auto* label = plainLabel(fieldLabel, QStringLiteral("color: #424242; font-weight: 600; border: none;"), box.frame);
+    layout->addWidget(label);
+    box.field = new QLineEdit(box.frame);
+    box.field->setObjectName(name + QStringLiteral("Field"));
+    box.field->setPlaceholderText(hint);
+    box.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px; background: white; }"
+                                            "QLineEdit:focus { border: 2px solid %1; }").arg(kGreen.name()));
+    layout->addWidget(box.field);
+    auto refresh = [frame = box.frame, label, field = box.field, name](bool ticked) {
+        label->setVisible(ticked);
+        field->setVisible(ticked);
+        if (!ticked) field->clear();
+        // The box's border turns green and thicker while ticked.
+        frame->setStyleSheet(QStringLiteral("#%1Box { background: white; border: %2px solid %3; border-radius: 12px; }")
+                                 .arg(name)
+                                 .arg(ticked ? 2 : 1)
+                                 .arg(ticked ? kGreen.name() : QStringLiteral("#E0E0E0")));
+        if (ticked) field->setFocus();
+    };
+    QObject::connect(box.tick, &QCheckBox::toggled, box.frame, refresh);
+    refresh(false);
+    return box;
+}
+
+// The finish action's first sheet: CPF on the receipt and a receipt e-mail.
+class CpfEmailSheet : public QWidget {
+public:
+    CpfEmailSheet() {
+        setObjectName(QStringLiteral("cpfEmailSheet"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 10, 24, 20);
+        layout->setSpacing(14);
+        layout->addWidget(handle(this), 0, Qt::AlignHCenter);
+        auto* header = new QHBoxLayout;
+        header->addWidget(iconLabel(QStringLiteral("receipt_long"), kGreen, 32, this));
+        auto* titles = new QVBoxLayout;
+        titles->addWidget(plainLabel(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size: 22px; font-weight: 700; color: #212121;"), this));
+        titles->addWidget(plainLabel(QStringLiteral("Configure os detalhes da venda"), QStringLiteral("color: #757575;"), this));
+        header->addLayout(titles, 1);
+        auto* close = new QPushButton(this);
+        close->setObjectName(QStringLiteral("cpfEmailClose"));
+        close->setToolTip(QStringLiteral("Fechar"));
+        close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61)));
+        close->setFixedSize(36, 36);
+        close->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: none; border-radius: 18px; }"
+                                            "QPushButton:focus { border: 2px solid #757575; }"));
+        connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+        header->addWidget(close, 0, Qt::AlignTop);
+        layout->addLayout(header);
+
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* body = new QWidget(scroll);
+        body->setObjectName(QStringLiteral("cpfEmailBody"));
+        body->setStyleSheet(QStringLiteral("#cpfEmailBody { background: white; }"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+        auto* bodyLayout = new QVBoxLayout(body);
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        bodyLayout->setSpacing(14);
+        m_cpf = optionBox(QStringLiteral("cpf"), QStringLiteral("badge"), QStringLiteral("CPF na Nota Fiscal"),
+                          QStringLiteral("Incluir CPF do cliente na nota fiscal?"), QStringLiteral("Sim, incluir CPF na nota"),
+                          QStringLiteral("CPF do cliente"), QStringLiteral("000.000.000-00"), body);
+        m_cpf.field->setInputMethodHints(Qt::ImhDigitsOnly);
+        m_email = optionBox(QStringLiteral("email"), QStringLiteral("email"), QStringLiteral("Comprovante por Email"),
+                            QStringLiteral("Enviar comprovante de venda por email?"), QStringLiteral("Sim, enviar por email"),
+                            QStringLiteral("Email do cliente"), QStringLiteral("cliente@exemplo.com"), body);
+        m_email.field->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+        bodyLayout->addWidget(m_cpf.frame);
+        bodyLayout->addWidget(m_email.frame);
+        bodyLayout->addStretch();
+        scroll->setWidget(body);
+        layout->addWidget(scroll, 1);
+
+        auto* footer = new QHBoxLayout;
+        auto* cancel = button(QStringLiteral("Cancelar"), false, QStringLiteral("cpfEmailCancel"), this);
+        connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+        auto* go = button(QStringLiteral("Continuar"), true, QStringLiteral("cpfEmailContinue"), this);
+        go->setIcon(AppIcons::icon(QStringLiteral("arrow_forward"), Qt::white));
+        go->setLayoutDirection(Qt::RightToLeft);
+        connect(go, &QPushButton::clicked, this, [this] { submit(); });
+        footer->addWidget(cancel, 1);
+        footer->addWidget(go, 2);
+        layout->addLayout(footer);
+        for (QLineEdit* field : {m_cpf.field, m_email.field})
+            connect(field, &QLineEdit::returnPressed, this, [this] { submit(); });
+    }
+
+private:
+    void submit() {
+        if (const auto problem = ScreenCheckoutUi::checkCustomerDetails(m_cpf.tick->isChecked(), m_cpf.field->text(),
+                                                                         m_email.tick->isChecked(), m_email.field->text())) {
+            showErrorMessage(this, *problem);
+            return;
+        }
+        QVariantMap result{{QStringLiteral("proceed"), true}};
+        if (m_cpf.tick->isChecked()) result.insert(QStringLiteral("cpf"), digitsOf(m_cpf.field->text()));
+        if (m_email.tick->isChecked()) result.insert(QStringLiteral("email"), m_email.field->text().trimmed());
+        closeWithResult(this, result);
+    }
+
+    OptionBox m_cpf{};
+    OptionBox m_email{};
+};
+
+QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label, const QString& value,
+                 const QString& name, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1 { background: #FAFAFA; border: 1px solid #EEEEEE; border-radius: 12px; }").arg(name));
+    auto* layout = new QHBoxLayout(card);
+    auto* tile = new QLabel(card);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(AppIcons::pixmap(icon, colour, 22, parent->devicePixelRatioF()));
+    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px; border: none;")
+                            .arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+    layout->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(plainLabel(label, QStringLiteral("color: #9E9E9E; font-size: 12px; border: none;"), card));
+    auto* v = plainLabel(value, QStringLiteral("color: #212121; font-size: 16px; font-weight: 700; border: none;"), card);
+    v->setObjectName(name + QStringLiteral("Value"));
+    texts->addWidget(v);
+    layout->addLayout(texts, 1);
+    return card;
+}
+
+// What the receipt card says for the request's outcome so far.
+void showReceipt(QFrame* card, const QString& email, ReceiptDelivery* receipt) {
+    auto* title = card->findChild<QLabel*>(QStringLiteral("receiptTitle"));
+    auto* value = card->findChild<QLabel*>(QStringLiteral("receiptCardValue"));
+    QString heading = QStringLiteral("Enviando comprovante...");
+    if (receipt) {
+        switch (receipt->state()) {
+            case ReceiptDelivery::State::Sending: break;
+            case ReceiptDelivery::State::Sent: heading = QStringLiteral("Comprovante Enviado"); break;
+            case ReceiptDelivery::State::NotConfirmed: heading = QStringLiteral("Envio do comprovante não confirmado"); break;
+            case ReceiptDelivery::State::Failed: heading = QStringLiteral("Comprovante não enviado"); break;
+        }
+    }
+    if (title) title->setText(heading);
+    if (value) value->setText(QFontMetrics(value->font()).elidedText(email, Qt::ElideRight, 360));
+}
+
+}  // namespace
+
+ScreenCheckoutUi::ScreenCheckoutUi(QWidget* screen) : QObject(screen), m_screen(screen) {
+    setObjectName(QStringLiteral("screenCheckoutUi"));
+}
+
+std::optional<QString> ScreenCheckoutUi::checkCustomerDetails(bool cpfTicked, const QString& cpf, bool emailTicked,
+                                                              const QString& email) {
+    if (cpfTicked && !cpf.isEmpty() && digitsOf(cpf).size() != 11) return QStringLiteral("CPF deve ter 11 dígitos");
+    static const QRegularExpression pattern(QStringLiteral("^[\\w\\-\\.]+@([\\w-]+\\.)+[\\w-]{2,4}$"));
+    if (emailTicked && !email.isEmpty() && !pattern.match(email).hasMatch()) return QStringLiteral("Email inválido");
+    return std::nullopt;
+}
+
+QString ScreenCheckoutUi::_formatDateTime(const QDateTime& when) {
+    return when.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + when.toString(QStringLiteral("HH:mm"));
+}
+
+QCoro::Task<std::optional<CustomerDetails>> ScreenCheckoutUi::showCpfEmailDialog() {
+    if (!m_screen) co_return std::nullopt;
+    BottomSheetOptions options;
+    options.objectName = QStringLiteral("cpfEmailSheetRoute");
+    options.maxHeightFraction = 0.85;
+    options.initialHeightFraction = 0.85;
+    options.minHeightFraction = 0.85;
+    const std::optional<QVariantMap> result =
+        co_await showModalBottomSheet<QVariantMap>(new CpfEmailSheet, options, m_screen);
+    if (!result) co_return std::nullopt;
+    CustomerDetails details;
+    if (result->contains(QStringLiteral("cpf"))) details.cpf = result->value(QStringLiteral("cpf")).toString();
+    if (result->contains(QStringLiteral("email"))) details.email = result->value(QStringLiteral("email")).toString();
+    details.proceed = result->value(QStringLiteral("proceed")).toBool();
+    co_return details;
+}
+
+QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::showPaymentMethodDialog(double total) {
+    if (!m_screen) co_return std::nullopt;
+    const std::optional<QVariantMap> result = co_await ::showPaymentMethodDialog(total, m_screen);
+    if (!result) co_return std::nullopt;
+    PaymentChoice choice;
+    choice.hasMultiple = result->value(QStringLiteral("has_multiple")).toBool();
+    choice.totalAmount = result->value(QStringLiteral("total_amount")).toDouble();
+    for (const QVariant& v : result->value(QStringLiteral("payments")).toList()) {
+        const QVariantMap m = v.toMap();
+        ChosenPayment p;
+        p.method = m.value(QStringLiteral("method")).toString();
+        p.amount = m.value(QStringLiteral("amount")).toDouble();
+        if (m.contains(QStringLiteral("amount_paid"))) p.amountPaid = m.value(QStringLiteral("amount_paid")).toDouble();
+        if (m.contains(QStringLiteral("change"))) p.change = m.value(QStringLiteral("change")).toDouble();
+        choice.payments.append(p);
+    }
+    co_return choice;
+}
+
+QCoro::Task<std::optional<ProviderApproval>> ScreenCheckoutUi::processMercadoPagoPayment(ProviderRequest request) {
+    if (!m_screen) co_return std::nullopt;
+    co_return co_await MercadoPagoPaymentScreen::open(std::move(request), m_screen);
+}
+
+void ScreenCheckoutUi::showMessage(const QString& text, Tone tone, int durationMs) {
+    if (!m_screen || !isStillShown(m_screen)) return;
+    switch (tone) {
+        case Tone::Success: showSuccessMessage(m_screen, text, durationMs); break;
+        case Tone::Error: showErrorMessage(m_screen, text, durationMs); break;
+        case Tone::Warning: showWarningMessage(m_screen, text, durationMs); break;
+        case Tone::Plain: showSnackBar(m_screen, text, QColor(), durationMs); break;
+    }
+}
+
+void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
+                                               double finalAmount, ReceiptDelivery* receipt) {
+    if (!m_screen || !isStillShown(m_screen)) return;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("saleCompletedSheet"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 20);
+    auto* header = new QFrame(sheet);
+    header->setObjectName(QStringLiteral("saleCompletedHeader"));
+    header->setStyleSheet(QStringLiteral("#saleCompletedHeader { background: %1; border-top-left-radius: 20px; "
+                                         "border-top-right-radius: 20px; }").arg(kGreen.name()));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(24, 10, 24, 20);
+    headerLayout->addWidget(handle(header), 0, Qt::AlignHCenter);
+    headerLayout->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 56, header), 0, Qt::AlignHCenter);
+    headerLayout->addWidget(plainLabel(QStringLiteral("Venda Finalizada!"), QStringLiteral("color: white; font-size: 24px; font-weight: 800;"), header), 0, Qt::AlignHCenter);
+    headerLayout->addWidget(plainLabel(QStringLiteral("Transação concluída com sucesso"), QStringLiteral("color: white;"), header), 0, Qt::AlignHCenter);
+    layout->addWidget(header);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 16, 24, 0);
+    body->setSpacing(12);
+    if (!data) {
+        auto* done = plainLabel(QStringLiteral("Venda processada com sucesso!"), QStringLiteral("font-size: 16px; color: #424242;"), sheet);
+        done->setObjectName(QStringLiteral("saleProcessedText"));
+        body->addWidget(done, 0, Qt::AlignHCenter);
+    } else {
+        const OrderedJson sale = data->value(u"sale");
+        const OrderedJson id = sale.value(u"id");
+        const QString idText = id.isInteger() ? QString::number(id.toInteger())
+                               : id.isString() ? id.toString()
+                                               : QStringLiteral("N/A");
+        body->addWidget(infoCard(kGreen, QStringLiteral("receipt"), QStringLiteral("ID da Venda"), QStringLiteral("#") + idText,
+                                 QStringLiteral("saleIdCard"), sheet));
+        auto* total = infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"), money::formatCurrency(finalAmount),
+                               QStringLiteral("saleTotalCard"), sheet);
+        total->setStyleSheet(QStringLiteral("#saleTotalCard { background: rgba(0,200,83,0.08); border: 2px solid %1; border-radius: 12px; }").arg(kGreen.name()));
+        body->addWidget(total);
+        body->addWidget(infoCard(QColor(0x21, 0x96, 0xF3), QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
+                                 _formatDateTime(QDateTime::currentDateTime()), QStringLiteral("saleTimeCard"), sheet));
+        if (email && !email->isEmpty()) {
+            QFrame* card = infoCard(QColor(0x9C, 0x27, 0xB0), QStringLiteral("email"), QString(), *email,
+                                    QStringLiteral("receiptCard"), sheet);
+            // The card's small label tells how the request went, as it goes.
+            if (auto* small = card->findChildren<QLabel*>().value(1)) small->setObjectName(QStringLiteral("receiptTitle"));
+            body->addWidget(card);
+            showReceipt(card, *email, receipt);
+            if (receipt)
+                QObject::connect(receipt, &ReceiptDelivery::changed, card, [card, e = *email, receipt] { showReceipt(card, e, receipt); });
+        }
+    }
+    body->addStretch();
+    auto* ok = button(QStringLiteral("OK"), true, QStringLiteral("saleCompletedOk"), sheet);
+    QObject::connect(ok, &QPushButton::clicked, sheet, [sheet] { closeWithTrue(sheet); });
+    body->addWidget(ok);
+    layout->addLayout(body, 1);
+    BottomSheetOptions options;
+    options.objectName = QStringLiteral("saleCompletedSheetRoute");
+    options.barrierDismissible = false;
+    options.maxHeightFraction = 0.85;
+    options.initialHeightFraction = 0.85;
+    options.minHeightFraction = 0.85;
+    openModalBottomSheet(sheet, options, m_screen);
+}
+
+void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
+    if (!m_screen || !isStillShown(m_screen)) return;
+    const OrderedJson sale = data.value(u"sale");
+    auto number = [](const OrderedJson& v) {
+        if (v.isNumber()) return v.toDouble();
+        bool ok = false;
+        const double x = v.toString().trimmed().toDouble(&ok);
+        return ok ? x : 0.0;
+    };
+    const OrderedJson name = sale.value(u"customer_name");
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("fiadoCompletedDialog"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(12);
+    auto* title = new QHBoxLayout;
+    title->addWidget(iconLabel(QStringLiteral("payment"), AppTheme::successGreen, 28, content));
+    title->addWidget(plainLabel(QStringLiteral("Venda Fiada Salva"), QStringLiteral("font-size: 20px; font-weight: 700;"), content), 1);
+    layout->addLayout(title);
+    layout->addWidget(plainLabel(QStringLiteral("A venda fiada foi registrada com sucesso!"), QString(), content));
+    auto* box = new QFrame(content);
+    box->setObjectName(QStringLiteral("fiadoDetails"));
+    box->setStyleSheet(QStringLiteral("#fiadoDetails { background: #E3F2FD; border-radius: 8px; }"));
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"), QStringLiteral("font-weight: 700;"), box));
+    const QStringList lines{
+        QStringLiteral("Cliente: ") + (name.isString() ? name.toString() : QStringLiteral("N/A")),
+        QStringLiteral("Valor: R$ ") + QString::number(number(sale.value(u"final_amount")), 'f', 2),
+        QStringLiteral("Crédito Restante: R$ ") +
+            QString::number(number(data.value(u"customer_credit").value(u"available_credit")), 'f', 2)};
+    for (int i = 0; i < lines.size(); ++i) {
+        auto* l = plainLabel(lines[i], QString(), box);
+        l->setObjectName(QStringLiteral("fiadoLine%1").arg(i));
+        boxLayout->addWidget(l);
+    }
+    layout->addWidget(box);
+    layout->addWidget(plainLabel(QStringLiteral("O estoque será baixado quando a venda for quitada."),
+                                 QStringLiteral("color: #9E9E9E; font-size: 12px;"), content));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* ok = createDialogButton(QStringLiteral("OK"), DialogButtonStyle::Text, QColor(), content);
+    ok->setObjectName(QStringLiteral("fiadoCompletedOk"));
+    QObject::connect(ok, &QPushButton::clicked, content, [content] { closeWithTrue(content); });
+    row->addWidget(ok);
+    layout->addLayout(row);
+    DialogOptions options;
+    options.objectName = QStringLiteral("fiadoCompletedRoute");
+    options.barrierDismissible = false;
+    openDialog(content, options, m_screen);
+}
+
+void startFinalizeSale(QWidget* screen) {
+    auto* ui = screen->findChild<ScreenCheckoutUi*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!ui) ui = new ScreenCheckoutUi(screen);
+    // Not awaited: the flow runs to its end by itself and reports its own failures.
+    [](SaleCheckoutContext context) -> QCoro::Task<> {
+        try {
+            co_await SaleCheckout::finalizeSale(std::move(context));
+        } catch (...) {
+            qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:" << exceptionText(std::current_exception());
+        }
+    }(SaleCheckout::appContext(screen, ui));
+}

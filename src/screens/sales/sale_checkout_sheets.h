@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "providers/sale_checkout.h"
+
+class QWidget;
+
+// The point-of-sale screen's side of finishing a sale: the CPF and e-mail
+// sheet, the payment sheet, the provider page, the messages and the
+// completed sheets, all over `screen`. A child of the screen.
+class ScreenCheckoutUi : public QObject, public CheckoutUi {
+    Q_OBJECT
+public:
+    explicit ScreenCheckoutUi(QWidget* screen);
+
+    QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override;
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) override;
+    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override;
+    void showMessage(const QString& text, Tone tone, int durationMs) override;
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email, double finalAmount,
+                                 ReceiptDelivery* receipt) override;
+    void showFiadoSaleCompletedDialog(OrderedJson data) override;
+
+    // The CPF and e-mail sheet's checks: the first failing message, or none.
+    static std::optional<QString> checkCustomerDetails(bool cpfTicked, const QString& cpf, bool emailTicked,
+                                                       const QString& email);
+    // "05/03/2025 às 09:07".
+    static QString _formatDateTime(const QDateTime& when);
+
+private:
+    QPointer<QWidget> m_screen;
+};
+
+// Starts the finish action of the point-of-sale screen `screen` without waiting.
+void startFinalizeSale(QWidget* screen);

@@ -1,0 +1,517 @@
+#include "screens/sales/sales_history_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QAction>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include "models/sale_history_item.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sale_resume.h"
+#include "providers/sales_history_model.h"
+#include "providers/sales_history_text.h"
+#include "providers/sales_provider.h"
+#include "screens/common/page_context.h"
+#include "screens/sales/sale_invoice_screen.h"
+#include "screens/sales/sales_history_filter_sheet.h"
+#include "screens/sales/sales_section_tabs.h"
+#include "services/api_service.h"
+#include "utils/app_exception.h"
+#include "utils/money.h"
+#include "utils/ordered_json.h"
+#include "utils/outcome.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/date_range_picker.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/windows_custom_header.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const char* kTag = "[SALES_HISTORY]";
+
+// Runs a task nobody waits for; it keeps its failures to itself.
+void startDetached(QCoro::Task<> task) {
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(std::move(t));
+        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
+    };
+    auto running = run(std::move(task));
+    Q_UNUSED(running);
+}
+
+// A centred icon over a text, with an optional button under them.
+QWidget* centredState(const QString& objectName, const QString& icon, const QColor& colour,
+                      QLabel** text, QPushButton** button, const QString& buttonText) {
+    auto* page = new QWidget;
+    page->setObjectName(objectName);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(iconLabel(icon, colour, 64, page), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    *text = plainLabel(QString(), QStringLiteral("font-size: 16px; color: #616161;"), page);
+    (*text)->setAlignment(Qt::AlignCenter);
+    (*text)->setWordWrap(true);
+    column->addWidget(*text);
+    if (button) {
+        column->addSpacing(16);
+        *button = new QPushButton(buttonText, page);
+        (*button)->setCursor(Qt::PointingHandCursor);
+        (*button)->setMinimumHeight(40);
+        (*button)->setStyleSheet(QStringLiteral(
+            "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+            " padding: 8px 24px; font-weight: 600; }"
+            "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        column->addWidget(*button, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+// A removable chip of the active filters bar.
+QToolButton* filterChip(const QString& objectName, const QString& text, QWidget* parent) {
+    auto* chip = new QToolButton(parent);
+    chip->setObjectName(objectName);
+    chip->setText(text);
+    chip->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x2E, 0x7D, 0x32), 16));
+    chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    chip->setLayoutDirection(Qt::RightToLeft);  // the × after the text
+    chip->setToolTip(QStringLiteral("Remover filtro"));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #E8F5E9; color: #2E7D32; border: 1px solid #A5D6A7;"
+        " border-radius: 14px; padding: 4px 10px; font-size: 13px; }"
+        "QToolButton:focus { border: 2px solid #00C853; }"));
+    return chip;
+}
+
+const QString kDayMonth = QStringLiteral("dd/MM");
+
+}  // namespace
+
+SalesHistoryScreen::SalesHistoryScreen(QWidget* parent)
+    : QWidget(parent), m_model(new SalesHistoryModel(this)) {
+    setObjectName(QStringLiteral("salesHistoryScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#salesHistoryScreen { background: #F5F5F5; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _buildAppBar();
+    layout->addWidget(m_header);
+    layout->addWidget(_buildSearchBar());
+    m_filtersBar = _buildFiltersBar();
+    layout->addWidget(m_filtersBar);
+    layout->addWidget(_buildBody(), 1);
+
+    connect(m_model, &SalesHistoryModel::stateChanged, this, &SalesHistoryScreen::_redraw);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SalesHistoryScreen::_redraw);
+    _redraw();
+    QPointer<SalesHistoryScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) startDetached(self->_loadSales());
+    });
+}
+
+SalesHistoryScreen::~SalesHistoryScreen() = default;
+
+void SalesHistoryScreen::_buildAppBar() {
+    m_header = new WindowsCustomHeader(this);
+    m_header->setTitleText(QStringLiteral("Histórico de Vendas"));
+    sales_pages::installSectionTabs(m_header);
+    auto* filters = new HeaderActionButton(QStringLiteral("filter_list"), QStringLiteral("Filtros"));
+    filters->setObjectName(QStringLiteral("salesFiltersAction"));
+    connect(filters, &QAbstractButton::clicked, this, [this] { startDetached(_showFiltersDialog()); });
+    auto* refresh = new HeaderActionButton(QStringLiteral("refresh"), QStringLiteral("Atualizar"));
+    refresh->setObjectName(QStringLiteral("salesRefreshAction"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] { startDetached(_loadSales()); });
+    m_header->setActions({filters, refresh});
+}
+
+QWidget* SalesHistoryScreen::_buildSearchBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("salesSearchBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#salesSearchBar { background: white; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 12, 16, 12);
+    _searchController = new QLineEdit(bar);
+    _searchController->setObjectName(QStringLiteral("salesSearchField"));
+    _searchController->setPlaceholderText(QStringLiteral("Buscar por cliente, ID da venda..."));
+    _searchController->setFixedHeight(44);
+    _searchController->addAction(
+        AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20),
+        QLineEdit::LeadingPosition);
+    _searchController->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 8px; padding: 0 8px;"
+        " background: #FAFAFA; font-size: 14px; }"
+        "QLineEdit:focus { border: 2px solid #00C853; background: white; }"));
+    connect(_searchController, &QLineEdit::returnPressed, this, &SalesHistoryScreen::_submitSearch);
+    connect(_searchController, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_clearSearch->setVisible(!text.isEmpty()); });
+
+    // The × at the field's end empties the search and loads again.
+    m_clearSearch = _searchController->addAction(
+        AppIcons::icon(QStringLiteral("close"), QColor(0x75, 0x75, 0x75), 18),
+        QLineEdit::TrailingPosition);
+    m_clearSearch->setObjectName(QStringLiteral("salesSearchClear"));
+    m_clearSearch->setToolTip(QStringLiteral("Limpar busca"));
+    m_clearSearch->setVisible(false);
+    connect(m_clearSearch, &QAction::triggered, this, [this] {
+        _searchController->clear();
+        m_model->setSearch(QString());
+        startDetached(_loadSales());
+    });
+    row->addWidget(_searchController, 1);
+    return bar;
+}
+
+QWidget* SalesHistoryScreen::_buildFiltersBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("salesActiveFilters"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#salesActiveFilters { background: #F1F8E9; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(8);
+    row->addWidget(plainLabel(QStringLiteral("Filtros ativos: "),
+                              QStringLiteral("font-size: 13px; font-weight: 600; color: #424242;"), bar));
+    auto* scroller = new QScrollArea(bar);
+    scroller->setObjectName(QStringLiteral("salesFilterChipsScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setFixedHeight(40);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_chips = new QWidget;
+    m_chips->setObjectName(QStringLiteral("salesFilterChips"));
+    m_chips->setStyleSheet(QStringLiteral("#salesFilterChips { background: transparent; }"));
+    auto* chipsRow = new QHBoxLayout(m_chips);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->setSpacing(8);
+    chipsRow->addStretch(1);
+    scroller->setWidget(m_chips);
+    row->addWidget(scroller, 1);
+    auto* clearAll = new QPushButton(QStringLiteral("Limpar todos"), bar);
+    clearAll->setObjectName(QStringLiteral("salesClearAllFilters"));
+    clearAll->setCursor(Qt::PointingHandCursor);
+    clearAll->setFlat(true);
+    clearAll->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #D32F2F; font-weight: 600; border: none; padding: 4px 8px; }"
+        "QPushButton:focus { border: 2px solid #D32F2F; border-radius: 6px; }"));
+    connect(clearAll, &QPushButton::clicked, this, &SalesHistoryScreen::_clearFilters);
+    row->addWidget(clearAll);
+    return bar;
+}
+
+QWidget* SalesHistoryScreen::_buildBody() {
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("salesHistoryBody"));
+    m_loading = new LoadingWidget;
+    m_loading->setObjectName(QStringLiteral("salesHistoryLoading"));
+    m_body->addWidget(m_loading);
+
+    QPushButton* retry = nullptr;
+    m_error = centredState(QStringLiteral("salesHistoryError"), QStringLiteral("error_outline"),
+                           QColor(0xE5, 0x39, 0x35), &m_errorText, &retry,
+                           QStringLiteral("Tentar novamente"));
+    m_errorText->setObjectName(QStringLiteral("salesHistoryErrorText"));
+    retry->setObjectName(QStringLiteral("salesHistoryRetry"));
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadSales()); });
+    m_body->addWidget(m_error);
+
+    QLabel* emptyText = nullptr;
+    m_empty = centredState(QStringLiteral("salesHistoryEmpty"), QStringLiteral("receipt_long"),
+                           QColor(0xBD, 0xBD, 0xBD), &emptyText, nullptr, QString());
+    emptyText->setText(QStringLiteral("Nenhuma venda encontrada"));
+    m_body->addWidget(m_empty);
+
+    auto* tableBox = new QWidget;
+    tableBox->setObjectName(QStringLiteral("salesTableBox"));
+    auto* boxLayout = new QVBoxLayout(tableBox);
+    boxLayout->setContentsMargins(16, 16, 16, 16);
+    m_table = new SalesHistoryTable(tableBox);
+    m_table->setModel(m_model);
+    m_table->setStyleSheet(QStringLiteral("#salesTable { border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    connect(m_table, &SalesHistoryTable::actionTriggered, this, &SalesHistoryScreen::_onAction);
+    connect(m_table, &SalesHistoryTable::endReached, this, &SalesHistoryScreen::_loadMoreSales);
+    boxLayout->addWidget(m_table);
+    m_body->addWidget(tableBox);
+    return m_body;
+}
+
+void SalesHistoryScreen::_redraw() {
+    QWidget* shown = nullptr;
+    if (m_model->isLoading() && m_model->saleCount() == 0)
+        shown = m_loading;
+    else if (m_model->hasFailed())
+        shown = m_error;
+    else if (m_model->saleCount() > 0)
+        shown = m_table->parentWidget();
+    else
+        shown = m_empty;
+    m_errorText->setText(m_model->errorText());
+    if (m_body->currentWidget() != shown) m_body->setCurrentWidget(shown);
+    m_clearSearch->setVisible(!_searchController->text().isEmpty());
+    _redrawFilterChips();
+}
+
+void SalesHistoryScreen::_redrawFilterChips() {
+    const SalesHistoryQuery& query = m_model->query();
+    m_filtersBar->setVisible(query.hasFilters());
+    auto* row = static_cast<QHBoxLayout*>(m_chips->layout());
+    while (row->count() > 1) {
+        QLayoutItem* item = row->takeAt(0);
+        if (QWidget* chip = item->widget()) chip->deleteLater();
+        delete item;
+    }
+    int at = 0;
+    if (!query.status.isEmpty()) {
+        QToolButton* chip = filterChip(QStringLiteral("salesStatusChip"),
+                                       sale_status::text(query.status), m_chips);
+        connect(chip, &QToolButton::clicked, this, [this] {
+            m_model->setStatus(QString());
+            startDetached(_loadSales());
+        });
+        row->insertWidget(at++, chip);
+    }
+    if (query.periodStart && query.periodEnd) {
+        QToolButton* chip = filterChip(QStringLiteral("salesPeriodChip"),
+                                       query.periodStart->toString(kDayMonth) + QStringLiteral(" - ") +
+                                           query.periodEnd->toString(kDayMonth),
+                                       m_chips);
+        connect(chip, &QToolButton::clicked, this, [this] {
+            m_model->setPeriod(std::nullopt, std::nullopt);
+            startDetached(_loadSales());
+        });
+        row->insertWidget(at++, chip);
+    }
+    if (!query.search.isEmpty()) {
+        QToolButton* chip = filterChip(QStringLiteral("salesSearchChip"),
+                                       QLatin1Char('"') + query.search + QLatin1Char('"'), m_chips);
+        connect(chip, &QToolButton::clicked, this, [this] {
+            _searchController->clear();
+            m_model->setSearch(QString());
+            startDetached(_loadSales());
+        });
+        row->insertWidget(at++, chip);
+    }
+}
+
+void SalesHistoryScreen::_submitSearch() {
+    // The text goes out as typed, blanks included.
+    m_model->setSearch(_searchController->text());
+    startDetached(_loadSales());
+}
+
+QCoro::Task<> SalesHistoryScreen::_loadSales(bool loadMore) {
+    if (!loadMore) m_table->scrollToTop();
+    co_await m_model->loadSales(loadMore);
+}
+
+void SalesHistoryScreen::_loadMoreSales() { m_model->loadMoreSales(); }
+
+QCoro::Task<> SalesHistoryScreen::_showFiltersDialog() {
+    QPointer<SalesHistoryScreen> self(this);
+    const auto choice = co_await SalesHistoryFilterSheet::show(m_model, this);
+    if (!self || !isStillShown(self) || !choice) co_return;
+    switch (*choice) {
+        case SalesHistoryFilterSheet::Choice::Apply: self->_applyFilters(); break;
+        case SalesHistoryFilterSheet::Choice::Clear: self->_clearFilters(); break;
+        case SalesHistoryFilterSheet::Choice::PickPeriod: co_await self->_selectDateRange(); break;
+    }
+}
+
+void SalesHistoryScreen::_applyFilters() { startDetached(_loadSales()); }
+
+void SalesHistoryScreen::_clearFilters() {
+    m_model->clearFilters();
+    _searchController->clear();
+    startDetached(_loadSales());
+}
+
+QCoro::Task<> SalesHistoryScreen::_selectDateRange() {
+    QPointer<SalesHistoryScreen> self(this);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate first = now.addSecs(-31'536'000).date();
+    const QDate last = now.date();
+    std::optional<DateRange> initial;
+    const SalesHistoryQuery& query = m_model->query();
+    if (query.periodStart && query.periodEnd) initial = DateRange{*query.periodStart, *query.periodEnd};
+    const std::optional<DateRange> range = co_await showDateRangePicker(this, initial, first, last);
+    if (!self || !isStillShown(self) || !range) co_return;
+    self->m_model->setPeriod(range->first, range->second);
+    co_await self->_loadSales();
+}
+
+void SalesHistoryScreen::_onAction(int row, SalesHistoryTable::Action action) {
+    if (row < 0 || row >= m_model->saleCount()) return;
+    std::shared_ptr<const SaleHistoryItem> sale = m_model->saleAt(row);
+    switch (action) {
+        case SalesHistoryTable::Action::Details: _showSaleDetails(sale); break;
+        case SalesHistoryTable::Action::Cancel: startDetached(_cancelSale(sale)); break;
+        case SalesHistoryTable::Action::Resume: startDetached(_resumeSale(sale)); break;
+        case SalesHistoryTable::Action::Delete: startDetached(_deleteSale(sale)); break;
+    }
+}
+
+DialogRoute* SalesHistoryScreen::_showProgress() {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("salesProgress"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->addWidget(new CircularProgressIndicator(40, 4, QColor(), content), 0, Qt::AlignCenter);
+    DialogOptions options;
+    options.objectName = QStringLiteral("salesProgressDialog");
+    options.barrierDismissible = false;
+    options.minWidth = 120;
+    options.maxWidth = 160;
+    return openDialog(content, options, this);
+}
+
+void SalesHistoryScreen::_showSaleDetails(std::shared_ptr<const SaleHistoryItem> sale) {
+    Navigator* navigator = navigatorOf(this);
+    if (!navigator) return;
+    auto pushed = navigator->push(new SaleInvoiceScreen(std::move(sale)));
+    Q_UNUSED(pushed);  // nothing waits for the receipt
+}
+
+QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryItem> sale) {
+    QPointer<SalesHistoryScreen> self(this);
+    const QString id = QString::number(sale->id);
+    const std::optional<bool> confirmed = co_await showConfirmationDialog(
+        QStringLiteral("Cancelar Venda"),
+        QStringLiteral("Deseja realmente cancelar a venda #") + id +
+            QStringLiteral("?\n\nEsta ação não pode ser desfeita."),
+        QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), AppTheme::failureRed, this);
+    if (!self || !isStillShown(self) || confirmed != true) co_return;
+
+    QPointer<DialogRoute> progress = self->_showProgress();
+    const Outcome<bool> cancelled = co_await attempt(ApiService::cancelSale(sale->id));
+    if (progress) progress->close();
+    if (!self || !isStillShown(self)) co_return;
+    if (!cancelled.ok()) {
+        showErrorMessage(self, QStringLiteral("Erro ao cancelar venda: ") + cancelled.error());
+        co_return;
+    }
+    // The backend put the sale's quantities back into stock.
+    const Outcome<void> reloaded =
+        co_await attempt(provider<ProductsProvider>()->loadProducts(true));
+    if (!self || !isStillShown(self)) co_return;
+    if (!reloaded.ok()) {
+        showErrorMessage(self, QStringLiteral("Erro ao cancelar venda: ") + reloaded.error());
+        co_return;
+    }
+    showSuccessMessage(self, QStringLiteral("Venda #") + id +
+                                 QStringLiteral(" cancelada com sucesso! Estoque restaurado."));
+    co_await self->_loadSales();
+}
+
+QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryItem> sale) {
+    QPointer<SalesHistoryScreen> self(this);
+    const QString id = QString::number(sale->id);
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("Excluir Venda");
+    spec.message = QStringLiteral("Deseja realmente excluir a venda #") + id + QLatin1Char('?');
+    spec.actions = {{QStringLiteral("Cancelar"), QVariant(false), DialogButtonStyle::Text,
+                     QColor(0x61, 0x61, 0x61), {}},
+                    {QStringLiteral("Sim, Excluir"), QVariant(true), DialogButtonStyle::Filled,
+                     AppTheme::failureRed, {}}};
+    QWidget* content = createAlertDialogContent(spec);
+    QLabel* warning = plainLabel(
+        QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e "
+                       "não pode ser desfeita!"),
+        QStringLiteral("font-size: 14px; font-weight: 700; color: #D32F2F;"), content);
+    warning->setObjectName(QStringLiteral("deleteSaleWarning"));
+    warning->setWordWrap(true);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(content->layout())) layout->insertWidget(2, warning);
+    const std::optional<bool> confirmed =
+        co_await showAppDialog<bool>(content, DialogOptions(), this);
+    if (!self || !isStillShown(self) || confirmed != true) co_return;
+
+    QPointer<DialogRoute> progress = self->_showProgress();
+    const Outcome<bool> deleted = co_await attempt(ApiService::deleteSale(sale->id));
+    if (progress) progress->close();
+    if (!self || !isStillShown(self)) co_return;
+    if (!deleted.ok()) {
+        SnackBarOptions options;
+        options.backgroundColour = AppTheme::failureRed;
+        options.action = SnackBarAction{QStringLiteral("Tentar Novamente"), [self, sale] {
+                                            if (self) startDetached(self->_deleteSale(sale));
+                                        }};
+        if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
+            messenger->showSnackBar(sales_history_text::deleteFailureMessage(deleted.error()), options);
+        co_return;
+    }
+    showSuccessMessage(self, QStringLiteral("Venda #") + id + QStringLiteral(" excluída permanentemente!"));
+    co_await self->_loadSales();
+}
+
+QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryItem> sale) {
+    QPointer<SalesHistoryScreen> self(this);
+    QPointer<DialogRoute> progress = _showProgress();
+    const std::chrono::milliseconds delay = m_resumeDelay;
+    const Outcome<std::optional<OrderedJson>> fetched = co_await attempt(ApiService::getSale(sale->id));
+    if (progress) progress->close();
+    if (!self || !isStillShown(self)) co_return;
+
+    QString failure;
+    if (!fetched.ok()) {
+        failure = fetched.error();
+    } else {
+        const std::optional<OrderedJson>& data = fetched.value();
+        const OrderedJson* id = data && data->isObject() ? data->find(u"id") : nullptr;
+        if (!id || id->isNull())
+            failure = AppException(QStringLiteral("Dados da venda não encontrados ou inválidos")).toString();
+    }
+    if (!failure.isEmpty()) {
+        SnackBarOptions options;
+        options.backgroundColour = AppTheme::failureRed;
+        options.action = SnackBarAction{QStringLiteral("Tentar Novamente"), [self, sale] {
+                                            if (self) startDetached(self->_resumeSale(sale));
+                                        }};
+        if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
+            messenger->showSnackBar(sales_history_text::resumeFailureMessage(failure), options);
+        co_return;
+    }
+
+    co_await QCoro::sleepFor(delay);
+    if (!self || !isStillShown(self)) co_return;
+    // Every line is read and checked before the cart is touched: a sale that
+    // does not read leaves the cart as it was.
+    const Outcome<ResumedSale> resumed =
+        attemptNow([&] { return ResumedSale::fromJson(*fetched.value()); });
+    if (!resumed.ok()) {
+        showErrorMessage(self, QStringLiteral("Erro ao carregar venda: ") + resumed.error());
+        co_return;
+    }
+    SalesProvider* cart = provider<SalesProvider>();
+    replaceCart(*cart, resumed.value());
+    showSuccessMessage(self,
+                       QStringLiteral("Venda #") + resumed.value().idText +
+                           QStringLiteral(" carregada - R$ ") + money::formatDecimal(cart->finalAmount()),
+                       3000);
+    sales_pages::openMainWindow(self, 0);
+}
+
+void openSalesHistory(QWidget* context) {
+    Navigator* navigator = navigatorOf(context);
+    if (!navigator) return;
+    auto pushed = navigator->push(new SalesHistoryScreen());
+    Q_UNUSED(pushed);  // nothing waits for the history or acts when it closes
+}

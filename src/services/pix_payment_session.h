@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class MercadoPagoService;
+
+// One share of a sale paid by PIX through the payment provider: the PIX
+// payment created for it (its id and copy-and-paste code) and the checks of
+// its status. The provider page drives it; it holds no widget.
+//
+// A shown PIX is never simply dropped: before it is forgotten its status is
+// read once, so a customer who paid just before the seller gave up still has
+// the payment counted.
+class PixPaymentSession {
+public:
+    PixPaymentSession(MercadoPagoService& service, QString description, QString payerEmail,
+                      QString externalReference, double amount);
+
+    enum class Created { Ok, Failed, NoCode };
+    // Creates a new PIX payment (the one held, if any, is replaced).
+    QCoro::Task<Created> create();
+
+    enum class Status { Approved, Pending, Other, Failed, Mismatch };
+    struct Check {
+        Status status = Status::Failed;
+        QString providerStatus;  // the provider's "status" text
+    };
+    // Reads the status of the held payment. Approved only when the provider
+    // approved exactly this share of this sale.
+    QCoro::Task<Check> check();
+    // Checks the held payment once and forgets it; true when it turned out
+    // approved (the id is then kept in approvedPaymentId()).
+    QCoro::Task<bool> forget();
+
+    bool hasPayment() const { return !m_paymentId.isEmpty(); }
+    const QString& paymentId() const { return m_paymentId; }
+    const QString& pixCode() const { return m_pixCode; }
+    const QString& approvedPaymentId() const { return m_approvedId; }
+
+private:
+    MercadoPagoService& m_service;
+    QString m_description;
+    QString m_payerEmail;
+    QString m_externalReference;
+    double m_amount;
+    QString m_paymentId;
+    QString m_pixCode;
+    QString m_approvedId;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/payment_split.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class QVBoxLayout;
+
+// One payment method the sheet offers.
+struct PaymentMethodOption {
+    QString id;  // also the label shown and the result's "method"
+    QString name;
+    QString icon;
+    QString description;
+    QColor color;
+};
+
+// The payment sheet of a normal sale: the seller picks one or several
+// methods for `totalAmount`; a split is spread automatically and can be
+// typed over; cash asks the cash-received dialog. It closes with the map
+// {"payments": [{"method", "amount"[, "amount_paid", "change"]}...],
+//  "has_multiple", "total_amount"}, or without a value.
+class PaymentMethodDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaymentMethodDialog(double totalAmount, QWidget* parent = nullptr);
+
+    double totalAmount() const { return m_split.totalAmount(); }
+    const PaymentSplit& split() const { return m_split; }
+    static const QList<PaymentMethodOption>& paymentMethods();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Card {
+        QFrame* frame = nullptr;
+        QLabel* name = nullptr;
+        QLabel* check = nullptr;
+        QWidget* amountRow = nullptr;
+        QLineEdit* amount = nullptr;
+    };
+    void _togglePaymentMethod(const QString& id);
+    void _quickDistribute(const QString& mode);
+    void _updateAmount(const QString& id, const QString& text);
+    QCoro::Task<> _confirmPayment();
+    void _writeFields(const QString& except = {});
+    void _refresh();
+
+    double m_requestedTotal;
+    PaymentSplit m_split;
+    QHash<QString, Card> m_cards;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_multipleButton = nullptr;
+    QWidget* m_singleSummary = nullptr;
+    QLabel* m_singleTotal = nullptr;
+    QFrame* m_summary = nullptr;
+    QWidget* m_splitSummary = nullptr;
+    QLabel* m_paid = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
+    QWidget* m_quickRow = nullptr;
+    QPushButton* m_chipEqual = nullptr;
+    QPushButton* m_chipHalf = nullptr;
+    QPushButton* m_chipRound = nullptr;
+    QPushButton* m_confirm = nullptr;
+    bool m_confirming = false;
+};
+
+// The cash-received dialog: the cash due, the amount handed over, and the
+// change or what is missing. Closes with {"amount_paid", "change"} or no value.
+class CashAmountDialog : public QWidget {
+    Q_OBJECT
+public:
+    CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent = nullptr);
+    QLineEdit* amountField() const { return m_field; }
+    const CashAmount& cash() const { return m_cash; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void _onChanged(const QString& text);
+    void _confirm();
+
+    CashAmount m_cash;
+    QLineEdit* m_field = nullptr;
+    QFrame* m_panel = nullptr;
+    QLabel* m_panelTitle = nullptr;
+    QLabel* m_panelValue = nullptr;
+    QPushButton* m_confirmButton = nullptr;
+};
+
+// Opens the payment sheet over `context`'s window and waits for it.
+QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount, QWidget* context = nullptr);
+// Opens the cash-received dialog (a click outside does not close it).
+QCoro::Task<std::optional<QVariantMap>> showCashAmountDialog(double amount, bool isPartialPayment,
+                                                            QWidget* context = nullptr);

@@ -1,0 +1,656 @@
+// The customers section driven offscreen over the fake backend.
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <memory>
+
+#include "await_task.h"
+#include "providers/auth_provider.h"
+#include "providers/categories_provider.h"
+#include "providers/customer_list_model.h"
+#include "providers/financial_provider.h"
+#include "providers/grids_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "providers/stock_movements_provider.h"
+#include "providers/stock_notification_provider.h"
+#include "screens/customers/customer_card_view.h"
+#include "screens/customers/customer_form_screen.h"
+#include "screens/customers/customers_screen.h"
+#include "screens/home/home_screen.h"
+#include "services/api_service.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/navigator.h"
+#include "widgets/customer_sidebar.h"
+#include "window_fixture.h"
+
+using namespace ui_test;
+
+namespace {
+
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kOrange(0xFF, 0x98, 0x00);
+
+struct Person {
+    qint64 id;
+    QString name;
+    double debt = 0;
+    double limit = 0;
+};
+
+QJsonObject customerJson(const Person& p) {
+    return QJsonObject{{"id", p.id},
+                       {"company_id", 1},
+                       {"name", p.name},
+                       {"email", QStringLiteral("c%1@loja.com").arg(p.id)},
+                       {"phone", "11987654321"},
+                       {"document", "52998224725"},
+                       {"document_type", "cpf"},
+                       {"credit_limit", p.limit},
+                       {"pending_debt", p.debt},
+                       {"is_active", 1}};
+}
+
+QByteArray pageBody(const QList<Person>& people, const QJsonValue& totalPages) {
+    QJsonArray list;
+    for (const Person& p : people) list.append(customerJson(p));
+    QJsonObject pagination{{"current_page", 1}, {"per_page", 20}};
+    if (!totalPages.isUndefined()) pagination.insert("total_pages", totalPages);
+    return QJsonDocument(QJsonObject{{"success", true}, {"customers", list}, {"pagination", pagination}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// `count` customers named "Cliente 0001" ... in list order.
+QList<Person> people(int count, int from = 1) {
+    QList<Person> out;
+    for (int i = from; i < from + count; ++i)
+        out.append({i, QStringLiteral("Cliente %1").arg(i, 4, 10, QLatin1Char('0')), 0, 100});
+    return out;
+}
+
+int pageOf(const RecordedRequest& request) {
+    for (const auto& [key, value] : request.query())
+        if (key == QLatin1String("page")) return value.toInt();
+    return 0;
+}
+
+class Fixture : public WindowFixture {
+public:
+    Fixture() {
+        auto& registry = ProviderRegistry::instance();
+        registry.registerProvider<StockNotificationProvider>();
+        registry.registerProvider<FinancialProvider>();
+        registry.registerProvider<ProductsProvider>();
+        registry.registerProvider<CategoriesProvider>();
+        registry.registerProvider<GridsProvider>();
+        registry.registerProvider<SalesProvider>();
+        registry.registerProvider<StockMovementsProvider>();
+        User user;
+        user.id = 7;
+        user.name = QStringLiteral("Dona Maria");
+        user.email = QStringLiteral("dona@loja.com");
+        user.userType = QStringLiteral("owner");
+        user.companyId = 1;
+        auth()->setCurrentUser(user);
+        ApiService::setAuthToken(QStringLiteral("tok"));
+        // Pages of `all`, 20 each; whatever else the window asks gets a refusal.
+        backend().setFallback([this](const RecordedRequest& r) {
+            if (r.method == "GET" && r.path.endsWith(QLatin1String("/customers.php"))) {
+                const int page = std::max(1, pageOf(r));
+                if (failPages.contains(page)) return FakeReply::json(500, "{}");
+                FakeReply reply = FakeReply::json(200, pageBody(all.mid((page - 1) * 20, 20),
+                                                                (int(all.size()) + 19) / 20));
+                reply.delayMs = delays.value(page);
+                return reply;
+            }
+            return FakeReply::json(404, "{\"success\":false,\"message\":\"sem rota\"}");
+        });
+    }
+
+    FakeBackend& backend() { return session.backend; }
+
+    CustomersScreen* show(int width = AppWindow::kWidth) {
+        window->resize(width, AppWindow::kHeight);
+        screen = new CustomersScreen;
+        navigator()->setRoot(screen);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) qFatal("window not exposed");
+        return screen;
+    }
+    // Shows the section and waits for its first page.
+    CustomersScreen* showLoaded(int width = AppWindow::kWidth) {
+        show(width);
+        if (!QTest::qWaitFor([this] { return !pagesAsked().isEmpty() && !screen->isLoading(); }, 5000))
+            qFatal("first page never came");
+        return screen;
+    }
+
+    QList<int> pagesAsked() {
+        QList<int> pages;
+        for (const RecordedRequest& r : backend().requests())
+            if (r.method == "GET" && r.path.endsWith(QLatin1String("/customers.php"))) pages.append(pageOf(r));
+        return pages;
+    }
+
+    QString labelText(const QString& name) { return child<QLabel>(screen, name)->text(); }
+
+    QList<Person> all = people(50);
+    QSet<int> failPages;
+    QHash<int, int> delays;
+    CustomersScreen* screen = nullptr;
+};
+
+void scrollTo(CustomersScreen* screen, int value) {
+    screen->cardView()->verticalScrollBar()->setValue(value);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class TestCustomersScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpLook(); }
+
+    // --- paging ------------------------------------------------------------
+
+    void firstLoadShowsOnlyTheBusyItem() {
+        Fixture f;
+        f.delays.insert(1, 60000);
+        CustomersScreen* s = f.show();
+        QTRY_COMPARE(f.pagesAsked(), QList<int>{1});
+        QVERIFY(s->isLoading());
+        QCOMPARE(s->listModel()->rowCount(), 0);
+        QCOMPARE(s->cardView()->itemCount(), 1);  // the spinner alone
+        QVERIFY(s->cardView()->isBusyItemVisible());
+        QVERIFY(s->cardView()->isVisible());
+    }
+
+    void loadMoreWithin200PixelsOfTheEnd() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        QCOMPARE(s->listModel()->loadedCount(), 20);
+        QCOMPARE(f.backend().requests().first().rawQuery, QByteArray("page=1&limit=20"));
+        const int end = s->cardView()->verticalScrollBar()->maximum();
+        QVERIFY(end > 400);
+        scrollTo(s, end - 201);
+        QCOMPARE(f.pagesAsked(), QList<int>{1});
+        scrollTo(s, end - 200);
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2}));
+        QTRY_COMPARE(s->listModel()->loadedCount(), 40);
+        QCOMPARE(s->currentPage(), 2);
+        QVERIFY(s->hasMore());
+
+        // While searching no spinner shows, yet scrolling to the end still loads.
+        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
+        QTest::keyClicks(search, "cliente");
+        QVERIFY(!s->cardView()->isBusyItemVisible());
+        scrollTo(s, s->cardView()->verticalScrollBar()->maximum());
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+        QTRY_COMPARE(s->listModel()->loadedCount(), 50);
+        QVERIFY(!s->hasMore());
+        search->clear();
+        QVERIFY(!s->cardView()->isBusyItemVisible());
+        scrollTo(s, 0);
+        scrollTo(s, s->cardView()->verticalScrollBar()->maximum());
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+    }
+
+    void noFurtherPageWhileTheCardsDoNotFillTheView() {
+        Fixture f;
+        f.all = people(2);
+        f.backend().setFallback([](const RecordedRequest&) {
+            return FakeReply::json(200, pageBody(people(2), 5));
+        });
+        CustomersScreen* s = f.showLoaded();
+        QCOMPARE(s->listModel()->loadedCount(), 2);
+        QVERIFY(s->hasMore());
+        QCOMPARE(s->cardView()->verticalScrollBar()->maximum(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.pagesAsked(), QList<int>{1});
+    }
+
+    // A search that shortens the list pulls the position back: not a scroll.
+    void narrowingTheListAsksForNoPage() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        scrollTo(s, s->cardView()->verticalScrollBar()->maximum() - 300);
+        QTest::keyClicks(child<QLineEdit>(s, QStringLiteral("customerSearchField")), "0007");
+        QCOMPARE(s->listModel()->rowCount(), 1);
+        QCOMPARE(s->cardView()->verticalScrollBar()->value(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.pagesAsked(), QList<int>{1});
+    }
+
+    // A page that failed is asked for again: the page number moved on only
+    // for pages that arrived.
+    void failedLoadMoreKeepsItsPage() {
+        Fixture f;
+        f.failPages.insert(2);
+        CustomersScreen* s = f.showLoaded();
+        const int end = s->cardView()->verticalScrollBar()->maximum();
+        scrollTo(s, end);
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2}));
+        QTRY_VERIFY(!s->isLoading());
+        QCOMPARE(f.lastMessage(),
+                 QStringLiteral("Erro ao carregar clientes: Exception: Erro ao carregar clientes: "
+                                "Exception: Erro interno do servidor ao carregar clientes"));
+        QCOMPARE(f.lastColour(), kRed);
+        QCOMPARE(s->currentPage(), 1);
+        QCOMPARE(s->listModel()->loadedCount(), 20);
+        QVERIFY(s->hasMore());
+
+        f.failPages.clear();
+        scrollTo(s, end - 50);
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 2}));
+        QTRY_COMPARE(s->listModel()->loadedCount(), 40);
+        QCOMPARE(s->listModel()->customerAt(20).id, 21);  // no customer skipped
+        QCOMPARE(s->currentPage(), 2);
+    }
+
+    // A refresh while a page is on its way sends its own first-page request;
+    // the older reply, arriving first, is dropped.
+    void refreshDuringALoadDropsItsReply() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        f.delays.insert(1, 300);  // the refresh's page comes after the running one
+        QList<int> seen;
+        connect(s->listModel(), &QAbstractItemModel::modelReset, s,
+                [&seen, s] { seen.append(s->listModel()->loadedCount()); });
+        scrollTo(s, s->cardView()->verticalScrollBar()->maximum());
+        QVERIFY(s->isLoading());
+        awaitTask(s->_loadCustomers(true));
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 1}));
+        QCOMPARE(s->listModel()->loadedCount(), 20);
+        QCOMPARE(s->currentPage(), 1);
+        QVERIFY(!s->isLoading());
+        QVERIFY2(!seen.contains(40), "the dropped page was applied");
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void loadFailures_data() {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no login token: nothing sent")
+            << false << QByteArray() << 0
+            << QStringLiteral("Erro ao carregar clientes: Exception: Token não encontrado");
+        QTest::newRow("no page count: customers kept, flag kept")
+            << true << pageBody(people(3), QJsonValue()) << 3
+            << QStringLiteral("Erro ao carregar clientes: TypeError: \"total_pages\" holds Null, expected num");
+        QTest::newRow("page count as text")
+            << true << pageBody(people(3), QStringLiteral("4")) << 3
+            << QStringLiteral("Erro ao carregar clientes: TypeError: \"total_pages\" holds String, expected num");
+    }
+    void loadFailures() {
+        QFETCH(bool, token);
+        QFETCH(QByteArray, body);
+        QFETCH(int, loaded);
+        QFETCH(QString, message);
+        Fixture f;
+        if (!token) ApiService::clearAuthToken();
+        f.backend().setFallback([body](const RecordedRequest&) { return FakeReply::json(200, body); });
+        CustomersScreen* s = f.show();
+        QTRY_COMPARE(f.lastMessage(), message);
+        QCOMPARE(f.lastColour(), kRed);
+        QCOMPARE(s->listModel()->loadedCount(), loaded);
+        QVERIFY(s->hasMore());
+        QVERIFY(!s->isLoading());
+        QCOMPARE(f.pagesAsked().size(), token ? 1 : 0);
+    }
+
+    // --- search, figures, empty states --------------------------------------
+
+    void searchIsInstantAndLocal() {
+        Fixture f;
+        f.all = {{1, QStringLiteral("Zélia"), 0, 10}, {2, QStringLiteral("álvaro"), 5, 10},
+                 {3, QStringLiteral("Ana"), 0, 10}};
+        CustomersScreen* s = f.showLoaded();
+        QCOMPARE(s->listModel()->customerAt(2).id, 2);  // á after Z
+        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
+        QTest::keyClicks(search, "AN");
+        QCOMPARE(s->searchQuery(), QStringLiteral("an"));
+        QCOMPARE(s->listModel()->rowCount(), 1);
+        QTest::keyClick(search, Qt::Key_Space);
+        QCOMPARE(s->listModel()->rowCount(), 0);  // not trimmed
+        QCOMPARE(f.pagesAsked(), QList<int>{1});
+        press(s, QStringLiteral("sort_debt"));
+        QCOMPARE(s->sortBy(), QStringLiteral("debt"));
+        search->clear();
+        QCOMPARE(s->listModel()->customerAt(0).id, 2);
+    }
+
+    void emptyStates_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("hint");
+        const QString none = QStringLiteral("Nenhum cliente cadastrado");
+        const QString first = QStringLiteral("Adicione seu primeiro cliente");
+        const QString notFound = QStringLiteral("Nenhum cliente encontrado");
+        const QString adjust = QStringLiteral("Tente ajustar sua busca");
+        QTest::newRow("debt filter matching nobody") << "with_debt" << "" << none << first;
+        QTest::newRow("search matching nobody") << "all" << "zzz" << notFound << adjust;
+        QTest::newRow("both: the search decides") << "with_debt" << "zzz" << notFound << adjust;
+    }
+    void emptyStates() {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, hint);
+        Fixture f;
+        f.all = people(2);
+        CustomersScreen* s = f.showLoaded();
+        press(s, QStringLiteral("filter_") + filter);
+        QTest::keyClicks(child<QLineEdit>(s, QStringLiteral("customerSearchField")), typed);
+        QCOMPARE(f.labelText(QStringLiteral("customersEmptyTitle")), title);
+        QCOMPARE(f.labelText(QStringLiteral("customersEmptyHint")), hint);
+        QVERIFY(child<QWidget>(s, QStringLiteral("customersEmpty"))->isVisible());
+        QVERIFY(!s->cardView()->isVisible());
+    }
+
+    void figures_data() {
+        QTest::addColumn<QList<Person>>("loaded");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("debt");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<bool>("narrowCards");
+        QTest::addColumn<bool>("pendingCard");
+        QTest::newRow("none") << QList<Person>{} << "0 clientes" << "R$ 0.00" << "R$ 0.00" << false << false;
+        QTest::newRow("one without debt") << QList<Person>{{1, "Ana", 0, 150}} << "1 cliente" << "R$ 0.00"
+                                          << "R$ 150.00" << true << false;
+        QTest::newRow("debt with a point")
+            << QList<Person>{{1, "Ana", 12.5, 150}, {2, "Bia", 0, 0.25}} << "2 clientes" << "R$ 12.50"
+            << "R$ 150.25" << true << true;
+    }
+    void figures() {
+        QFETCH(QList<Person>, loaded);
+        QFETCH(QString, count);
+        QFETCH(QString, debt);
+        QFETCH(QString, credit);
+        QFETCH(bool, narrowCards);
+        QFETCH(bool, pendingCard);
+        Fixture f;
+        f.all = loaded;
+        CustomersScreen* s = f.showLoaded();
+        snapshot(f.window.get(), QStringLiteral("customers_wide_") + QTest::currentDataTag());
+        press(s, QStringLiteral("filter_no_debt"));  // figures ignore the filter
+        QCOMPARE(f.labelText(QStringLiteral("customerCountText")), count);
+        QCOMPARE(f.labelText(QStringLiteral("statTotalValue")), QString::number(loaded.size()));
+        QCOMPARE(f.labelText(QStringLiteral("statDebtValue")), debt);
+        QCOMPARE(f.labelText(QStringLiteral("statCreditValue")), credit);
+        f.window->resize(900, 700);
+        QTRY_VERIFY(s->isNarrow());
+        QCOMPARE(f.labelText(QStringLiteral("customerCountBadge")), count);
+        QCOMPARE(child<QWidget>(s, QStringLiteral("customerStatCards"))->isVisible(), narrowCards);
+        if (narrowCards) {
+            QWidget* pending = nullptr;
+            for (QWidget* card : s->findChildren<QWidget*>(QStringLiteral("customerStatCard")))
+                if (card->property("stat") == QStringLiteral("pending")) pending = card;
+            QVERIFY(pending);
+            QCOMPARE(pending->isVisible(), pendingCard);
+        }
+        snapshot(f.window.get(), QStringLiteral("customers_narrow_") + QTest::currentDataTag());
+    }
+
+    // --- layout -------------------------------------------------------------
+
+    void layoutBreakpoints_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("900: narrow list") << 900 << true << 1;
+        QTest::newRow("901: two columns") << 901 << false << 2;
+        QTest::newRow("1400: two columns") << 1400 << false << 2;
+        QTest::newRow("1401: three columns") << 1401 << false << 3;
+    }
+    void layoutBreakpoints() {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        QFETCH(int, columns);
+        Fixture f;
+        CustomersScreen* s = f.showLoaded(width);
+        QTRY_COMPARE(s->isNarrow(), narrow);
+        QCOMPARE(s->cardView()->columnCount(), columns);
+        QCOMPARE(s->cardView()->mode(), narrow ? CustomerCardView::Mode::List : CustomerCardView::Mode::Grid);
+        QCOMPARE(child<QWidget>(s, QStringLiteral("customersSidebar"))->isVisible(), !narrow);
+        QCOMPARE(child<QWidget>(s, QStringLiteral("customersTopBar"))->isVisible(), narrow);
+        QVERIFY(child<QWidget>(s, QStringLiteral("newCustomerFab"))->isVisible());
+        QCOMPARE(child<QLineEdit>(s, QStringLiteral("customerSearchField"))->placeholderText(),
+                 narrow ? QStringLiteral("Buscar por nome, telefone, documento...")
+                        : QStringLiteral("Buscar cliente..."));
+        if (!narrow) {
+            const QRect card = s->cardView()->itemRect(0);
+            QVERIFY(qAbs(card.width() - card.height() * 2.8) < 3.0);
+        }
+        snapshot(f.window.get(), QStringLiteral("customers_") + QString::number(width));
+    }
+
+    // --- cards, menu, panels, pages -----------------------------------------
+
+    void cardClickAndMenu() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        CustomerCardView* view = s->cardView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->itemRect(1).center());
+        QTRY_VERIFY(s->showDetailSidebar());
+        QCOMPARE(s->detailCustomer()->id, 2);
+        QVERIFY(s->findChild<QWidget*>(QStringLiteral("customerDetailSidebar")));
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->menuButtonRect(0).center());
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = s->findChild<QMenu*>(QStringLiteral("customerCardMenu"))));
+        QStringList labels;
+        for (QAction* a : menu->actions()) labels.append(a->text());
+        QCOMPARE(labels, (QStringList{QStringLiteral("Ver Detalhes"), QStringLiteral("Venda Fiada"),
+                                      QStringLiteral("Editar"), QStringLiteral("Excluir")}));
+        menu->findChild<QAction*>(QStringLiteral("menu_edit"))->trigger();
+        QVERIFY(s->showSidebar());
+        QVERIFY(!s->showDetailSidebar());
+        QCOMPARE(s->editingCustomer()->id, 1);
+        QVERIFY(s->findChild<CustomerSidebar*>()->isEditing());
+    }
+
+    void panelsOnTheWideLayout() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        s->newCustomer();
+        QVERIFY(s->showSidebar());
+        QVERIFY(!s->editingCustomer());
+        ModalRoute* form = s->findChild<ModalRoute*>(QStringLiteral("customerSidebarPanel"));
+        QVERIFY(form);
+        // The scrim removes the panel at once.
+        QTest::mouseClick(form->barrier(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(!s->showSidebar());
+
+        const Customer c = s->listModel()->customerAt(3);
+        s->openCustomer(c);
+        QVERIFY(s->showDetailSidebar());
+        s->_onEditFromDetail();
+        QVERIFY(!s->showDetailSidebar());
+        QVERIFY(s->showSidebar());
+        QCOMPARE(s->editingCustomer()->id, c.id);
+        QTRY_VERIFY(!s->findChild<ModalRoute*>(QStringLiteral("customerDetailSidebarPanel")));
+
+        // Too narrow: the panel is not drawn but stays open.
+        form = s->findChild<ModalRoute*>(QStringLiteral("customerSidebarPanel"));
+        f.window->resize(900, 700);
+        QTRY_VERIFY(s->isNarrow());
+        QVERIFY(!form->isVisible());
+        QVERIFY(s->showSidebar());
+        f.window->resize(1280, 800);
+        QTRY_VERIFY(form->isVisible());
+    }
+
+    void pagesOnTheNarrowLayout() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded(900);
+        s->newCustomer();
+        auto* page = qobject_cast<CustomerFormScreen*>(f.navigator()->currentPage());
+        QVERIFY(page);
+        QVERIFY(!page->isEditing());
+        QVERIFY(!s->showSidebar());
+        f.navigator()->pop(true);  // saved: page 1 again
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 1}));
+
+        s->editCustomer(s->listModel()->customerAt(0));
+        page = qobject_cast<CustomerFormScreen*>(f.navigator()->currentPage());
+        QVERIFY(page && page->isEditing());
+        f.navigator()->pop();  // left without saving: nothing reloaded
+        QCoreApplication::processEvents();
+        s->openCustomer(s->listModel()->customerAt(0));
+        QCOMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("customerDetailScreen"));
+        f.navigator()->pop();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 1}));
+    }
+
+    // --- delete -------------------------------------------------------------
+
+    void deleteFlow_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled") << false << 200 << QString();
+        QTest::newRow("deleted") << true << 200 << QStringLiteral("Cliente excluído com sucesso");
+        QTest::newRow("refused")
+            << true << 500
+            << QStringLiteral("Erro ao excluir cliente: Exception: Erro ao excluir cliente: Exception: "
+                              "Erro de conexão: 500");
+    }
+    void deleteFlow() {
+        QFETCH(bool, confirm);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Fixture f;
+        f.backend().on("DELETE", QStringLiteral("customers.php"),
+                       FakeReply::json(status, "{\"success\":true}"));
+        CustomersScreen* s = f.showLoaded();
+        const Customer c = s->listModel()->customerAt(4);
+        auto task = s->_deleteCustomer(c);
+        QAbstractButton* button = nullptr;
+        QTRY_VERIFY((button = f.window->findChild<QAbstractButton*>(
+                         confirm ? QStringLiteral("deleteCustomerConfirm") : QStringLiteral("deleteCustomerCancel"))));
+        QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("deleteCustomerName"))->text(),
+                 QStringLiteral("\"Cliente 0005\"?"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        awaitTask(std::move(task));
+        QCOMPARE(f.backend().count("DELETE", QStringLiteral("customers.php")), confirm ? 1 : 0);
+        if (confirm)
+            QCOMPARE(f.backend().requests()[1].body, QByteArray("{\"id\":5}"));
+        QCOMPARE(f.lastMessage(), message);
+        if (!message.isEmpty()) QCOMPARE(f.lastColour(), status == 200 ? kGreen : kRed);
+        QCOMPARE(f.pagesAsked().size(), confirm && status == 200 ? 2 : 1);
+    }
+
+    void deleteWithoutTokenDoesNothing() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded();
+        ApiService::clearAuthToken();
+        awaitTask(s->_deleteCustomer(s->listModel()->customerAt(0)));
+        QVERIFY(!f.window->findChild<QWidget*>(QStringLiteral("deleteCustomerDialog")));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // --- the credit-sale hand-off --------------------------------------------
+
+    void handOffRefusals_data() {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("checks");
+        const QByteArray used =
+            "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,\"used_credit\":500,\"available_credit\":0}}}";
+        QTest::newRow("no token") << false << 500.0 << 200 << used
+                                  << QStringLiteral("Token de autenticação não encontrado") << kRed << 0;
+        QTest::newRow("listed limit 0: backend not asked")
+            << true << 0.0 << 200 << used
+            << QStringLiteral("Cliente não possui limite de crédito para vendas fiadas") << kOrange << 0;
+        QTest::newRow("fully used")
+            << true << 500.0 << 200 << used
+            << QStringLiteral("Cliente não possui crédito disponível.\nLimite: R$ 500,00\nUsado: R$ 500,00")
+            << kOrange << 1;
+        QTest::newRow("check failed")
+            << true << 500.0 << 403 << QByteArray("{\"success\":false,\"message\":\"Sem acesso\"}")
+            << QStringLiteral("Erro ao iniciar venda fiada: Exception: Erro ao verificar crédito: "
+                              "Exception: Sem acesso")
+            << kRed << 1;
+    }
+    void handOffRefusals() {
+        QFETCH(bool, token);
+        QFETCH(double, limit);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QFETCH(QColor, colour);
+        QFETCH(int, checks);
+        Fixture f;
+        f.all = {{9, QStringLiteral("Padaria"), 0, limit}};
+        f.backend().on("GET", QStringLiteral("customer_credit"), FakeReply::json(status, reply));
+        CustomersScreen* s = f.showLoaded();
+        if (!token) ApiService::clearAuthToken();
+        SalesProvider* cart = provider<SalesProvider>();
+        cart->addItem(SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});
+        awaitTask(s->_startFiadoSale(s->listModel()->customerAt(0)));
+        QCOMPARE(f.lastMessage(), message);
+        QCOMPARE(f.lastColour(), colour);
+        QCOMPARE(f.backend().count("GET", QStringLiteral("customer_credit")), checks);
+        if (checks)
+            QCOMPARE(f.backend().requests().last().rawQuery, QByteArray("action=check_credit&customer_id=9"));
+        QVERIFY(!cart->isFiadoMode());
+        QCOMPARE(cart->saleItems().size(), 1);
+        QCOMPARE(f.navigator()->currentPage(), s);
+    }
+
+    void handOffOpensSalesInCreditMode() {
+        Fixture f;
+        f.all = {{9, QStringLiteral("Padaria Vizinha"), 499.99, 500}};
+        f.backend().on("GET", QStringLiteral("customer_credit"),
+                       FakeReply::json(200, "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,"
+                                            "\"used_credit\":499.99,\"available_credit\":0.01}}}"));
+        CustomersScreen* s = f.showLoaded();
+        SalesProvider* cart = provider<SalesProvider>();
+        cart->addItem(SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});
+        Customer c = s->listModel()->customerAt(0);
+        c.email.reset();  // an absent e-mail travels as none
+        s->chooseMenuEntry(c, QStringLiteral("fiado"));
+        QTRY_VERIFY(cart->isFiadoMode());
+        const QVariantMap customer{{"id", qint64(9)},
+                                   {"name", QStringLiteral("Padaria Vizinha")},
+                                   {"document", QStringLiteral("52998224725")},
+                                   {"phone", QStringLiteral("11987654321")},
+                                   {"email", QVariant()}};
+        QCOMPARE(*cart->fiadoCustomer(), customer);
+        QCOMPARE(cart->fiadoCustomer()->value("id").typeId(), QMetaType::LongLong);
+        const QVariantMap credit{{"credit_limit", 500.0}, {"used_credit", 499.99}, {"available", 0.01}};
+        QCOMPARE(*cart->customerCredit(), credit);
+        QCOMPARE(cart->saleItems().size(), 1);  // the lines stay
+
+        // A new main window is the only page, on "Vendas".
+        QTRY_VERIFY(qobject_cast<HomeScreen*>(f.navigator()->currentPage()));
+        auto* home = qobject_cast<HomeScreen*>(f.navigator()->currentPage());
+        QCOMPARE(f.navigator()->depth(), 1);
+        QVERIFY(!f.navigator()->canPop());
+        QCOMPARE(home->initialIndex(), 0);
+        QTRY_VERIFY(home->currentPage());
+        QCOMPARE(home->currentPage()->property("sectionKey").toString(), QStringLiteral("vendas"));
+        QVERIFY(f.messages.isEmpty() || f.lastColour() != kRed);
+    }
+};
+
+QTEST_MAIN(TestCustomersScreen)
+#include "tst_customers_screen.moc"

@@ -1,0 +1,182 @@
+// One sale and one credit sale through the real point-of-sale screen, its
+// sheets and the provider page, against the stand-in backend and payment
+// provider: what the seller sees and what the backend keeps.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "backend.h"
+#include "dev_backend_server.h"
+#include "providers/auth_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
+#include "screens/payments/mercado_pago_payment_screen.h"
+#include "screens/sales/sales_screen.h"
+#include "services/api_service.h"
+#include "services/app_config.h"
+#include "services/pix_payment_session.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "widgets/payment_method_dialog.h"
+#include "widgets/qr_code_view.h"
+#include "window_fixture.h"
+
+using ui_test::child;
+
+class TestSaleEndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ui_test::WindowFixture> m_fx;
+    std::unique_ptr<devbackend::DevBackendServer> m_server;
+    qint64 m_companyId = 0;
+    QWidget* window() const { return m_fx->window.get(); }
+
+    void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        for (const QChar c : text) ui_test::typeChar(field, c);
+    }
+    QList<qint64> products(int count) {
+        QList<qint64> ids;
+        for (devbackend::Product& p : m_server->state().products) {
+            if (p.companyId != m_companyId || !p.active || p.salePrice <= 0 || ids.size() == count) continue;
+            p.stockQuantity = 1000;
+            ids.append(p.id);
+        }
+        return ids;
+    }
+
+private slots:
+    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void init() {
+        m_server = std::make_unique<devbackend::DevBackendServer>();
+        QString error;
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        const quint16 port = m_server->listenLocal(0);
+        QVERIFY(port);
+        m_server->paymentProvider().accessToken = "e2e-token";
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+        m_fx = std::make_unique<ui_test::WindowFixture>();
+        AppConfig::setApiRoot(origin + QStringLiteral("/backend/api"));
+        AppConfig::setSiteRoot(origin);
+        AppConfig::setPaymentApiRoot(origin + QStringLiteral("/mercadopago"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("e2e-token"));
+        AppConfig::setPixNotificationUrl(origin + QStringLiteral("/mercadopago/webhook"));
+        ApiService::Timing timing;
+        timing.attemptTimeout = std::chrono::seconds(10);
+        timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+        ApiService::setTiming(timing);
+
+        const devbackend::User* seller = nullptr;
+        for (const devbackend::User& u : m_server->state().users)
+            if (u.email == QLatin1String("vendedor@bompreco.dev")) seller = &u;
+        QVERIFY(seller);
+        m_companyId = seller->companyId;
+        ApiService::setAuthToken(m_server->tokens().issue(seller->id, seller->companyId, m_server->state().now()));
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        User user;
+        user.id = seller->id;
+        user.name = seller->name;
+        m_fx->auth()->setCurrentUser(user);
+        m_fx->navigator()->setRoot(new SalesScreen);
+        m_fx->window->show();
+    }
+    void cleanup() {
+        m_fx.reset();
+        m_server.reset();
+    }
+
+    // Cash and the provider's PIX split over one sale, with CPF and receipt.
+    void splitSaleWithCashAndPix() {
+        SalesProvider* cart = provider<SalesProvider>();
+        const QList<qint64> ids = products(2);
+        for (qint64 id : ids) {
+            const devbackend::Product& p = m_server->state().products[id];
+            cart->addItem(SaleItem{.productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 2});
+        }
+        const double total = cart->finalAmount();
+        QTest::mouseClick(child(window(), "finishSaleButton"), Qt::LeftButton);
+
+        // The CPF and e-mail sheet.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("cpfEmailSheet"), 2000);
+        child<QCheckBox>(window(), "cpfTick")->click();
+        type(child<QLineEdit>(window(), "cpfField"), QStringLiteral("123.456.789-09"));
+        child<QCheckBox>(window(), "emailTick")->click();
+        type(child<QLineEdit>(window(), "emailField"), QStringLiteral("ana@cliente.dev"));
+        ui_test::snapshot(window(), QStringLiteral("cpf_email_sheet"));
+        QTest::mouseClick(child(window(), "cpfEmailContinue"), Qt::LeftButton);
+
+        // The payment sheet: cash and "Mercado Pago", spread by the sheet.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<PaymentMethodDialog*>("paymentMethodDialog"), 2000);
+        auto* sheet = window()->findChild<PaymentMethodDialog*>("paymentMethodDialog");
+        QTest::mouseClick(child(sheet, "paymentOption_Dinheiro"), Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::mouseClick(child(sheet, "paymentOption_MercadoPago"), Qt::LeftButton, {}, QPoint(12, 12));
+        const double cashShare = sheet->split().amountOf("Dinheiro");
+        const double pixShare = sheet->split().amountOf("Mercado Pago");
+        QCOMPARE(qRound64((cashShare + pixShare) * 100), qRound64(total * 100));
+        QTest::mouseClick(child(sheet, "paymentConfirmButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CashAmountDialog*>("cashAmountDialog"), 2000);
+        auto* cash = window()->findChild<CashAmountDialog*>("cashAmountDialog");
+        type(cash->amountField(), QString::number(cashShare + 10, 'f', 2));
+        QTest::mouseClick(child(cash, "cashConfirmButton"), Qt::LeftButton);
+
+        // The provider page: a PIX that the customer pays on the phone.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 5000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 5000);
+        const qint64 pixId = page->session().paymentId().toLongLong();
+        QVERIFY(m_server->paymentProvider().decide(pixId, QStringLiteral("approved")));
+        QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
+
+        // Finished: the completed sheet, the receipt's outcome, the backend's record.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("saleCompletedSheet"), 5000);
+        QVERIFY(m_fx->messageTexts().contains(QStringLiteral("Venda finalizada com sucesso!")));
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window(), "receiptTitle")->text(), QStringLiteral("Comprovante Enviado"), 5000);
+        QVERIFY(cart->saleItems().isEmpty());
+        const QString idText = child<QLabel>(window(), "saleIdCardValue")->text();
+        const qint64 saleId = idText.mid(1).toLongLong();
+        const devbackend::Sale& sale = m_server->state().sales[saleId];
+        QCOMPARE(sale.status, QStringLiteral("completed"));
+        QCOMPARE(sale.customerCpf, QStringLiteral("12345678909"));
+        QCOMPARE(sale.payments.size(), 2);
+        QCOMPARE(sale.payments[0].method, QStringLiteral("dinheiro"));
+        QCOMPARE(*sale.payments[0].change, 10.0);
+        QCOMPARE(sale.payments[1].method, QStringLiteral("outro"));
+        QCOMPARE(sale.payments[1].providerPaymentId, QString::number(pixId));
+        QCOMPARE(m_server->paymentProvider().payments[pixId].externalReference, QString::number(saleId));
+        QCOMPARE(m_server->state().sentReceipts.last().email, QStringLiteral("ana@cliente.dev"));
+        ui_test::snapshot(window(), QStringLiteral("sale_completed_sheet"));
+    }
+
+    void creditSale() {
+        const devbackend::Customer* customer = nullptr;
+        for (const devbackend::Customer& c : m_server->state().customers)
+            if (c.companyId == m_companyId && c.active && c.creditLimit >= 100) customer = &c;
+        QVERIFY(customer);
+        SalesProvider* cart = provider<SalesProvider>();
+        const qint64 id = products(1).first();
+        const devbackend::Product& p = m_server->state().products[id];
+        cart->addItem(SaleItem{.productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 1});
+        cart->setFiadoMode({{"id", customer->id}, {"name", customer->name}, {"document", customer->document}},
+                           {{"available", 1e9}});
+        QTest::mouseClick(child(window(), "finishSaleButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("fiadoCompletedDialog"), 5000);
+        QCOMPARE(m_fx->messageTexts().last(), QStringLiteral("Venda fiada salva com sucesso!"));
+        QCOMPARE(child<QLabel>(window(), "fiadoLine0")->text(), QStringLiteral("Cliente: ") + customer->name);
+        QVERIFY(!cart->isFiadoMode());
+        int fiadoSales = 0;
+        for (const devbackend::Sale& sale : m_server->state().sales)
+            if (sale.fiado && sale.customerId == customer->id && sale.notes.endsWith(customer->name)) ++fiadoSales;
+        QCOMPARE(fiadoSales, 1);
+        ui_test::snapshot(window(), QStringLiteral("fiado_completed_dialog"));
+    }
+};
+
+QTEST_MAIN(TestSaleEndToEnd)
+#include "tst_sale_end_to_end.moc"

@@ -1,0 +1,320 @@
+// The payment sheet, the cash-received dialog and the provider page, driven
+// offscreen as a seller would.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "await_task.h"
+#include "screens/payments/mercado_pago_payment_screen.h"
+#include "services/app_config.h"
+#include "services/mercado_pago_service.h"
+#include "services/pix_payment_session.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "widgets/payment_method_dialog.h"
+#include "widgets/qr_code_view.h"
+#include "window_fixture.h"
+
+using ui_test::child;
+
+namespace {
+
+QByteArray jq(QByteArray text) { return text.replace('\'', '"'); }
+
+// Object names carry the method without accents or blanks.
+QString key(QString method) { return method.replace(QStringLiteral("ã"), QStringLiteral("a")).remove(' '); }
+
+void choose(QWidget* root, const QString& method) {
+    QTest::mouseClick(child(root, QStringLiteral("paymentOption_") + key(method)), Qt::LeftButton, {}, QPoint(12, 12));
+}
+
+QString fieldOf(QWidget* root, const QString& method) {
+    return child<QLineEdit>(root, QStringLiteral("paymentAmount_") + key(method))->text();
+}
+
+void typeInto(QLineEdit* field, const QString& keys) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar c : keys) ui_test::typeChar(field, c);
+}
+
+QByteArray payment(const QByteArray& status, const QByteArray& amount = "20.5") {
+    return jq("{'id':555,'status':'" + status + "','transaction_amount':" + amount +
+              ",'external_reference':'77','point_of_interaction':{'transaction_data':{'qr_code':'00020126PIX-77-CODE'}}}");
+}
+
+}  // namespace
+
+class TestPaymentDialogs : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ui_test::WindowFixture> m_fx;
+    QWidget* window() const { return m_fx->window.get(); }
+
+private slots:
+    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void init() {
+        m_fx = std::make_unique<ui_test::WindowFixture>();
+        m_fx->navigator()->setRoot(new QWidget);
+        m_fx->window->show();
+    }
+    void cleanup() { m_fx.reset(); }
+
+    void sheetSpreadsAndConfirms_data() {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QStringList>("methods");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("canConfirm");
+        QTest::newRow("three methods in fives") << 100.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
+                                                << QStringList{"35.00", "35.00", "30.00"} << "✔ Valor completo!" << true;
+        QTest::newRow("thirds in cents") << 112.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
+                                         << QStringList{"37.33", "37.33", "37.34"} << "✔ Valor completo!" << true;
+        QTest::newRow("a zero share keeps Confirmar off") << 3.0 << QStringList{"Cartão", "PIX"}
+                                                          << QStringList{"0.00", "3.00"} << "✔ Valor completo!" << false;
+    }
+    void sheetSpreadsAndConfirms() {
+        QFETCH(double, total);
+        QFETCH(QStringList, methods);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, status);
+        QFETCH(bool, canConfirm);
+        auto task = showPaymentMethodDialog(total, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        for (const QString& m : methods) choose(sheet, m);
+        for (int i = 0; i < methods.size(); ++i) QCOMPARE(fieldOf(sheet, methods[i]), fields[i]);
+        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), status);
+        ui_test::snapshot(window(), QStringLiteral("payment_sheet_%1").arg(QTest::currentDataTag()));
+        QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(), QStringLiteral("Múltiplas formas de pagamento"));
+        auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
+        QCOMPARE(confirm->isEnabled(), canConfirm);
+        if (!canConfirm) {
+            QTest::mouseClick(child(sheet, "paymentCloseButton"), Qt::LeftButton);
+            QVERIFY(!awaitTask(std::move(task)));
+            return;
+        }
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        QVERIFY(result);
+        QCOMPARE(result->value("has_multiple").toBool(), true);
+        QCOMPARE(result->value("total_amount").toDouble(), total);
+        const QVariantList payments = result->value("payments").toList();
+        QCOMPARE(payments.size(), methods.size());
+        double sum = 0;
+        for (int i = 0; i < payments.size(); ++i) {
+            QCOMPARE(payments[i].toMap().value("method").toString(), methods[i]);
+            QCOMPARE(QString::number(payments[i].toMap().value("amount").toDouble(), 'f', 2), fields[i]);
+            sum += payments[i].toMap().value("amount").toDouble();
+        }
+        QCOMPARE(qRound64(sum * 100), qRound64(total * 100));
+    }
+
+    void typingRewritesTheOthers() {
+        auto task = showPaymentMethodDialog(150, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        choose(sheet, "Cartão");
+        // One method: no amount field, single summary, Confirmar on.
+        QVERIFY(!child(sheet, "paymentAmount_Cartao")->isVisible());
+        QCOMPARE(child<QLabel>(sheet, "paymentTotalValue")->text(), QStringLiteral("R$ 150.00"));
+        choose(sheet, "PIX");
+        auto* card = child<QLineEdit>(sheet, "paymentAmount_Cartao");
+        // 1, 2, comma, 5 gives 125: the comma is dropped as typed.
+        typeInto(card, QStringLiteral("12,5"));
+        QCOMPARE(card->text(), QStringLiteral("125"));
+        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("25.00"));
+        typeInto(card, QStringLiteral("170"));
+        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("0.00"));
+        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), QStringLiteral("⚠ Valor excedente: R$ 20.00"));
+        QVERIFY(!child<QPushButton>(sheet, "paymentConfirmButton")->isEnabled());
+        QTest::mouseClick(child(sheet, "quickChip_round_values"), Qt::LeftButton);
+        QCOMPARE(card->text(), QStringLiteral("80.00"));
+        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("70.00"));
+        QTest::mouseClick(child(sheet, "paymentCancelButton"), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // Cash asks what was received; cancelling it leaves the sheet as it was.
+    void cashAsksTheAmountReceived() {
+        auto task = showPaymentMethodDialog(42.5, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        choose(sheet, "Dinheiro");
+        auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        auto* cash = child<CashAmountDialog>(window(), "cashAmountDialog");
+        QCOMPARE(child<QLabel>(cash, "cashSubtitle")->text(), QStringLiteral("Informe o valor recebido do cliente"));
+        QCOMPARE(child<QLabel>(cash, "cashDueLabel")->text(), QStringLiteral("Total da Venda:"));
+        QCOMPARE(child<QLabel>(cash, "cashDueValue")->text(), QStringLiteral("R$ 42.50"));
+        QTest::mouseClick(child(cash, "cashCancelButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), 2000);
+        QVERIFY(sheet->split().isChosen("Dinheiro"));
+
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CashAmountDialog*>("cashAmountDialog") &&
+                                     window()->findChild<CashAmountDialog*>("cashAmountDialog") != cash,
+                                 2000);
+        cash = child<CashAmountDialog>(window(), "cashAmountDialog");
+        QCOMPARE(QApplication::focusWidget(), cash->amountField());
+        typeInto(cash->amountField(), QStringLiteral("50"));
+        QCOMPARE(child<QLabel>(cash, "cashStatusTitle")->text(), QStringLiteral("Troco"));
+        QCOMPARE(child<QLabel>(cash, "cashStatusValue")->text(), QStringLiteral("R$ 7.50"));
+        ui_test::snapshot(window(), QStringLiteral("cash_dialog_change"));
+        QTest::keyClick(cash->amountField(), Qt::Key_Return);
+        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        QVERIFY(result);
+        const QVariantMap entry = result->value("payments").toList().first().toMap();
+        QCOMPARE(entry.value("method").toString(), QStringLiteral("Dinheiro"));
+        QCOMPARE(entry.value("amount").toDouble(), 42.5);
+        QCOMPARE(entry.value("amount_paid").toDouble(), 50.0);
+        QCOMPARE(entry.value("change").toDouble(), 7.5);
+        QCOMPARE(result->value("has_multiple").toBool(), false);
+    }
+
+    void cashDialogStates_data() {
+        QTest::addColumn<double>("due");
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("canConfirm");
+        QTest::newRow("exact") << 42.5 << false << "42.50" << "42.50" << "✔ Valor exato - sem troco" << "" << true;
+        QTest::newRow("short") << 42.5 << false << "40" << "40" << "⚠ Valor insuficiente" << "Faltam R$ 2.50" << false;
+        QTest::newRow("empty") << 42.5 << false << "" << "" << "" << "" << false;
+        QTest::newRow("comma dropped") << 42.5 << true << "50,5" << "505" << "Troco" << "R$ 462.50" << true;
+        QTest::newRow("a cent of change on a share") << 37.33 << true << "37.34" << "37.34" << "Troco" << "R$ 0.01" << true;
+        QTest::newRow("third decimal dropped") << 10.0 << true << "9.999" << "9.99" << "⚠ Valor insuficiente" << "Faltam R$ 0.01" << false;
+    }
+    void cashDialogStates() {
+        QFETCH(double, due);
+        QFETCH(bool, partial);
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        QFETCH(bool, canConfirm);
+        auto task = showCashAmountDialog(due, partial, window());
+        auto* cash = child<CashAmountDialog>(window(), "cashAmountDialog");
+        QCOMPARE(child<QLabel>(cash, "cashSubtitle")->text(),
+                 partial ? QStringLiteral("Informe o valor recebido em dinheiro") : QStringLiteral("Informe o valor recebido do cliente"));
+        QCOMPARE(child<QLabel>(cash, "cashDueLabel")->text(),
+                 partial ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"));
+        typeInto(cash->amountField(), QStringLiteral("1"));
+        typeInto(cash->amountField(), keys);
+        QCOMPARE(cash->amountField()->text(), field);
+        auto* panel = child(cash, "cashStatusPanel");
+        QCOMPARE(panel->isVisible(), !title.isEmpty());
+        if (!title.isEmpty()) QCOMPARE(child<QLabel>(cash, "cashStatusTitle")->text(), title);
+        if (!value.isEmpty()) QCOMPARE(child<QLabel>(cash, "cashStatusValue")->text(), value);
+        QCOMPARE(child<QPushButton>(cash, "cashConfirmButton")->isEnabled(), canConfirm);
+        QTest::mouseClick(child(cash, "cashCancelButton"), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // The provider page against a fake provider.
+    void pixPageFlow() {
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
+        provider.on("GET", "/mp/v1/payments/555",
+                    QList<FakeReply>{FakeReply::json(200, payment("pending")), FakeReply::json(200, payment("rejected")),
+                                     FakeReply::json(200, payment("approved"))});
+        QStringList shown;
+        ProviderRequest request{std::nullopt, "Venda #77 - Parcial (Mercado Pago)", "77", 20.5,
+                                [&shown](const QString& id) { shown.append(id); }};
+        auto task = MercadoPagoPaymentScreen::open(request, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QCOMPARE(m_fx->navigator()->currentPage(), page);
+        QCOMPARE(child<QLabel>(page, "paymentAmount")->text(), QStringLiteral("R$ 20.50"));
+        QCOMPARE(child<QPushButton>(page, "payButton")->text(), QStringLiteral("Gerar PIX"));
+        QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        // Without an e-mail the provider gets the placeholder payer.
+        QVERIFY(provider.last().body.contains(jq("'payer':{'email':'" + MercadoPagoPaymentScreen::kUnidentifiedPayer.toUtf8() + "'}")));
+        QCOMPARE(shown, QStringList{"555"});
+        auto* qr = page->findChild<QrCodeView*>("pixQrCode");
+        QCOMPARE(qr->text(), QStringLiteral("00020126PIX-77-CODE"));
+        QCOMPARE(qr->size(), QSize(250, 250));
+        // Whole device pixels per module, the code and its quiet zone inside the square.
+        for (qreal dpr : {1.0, 1.25, 2.0}) {
+            const int scale = qr->modulePixels(dpr);
+            QVERIFY(scale >= 1);
+            QVERIFY((qr->matrix().size + 8) * scale <= int(250 * dpr));
+            QVERIFY((qr->matrix().size + 8) * (scale + 1) > int(250 * dpr));
+        }
+        QVERIFY(page->findChild<QPushButton*>("payButton") == nullptr || !page->findChild<QPushButton*>("payButton")->isVisible());
+        ui_test::snapshot(window(), QStringLiteral("pix_page_qr"));
+        QTest::mouseClick(child(page, "pixCopyButton"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), qr->text());
+
+        QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCheckButton"), 3000);
+        QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Status do pagamento: rejected"), 3000);
+        // "Cancelar" looks once more before forgetting: the customer paid meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCancelButton"), 3000);
+        QTest::mouseClick(child(page, "pixCancelButton"), Qt::LeftButton);
+        const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
+        QVERIFY(approval);
+        QCOMPARE(approval->paymentId, QStringLiteral("555"));
+        QCOMPARE(provider.count("POST", "/mp/v1/payments"), 1);
+    }
+
+    // Leaving the page with a PIX shown: it is checked once, and an approval is kept.
+    void leavingThePageKeepsAnApproval_data() {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("approved meanwhile") << QByteArray("approved") << true;
+        QTest::newRow("still pending") << QByteArray("pending") << false;
+        QTest::newRow("approved for another amount") << QByteArray("approved") << false;
+    }
+    void leavingThePageKeepsAnApproval() {
+        QFETCH(QByteArray, status);
+        QFETCH(bool, approved);
+        const bool otherAmount = QString::fromLatin1(QTest::currentDataTag()).contains("another");
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
+        provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment(status, otherAmount ? "20.4" : "20.5")));
+        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{QString(), "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        // An empty e-mail goes as it is.
+        QVERIFY(provider.last().body.contains(jq("'payer':{'email':''}")));
+        m_fx->navigator()->pop();
+        const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
+        QCOMPARE(bool(approval), approved);
+        QCOMPARE(provider.count("GET", "/mp/v1/payments/555"), 1);
+    }
+
+    void checkoutLink() {
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/checkout/preferences", FakeReply::json(201, jq("{'init_point':'https://mp.example/c/1'}")));
+        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(child(page, "methodCheckout"), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(page, "payButton")->text(), QStringLiteral("Ir para Pagamento"), 2000);
+        QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("paymentLinkDialog"), 3000);
+        // No e-mail: the preference carries no payer.
+        QVERIFY(!provider.last().body.contains("payer"));
+        m_fx->navigator()->pop();
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+};
+
+QTEST_MAIN(TestPaymentDialogs)
+#include "tst_payment_dialogs.moc"

@@ -1,0 +1,420 @@
+// Finishing a sale and saving a credit sale through the real flow, with the
+// screen's sheets scripted and the backend faked: the exact bodies sent, the
+// messages shown, and that no failure loses or repeats a payment.
+#include <QTest>
+
+#include "await_task.h"
+#include "fake_backend.h"
+#include "providers/sale_checkout.h"
+#include "providers/sales_provider.h"
+#include "services/api_service.h"
+#include "test_support.h"
+
+namespace {
+
+QByteArray jq(QByteArray text) { return text.replace('\'', '"'); }
+
+// The screen, scripted: what each sheet answers, and what it was shown.
+class ScriptedUi : public QObject, public CheckoutUi {
+public:
+    std::optional<CustomerDetails> details = CustomerDetails{};
+    std::optional<PaymentChoice> choice;
+    std::function<std::optional<ProviderApproval>(const ProviderRequest&)> provider;
+    QList<ProviderRequest> providerRequests;
+    QList<QPair<QString, Tone>> messages;
+    int sheetsShown = 0;
+    int completedShown = 0;
+    std::optional<OrderedJson> completedData;
+    std::optional<QString> completedEmail;
+    double completedAmount = 0;
+    QPointer<ReceiptDelivery> receipt;
+    std::optional<OrderedJson> fiadoData;
+
+    QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override {
+        ++sheetsShown;
+        // A copy: the script stays for the next attempt.
+        std::optional<CustomerDetails> answer = details;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override {
+        std::optional<PaymentChoice> answer = choice;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override {
+        providerRequests.append(request);
+        co_return provider ? provider(request) : std::nullopt;
+    }
+    void showMessage(const QString& text, Tone tone, int) override { messages.append({text, tone}); }
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email, double finalAmount,
+                                 ReceiptDelivery* delivery) override {
+        ++completedShown;
+        completedData = std::move(data);
+        completedEmail = std::move(email);
+        completedAmount = finalAmount;
+        receipt = delivery;
+    }
+    void showFiadoSaleCompletedDialog(OrderedJson data) override { fiadoData = std::move(data); }
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& m : messages) t.append(m.first);
+        return t;
+    }
+};
+
+ChosenPayment pay(const char* method, double amount, std::optional<double> paid = {}, std::optional<double> change = {}) {
+    return ChosenPayment{QString::fromUtf8(method), amount, paid, change};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<ChosenPayment>)
+
+class TestSaleCheckout : public QObject {
+    Q_OBJECT
+
+    FakeBackend* m_backend = nullptr;
+    std::unique_ptr<TransportUnderTest> m_transport;
+    SalesProvider* m_cart = nullptr;
+    ScriptedUi* m_ui = nullptr;
+    ProviderPaymentLedger m_ledger;
+    std::optional<qint64> m_user = 7;
+    int m_reloads = 0;
+
+    SaleCheckoutContext context() {
+        SaleCheckoutContext c;
+        c.cart = m_cart;
+        c.owner = m_ui;
+        c.ui = m_ui;
+        c.ledger = &m_ledger;
+        c.userId = [this] { return m_user; };
+        c.reloadProducts = [this]() -> QCoro::Task<> {
+            ++m_reloads;
+            co_return;
+        };
+        return c;
+    }
+    void finish() { awaitTask(SaleCheckout::finalizeSale(context())); }
+    // A cart of 45.50: two units of 12.75 and one of 20.00.
+    void fillCart() {
+        m_cart->addItem(SaleItem{.productId = 3, .productName = "Caderno", .unitPrice = 12.75, .quantity = 2});
+        m_cart->addItem(SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 20.0, .quantity = 1});
+    }
+    void scriptSale(qint64 id = 77) {
+        const QByteArray n = QByteArray::number(id);
+        m_backend->on("POST", "create_sale.php", FakeReply::json(200, jq("{'success':true,'data':{'id':" + n + "}}")));
+        m_backend->on("POST", "finish_sale.php",
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':" + n + ",'status':'completed'}},'message':'ok'}")));
+    }
+
+private slots:
+    void init() {
+        m_backend = new FakeBackend(this);
+        m_transport = std::make_unique<TransportUnderTest>(*m_backend);
+        ApiService::setAuthToken(QStringLiteral("login-token"));
+        m_cart = new SalesProvider(this);
+        m_ui = new ScriptedUi;
+        m_ledger.clear();
+        m_user = 7;
+        m_reloads = 0;
+    }
+    void cleanup() {
+        delete m_ui;
+        delete m_cart;
+        m_transport.reset();
+        delete m_backend;
+    }
+
+    void finishBodies_data() {
+        QTest::addColumn<QList<ChosenPayment>>("payments");
+        QTest::addColumn<bool>("hasMultiple");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("cash with change")
+            << QList<ChosenPayment>{pay("Dinheiro", 45.5, 50.0, 4.5)} << false
+            << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 50.00 - Troco: R$ 4.50','amount_paid':50.0,'change':4.5}]");
+        QTest::newRow("exact cash")
+            << QList<ChosenPayment>{pay("Dinheiro", 45.5, 45.5, 0.0)} << false
+            << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 45.50','amount_paid':45.5,'change':0.0}]");
+        QTest::newRow("card")
+            << QList<ChosenPayment>{pay("Cartão", 45.5)} << false
+            << jq("[{'payment_method':'cartao_credito','amount':45.5,'installments':1,'notes':'Venda finalizada via app'}]");
+        QTest::newRow("pix without the provider")
+            << QList<ChosenPayment>{pay("PIX", 45.5)} << false
+            << jq("[{'payment_method':'pix','amount':45.5,'installments':1,'notes':'Venda finalizada via app'}]");
+        QTest::newRow("split cash and card")
+            << QList<ChosenPayment>{pay("Dinheiro", 25.0, 30.0, 5.0), pay("Cartão", 20.5)} << true
+            << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 30.00 - Troco: R$ 5.00','amount_paid':30.0,'change':5.0},"
+                  "{'payment_method':'cartao_credito','amount':20.5,'installments':1,'notes':'Pagamento parcial - Cartão'}]");
+        QTest::newRow("split cash and provider")
+            << QList<ChosenPayment>{pay("Dinheiro", 25.0, 25.0, 0.0), pay("Mercado Pago", 20.5)} << true
+            << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 25.00','amount_paid':25.0,'change':0.0},"
+                  "{'payment_method':'outro','amount':20.5,'installments':1,'notes':'Pago via Mercado Pago - ID: 555','mercadopago_payment_id':'555'}]");
+    }
+    void finishBodies() {
+        QFETCH(QList<ChosenPayment>, payments);
+        QFETCH(bool, hasMultiple);
+        QFETCH(QByteArray, expected);
+        fillCart();
+        scriptSale();
+        m_ui->details = CustomerDetails{QStringLiteral("12345678909"), QStringLiteral("ana@cliente.com"), true};
+        m_ui->choice = PaymentChoice{payments, hasMultiple, 45.5};
+        m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
+        m_backend->on("POST", "send_sale_receipt.php", FakeReply::json(200, jq("{'success':true}")));
+        finish();
+
+        QCOMPARE(m_backend->count("POST", "create_sale.php"), 1);
+        const QByteArray created = m_backend->requests().at(0).body;
+        QVERIFY2(created.endsWith(jq(",'customer_cpf':'12345678909'}")), created);
+        QVERIFY(created.startsWith(jq("{'user_id':7,'customer_id':null,'total_amount':45.5")));
+        const RecordedRequest finished = m_backend->requests().at(1);
+        QCOMPARE(finished.path, QStringLiteral("/backend/api/finish_sale.php"));
+        QCOMPARE(finished.body, jq("{'sale_id':77,'user_id':7,'payments':") + expected + "}");
+        if (hasMultiple && payments.last().method == QLatin1String("Mercado Pago")) {
+            QCOMPARE(m_ui->providerRequests.size(), 1);
+            QCOMPARE(m_ui->providerRequests[0].description, QStringLiteral("Venda #77 - Parcial (Mercado Pago)"));
+            QCOMPARE(m_ui->providerRequests[0].externalReference, QStringLiteral("77"));
+            QCOMPARE(m_ui->providerRequests[0].amount, 20.5);
+            QCOMPARE(m_ui->providerRequests[0].email, std::optional<QString>(QStringLiteral("ana@cliente.com")));
+        }
+        // Cleared, reloaded, told, and the completed sheet with the amount before clearing.
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QVERIFY(!m_cart->currentSaleId());
+        QVERIFY(!m_cart->isFinalizingSale());
+        QCOMPARE(m_reloads, 1);
+        QCOMPARE(m_ui->messages.first(), qMakePair(QStringLiteral("Venda finalizada com sucesso!"), CheckoutUi::Tone::Success));
+        QCOMPARE(m_ui->completedShown, 1);
+        QCOMPARE(m_ui->completedAmount, 45.5);
+        QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
+        // The receipt's real outcome reaches the completed sheet.
+        QVERIFY(m_ui->receipt);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Sent, 5000);
+        QCOMPARE(m_backend->last().body, jq("{'sale_id':77,'email':'ana@cliente.com','user_id':7}"));
+        QVERIFY(m_ui->texts().contains(QStringLiteral("Comprovante enviado para ana@cliente.com")));
+    }
+
+    void nothingIsSentUntilThePaymentsAreChosen_data() {
+        QTest::addColumn<bool>("fiado");
+        QTest::addColumn<bool>("emptyCart");
+        QTest::addColumn<bool>("detailsGiven");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty cart") << false << true << true << "Adicione itens à venda antes de finalizar";
+        QTest::newRow("empty credit cart") << true << true << true << "Adicione itens à venda fiada antes de salvar";
+        QTest::newRow("CPF sheet closed") << false << false << false << QString();
+        QTest::newRow("payment sheet dismissed") << false << false << true << QString();
+    }
+    void nothingIsSentUntilThePaymentsAreChosen() {
+        QFETCH(bool, fiado);
+        QFETCH(bool, emptyCart);
+        QFETCH(bool, detailsGiven);
+        QFETCH(QString, message);
+        if (!emptyCart) fillCart();
+        if (fiado) m_cart->setFiadoMode({{"id", 1}}, {{"available", 100.0}});
+        if (!detailsGiven) m_ui->details.reset();
+        finish();
+        QCOMPARE(m_backend->requests().size(), 0);
+        QCOMPARE(m_ui->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(m_ui->sheetsShown, emptyCart ? 0 : 1);
+        QVERIFY(!m_cart->isFinalizingSale());
+    }
+
+    void providerLeftWithoutApproval() {
+        fillCart();
+        scriptSale();
+        m_ui->choice = PaymentChoice{{pay("Mercado Pago", 45.5)}, false, 45.5};
+        finish();
+        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Exception: Pagamento via Mercado Pago cancelado ou falhou"});
+        QCOMPARE(m_ui->providerRequests.first().description, QStringLiteral("Venda #77"));
+        QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
+        QCOMPARE(m_cart->saleItems().size(), 2);
+        QVERIFY(!m_cart->isFinalizingSale());
+        QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
+
+        // The next attempt reuses the sale (it reads its state first) and creates none.
+        m_backend->on("GET", "get_sale.php/77", FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'pending'}}")));
+        m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"901", "approved"}; };
+        finish();
+        QCOMPARE(m_backend->count("POST", "create_sale.php"), 1);
+        QCOMPARE(m_backend->count("POST", "finish_sale.php"), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
+    }
+
+    // An approved provider payment survives a failed finish: the next
+    // attempt sends it again instead of charging the customer twice.
+    void approvedPaymentIsKeptAcrossAFailedFinish() {
+        fillCart();
+        scriptSale();
+        m_backend->replace("POST", "finish_sale.php", FakeReply::json(200, jq("{'success':false,'message':'Estoque insuficiente'}")));
+        m_ui->choice = PaymentChoice{{pay("Cartão", 20.5), pay("Mercado Pago", 25.0)}, true, 45.5};
+        m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
+        finish();
+        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: ApiException: Estoque insuficiente"});
+        QCOMPARE(m_ui->providerRequests.size(), 1);
+
+        m_backend->on("GET", "get_sale.php/77", FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'pending'}}")));
+        m_backend->replace("POST", "finish_sale.php", FakeReply::json(200, jq("{'success':true,'data':{}}")));
+        finish();
+        QCOMPARE(m_ui->providerRequests.size(), 1);  // never asked again
+        QVERIFY(m_backend->last().body.contains(jq("'mercadopago_payment_id':'555'")));
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QCOMPARE(m_ledger.size(), 0);
+    }
+
+    // A finish whose answer was lost: the backend finished the sale, so the
+    // next press reports it finished instead of charging it again.
+    void finishedSaleWhoseAnswerWasLost() {
+        fillCart();
+        scriptSale();
+        m_backend->replace("POST", "finish_sale.php", FakeReply::closeConnection());
+        m_ui->choice = PaymentChoice{{pay("Cartão", 45.5)}, false, 45.5};
+        finish();
+        QVERIFY(m_ui->texts().first().startsWith(QStringLiteral("Erro ao finalizar venda: ApiException: ")));
+        QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
+
+        m_backend->on("GET", "get_sale.php/77", FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}")));
+        m_ui->messages.clear();
+        const int sheets = m_ui->sheetsShown;
+        finish();
+        QCOMPARE(m_ui->sheetsShown, sheets);
+        QCOMPARE(m_backend->count("POST", "finish_sale.php"), 1);
+        QCOMPARE(m_ui->texts(), QStringList{"Venda finalizada com sucesso!"});
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
+    }
+
+    void failuresKeepTheCart_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<FakeReply>("created");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no user") << false << FakeReply::json(200, jq("{'success':true,'data':{'id':77}}"))
+                                 << "Erro ao finalizar venda: Exception: Usuário não autenticado";
+        QTest::newRow("creation without id") << true << FakeReply::json(200, jq("{'success':true,'data':{}}"))
+                                             << "Erro ao finalizar venda: ApiException: Erro ao criar venda: resposta inválida da API";
+    }
+    void failuresKeepTheCart() {
+        QFETCH(bool, signedIn);
+        QFETCH(FakeReply, created);
+        QFETCH(QString, message);
+        fillCart();
+        m_cart->setDiscount(5);
+        if (!signedIn) m_user.reset();
+        m_backend->on("POST", "create_sale.php", created);
+        m_ui->choice = PaymentChoice{{pay("Cartão", 40.5)}, false, 40.5};
+        finish();
+        QCOMPARE(m_ui->texts(), QStringList{message});
+        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_cart->saleItems().size(), 2);
+        QCOMPARE(m_cart->finalAmount(), 40.5);
+        QVERIFY(!m_cart->currentSaleId());
+        QVERIFY(!m_cart->isFinalizingSale());
+        QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
+    }
+
+    void receiptFailureIsShownAsSuch() {
+        fillCart();
+        scriptSale();
+        m_backend->on("POST", "send_sale_receipt.php", FakeReply::json(422, jq("{'success':false,'message':'E-mail inválido'}")));
+        m_ui->details = CustomerDetails{std::nullopt, QStringLiteral("ana@cliente.com"), true};
+        m_ui->choice = PaymentChoice{{pay("PIX", 45.5)}, false, 45.5};
+        finish();
+        QVERIFY(m_ui->receipt);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
+        QCOMPARE(m_ui->messages.last(),
+                 qMakePair(QStringLiteral("Erro ao enviar comprovante: ApiException: E-mail inválido"), CheckoutUi::Tone::Warning));
+        QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
+    }
+
+    void noReceiptWithoutAddress() {
+        fillCart();
+        scriptSale();
+        m_ui->details = CustomerDetails{QString(), QString(), true};
+        m_ui->choice = PaymentChoice{{pay("PIX", 45.5)}, false, 45.5};
+        finish();
+        QVERIFY(!m_ui->receipt);
+        QCOMPARE(m_backend->count("POST", "send_sale_receipt.php"), 0);
+        QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
+    }
+
+    void fiadoBody_data() {
+        QTest::addColumn<QVariantMap>("customer");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("full customer") << QVariantMap{{"id", 12}, {"name", "Maria"}, {"document", "123.456.789-09"}}
+                                       << jq("{'customer_id':12,'customer_cpf':'123.456.789-09',") << "Maria";
+        QTest::newRow("id as text, no document, no name") << QVariantMap{{"id", "12"}}
+                                                          << jq("{'customer_id':12,'customer_cpf':'',") << "Cliente";
+    }
+    void fiadoBody() {
+        QFETCH(QVariantMap, customer);
+        QFETCH(QByteArray, head);
+        QFETCH(QString, note);
+        fillCart();
+        m_cart->setDiscount(5);
+        m_cart->setAdditionalAmount(2);
+        m_cart->setFiadoMode(customer, {{"available", 42.5}});  // exactly the final amount
+        m_backend->on("POST", "create_fiado_sale",
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'customer_name':'Maria','final_amount':'42.50'},"
+                                              "'customer_credit':{'available_credit':0}},'message':'ok'}")));
+        finish();
+        QCOMPARE(m_backend->requests().size(), 1);
+        QCOMPARE(m_backend->last().body,
+                 head + jq("'items':[{'product_id':3,'quantity':2.0,'unit_price':12.75},{'product_id':9,'quantity':1.0,'unit_price':20.0}],"
+                           "'total_amount':45.5,'discount_amount':5.0,'additional_amount':2.0,'notes':'Venda fiada criada via app - Cliente: ") +
+                     note.toUtf8() + "\"}");
+        QCOMPARE(m_ui->texts(), QStringList{"Venda fiada salva com sucesso!"});
+        QVERIFY(m_ui->fiadoData);
+        QVERIFY(!m_cart->isFiadoMode());
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QCOMPARE(m_reloads, 1);
+    }
+
+    void fiadoRefusals_data() {
+        QTest::addColumn<QVariantMap>("credit");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one cent above") << QVariantMap{{"available", 45.49}} << true
+                                        << "Valor da venda (R$ 45.50) excede o crédito disponível (R$ 45.49)";
+        QTest::newRow("no available credit") << QVariantMap{{"credit_limit", 100}} << true
+                                             << "Valor da venda (R$ 45.50) excede o crédito disponível (R$ 0.00)";
+        QTest::newRow("nobody signed in") << QVariantMap{{"available", 100}} << false << "Usuário não autenticado";
+    }
+    void fiadoRefusals() {
+        QFETCH(QVariantMap, credit);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, message);
+        fillCart();
+        m_cart->setFiadoMode({{"id", 12}}, credit);
+        if (!signedIn) m_user.reset();
+        finish();
+        QCOMPARE(m_ui->texts(), QStringList{message});
+        QCOMPARE(m_backend->requests().size(), 0);
+        QVERIFY(m_cart->isFiadoMode());
+        QCOMPARE(m_cart->saleItems().size(), 2);
+    }
+
+    void fiadoFailureKeepsCreditMode() {
+        fillCart();
+        m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
+        m_backend->on("POST", "create_fiado_sale", FakeReply::json(200, jq("{'success':false,'message':'Crédito insuficiente'}")));
+        finish();
+        QCOMPARE(m_ui->texts(), QStringList{"Erro ao salvar venda fiada: ApiException: Crédito insuficiente"});
+        QVERIFY(m_cart->isFiadoMode());
+        QVERIFY(!m_cart->isFinalizingSale());
+        QCOMPARE(m_reloads, 0);
+    }
+
+    // A screen that goes away mid-finish: the sale still completes, nothing is shown.
+    void screenGoneStillClears() {
+        fillCart();
+        scriptSale();
+        m_ui->choice = PaymentChoice{{pay("Cartão", 45.5)}, false, 45.5};
+        auto task = SaleCheckout::finalizeSale(context());
+        delete m_ui;
+        m_ui = nullptr;
+        awaitTask(std::move(task));
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QCOMPARE(m_reloads, 1);
+        m_ui = new ScriptedUi;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaleCheckout)
+#include "tst_sale_checkout.moc"

@@ -1,0 +1,622 @@
+// The sales history page and the receipt, driven offscreen against the fake
+// backend: listing, search, filters, paging, the row actions with their
+// messages, and resuming a sale into the cart from both pages.
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "models/sale_history_item.h"
+#include "providers/auth_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_history_model.h"
+#include "providers/sales_provider.h"
+#include "screens/sales/sale_invoice_screen.h"
+#include "screens/sales/sales_history_screen.h"
+#include "screens/sales/sales_history_table.h"
+#include "screens/sales/sales_screen.h"
+#include "screens/sales/sales_section_tabs.h"
+#include "utils/ordered_json.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/common/windows_custom_header.h"
+#include "widgets/theme/app_theme.h"
+#include "window_fixture.h"
+
+using namespace ui_test;
+using Action = SalesHistoryTable::Action;
+
+namespace {
+
+const QString kList = QStringLiteral("list_sales.php");
+const QString kCancel = QStringLiteral("cancel_sale.php");
+
+QByteArray sale(qint64 id, const char* status, const QByteArray& extra = {}) {
+    QByteArray json = "{\"id\":" + QByteArray::number(id) + ",\"status\":\"" + status +
+                      "\",\"final_amount\":45.9,\"sale_date\":\"2024-03-10T15:30:00Z\"";
+    if (!extra.isEmpty()) json += "," + extra;
+    return json + "}";
+}
+
+FakeReply listing(const QList<QByteArray>& sales, bool hasMore = false) {
+    return FakeReply::json(200, "{\"success\":true,\"data\":{\"data\":[" + sales.join(',') +
+                                    "],\"pagination\":{\"has_more\":" +
+                                    (hasMore ? "true" : "false") + "}}}");
+}
+
+FakeReply manySales(int count, int firstId, bool hasMore) {
+    QList<QByteArray> sales;
+    for (int i = 0; i < count; ++i) sales.append(sale(firstId + i, "completed"));
+    return listing(sales, hasMore);
+}
+
+User signedInAs(const QString& type) {
+    User user;
+    user.id = 7;
+    user.name = QStringLiteral("Dona Maria");
+    user.userType = type;
+    user.companyId = 3;
+    user.companyName = QStringLiteral("Mercadinho");
+    return user;
+}
+
+class HistoryFixture : public WindowFixture {
+public:
+    explicit HistoryFixture(const QString& type = QStringLiteral("owner")) {
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        auth()->setCurrentUser(signedInAs(type));
+        sales_pages::setMainWindowBuilder([this](int section) {
+            openedSections.append(section);
+            return standIn(QStringLiteral("mainWindowStandIn"), QString::number(section));
+        });
+        session.backend.on("GET", QStringLiteral("products.php"),
+                           FakeReply::json(200, R"({"success":true,"data":[]})"));
+    }
+    ~HistoryFixture() {
+        // A load left running would retry against the next test's backend.
+        if (!QTest::qWaitFor([this] { return !history || !history->model()->isLoading(); }, 5000))
+            qWarning("a history load did not end");
+        sales_pages::setMainWindowBuilder(nullptr);
+    }
+
+    SalesHistoryScreen* open() {
+        auto* screen = new SalesHistoryScreen();
+        history = screen;
+        screen->setResumeDelay(std::chrono::milliseconds(1));
+        navigator()->setRoot(screen);
+        window->show();
+        if (!QTest::qWaitFor([screen] { return !screen->model()->isLoading(); }, 5000))
+            qWarning("the history did not load");
+        return screen;
+    }
+
+    SaleInvoiceScreen* openReceipt(const QByteArray& json) {
+        auto record = std::make_shared<const SaleHistoryItem>(
+            SaleHistoryItem::fromJson(OrderedJson::parse(json)));
+        auto* screen = new SaleInvoiceScreen(record);
+        navigator()->setRoot(screen);
+        window->show();
+        return screen;
+    }
+
+    ModalRoute* topRoute() const { return window->overlayHost()->topRoute(); }
+    SalesProvider* cart() const { return provider<SalesProvider>(); }
+
+    QList<int> openedSections;
+    QPointer<SalesHistoryScreen> history;
+};
+
+void clickAction(SalesHistoryTable* table, int row, Action action) {
+    const QRect rect = table->actionRect(row, action);
+    QVERIFY2(rect.isValid(), "the row does not offer that action");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Answers the open confirmation with its button at `position` (0 no, 1 yes).
+void answer(HistoryFixture& f, int position) {
+    QTRY_VERIFY(f.topRoute());
+    QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction%1").arg(position)),
+                      Qt::LeftButton);
+}
+
+QString bodyName(SalesHistoryScreen* screen) {
+    return child<QStackedWidget>(screen, QStringLiteral("salesHistoryBody"))->currentWidget()->objectName();
+}
+
+QString queryOf(const RecordedRequest& request) { return QString::fromLatin1(request.rawQuery); }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FakeReply)
+
+class TestSalesHistoryScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpLook(); }
+
+    // The point of sale's side-bar action pushes a new history over the page.
+    void openedFromThePointOfSale() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(1, "completed")}));
+        auto* pointOfSale = new SalesScreen();
+        f.navigator()->setRoot(pointOfSale);
+        f.window->show();
+        QTest::mouseClick(child<QAbstractButton>(pointOfSale, QStringLiteral("historyButton")), Qt::LeftButton);
+        QTRY_COMPARE(f.navigator()->depth(), 2);
+        QVERIFY(qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage()));
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 1);
+    }
+
+    void opensWithOneRequestAndTheTable() {
+        HistoryFixture f;
+        FakeReply slow = listing({sale(3, "pending", "\"customer_name\":\"Ana\""), sale(2, "completed"),
+                                  sale(1, "cancelled")});
+        slow.delayMs = 150;
+        f.session.backend.on("GET", kList, slow);
+        auto* screen = new SalesHistoryScreen();
+        f.navigator()->setRoot(screen);
+        f.window->show();
+        QCOMPARE(bodyName(screen), QStringLiteral("salesHistoryLoading"));
+        QTRY_COMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
+        QCOMPARE(f.session.backend.count("GET", kList), 1);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&include_items=true&include_payments=true"));
+        QVERIFY(!child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
+
+        SalesHistoryTable* table = screen->table();
+        QCOMPARE(table->actionsOf(0), (QList<Action>{Action::Details, Action::Cancel, Action::Resume}));
+        QCOMPARE(table->actionsOf(1), (QList<Action>{Action::Details, Action::Cancel}));
+        QCOMPARE(table->actionsOf(2), (QList<Action>{Action::Details, Action::Delete}));
+        QCOMPARE(SalesHistoryTable::tooltipOf(Action::Delete), QStringLiteral("Excluir Permanentemente"));
+        snapshot(f.window.get(), QStringLiteral("sales_history"));
+        f.window->resize(900, 600);
+        snapshot(f.window.get(), QStringLiteral("sales_history_900"));
+    }
+
+    // Every tab follows the role table, the settings one included.
+    void sectionTabsFollowTheRole_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("owner") << "owner"
+                               << QStringList{"vendas", "produtos", "clientes", "financeiro", "configuracoes"}
+                               << 0;
+        QTest::newRow("cashier") << "cashier" << QStringList{"vendas", "configuracoes"} << 0;
+        QTest::newRow("viewer: no sales tab, none selected") << "viewer" << QStringList{"configuracoes"} << -1;
+    }
+    void sectionTabsFollowTheRole() {
+        QFETCH(QString, type);
+        QFETCH(QStringList, tabs);
+        QFETCH(int, selected);
+        HistoryFixture f(type);
+        f.session.backend.on("GET", kList, listing({}));
+        SalesHistoryScreen* screen = f.open();
+        QStringList ids;
+        for (const NavigationTabItem& tab : screen->header()->tabs()) ids.append(tab.id);
+        QCOMPARE(ids, tabs);
+        QCOMPARE(screen->header()->selectedTabIndex().value_or(-1), selected);
+    }
+
+    void choosingATabOpensTheMainWindowAnew() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({}));
+        SalesHistoryScreen* screen = f.open();
+        emit screen->header()->tabSelected(3);  // "Financeiro"
+        QCOMPARE(f.openedSections, QList<int>{3});
+        QTRY_COMPARE(f.navigator()->depth(), 1);
+        QCOMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("mainWindowStandIn"));
+    }
+
+    void searchAppliesOnSubmit() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(1, "completed")}));
+        SalesHistoryScreen* screen = f.open();
+        auto* search = child<QLineEdit>(screen, QStringLiteral("salesSearchField"));
+        QCOMPARE(search->placeholderText(), QStringLiteral("Buscar por cliente, ID da venda..."));
+        QTest::keyClicks(search, QStringLiteral("ana "));
+        QCOMPARE(f.session.backend.count("GET", kList), 1);  // typing sends nothing
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&search=ana+&include_items=true&include_payments=true"));
+        QTRY_VERIFY(!screen->model()->isLoading());
+        QVERIFY(child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
+        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesSearchChip"))->text(),
+                 QStringLiteral("\"ana \""));
+
+        // The chip removes the search alone and loads again.
+        QTest::mouseClick(child<QToolButton>(screen, QStringLiteral("salesSearchChip")), Qt::LeftButton);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 3);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&include_items=true&include_payments=true"));
+        QCOMPARE(search->text(), QString());
+    }
+
+    // A status chosen in the sheet shows at once but loads only on "Aplicar".
+    void filterSheet() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(1, "pending")}));
+        SalesHistoryScreen* screen = f.open();
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute());
+        auto* status = child<QComboBox>(f.topRoute(), QStringLiteral("salesFilterStatus"));
+        QCOMPARE(status->currentIndex(), -1);
+        QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod"))->text(),
+                 QStringLiteral("Selecionar período"));
+        emit status->activated(status->findText(QStringLiteral("Pendente")));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterClose")), Qt::LeftButton);
+        QTRY_VERIFY(!f.topRoute());
+        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesStatusChip"))->text(), QStringLiteral("Pendente"));
+        QCOMPARE(f.session.backend.count("GET", kList), 1);
+
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute());
+        QCOMPARE(child<QComboBox>(f.topRoute(), QStringLiteral("salesFilterStatus"))->currentText(),
+                 QStringLiteral("Pendente"));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterApply")), Qt::LeftButton);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&status=pending&include_items=true&include_payments=true"));
+
+        // A period set elsewhere shows on the chip; "Limpar todos" empties every filter.
+        screen->model()->setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
+        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesPeriodChip"))->text(),
+                 QStringLiteral("01/03 - 10/03"));
+        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesClearAllFilters")), Qt::LeftButton);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 3);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&include_items=true&include_payments=true"));
+        QTRY_VERIFY(!child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
+    }
+
+    // The period row closes the sheet and opens the picker: a year back to
+    // today, two clicks for the first and last day, "Salvar" loads.
+    void periodPicker() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(1, "completed")}));
+        SalesHistoryScreen* screen = f.open();
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute());
+        snapshot(f.window.get(), QStringLiteral("sales_history_filters"));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute() && f.topRoute()->findChild<QCalendarWidget*>());
+        auto* calendar = f.topRoute()->findChild<QCalendarWidget*>();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(calendar->maximumDate(), today);
+        QCOMPARE(calendar->minimumDate(), QDateTime::currentDateTime().addSecs(-31'536'000).date());
+        auto* save = child<QPushButton>(f.topRoute(), QStringLiteral("dateRangeSave"));
+        QVERIFY(!save->isEnabled());
+        const QDate last = today.addDays(-2);
+        const QDate first = today.addDays(-9);
+        emit calendar->clicked(last);  // picked in either order
+        emit calendar->clicked(first);
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("dateRangeSummary"))->text(),
+                 first.toString(QStringLiteral("dd/MM/yyyy")) + " - " + last.toString(QStringLiteral("dd/MM/yyyy")));
+        snapshot(f.window.get(), QStringLiteral("sales_history_period"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
+        QCOMPARE(queryOf(f.session.backend.last()),
+                 QStringLiteral("limit=20&offset=0&start_date=%1&end_date=%2&include_items=true&include_payments=true")
+                     .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate)));
+        QTRY_VERIFY(!f.topRoute());  // the sheet does not come back
+        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesPeriodChip"))->text(),
+                 first.toString(QStringLiteral("dd/MM")) + " - " + last.toString(QStringLiteral("dd/MM")));
+
+        // Dismissing the picker changes nothing.
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute());
+        QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod"))->text(),
+                 "Período: " + first.toString(QStringLiteral("dd/MM")) + " - " + last.toString(QStringLiteral("dd/MM")));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")), Qt::LeftButton);
+        QTRY_VERIFY(f.topRoute() && f.topRoute()->findChild<QCalendarWidget*>());
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("dateRangeCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!f.topRoute());
+        QTest::qWait(0);
+        QCOMPARE(f.session.backend.count("GET", kList), 2);
+        QVERIFY(screen->model()->query().periodStart == first);
+    }
+
+    void emptyAndFailedLoads() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, {listing({}), FakeReply::json(200, R"({"success":false})")});
+        SalesHistoryScreen* screen = f.open();
+        QCOMPARE(bodyName(screen), QStringLiteral("salesHistoryEmpty"));
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")), Qt::LeftButton);
+        QTRY_COMPARE(bodyName(screen), QStringLiteral("salesHistoryError"));
+        QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
+                 QStringLiteral("Erro ao carregar vendas: ApiException: Erro ao listar vendas"));
+        QVERIFY(f.messages.isEmpty());  // a failed load is no snack-bar message
+        f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
+        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")), Qt::LeftButton);
+        QTRY_COMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
+    }
+
+    // Scrolling to the very end asks for the next page, once at a time.
+    void scrollingToTheEndPages() {
+        HistoryFixture f;
+        FakeReply second = manySales(20, 21, false);
+        second.delayMs = 100;
+        f.session.backend.on("GET", kList, {manySales(20, 1, true), second});
+        SalesHistoryScreen* screen = f.open();
+        SalesHistoryTable* table = screen->table();
+        QCOMPARE(screen->model()->rowCount(), 21);  // the busy row
+        QScrollBar* bar = table->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        bar->setValue(bar->maximum() - 1);
+        bar->setValue(bar->maximum());  // the end again while the page loads
+        QTRY_COMPARE(screen->model()->saleCount(), 40);
+        QCOMPARE(f.session.backend.count("GET", kList), 2);
+        QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=20"));
+        QCOMPARE(screen->model()->rowCount(), 40);  // no more: no busy row
+    }
+
+    void cancel_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no") << "no" << FakeReply::json(200, "{}") << QString();
+        QTest::newRow("dismissed") << "barrier" << FakeReply::json(200, "{}") << QString();
+        QTest::newRow("cancelled")
+            << "yes" << FakeReply::json(200, R"({"success":true})")
+            << QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.");
+        QTest::newRow("refused")
+            << "yes" << FakeReply::json(200, R"({"success":false,"message":"Esta venda já está cancelada"})")
+            << QStringLiteral("Erro ao cancelar venda: ApiException: Erro ao cancelar venda");
+    }
+    void cancel() {
+        QFETCH(QString, how);
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, message);
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
+        f.session.backend.on("POST", kCancel, reply);
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Cancel);
+        QTRY_VERIFY(f.topRoute());
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Cancelar Venda"));
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogMessage"))->text(),
+                 QStringLiteral("Deseja realmente cancelar a venda #12?\n\nEsta ação não pode ser desfeita."));
+        QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction1"))->text(),
+                 QStringLiteral("Sim, Cancelar"));
+        if (how == u"barrier")
+            QTest::mouseClick(f.topRoute()->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+        else
+            answer(f, how == u"yes" ? 1 : 0);
+
+        if (message.isEmpty()) {
+            QTRY_VERIFY(!f.topRoute());
+            QTest::qWait(0);
+            QCOMPARE(f.session.backend.count("POST", kCancel), 0);
+            return;
+        }
+        QTRY_COMPARE(f.lastMessage(), message);
+        QVERIFY(!f.topRoute());  // the progress dialog is gone
+        QCOMPARE(f.session.backend.count("POST", kCancel), 1);
+        const bool succeeded = message.contains(u"sucesso");
+        QCOMPARE(f.lastColour(), succeeded ? AppTheme::brandGreen : AppTheme::failureRed);
+        QList<RecordedRequest> requests = f.session.backend.requests();
+        for (const RecordedRequest& r : requests)
+            if (r.path.endsWith(kCancel)) QCOMPARE(r.body, QByteArray(R"({"id":12,"action":"cancel"})"));
+        if (!succeeded) {
+            QTest::qWait(0);
+            QCOMPARE(f.session.backend.count("GET", kList), 1);
+            QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), 0);
+            return;
+        }
+        // The products come back before the message; the history reloads from page 1.
+        QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), 1);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
+        QTRY_COMPARE(screen->table()->actionsOf(0), (QList<Action>{Action::Details, Action::Delete}));
+    }
+
+    void deleteFailureOffersARetry() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, {listing({sale(5, "cancelled")}), listing({})});
+        f.session.backend.on("POST", kCancel,
+                             {FakeReply::json(404, R"({"message":"HTTP 404"})"),
+                              FakeReply::json(200, R"({"success":true})")});
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Delete);
+        QTRY_VERIFY(f.topRoute());
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Excluir Venda"));
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("deleteSaleWarning"))->text(),
+                 QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e não pode ser desfeita!"));
+        answer(f, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Venda não encontrada"), 10000);
+        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QCOMPARE(f.session.backend.count("GET", kList), 1);
+        SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
+        QTRY_VERIFY(messenger->currentSnackBar());
+        auto* retry = messenger->currentSnackBar()->findChild<QAbstractButton*>();
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), QStringLiteral("Tentar Novamente"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        answer(f, 1);  // asked again
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Venda #5 excluída permanentemente!"));
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
+        QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), 0);
+        QTRY_COMPARE(bodyName(screen), QStringLiteral("salesHistoryEmpty"));
+    }
+
+    // The cart becomes the sale and the main window opens on its sales section.
+    void resumeFillsTheCart() {
+        HistoryFixture f;
+        f.cart()->addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 1});
+        f.cart()->setFiadoMode({{QStringLiteral("id"), 1}}, {{QStringLiteral("available"), 1000.0}});
+        f.session.backend.on("GET", kList, listing({sale(12, "pending")}));
+        f.session.backend.on(
+            "GET", QStringLiteral("get_sale.php/12"),
+            FakeReply::json(200, R"({"success":true,"data":{"id":12,"discount_amount":"0.00","additional_amount":5,)"
+                                 R"("items":[{"product_id":7,"product_name":"Leite","quantity":"2","unit_price":"5.25"},)"
+                                 R"({"product_id":7,"product_name":"Leite","quantity":3,"unit_price":5.25},)"
+                                 R"({"product_id":8,"quantity":"2,5","unit_price":"14.25"}]}})"));
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Resume);
+        QTRY_COMPARE(f.openedSections, QList<int>{0});
+        QCOMPARE(f.lastMessage(), QStringLiteral("Venda #12 carregada - R$ 45.50"));
+        QCOMPARE(f.lastColour(), AppTheme::brandGreen);
+        const QList<SaleItem> lines = f.cart()->saleItems();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].quantity, 5.0);
+        QCOMPARE(lines[1].productName, QStringLiteral("Produto"));
+        QCOMPARE(lines[1].quantity, 1.0);
+        QVERIFY(!f.cart()->isFiadoMode());
+        QTRY_COMPARE(f.navigator()->depth(), 1);
+        QVERIFY(!f.topRoute());
+    }
+
+    // A sale whose lines do not all read leaves the cart exactly as it was.
+    void resumeIsAllOrNothing() {
+        HistoryFixture f;
+        f.cart()->addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
+        f.session.backend.on("GET", kList, listing({sale(12, "pending")}));
+        f.session.backend.on("GET", QStringLiteral("get_sale.php/12"),
+                             FakeReply::json(200, R"({"success":true,"data":{"id":12,"items":[)"
+                                                  R"({"product_id":7,"quantity":1,"unit_price":2},{"product_id":"8"}]}})"));
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Resume);
+        QTRY_COMPARE(f.lastMessage(),
+                     QStringLiteral("Erro ao carregar venda: TypeError: \"product_id\" holds String, expected int?"));
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+        QCOMPARE(f.cart()->saleItems().first().productId, qint64(99));
+        QVERIFY(f.openedSections.isEmpty());
+        QCOMPARE(f.navigator()->currentPage(), screen);
+    }
+
+    void resumeFailures_data() {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a success")
+            << FakeReply::json(200, R"({"success":false})")
+            << QStringLiteral("Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
+        QTest::newRow("no id") << FakeReply::json(200, R"({"success":true,"data":{"items":[]}})")
+                               << QStringLiteral("Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
+        QTest::newRow("not found") << FakeReply::json(404, R"({"message":"HTTP 404"})")
+                                   << QStringLiteral("Venda não encontrada ou já foi finalizada");
+    }
+    void resumeFailures() {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, message);
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(12, "pending")}));
+        f.session.backend.on("GET", QStringLiteral("get_sale.php/12"), reply);
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Resume);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
+        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QVERIFY(!f.topRoute());
+        QCOMPARE(f.navigator()->currentPage(), screen);
+        QVERIFY(f.cart()->saleItems().isEmpty());
+        QTRY_VERIFY(SnackBarMessenger::of(f.window.get())->currentSnackBar());
+        QVERIFY(SnackBarMessenger::of(f.window.get())->currentSnackBar()->findChild<QAbstractButton*>());
+    }
+
+    // Details open the receipt of the same record, not a copy.
+    void detailsOpenTheReceipt() {
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, listing({sale(12, "completed")}));
+        SalesHistoryScreen* screen = f.open();
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {},
+                          screen->table()->rowRect(0).topLeft() + QPoint(40, 20));
+        QTRY_COMPARE(f.navigator()->depth(), 2);
+        auto* receipt = qobject_cast<SaleInvoiceScreen*>(f.navigator()->currentPage());
+        QVERIFY(receipt);
+        QCOMPARE(&receipt->sale(), screen->model()->saleAt(0).get());
+    }
+
+    void receiptTexts() {
+        HistoryFixture f;
+        SaleInvoiceScreen* receipt = f.openReceipt(
+            R"({"id":12,"customer_cpf":"529.982.247-25","user_name":"Elisa","final_amount":41,)"
+            R"("total_amount":46,"discount_amount":5,"additional_amount":0,"status":"PENDING",)"
+            R"("sale_date":"2024-03-10T15:30:00Z",)"
+            R"("items":[{"product_name":"Leite","quantity":1,"unit_price":5,"total_price":5},)"
+            R"({"product_name":"Pão","quantity":2,"unit_price":10,"total_price":20},)"
+            R"({"product_name":"Café","quantity":3,"unit_price":7,"total_price":21}],)"
+            R"("payments":[{"payment_method":"dinheiro","amount":41,"amount_paid":41,"change":0},)"
+            R"({"payment_method":"cartao_credito","amount":0}]})");
+        auto text = [receipt](const char* name) { return child<QLabel>(receipt, QString::fromLatin1(name))->text(); };
+        QCOMPARE(text("invoiceDate"), QStringLiteral("10/03/2024 15:30"));  // as held, no shift
+        QCOMPARE(text("invoiceCustomer"), QStringLiteral("Cliente: Consumidor"));
+        QCOMPARE(text("invoiceCpf"), QStringLiteral("CPF: 529.982.247-25"));
+        QCOMPARE(text("invoiceSeller"), QStringLiteral("Vendedor: Elisa"));
+        QCOMPARE(text("invoiceStatus"), QStringLiteral("Pendente"));
+        QCOMPARE(text("invoiceUnits"), QStringLiteral("6 unidades"));
+        QCOMPARE(text("invoiceSubtotal"), QStringLiteral("R$ 46,00"));
+        QCOMPARE(text("invoiceDiscount"), QStringLiteral("R$ 5,00"));
+        QVERIFY(!receipt->findChild<QLabel*>(QStringLiteral("invoiceAdditional")));
+        QCOMPARE(text("invoiceTotal"), QStringLiteral("R$ 41,00"));
+        QCOMPARE(text("invoicePaymentMethod1"), QStringLiteral("cartao_credito"));
+        QCOMPARE(child<QLabel>(receipt, QStringLiteral("invoicePaymentIcon1"))->property("iconName").toString(),
+                 QStringLiteral("credit_card"));
+        QCOMPARE(text("invoiceExact0"), QStringLiteral("Valor exato (sem troco)"));
+        QVERIFY(!receipt->findChild<QWidget*>(QStringLiteral("invoiceCashBox1")));
+        QVERIFY(receipt->resumeButton());
+        QCOMPARE(receipt->resumeButton()->text(), QStringLiteral("Retomar Venda"));
+        snapshot(f.window.get(), QStringLiteral("sale_invoice"));
+        f.window->resize(900, 600);
+        snapshot(f.window.get(), QStringLiteral("sale_invoice_900"));
+    }
+
+    void cpfTexts_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("digits") << "52998224725" << "529.982.247-25";
+        QTest::newRow("formatted") << "529.982.247-25" << "529.982.247-25";
+        QTest::newRow("ten digits as stored") << "529.982.247-2" << "529.982.247-2";
+        QTest::newRow("twelve digits as stored") << "529982247251" << "529982247251";
+    }
+    void cpfTexts() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(SaleInvoiceScreen::formatCpf(stored), shown);
+    }
+
+    void receiptOfACompletedSale() {
+        HistoryFixture f;
+        SaleInvoiceScreen* receipt = f.openReceipt(
+            R"({"id":3,"customer_name":"Ana","status":"completed","items":[],)"
+            R"("payments":[{"payment_method":"dinheiro","amount":10,"change":0}]})");
+        QVERIFY(!receipt->resumeButton());
+        QCOMPARE(child<QLabel>(receipt, QStringLiteral("invoiceCustomer"))->text(), QStringLiteral("Cliente: Ana"));
+        QVERIFY(receipt->findChild<QWidget*>(QStringLiteral("invoiceNoItems")));
+        QVERIFY(!receipt->findChild<QWidget*>(QStringLiteral("invoiceCashBox0")));  // no amount paid
+        QVERIFY(!receipt->findChild<QLabel*>(QStringLiteral("invoiceCpf")));
+        QVERIFY(!receipt->findChild<QLabel*>(QStringLiteral("invoiceSeller")));
+    }
+
+    void receiptResume() {
+        HistoryFixture f;
+        f.session.backend.on("GET", QStringLiteral("get_sale.php/12"),
+                             {FakeReply::json(200, R"({"success":true,"data":null})"),
+                              FakeReply::json(200, R"({"success":true,"data":{"id":12,"items":[)"
+                                                   R"({"product_id":7,"quantity":"2.5","unit_price":"2"}],"discount_amount":1}})")});
+        f.cart()->addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
+        SaleInvoiceScreen* receipt = f.openReceipt(R"({"id":12,"status":"pending"})");
+        QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro ao retomar venda: Exception: Falha ao obter dados da venda"));
+        QCOMPARE(f.cart()->saleItems().size(), 1);  // untouched
+        QCOMPARE(f.messages.first().colour, AppTheme::brandGreen);  // "Carregando venda..." with its spinner
+
+        QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.openedSections, QList<int>{0});
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Venda #12 retomada - R$ 4.00"));
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+        QCOMPARE(f.cart()->saleItems().first().quantity, 2.5);
+    }
+};
+
+QTEST_MAIN(TestSalesHistoryScreen)
+#include "tst_sales_history_screen.moc"
