@@ -524,7 +524,7 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
     setLoading(true);
     // Without a signed-in user nothing can be read: the indicator stays.
     if (!signedIn()) co_return;
-    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag);
+    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
     if (!self) co_return;
     // A newer load is under way (or done): what this one read is older.
     if (serial != m_loadSerial) co_return;

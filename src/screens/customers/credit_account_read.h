@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
@@ -20,6 +22,7 @@ struct CreditAccountRead {
 
 // Reads the customer, its credit, its open credit sales and its purchases one
 // after the other, always for `customerId`, and writes one console line per
-// read. The service is copied, so the reads outlive whoever asked for them.
+// read. The service is copied, so a read under way outlives whoever asked
+// for it; once `owner` is gone no further read is sent.
 QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64 customerId,
-                                                 QString tag);
+                                                 QString tag, QPointer<QObject> owner);

@@ -195,7 +195,7 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
             showRetryMessage(QStringLiteral("Erro de conexão. Usando dados básicos do cliente."), kRed);
         co_return;
     }
-    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag);
+    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
     if (!self || !isStillShown(self)) co_return;
     // A newer load is under way (or done): what this one read is older.
     if (serial != m_loadSerial) co_return;
