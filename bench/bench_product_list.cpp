@@ -2,14 +2,18 @@
 //  - BM_FilterAndSort: one query of the products tab (search text, category,
 //    low-stock flag, sort) over a prepared list; target: 16 ms (one frame).
 //  - BM_LoadToShownModel: reply bytes to a shown model, the way the program
-//    does it (decode and map off the window's thread, then the list keys);
-//    reports the longest stall of the window's thread and the resident memory.
+//    does it (decode and map off the window's thread, then the list keys),
+//    first load and reload; reports the longest stall of the window's thread,
+//    the resident memory and what the loaded list adds to it. Run it alone
+//    (--benchmark_filter=Load) for the resident figure: the filter benchmark
+//    keeps a catalogue of its own.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "models/product.h"
@@ -96,48 +100,83 @@ BENCHMARK(BM_FilterAndSort)
     ->Arg(0)->Arg(1)->Arg(2)->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
-QCoro::Task<> loadToModel(QByteArray bytes, ProductListModel* model) {
+// One load the way the program makes it: the reply decoded off the window's
+// thread as ApiService::_get decodes a large body, mapped as getProducts maps
+// it, the provider's list replaced as ProductsProvider replaces it, and the
+// stock page's model given the new list.
+QCoro::Task<> loadToModel(QByteArray bytes, QList<Product>* providerList, ProductListModel* model) {
     HttpResult result;
     result.status = 200;
     result.body = std::move(bytes);
     std::function<OrderedJson()> decode = [result] { return ApiService::_handleResponse(result); };
-    const OrderedJson parsed = co_await ReplyWorker::compute<OrderedJson>(std::move(decode));
-    std::function<QList<Product>()> map = [parsed] {
-        QList<Product> out;
-        const QList<OrderedJson> items = envelope::listData(parsed);
-        out.reserve(items.size());
-        for (const OrderedJson& item : items) out.append(ProductApiExtension::fromApiMap(item));
-        return out;
-    };
-    const QList<Product> loaded = co_await ReplyWorker::compute<QList<Product>>(std::move(map));
-    model->setProducts(loaded);
+    result = HttpResult();
+    OrderedJson parsed = co_await ReplyWorker::compute<OrderedJson>(std::move(decode));
+    QList<Product> loaded = co_await ApiService::_productListOffThread(std::move(parsed));
+    providerList->swap(loaded);
+    ReplyWorker::releaseLater(std::move(loaded));
+    model->setProducts(*providerList);
 }
 
-void BM_LoadToShownModel(benchmark::State& state) {
-    const QByteArray bytes = reply(kProducts);
-    double longestStallMs = 0;
-    for (auto _ : state) {
-        ProductListModel model;
-        QEventLoop loop;
+// Runs `load` with the window's thread watched by a 1 ms timer: returns the
+// longest time between two of its ticks, in milliseconds.
+template <typename Load>
+qint64 longestStall(ProductListModel& model, Load load) {
+    QEventLoop loop;
+    const QMetaObject::Connection ready =
         QObject::connect(&model, &ProductListModel::catalogReady, &loop, &QEventLoop::quit);
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.restart());
-        });
-        sinceTick.start();
-        ticker.start();
-        auto running = loadToModel(bytes, &model);
-        loop.exec();
-        ticker.stop();
-        longest = std::max(longest, sinceTick.elapsed());
-        longestStallMs = std::max(longestStallMs, double(longest));
-        benchmark::DoNotOptimize(model.rowCount());
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+    load();
+    loop.exec();
+    // What the load left to free is freed meanwhile, as the window goes on.
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticker.stop();
+    QObject::disconnect(ready);
+    return std::max(longest, sinceTick.elapsed());
+}
+
+// The first load of the stock page and a reload over it (the replaced list
+// and catalogue are freed too). Counters: the longest stall of the window's
+// thread over both, and the resident memory the loaded list adds to the
+// process (measured after the reply bytes and everything replaced are freed).
+void BM_LoadToShownModel(benchmark::State& state) {
+    double longestStallMs = 0;
+    double residentMb = 0;
+    double addedMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        const double before = residentMegabytes();
+        QByteArray first = reply(kProducts);
+        QByteArray second = reply(kProducts);
+        state.ResumeTiming();
+        QList<Product> providerList;
+        {
+            ProductListModel model;
+            longestStallMs = std::max<double>(longestStallMs, double(longestStall(model, [&] {
+                auto running = loadToModel(std::move(first), &providerList, &model);
+            })));
+            longestStallMs = std::max<double>(longestStallMs, double(longestStall(model, [&] {
+                auto running = loadToModel(std::move(second), &providerList, &model);
+            })));
+            state.PauseTiming();
+            QThreadPool::globalInstance()->waitForDone();
+            residentMb = residentMegabytes();
+            addedMb = residentMb - before;
+            benchmark::DoNotOptimize(model.rowCount());
+        }
+        providerList = {};
+        state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = longestStallMs;
-    state.counters["resident_mb"] = residentMegabytes();
+    state.counters["resident_mb"] = residentMb;
+    state.counters["list_adds_mb"] = addedMb;
 }
 BENCHMARK(BM_LoadToShownModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,6 +1,7 @@
 // A product list reply of 10,000 items, read into Product values the way
 // getProducts reads it (transport checks, envelope, mapping) and written back
-// as request text: the stock section loads the whole list on every visit.
+// as request text (straight from the fields; through OrderedJson values
+// beside it): the stock section loads the whole list on every visit.
 // Qt's QJsonDocument::fromJson on the same bytes runs beside it as the
 // yardstick of the read path.
 #include <benchmark/benchmark.h>
@@ -78,7 +79,14 @@ QList<Product> readProducts(const HttpResult& reply) {
     return ApiService::_productList(ApiService::_handleResponse(reply));
 }
 
+// Straight from the fields to text, the form a list of products is written in.
 QByteArray writeProducts(const QList<Product>& products) {
+    return ProductApiExtension::toApiJson(products);
+}
+
+// The same text through one OrderedJson value per product, as a single
+// product's request body is built.
+QByteArray writeProductsThroughValues(const QList<Product>& products) {
     OrderedJson list = OrderedJson::array();
     for (const Product& product : products) list.append(product.toApiMap());
     return list.toJson();
@@ -107,6 +115,12 @@ void BM_QJsonDocumentFromJson(benchmark::State& state) {
 void BM_WriteProducts(benchmark::State& state) {
     const QList<Product> products = readProducts(asReply(productsReply(kProducts)));
     for (auto _ : state) benchmark::DoNotOptimize(writeProducts(products));
+    state.SetItemsProcessed(state.iterations() * kProducts);
+}
+
+void BM_WriteProductsThroughValues(benchmark::State& state) {
+    const QList<Product> products = readProducts(asReply(productsReply(kProducts)));
+    for (auto _ : state) benchmark::DoNotOptimize(writeProductsThroughValues(products));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
@@ -148,6 +162,7 @@ BENCHMARK(BM_ReadAndWriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QJsonDocumentFromJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteProductsThroughValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step1_ParseText)->Unit(benchmark::kMillisecond);
 // Argument 1: with the three dates of each product; 0: dates null.
 BENCHMARK(BM_Step2_MapToProducts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

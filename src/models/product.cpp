@@ -1,8 +1,10 @@
 #include "models/product.h"
 
 #include <tuple>
+#include <type_traits>
 
 #include "utils/json_readers.h"
+#include "utils/json_text_writer.h"
 #include "utils/json_write.h"
 #include "utils/ordered_json.h"
 
@@ -146,4 +148,103 @@ OrderedJson ProductApiExtension::toApiMap(const Product& p) {
         return keys;
     }();
     return fillApiMap(shape, p);
+}
+
+namespace {
+
+template <typename T>
+void writeOrNull(JsonTextWriter& out, const std::optional<T>& value) {
+    if (!value) {
+        out.null();
+    } else if constexpr (std::is_same_v<T, QString>) {
+        out.quoted(*value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        out.real(*value);
+    } else {
+        out.integer(*value);
+    }
+}
+
+}  // namespace
+
+// Keys, order and number forms as fillApiMap sets them; the model tests hold
+// both writers to the same text.
+void ProductApiExtension::writeApiJson(const Product& p, JsonTextWriter& out) {
+    out.literal("{\"id\":");
+    writeOrNull(out, p.id);
+    out.literal(",\"sku\":");
+    writeOrNull(out, p.sku);
+    out.literal(",\"name\":");
+    out.quoted(p.name);
+    out.literal(",\"description\":");
+    writeOrNull(out, p.description);
+    out.literal(",\"barcode\":");
+    writeOrNull(out, p.barcode);
+    out.literal(",\"category_id\":");
+    writeOrNull(out, p.categoryId);
+    out.literal(",\"purchase_price\":");
+    out.real(p.purchasePrice);
+    out.literal(",\"sale_price\":");
+    out.real(p.salePrice);
+    out.literal(",\"stock_quantity\":");
+    out.integer(p.stockQuantity);
+    out.literal(",\"min_stock\":");
+    out.integer(p.minStock);
+    out.literal(",\"max_stock\":");
+    writeOrNull(out, p.maxStock);
+    out.literal(",\"photo_path\":");
+    writeOrNull(out, p.photoPath);
+    out.literal(",\"supplier_id\":");
+    writeOrNull(out, p.supplierId);
+    out.literal(",\"is_active\":");
+    out.boolean(p.isActive);
+    out.literal(",\"is_kit\":");
+    out.boolean(p.isKit);
+    out.literal(",\"has_grid\":");
+    out.boolean(p.hasGrid);
+    out.literal(",\"weight\":");
+    writeOrNull(out, p.weight);
+    out.literal(",\"dimensions\":");
+    writeOrNull(out, p.dimensions);
+    out.literal(",\"notes\":");
+    writeOrNull(out, p.notes);
+    out.literal(",\"endereco_estoque\":");
+    writeOrNull(out, p.enderecoEstoque);
+    out.literal(",\"expiry_date\":");
+    if (p.expiryDate) {
+        out.quoted(p.expiryDate->toDateString());
+    } else {
+        out.null();
+    }
+    out.literal(",\"batch_number\":");
+    writeOrNull(out, p.batchNumber);
+    out.literal(",\"created_at\":");
+    if (p.createdAt) {
+        out.quoted(p.createdAt->toIso8601String());
+    } else {
+        out.null();
+    }
+    out.literal(",\"updated_at\":");
+    if (p.updatedAt) {
+        out.quoted(p.updatedAt->toIso8601String());
+    } else {
+        out.null();
+    }
+    out.byte('}');
+}
+
+QByteArray ProductApiExtension::toApiJson(const QList<Product>& products) {
+    JsonTextWriter out;
+    out.byte('[');
+    constexpr qsizetype kSample = 8;
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        if (i) out.byte(',');
+        writeApiJson(products[i], out);
+        // Room for the whole list, judged by the first few products, spares
+        // copying the text at each growth.
+        if (i + 1 == kSample && products.size() >= 8 * kSample)
+            out.reserve((out.size() / kSample + 1) * (products.size() - kSample) * 17 / 16);
+    }
+    out.byte(']');
+    return out.take();
 }

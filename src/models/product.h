@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
 #include "utils/date_time.h"
 
+class JsonTextWriter;
 class OrderedJson;
 
 // The fields that Product::copyWith may replace; an absent member keeps the
@@ -93,4 +96,10 @@ struct ProductApiExtension {
     // The 24 keys in the backend's order; absent values as null, prices as
     // reals, the expiry as "yyyy-MM-dd".
     static OrderedJson toApiMap(const Product& product);
+    // The text of toApiMap(product).toJson(), byte for byte, written straight
+    // from the fields: a long list is written without an OrderedJson per
+    // product.
+    static void writeApiJson(const Product& product, JsonTextWriter& out);
+    // A JSON array of the products, each as writeApiJson writes it.
+    static QByteArray toApiJson(const QList<Product>& products);
 };

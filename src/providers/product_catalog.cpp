@@ -1,7 +1,76 @@
 #include "providers/product_catalog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Finds a lower-cased query in the rows' search keys. A query is tried
+// against every row on each keystroke, so a match is found by comparing the
+// query's first and last characters eight places at a time and the rest
+// only where both agree, with no set-up per row.
+class QueryFinder {
+public:
+    explicit QueryFinder(const QString& query)
+        : m_query(reinterpret_cast<const char16_t*>(query.constData())), m_length(query.size()) {}
+
+    bool isIn(const QString& text) const {
+        return isIn(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+    }
+
+private:
+    bool isIn(const char16_t* text, qsizetype size) const {
+        if (m_length == 0) return true;
+        if (size < m_length) return false;
+        const char16_t first = m_query[0];
+        const char16_t last = m_query[m_length - 1];
+        // Places where the query could start: 0 .. size - m_length.
+        const qsizetype starts = size - m_length + 1;
+        qsizetype at = 0;
+#if defined(__SSE2__)
+        const __m128i firsts = _mm_set1_epi16(short(first));
+        const __m128i lasts = _mm_set1_epi16(short(last));
+        for (; at + 8 <= starts; at += 8) {
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            const __m128i tail =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + m_length - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(head, firsts), _mm_cmpeq_epi16(tail, lasts))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                if (middleMatches(text + at + bit / 2)) return true;
+                mask &= ~(3u << bit);
+            }
+        }
+#endif
+        for (; at < starts; ++at)
+            if (text[at] == first && text[at + m_length - 1] == last && middleMatches(text + at))
+                return true;
+        return false;
+    }
+
+    bool middleMatches(const char16_t* place) const {
+        return m_length <= 2 ||
+               std::memcmp(place + 1, m_query + 1, size_t(m_length - 2) * sizeof(char16_t)) == 0;
+    }
+
+    const char16_t* m_query;
+    qsizetype m_length;
+};
+
+// The character classes of a text, one bit each (see m_searchClasses).
+quint64 characterClasses(const QString& text) {
+    quint64 classes = 0;
+    for (const QChar c : text) classes |= quint64(1) << ((c.unicode() * 0x9E37u >> 9) & 63);
+    return classes;
+}
+
+}  // namespace
 
 ProductSort productSortFromKey(const QString& key) {
     if (key == QLatin1String("name_asc")) return ProductSort::NameAsc;
@@ -68,7 +137,11 @@ bool ProductRow::matches(const QString& lowerQuery) const {
 
 ProductCatalog::ProductCatalog(const QList<Product>& products) {
     m_rows.reserve(size_t(products.size()));
-    for (const Product& product : products) m_rows.push_back(ProductRow::fromProduct(product));
+    m_searchClasses.reserve(size_t(products.size()));
+    for (const Product& product : products) {
+        m_rows.push_back(ProductRow::fromProduct(product));
+        m_searchClasses.push_back(characterClasses(m_rows.back().searchKey));
+    }
     m_nameOrder.resize(m_rows.size());
     std::iota(m_nameOrder.begin(), m_nameOrder.end(), 0);
     m_skuOrder = m_nameOrder;
@@ -87,9 +160,25 @@ bool ProductFilter::accepts(const ProductRow& row, const QString& lowerSearch) c
 std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
     const QString lowerSearch = search.toLower();
     const std::vector<ProductRow>& rows = catalog.rows();
+    // The terminators keep a query from spanning two fields; a query holding
+    // one would otherwise match across them.
+    if (lowerSearch.contains(QChar(0))) return {};
+    // Each row is judged once, in the order the rows lie in memory; the walk
+    // along the asked order then only picks the rows that passed. Walking a
+    // sort order straight to each row's keys would jump around in memory.
+    const QueryFinder finder(lowerSearch);
+    const quint64 queryClasses = characterClasses(lowerSearch);
+    std::vector<unsigned char> passed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ProductRow& row = rows[i];
+        passed[i] = (!categoryId || row.product.categoryId == categoryId) &&
+                    (!lowStockOnly || row.isLowStock()) &&
+                    (catalog.m_searchClasses[i] & queryClasses) == queryClasses &&
+                    finder.isIn(row.searchKey);
+    }
     std::vector<int> shown;
     auto take = [&](int index) {
-        if (accepts(rows[size_t(index)], lowerSearch)) shown.push_back(index);
+        if (passed[size_t(index)]) shown.push_back(index);
     };
     switch (sort) {
         case ProductSort::NameAsc:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -65,9 +66,15 @@ public:
     const std::vector<int>& skuOrder() const { return m_skuOrder; }
 
 private:
+    friend struct ProductFilter;
+
     std::vector<ProductRow> m_rows;
     std::vector<int> m_nameOrder;
     std::vector<int> m_skuOrder;
+    // Per row, one bit for each character class found in its search key: a
+    // row lacking a class of the query cannot hold it, and is passed over
+    // without reading its key.
+    std::vector<quint64> m_searchClasses;
 };
 
 // What a product list shows: a search text (as typed, not trimmed), a

@@ -1,6 +1,7 @@
 #include "providers/product_list_model.h"
 
 #include <QPointer>
+#include <utility>
 
 #include "services/reply_worker.h"
 
@@ -10,6 +11,12 @@ QVariant optionalText(const std::optional<QString>& text) {
     return text ? QVariant(*text) : QVariant();
 }
 
+// Freeing a long list's rows and keys would hold the window up: such a
+// list is freed on a worker.
+void releaseCatalog(std::shared_ptr<const ProductCatalog> catalog, qsizetype offThreadThreshold) {
+    if (catalog && catalog->size() >= offThreadThreshold) ReplyWorker::releaseLater(std::move(catalog));
+}
+
 }  // namespace
 
 ProductListModel::ProductListModel(QObject* parent)
@@ -17,7 +24,9 @@ ProductListModel::ProductListModel(QObject* parent)
       m_catalog(std::make_shared<const ProductCatalog>()),
       m_offThreadThreshold(ReplyWorker::kOffThreadItems) {}
 
-ProductListModel::~ProductListModel() = default;
+ProductListModel::~ProductListModel() {
+    releaseCatalog(std::move(m_catalog), m_offThreadThreshold);
+}
 
 int ProductListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_shown.size());
@@ -109,9 +118,10 @@ void ProductListModel::setProducts(const QList<Product>& products) {
 
 void ProductListModel::applyCatalog(std::shared_ptr<const ProductCatalog> catalog) {
     beginResetModel();
-    m_catalog = std::move(catalog);
+    std::shared_ptr<const ProductCatalog> previous = std::exchange(m_catalog, std::move(catalog));
     m_shown = m_filter.apply(*m_catalog);
     endResetModel();
+    releaseCatalog(std::move(previous), m_offThreadThreshold);
     emit catalogReady();
 }
 

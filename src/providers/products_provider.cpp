@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include "services/api_service.h"
+#include "services/reply_worker.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 
@@ -32,8 +33,11 @@ void ProductsProvider::_setError(const QString& text) {
 }
 
 void ProductsProvider::_setProducts(QList<Product> products) {
-    m_products = std::move(products);
+    m_products.swap(products);
     ++m_revision;
+    // The replaced list is freed on a worker when it is long: freeing
+    // thousands of products here would hold the window up.
+    if (products.size() >= ReplyWorker::kOffThreadItems) ReplyWorker::releaseLater(std::move(products));
 }
 
 QCoro::Task<> ProductsProvider::loadAllProducts() {
@@ -78,9 +82,10 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
         if (refresh) {
             _setProducts(std::move(page.value()));
         } else if (count > 0) {
-            QList<Product> all = m_products;
-            all.append(page.value());
-            _setProducts(std::move(all));
+            // Appended in place: copying the whole list for every page
+            // would cost more with each page.
+            m_products.append(std::move(page.value()));
+            ++m_revision;
         }
         m_currentOffset += count;
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"

@@ -178,7 +178,7 @@ OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
             body = body.mid(start);
         }
         qsizetype first = 0;
-        while (first < body.size() && isBlank(body[first])) ++first;
+        while (first < body.size() && isBlank(body.at(first))) ++first;
         const QByteArrayView rest = QByteArrayView(body).sliced(first);
         if (rest.startsWith("<!DOCTYPE") || rest.startsWith("<html"))
             throw ApiException(QStringLiteral("Servidor retornou HTML ao invés de JSON"));

@@ -68,6 +68,9 @@ public:
     // --- Inventory -------------------------------------------------------
     // The products of a list reply, as getProducts reads them.
     static QList<Product> _productList(const OrderedJson& reply);
+    // The same, as getProducts runs it: a long list is mapped on a worker,
+    // where the decoded reply is also freed.
+    static QCoro::Task<QList<Product>> _productListOffThread(OrderedJson reply);
     static QCoro::Task<QList<Product>> getProducts(int limit, int offset = 0, QString search = {});
     static QCoro::Task<qint64> createProduct(Product product);
     static QCoro::Task<bool> updateProduct(Product product);

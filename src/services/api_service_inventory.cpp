@@ -47,12 +47,19 @@ QCoro::Task<QList<Product>> ApiService::getProducts(int limit, int offset, QStri
     QueryParams query{{QStringLiteral("limit"), QString::number(limit)},
                       {QStringLiteral("offset"), QString::number(offset)}};
     if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
-    const OrderedJson reply = co_await _get(QStringLiteral("products.php"), query);
-    QList<OrderedJson> items = envelope::listData(reply);
-    if (items.size() < ReplyWorker::kOffThreadItems)
-        co_return mapAll<Product>(items, &ProductApiExtension::fromApiMap);
-    std::function<QList<Product>()> map = [items = std::move(items)] {
-        return mapAll<Product>(items, &ProductApiExtension::fromApiMap);
+    OrderedJson reply = co_await _get(QStringLiteral("products.php"), query);
+    co_return co_await _productListOffThread(std::move(reply));
+}
+
+QCoro::Task<QList<Product>> ApiService::_productListOffThread(OrderedJson reply) {
+    const OrderedJson* data = reply.find(u"data");
+    if (!data || !data->isArray() || data->size() < ReplyWorker::kOffThreadItems) co_return _productList(reply);
+    // The decoded reply goes to the worker and is freed there: freeing
+    // thousands of decoded objects here would hold the window up.
+    std::function<QList<Product>()> map = [reply = std::move(reply)]() mutable {
+        QList<Product> products = _productList(reply);
+        reply = OrderedJson();
+        return products;
     };
     co_return co_await ReplyWorker::compute<QList<Product>>(std::move(map));
 }

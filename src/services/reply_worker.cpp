@@ -1,6 +1,7 @@
 #include "services/reply_worker.h"
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -19,6 +20,12 @@ QCoro::Task<> run(std::function<void()> work) {
     });
     co_await done;
     if (*failure) std::rethrow_exception(*failure);
+}
+
+void release(std::function<void()> holder) {
+    // The pool runs the holder, which frees the value, and then drops it,
+    // both on the worker.
+    QThreadPool::globalInstance()->start(std::move(holder));
 }
 
 }  // namespace ReplyWorker

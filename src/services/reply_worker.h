@@ -21,6 +21,16 @@ inline constexpr qsizetype kOffThreadItems = 2000;
 // nothing that the calling thread may change meanwhile.
 QCoro::Task<> run(std::function<void()> work);
 
+// Hands the last reference to a large value (a decoded reply, a replaced
+// list of products) to a worker thread, where it is freed: freeing 100,000
+// products holds the window up for a visible moment. `value` must be shared
+// by nothing that another thread changes meanwhile.
+void release(std::function<void()> holder);
+template <typename T>
+void releaseLater(T value) {
+    release([value = std::move(value)]() mutable { T gone = std::move(value); });
+}
+
 // GCC 12 may destroy a temporary made inside a co_await expression twice:
 // callers pass a named std::function, never a lambda built in place.
 template <typename T>

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "utils/json_text_writer.h"
 #include "utils/ordered_json.h"
 #include "utils/ordered_json_p.h"
 
@@ -92,279 +93,228 @@ qsizetype writeDouble(double value, char* buf) {
     return n;
 }
 
-// Writes JSON text into one growing buffer: most of a large reply's cost is
-// small appends, so they go straight into memory reserved ahead.
-class JsonWriter {
-public:
-    QByteArray take() {
-        m_buffer.truncate(m_length);
-        return std::move(m_buffer);
-    }
-
-    void value(const OrderedJson& v) {
-        switch (v.type()) {
-            case OrderedJson::Type::Null:
-                raw("null", 4);
-                break;
-            case OrderedJson::Type::Bool:
-                v.toBool() ? raw("true", 4) : raw("false", 5);
-                break;
-            case OrderedJson::Type::Integer: {
-                char* out = reserve(24);
-                m_length += std::to_chars(out, out + 24, v.toInteger()).ptr - out;
-                break;
-            }
-            case OrderedJson::Type::Double:
-                m_length += writeDouble(v.toDouble(), reserve(64));
-                break;
-            case OrderedJson::Type::String:
-                quoted(v.toString());
-                break;
-            case OrderedJson::Type::Array: {
-                byte('[');
-                const QList<OrderedJson>& elements = v.elements();
-                const qsizetype start = m_length;
-                for (qsizetype i = 0; i < elements.size(); ++i) {
-                    if (i) byte(',');
-                    value(elements[i]);
-                    // A long list of records: room for all of it, judged by
-                    // the first few, spares copying the text at each growth.
-                    if (i + 1 == kSampleElements && elements.size() >= 8 * kSampleElements) {
-                        const qsizetype perElement = (m_length - start) / kSampleElements + 1;
-                        reserve(perElement * (elements.size() - kSampleElements) * 17 / 16);
-                    }
-                }
-                byte(']');
-                break;
-            }
-            case OrderedJson::Type::Object: {
-                byte('{');
-                bool first = true;
-                for (const auto& m : v.members()) {
-                    if (!first) byte(',');
-                    first = false;
-                    key(m.first);
-                    byte(':');
-                    value(m.second);
-                }
-                byte('}');
-                break;
-            }
-        }
-    }
-
-    void quoted(const QString& text) {
-        const qsizetype start = m_length;
-        // Worst case per UTF-16 unit: six bytes of a \u00XX escape.
-        char* out = reserve(text.size() * 6 + 2);
-        char* p = out;
-        *p++ = '"';
-        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
-        const char16_t* end = s + text.size();
-        const char16_t* const first = s;
-        while (s < end) {
-#if defined(__SSE2__)
-            // Eight characters at a time while they need no escape and no
-            // multi-byte form; a last group shorter than eight is taken
-            // together with the characters before it, when all of those went
-            // out one byte each.
-            const char16_t* group = s;
-            if (end - s < 8 && end - first >= 8 && p - out - 1 == s - first) group = end - 8;
-            if (end - group >= 8) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
-                const __m128i ascii = _mm_cmpeq_epi16(
-                    _mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-                const __m128i special =
-                    _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)),
-                                 _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
-                                              _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
-                if (_mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF) {
-                    p -= s - group;
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-                    s = group + 8;
-                    p += 8;
-                    continue;
-                }
-            }
-#endif
-            const char16_t* const stop = std::min(end, s + 8);
-            while (s < stop) {
-                const char16_t c = *s++;
-                if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
-                    *p++ = char(c);
-                } else if (c < 0x80) {
-                    p = ascii(p, char(c));
-                } else if (c < 0x800) {
-                    *p++ = char(0xC0 | (c >> 6));
-                    *p++ = char(0x80 | (c & 0x3F));
-                } else if (c >= 0xD800 && c <= 0xDFFF) {
-                    if (c >= 0xDC00 || s == end || *s < 0xDC00 || *s > 0xDFFF) {
-                        // A lone surrogate: leave it to Qt's own encoder.
-                        m_length = start;
-                        quotedThroughQt(text);
-                        return;
-                    }
-                    const char32_t code =
-                        0x10000 + ((char32_t(c) - 0xD800) << 10) + (*s++ - 0xDC00);
-                    *p++ = char(0xF0 | (code >> 18));
-                    *p++ = char(0x80 | ((code >> 12) & 0x3F));
-                    *p++ = char(0x80 | ((code >> 6) & 0x3F));
-                    *p++ = char(0x80 | (code & 0x3F));
-                } else {
-                    *p++ = char(0xE0 | (c >> 12));
-                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
-                    *p++ = char(0x80 | (c & 0x3F));
-                }
-            }
-        }
-        *p++ = '"';
-        m_length += p - out;
-    }
-
-    // Records in a list repeat the same keys, mostly sharing one stored
-    // text: each key's JSON form is made once per document and found again
-    // by the address of its text. The entry keeps a copy of the key, so that
-    // address cannot be freed and reused by another key meanwhile.
-    void key(const QString& text) {
-        const qsizetype size = text.size();
-        // Small documents are written before a table would pay for itself.
-        if (size == 0 || size > 64 || ++m_keysWritten < 64) {
-            quoted(text);
-            return;
-        }
-        if (!m_keys) m_keys = std::make_unique<std::array<KeyEntry, kKeyEntries>>();
-        const quint64 address = reinterpret_cast<quintptr>(text.constData());
-        const size_t home = size_t((address * 0x9E3779B97F4A7C15ull) >> 56);  // 0..255
-        KeyEntry* vacant = nullptr;
-        for (size_t probe = 0; probe < 4; ++probe) {
-            KeyEntry& entry = (*m_keys)[(home + probe) % kKeyEntries];
-            if (entry.text.constData() == text.constData() && entry.text.size() == size) {
-                raw(entry.encoded.constData(), entry.encoded.size());
-                return;
-            }
-            if (!vacant && entry.text.isEmpty()) vacant = &entry;
-        }
-        KeyEntry& entry = vacant ? *vacant : (*m_keys)[home];
-        const qsizetype start = m_length;
-        quoted(text);
-        entry.text = text;
-        entry.encoded = QByteArray(m_buffer.constData() + start, m_length - start);
-    }
-
-private:
-    struct KeyEntry {
-        QString text;
-        QByteArray encoded;
-    };
-    static constexpr size_t kKeyEntries = 256;
-    static constexpr qsizetype kSampleElements = 8;
-
-    // Copies n bytes, Width <= n <= 2 * Width, as a head and a tail that may
-    // overlap.
-    template <size_t Width>
-    static void moveOverlapping(char* out, const char* text, qsizetype n) {
-        char head[Width];
-        char tail[Width];
-        std::memcpy(head, text, Width);
-        std::memcpy(tail, text + n - qsizetype(Width), Width);
-        std::memcpy(out, head, Width);
-        std::memcpy(out + n - qsizetype(Width), tail, Width);
-    }
-
-    char* reserve(qsizetype extra) {
-        if (m_length + extra > m_buffer.size())
-            m_buffer.resize(std::max<qsizetype>(m_buffer.size() * 2, m_length + extra + 256));
-        return m_buffer.data() + m_length;
-    }
-
-    void raw(const char* text, qsizetype n) {
-        char* out = reserve(n);
-        // Keys and literals are short: two overlapping fixed-size moves
-        // instead of a call.
-        if (n >= 16 && n <= 32) {
-            moveOverlapping<16>(out, text, n);
-        } else if (n >= 8 && n < 16) {
-            moveOverlapping<8>(out, text, n);
-        } else if (n >= 4 && n < 8) {
-            moveOverlapping<4>(out, text, n);
-        } else {
-            std::memcpy(out, text, size_t(n));
-        }
-        m_length += n;
-    }
-
-    void byte(char c) {
-        *reserve(1) = c;
-        ++m_length;
-    }
-
-    // One byte of UTF-8 below 0x80, escaped as JSON needs.
-    static char* ascii(char* p, char c) {
-        switch (c) {
-            case '"':
-                *p++ = '\\';
-                *p++ = '"';
-                return p;
-            case '\\':
-                *p++ = '\\';
-                *p++ = '\\';
-                return p;
-            case '\b':
-                *p++ = '\\';
-                *p++ = 'b';
-                return p;
-            case '\f':
-                *p++ = '\\';
-                *p++ = 'f';
-                return p;
-            case '\n':
-                *p++ = '\\';
-                *p++ = 'n';
-                return p;
-            case '\r':
-                *p++ = '\\';
-                *p++ = 'r';
-                return p;
-            case '\t':
-                *p++ = '\\';
-                *p++ = 't';
-                return p;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static const char hex[] = "0123456789abcdef";
-                    *p++ = '\\';
-                    *p++ = 'u';
-                    *p++ = '0';
-                    *p++ = '0';
-                    *p++ = hex[static_cast<unsigned char>(c) >> 4];
-                    *p++ = hex[c & 0xF];
-                } else {
-                    *p++ = c;
-                }
-                return p;
-        }
-    }
-
-    void quotedThroughQt(const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        char* out = reserve(utf8.size() * 6 + 2);
-        char* p = out;
-        *p++ = '"';
-        for (const char c : utf8) p = ascii(p, c);
-        *p++ = '"';
-        m_length += p - out;
-    }
-
-    QByteArray m_buffer;
-    qsizetype m_length = 0;
-    std::unique_ptr<std::array<KeyEntry, kKeyEntries>> m_keys;
-    int m_keysWritten = 0;
-};
-
 }  // namespace
 
+JsonTextWriter::JsonTextWriter() = default;
+JsonTextWriter::~JsonTextWriter() = default;
+
+QByteArray JsonTextWriter::take() {
+    m_buffer.truncate(m_length);
+    m_length = 0;
+    return std::move(m_buffer);
+}
+
+void JsonTextWriter::integer(qint64 value) {
+    char* out = reserve(24);
+    m_length += std::to_chars(out, out + 24, value).ptr - out;
+}
+
+void JsonTextWriter::real(double value) {
+    m_length += writeDouble(value, reserve(64));
+}
+
+void JsonTextWriter::value(const OrderedJson& v) {
+    switch (v.type()) {
+        case OrderedJson::Type::Null:
+            null();
+            break;
+        case OrderedJson::Type::Bool:
+            boolean(v.toBool());
+            break;
+        case OrderedJson::Type::Integer:
+            integer(v.toInteger());
+            break;
+        case OrderedJson::Type::Double:
+            real(v.toDouble());
+            break;
+        case OrderedJson::Type::String:
+            quoted(v.toString());
+            break;
+        case OrderedJson::Type::Array: {
+            byte('[');
+            const QList<OrderedJson>& elements = v.elements();
+            const qsizetype start = m_length;
+            for (qsizetype i = 0; i < elements.size(); ++i) {
+                if (i) byte(',');
+                value(elements[i]);
+                // A long list of records: room for all of it, judged by
+                // the first few, spares copying the text at each growth.
+                if (i + 1 == kSampleElements && elements.size() >= 8 * kSampleElements) {
+                    const qsizetype perElement = (m_length - start) / kSampleElements + 1;
+                    reserve(perElement * (elements.size() - kSampleElements) * 17 / 16);
+                }
+            }
+            byte(']');
+            break;
+        }
+        case OrderedJson::Type::Object: {
+            byte('{');
+            bool first = true;
+            for (const auto& m : v.members()) {
+                if (!first) byte(',');
+                first = false;
+                key(m.first);
+                byte(':');
+                value(m.second);
+            }
+            byte('}');
+            break;
+        }
+    }
+}
+
+void JsonTextWriter::quoted(const QString& text) {
+    const qsizetype start = m_length;
+    // Worst case per UTF-16 unit: six bytes of a \u00XX escape.
+    char* out = reserve(text.size() * 6 + 2);
+    char* p = out;
+    *p++ = '"';
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = s + text.size();
+    const char16_t* const first = s;
+    while (s < end) {
+#if defined(__SSE2__)
+        // Eight characters at a time while they need no escape and no
+        // multi-byte form; a last group shorter than eight is taken
+        // together with the characters before it, when all of those went
+        // out one byte each.
+        const char16_t* group = s;
+        if (end - s < 8 && end - first >= 8 && p - out - 1 == s - first) group = end - 8;
+        if (end - group >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+            const __m128i ascii = _mm_cmpeq_epi16(
+                _mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+            const __m128i special =
+                _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)),
+                             _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
+                                          _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+            if (_mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF) {
+                p -= s - group;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+                s = group + 8;
+                p += 8;
+                continue;
+            }
+        }
+#endif
+        const char16_t* const stop = std::min(end, s + 8);
+        while (s < stop) {
+            const char16_t c = *s++;
+            if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+                *p++ = char(c);
+            } else if (c < 0x80) {
+                p = ascii(p, char(c));
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c >= 0xDC00 || s == end || *s < 0xDC00 || *s > 0xDFFF) {
+                    // A lone surrogate: leave it to Qt's own encoder.
+                    m_length = start;
+                    quotedThroughQt(text);
+                    return;
+                }
+                const char32_t code =
+                    0x10000 + ((char32_t(c) - 0xD800) << 10) + (*s++ - 0xDC00);
+                *p++ = char(0xF0 | (code >> 18));
+                *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
+            } else {
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    *p++ = '"';
+    m_length += p - out;
+}
+
+void JsonTextWriter::key(const QString& text) {
+    const qsizetype size = text.size();
+    // Small documents are written before a table would pay for itself.
+    if (size == 0 || size > 64 || ++m_keysWritten < 64) {
+        quoted(text);
+        return;
+    }
+    if (!m_keys) m_keys = std::make_unique<std::array<KeyEntry, kKeyEntries>>();
+    const quint64 address = reinterpret_cast<quintptr>(text.constData());
+    const size_t home = size_t((address * 0x9E3779B97F4A7C15ull) >> 56);  // 0..255
+    KeyEntry* vacant = nullptr;
+    for (size_t probe = 0; probe < 4; ++probe) {
+        KeyEntry& entry = (*m_keys)[(home + probe) % kKeyEntries];
+        if (entry.text.constData() == text.constData() && entry.text.size() == size) {
+            raw(entry.encoded.constData(), entry.encoded.size());
+            return;
+        }
+        if (!vacant && entry.text.isEmpty()) vacant = &entry;
+    }
+    KeyEntry& entry = vacant ? *vacant : (*m_keys)[home];
+    const qsizetype start = m_length;
+    quoted(text);
+    entry.text = text;
+    entry.encoded = QByteArray(m_buffer.constData() + start, m_length - start);
+}
+
+char* JsonTextWriter::ascii(char* p, char c) {
+    switch (c) {
+        case '"':
+            *p++ = '\\';
+            *p++ = '"';
+            return p;
+        case '\\':
+            *p++ = '\\';
+            *p++ = '\\';
+            return p;
+        case '\b':
+            *p++ = '\\';
+            *p++ = 'b';
+            return p;
+        case '\f':
+            *p++ = '\\';
+            *p++ = 'f';
+            return p;
+        case '\n':
+            *p++ = '\\';
+            *p++ = 'n';
+            return p;
+        case '\r':
+            *p++ = '\\';
+            *p++ = 'r';
+            return p;
+        case '\t':
+            *p++ = '\\';
+            *p++ = 't';
+            return p;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                *p++ = '\\';
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[static_cast<unsigned char>(c) >> 4];
+                *p++ = hex[c & 0xF];
+            } else {
+                *p++ = c;
+            }
+            return p;
+    }
+}
+
+void JsonTextWriter::quotedThroughQt(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    char* out = reserve(utf8.size() * 6 + 2);
+    char* p = out;
+    *p++ = '"';
+    for (const char c : utf8) p = ascii(p, c);
+    *p++ = '"';
+    m_length += p - out;
+}
+
 QByteArray OrderedJson::toJson() const {
-    JsonWriter writer;
+    JsonTextWriter writer;
     writer.value(*this);
     return writer.take();
 }
@@ -381,7 +331,7 @@ QByteArray formatDouble(double value) {
 }
 
 void appendQuoted(QByteArray& out, const QString& text) {
-    JsonWriter writer;
+    JsonTextWriter writer;
     writer.quoted(text);
     out += writer.take();
 }

@@ -2,14 +2,21 @@
 #include <QTest>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include "model_json.h"
 #include "models/product.h"
 #include "utils/date_time.h"
+#include "utils/json_text_writer.h"
 #include "utils/ordered_json.h"
+
+Q_DECLARE_METATYPE(Product)
 
 class TestProductModel : public QObject {
     Q_OBJECT
+    static QList<Product> directWriterCases(QStringList* names = nullptr);
+
 private slots:
     void cleanup() { clock_source::setNowForTesting(std::nullopt); }
 
@@ -114,6 +121,41 @@ private slots:
                  fixtureBytes("product_full.expected.json"));
     }
 
+    // Lists of products are written straight from the fields; that text must
+    // be the one the value writer gives, byte for byte: keys, their order,
+    // nulls, escapes and the form of every number.
+    void directWriterMatchesValueWriter_data() {
+        QTest::addColumn<Product>("product");
+        QStringList names;
+        const QList<Product> cases = directWriterCases(&names);
+        for (qsizetype i = 0; i < cases.size(); ++i)
+            QTest::newRow(qPrintable(names[i])) << cases[i];
+    }
+    void directWriterMatchesValueWriter() {
+        QFETCH(Product, product);
+        JsonTextWriter out;
+        ProductApiExtension::writeApiJson(product, out);
+        QCOMPARE(out.take(), product.toApiMap().toJson());
+    }
+
+    // Long enough for the list writer to reserve room for the rest from its
+    // first products.
+    void directListWriterMatchesValueWriter() {
+        QList<Product> products;
+        OrderedJson values = OrderedJson::array();
+        for (int round = 0; round < 12; ++round) {
+            for (const Product& product : directWriterCases()) {
+                products.append(product);
+                values.append(product.toApiMap());
+            }
+        }
+        QVERIFY(products.size() >= 64);
+        QCOMPARE(ProductApiExtension::toApiJson(products), values.toJson());
+        QCOMPARE(ProductApiExtension::toApiJson({}), QByteArray("[]"));
+        QCOMPARE(ProductApiExtension::toApiJson({products.first()}),
+                 "[" + products.first().toApiMap().toJson() + "]");
+    }
+
     void readsExpiryAsLocalMidnight() {
         const Product product = Product::fromApiMap(json("{'expiry_date': '2025-12-31'}"));
         QVERIFY(product.expiryDate.has_value());
@@ -197,6 +239,61 @@ private slots:
         QVERIFY(copy.weight.has_value());
     }
 };
+
+QList<Product> TestProductModel::directWriterCases(QStringList* names) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    const Product full = Product::fromApiMap(json(fixtureBytes("product_full.json")));
+    const QList<std::pair<QString, Product>> cases = {
+        {"nothing set", Product{}},
+        {"full reply", full},
+        {"form-made, absent values",
+         Product{.name = "Caneta", .purchasePrice = 1.0, .salePrice = 2.5, .stockQuantity = 10,
+                 .minStock = 1, .isActive = true}},
+        {"empty texts, zero ids",
+         Product{.id = 0, .sku = "", .name = "", .description = "", .barcode = "",
+                 .categoryId = 0, .photoPath = "", .supplierId = 0, .dimensions = "",
+                 .notes = "", .enderecoEstoque = "", .batchNumber = ""}},
+        {"escapes and control characters",
+         Product{.sku = "a\"b", .name = "barra \\ aspas \" fim", .description = "linha\nnova\ttab",
+                 .barcode = QString(QChar(1)) + QChar(0x1f) + QChar(0) + "x\b\f\r",
+                 .notes = QString(QChar(0x7f)) + "/"}},
+        {"accents, three-byte and four-byte characters",
+         Product{.name = "Açúcar refinado União", .description = "€ 5 — café ☕",
+                 .notes = QString::fromUtf8("caixa \xF0\x9F\x93\xA6 \xF0\x9F\x8D\x8E"),
+                 .enderecoEstoque = "Corredor Ω"}},
+        {"lone surrogates", Product{.name = QString(QChar(0xD800)) + "a" + QChar(0xDC00),
+                                    .description = QString("12345678") + QChar(0xDBFF)}},
+        {"texts of 7, 8, 9 and 17 characters",
+         Product{.sku = "1234567", .name = "12345678", .description = "123456789",
+                 .barcode = "12345678901234567", .photoPath = "uploads/products/1.jpg"}},
+        {"whole and signed zero prices",
+         Product{.purchasePrice = -0.0, .salePrice = 25.0, .weight = 0.0}},
+        {"decimal prices", Product{.purchasePrice = 0.1, .salePrice = 12.345, .weight = 0.35}},
+        {"prices needing an exponent",
+         Product{.purchasePrice = 1e21, .salePrice = 1.5e-7, .weight = 1e300}},
+        {"large and tiny reals",
+         Product{.purchasePrice = 123456789012.5, .salePrice = 5e-324, .weight = -2.5e-308}},
+        {"prices that are not finite",
+         Product{.purchasePrice = nan, .salePrice = inf, .weight = -inf}},
+        {"integer limits",
+         Product{.id = most, .categoryId = least, .stockQuantity = least, .minStock = most,
+                 .maxStock = -1, .supplierId = least}},
+        {"flags in every state", Product{.isActive = false, .isKit = true, .hasGrid = true}},
+        {"dates: local with microseconds, UTC, expiry",
+         Product{.expiryDate = DateTime::local(2026, 2, 28),
+                 .createdAt = DateTime::local(2025, 3, 5, 9, 5, 0, 12, 345),
+                 .updatedAt = DateTime::utc(2025, 12, 31, 23, 59, 59, 999)}},
+    };
+    QList<Product> out;
+    for (const auto& [name, product] : cases) {
+        if (names) names->append(name);
+        out.append(product);
+    }
+    return out;
+}
 
 int main(int argc, char** argv) {
     useSaoPauloTime();

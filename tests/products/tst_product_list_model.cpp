@@ -90,6 +90,37 @@ private slots:
         QCOMPARE(shownNames(products(kShop), filter), expected);
     }
 
+    // The search compares many places of a key at once: a query must be
+    // found at every place of a long field, first and last character
+    // included, and a near miss (right ends, wrong middle) must not pass.
+    void searchFindsQueryAtEveryPlace_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("one character") << "q";
+        QTest::newRow("two characters") << "qr";
+        QTest::newRow("ten characters") << "qrstuvwxyz";
+        QTest::newRow("accented, upper case typed") << "ÇÃO";
+        QTest::newRow("longer than any field") << QString(80, QLatin1Char('q'));
+    }
+    void searchFindsQueryAtEveryPlace() {
+        QFETCH(QString, query);
+        const QString lower = query.toLower();
+        QList<Spec> specs;
+        for (int place = 0; place <= 40; ++place) {
+            specs.append({.name = QString(place, QLatin1Char('a')) + query + QString(40 - place, QLatin1Char('b'))});
+            QString nearMiss = lower;
+            if (nearMiss.size() > 2) nearMiss[1] = QLatin1Char('#');
+            else if (nearMiss.size() == 2) nearMiss.insert(1, QLatin1Char('#'));
+            else nearMiss = QStringLiteral("#");
+            specs.append({.name = QString(place, QLatin1Char('c')) + nearMiss + QString(40 - place, QLatin1Char('d')),
+                          .description = nearMiss.left(nearMiss.size() - 1)});
+        }
+        QStringList expected;
+        for (const Product& product : products(specs))
+            if (ProductRow::fromProduct(product).matches(lower)) expected.append(product.name);
+        QCOMPARE(expected.size(), 41);
+        QCOMPARE(shownNames(products(specs), {.search = query, .sort = ProductSort::None}), expected);
+    }
+
     void skuOrder_data() {
         QTest::addColumn<QStringList>("skus");  // "<none>" for an absent one
         QTest::addColumn<QStringList>("ascending");

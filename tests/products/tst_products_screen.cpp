@@ -25,7 +25,11 @@
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
+#include "screens/products/product_add_screen.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/overlay_host.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
@@ -410,6 +414,28 @@ private slots:
         QCOMPARE(type->currentIndex(), 0);
         QVERIFY(sheet->isVisible());  // "Limpar" keeps the sheet open
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 3);
+    }
+
+    // The add action opens the new-product form in the side panel; a product
+    // saved there reloads the whole list.
+    void addProductOpensTheFormAndReloads() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        f.backend.on("POST", QStringLiteral("create_product.php"),
+                     FakeReply::json(200, R"({"success":true,"data":{"id":9}})"));
+        auto adding = f.screen->openAddProductForm();
+        ModalRoute* panel = f.window->overlayHost()->topRoute();
+        QVERIFY(panel);
+        QCOMPARE(panel->objectName(), QStringLiteral("productAddPanel"));
+        QVERIFY(panel->findChild<ProductAddScreen*>());
+        const int loads = f.productRequests();
+        for (const auto& [name, text] : {std::pair{"productNameField", "Sal"}, std::pair{"productSalePriceField", "3"}})
+            QTest::keyClicks(panel->findChild<CustomTextField*>(QString::fromLatin1(name))->lineEdit(), text);
+        QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("productSaveButton")), Qt::LeftButton);
+        awaitTask(std::move(adding));
+        QCOMPARE(f.productRequests(), loads + 1);
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=1000&offset=0"));
     }
 };
 

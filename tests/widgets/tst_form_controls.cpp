@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QLabel>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -238,6 +240,46 @@ private slots:
         QCOMPARE(field.text(), QStringLiteral("12-34-56"));
         QCOMPARE(changed.size(), 0);
         QVERIFY(changes.isEmpty());
+    }
+
+    // Multi-line fields run their filters too: typed and pasted text is
+    // filtered before anyone hears of it; text the program sets is not.
+    void multiLineFieldFiltersInput() {
+        QStringList edits;
+        QStringList heard;
+        CustomTextField field({.label = "Notas",
+                               .maxLines = 3,
+                               .inputFormatters = {InputFormatters::deny(QRegularExpression("[0-9]")),
+                                                   InputFormatters::lengthLimit(8)},
+                               .onChanged = [&](const QString& t) { edits << t; }});
+        connect(&field, &CustomTextField::textChanged, this, [&](const QString& t) { heard << t; });
+        field.show();
+        QPlainTextEdit* editor = field.plainTextEdit();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "a1b");
+        QCOMPARE(field.text(), QStringLiteral("ab"));
+        QCOMPARE(edits, (QStringList{"a", "ab"}));
+        QCOMPARE(heard, (QStringList{"a", "ab"}));
+        QCOMPARE(editor->textCursor().position(), 2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x9y\nzzzzzz"));
+        editor->paste();
+        QCOMPARE(field.text(), QStringLiteral("abxy\nzzz"));
+        // Refused once full: the text and what listeners heard stay as they were.
+        heard.clear();
+        QTest::keyClicks(editor, "q");
+        QCOMPARE(field.text(), QStringLiteral("abxy\nzzz"));
+        QVERIFY(heard.isEmpty());
+        field.setText(QStringLiteral("12 de maio de 2025"));
+        QCOMPARE(field.text(), QStringLiteral("12 de maio de 2025"));
+        // Filters given later apply to a multi-line field as well.
+        CustomTextField later({.label = "Obs.", .maxLines = 2});
+        later.setInputFormatters({InputFormatters::digitsOnly()});
+        QStringList laterHeard;
+        connect(&later, &CustomTextField::textChanged, this, [&](const QString& t) { laterHeard << t; });
+        later.show();
+        QTest::keyClicks(later.plainTextEdit(), "4a2");
+        QCOMPARE(later.text(), QStringLiteral("42"));
+        QCOMPARE(laterHeard, (QStringList{"4", "42"}));
     }
 
     void onChangedOnlyForUserEdits() {

@@ -1,5 +1,8 @@
 #include "screens/products/product_catalog_view.h"
 
+#include "services/product_image_cache.h"
+#include "widgets/product_image.h"
+
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,9 +14,11 @@
 #include <algorithm>
 
 #include "providers/product_list_model.h"
+#include "services/product_image_cache.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/product_image.h"
 
 namespace {
 
@@ -89,6 +94,9 @@ ProductCatalogView::ProductCatalogView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     verticalScrollBar()->setSingleStep(40);
+    // A picture that arrives repaints the cards on show.
+    connect(&ProductImageCache::instance(), &ProductImageCache::finished, viewport(),
+            qOverload<>(&QWidget::update));
 
     m_loadMore->setObjectName(QStringLiteral("loadMoreButton"));
     m_loadMore->setCursor(Qt::PointingHandCursor);
@@ -317,7 +325,12 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
     clip.addRect(upper);
     p.fillPath(upperPath.intersected(clip), kPictureGrey);
     const int pictureSize = std::min({180, upper.width() - 24, upper.height() - 24});
-    if (pictureSize > 8) {
+    const std::optional<QImage> photo =
+        productPictureFor(index.data(ProductListModel::PhotoPathRole).toString());
+    if (photo && pictureSize > 8) {
+        const QRect box(upper.center() - QPoint(pictureSize / 2, pictureSize / 2), QSize(pictureSize, pictureSize));
+        paintCoverImage(p, box, *photo, 8);
+    } else if (pictureSize > 8) {
         const QPixmap& picture =
             icon(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), pictureSize / 2);
         const QSize shown = picture.deviceIndependentSize().toSize();
@@ -411,8 +424,13 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     QPainterPath pictureBox;
     pictureBox.addRoundedRect(picture, 8, 8);
     p.fillPath(pictureBox, kPictureGrey);
-    const QPixmap& placeholder = icon(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 32);
-    p.drawPixmap(QRect(picture.center() - QPoint(15, 15), QSize(32, 32)), placeholder);
+    if (const std::optional<QImage> photo =
+            productPictureFor(index.data(ProductListModel::PhotoPathRole).toString())) {
+        paintCoverImage(p, picture, *photo, 8);
+    } else {
+        const QPixmap& placeholder = icon(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 32);
+        p.drawPixmap(QRect(picture.center() - QPoint(15, 15), QSize(32, 32)), placeholder);
+    }
 
     const QRect text(picture.right() + 1 + 12, inner.top(), inner.right() - picture.right() - 12,
                      inner.height());

@@ -12,6 +12,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/product_image.h"
 
 namespace {
 
@@ -47,12 +48,8 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     // Heading: picture, name, SKU.
     auto* heading = new QHBoxLayout;
     heading->setSpacing(16);
-    auto* picture = new QLabel(body);
-    picture->setFixedSize(80, 80);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 8px;"));
-    picture->setPixmap(AppIcons::pixmap(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD),
-                                        40, devicePixelRatioF()));
+    auto* picture = new ProductListImage(product.photoPath, 80, body);
+    picture->setObjectName(QStringLiteral("detailsPicture"));
     heading->addWidget(picture, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);

@@ -1,7 +1,7 @@
 #include "screens/products/product_edit_sidebar.h"
 
 #include "models/product.h"
-#include "screens/common/placeholder_page.h"
+#include "screens/products/product_edit_screen.h"
 #include "screens/products/stock_side_panel.h"
 
 QCoro::Task<std::optional<bool>> showProductEditSidebar(QWidget* context, Product product) {
@@ -9,9 +9,7 @@ QCoro::Task<std::optional<bool>> showProductEditSidebar(QWidget* context, Produc
     return showStockSidePanel(
         context,
         [product = std::move(product)](std::function<void()> onSuccess) -> QWidget* {
-            Q_UNUSED(onSuccess);
-            Q_UNUSED(product);
-            return new PlaceholderPage(QStringLiteral("Editar Produto"));
+            return new ProductEditScreen(product, std::move(onSuccess));
         },
         std::move(header), QStringLiteral("productEditPanel"));
 }

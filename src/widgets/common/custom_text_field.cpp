@@ -140,8 +140,6 @@ void CustomTextField::buildEditor() {
         connect(m_lineEdit, &QLineEdit::textChanged, this, &CustomTextField::onEditorTextChanged);
         connect(m_lineEdit, &QLineEdit::returnPressed, this, &CustomTextField::returnPressed);
     } else {
-        Q_ASSERT_X(m_options.inputFormatters.isEmpty(), "CustomTextField",
-                   "input filters apply to single-line fields");
         m_plainEdit = new QPlainTextEdit(m_box);
         m_plainEdit->setObjectName(QStringLiteral("customTextFieldInput"));
         m_plainEdit->setReadOnly(m_options.readOnly);
@@ -149,13 +147,27 @@ void CustomTextField::buildEditor() {
         m_plainEdit->setInputMethodHints(hintsFor(m_options.keyboardType));
         m_plainEdit->setFrameShape(QFrame::NoFrame);
         m_plainEdit->document()->setDocumentMargin(0);
-        connect(m_plainEdit, &QPlainTextEdit::textChanged, this, [this] {
-            m_userEditPending = !m_settingText;
-            onEditorTextChanged();
-        });
+        // Installed before the field listens, so it only ever sees filtered text.
+        if (!m_options.inputFormatters.isEmpty())
+            m_plainHook = PlainTextFormatterHook::install(m_plainEdit, m_options.inputFormatters);
+        listenToPlainEdit();
     }
     editor()->installEventFilter(this);
     if (m_plainEdit) m_plainEdit->viewport()->installEventFilter(this);
+}
+
+void CustomTextField::listenToPlainEdit() {
+    m_plainListener = connect(m_plainEdit, &QPlainTextEdit::textChanged, this, [this] {
+        m_userEditPending = !m_settingText;
+        onEditorTextChanged();
+    });
+}
+
+void CustomTextField::installLatePlainHook(QList<InputFormatter> formatters) {
+    // The hook must hear of an edit before the field does.
+    disconnect(m_plainListener);
+    m_plainHook = PlainTextFormatterHook::install(m_plainEdit, std::move(formatters));
+    listenToPlainEdit();
 }
 
 QWidget* CustomTextField::editor() const {
@@ -271,6 +283,8 @@ void CustomTextField::setText(const QString& text) {
     const bool was = std::exchange(m_settingText, true);
     if (m_formatterHook)
         m_formatterHook->setText(text);
+    else if (m_plainHook)
+        m_plainHook->setText(text);
     else if (m_lineEdit)
         m_lineEdit->setText(text);
     else
@@ -322,10 +336,17 @@ void CustomTextField::setHint(const QString& hint) {
 }
 
 void CustomTextField::setInputFormatters(QList<InputFormatter> formatters) {
-    Q_ASSERT_X(m_lineEdit || formatters.isEmpty(), "CustomTextField",
-               "input filters apply to single-line fields");
     m_options.inputFormatters = formatters;
-    if (!m_lineEdit) return;
+    if (m_plainEdit) {
+        // A hook installed now comes after the field's own listener, which
+        // then sees an edit before it is filtered; so the hook is always
+        // there once a field has had filters, and an empty list lets all through.
+        if (m_plainHook)
+            m_plainHook->setFormatters(std::move(formatters));
+        else if (!formatters.isEmpty())
+            installLatePlainHook(std::move(formatters));
+        return;
+    }
     if (m_formatterHook)
         m_formatterHook->setFormatters(std::move(formatters));
     else if (!formatters.isEmpty())

@@ -37,7 +37,7 @@ public:
         bool enabled = true;
         int maxLines = 1;
         std::optional<int> maxLength{};
-        QList<InputFormatter> inputFormatters{};  // single-line fields only
+        QList<InputFormatter> inputFormatters{};
         Validator validator{};
         std::function<void(const QString&)> onChanged{};  // user edits only
         std::function<void()> onTap{};
@@ -106,6 +106,8 @@ private:
     void updatePrefix();
     void onEditorTextChanged();
     void onUserEdited();
+    void installLatePlainHook(QList<InputFormatter> formatters);
+    void listenToPlainEdit();
     void updateFloat();
     void updatePlaceholder();
     int boxHeight() const;
@@ -121,6 +123,8 @@ private:
     QLabel* m_errorLabel = nullptr;
     QVariantAnimation* m_float = nullptr;
     InputFormatterHook* m_formatterHook = nullptr;
+    PlainTextFormatterHook* m_plainHook = nullptr;
+    QMetaObject::Connection m_plainListener;
     std::optional<QString> m_error;
     QString m_lastText;
     bool m_settingText = false;

@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,11 +13,19 @@ namespace {
 
 class DatePickerContent : public QWidget {
 public:
-    DatePickerContent(QDate initialDate, QDate firstDate, QDate lastDate) {
+    DatePickerContent(QDate initialDate, QDate firstDate, QDate lastDate,
+                      const DatePickerTexts& texts) {
         setObjectName(QStringLiteral("datePicker"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 12);
         layout->setSpacing(12);
+        if (!texts.title.isEmpty()) {
+            auto* title = new QLabel(texts.title, this);
+            title->setObjectName(QStringLiteral("datePickerTitle"));
+            title->setTextFormat(Qt::PlainText);
+            title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+            layout->addWidget(title);
+        }
 
         m_calendar = new QCalendarWidget(this);
         m_calendar->setObjectName(QStringLiteral("datePickerCalendar"));
@@ -33,7 +42,7 @@ public:
             createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
         cancel->setObjectName(QStringLiteral("datePickerCancel"));
         QPushButton* ok =
-            createDialogButton(QStringLiteral("OK"), DialogButtonStyle::Text, QColor(), this);
+            createDialogButton(texts.confirmText, DialogButtonStyle::Text, QColor(), this);
         ok->setObjectName(QStringLiteral("datePickerOk"));
         ok->setDefault(true);
         buttons->addWidget(cancel);
@@ -57,7 +66,13 @@ private:
 
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initialDate,
                                                  QDate firstDate, QDate lastDate) {
-    auto* content = new DatePickerContent(initialDate, firstDate, lastDate);
+    return showDatePicker(context, initialDate, firstDate, lastDate, DatePickerTexts{});
+}
+
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initialDate,
+                                                 QDate firstDate, QDate lastDate,
+                                                 DatePickerTexts texts) {
+    auto* content = new DatePickerContent(initialDate, firstDate, lastDate, texts);
     DialogOptions options;
     options.objectName = QStringLiteral("datePickerDialog");
     options.maxWidth = 420;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -11,3 +12,12 @@ class QWidget;
 // the user cancels.
 QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initialDate,
                                                  QDate firstDate, QDate lastDate);
+
+// The same picker with a title over the calendar and a confirm text of the caller's.
+struct DatePickerTexts {
+    QString title{};
+    QString confirmText = QStringLiteral("OK");
+};
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, QDate initialDate,
+                                                 QDate firstDate, QDate lastDate,
+                                                 DatePickerTexts texts);

@@ -1,6 +1,8 @@
 #include "widgets/common/input_formatter.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QValidator>
@@ -93,6 +95,77 @@ bool InputFormatterHook::filters(const QString& input) const {
     if (m_programmatic || m_formatters.isEmpty()) return false;
     if (!m_lineEdit->isModified()) return false;
     return input != m_last.text;
+}
+
+PlainTextFormatterHook::PlainTextFormatterHook(QPlainTextEdit* editor,
+                                               QList<InputFormatter> formatters)
+    : QObject(editor), m_editor(editor), m_formatters(std::move(formatters)) {
+    editor->setProperty(kHookProperty, QVariant::fromValue<QObject*>(this));
+    m_last = current();
+    connect(editor, &QPlainTextEdit::textChanged, this, &PlainTextFormatterHook::onTextChanged);
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &PlainTextFormatterHook::remember);
+    connect(editor, &QPlainTextEdit::selectionChanged, this, &PlainTextFormatterHook::remember);
+}
+
+PlainTextFormatterHook* PlainTextFormatterHook::install(QPlainTextEdit* editor,
+                                                        QList<InputFormatter> formatters) {
+    if (auto* hook = qobject_cast<PlainTextFormatterHook*>(
+            editor->property(kHookProperty).value<QObject*>())) {
+        hook->setFormatters(std::move(formatters));
+        return hook;
+    }
+    return new PlainTextFormatterHook(editor, std::move(formatters));
+}
+
+void PlainTextFormatterHook::setText(const QString& text) {
+    const bool was = std::exchange(m_programmatic, true);
+    m_editor->setPlainText(text);
+    m_programmatic = was;
+    m_last = current();
+}
+
+TextEditValue PlainTextFormatterHook::current() const {
+    const QTextCursor cursor = m_editor->textCursor();
+    return {m_editor->toPlainText(), cursor.anchor(), cursor.position(), -1, -1};
+}
+
+void PlainTextFormatterHook::remember() {
+    // The editor reports a moved caret before the edit that moved it; the
+    // value before an edit keeps its text until the edit itself is seen.
+    if (m_programmatic) return;
+    const TextEditValue now = current();
+    if (now.text == m_last.text) m_last = now;
+}
+
+void PlainTextFormatterHook::onTextChanged() {
+    if (m_programmatic) return;
+    const TextEditValue proposed = current();
+    if (m_formatters.isEmpty() || proposed.text == m_last.text) {
+        m_last = proposed;
+        return;
+    }
+    TextEditValue value = proposed;
+    for (const InputFormatter& formatter : m_formatters)
+        if (formatter) value = formatter(m_last, value);
+    if (value.text != proposed.text) {
+        // Rewrites the whole text as one more step of the same edit, so one
+        // undo takes back the user's edit and the filter's rewrite together.
+        const bool was = std::exchange(m_programmatic, true);
+        QTextCursor cursor(m_editor->document());
+        cursor.joinPreviousEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(value.text);
+        cursor.endEditBlock();
+        m_programmatic = was;
+    }
+    QTextCursor caret = m_editor->textCursor();
+    const int length = int(value.text.size());
+    caret.setPosition(std::clamp(value.selectionBase, 0, length));
+    caret.setPosition(std::clamp(value.selectionExtent, 0, length), QTextCursor::KeepAnchor);
+    const bool was = std::exchange(m_programmatic, true);
+    m_editor->setTextCursor(caret);
+    m_programmatic = was;
+    m_last = current();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "utils/text_edit_value.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 class QRegularExpression;
 
 // An input filter: given the value before a user edit and the value the edit
@@ -53,6 +54,32 @@ private:
     QLineEdit* m_lineEdit;
     QList<InputFormatter> m_formatters;
     Validator* m_validator;
+    TextEditValue m_last;
+    bool m_programmatic = false;
+};
+
+// The same for a multi-line editor: every user edit (typing, pasting,
+// deleting) passes the filters before anyone listening to the editor's
+// textChanged sees it, provided the hook is installed before they connect.
+// Text set through setText() here is never filtered.
+class PlainTextFormatterHook : public QObject {
+    Q_OBJECT
+public:
+    PlainTextFormatterHook(QPlainTextEdit* editor, QList<InputFormatter> formatters);
+
+    static PlainTextFormatterHook* install(QPlainTextEdit* editor, QList<InputFormatter> formatters);
+
+    QList<InputFormatter> formatters() const { return m_formatters; }
+    void setFormatters(QList<InputFormatter> formatters) { m_formatters = std::move(formatters); }
+    void setText(const QString& text);
+
+private:
+    void remember();
+    void onTextChanged();
+    TextEditValue current() const;
+
+    QPlainTextEdit* m_editor;
+    QList<InputFormatter> m_formatters;
     TextEditValue m_last;
     bool m_programmatic = false;
 };

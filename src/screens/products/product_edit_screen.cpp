@@ -1,0 +1,95 @@
+#include "screens/products/product_edit_screen.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "utils/text_form_exception.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/loading_button.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
+
+ProductEditScreen::ProductEditScreen(Product product, std::function<void()> onSuccess,
+                                     QWidget* parent)
+    : ProductFormScreen(product_form::Mode::Edit, product, std::move(onSuccess), parent) {
+    build(product_form::valuesOf(product));
+}
+
+QString ProductEditScreen::titleText() const {
+    return QStringLiteral("Editar ") + original()->name;
+}
+QString ProductEditScreen::headerTitle() const {
+    return QStringLiteral("Editar ") + original()->name;
+}
+QString ProductEditScreen::headerSubtitle() const {
+    return QStringLiteral("Modifique as informações do produto");
+}
+QString ProductEditScreen::mainButtonText() const { return QStringLiteral("Sem Alterações"); }
+
+QDate ProductEditScreen::expiryOpeningDay() const {
+    // The stored day, even after another one was picked in this form.
+    if (const std::optional<DateTime>& stored = original()->expiryDate)
+        return QDate(stored->year(), stored->month(), stored->day());
+    return product_form::defaultExpiryOpeningDay(today());
+}
+
+void ProductEditScreen::refreshState() {
+    if (m_banner) m_banner->setVisible(m_changed);
+    m_titleSave->setVisible(m_changed);
+    m_titleSave->setEnabled(m_changed && !m_saving);
+    m_cancel->setEnabled(!m_saving);
+    m_main->setText(m_changed ? QStringLiteral("Salvar Alterações") : QStringLiteral("Sem Alterações"));
+    m_main->setLoading(m_saving);
+    m_main->setEnabled(m_changed && !m_saving);
+}
+
+QCoro::Task<bool> ProductEditScreen::_onWillPop() {
+    if (!m_changed) co_return true;
+    const QString title = QStringLiteral("Descartar alterações?");
+    const QString text = QStringLiteral("Você tem alterações não salvas. Deseja sair sem salvar?");
+    const QString stay = QStringLiteral("Continuar editando");
+    const QString leave = QStringLiteral("Descartar");
+    const std::optional<bool> answer =
+        co_await showConfirmationDialog(title, text, stay, leave, AppTheme::failureRed, this);
+    co_return answer == true;
+}
+
+QCoro::Task<bool> ProductEditScreen::confirmLeave() { return _onWillPop(); }
+
+QCoro::Task<> ProductEditScreen::_saveProduct() {
+    if (m_saving) co_return;
+    if (!validateAll()) co_return;
+    if (!m_changed) {
+        closeWithoutValue(this);
+        co_return;
+    }
+    setSaving(true);
+    QPointer<ProductEditScreen> self(this);
+    bool saved = false;
+    QString failure;
+    try {
+        const Product product =
+            product_form::buildEditedProduct(values(), *original(), DateTime::now());
+        saved = co_await provider<ProductsProvider>()->updateProduct(product);
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    if (!self) co_return;
+    setSaving(false);
+    if (!failure.isEmpty()) {
+        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + failure);
+        co_return;
+    }
+    if (!saved) {
+        const std::optional<QString>& error = provider<ProductsProvider>()->error();
+        showErrorMessage(this, error.value_or(QStringLiteral("Erro desconhecido ao atualizar produto")));
+        co_return;
+    }
+    showSuccessMessage(this, QStringLiteral("Produto atualizado com sucesso!"));
+    finishWithSuccess();
+}
