@@ -128,6 +128,9 @@ private slots:
             awaitTask(service.payMultipleDebts(ids, owed + 10.0, QStringLiteral("dinheiro"), QString()));
         QCOMPARE(paid.processedSales.size(), ids.size());
         QCOMPARE(paid.remainingPayment.toDouble(), 10.0);
+        // Every sale paid off, as the payment message counts them.
+        for (const OrderedJson& entry : paid.processedSales.elements())
+            QCOMPARE(entry.value("status").toString(), QStringLiteral("completed"));
         QVERIFY(awaitTask(service.getPendingSales(1)).isEmpty());
         QCOMPARE(awaitTask(service.checkCredit(1)).usedCredit, 0.0);
 

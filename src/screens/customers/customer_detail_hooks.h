@@ -8,10 +8,8 @@
 class ModalRoute;
 class QWidget;
 
-// Where the customers section opens a customer's credit account. The credit
-// account page and panel are not built yet: until they are, these show a
-// panel or a page that says so. Whoever builds them replaces the bodies in
-// customer_detail_hooks.cpp; the section needs nothing else changed.
+// Where the customers section opens a customer's credit account: the panel
+// on wide layouts, the full page otherwise.
 
 // The credit account panel (450 px) at the right edge of `area`, above the
 // section's half-black scrim, sliding in like the form panel. `onClose` runs

@@ -320,7 +320,9 @@ ApiReply payDebts(Backend& backend, ApiRequest& request) {
         processed.append(QJsonObject{{QStringLiteral("sale_id"), sale->id},
                                      {QStringLiteral("amount_paid"), part},
                                      {QStringLiteral("remaining_amount"), sale->remainingAmount()},
-                                     {QStringLiteral("payment_status"), sale->paymentStatus}});
+                                     {QStringLiteral("payment_status"), sale->paymentStatus},
+                                     // what the client counts: paid off or partly paid
+                                     {QStringLiteral("status"), sale->paymentStatus}});
     }
     return ApiReply::ok(QJsonObject{{QStringLiteral("processed_sales"), processed},
                                     {QStringLiteral("total_payment"), roundCents(amount - left)},

@@ -1,0 +1,149 @@
+#include "screens/customers/credit_account_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/payment.h"
+#include "models/sale.h"
+#include "services/customer_service.h"
+#include "utils/money.h"
+
+namespace credit_account {
+
+QString failedPartsMessage(const QStringList& parts) {
+    return QStringLiteral("Algumas informações não puderam ser carregadas: ") +
+           parts.join(QStringLiteral(", "));
+}
+
+std::optional<double> usageRatio(double used, double limit) {
+    if (!(limit > 0)) return std::nullopt;
+    const double ratio = used / limit;
+    if (!std::isfinite(ratio)) return std::nullopt;
+    return ratio;
+}
+
+double usageBarFill(double used, double limit) {
+    const std::optional<double> ratio = usageRatio(used, limit);
+    return ratio ? std::clamp(*ratio, 0.0, 1.0) : 0.0;
+}
+
+QString usagePercentText(double used, double limit) {
+    const double percent = usageRatio(used, limit).value_or(0.0) * 100.0;
+    return QString::number(percent, 'f', 1) + QStringLiteral("% do limite utilizado");
+}
+
+double totalDebt(const QList<PendingSale>& sales) {
+    double sum = 0.0;
+    for (const PendingSale& sale : sales) sum += sale.remainingAmount;
+    return sum;
+}
+
+QString reaisText(double amount) {
+    return QStringLiteral("R$ ") + money::formatDecimal(amount, QLatin1Char(','));
+}
+
+QString payButtonLabel(const QList<PendingSale>& sales) {
+    if (sales.size() == 1)
+        return QStringLiteral("Pagar Venda: ") + reaisText(sales.first().remainingAmount);
+    return QStringLiteral("Pagar Vendas: ") + reaisText(totalDebt(sales));
+}
+
+std::optional<double> readTypedAmount(const QString& text) {
+    QString cleaned = text;
+    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
+    cleaned = cleaned.trimmed();
+    if (cleaned.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double value = cleaned.toDouble(&ok);
+    // "inf" and "nan" read as numbers but are no amount of money.
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+QString limitPrefill(const std::optional<Customer>& customer) {
+    return customer ? money::formatDecimal(customer->creditLimit) : QStringLiteral("0.00");
+}
+
+CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
+    CreditStatusLook look;
+    if (customer && customer->pendingDebt > customer->creditLimit) {
+        look = {QStringLiteral("error"), kRed, QColor(0xFF, 0xEB, 0xEE), {}, {}};
+    } else if (customer && customer->pendingDebt > 0) {
+        look = {QStringLiteral("warning"), kOrange, QColor(0xFF, 0xF3, 0xE0), {}, {}};
+    } else {
+        look = {QStringLiteral("check_circle"), kStandardGreen, QColor(0xE8, 0xF5, 0xE9), {}, {}};
+    }
+    look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
+    if (customer && customer->pendingDebt > 0)
+        look.pendingLine =
+            QString::number(customer->pendingSalesCount) + QStringLiteral(" venda(s) pendente(s)");
+    return look;
+}
+
+QString overdueText(qint64 daysOverdue) {
+    if (daysOverdue <= 0) return {};
+    return QString::number(daysOverdue) +
+           (daysOverdue == 1 ? QStringLiteral(" dia") : QStringLiteral(" dias")) +
+           QStringLiteral(" em atraso");
+}
+
+PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) {
+    PaymentReport report;
+    if (!result.processedSales.isArray() || !result.remainingPayment.isNumber()) return report;
+    qint64 paidOff = 0;
+    qint64 partial = 0;
+    for (const OrderedJson& entry : result.processedSales.elements()) {
+        if (!entry.isObject()) return report;
+        const OrderedJson* status = entry.find(u"status");
+        if (status && status->isString() && status->toString() == u"completed")
+            ++paidOff;
+        else
+            ++partial;
+    }
+    report.readable = true;
+    const double remaining = result.remainingPayment.toDouble();
+    if (remaining > 0) {
+        report.lines = {QStringLiteral("Valor: ") + reaisText(amountSent),
+                        QStringLiteral("Restante: ") + reaisText(remaining),
+                        QString::number(paidOff + partial) +
+                            QStringLiteral(" venda(s) processada(s)")};
+        return report;
+    }
+    report.chips.append(QStringLiteral("✓ ") + QString::number(paidOff) +
+                        (paidOff == 1 ? QStringLiteral(" quitada") : QStringLiteral(" quitadas")));
+    if (partial > 0)
+        report.chips.append(QStringLiteral("◐ ") + QString::number(partial) +
+                            (partial == 1 ? QStringLiteral(" parcial") : QStringLiteral(" parciais")));
+    return report;
+}
+
+QColor saleStatusColour(const Sale& sale) {
+    if (sale.isCancelled()) return kGrey;
+    if (sale.isCompleted()) return kStandardGreen;
+    return kOrange;
+}
+
+QString paymentIcon(const QString& methodCode) {
+    const QString code = methodCode.toLower();
+    if (code == u"dinheiro") return QStringLiteral("money");
+    if (code == u"pix") return QStringLiteral("qr_code");
+    if (code == u"cartao_credito") return QStringLiteral("credit_card");
+    if (code == u"transferencia") return QStringLiteral("account_balance");
+    return QStringLiteral("payment");
+}
+
+QString remainingBalanceText(const Sale& sale) {
+    if (sale.isCancelled()) return QStringLiteral("R$ 0,00 (Cancelada)");
+    return sale.formattedRemainingAmount();
+}
+
+QColor remainingBalanceColour(const Sale& sale) {
+    if (sale.isCancelled()) return kGrey;
+    return sale.remainingAmount > 0 ? kRed : kStandardGreen;
+}
+
+bool showsPaymentRow(const Payment& payment) {
+    return payment.paymentMethod != u"fiado";
+}
+
+}  // namespace credit_account

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "models/customer.h"
+#include "models/pending_sale.h"
+
+struct DebtPaymentResult;
+struct Payment;
+struct Sale;
+
+// The texts, colours and readings of a customer's credit account, shared by
+// the full page and the side panel.
+namespace credit_account {
+
+inline const QColor kGreen{0x00, 0xC8, 0x53};
+inline const QColor kStandardGreen{0x4C, 0xAF, 0x50};
+inline const QColor kOrange{0xFF, 0x98, 0x00};
+inline const QColor kRed{0xF4, 0x43, 0x36};
+inline const QColor kGrey{0x9E, 0x9E, 0x9E};
+inline const QColor kBlue{0x21, 0x96, 0xF3};
+
+// The names of the reads of one load, in the order they run.
+inline const QString kCustomerPart = QStringLiteral("Dados do cliente");
+inline const QString kCreditPart = QStringLiteral("Informações de crédito");
+inline const QString kPendingPart = QStringLiteral("Vendas pendentes");
+inline const QString kHistoryPart = QStringLiteral("Histórico de vendas");
+
+// "Algumas informações não puderam ser carregadas: " and the parts.
+QString failedPartsMessage(const QStringList& parts);
+
+// used / limit, or none when the limit is 0 or less or the quotient is not a
+// finite number.
+std::optional<double> usageRatio(double used, double limit);
+// How full the usage bar is drawn: the ratio held between 0 and 1, 0 without one.
+double usageBarFill(double used, double limit);
+// "45.3% do limite utilizado"; no upper bound ("150.0%").
+QString usagePercentText(double used, double limit);
+
+// The sum of what is still owed on the sales.
+double totalDebt(const QList<PendingSale>& sales);
+// "R$ " and the amount with a decimal comma.
+QString reaisText(double amount);
+// "Pagar Venda: R$ x" for one sale, "Pagar Vendas: R$ <sum>" for several.
+QString payButtonLabel(const QList<PendingSale>& sales);
+
+// An amount typed by the user: every "," becomes ".", blanks around it are
+// ignored; none when the text is not a finite decimal number.
+std::optional<double> readTypedAmount(const QString& text);
+// The limit dialog's first text: the record's limit with two decimals and a
+// point, "0.00" without a record.
+QString limitPrefill(const std::optional<Customer>& customer);
+
+// The status card of a customer's credit.
+struct CreditStatusLook {
+    QString icon;
+    QColor colour;
+    QColor background;
+    QString text;
+    QString pendingLine;  // "<n> venda(s) pendente(s)" while something is owed, else empty
+};
+CreditStatusLook creditStatusLook(const std::optional<Customer>& customer);
+
+// "1 dia em atraso", "3 dias em atraso"; empty at 0 days or less.
+QString overdueText(qint64 daysOverdue);
+
+// What a recorded payment's message shows.
+struct PaymentReport {
+    bool readable = false;  // the reply's summary could be read
+    QStringList lines;      // amount, remaining and processed count, when something was left over
+    QStringList chips;      // "✓ n quitada(s)" and "◐ n parcial(is)" otherwise
+};
+// `amountSent` is the amount the user typed. A reply whose processed sales
+// are not a list or whose remaining payment is not a number gives a report
+// that is not readable: the payment still went through.
+PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent);
+
+// The colour of a sale in the purchase history: grey when cancelled, green
+// when paid off, orange otherwise.
+QColor saleStatusColour(const Sale& sale);
+// The icon of a payment method code, compared in lower case.
+QString paymentIcon(const QString& methodCode);
+// "R$ 0,00 (Cancelada)" for a cancelled sale, else the remaining amount.
+QString remainingBalanceText(const Sale& sale);
+QColor remainingBalanceColour(const Sale& sale);
+// Records of the method "fiado" are counted but get no row.
+bool showsPaymentRow(const Payment& payment);
+
+}  // namespace credit_account

@@ -1,0 +1,544 @@
+#include "screens/customers/customer_detail_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "screens/common/page_context.h"
+#include "screens/customers/credit_account_read.h"
+#include "screens/customers/credit_account_rules.h"
+#include "screens/customers/credit_limit_dialog.h"
+#include "screens/customers/customer_form_screen.h"
+#include "utils/app_exception.h"
+#include "utils/money.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/loading_widget.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/customer_history_list.h"
+#include "widgets/debt_payment_sheet.h"
+
+using namespace credit_account;
+
+namespace {
+
+const QString kTag = QStringLiteral("[CUSTOMER_DETAIL]");
+
+bool signedIn() {
+    return ProviderRegistry::instance().get<AuthProvider>()->user().has_value();
+}
+
+QToolButton* appBarButton(const QString& icon, const QString& name, const QString& accessible,
+                          QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessible);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(AppIcons::icon(icon, Qt::white, 24));
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(40, 40);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                         "QToolButton:hover, QToolButton:focus { background: "
+                                         "rgba(255,255,255,40); border-radius: 20px; }"));
+    return button;
+}
+
+QWidget* card(QWidget* parent, const QString& name, const QString& background = QStringLiteral("white")) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid #E0E0E0; border-radius: 12px; }")
+                           .arg(name, background));
+    return box;
+}
+
+// Runs a task nobody waits for; it keeps its failures to itself.
+void startDetached(QCoro::Task<> task) {
+    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(std::move(t));
+        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
+    };
+    auto running = run(std::move(task));
+    Q_UNUSED(running);
+}
+
+}  // namespace
+
+CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
+    : QWidget(parent), m_customerId(customer.id), m_customer(std::move(customer)) {
+    setObjectName(QStringLiteral("customerDetailScreen"));
+    setWindowTitle(QStringLiteral("Detalhes do Cliente"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setObjectName(QStringLiteral("customerDetailTabs"));
+    m_tabBar->setExpanding(true);
+    m_tabBar->setDrawBase(false);
+    m_tabBar->addTab(AppIcons::icon(QStringLiteral("credit_card"), Qt::white, 20),
+                     QStringLiteral("Crédito"));
+    m_tabBar->addTab(AppIcons::icon(QStringLiteral("shopping_cart"), Qt::white, 20),
+                     QStringLiteral("Vendas"));
+    m_tabBar->addTab(AppIcons::icon(QStringLiteral("history"), Qt::white, 20),
+                     QStringLiteral("Histórico"));
+    m_tabBar->setStyleSheet(QStringLiteral(
+        "QTabBar { background: #00C853; }"
+        "QTabBar::tab { background: #00C853; color: rgba(255,255,255,180); padding: 10px 16px; "
+        "font-weight: 600; border: none; border-bottom: 3px solid transparent; }"
+        "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }"
+        "QTabBar::tab:focus { text-decoration: underline; }"));
+    layout->addWidget(m_tabBar);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("customerDetailBody"));
+    m_tabs = new QStackedWidget(m_body);
+    m_tabs->setObjectName(QStringLiteral("customerDetailTabContents"));
+    m_tabs->addWidget(new QWidget(m_tabs));
+    m_tabs->addWidget(new QWidget(m_tabs));
+    m_historyList = new CustomerHistoryList(m_tabs);
+    m_tabs->addWidget(m_historyList);
+    m_body->addWidget(m_tabs);
+    m_body->addWidget(new LoadingWidget(m_body));
+    layout->addWidget(m_body, 1);
+    connect(m_tabBar, &QTabBar::currentChanged, m_tabs, &QStackedWidget::setCurrentIndex);
+
+    redraw();
+    // The first frame shows the busy indicator; the reads start after it.
+    setLoading(true);
+    QTimer::singleShot(0, this, [this] { startDetached(_loadCustomerData()); });
+}
+
+CustomerDetailScreen::~CustomerDetailScreen() = default;
+
+int CustomerDetailScreen::currentTab() const { return m_tabBar->currentIndex(); }
+
+QWidget* CustomerDetailScreen::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("customerDetailAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#customerDetailAppBar { background: #00C853; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(8);
+    QToolButton* back = appBarButton(QStringLiteral("arrow_back"), QStringLiteral("customerDetailBack"),
+                                     QStringLiteral("Voltar"), bar);
+    back->setToolTip(QStringLiteral("Voltar"));
+    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    row->addWidget(back);
+    m_title = plainLabel(QString(), QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar);
+    m_title->setObjectName(QStringLiteral("customerDetailTitle"));
+    row->addWidget(m_title, 1);
+    QToolButton* edit = appBarButton(QStringLiteral("edit"), QStringLiteral("customerDetailEdit"),
+                                     QStringLiteral("Editar"), bar);
+    connect(edit, &QToolButton::clicked, this, [this] { startDetached(editCustomer()); });
+    row->addWidget(edit);
+    QToolButton* refresh = appBarButton(QStringLiteral("refresh"), QStringLiteral("customerDetailRefresh"),
+                                        QStringLiteral("Atualizar"), bar);
+    connect(refresh, &QToolButton::clicked, this, [this] { startDetached(_loadCustomerData()); });
+    row->addWidget(refresh);
+    return bar;
+}
+
+void CustomerDetailScreen::setLoading(bool loading) {
+    m_loading = loading;
+    m_body->setCurrentIndex(loading ? 1 : 0);
+}
+
+void CustomerDetailScreen::redraw() {
+    m_title->setText(m_customer ? m_customer->name : QStringLiteral("Cliente"));
+    const int tab = m_tabBar->currentIndex();
+    QWidget* oldCredit = m_tabs->widget(0);
+    QWidget* oldSales = m_tabs->widget(1);
+    m_tabs->removeWidget(oldCredit);
+    m_tabs->removeWidget(oldSales);
+    oldCredit->deleteLater();
+    oldSales->deleteLater();
+    m_payButton = nullptr;
+    m_tabs->insertWidget(0, _buildCreditTab());
+    m_tabs->insertWidget(1, _buildSalesTab());
+    m_historyList->setSales(m_history);
+    m_tabs->setCurrentIndex(tab);
+}
+
+QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
+    QPointer<CustomerDetailScreen> self(this);
+    const quint64 serial = ++m_loadSerial;
+    setLoading(true);
+    if (!signedIn()) {
+        // Nothing can be read without a signed-in user: the page keeps what it had.
+        qWarning().noquote() << "❌" << kTag << "Erro ao carregar dados: Exception: Usuário não autenticado";
+        if (serial != m_loadSerial) co_return;
+        setLoading(false);
+        if (isStillShown(this))
+            showRetryMessage(QStringLiteral("Erro de conexão. Usando dados básicos do cliente."), kRed);
+        co_return;
+    }
+    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
+    if (!self || !isStillShown(self)) co_return;
+    // A newer load is under way (or done): what this one read is older.
+    if (serial != m_loadSerial) co_return;
+
+    QStringList failed;
+    if (read.customer.ok()) m_customer = read.customer.value();
+    else failed << kCustomerPart;
+    m_credit.reset();
+    if (read.credit.ok()) m_credit = read.credit.value();
+    else failed << kCreditPart;
+    m_pendingSales.clear();
+    if (read.pendingSales.ok()) m_pendingSales = read.pendingSales.value();
+    else failed << kPendingPart;
+    m_history.clear();
+    if (read.history.ok()) {
+        if (read.history.value().success) m_history = read.history.value().salesHistory;
+    } else {
+        failed << kHistoryPart;
+    }
+    setLoading(false);
+    redraw();
+    if (!failed.isEmpty()) showRetryMessage(failedPartsMessage(failed), kOrange);
+}
+
+void CustomerDetailScreen::showRetryMessage(const QString& text, const QColor& colour) {
+    SnackBarMessenger* messenger = SnackBarMessenger::of(this);
+    if (!messenger) return;
+    SnackBarOptions options;
+    options.backgroundColour = colour;
+    QPointer<CustomerDetailScreen> target(this);
+    options.action = SnackBarAction{QStringLiteral("Tentar Novamente"),
+                                    [target] {
+                                        if (target && isStillShown(target))
+                                            startDetached(target->_loadCustomerData());
+                                    },
+                                    Qt::white};
+    messenger->showSnackBar(text, options);
+}
+
+QWidget* CustomerDetailScreen::_buildCreditRow(const QString& label, const QString& value,
+                                               const QColor& colour, const QString& name,
+                                               QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(plainLabel(label, QStringLiteral("font-size: 15px; color: #424242;"), row));
+    layout->addStretch(1);
+    const QString style = QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
+                              .arg(colour.isValid() ? colour.name() : QStringLiteral("#212121"));
+    QLabel* text = plainLabel(value, style, row);
+    text->setObjectName(name);
+    layout->addWidget(text);
+    return row;
+}
+
+QWidget* CustomerDetailScreen::_buildCreditTab() {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("creditTab"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("creditTabPage"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#creditTabPage { background: #F5F5F5; }"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+
+    QWidget* creditCard = card(page, QStringLiteral("creditCard"));
+    auto* inner = new QVBoxLayout(creditCard);
+    inner->setContentsMargins(16, 16, 16, 16);
+    inner->setSpacing(8);
+    auto* headRow = new QHBoxLayout;
+    headRow->addWidget(plainLabel(QStringLiteral("Situação do Crédito"),
+                                  QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"),
+                                  creditCard));
+    headRow->addStretch(1);
+    auto* limitButton = new QToolButton(creditCard);
+    limitButton->setObjectName(QStringLiteral("creditLimitEdit"));
+    limitButton->setToolTip(QStringLiteral("Alterar limite"));
+    limitButton->setAccessibleName(QStringLiteral("Alterar limite"));
+    limitButton->setAutoRaise(true);
+    limitButton->setCursor(Qt::PointingHandCursor);
+    limitButton->setIcon(AppIcons::icon(QStringLiteral("edit"), kBlue, 22));
+    connect(limitButton, &QToolButton::clicked, this, [this] { startDetached(_updateCreditLimit()); });
+    headRow->addWidget(limitButton);
+    inner->addLayout(headRow);
+
+    if (!m_credit) {
+        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"), QStringLiteral("#FFF3E0"));
+        auto* boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(16, 16, 16, 16);
+        boxColumn->addWidget(iconLabel(QStringLiteral("warning"), kOrange, 32, box), 0, Qt::AlignHCenter);
+        QLabel* title = plainLabel(QStringLiteral("Informações de crédito indisponíveis"),
+                                   QStringLiteral("font-weight: 700; color: #E65100;"), box);
+        title->setObjectName(QStringLiteral("creditUnavailableTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        boxColumn->addWidget(title);
+        QLabel* text = plainLabel(QStringLiteral("Não foi possível carregar as informações de crédito do cliente."),
+                                  QStringLiteral("color: #616161;"), box);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        boxColumn->addWidget(text);
+        auto* retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), kBlue, 18),
+                                      QStringLiteral("Tentar Novamente"), box);
+        retry->setObjectName(QStringLiteral("creditRetry"));
+        retry->setFlat(true);
+        retry->setCursor(Qt::PointingHandCursor);
+        retry->setStyleSheet(QStringLiteral("QPushButton { color: #2196F3; border: none; font-weight: 600; padding: 6px; }"));
+        connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData()); });
+        boxColumn->addWidget(retry, 0, Qt::AlignHCenter);
+        inner->addWidget(box);
+    } else {
+        const CustomerCredit& c = *m_credit;
+        inner->addWidget(_buildCreditRow(QStringLiteral("Limite Total"), c.formattedCreditLimit(), {},
+                                         QStringLiteral("creditLimitValue"), creditCard));
+        inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Usado"), c.formattedUsedCredit(),
+                                         c.usedCredit > 0 ? kOrange : QColor(),
+                                         QStringLiteral("creditUsedValue"), creditCard));
+        inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Disponível"), c.formattedAvailableCredit(),
+                                         c.availableCredit > 0 ? kStandardGreen : kRed,
+                                         QStringLiteral("creditAvailableValue"), creditCard));
+        const bool over = c.usedCredit > c.creditLimit;
+        auto* bar = new QProgressBar(creditCard);
+        bar->setObjectName(QStringLiteral("creditUsageBar"));
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::lround(usageBarFill(c.usedCredit, c.creditLimit) * 1000)));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(8);
+        bar->setProperty("barColour", (over ? kRed : kGreen).name());
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 4px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                               .arg((over ? kRed : kGreen).name()));
+        inner->addWidget(bar);
+        QLabel* percent = plainLabel(usagePercentText(c.usedCredit, c.creditLimit),
+                                     QStringLiteral("font-size: 12px; color: %1;")
+                                         .arg(over ? kRed.name() : QStringLiteral("#757575")),
+                                     creditCard);
+        percent->setObjectName(QStringLiteral("creditUsagePercent"));
+        inner->addWidget(percent);
+    }
+    column->addWidget(creditCard);
+    column->addWidget(buildStatusCard(page));
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* CustomerDetailScreen::buildStatusCard(QWidget* parent) {
+    const CreditStatusLook look = creditStatusLook(m_customer);
+    QWidget* box = card(parent, QStringLiteral("creditStatusCard"), look.background.name());
+    box->setProperty("statusIcon", look.icon);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(look.icon, look.colour, 32, box));
+    auto* texts = new QVBoxLayout;
+    QLabel* status = plainLabel(look.text, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+                                               .arg(look.colour.name()), box);
+    status->setObjectName(QStringLiteral("creditStatusText"));
+    texts->addWidget(status);
+    if (!look.pendingLine.isEmpty()) {
+        QLabel* line = plainLabel(look.pendingLine, QStringLiteral("color: #616161;"), box);
+        line->setObjectName(QStringLiteral("creditStatusPending"));
+        texts->addWidget(line);
+    }
+    row->addLayout(texts, 1);
+    return box;
+}
+
+QWidget* CustomerDetailScreen::_buildSalesTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("salesTab"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* band = new QWidget(tab);
+    band->setObjectName(QStringLiteral("salesTabBand"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("#salesTabBand { background: #EEEEEE; }"));
+    auto* figures = new QHBoxLayout(band);
+    figures->setContentsMargins(16, 16, 16, 16);
+    const auto figure = [band](const QString& value, const QString& label, const QString& colour,
+                               const QString& name) {
+        auto* box = new QVBoxLayout;
+        QLabel* number = plainLabel(value, QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(colour), band);
+        number->setObjectName(name);
+        number->setAlignment(Qt::AlignCenter);
+        box->addWidget(number);
+        QLabel* text = plainLabel(label, QStringLiteral("color: #616161;"), band);
+        text->setAlignment(Qt::AlignCenter);
+        box->addWidget(text);
+        return box;
+    };
+    figures->addLayout(figure(QString::number(m_pendingSales.size()), QStringLiteral("Vendas"),
+                              QStringLiteral("#212121"), QStringLiteral("salesCount")), 1);
+    figures->addLayout(figure(reaisText(totalDebt(m_pendingSales)), QStringLiteral("Total em Débito"),
+                              kRed.name(), QStringLiteral("salesDebt")), 1);
+    column->addWidget(band);
+
+    if (m_pendingSales.isEmpty()) {
+        auto* empty = new QWidget(tab);
+        empty->setObjectName(QStringLiteral("salesEmpty"));
+        auto* emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->addStretch(1);
+        emptyColumn->addWidget(iconLabel(QStringLiteral("check_circle"), kStandardGreen, 64, empty), 0,
+                               Qt::AlignHCenter);
+        QLabel* none = plainLabel(QStringLiteral("Nenhuma venda pendente"),
+                                  QStringLiteral("font-size: 18px; color: #9E9E9E;"), empty);
+        none->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(none);
+        QLabel* fine = plainLabel(QStringLiteral("Cliente em dia!"),
+                                  QStringLiteral("font-size: 14px; color: %1;").arg(kStandardGreen.name()), empty);
+        fine->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(fine);
+        emptyColumn->addStretch(1);
+        column->addWidget(empty, 1);
+        return tab;
+    }
+
+    auto* scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(16, 16, 16, 16);
+    listColumn->setSpacing(8);
+    for (const PendingSale& sale : m_pendingSales) {
+        QWidget* item = card(list, QStringLiteral("pendingSaleCard"));
+        auto* row = new QHBoxLayout(item);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        const QColor colour = sale.daysOverdue < 1 ? kOrange : kRed;
+        QLabel* badge = plainLabel(QStringLiteral("#") + QString::number(sale.id),
+                                   QStringLiteral("background: %1; color: white; font-size: 12px; border-radius: 22px;")
+                                       .arg(colour.name()),
+                                   item);
+        badge->setObjectName(QStringLiteral("pendingSaleBadge"));
+        badge->setFixedSize(44, 44);
+        badge->setAlignment(Qt::AlignCenter);
+        row->addWidget(badge);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(plainLabel(sale.formattedRemainingAmount(),
+                                    QStringLiteral("font-size: 16px; font-weight: 700;"), item));
+        texts->addWidget(plainLabel(QStringLiteral("Data: ") + sale.formattedDate(),
+                                    QStringLiteral("color: #616161;"), item));
+        texts->addWidget(plainLabel(QStringLiteral("Método: ") + sale.formattedPaymentMethod(),
+                                    QStringLiteral("color: #616161;"), item));
+        row->addLayout(texts, 1);
+        listColumn->addWidget(item);
+    }
+    listColumn->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    auto* footer = new QWidget(tab);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(16, 8, 16, 16);
+    m_payButton = new QPushButton(footer);
+    m_payButton->setObjectName(QStringLiteral("customerDetailPay"));
+    m_payButton->setCursor(Qt::PointingHandCursor);
+    m_payButton->setMinimumHeight(52);
+    m_payButton->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 22));
+    m_payButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #2196F3; color: white; font-size: 16px; font-weight: 700; "
+        "border: none; border-radius: 8px; padding: 0 16px; }"
+        "QPushButton:focus { border: 2px solid #0D47A1; }"
+        "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
+    m_payButton->setText(m_paying ? QStringLiteral("Processando...") : payButtonLabel(m_pendingSales));
+    m_payButton->setEnabled(!m_paying);
+    connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal()); });
+    footerRow->addWidget(m_payButton);
+    column->addWidget(footer);
+    return tab;
+}
+
+QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
+    QPointer<CustomerDetailScreen> self(this);
+    const std::optional<double> limit = co_await showCreditLimitDialog(limitPrefill(m_customer), this);
+    if (!self || !isStillShown(self)) co_return;
+    if (!limit || *limit < 0) co_return;
+    Outcome<void> changed = Outcome<void>::failure(QStringLiteral("Exception: Usuário não autenticado"));
+    if (signedIn()) changed = co_await attempt(m_service.updateCreditLimit(m_customerId, *limit));
+    if (!self || !isStillShown(self)) co_return;
+    if (!changed.ok()) {
+        showErrorMessage(this, QStringLiteral("Erro ao atualizar limite: ") + changed.error());
+        co_return;
+    }
+    showSuccessMessage(this, QStringLiteral("Limite de crédito atualizado com sucesso"), 4000);
+    co_await _loadCustomerData();
+}
+
+QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
+    if (m_paying || m_pendingSales.isEmpty()) co_return;
+    QPointer<CustomerDetailScreen> self(this);
+    const std::optional<DebtPaymentChoice> choice = co_await showDebtPaymentSheet(m_pendingSales, this);
+    if (!self || !isStillShown(self) || !choice) co_return;
+    co_await _processMultiplePayments(*choice);
+}
+
+QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice choice) {
+    // One payment at a time: the button stays busy until the reply is handled.
+    if (m_paying) co_return;
+    QPointer<CustomerDetailScreen> self(this);
+    QList<qint64> ids;
+    for (const PendingSale& sale : m_pendingSales) ids.append(sale.id);
+    qDebug().noquote() << "🔍 DEBUG: Pagamento de" << money::formatDecimal(choice.amount) << "via"
+                       << choice.method << "nas vendas" << ids;
+    if (!signedIn()) {
+        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: Exception: Usuário não autenticado"));
+        co_return;
+    }
+    m_paying = true;
+    redraw();
+    const Outcome<DebtPaymentResult> paid = co_await attempt(
+        m_service.payMultipleDebts(ids, choice.amount, choice.method, choice.notes));
+    if (!self) co_return;
+    m_paying = false;
+    if (!isStillShown(self)) co_return;
+    if (!paid.ok()) {
+        qDebug().noquote() << "🔍 DEBUG: Falha no pagamento:" << paid.error();
+        redraw();
+        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.error());
+        co_return;
+    }
+    qDebug().noquote() << "🔍 DEBUG: Resultado do pagamento recebido";
+    // The money is recorded: the debts shown are stale until the reload
+    // below has read them again, so they cannot be paid a second time.
+    m_pendingSales.clear();
+    redraw();
+    showPaymentProcessedMessage(this, paymentReport(paid.value(), choice.amount));
+    qDebug().noquote() << "🔍 DEBUG: Recarregando dados do cliente";
+    startDetached(_loadCustomerData());
+}
+
+QCoro::Task<> CustomerDetailScreen::editCustomer() {
+    QPointer<CustomerDetailScreen> self(this);
+    Navigator* navigator = navigatorOf(this);
+    if (!navigator || !m_customer) co_return;
+    const QVariant saved = co_await navigator->push(new CustomerFormScreen(m_customer));
+    if (!self || !isStillShown(self)) co_return;
+    if (saved.isValid() && saved.toBool()) co_await _loadCustomerData();
+}

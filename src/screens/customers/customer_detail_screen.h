@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/customer.h"
+#include "models/customer_credit.h"
+#include "models/pending_sale.h"
+#include "models/sale.h"
+#include "services/customer_service.h"
+
+class CustomerHistoryList;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+struct DebtPaymentChoice;
+
+// A customer's store-credit account as a page of its own, in three tabs:
+// "Crédito" (figures, usage, status and the limit change), "Vendas" (open
+// credit sales and receiving payment) and "Histórico" (purchases). Every
+// read and change uses the id of the customer it was opened with. It keeps
+// nothing once closed and returns no result.
+class CustomerDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CustomerDetailScreen(Customer customer, QWidget* parent = nullptr);
+    ~CustomerDetailScreen() override;
+
+    QCoro::Task<> _loadCustomerData();
+    QCoro::Task<> _updateCreditLimit();
+    QCoro::Task<> _receivePaymentTotal();
+    QCoro::Task<> _processMultiplePayments(DebtPaymentChoice choice);
+
+    bool isLoading() const { return m_loading; }
+    bool isPaying() const { return m_paying; }
+    const std::optional<Customer>& customer() const { return m_customer; }
+    const std::optional<CustomerCredit>& credit() const { return m_credit; }
+    const QList<PendingSale>& pendingSales() const { return m_pendingSales; }
+    const QList<Sale>& history() const { return m_history; }
+    int currentTab() const;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* _buildCreditTab();
+    QWidget* _buildSalesTab();
+    QWidget* _buildCreditRow(const QString& label, const QString& value, const QColor& colour,
+                             const QString& name, QWidget* parent);
+    QWidget* buildStatusCard(QWidget* parent);
+    void redraw();
+    void setLoading(bool loading);
+    void showRetryMessage(const QString& text, const QColor& colour);
+    QCoro::Task<> editCustomer();
+
+    const qint64 m_customerId;
+    CustomerService m_service;
+    std::optional<Customer> m_customer;
+    std::optional<CustomerCredit> m_credit;
+    QList<PendingSale> m_pendingSales;
+    QList<Sale> m_history;
+    bool m_loading = false;
+    bool m_paying = false;
+    quint64 m_loadSerial = 0;  // only the newest load applies what it read
+
+    QLabel* m_title = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_body = nullptr;  // tabs or busy indicator
+    QStackedWidget* m_tabs = nullptr;
+    CustomerHistoryList* m_historyList = nullptr;
+    QPushButton* m_payButton = nullptr;
+};

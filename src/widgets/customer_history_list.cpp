@@ -1,0 +1,293 @@
+#include "widgets/customer_history_list.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "screens/customers/credit_account_rules.h"
+#include "utils/money.h"
+#include "widgets/common/labels.h"
+
+namespace {
+
+QString colourText(const QColor& colour) { return colour.name(); }
+
+QLabel* badge(const QString& text, const QColor& colour, QWidget* parent) {
+    QLabel* label = plainLabel(text,
+                               QStringLiteral("background: %1; color: white; font-size: 12px; "
+                                              "font-weight: 700; border-radius: 22px;")
+                                   .arg(colourText(colour)),
+                               parent);
+    label->setFixedSize(44, 44);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* detailRow(const QString& label, const QString& value, const QColor& colour,
+                   const QString& name, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->addWidget(plainLabel(label, QStringLiteral("font-weight: 500; color: #424242;"), row));
+    layout->addStretch(1);
+    const QString style = colour.isValid()
+                              ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
+                              : QStringLiteral("color: #212121;");
+    QLabel* text = plainLabel(value, style, row);
+    text->setObjectName(name);
+    text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QWidget* emptyHistory(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("historyEmpty"));
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    QLabel* icon = iconLabel(QStringLiteral("history"), QColor(0xBD, 0xBD, 0xBD), 64, box);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel* title = plainLabel(QStringLiteral("Nenhum histórico encontrado"),
+                               QStringLiteral("font-size: 18px; color: #9E9E9E;"), box);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    QLabel* text = plainLabel(QStringLiteral("As vendas aparecerão aqui quando houver dados"),
+                              QStringLiteral("font-size: 14px; color: #9E9E9E;"), box);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addStretch(1);
+    return box;
+}
+
+}  // namespace
+
+CustomerHistoryList::CustomerHistoryList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("customerHistoryList"));
+    m_stack = new QStackedLayout(this);
+    m_empty = emptyHistory(this);
+    m_stack->addWidget(m_empty);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("historyScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stack->addWidget(m_scroll);
+}
+
+void CustomerHistoryList::setSales(QList<Sale> sales) {
+    m_sales = std::move(sales);
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("historyCards"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    for (const Sale& sale : m_sales) layout->addWidget(new SaleHistoryCard(sale, column));
+    layout->addStretch(1);
+    m_scroll->setWidget(column);  // the old cards go with the old column
+    m_stack->setCurrentWidget(m_sales.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
+}
+
+SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent) : QWidget(parent), m_sale(std::move(sale)) {
+    setObjectName(QStringLiteral("saleHistoryCard_%1").arg(m_sale.id));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("SaleHistoryCard { background: white; border: 1px solid #E0E0E0; "
+                                 "border-radius: 12px; }"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(12, 12, 12, 12);
+    m_layout->setSpacing(8);
+    m_head = buildHead();
+    m_layout->addWidget(m_head);
+}
+
+QWidget* SaleHistoryCard::buildHead() {
+    const QColor colour = credit_account::saleStatusColour(m_sale);
+    auto* head = new QWidget(this);
+    head->setObjectName(QStringLiteral("saleHistoryHead"));
+    head->setCursor(Qt::PointingHandCursor);
+    head->setFocusPolicy(Qt::StrongFocus);
+    head->setAccessibleName(QStringLiteral("Venda #") + QString::number(m_sale.id));
+    head->installEventFilter(this);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    QLabel* number = badge(QStringLiteral("#") + QString::number(m_sale.id), colour, head);
+    number->setObjectName(QStringLiteral("saleHistoryBadge"));
+    row->addWidget(number, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* title = new QHBoxLayout;
+    QLabel* amount = plainLabel(m_sale.formattedFinalAmount(),
+                                QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), head);
+    amount->setObjectName(QStringLiteral("saleHistoryAmount"));
+    title->addWidget(amount);
+    title->addStretch(1);
+    QLabel* chip = plainLabel(m_sale.statusDisplay(),
+                              QStringLiteral("background: %1; color: white; font-size: 12px; "
+                                             "font-weight: 700; border-radius: 10px; padding: 2px 10px;")
+                                  .arg(colour.name()),
+                              head);
+    chip->setObjectName(QStringLiteral("saleHistoryChip"));
+    title->addWidget(chip);
+    column->addLayout(title);
+
+    const QString small = QStringLiteral("font-size: 13px; color: #616161;");
+    column->addWidget(plainLabel(QStringLiteral("Data: ") + m_sale.formattedSaleDateTime(), small, head));
+    const QString seller =
+        m_sale.userName && !m_sale.userName->isEmpty() ? *m_sale.userName : QStringLiteral("N/A");
+    column->addWidget(plainLabel(QStringLiteral("Vendedor: ") + seller, small, head));
+    if (!m_sale.isCompleted() && !m_sale.isCancelled()) {
+        QLabel* pending = plainLabel(QStringLiteral("Pendente: ") + m_sale.formattedRemainingAmount(),
+                                     QStringLiteral("font-size: 13px; font-weight: 600; color: %1;")
+                                         .arg(credit_account::kRed.name()),
+                                     head);
+        pending->setObjectName(QStringLiteral("saleHistoryPending"));
+        column->addWidget(pending);
+    }
+    if (m_sale.isCancelled()) {
+        QLabel* cancelled = plainLabel(QStringLiteral("VENDA CANCELADA"),
+                                       QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
+                                           .arg(credit_account::kGrey.name()),
+                                       head);
+        cancelled->setObjectName(QStringLiteral("saleHistoryCancelled"));
+        column->addWidget(cancelled);
+    }
+    row->addLayout(column, 1);
+    return head;
+}
+
+QWidget* SaleHistoryCard::buildBody() {
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("saleHistoryBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+
+    auto* box = new QWidget(body);
+    box->setObjectName(QStringLiteral("saleHistoryDetails"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: #F5F5F5; border-radius: 8px; }"));
+    auto* details = new QVBoxLayout(box);
+    details->setContentsMargins(12, 8, 12, 8);
+    details->setSpacing(2);
+    details->addWidget(detailRow(QStringLiteral("Valor Original:"), m_sale.formattedFinalAmount(), {},
+                                 QStringLiteral("saleHistoryOriginal"), box));
+    details->addWidget(detailRow(QStringLiteral("Total Pago:"), m_sale.formattedTotalPaid(), {},
+                                 QStringLiteral("saleHistoryPaid"), box));
+    details->addWidget(detailRow(QStringLiteral("Saldo Restante:"),
+                                 credit_account::remainingBalanceText(m_sale),
+                                 credit_account::remainingBalanceColour(m_sale),
+                                 QStringLiteral("saleHistoryRemaining"), box));
+    if (m_sale.notes && !m_sale.notes->isEmpty())
+        details->addWidget(detailRow(QStringLiteral("Observações:"), *m_sale.notes, {},
+                                     QStringLiteral("saleHistoryNotes"), box));
+    column->addWidget(box);
+
+    const QString heading = QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;");
+    if (!m_sale.items.isEmpty()) {
+        QLabel* title = plainLabel(QStringLiteral("Itens (%1):").arg(m_sale.items.size()), heading, body);
+        title->setObjectName(QStringLiteral("saleHistoryItemsTitle"));
+        column->addWidget(title);
+        for (const SaleItemComplete& item : m_sale.items) {
+            auto* line = new QWidget(body);
+            line->setObjectName(QStringLiteral("saleHistoryItem"));
+            line->setAttribute(Qt::WA_StyledBackground);
+            line->setStyleSheet(QStringLiteral("#saleHistoryItem { background: #E3F2FD; border-radius: 8px; }"));
+            auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(10, 6, 10, 6);
+            const double whole = std::isfinite(item.quantity) ? std::trunc(item.quantity) : 0.0;
+            QLabel* quantity = plainLabel(QString::number(qint64(whole)) + QStringLiteral("x"),
+                                          QStringLiteral("font-weight: 700;"), line);
+            quantity->setObjectName(QStringLiteral("saleHistoryItemQuantity"));
+            row->addWidget(quantity);
+            QLabel* info = plainLabel(item.displayInfo(), QString(), line);
+            info->setWordWrap(true);
+            row->addWidget(info, 1);
+            row->addWidget(plainLabel(item.formattedTotalPrice(), QStringLiteral("font-weight: 700;"), line));
+            column->addWidget(line);
+        }
+    }
+    if (!m_sale.payments.isEmpty()) {
+        QLabel* title =
+            plainLabel(QStringLiteral("Pagamentos (%1):").arg(m_sale.payments.size()), heading, body);
+        title->setObjectName(QStringLiteral("saleHistoryPaymentsTitle"));
+        column->addWidget(title);
+        for (const Payment& payment : m_sale.payments) {
+            if (!credit_account::showsPaymentRow(payment)) continue;
+            auto* line = new QWidget(body);
+            line->setObjectName(QStringLiteral("saleHistoryPayment"));
+            line->setProperty("paymentIcon", credit_account::paymentIcon(payment.paymentMethod));
+            line->setAttribute(Qt::WA_StyledBackground);
+            line->setStyleSheet(QStringLiteral("#saleHistoryPayment { background: #E8F5E9; border-radius: 8px; }"));
+            auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(10, 6, 10, 6);
+            row->setSpacing(10);
+            row->addWidget(iconLabel(credit_account::paymentIcon(payment.paymentMethod),
+                                     credit_account::kStandardGreen, 22, line),
+                           0, Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            texts->addWidget(plainLabel(payment.formattedPaymentMethod(), QStringLiteral("font-weight: 700;"), line));
+            texts->addWidget(plainLabel(payment.formattedPaymentDateTime(),
+                                        QStringLiteral("font-size: 12px; color: #757575;"), line));
+            if (payment.installments > 1) {
+                QLabel* parts = plainLabel(QString::number(payment.installments) + QStringLiteral("x parcelas"),
+                                           QStringLiteral("font-size: 11px; color: %1;")
+                                               .arg(credit_account::kBlue.name()),
+                                           line);
+                parts->setObjectName(QStringLiteral("saleHistoryInstallments"));
+                texts->addWidget(parts);
+            }
+            if (payment.notes && !payment.notes->isEmpty()) {
+                QLabel* notes = plainLabel(*payment.notes,
+                                           QStringLiteral("font-size: 12px; color: #757575; font-style: italic;"), line);
+                notes->setWordWrap(true);
+                texts->addWidget(notes);
+            }
+            row->addLayout(texts, 1);
+            row->addWidget(plainLabel(payment.formattedAmount(),
+                                      QStringLiteral("font-weight: 700; color: %1;")
+                                          .arg(credit_account::kStandardGreen.name()),
+                                      line),
+                           0, Qt::AlignTop);
+            column->addWidget(line);
+        }
+    }
+    return body;
+}
+
+void SaleHistoryCard::setExpanded(bool expanded) {
+    if (expanded == m_expanded) return;
+    m_expanded = expanded;
+    if (expanded && !m_body) {
+        m_body = buildBody();
+        m_layout->addWidget(m_body);
+    }
+    if (m_body) m_body->setVisible(expanded);
+}
+
+bool SaleHistoryCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_head) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            setExpanded(!m_expanded);
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                setExpanded(!m_expanded);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

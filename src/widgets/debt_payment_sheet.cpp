@@ -1,0 +1,225 @@
+#include "widgets/debt_payment_sheet.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+#include "screens/customers/credit_account_rules.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/snack_bar.h"
+
+namespace {
+
+struct MethodOption {
+    const char* label;
+    const char* code;
+};
+constexpr MethodOption kMethods[] = {{"Dinheiro", "dinheiro"},
+                                     {"PIX", "pix"},
+                                     {"Cartão de Débito", "cartao_debito"},
+                                     {"Cartão de Crédito", "cartao_credito"},
+                                     {"Transferência", "transferencia"}};
+
+QWidget* heading(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* box = new QLabel(row);
+    box->setFixedSize(48, 48);
+    box->setAlignment(Qt::AlignCenter);
+    box->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 12px;"));
+    box->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), credit_account::kBlue, 28,
+                                    row->devicePixelRatioF()));
+    layout->addWidget(box);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Pagar Vendas"),
+                                QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), row));
+    texts->addWidget(plainLabel(QStringLiteral("Total ou Parcial"),
+                                QStringLiteral("font-size: 16px; color: #616161;"), row));
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("debtPaymentSummary"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#debtPaymentSummary { background: #E3F2FD; border: 1px solid "
+                                      "#90CAF9; border-radius: 12px; }"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(6);
+    column->addWidget(plainLabel(QStringLiteral("Resumo das Vendas:"),
+                                 QStringLiteral("font-weight: 700; color: #212121;"), box));
+    for (const PendingSale& sale : sales) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(plainLabel(QStringLiteral("Venda #") + QString::number(sale.id),
+                                  QStringLiteral("color: #424242;"), box));
+        row->addStretch(1);
+        row->addWidget(plainLabel(sale.formattedRemainingAmount(), QStringLiteral("color: #424242;"), box));
+        column->addLayout(row);
+    }
+    column->addWidget(divider(box, QColor(0x90, 0xCA, 0xF9)));
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(plainLabel(QStringLiteral("Total:"),
+                                   QStringLiteral("font-size: 16px; font-weight: 700;"), box));
+    totalRow->addStretch(1);
+    QLabel* totalText = plainLabel(credit_account::reaisText(total),
+                                   QStringLiteral("font-size: 16px; font-weight: 700;"), box);
+    totalText->setObjectName(QStringLiteral("debtPaymentTotal"));
+    totalRow->addWidget(totalText);
+    column->addLayout(totalRow);
+    return box;
+}
+
+}  // namespace
+
+DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
+    : QWidget(parent), m_totalDebt(credit_account::totalDebt(sales)) {
+    setObjectName(QStringLiteral("debtPaymentSheet"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("debtPaymentBody"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(QStringLiteral("#debtPaymentBody { background: white; }"));
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    column->addWidget(heading(body));
+    column->addWidget(summary(sales, m_totalDebt, body));
+
+    CustomTextField::Options amount;
+    amount.label = QStringLiteral("Valor a Receber");
+    amount.prefixText = QStringLiteral("R$ ");
+    amount.keyboardType = CustomTextField::KeyboardType::Decimal;
+    m_amount = new CustomTextField(amount, body);
+    m_amount->setObjectName(QStringLiteral("debtPaymentAmount"));
+    column->addWidget(m_amount);
+    QLabel* helper = plainLabel(QStringLiteral("Pagamento parcial permitido. Total da dívida: ") +
+                                    credit_account::reaisText(m_totalDebt),
+                                QStringLiteral("font-size: 12px; color: #616161;"), body);
+    helper->setObjectName(QStringLiteral("debtPaymentHelper"));
+    helper->setWordWrap(true);
+    column->addWidget(helper);
+
+    column->addWidget(plainLabel(QStringLiteral("Método de Pagamento"),
+                                 QStringLiteral("font-size: 13px; color: #616161;"), body));
+    m_method = new QComboBox(body);
+    m_method->setObjectName(QStringLiteral("debtPaymentMethod"));
+    m_method->setFocusPolicy(Qt::StrongFocus);
+    m_method->setMinimumHeight(44);
+    for (const MethodOption& option : kMethods)
+        m_method->addItem(QString::fromUtf8(option.label), QString::fromLatin1(option.code));
+    column->addWidget(m_method);
+
+    CustomTextField::Options notes;
+    notes.label = QStringLiteral("Observações (opcional)");
+    notes.maxLines = 3;
+    m_notes = new CustomTextField(notes, body);
+    m_notes->setObjectName(QStringLiteral("debtPaymentNotes"));
+    column->addWidget(m_notes);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    QPushButton* cancel =
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), body);
+    cancel->setObjectName(QStringLiteral("debtPaymentCancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    QPushButton* receive = createDialogButton(QStringLiteral("Receber"), DialogButtonStyle::Filled,
+                                              credit_account::kStandardGreen, body);
+    receive->setObjectName(QStringLiteral("debtPaymentReceive"));
+    connect(receive, &QPushButton::clicked, this, [this] { this->receive(); });
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(receive, 1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    desktop_manners::submitOnEnter(body, receive);
+}
+
+std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {
+    const std::optional<double> amount = credit_account::readTypedAmount(m_amount->text());
+    if (!amount || *amount <= 0) return std::nullopt;
+    return DebtPaymentChoice{*amount, m_method->currentData().toString(), m_notes->text().trimmed()};
+}
+
+void DebtPaymentSheet::receive() {
+    const std::optional<DebtPaymentChoice> choice = currentChoice();
+    if (!choice) return;
+    closeWithResult(this, QVariantMap{{QStringLiteral("amount"), choice->amount},
+                                      {QStringLiteral("method"), choice->method},
+                                      {QStringLiteral("notes"), choice->notes}});
+}
+
+QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<PendingSale> sales,
+                                                                   QWidget* context) {
+    auto* sheet = new DebtPaymentSheet(std::move(sales));
+    BottomSheetOptions options;
+    options.maxHeightFraction = 1.0;
+    options.minHeightFraction = 1.0;
+    options.initialHeightFraction = 1.0;
+    options.barrierDismissible = false;
+    options.objectName = QStringLiteral("debtPaymentSheetRoute");
+    const std::optional<QVariantMap> result =
+        co_await showModalBottomSheet<QVariantMap>(sheet, std::move(options), context);
+    if (!result) co_return std::nullopt;
+    co_return DebtPaymentChoice{result->value(QStringLiteral("amount")).toDouble(),
+                                result->value(QStringLiteral("method")).toString(),
+                                result->value(QStringLiteral("notes")).toString()};
+}
+
+void showPaymentProcessedMessage(QWidget* context, const credit_account::PaymentReport& report) {
+    SnackBarMessenger* messenger = SnackBarMessenger::of(context);
+    if (!messenger) return;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("paymentProcessedMessage"));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 32, content), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    const QString title = QStringLiteral("Pagamento processado!");
+    column->addWidget(plainLabel(title, QStringLiteral("color: white; font-size: 16px; font-weight: 700;"),
+                                 content));
+    for (const QString& line : report.lines)
+        column->addWidget(plainLabel(line, QStringLiteral("color: white;"), content));
+    if (!report.chips.isEmpty()) {
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        for (const QString& chip : report.chips)
+            chips->addWidget(plainLabel(chip, QStringLiteral("color: white; font-weight: 600; "
+                                                             "background: rgba(255,255,255,50); "
+                                                             "border-radius: 10px; padding: 2px 8px;"),
+                                        content));
+        chips->addStretch(1);
+        column->addLayout(chips);
+    }
+    row->addLayout(column, 1);
+    // What the message says, in one text for screen readers (and checks).
+    content->setAccessibleName((QStringList{title} + report.lines + report.chips).join(u'\n'));
+    SnackBarOptions options;
+    options.backgroundColour = credit_account::kStandardGreen;
+    options.durationMs = 5000;
+    options.floating = true;
+    messenger->showSnackBar(content, options);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/pending_sale.h"
+
+class CustomTextField;
+class QComboBox;
+
+namespace credit_account {
+struct PaymentReport;
+}
+
+// What the user chose to pay on a customer's open credit sales.
+struct DebtPaymentChoice {
+    double amount = 0.0;  // above 0; may exceed the debt
+    QString method;       // one of the sheet's method codes
+    QString notes;        // trimmed, may be empty
+};
+
+// The content of the "Pagar Vendas" sheet: the sales with what each still
+// owes, the amount to receive, the method and a note. "Receber" closes it
+// with the choice only when the amount reads as a number above 0; otherwise
+// it stays open, silently.
+class DebtPaymentSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent = nullptr);
+
+    double totalDebt() const { return m_totalDebt; }
+    // The choice the fields hold now, or none when "Receber" would not close.
+    std::optional<DebtPaymentChoice> currentChoice() const;
+
+private:
+    void receive();
+
+    double m_totalDebt = 0.0;
+    CustomTextField* m_amount = nullptr;
+    QComboBox* m_method = nullptr;
+    CustomTextField* m_notes = nullptr;
+};
+
+// Opens the sheet over the whole window height and waits: the choice, or
+// none when it was cancelled.
+QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<PendingSale> sales,
+                                                                   QWidget* context);
+
+// The green floating message of a recorded payment, for 5 seconds.
+void showPaymentProcessedMessage(QWidget* context, const credit_account::PaymentReport& report);

@@ -1,0 +1,795 @@
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include "await_task.h"
+#include "customer_fixture.h"
+#include "models/payment.h"
+#include "models/sale.h"
+#include "models/user.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "screens/customers/credit_account_rules.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "services/customer_service.h"
+#include "utils/ordered_json.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/customer_detail_sidebar.h"
+#include "widgets/customer_history_list.h"
+#include "widgets/debt_payment_sheet.h"
+
+using namespace customers_test;
+using namespace credit_account;
+
+#ifndef Q_MOC_RUN
+namespace {
+
+OrderedJson parsed(const QByteArray& json) {
+    QString error;
+    OrderedJson value = OrderedJson::parse(json, &error);
+    if (!error.isEmpty()) qFatal("bad fixture json: %s", qPrintable(error));
+    return value;
+}
+
+PendingSale pending(qint64 id, double remaining, qint64 overdue = 0) {
+    PendingSale sale;
+    sale.id = id;
+    sale.remainingAmount = remaining;
+    sale.daysOverdue = overdue;
+    return sale;
+}
+
+const QByteArray kCustomer =
+    R"({"success":true,"customer":{"id":5,"name":"Maria Oliveira","credit_limit":500,"pending_debt":120,"pending_sales_count":2}})";
+const QByteArray kCredit =
+    R"({"success":true,"data":{"credit":{"credit_limit":500,"used_credit":120,"available_credit":380}}})";
+const QByteArray kPending =
+    R"({"success":true,"data":{"pending_sales":[{"id":11,"remaining_amount":70,"sale_date":"2026-12-01 10:00:00","payment_method":"fiado"},{"id":12,"remaining_amount":50,"sale_date":"2026-12-02 10:00:00","days_overdue":3}]}})";
+const QByteArray kNoPending = R"({"success":true,"data":{"pending_sales":[]}})";
+const QByteArray kHistory =
+    R"({"success":true,"data":{"sales_history":[{"id":12,"final_amount":50,"total_paid":0,"remaining_amount":50,"status":"completed","payment_status":"pending"}]}})";
+
+const QByteArray kFailure = R"({"success":false,"message":"falhou"})";
+
+// The customer credit endpoints answer by the query's action.
+struct Script {
+    QList<FakeReply> customer{FakeReply::json(200, kCustomer)};
+    QList<FakeReply> credit{FakeReply::json(200, kCredit)};
+    QList<FakeReply> pendingSales{FakeReply::json(200, kPending)};
+    QList<FakeReply> history{FakeReply::json(200, kHistory)};
+    QList<FakeReply> general{FakeReply::json(500, "{}")};
+    QList<FakeReply> pay{FakeReply::json(
+        200, R"({"success":true,"message":"ok","data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":0}})")};
+    QList<FakeReply> limit{FakeReply::json(200, R"({"success":true})")};
+};
+
+class AccountFixture : public CustomerFixture {
+public:
+    explicit AccountFixture(bool withUser = true) {
+        ProviderRegistry::instance().registerProvider<AuthProvider>();
+        if (withUser) signIn();
+    }
+    ~AccountFixture() { ProviderRegistry::instance().clear(); }
+
+    void signIn() {
+        ProviderRegistry::instance().get<AuthProvider>()->setCurrentUser(User::fromMap(
+            parsed(R"({"id":7,"name":"Ana","email":"ana@loja.com","user_type":"owner"})")));
+    }
+
+    // Serves `s`, taking each list's replies in order (the last repeats).
+    void serve(std::shared_ptr<Script> s) {
+        script = std::move(s);
+        session.backend.setFallback([this](const RecordedRequest& r) {
+            const auto take = [](QList<FakeReply>& list) {
+                return list.size() > 1 ? list.takeFirst() : list.first();
+            };
+            const QString action = queryValue(r, QStringLiteral("action"));
+            if (r.path.endsWith(QStringLiteral("customers.php"))) return take(script->customer);
+            if (r.path.endsWith(QStringLiteral("sales_history"))) return take(script->general);
+            if (r.method == "POST") return take(script->pay);
+            if (r.method == "PUT") return take(script->limit);
+            if (action == u"check_credit") return take(script->credit);
+            if (action == u"pending_sales") return take(script->pendingSales);
+            return take(script->history);
+        });
+    }
+
+    static QString queryValue(const RecordedRequest& r, const QString& key) {
+        for (const auto& [k, v] : r.query())
+            if (k == key) return v;
+        return {};
+    }
+
+    QList<RecordedRequest> requestsOf(const QByteArray& method) const {
+        QList<RecordedRequest> out;
+        for (const RecordedRequest& r : session.backend.requests())
+            if (r.method == method) out.append(r);
+        return out;
+    }
+    int readCount(const QString& action) const {
+        int n = 0;
+        for (const RecordedRequest& r : session.backend.requests())
+            if (r.method == "GET" && queryValue(r, QStringLiteral("action")) == action) ++n;
+        return n;
+    }
+
+    CustomerDetailScreen* openPage() {
+        showSection();
+        auto* page = new CustomerDetailScreen(opened());
+        pageResult.emplace(navigator()->push(page));
+        return page;
+    }
+
+    static Customer opened() {
+        Customer c;
+        c.id = 5;
+        c.name = QStringLiteral("Maria (aberta)");
+        c.creditLimit = 500;
+        return c;
+    }
+
+    SnackBarMessenger* messenger() const { return window->overlayHost()->messenger(); }
+    // The text of the payment message on screen, or empty.
+    QString paymentMessage() const {
+        QWidget* current = messenger()->currentSnackBar();
+        if (!current) return {};
+        auto* content = current->findChild<QWidget*>(QStringLiteral("paymentProcessedMessage"));
+        if (!content && current->objectName() == u"paymentProcessedMessage") content = current;
+        return content ? content->accessibleName() : QString();
+    }
+
+    std::shared_ptr<Script> script;
+    std::optional<QCoro::Task<QVariant>> pageResult;
+};
+
+DebtPaymentSheet* openSheet(QWidget* root) {
+    QTest::mouseClick(child<QPushButton>(root, QStringLiteral("customerDetailPay")), Qt::LeftButton);
+    DebtPaymentSheet* sheet = nullptr;
+    (void)QTest::qWaitFor([&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; }, 3000);
+    if (!sheet) qFatal("the payment sheet did not open");
+    return sheet;
+}
+
+void receive(DebtPaymentSheet* sheet, const QString& amount) {
+    retype(field(sheet, QStringLiteral("debtPaymentAmount")), amount);
+    QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentReceive")), Qt::LeftButton);
+}
+
+}  // namespace
+
+#endif
+
+// The JSON replies above are raw strings, which moc cannot read: it is
+// shown the slots alone.
+#ifdef Q_MOC_RUN
+class TestCreditAccount : public QObject {
+    Q_OBJECT
+private slots:
+    void usageTexts_data();
+    void usageTexts();
+    void payButtonLabels_data();
+    void payButtonLabels();
+    void typedAmounts_data();
+    void typedAmounts();
+    void limitPrefills();
+    void paymentReports_data();
+    void paymentReports();
+    void overdueTexts();
+    void creditStatus_data();
+    void creditStatus();
+    void historyCards_data();
+    void historyCards();
+    void historyItemsAndPayments();
+    void pageNamesFailedParts_data();
+    void pageNamesFailedParts();
+    void pageCreditFiguresAndButton();
+    void pageWithoutUserShowsConnectionMessage();
+    void limitDialog_data();
+    void limitDialog();
+    void limitFailureIsShown();
+    void sheetKeepsBadAmounts_data();
+    void sheetKeepsBadAmounts();
+    void paymentRequestAndMessages_data();
+    void paymentRequestAndMessages();
+    void paymentFailureIsShown();
+    void paymentCannotBeSentTwice();
+    void failedRereadAfterPaymentDisablesPaying();
+    void olderLoadNeverOverwritesNewer();
+    void panelShowsAccount();
+    void panelAfterPayment();
+};
+#else
+class TestCreditAccount : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- rules --------------------------------------------------------------
+
+    void usageTexts_data() {
+        QTest::addColumn<double>("used");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<double>("fill");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no limit: empty bar, 0.0") << 50.0 << 0.0 << 0.0 << "0.0% do limite utilizado";
+        QTest::newRow("negative limit") << 50.0 << -10.0 << 0.0 << "0.0% do limite utilizado";
+        QTest::newRow("nothing used") << 0.0 << 100.0 << 0.0 << "0.0% do limite utilizado";
+        QTest::newRow("one decimal, point") << 45.3 << 100.0 << 0.453 << "45.3% do limite utilizado";
+        QTest::newRow("at the limit") << 100.0 << 100.0 << 1.0 << "100.0% do limite utilizado";
+        QTest::newRow("over: full bar, no upper bound") << 150.0 << 100.0 << 1.0 << "150.0% do limite utilizado";
+        QTest::newRow("not a number") << qQNaN() << 100.0 << 0.0 << "0.0% do limite utilizado";
+    }
+    void usageTexts() {
+        QFETCH(double, used);
+        QFETCH(double, limit);
+        QFETCH(double, fill);
+        QFETCH(QString, text);
+        QCOMPARE(usageBarFill(used, limit), fill);
+        QCOMPARE(usagePercentText(used, limit), text);
+    }
+
+    void payButtonLabels_data() {
+        QTest::addColumn<QList<PendingSale>>("sales");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("one sale") << QList<PendingSale>{pending(1, 10.5)} << "Pagar Venda: R$ 10,50";
+        QTest::newRow("two sales, the sum") << QList<PendingSale>{pending(1, 10.5), pending(2, 20.25)}
+                                            << "Pagar Vendas: R$ 30,75";
+        QTest::newRow("three sales") << QList<PendingSale>{pending(1, 1), pending(2, 2), pending(3, 3)}
+                                     << "Pagar Vendas: R$ 6,00";
+    }
+    void payButtonLabels() {
+        QFETCH(QList<PendingSale>, sales);
+        QFETCH(QString, label);
+        QCOMPARE(payButtonLabel(sales), label);
+    }
+
+    void typedAmounts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal comma") << "150,50" << true << 150.5;
+        QTest::newRow("decimal point") << "50.5" << true << 50.5;
+        QTest::newRow("blanks around") << "  50,5 " << true << 50.5;
+        QTest::newRow("zero") << "0" << true << 0.0;
+        QTest::newRow("negative") << "-10" << true << -10.0;
+        QTest::newRow("thousands and comma: no number") << "1.500,50" << false << 0.0;
+        QTest::newRow("1.000,00: no number") << "1.000,00" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("letters") << "abc" << false << 0.0;
+        QTest::newRow("infinity is no amount") << "inf" << false << 0.0;
+    }
+    void typedAmounts() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, value);
+        const std::optional<double> read = readTypedAmount(text);
+        QCOMPARE(read.has_value(), reads);
+        if (reads) QCOMPARE(*read, value);
+    }
+
+    void limitPrefills() {
+        QCOMPARE(limitPrefill(std::nullopt), QStringLiteral("0.00"));
+        Customer c;
+        c.creditLimit = 750;
+        QCOMPARE(limitPrefill(c), QStringLiteral("750.00"));
+        c.creditLimit = 0;
+        QCOMPARE(limitPrefill(c), QStringLiteral("0.00"));
+    }
+
+    void paymentReports_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<double>("sent");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("left over: three lines with the amount sent")
+            << QByteArray(R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":25.5})")
+            << 145.5 << true
+            << QStringList{"Valor: R$ 145,50", "Restante: R$ 25,50", "2 venda(s) processada(s)"} << QStringList{};
+        QTest::newRow("two paid off") << QByteArray(R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":0})")
+                                      << 10.0 << true << QStringList{} << QStringList{"✓ 2 quitadas"};
+        QTest::newRow("one of each")
+            << QByteArray(R"({"processed_sales":[{"status":"completed"},{"status":"pending"}],"remaining_payment":0})")
+            << 10.0 << true << QStringList{} << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
+        QTest::newRow("none paid off")
+            << QByteArray(R"({"processed_sales":[{"status":"pending"},{"status":"partial"},{}],"remaining_payment":0})")
+            << 10.0 << true << QStringList{} << QStringList{"✓ 0 quitadas", "◐ 3 parciais"};
+        QTest::newRow("no processed list: unreadable")
+            << QByteArray(R"({"remaining_payment":0})") << 10.0 << false << QStringList{} << QStringList{};
+        QTest::newRow("remaining as text: unreadable")
+            << QByteArray(R"({"processed_sales":[],"remaining_payment":"0"})") << 10.0 << false << QStringList{}
+            << QStringList{};
+    }
+    void paymentReports() {
+        QFETCH(QByteArray, data);
+        QFETCH(double, sent);
+        QFETCH(bool, readable);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, chips);
+        const OrderedJson reply = parsed(data);
+        DebtPaymentResult result;
+        if (const OrderedJson* p = reply.find(u"processed_sales")) result.processedSales = *p;
+        if (const OrderedJson* r = reply.find(u"remaining_payment")) result.remainingPayment = *r;
+        const PaymentReport report = paymentReport(result, sent);
+        QCOMPARE(report.readable, readable);
+        QCOMPARE(report.lines, lines);
+        QCOMPARE(report.chips, chips);
+    }
+
+    void overdueTexts() {
+        QCOMPARE(overdueText(0), QString());
+        QCOMPARE(overdueText(1), QStringLiteral("1 dia em atraso"));
+        QCOMPARE(overdueText(2), QStringLiteral("2 dias em atraso"));
+    }
+
+    void creditStatus_data() {
+        QTest::addColumn<double>("debt");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("pendingLine");
+        QTest::newRow("over the limit") << 150.0 << 100.0 << "error" << "2 venda(s) pendente(s)";
+        QTest::newRow("owing") << 50.0 << 100.0 << "warning" << "2 venda(s) pendente(s)";
+        QTest::newRow("up to date") << 0.0 << 100.0 << "check_circle" << "";
+    }
+    void creditStatus() {
+        QFETCH(double, debt);
+        QFETCH(double, limit);
+        QFETCH(QString, icon);
+        QFETCH(QString, pendingLine);
+        Customer c;
+        c.pendingDebt = debt;
+        c.creditLimit = limit;
+        c.pendingSalesCount = 2;
+        QCOMPARE(creditStatusLook(c).icon, icon);
+        QCOMPARE(creditStatusLook(c).pendingLine, pendingLine);
+        QCOMPARE(creditStatusLook(std::nullopt).text, QStringLiteral("CARREGANDO..."));
+        QCOMPARE(creditStatusLook(std::nullopt).icon, QStringLiteral("check_circle"));
+    }
+
+    // ---- purchase history ------------------------------------------------------
+
+    void historyCards_data() {
+        QTest::addColumn<QByteArray>("sale");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("pendingLine");
+        QTest::addColumn<bool>("cancelledLine");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("cancelled") << QByteArray(R"({"id":1,"final_amount":30,"remaining_amount":30,"status":"cancelled"})")
+                                   << "Cancelada" << kGrey << false << true << "R$ 0,00 (Cancelada)";
+        QTest::newRow("paid off") << QByteArray(R"({"id":2,"final_amount":30,"total_paid":30,"remaining_amount":0,"payment_status":"pending"})")
+                                  << "Quitada" << kStandardGreen << false << false << "R$ 0,00";
+        QTest::newRow("overdue") << QByteArray(R"({"id":3,"final_amount":30,"remaining_amount":30,"days_overdue":4})")
+                                 << "Em Atraso" << kOrange << true << false << "R$ 30,00";
+        QTest::newRow("open") << QByteArray(R"({"id":4,"final_amount":30,"remaining_amount":12.5})")
+                              << "Pendente" << kOrange << true << false << "R$ 12,50";
+    }
+    void historyCards() {
+        QFETCH(QByteArray, sale);
+        QFETCH(QString, chip);
+        QFETCH(QColor, colour);
+        QFETCH(bool, pendingLine);
+        QFETCH(bool, cancelledLine);
+        QFETCH(QString, remaining);
+        CustomerHistoryList list;
+        list.setSales({Sale::fromJson(parsed(sale))});
+        auto* card = list.findChild<SaleHistoryCard*>();
+        QVERIFY(card);
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryChip"))->text(), chip);
+        QCOMPARE(saleStatusColour(list.sales().first()), colour);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryPending")) != nullptr, pendingLine);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryCancelled")) != nullptr, cancelledLine);
+        QVERIFY(!card->findChild<QWidget*>(QStringLiteral("saleHistoryBody")));
+        QTest::mouseClick(child<QWidget>(card, QStringLiteral("saleHistoryHead")), Qt::LeftButton);
+        QVERIFY(card->isExpanded());
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryRemaining"))->text(), remaining);
+    }
+
+    void historyItemsAndPayments() {
+        const QByteArray json = R"({"id":9,"final_amount":60,"remaining_amount":0,
+            "items":[{"product_id":3,"product_name":"Arroz","quantity":2.5,"unit_price":10}],
+            "payments":[{"payment_method":"fiado","amount":60},{"payment_method":"PIX","amount":20,"installments":1},
+                        {"payment_method":"cartao_credito","amount":40,"installments":3}]})";
+        CustomerHistoryList list;
+        list.setSales({Sale::fromJson(parsed(json))});
+        auto* card = list.findChild<SaleHistoryCard*>();
+        card->setExpanded(true);
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryItemQuantity"))->text(), QStringLiteral("2x"));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryItemsTitle"))->text(), QStringLiteral("Itens (1):"));
+        // The credit record is counted, not shown.
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryPaymentsTitle"))->text(),
+                 QStringLiteral("Pagamentos (3):"));
+        const QList<QWidget*> rows = card->findChildren<QWidget*>(QStringLiteral("saleHistoryPayment"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->property("paymentIcon").toString(), QStringLiteral("qr_code"));  // "PIX" in capitals
+        QVERIFY(!rows[0]->findChild<QLabel*>(QStringLiteral("saleHistoryInstallments")));
+        QCOMPARE(child<QLabel>(rows[1], QStringLiteral("saleHistoryInstallments"))->text(),
+                 QStringLiteral("3x parcelas"));
+
+        const QByteArray onlyCredit = R"({"id":10,"final_amount":5,"payments":[{"payment_method":"fiado","amount":5}]})";
+        list.setSales({Sale::fromJson(parsed(onlyCredit))});
+        card = list.findChild<SaleHistoryCard*>(QStringLiteral("saleHistoryCard_10"));
+        card->setExpanded(true);
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryPaymentsTitle"))->text(),
+                 QStringLiteral("Pagamentos (1):"));
+        QVERIFY(card->findChildren<QWidget*>(QStringLiteral("saleHistoryPayment")).isEmpty());
+
+        list.setSales({});
+        QVERIFY(child<QWidget>(&list, QStringLiteral("historyEmpty"))->isVisible() || !list.isVisible());
+    }
+
+    // ---- the page ----------------------------------------------------------
+
+    void pageNamesFailedParts_data() {
+        QTest::addColumn<bool>("customerFails");
+        QTest::addColumn<bool>("creditFails");
+        QTest::addColumn<bool>("pendingFails");
+        QTest::addColumn<bool>("historyFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("credit only")
+            << false << true << false << false
+            << "Algumas informações não puderam ser carregadas: Informações de crédito";
+        QTest::newRow("all four, in order")
+            << true << true << true << true
+            << "Algumas informações não puderam ser carregadas: Dados do cliente, Informações de crédito, "
+               "Vendas pendentes, Histórico de vendas";
+        QTest::newRow("none") << false << false << false << false << "";
+    }
+    void pageNamesFailedParts() {
+        QFETCH(bool, customerFails);
+        QFETCH(bool, creditFails);
+        QFETCH(bool, pendingFails);
+        QFETCH(bool, historyFails);
+        QFETCH(QString, message);
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        if (customerFails) s->customer = {FakeReply::json(200, kFailure)};
+        if (creditFails) s->credit = {FakeReply::json(500, "{}")};
+        if (pendingFails) s->pendingSales = {FakeReply::json(200, kFailure)};
+        if (historyFails) s->history = {FakeReply::json(500, "{}")};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QVERIFY(page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QApplication::processEvents();
+        if (message.isEmpty()) {
+            QVERIFY(f.messages.isEmpty());
+        } else {
+            QCOMPARE(f.lastMessage(), message);
+            QCOMPARE(f.lastColour(), kOrange);
+        }
+        QCOMPARE(child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(),
+                 customerFails ? QStringLiteral("Maria (aberta)") : QStringLiteral("Maria Oliveira"));
+        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("creditUnavailable")) != nullptr, creditFails);
+        // The status card reads the customer record, whatever the credit read did.
+        QCOMPARE(child<QLabel>(page, QStringLiteral("creditStatusText"))->text(),
+                 customerFails ? QStringLiteral("EM DIA") : QStringLiteral("COM DÉBITO"));
+        QCOMPARE(page->pendingSales().size(), pendingFails ? 0 : 2);
+        snapshot(f.window.get(), QStringLiteral("customer_detail_credit"));
+    }
+
+    void pageCreditFiguresAndButton() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->credit = {FakeReply::json(
+            200, R"({"success":true,"data":{"credit":{"credit_limit":100,"used_credit":150,"available_credit":0}}})")};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QCOMPARE(child<QLabel>(page, QStringLiteral("creditUsagePercent"))->text(),
+                 QStringLiteral("150.0% do limite utilizado"));
+        auto* bar = child<QProgressBar>(page, QStringLiteral("creditUsageBar"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->property("barColour").toString(), kRed.name());
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("customerDetailPay"))->text(),
+                 QStringLiteral("Pagar Vendas: R$ 120,00"));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("salesDebt"))->text(), QStringLiteral("R$ 120,00"));
+        f.window->resize(900, 600);
+        child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
+        snapshot(f.window.get(), QStringLiteral("customer_detail_sales_900"));
+    }
+
+    void pageWithoutUserShowsConnectionMessage() {
+        AccountFixture f(false);
+        f.serve(std::make_shared<Script>());
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro de conexão. Usando dados básicos do cliente."));
+        QVERIFY(f.session.backend.requests().isEmpty());
+    }
+
+    // The limit dialog: what is typed and what is sent.
+    void limitDialog_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("body");  // empty: nothing is sent
+        QTest::newRow("comma") << "150,50"
+                               << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":150.5})");
+        QTest::newRow("zero") << "0" << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":0.0})");
+        QTest::newRow("thousands: nothing") << "1.500,50" << QByteArray();
+        QTest::newRow("negative: nothing") << "-10" << QByteArray();
+    }
+    void limitDialog() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, body);
+        AccountFixture f;
+        f.serve(std::make_shared<Script>());
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        f.messages.clear();
+        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")), Qt::LeftButton);
+        CustomTextField* limit = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
+                                 3000);
+        QCOMPARE(limit->text(), QStringLiteral("500.00"));
+        retype(limit, typed);
+        QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")), Qt::LeftButton);
+        const int readsBefore = f.readCount(QStringLiteral("check_credit"));
+        if (body.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField")), 3000);
+            QApplication::processEvents();
+            QVERIFY(f.requestsOf("PUT").isEmpty());
+            QVERIFY(f.messages.isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("PUT").size(), 1, 3000);
+        QCOMPARE(f.requestsOf("PUT").first().body, body);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Limite de crédito atualizado com sucesso"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.readCount(QStringLiteral("check_credit")) > readsBefore, 3000);
+    }
+
+    void limitFailureIsShown() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->limit = {FakeReply::json(200, R"({"success":false,"message":"Sem permissão"})")};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")), Qt::LeftButton);
+        CustomTextField* limit = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
+                                 3000);
+        retype(limit, QStringLiteral("900"));
+        QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.lastMessage(),
+            QStringLiteral("Erro ao atualizar limite: Exception: Erro ao atualizar limite: Exception: Sem permissão"),
+            3000);
+        QCOMPARE(child<QLabel>(page, QStringLiteral("creditLimitValue"))->text(), QStringLiteral("R$ 500,00"));
+    }
+
+    // ---- receiving payment ----------------------------------------------------
+
+    void sheetKeepsBadAmounts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("thousands") << "1.000,00";
+    }
+    void sheetKeepsBadAmounts() {
+        QFETCH(QString, typed);
+        AccountFixture f;
+        f.serve(std::make_shared<Script>());
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
+        DebtPaymentSheet* sheet = openSheet(page);
+        QCOMPARE(child<QLabel>(sheet, QStringLiteral("debtPaymentHelper"))->text(),
+                 QStringLiteral("Pagamento parcial permitido. Total da dívida: R$ 120,00"));
+        receive(sheet, typed);
+        QApplication::processEvents();
+        QVERIFY(f.window->findChild<DebtPaymentSheet*>());
+        QVERIFY(f.requestsOf("POST").isEmpty());
+        f.messages.clear();
+        QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentCancel")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->findChild<DebtPaymentSheet*>(), 3000);
+        QVERIFY(f.requestsOf("POST").isEmpty());
+    }
+
+    // Every pending id goes, in order, with the amount as typed; the reply's
+    // summary decides the message; the page reloads.
+    void paymentRequestAndMessages_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("part of the first sale, paid off none")
+            << "50,5"
+            << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"partial"}],"total_payment":50.5,"remaining_payment":0}})")
+            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja"})")
+            << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial";
+        QTest::newRow("more than owed")
+            << "200"
+            << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":80}})")
+            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja"})")
+            << "Pagamento processado!\nValor: R$ 200,00\nRestante: R$ 80,00\n2 venda(s) processada(s)";
+        // The money was recorded even though the summary cannot be read.
+        QTest::newRow("summary unreadable")
+            << "120"
+            << QByteArray(R"({"success":true,"data":{"total_payment":120}})")
+            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja"})")
+            << "Pagamento processado!";
+    }
+    void paymentRequestAndMessages() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->pay = {FakeReply::json(200, reply)};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
+        DebtPaymentSheet* sheet = openSheet(page);
+        auto* method = child<QComboBox>(sheet, QStringLiteral("debtPaymentMethod"));
+        QCOMPARE(method->currentData().toString(), QStringLiteral("dinheiro"));
+        method->setCurrentIndex(1);
+        QTest::keyClicks(field(sheet, QStringLiteral("debtPaymentNotes"))->plainTextEdit(), QStringLiteral("  na loja "));
+        receive(sheet, typed);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
+        QCOMPARE(f.requestsOf("POST").first().body, body);
+        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), message, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QVERIFY(!page->isPaying());
+    }
+
+    void paymentFailureIsShown() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->pay = {FakeReply::json(200, R"({"success":false,"message":"Venda #11 não está em aberto"})")};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        receive(openSheet(page), QStringLiteral("10"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
+                                  QStringLiteral("Erro ao processar pagamentos: Exception: Erro ao processar "
+                                                 "pagamentos: Exception: Venda #11 não está em aberto"),
+                                  3000);
+        QCOMPARE(f.readCount(QStringLiteral("pending_sales")), 1);  // no reload
+        QVERIFY(child<QPushButton>(page, QStringLiteral("customerDetailPay"))->isEnabled());
+    }
+
+    // One payment at a time: while the reply is awaited the button is busy.
+    void paymentCannotBeSentTwice() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        FakeReply slow = s->pay.first();
+        slow.delayMs = 400;
+        s->pay = {slow};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        receive(openSheet(page), QStringLiteral("10"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isPaying(), 3000);
+        auto* pay = child<QPushButton>(page, QStringLiteral("customerDetailPay"));
+        QVERIFY(!pay->isEnabled());
+        QTest::mouseClick(pay, Qt::LeftButton);
+        awaitTask(page->_processMultiplePayments(DebtPaymentChoice{10, QStringLiteral("dinheiro"), {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isPaying(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QCOMPARE(f.requestsOf("POST").size(), 1);
+    }
+
+    // After a payment, the sales read before it are never offered again: a
+    // failed reread leaves nothing to pay.
+    void failedRereadAfterPaymentDisablesPaying() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->pendingSales = {FakeReply::json(200, kPending), FakeReply::json(500, "{}")};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        receive(openSheet(page), QStringLiteral("10"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QVERIFY(page->pendingSales().isEmpty());
+        QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("customerDetailPay")));
+    }
+
+    // A load that ends after a newer one changes nothing.
+    void olderLoadNeverOverwritesNewer() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        FakeReply old = FakeReply::json(
+            200, R"({"success":true,"customer":{"id":5,"name":"Nome Antigo","credit_limit":500}})");
+        old.delayMs = 300;
+        s->customer = {old, FakeReply::json(200, kCustomer)};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session.backend.requests().isEmpty(), 3000);
+        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("customerDetailRefresh")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QApplication::processEvents();
+        QCOMPARE(child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(), QStringLiteral("Maria Oliveira"));
+    }
+
+    // ---- the panel ---------------------------------------------------------
+
+    void panelShowsAccount() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->customer = {FakeReply::json(
+            200,
+            R"({"success":true,"customer":{"id":5,"name":"joana","credit_limit":500,"pending_debt":120,"address":"","city":"Recife"}})")};
+        s->pendingSales = {FakeReply::json(
+            200,
+            R"({"success":true,"data":{"pending_sales":[{"id":11,"remaining_amount":70,"days_overdue":1},{"id":12,"remaining_amount":50,"days_overdue":2},{"id":13,"remaining_amount":5}]}})")};
+        f.serve(s);
+        QWidget* section = f.showSection();
+        Customer c = AccountFixture::opened();
+        c.name.clear();
+        auto events = std::make_shared<QStringList>();
+        ModalRoute* route = openCustomerDetailPanel(
+            section, c, [events] { events->append("close"); }, {}, [events] { events->append("changed"); });
+        auto* panel = route->findChild<CustomerDetailSidebar*>();
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(), QStringLiteral("C"));
+        QVERIFY(!child<QPushButton>(panel, QStringLiteral("customerDetailEdit"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(), QStringLiteral("J"));
+        QVERIFY(panel->findChild<QLabel*>(QStringLiteral("customerDetailOwing")));
+        QVERIFY(child<QWidget>(panel, QStringLiteral("customerDetailHeader"))->property("owing").toBool());
+        QStringList overdue;
+        for (QLabel* l : panel->findChildren<QLabel*>(QStringLiteral("pendingSaleOverdue"))) overdue << l->text();
+        QCOMPARE(overdue, (QStringList{"1 dia em atraso", "2 dias em atraso"}));
+        QCOMPARE(child<QPushButton>(panel, QStringLiteral("customerDetailPay"))->text(),
+                 QStringLiteral("Pagar Vendas: R$ 125,00"));
+        // No document, phone, e-mail or birth date; an empty address still opens the section.
+        QCOMPARE(child<QWidget>(panel, QStringLiteral("basicInfoCard"))->findChild<QLabel*>(QStringLiteral("infoNone"))
+                     ->text(),
+                 QStringLiteral("Nenhuma informação disponível"));
+        QWidget* address = child<QWidget>(panel, QStringLiteral("addressCard"));
+        QCOMPARE(address->findChild<QWidget*>(QStringLiteral("infoRow"))->property("infoValue").toString(),
+                 QStringLiteral("Recife"));
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("historyCountBadge"))->text(), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->mapTo(f.window.get(), QPoint()).x() + panel->width(), f.window->width(), 3000);
+        snapshot(f.window.get(), QStringLiteral("customer_detail_panel"));
+
+        // "Fechar": the panel stays while it slides out, then the host hears of it.
+        QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailFooterClose")), Qt::LeftButton);
+        QVERIFY(events->isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(*events, QStringList{"close"}, 3000);
+    }
+
+    // After a payment the panel reloads, tells the host, and keeps figures a
+    // failed reread could not replace; open sales it could not reread are gone.
+    void panelAfterPayment() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->credit = {FakeReply::json(200, kCredit), FakeReply::json(500, "{}")};
+        s->pendingSales = {FakeReply::json(200, kPending), FakeReply::json(500, "{}")};
+        f.serve(s);
+        QWidget* section = f.showSection();
+        auto events = std::make_shared<QStringList>();
+        ModalRoute* route = openCustomerDetailPanel(
+            section, AccountFixture::opened(), [events] { events->append("close"); },
+            [events] { events->append("edit"); }, [events] { events->append("changed"); });
+        auto* panel = route->findChild<CustomerDetailSidebar*>();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
+        QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailEdit")), Qt::LeftButton);
+        QCOMPARE(*events, QStringList{"edit"});
+        receive(openSheet(panel), QStringLiteral("120"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
+        QCOMPARE(f.requestsOf("POST").first().jsonBody().value("sale_ids").toArray().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(*events, (QStringList{"edit", "changed"}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 3000);
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("sidebarUsed"))->text(), QStringLiteral("R$ 120,00"));
+        QVERIFY(panel->pendingSales().isEmpty());
+        QVERIFY(!panel->findChild<QPushButton*>(QStringLiteral("customerDetailPay")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), QStringLiteral("Pagamento processado!\n✓ 2 quitadas"), 3000);
+    }
+};
+
+#endif
+
+QTEST_MAIN(TestCreditAccount)
+#include "tst_credit_account.moc"
