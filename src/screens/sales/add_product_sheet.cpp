@@ -19,6 +19,7 @@
 #include "utils/money.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/product_image.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
@@ -57,12 +58,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        auto* picture = new QLabel(this);
-        picture->setFixedSize(60, 60);
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 8px; border: none;"));
-        picture->setPixmap(AppIcons::pixmap(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 28,
-                                            devicePixelRatioF()));
+        auto* picture = new ProductImage(product.photoPath, 60, 60, 8, this);
         row->addWidget(picture);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);

@@ -13,6 +13,7 @@
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/labels.h"
+#include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -87,13 +88,8 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
 
-    m_picture = new QLabel(this);
+    m_picture = new ProductListImage(line.photoPath, 70, this);
     m_picture->setObjectName(QStringLiteral("cardPicture"));
-    m_picture->setFixedSize(70, 70);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 8px;"));
-    m_picture->setPixmap(AppIcons::pixmap(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 32,
-                                          devicePixelRatioF()));
     row->addWidget(m_picture);
 
     auto* texts = new QVBoxLayout;
@@ -219,6 +215,7 @@ void SaleItemCard::setActions(std::function<void()> onIncrease, std::function<vo
 }
 
 void SaleItemCard::applyLine() {
+    if (m_picture->photoPath() != m_line.photoPath) m_picture->setPhotoPath(m_line.photoPath);
     m_name->setText(abbreviatedName(m_line.productName));
     m_name->setToolTip(m_line.productName);
     const bool hasSku = m_line.sku && !m_line.sku->isEmpty();

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QLabel;
+class ProductListImage;
 class QToolButton;
 class QPushButton;
 class QVariantAnimation;
@@ -61,7 +62,7 @@ private:
     std::function<void()> m_onDecrease;
     std::function<void()> m_onRemove;
     std::function<void()> m_onEdit;
-    QLabel* m_picture;
+    ProductListImage* m_picture;
     QLabel* m_name;
     QWidget* m_skuRow;
     QLabel* m_sku;
