@@ -90,3 +90,6 @@ QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task) {
     }
     co_return Outcome<T>::failure(failure);
 }
+
+// Runs a task nobody waits for; its failure only goes to the console, under `tag`.
+void startDetached(QCoro::Task<> task, const QString& tag);

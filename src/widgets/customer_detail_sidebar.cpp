@@ -41,15 +41,6 @@ bool signedIn() {
     return ProviderRegistry::instance().get<AuthProvider>()->user().has_value();
 }
 
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 // One half of the tab row, chosen by a click or by Enter/Space.
@@ -159,7 +150,7 @@ CustomerDetailSidebar::CustomerDetailSidebar(Customer customer, std::function<vo
     redraw();
     // The first frame shows the busy indicator; the reads start after it.
     setLoading(true);
-    QTimer::singleShot(0, this, [this] { startDetached(_loadCustomerData()); });
+    QTimer::singleShot(0, this, [this] { startDetached(_loadCustomerData(), kTag); });
 }
 
 CustomerDetailSidebar::~CustomerDetailSidebar() = default;
@@ -484,7 +475,7 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
             "border: none; border-radius: 8px; padding: 0 16px; }"
             "QPushButton:focus { border: 2px solid #1B5E20; }"
             "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
-        connect(pay, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal()); });
+        connect(pay, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
         column->addWidget(pay);
     }
     auto* row = new QHBoxLayout;
@@ -569,6 +560,6 @@ QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice 
     m_pendingSales.clear();
     redraw();
     showPaymentProcessedMessage(this, paymentReport(paid.value(), choice.amount));
-    startDetached(_loadCustomerData());
+    startDetached(_loadCustomerData(), kTag);
     if (m_onChanged) m_onChanged();
 }

@@ -66,16 +66,6 @@ QWidget* card(QWidget* parent, const QString& name, const QString& background = 
     return box;
 }
 
-// Runs a task nobody waits for; it keeps its failures to itself.
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 }  // namespace
 
 CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
@@ -126,7 +116,7 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
     redraw();
     // The first frame shows the busy indicator; the reads start after it.
     setLoading(true);
-    QTimer::singleShot(0, this, [this] { startDetached(_loadCustomerData()); });
+    QTimer::singleShot(0, this, [this] { startDetached(_loadCustomerData(), kTag); });
 }
 
 CustomerDetailScreen::~CustomerDetailScreen() = default;
@@ -152,11 +142,11 @@ QWidget* CustomerDetailScreen::buildAppBar() {
     row->addWidget(m_title, 1);
     QToolButton* edit = appBarButton(QStringLiteral("edit"), QStringLiteral("customerDetailEdit"),
                                      QStringLiteral("Editar"), bar);
-    connect(edit, &QToolButton::clicked, this, [this] { startDetached(editCustomer()); });
+    connect(edit, &QToolButton::clicked, this, [this] { startDetached(editCustomer(), kTag); });
     row->addWidget(edit);
     QToolButton* refresh = appBarButton(QStringLiteral("refresh"), QStringLiteral("customerDetailRefresh"),
                                         QStringLiteral("Atualizar"), bar);
-    connect(refresh, &QToolButton::clicked, this, [this] { startDetached(_loadCustomerData()); });
+    connect(refresh, &QToolButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
     row->addWidget(refresh);
     return bar;
 }
@@ -229,7 +219,7 @@ void CustomerDetailScreen::showRetryMessage(const QString& text, const QColor& c
     options.action = SnackBarAction{QStringLiteral("Tentar Novamente"),
                                     [target] {
                                         if (target && isStillShown(target))
-                                            startDetached(target->_loadCustomerData());
+                                            startDetached(target->_loadCustomerData(), kTag);
                                     },
                                     Qt::white};
     messenger->showSnackBar(text, options);
@@ -281,7 +271,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     limitButton->setAutoRaise(true);
     limitButton->setCursor(Qt::PointingHandCursor);
     limitButton->setIcon(AppIcons::icon(QStringLiteral("edit"), kBlue, 22));
-    connect(limitButton, &QToolButton::clicked, this, [this] { startDetached(_updateCreditLimit()); });
+    connect(limitButton, &QToolButton::clicked, this, [this] { startDetached(_updateCreditLimit(), kTag); });
     headRow->addWidget(limitButton);
     inner->addLayout(headRow);
 
@@ -306,7 +296,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
         retry->setStyleSheet(QStringLiteral("QPushButton { color: #2196F3; border: none; font-weight: 600; padding: 6px; }"));
-        connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData()); });
+        connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
         boxColumn->addWidget(retry, 0, Qt::AlignHCenter);
         inner->addWidget(box);
     } else {
@@ -469,7 +459,7 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
     m_payButton->setText(m_paying ? QStringLiteral("Processando...") : payButtonLabel(m_pendingSales));
     m_payButton->setEnabled(!m_paying);
-    connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal()); });
+    connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
     footerRow->addWidget(m_payButton);
     column->addWidget(footer);
     return tab;
@@ -531,7 +521,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     redraw();
     showPaymentProcessedMessage(this, paymentReport(paid.value(), choice.amount));
     qDebug().noquote() << "🔍 DEBUG: Recarregando dados do cliente";
-    startDetached(_loadCustomerData());
+    startDetached(_loadCustomerData(), kTag);
 }
 
 QCoro::Task<> CustomerDetailScreen::editCustomer() {

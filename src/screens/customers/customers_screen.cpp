@@ -50,16 +50,6 @@ const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kLightGrey(0xBD, 0xBD, 0xBD);
 
-// Runs a task nobody waits for; it keeps its failures to itself.
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 bool hasToken() {
     const std::optional<QString> token = ApiService::authToken();
     return token && !token->isEmpty();
@@ -204,7 +194,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     // The desktop's refresh: F5 reloads from page 1, as pulling the list down would.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { startDetached(_loadCustomers(true)); });
+    connect(refresh, &QShortcut::activated, this, [this] { startDetached(_loadCustomers(true), kTag); });
 
     _applyLayout();
     _redraw();
@@ -214,7 +204,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         self->m_firstLoadPending = false;
-        startDetached(self->_loadCustomers(false));
+        startDetached(self->_loadCustomers(false), kTag);
     });
 }
 
@@ -683,7 +673,7 @@ QCoro::Task<> CustomersScreen::_requestPage(int page) {
 
 void CustomersScreen::_onScroll(int position, int maximum) {
     if (position >= maximum - kLoadMoreDistance && !_isLoading && _hasMore)
-        startDetached(_loadMoreCustomers());
+        startDetached(_loadMoreCustomers(), kTag);
 }
 
 void CustomersScreen::_onSearchChanged(const QString& text) {
@@ -754,7 +744,7 @@ void CustomersScreen::_closeSidebar() {
     }
 }
 
-void CustomersScreen::_onSidebarSaved() { startDetached(_loadCustomers(true)); }
+void CustomersScreen::_onSidebarSaved() { startDetached(_loadCustomers(true), kTag); }
 
 void CustomersScreen::_openDetailSidebar(const Customer& customer) {
     if (m_formRoute) {
@@ -778,7 +768,7 @@ void CustomersScreen::_openDetailSidebar(const Customer& customer) {
             if (self) self->_onEditFromDetail();
         },
         [self] {
-            if (self) startDetached(self->_loadCustomers(true));
+            if (self) startDetached(self->_loadCustomers(true), kTag);
         });
     m_detailRoute = route;
     connect(route, &ModalRoute::closed, this, [this, route] {
@@ -808,21 +798,21 @@ void CustomersScreen::_onEditFromDetail() {
 
 void CustomersScreen::newCustomer() {
     if (m_narrow)
-        startDetached(_pushForm(std::nullopt));
+        startDetached(_pushForm(std::nullopt), kTag);
     else
         _openSidebar(std::nullopt);
 }
 
 void CustomersScreen::openCustomer(const Customer& customer) {
     if (m_narrow)
-        startDetached(pushCustomerDetailScreen(this, customer));
+        startDetached(pushCustomerDetailScreen(this, customer), kTag);
     else
         _openDetailSidebar(customer);
 }
 
 void CustomersScreen::editCustomer(const Customer& customer) {
     if (m_narrow)
-        startDetached(_pushForm(customer));
+        startDetached(_pushForm(customer), kTag);
     else
         _openSidebar(customer);
 }
@@ -840,11 +830,11 @@ void CustomersScreen::chooseMenuEntry(const Customer& customer, const QString& v
     if (value == QLatin1String("view"))
         openCustomer(customer);
     else if (value == QLatin1String("fiado"))
-        startDetached(_startFiadoSale(customer));
+        startDetached(_startFiadoSale(customer), kTag);
     else if (value == QLatin1String("edit"))
         editCustomer(customer);
     else if (value == QLatin1String("delete"))
-        startDetached(_deleteCustomer(customer));
+        startDetached(_deleteCustomer(customer), kTag);
 }
 
 void CustomersScreen::_showMenu(int row, const QPoint& at) {
@@ -917,7 +907,7 @@ QCoro::Task<> CustomersScreen::_startFiadoSale(Customer customer) {
     }
     const CustomerCredit& credit = checked.value();
     if (credit.availableCredit > 0) {
-        startDetached(_navigateToSalesScreen(customer, credit));
+        startDetached(_navigateToSalesScreen(customer, credit), kTag);
         co_return;
     }
     showWarningMessage(this, QStringLiteral("Cliente não possui crédito disponível.\nLimite: ") +

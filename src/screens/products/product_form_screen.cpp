@@ -40,16 +40,6 @@ namespace {
 const char* kTag = "[PRODUCT_FORM]";
 std::optional<QDate> g_today;
 
-// Runs a task nobody waits for; it keeps its failures to itself.
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 // Where a field's caret stands, and moving it.
 int caretOf(CustomTextField* field) {
     if (QLineEdit* line = field->lineEdit()) return line->cursorPosition();
@@ -173,7 +163,7 @@ QWidget* ProductFormScreen::buildTitleBar() {
     m_titleSave->setFixedSize(40, 40);
     m_titleSave->setAutoRaise(true);
     m_titleSave->setCursor(Qt::PointingHandCursor);
-    connect(m_titleSave, &QToolButton::clicked, this, [this] { startDetached(_submit()); });
+    connect(m_titleSave, &QToolButton::clicked, this, [this] { startDetached(_submit(), kTag); });
     auto* slot = new QWidget(bar);
     slot->setFixedSize(40, 40);
     auto* slotLayout = new QHBoxLayout(slot);
@@ -324,7 +314,7 @@ QWidget* ProductFormScreen::_buildImageSection() {
     m_pictureAdd = new LoadingButton(QStringLiteral("Adicionar"), box);
     m_pictureAdd->setObjectName(QStringLiteral("productImageAddButton"));
     m_pictureAdd->setFixedWidth(150);
-    connect(m_pictureAdd, &QAbstractButton::clicked, this, [this] { startDetached(_selectAndUploadImage()); });
+    connect(m_pictureAdd, &QAbstractButton::clicked, this, [this] { startDetached(_selectAndUploadImage(), kTag); });
     m_pictureRemove = createDialogButton(QStringLiteral("Remover"), DialogButtonStyle::Outlined,
                                          AppTheme::failureRed, box);
     m_pictureRemove->setObjectName(QStringLiteral("productImageRemoveButton"));
@@ -335,7 +325,7 @@ QWidget* ProductFormScreen::_buildImageSection() {
         "QPushButton:disabled { color: #BDBDBD; border-color: #EEEEEE; }").arg(AppTheme::failureRed.name()));
     m_pictureRemove->setMinimumHeight(48);
     m_pictureRemove->setFixedWidth(130);
-    connect(m_pictureRemove, &QPushButton::clicked, this, [this] { startDetached(_removeImage()); });
+    connect(m_pictureRemove, &QPushButton::clicked, this, [this] { startDetached(_removeImage(), kTag); });
     buttons->addWidget(m_pictureAdd);
     buttons->addWidget(m_pictureRemove);
     buttons->addStretch(1);
@@ -393,7 +383,7 @@ QWidget* ProductFormScreen::buildBody() {
     m_barcode->setInputFormatters({InputFormatters::digitsOnly()});
     QToolButton* scanCode = suffixButton(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear código"),
                                          QStringLiteral("productScanBarcodeButton"));
-    connect(scanCode, &QToolButton::clicked, this, [this] { startDetached(_scanBarcode()); });
+    connect(scanCode, &QToolButton::clicked, this, [this] { startDetached(_scanBarcode(), kTag); });
     m_barcode->setSuffix(scanCode);
 
     m_purchasePrice = makeField(QStringLiteral("productPurchasePriceField"), QStringLiteral("Preço de Compra"),
@@ -415,7 +405,7 @@ QWidget* ProductFormScreen::buildBody() {
                            QStringLiteral("Ex: A1-B2, Corredor 3, Prateleira 5"), false, false);
     QToolButton* scanPlace = suffixButton(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear endereço"),
                                           QStringLiteral("productScanLocationButton"));
-    connect(scanPlace, &QToolButton::clicked, this, [this] { startDetached(_scanAddressBarcode()); });
+    connect(scanPlace, &QToolButton::clicked, this, [this] { startDetached(_scanAddressBarcode(), kTag); });
     m_location->setSuffix(scanPlace);
     m_weight = makeField(QStringLiteral("productWeightField"), QStringLiteral("Peso (kg)"),
                          QStringLiteral("Ex: 2.50"), true, true);
@@ -425,7 +415,7 @@ QWidget* ProductFormScreen::buildBody() {
     m_expiry = makeField(QStringLiteral("productExpiryField"), QStringLiteral("Data de Validade"),
                          QStringLiteral("Clique para selecionar a data"), false, false);
     m_expiry->setReadOnly(true);
-    m_expiry->setOnTap([this] { startDetached(_pickExpiryDate()); });
+    m_expiry->setOnTap([this] { startDetached(_pickExpiryDate(), kTag); });
     m_expiryClear = suffixButton(QStringLiteral("clear"), QStringLiteral("Limpar data"),
                                  QStringLiteral("productExpiryClearButton"));
     connect(m_expiryClear, &QToolButton::clicked, this, [this] { m_expiry->clear(); });
@@ -528,10 +518,10 @@ QWidget* ProductFormScreen::buildFooter() {
     m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), footer);
     m_cancel->setObjectName(QStringLiteral("productCancelButton"));
     m_cancel->setMinimumHeight(48);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { startDetached(_cancel()); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { startDetached(_cancel(), kTag); });
     m_main = new LoadingButton(mainButtonText(), footer);
     m_main->setObjectName(QStringLiteral("productSaveButton"));
-    connect(m_main, &QAbstractButton::clicked, this, [this] { startDetached(_submit()); });
+    connect(m_main, &QAbstractButton::clicked, this, [this] { startDetached(_submit(), kTag); });
     row->addWidget(m_cancel, 1);
     row->addWidget(m_main, m_mode == product_form::Mode::Edit ? 2 : 1);
     return footer;

@@ -44,16 +44,6 @@ namespace {
 
 const char* kTag = "[PRODUCTS_SCREEN]";
 
-// Runs a task nobody waits for; it keeps its failures to itself.
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 QWidget* centredState(const QString& objectName, const QString& icon, const QColor& iconColour,
                       QLabel** text, QPushButton** button, const QString& buttonText) {
     auto* page = new QWidget;
@@ -148,9 +138,9 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
     connect(_searchDebounce, &QTimer::timeout, this, [this] {
         const QString text = m_pendingSearch;
         if (!text.isEmpty())
-            startDetached(m_products->searchProductsFromApi(text));
+            startDetached(m_products->searchProductsFromApi(text), kTag);
         else
-            startDetached(m_products->loadAllProducts());
+            startDetached(m_products->loadAllProducts(), kTag);
     });
 
     connect(m_products, &ChangeNotifier::changed, this, &ProductsScreen::_redrawProductsTab);
@@ -161,7 +151,7 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
     // After the first frame: products, categories and grids.
     QPointer<ProductsScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) startDetached(self->_loadData());
+        if (self) startDetached(self->_loadData(), kTag);
     });
 }
 
@@ -185,7 +175,7 @@ QWidget* ProductsScreen::_buildProductsTab() {
     m_errorText->setObjectName(QStringLiteral("productsErrorText"));
     m_errorText->setStyleSheet(QStringLiteral("color: #E53935; font-size: 16px;"));
     retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { startDetached(_refreshData()); });
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(_refreshData(), kTag); });
     m_productStates->addWidget(m_errorState);
 
     m_emptyState = centredState(QStringLiteral("productsEmpty"), QStringLiteral("inventory_2"),
@@ -226,7 +216,7 @@ QWidget* ProductsScreen::_buildProductsTab() {
         if (row >= 0 && row < m_model->rowCount()) _showProductDetails(m_model->productAt(row));
     });
     connect(m_view, &ProductCatalogView::loadMoreRequested, this, [this] {
-        if (!m_products->isLoading()) startDetached(m_products->loadProducts());
+        if (!m_products->isLoading()) startDetached(m_products->loadProducts(), kTag);
     });
     main->addWidget(m_view, 1);
     row->addLayout(main, 1);
@@ -343,13 +333,13 @@ void ProductsScreen::_onTabIndexChanged(int index) {
     if (m_onTabChanged) m_onTabChanged();
     switch (index) {
         case int(StockTab::Categories):
-            startDetached(m_categories->loadCategories());
+            startDetached(m_categories->loadCategories(), kTag);
             break;
         case int(StockTab::Grids):
-            startDetached(m_grids->loadGrids());
+            startDetached(m_grids->loadGrids(), kTag);
             break;
         case int(StockTab::Movements):
-            startDetached(provider<StockMovementsProvider>()->loadMovements(true));
+            startDetached(provider<StockMovementsProvider>()->loadMovements(true), kTag);
             break;
         default:
             break;
@@ -453,7 +443,7 @@ void ProductsScreen::_showProductDetails(const Product& product) {
         else if (*choice == ProductDetailsSheet::kEdit)
             co_await self->_editProduct(product);
     };
-    startDetached(run(this, product));
+    startDetached(run(this, product), kTag);
 }
 
 void ProductsScreen::_addToCart(const Product& product) {
@@ -479,7 +469,7 @@ void ProductsScreen::_addToCart(const Product& product) {
 QCoro::Task<> ProductsScreen::_editProduct(Product product) {
     QPointer<ProductsScreen> self(this);
     const std::optional<bool> saved = co_await showProductEditSidebar(this, product);
-    if (saved == true && self) startDetached(self->_refreshData());
+    if (saved == true && self) startDetached(self->_refreshData(), kTag);
 }
 
 QCoro::Task<> ProductsScreen::openAddProductForm() {

@@ -15,6 +15,8 @@
 
 namespace {
 
+const char* kTag = "[PRODUCTS_SCREEN]";
+
 const QColor kCategoryAccent(0x00, 0xC8, 0x53);
 const QColor kCategoryTint(0xE8, 0xF5, 0xE9);
 const QColor kGridAccent(0x8E, 0x24, 0xAA);
@@ -38,16 +40,6 @@ RecordCardLook gridLook() {
             .tint = kGridTint,
             .emptyIcon = QStringLiteral("grid_view"),
             .emptyText = QStringLiteral("Nenhuma grade encontrada")};
-}
-
-// Runs a task nobody waits for; it keeps its failures to itself.
-void runDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌ [PRODUCTS_SCREEN]" << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
 }
 
 }  // namespace
@@ -86,12 +78,12 @@ void ProductsScreen::_redrawGridsList() {
 
 QWidget* ProductsScreen::_buildCategoryCard(const Category& category) {
     return new RecordCard(categoryLook(), category.name, category.description, category.isActive,
-                          [this, category] { runDetached(_editCategory(category)); });
+                          [this, category] { startDetached(_editCategory(category), kTag); });
 }
 
 QWidget* ProductsScreen::_buildGridCard(const ProductGrid& grid) {
     return new RecordCard(gridLook(), grid.name, grid.description, grid.isActive,
-                          [this, grid] { runDetached(_editGrid(grid)); });
+                          [this, grid] { startDetached(_editGrid(grid), kTag); });
 }
 
 QCoro::Task<> ProductsScreen::_editCategory(Category category) {
@@ -121,5 +113,5 @@ void ProductsScreen::_pullToRefresh() {
         self->m_gridsTab->setRefreshing(false);
     };
     if (m_categoriesTab->isRefreshing()) return;
-    runDetached(run(this));
+    startDetached(run(this), kTag);
 }

@@ -26,6 +26,8 @@
 
 namespace {
 
+const char* kTag = "[STOCK_MOVEMENTS_SCREEN]";
+
 const QColor kIncrease(0x43, 0xA0, 0x47);
 const QColor kDecrease(0xE5, 0x39, 0x35);
 const QColor kAdjust(0xFB, 0x8C, 0x00);
@@ -41,15 +43,6 @@ constexpr int kGap = 12;
 constexpr int kColumns = 48;
 constexpr int kReasonBox = 36;
 constexpr int kBottomRow = 18;
-
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌ [STOCK_MOVEMENTS_SCREEN]" << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
 
 QFont fontOf(const QFont& base, int pixelSize, int weight = QFont::Normal, bool italic = false) {
     QFont f = base;
@@ -251,7 +244,7 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
         " padding: 8px 24px; font-weight: 600; }"
         "QPushButton:focus { border: 2px solid #1B5E20; }"));
     connect(retry, &QPushButton::clicked, this,
-            [this] { startDetached(m_movements->loadMovements(true)); });
+            [this] { startDetached(m_movements->loadMovements(true), kTag); });
     auto* errorColumn = static_cast<QVBoxLayout*>(m_errorState->layout());
     errorColumn->insertSpacing(errorColumn->count() - 1, 16);
     errorColumn->insertWidget(errorColumn->count() - 1, retry, 0, Qt::AlignHCenter);
@@ -357,7 +350,7 @@ void StockMovementsScreen::showEvent(QShowEvent* event) {
     // After the tab's first frame: the history from its first page.
     QPointer<StockMovementsScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) startDetached(self->m_movements->loadMovements(true));
+        if (self) startDetached(self->m_movements->loadMovements(true), kTag);
     });
 }
 
@@ -401,5 +394,5 @@ void StockMovementsScreen::_onScrolled(int position) {
     const QScrollBar* bar = m_list->verticalScrollBar();
     if (position < bar->maximum() - kLoadMoreDistance) return;
     if (m_movements->isLoading() || !m_movements->hasMore()) return;
-    startDetached(m_movements->loadMore());
+    startDetached(m_movements->loadMore(), kTag);
 }

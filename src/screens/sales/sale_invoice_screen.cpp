@@ -35,15 +35,6 @@ const char* kTag = "[SALE_INVOICE]";
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kRule(0xE0, 0xE0, 0xE0);
 
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 // Money text of the amount's size: a negative zero, or a sign, never shows.
 QString amountText(double amount) { return money::formatCurrency(std::fabs(amount)); }
 
@@ -123,7 +114,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
             "QPushButton:hover { background: #00B24A; }"
             "QPushButton:focus { border: 2px solid #1B5E20; }"));
         m_resume->adjustSize();
-        connect(m_resume, &QPushButton::clicked, this, [this] { startDetached(_resumeSale()); });
+        connect(m_resume, &QPushButton::clicked, this, [this] { startDetached(_resumeSale(), kTag); });
         m_resume->raise();
     }
 }

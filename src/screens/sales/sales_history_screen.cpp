@@ -44,16 +44,6 @@ namespace {
 
 const char* kTag = "[SALES_HISTORY]";
 
-// Runs a task nobody waits for; it keeps its failures to itself.
-void startDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 // A centred icon over a text, with an optional button under them.
 QWidget* centredState(const QString& objectName, const QString& icon, const QColor& colour,
                       QLabel** text, QPushButton** button, const QString& buttonText) {
@@ -123,7 +113,7 @@ SalesHistoryScreen::SalesHistoryScreen(QWidget* parent)
     _redraw();
     QPointer<SalesHistoryScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) startDetached(self->_loadSales());
+        if (self) startDetached(self->_loadSales(), kTag);
     });
 }
 
@@ -135,10 +125,10 @@ void SalesHistoryScreen::_buildAppBar() {
     sales_pages::installSectionTabs(m_header);
     auto* filters = new HeaderActionButton(QStringLiteral("filter_list"), QStringLiteral("Filtros"));
     filters->setObjectName(QStringLiteral("salesFiltersAction"));
-    connect(filters, &QAbstractButton::clicked, this, [this] { startDetached(_showFiltersDialog()); });
+    connect(filters, &QAbstractButton::clicked, this, [this] { startDetached(_showFiltersDialog(), kTag); });
     auto* refresh = new HeaderActionButton(QStringLiteral("refresh"), QStringLiteral("Atualizar"));
     refresh->setObjectName(QStringLiteral("salesRefreshAction"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { startDetached(_loadSales()); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { startDetached(_loadSales(), kTag); });
     m_header->setActions({filters, refresh});
 }
 
@@ -174,7 +164,7 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     connect(m_clearSearch, &QAction::triggered, this, [this] {
         _searchController->clear();
         m_model->setSearch(QString());
-        startDetached(_loadSales());
+        startDetached(_loadSales(), kTag);
     });
     row->addWidget(_searchController, 1);
     return bar;
@@ -232,7 +222,7 @@ QWidget* SalesHistoryScreen::_buildBody() {
                            QStringLiteral("Tentar novamente"));
     m_errorText->setObjectName(QStringLiteral("salesHistoryErrorText"));
     retry->setObjectName(QStringLiteral("salesHistoryRetry"));
-    connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadSales()); });
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadSales(), kTag); });
     m_body->addWidget(m_error);
 
     QLabel* emptyText = nullptr;
@@ -286,7 +276,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
                                        sale_status::text(query.status), m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
             m_model->setStatus(QString());
-            startDetached(_loadSales());
+            startDetached(_loadSales(), kTag);
         });
         row->insertWidget(at++, chip);
     }
@@ -297,7 +287,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
                                        m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
             m_model->setPeriod(std::nullopt, std::nullopt);
-            startDetached(_loadSales());
+            startDetached(_loadSales(), kTag);
         });
         row->insertWidget(at++, chip);
     }
@@ -307,7 +297,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
         connect(chip, &QToolButton::clicked, this, [this] {
             _searchController->clear();
             m_model->setSearch(QString());
-            startDetached(_loadSales());
+            startDetached(_loadSales(), kTag);
         });
         row->insertWidget(at++, chip);
     }
@@ -316,7 +306,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
 void SalesHistoryScreen::_submitSearch() {
     // The text goes out as typed, blanks included.
     m_model->setSearch(_searchController->text());
-    startDetached(_loadSales());
+    startDetached(_loadSales(), kTag);
 }
 
 QCoro::Task<> SalesHistoryScreen::_loadSales(bool loadMore) {
@@ -337,12 +327,12 @@ QCoro::Task<> SalesHistoryScreen::_showFiltersDialog() {
     }
 }
 
-void SalesHistoryScreen::_applyFilters() { startDetached(_loadSales()); }
+void SalesHistoryScreen::_applyFilters() { startDetached(_loadSales(), kTag); }
 
 void SalesHistoryScreen::_clearFilters() {
     m_model->clearFilters();
     _searchController->clear();
-    startDetached(_loadSales());
+    startDetached(_loadSales(), kTag);
 }
 
 QCoro::Task<> SalesHistoryScreen::_selectDateRange() {
@@ -364,9 +354,9 @@ void SalesHistoryScreen::_onAction(int row, SalesHistoryTable::Action action) {
     std::shared_ptr<const SaleHistoryItem> sale = m_model->saleAt(row);
     switch (action) {
         case SalesHistoryTable::Action::Details: _showSaleDetails(sale); break;
-        case SalesHistoryTable::Action::Cancel: startDetached(_cancelSale(sale)); break;
-        case SalesHistoryTable::Action::Resume: startDetached(_resumeSale(sale)); break;
-        case SalesHistoryTable::Action::Delete: startDetached(_deleteSale(sale)); break;
+        case SalesHistoryTable::Action::Cancel: startDetached(_cancelSale(sale), kTag); break;
+        case SalesHistoryTable::Action::Resume: startDetached(_resumeSale(sale), kTag); break;
+        case SalesHistoryTable::Action::Delete: startDetached(_deleteSale(sale), kTag); break;
     }
 }
 
@@ -452,7 +442,7 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
         SnackBarOptions options;
         options.backgroundColour = AppTheme::failureRed;
         options.action = SnackBarAction{QStringLiteral("Tentar Novamente"), [self, sale] {
-                                            if (self) startDetached(self->_deleteSale(sale));
+                                            if (self) startDetached(self->_deleteSale(sale), kTag);
                                         }};
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
             messenger->showSnackBar(sales_history_text::deleteFailureMessage(deleted.error()), options);
@@ -483,7 +473,7 @@ QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryI
         SnackBarOptions options;
         options.backgroundColour = AppTheme::failureRed;
         options.action = SnackBarAction{QStringLiteral("Tentar Novamente"), [self, sale] {
-                                            if (self) startDetached(self->_resumeSale(sale));
+                                            if (self) startDetached(self->_resumeSale(sale), kTag);
                                         }};
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
             messenger->showSnackBar(sales_history_text::resumeFailureMessage(failure), options);

@@ -42,16 +42,6 @@ const QColor kMessageRed(0xD3, 0x2F, 0x2F);
 const QColor kBrightGreen(0x00, 0xE6, 0x76);
 const QColor kOrange(0xFF, 0x98, 0x00);
 
-// Runs a task nobody waits for; it keeps its failures to itself.
-void runDetached(QCoro::Task<> task) {
-    auto run = [](QCoro::Task<> t) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(std::move(t));
-        if (!ran.ok()) qWarning().noquote() << "❌" << kTag << ran.error();
-    };
-    auto running = run(std::move(task));
-    Q_UNUSED(running);
-}
-
 // What to ask the backend for when a line's product is not loaded: the
 // codes find it exactly, the name at least narrows the list.
 QString searchHintOf(const SaleItem& line) {
@@ -286,7 +276,7 @@ void SalesScreen::_redrawCart() {
                                       .quantity = int(line.quantity),
                                       .totalPrice = line.quantity * line.unitPrice,
                                       .sku = line.sku};
-        auto increase = [this, position] { runDetached(_increaseQuantity(position)); };
+        auto increase = [this, position] { startDetached(_increaseQuantity(position), kTag); };
         auto decrease = [this, position] { _decreaseQuantity(position); };
         auto remove = [this, position] { _removeItem(position); };
         auto edit = [this, position] { _editQuantity(position); };
@@ -497,7 +487,7 @@ void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double avai
         }
     };
     auto* sheet = new CreditLimitSheet(name, finalAmount, available);
-    runDetached(run(this, sheet, finalAmount - available, std::move(onContinue), std::move(onCancel)));
+    startDetached(run(this, sheet, finalAmount - available, std::move(onContinue), std::move(onCancel)), kTag);
 }
 
 void SalesScreen::_toggleFiadoMode() {
@@ -535,7 +525,7 @@ void SalesScreen::_toggleFiadoMode() {
         options.objectName = QStringLiteral("fiadoInfoDialog");
         co_await showAlertDialog<bool>(spec, options, self);
     };
-    runDetached(run(this));
+    startDetached(run(this), kTag);
 }
 
 void SalesScreen::_showDiscountDialog() {
@@ -580,5 +570,5 @@ void SalesScreen::_startNewSale() {
                 AppTheme::brandGreen, 3000);
         }
     };
-    runDetached(run(this, wasFiado, name));
+    startDetached(run(this, wasFiado, name), kTag);
 }
