@@ -141,9 +141,11 @@ QWidget* SaleHistoryCard::buildHead() {
 
     const QString small = QStringLiteral("font-size: 13px; color: #616161;");
     column->addWidget(plainLabel(QStringLiteral("Data: ") + m_sale.formattedSaleDateTime(), small, head));
-    const QString seller =
-        m_sale.userName && !m_sale.userName->isEmpty() ? *m_sale.userName : QStringLiteral("N/A");
-    column->addWidget(plainLabel(QStringLiteral("Vendedor: ") + seller, small, head));
+    // "N/A" stands in only for a sale without a seller; a name is shown as sent.
+    const QString seller = m_sale.userName.value_or(QStringLiteral("N/A"));
+    QLabel* sellerLine = plainLabel(QStringLiteral("Vendedor: ") + seller, small, head);
+    sellerLine->setObjectName(QStringLiteral("saleHistorySeller"));
+    column->addWidget(sellerLine);
     if (!m_sale.isCompleted() && !m_sale.isCancelled()) {
         QLabel* pending = plainLabel(QStringLiteral("Pendente: ") + m_sale.formattedRemainingAmount(),
                                      QStringLiteral("font-size: 13px; font-weight: 600; color: %1;")

@@ -360,14 +360,15 @@ private slots:
         QTest::addColumn<bool>("pendingLine");
         QTest::addColumn<bool>("cancelledLine");
         QTest::addColumn<QString>("remaining");
-        QTest::newRow("cancelled") << QByteArray(R"({"id":1,"final_amount":30,"remaining_amount":30,"status":"cancelled"})")
-                                   << "Cancelada" << kGrey << false << true << "R$ 0,00 (Cancelada)";
+        QTest::addColumn<QString>("seller");
+        QTest::newRow("cancelled") << QByteArray(R"({"id":1,"final_amount":30,"remaining_amount":30,"status":"cancelled","user_name":"Rui"})")
+                                   << "Cancelada" << kGrey << false << true << "R$ 0,00 (Cancelada)" << "Vendedor: Rui";
         QTest::newRow("paid off") << QByteArray(R"({"id":2,"final_amount":30,"total_paid":30,"remaining_amount":0,"payment_status":"pending"})")
-                                  << "Quitada" << kStandardGreen << false << false << "R$ 0,00";
-        QTest::newRow("overdue") << QByteArray(R"({"id":3,"final_amount":30,"remaining_amount":30,"days_overdue":4})")
-                                 << "Em Atraso" << kOrange << true << false << "R$ 30,00";
-        QTest::newRow("open") << QByteArray(R"({"id":4,"final_amount":30,"remaining_amount":12.5})")
-                              << "Pendente" << kOrange << true << false << "R$ 12,50";
+                                  << "Quitada" << kStandardGreen << false << false << "R$ 0,00" << "Vendedor: N/A";
+        QTest::newRow("overdue") << QByteArray(R"({"id":3,"final_amount":30,"remaining_amount":30,"days_overdue":4,"user_name":null})")
+                                 << "Em Atraso" << kOrange << true << false << "R$ 30,00" << "Vendedor: N/A";
+        QTest::newRow("open") << QByteArray(R"({"id":4,"final_amount":30,"remaining_amount":12.5,"user_name":""})")
+                              << "Pendente" << kOrange << true << false << "R$ 12,50" << "Vendedor: ";
     }
     void historyCards() {
         QFETCH(QByteArray, sale);
@@ -376,11 +377,13 @@ private slots:
         QFETCH(bool, pendingLine);
         QFETCH(bool, cancelledLine);
         QFETCH(QString, remaining);
+        QFETCH(QString, seller);
         CustomerHistoryList list;
         list.setSales({Sale::fromJson(parsed(sale))});
         auto* card = list.findChild<SaleHistoryCard*>();
         QVERIFY(card);
         QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryChip"))->text(), chip);
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistorySeller"))->text(), seller);
         QCOMPARE(saleStatusColour(list.sales().first()), colour);
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryPending")) != nullptr, pendingLine);
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryCancelled")) != nullptr, cancelledLine);
@@ -539,6 +542,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("PUT").size(), 1, 3000);
         QCOMPARE(f.requestsOf("PUT").first().body, body);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Limite de crédito atualizado com sucesso"), 3000);
+        QCOMPARE(f.lastColour(), kStandardGreen);
         QTRY_VERIFY_WITH_TIMEOUT(f.readCount(QStringLiteral("check_credit")) > readsBefore, 3000);
     }
 

@@ -477,7 +477,8 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
         showErrorMessage(this, QStringLiteral("Erro ao atualizar limite: ") + changed.error());
         co_return;
     }
-    showSuccessMessage(this, QStringLiteral("Limite de crédito atualizado com sucesso"), 4000);
+    // The credit account speaks in the standard green, not the brand one.
+    showSnackBar(this, QStringLiteral("Limite de crédito atualizado com sucesso"), kStandardGreen, 4000);
     co_await _loadCustomerData();
 }
 
