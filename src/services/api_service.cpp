@@ -119,8 +119,9 @@ QByteArray ApiService::formEncode(const QString& text) {
 
 QUrl ApiService::_url(const QString& path, const std::optional<QueryParams>& queryParams) {
     QString text = baseUrl() + QLatin1Char('/') + path;
-    if (queryParams && !queryParams->isEmpty()) {
-        QByteArray query;
+    if (queryParams) {
+        // A given map always gives a query, an empty map an empty one ("?").
+        QByteArray query("");
         for (const auto& [key, value] : *queryParams) {
             if (!query.isEmpty()) query += '&';
             query += formEncode(key);

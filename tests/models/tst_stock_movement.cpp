@@ -58,6 +58,23 @@ private slots:
                    "'reference_type':'sale','user_id':4,'created_at':'2025-03-05T13:20:30.500Z',"
                    "'product_name':'Caneta','product_sku':'123','variation_name':null,"
                    "'user_name':'Ana'}");
+        // The history drops a movement without a type, so null must not read as "null".
+        QTest::newRow("null type is empty and no failure; other kinds as text")
+            << movement("'movement_type': null, 'reason': 42")
+            << jsonText(
+                   "{'id':1,'company_id':2,'product_id':3,'variation_id':null,"
+                   "'movement_type':'','quantity':5,'previous_quantity':10,"
+                   "'new_quantity':15,'reason':'42','reference_id':null,'reference_type':null,"
+                   "'user_id':4,'created_at':'2025-03-05T10:20:30.000','product_name':null,"
+                   "'product_sku':null,'variation_name':null,'user_name':null}");
+        QTest::newRow("numeric type")
+            << movement("'movement_type': 3")
+            << jsonText(
+                   "{'id':1,'company_id':2,'product_id':3,'variation_id':null,"
+                   "'movement_type':'3','quantity':5,'previous_quantity':10,"
+                   "'new_quantity':15,'reason':null,'reference_id':null,'reference_type':null,"
+                   "'user_id':4,'created_at':'2025-03-05T10:20:30.000','product_name':null,"
+                   "'product_sku':null,'variation_name':null,'user_name':null}");
     }
     void readsMovements() {
         QFETCH(QByteArray, input);

@@ -459,6 +459,14 @@ private slots:
                })
             << QByteArray("GET") << "user_management" << QList<FakeReply>{ok("{\"success\":true}")}
             << QByteArray("search=jo%C3%A3o%20(a)") << QByteArray() << "{\"success\":true}";
+        QTest::newRow("user search keeps the marks a URI component keeps")
+            << Call([]() -> QCoro::Task<QString> {
+                   co_return text(co_await UserManagementExtension::getUsersWithPermissions(
+                       QStringLiteral("d'água *!~-_. a+b&c=d/e?")));
+               })
+            << QByteArray("GET") << "user_management" << QList<FakeReply>{ok("{\"success\":true}")}
+            << QByteArray("search=d'%C3%A1gua%20*!~-_.%20a%2Bb%26c%3Dd%2Fe%3F") << QByteArray()
+            << "{\"success\":true}";
         QTest::newRow("user list without search")
             << Call([]() -> QCoro::Task<QString> {
                    co_return text(co_await UserManagementExtension::getUsersWithPermissions(QString()));

@@ -290,6 +290,37 @@ private slots:
         QCOMPARE(AppConfig::isApiRootAcceptable(root), accepted);
     }
 
+    // The URL of a path and an optional query map: entries in the map's
+    // order, form-encoded; an empty value is the key alone; a given but empty
+    // map gives an empty query, no map none at all.
+    void urlForming_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withMap");
+        QTest::addColumn<QueryParams>("query");
+        QTest::addColumn<QByteArray>("tail");  // after the API root
+
+        QTest::newRow("no map") << "grids.php" << false << QueryParams{} << QByteArray("/grids.php");
+        QTest::newRow("empty map") << "categories.php" << true << QueryParams{} << QByteArray("/categories.php?");
+        QTest::newRow("order kept, empty value is the key alone")
+            << "products.php" << true << QueryParams{{"limit", "50"}, {"search", ""}, {"offset", "0"}}
+            << QByteArray("/products.php?limit=50&search&offset=0");
+        QTest::newRow("unreserved kept, space as plus, the rest escaped")
+            << "products.php" << true << QueryParams{{"q", "a-b.c_d~e f+g&h=i/ç"}}
+            << QByteArray("/products.php?q=a-b.c_d~e+f%2Bg%26h%3Di%2F%C3%A7");
+        QTest::newRow("further segments") << "grids/7/values" << false << QueryParams{}
+                                          << QByteArray("/grids/7/values");
+    }
+    void urlForming() {
+        QFETCH(QString, path);
+        QFETCH(bool, withMap);
+        QFETCH(QueryParams, query);
+        QFETCH(QByteArray, tail);
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        const QUrl url = withMap ? ApiService::_url(path, query) : ApiService::_url(path);
+        QCOMPARE(url.toEncoded(), ApiService::baseUrl().toUtf8() + tail);
+    }
+
     void refusedRootSendsNothing() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
