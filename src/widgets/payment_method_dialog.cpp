@@ -201,9 +201,18 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1000);
     split->addWidget(m_progress);
+    // The icon sits beside the line, so that the line reads exactly its words.
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(6);
+    statusRow->addStretch();
+    m_statusIcon = new QLabel(m_splitSummary);
+    m_statusIcon->setObjectName(QStringLiteral("paymentStatusIcon"));
+    m_statusIcon->setFixedSize(18, 18);
+    statusRow->addWidget(m_statusIcon);
     m_status = label(QString(), QString(), m_splitSummary, QStringLiteral("paymentStatus"));
-    m_status->setAlignment(Qt::AlignCenter);
-    split->addWidget(m_status);
+    statusRow->addWidget(m_status);
+    statusRow->addStretch();
+    split->addLayout(statusRow);
     summaryLayout->addWidget(m_splitSummary);
     layout->addWidget(m_summary);
 
@@ -396,16 +405,24 @@ void PaymentMethodDialog::_refresh() {
     m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 4px; }"
                                              "QProgressBar::chunk { background: %1; border-radius: 4px; }")
                                   .arg(bar.name()));
+    QString statusIcon;
+    QColor statusColour;
     if (complete) {
-        m_status->setText(QStringLiteral("✔ Valor completo!"));
-        m_status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(kGreen.name()));
+        statusIcon = QStringLiteral("check_circle");
+        statusColour = kGreen;
+        m_status->setText(QStringLiteral("Valor completo!"));
     } else if (total - paid > 0) {
-        m_status->setText(QStringLiteral("ⓘ Faltam ") + money(total - paid));
-        m_status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(kBlue.name()));
+        statusIcon = QStringLiteral("info");
+        statusColour = kBlue;
+        m_status->setText(QStringLiteral("Faltam ") + money(total - paid));
     } else {
-        m_status->setText(QStringLiteral("⚠ Valor excedente: ") + money(paid - total));
-        m_status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(kOrange.name()));
+        statusIcon = QStringLiteral("warning");
+        statusColour = kOrange;
+        m_status->setText(QStringLiteral("Valor excedente: ") + money(paid - total));
     }
+    m_status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(statusColour.name()));
+    m_statusIcon->setPixmap(AppIcons::pixmap(statusIcon, statusColour, 18, devicePixelRatioF()));
+    m_statusIcon->setProperty("iconName", statusIcon);
     m_summary->setStyleSheet(QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; border-radius: 14px; }")
                                  .arg(tint(AppTheme::brandGreen, 0.06))
                                  .arg(multiple && complete ? 2 : 1)
@@ -531,9 +548,17 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     keepRoom.setRetainSizeWhenHidden(true);
     m_panel->setSizePolicy(keepRoom);
     auto* panelLayout = new QVBoxLayout(m_panel);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    m_panelIcon = new QLabel(m_panel);
+    m_panelIcon->setObjectName(QStringLiteral("cashStatusIcon"));
+    m_panelIcon->setFixedSize(20, 20);
+    m_panelIcon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    titleRow->addWidget(m_panelIcon);
     m_panelTitle = label(QString(), QString(), m_panel, QStringLiteral("cashStatusTitle"));
+    titleRow->addWidget(m_panelTitle, 1);
     m_panelValue = label(QString(), QString(), m_panel, QStringLiteral("cashStatusValue"));
-    panelLayout->addWidget(m_panelTitle);
+    panelLayout->addLayout(titleRow);
     panelLayout->addWidget(m_panelValue);
     layout->addWidget(m_panel);
 
@@ -567,19 +592,25 @@ void CashAmountDialog::_onChanged(const QString& text) {
     }
     m_panel->show();
     QColor colour;
+    QString icon;
     if (!m_cash.canConfirm()) {
         colour = kOrange;
-        m_panelTitle->setText(QStringLiteral("⚠ Valor insuficiente"));
+        icon = QStringLiteral("warning");
+        m_panelTitle->setText(QStringLiteral("Valor insuficiente"));
         m_panelValue->setText(QStringLiteral("Faltam ") + money(m_cash.missing()));
     } else if (m_cash.change() > 0) {
         colour = kGreen;
+        icon = QStringLiteral("monetization_on");
         m_panelTitle->setText(QStringLiteral("Troco"));
         m_panelValue->setText(money(m_cash.change()));
     } else {
         colour = kBlue;
-        m_panelTitle->setText(QStringLiteral("✔ Valor exato - sem troco"));
+        icon = QStringLiteral("check_circle");
+        m_panelTitle->setText(QStringLiteral("Valor exato - sem troco"));
         m_panelValue->clear();
     }
+    m_panelIcon->setPixmap(AppIcons::pixmap(icon, colour.darker(120), 20, devicePixelRatioF()));
+    m_panelIcon->setProperty("iconName", icon);
     m_panelValue->setVisible(!m_panelValue->text().isEmpty());
     m_panel->setStyleSheet(QStringLiteral("#cashStatusPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
                                .arg(tint(colour, 0.1), tint(colour, 0.4)));

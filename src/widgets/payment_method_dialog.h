@@ -72,6 +72,7 @@ private:
     QWidget* m_splitSummary = nullptr;
     QLabel* m_paid = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_statusIcon = nullptr;
     QLabel* m_status = nullptr;
     QWidget* m_quickRow = nullptr;
     QPushButton* m_chipEqual = nullptr;
@@ -100,6 +101,7 @@ private:
     CashAmount m_cash;
     QLineEdit* m_field = nullptr;
     QFrame* m_panel = nullptr;
+    QLabel* m_panelIcon = nullptr;
     QLabel* m_panelTitle = nullptr;
     QLabel* m_panelValue = nullptr;
     QPushButton* m_confirmButton = nullptr;

@@ -5,6 +5,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include "providers/change_notifier.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
 #include "screen_fixture.h"
 #include "screens/home/financial_dashboard_model.h"
 #include "screens/home/floating_action_button.h"
@@ -16,6 +18,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/windows_custom_header.h"
+#include "widgets/theme/app_theme.h"
 
 using namespace screen_test;
 
@@ -290,6 +293,34 @@ private slots:
         QCOMPARE(home->currentPage(), sales);
         QCOMPARE(f.inventory.productReloads, 2);
         QCOMPARE(f.built.value(QStringLiteral("stockPage")), 1);
+    }
+
+    // In store-credit mode the "Vendas" section is titled "Venda Fiada", "Fiada" in red.
+    void salesTitleFollowsCreditMode() {
+        HomeFixture f;
+        HomeScreen* home = f.open(QStringLiteral("owner"));
+        auto titleWords = [home] {
+            QWidget* title = home->header()->title();
+            if (auto* label = qobject_cast<QLabel*>(title)) return QStringList{label->text()};
+            QStringList words;
+            for (QLabel* label : title->findChildren<QLabel*>())
+                if (!label->text().isEmpty()) words << label->text();
+            return words;
+        };
+        QCOMPARE(titleWords(), QStringList{"Vendas"});
+        SalesProvider* cart = provider<SalesProvider>();
+        cart->setFiadoMode({{QStringLiteral("name"), QStringLiteral("Ana")}},
+                           {{QStringLiteral("available"), 100.0}});
+        QCOMPARE(titleWords(), (QStringList{"Venda ", "Fiada"}));
+        auto* fiado = home->header()->title()->findChild<QLabel*>(QStringLiteral("headerFiadoWord"));
+        QVERIFY(fiado);
+        QVERIFY(fiado->styleSheet().contains(AppTheme::failureRed.name()));
+        selectTab(home, QStringLiteral("Estoque"));
+        QCOMPARE(titleWords(), QStringList{"Estoque"});
+        selectTab(home, QStringLiteral("Vendas"));
+        QCOMPARE(titleWords(), (QStringList{"Venda ", "Fiada"}));
+        cart->clearFiadoMode();
+        QCOMPARE(titleWords(), QStringList{"Vendas"});
     }
 
     void floatingButton_data() {

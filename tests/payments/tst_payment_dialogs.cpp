@@ -72,11 +72,11 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("canConfirm");
         QTest::newRow("three methods in fives") << 100.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
-                                                << QStringList{"35.00", "35.00", "30.00"} << "✔ Valor completo!" << true;
+                                                << QStringList{"35.00", "35.00", "30.00"} << "Valor completo!" << true;
         QTest::newRow("thirds in cents") << 112.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
-                                         << QStringList{"37.33", "37.33", "37.34"} << "✔ Valor completo!" << true;
+                                         << QStringList{"37.33", "37.33", "37.34"} << "Valor completo!" << true;
         QTest::newRow("a zero share keeps Confirmar off") << 3.0 << QStringList{"Cartão", "PIX"}
-                                                          << QStringList{"0.00", "3.00"} << "✔ Valor completo!" << false;
+                                                          << QStringList{"0.00", "3.00"} << "Valor completo!" << false;
     }
     void sheetSpreadsAndConfirms() {
         QFETCH(double, total);
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("25.00"));
         typeInto(card, QStringLiteral("170"));
         QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("0.00"));
-        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), QStringLiteral("⚠ Valor excedente: R$ 20.00"));
+        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), QStringLiteral("Valor excedente: R$ 20.00"));
         QVERIFY(!child<QPushButton>(sheet, "paymentConfirmButton")->isEnabled());
         QTest::mouseClick(child(sheet, "quickChip_round_values"), Qt::LeftButton);
         QCOMPARE(card->text(), QStringLiteral("80.00"));
@@ -182,12 +182,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("canConfirm");
-        QTest::newRow("exact") << 42.5 << false << "42.50" << "42.50" << "✔ Valor exato - sem troco" << "" << true;
-        QTest::newRow("short") << 42.5 << false << "40" << "40" << "⚠ Valor insuficiente" << "Faltam R$ 2.50" << false;
+        QTest::newRow("exact") << 42.5 << false << "42.50" << "42.50" << "Valor exato - sem troco" << "" << true;
+        QTest::newRow("short") << 42.5 << false << "40" << "40" << "Valor insuficiente" << "Faltam R$ 2.50" << false;
         QTest::newRow("empty") << 42.5 << false << "" << "" << "" << "" << false;
         QTest::newRow("comma dropped") << 42.5 << true << "50,5" << "505" << "Troco" << "R$ 462.50" << true;
         QTest::newRow("a cent of change on a share") << 37.33 << true << "37.34" << "37.34" << "Troco" << "R$ 0.01" << true;
-        QTest::newRow("third decimal dropped") << 10.0 << true << "9.999" << "9.99" << "⚠ Valor insuficiente" << "Faltam R$ 0.01" << false;
+        QTest::newRow("third decimal dropped") << 10.0 << true << "9.999" << "9.99" << "Valor insuficiente" << "Faltam R$ 0.01" << false;
     }
     void cashDialogStates() {
         QFETCH(double, due);

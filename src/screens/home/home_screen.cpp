@@ -1,6 +1,7 @@
 #include "screens/home/home_screen.h"
 
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
 #include "screens/common/page_context.h"
 #include "screens/home/financial_dashboard_model.h"
 #include "screens/home/floating_action_button.h"
@@ -101,6 +103,12 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
          QStringLiteral("configuracoes")},
     };
     rebuild();
+    // The "Vendas" title follows store-credit mode; only its change redraws it.
+    connect(provider<SalesProvider>(), &ChangeNotifier::changed, this, [this] {
+        if (m_titleKey != u"vendas" || provider<SalesProvider>()->isFiadoMode() == m_titleFiado) return;
+        for (const NavigationItem& item : std::as_const(_navigationItems))
+            if (item.permissionKey == m_titleKey) _setSectionTitle(item.permissionKey, item.label);
+    });
 
     // Right after the first frame: the section asked for, within the allowed ones.
     QTimer::singleShot(0, this, [this] {
@@ -174,12 +182,40 @@ void HomeScreen::rebuild() {
         tabs.append({AppIcons::icon(item->icon, Qt::white, 24), item->label, item->permissionKey});
     m_header->setTabs(tabs);
     m_header->setSelectedTabIndex(c);
-    m_header->setTitleText(section->label);
+    _setSectionTitle(section->permissionKey, section->label);
     _setActions(_buildActions(section->permissionKey));
     _updateFloatingButton(section->permissionKey == kProducts && _currentIndex < n);
 }
 
 void HomeScreen::_setActions(const QList<QWidget*>& actions) { m_header->setActions(actions); }
+
+void HomeScreen::_setSectionTitle(const QString& key, const QString& label) {
+    m_titleKey = key;
+    m_titleFiado = key == u"vendas" && provider<SalesProvider>()->isFiadoMode();
+    if (!m_titleFiado) {
+        m_header->setTitleText(label);
+        return;
+    }
+    auto* title = new QWidget;
+    title->setObjectName(QStringLiteral("headerFiadoTitle"));
+    auto* row = new QHBoxLayout(title);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* icon = new QLabel(title);
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("credit_card"), Qt::white, 20, devicePixelRatioF()));
+    row->addWidget(icon);
+    const QString style = QStringLiteral("font-size: 16px; font-weight: 600; color: %1;");
+    auto* sale = new QLabel(QStringLiteral("Venda "), title);
+    sale->setTextFormat(Qt::PlainText);
+    sale->setStyleSheet(style.arg(QStringLiteral("white")));
+    auto* fiado = new QLabel(QStringLiteral("Fiada"), title);
+    fiado->setObjectName(QStringLiteral("headerFiadoWord"));
+    fiado->setTextFormat(Qt::PlainText);
+    fiado->setStyleSheet(style.arg(AppTheme::failureRed.name()));
+    row->addWidget(sale);
+    row->addWidget(fiado);
+    m_header->setTitle(title);
+}
 
 void HomeScreen::_showPages(const QList<QWidget*>& pages, QWidget* current) {
     QList<QWidget*> inStack;

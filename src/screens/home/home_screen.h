@@ -67,6 +67,8 @@ private:
     QCoro::Task<> _addProductFallback();
     void _placeFloatingButton();
     void _setActions(const QList<QWidget*>& actions);
+    // The section's label, or in store-credit mode "Venda Fiada" for "Vendas".
+    void _setSectionTitle(const QString& key, const QString& label);
 
     HomeSections m_sections;
     int m_initialIndex;
@@ -78,4 +80,6 @@ private:
     QWidget* m_noPermission = nullptr;
     FloatingActionButton* m_fab;
     FabMode m_fabMode = FabMode::None;
+    QString m_titleKey;
+    bool m_titleFiado = false;
 };

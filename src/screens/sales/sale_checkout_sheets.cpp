@@ -320,9 +320,10 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, 
     } else {
         const OrderedJson sale = data->value(u"sale");
         const OrderedJson id = sale.value(u"id");
-        const QString idText = id.isInteger() ? QString::number(id.toInteger())
+        // Whatever the backend put there, as it wrote it; "N/A" only without one.
+        const QString idText = id.isNull()     ? QStringLiteral("N/A")
                                : id.isString() ? id.toString()
-                                               : QStringLiteral("N/A");
+                                               : QString::fromUtf8(id.toJson());
         body->addWidget(infoCard(kGreen, QStringLiteral("receipt"), QStringLiteral("ID da Venda"), QStringLiteral("#") + idText,
                                  QStringLiteral("saleIdCard"), sheet));
         auto* total = infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"), money::formatCurrency(finalAmount),

@@ -1,0 +1,213 @@
+// The point of sale's finishing sheets as the seller meets them: the CPF and
+// e-mail sheet with its checks, the completed sheet and the completed dialog
+// of a credit sale.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "await_task.h"
+#include "screens/sales/sale_checkout_sheets.h"
+#include "utils/ordered_json.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/motion.h"
+#include "widgets/common/navigator.h"
+#include "window_fixture.h"
+
+using ui_test::child;
+
+namespace {
+
+OrderedJson json(QByteArray text) { return OrderedJson::parse(text.replace('\'', '"')); }
+
+QStringList visibleTexts(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+}  // namespace
+
+class TestCheckoutSheets : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ui_test::WindowFixture> m_fx;
+    QWidget* m_root = nullptr;
+    QWidget* window() const { return m_fx->window.get(); }
+
+private slots:
+    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void init() {
+        m_fx = std::make_unique<ui_test::WindowFixture>();
+        m_root = new QWidget;
+        m_fx->navigator()->setRoot(m_root);
+        m_fx->window->show();
+    }
+    void cleanup() { m_fx.reset(); }
+
+    // What "Continuar" does with the ticks and the typed texts: the first
+    // failing check's red message (the sheet stays), or the sheet's result.
+    void cpfAndEmail_data() {
+        QTest::addColumn<bool>("cpfTicked");
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<bool>("emailTicked");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("message");  // empty: the sheet closes
+        QTest::addColumn<QString>("sentCpf");   // "-": none
+        QTest::addColumn<QString>("sentEmail");  // "-": none
+        QTest::newRow("nothing ticked") << false << "" << false << "" << "" << "-" << "-";
+        QTest::newRow("dotted CPF sent as digits")
+            << true << "123.456.789-09" << false << "" << "" << "12345678909" << "-";
+        QTest::newRow("10 digits") << true << "123.456.789-0" << false << "" << "CPF deve ter 11 dígitos" << "" << "";
+        QTest::newRow("12 digits") << true << "123456789012" << false << "" << "CPF deve ter 11 dígitos" << "" << "";
+        QTest::newRow("ticked CPF left empty") << true << "" << false << "" << "" << "" << "-";
+        QTest::newRow("e-mail trimmed") << false << "" << true << "ana@loja.com.br" << "" << "-" << "ana@loja.com.br";
+        QTest::newRow("ticked e-mail left empty") << false << "" << true << "" << "" << "-" << "";
+        QTest::newRow("trailing blank") << false << "" << true << "ana@loja.com " << "Email inválido" << "" << "";
+        QTest::newRow("five-letter ending") << false << "" << true << "ana@loja.comxx" << "Email inválido" << "" << "";
+        QTest::newRow("no dot after @") << false << "" << true << "ana@loja" << "Email inválido" << "" << "";
+        QTest::newRow("CPF is checked first")
+            << true << "123" << true << "not-an-address" << "CPF deve ter 11 dígitos" << "" << "";
+    }
+    void cpfAndEmail() {
+        QFETCH(bool, cpfTicked);
+        QFETCH(QString, cpf);
+        QFETCH(bool, emailTicked);
+        QFETCH(QString, email);
+        QFETCH(QString, message);
+        QFETCH(QString, sentCpf);
+        QFETCH(QString, sentEmail);
+        ScreenCheckoutUi ui(m_root);
+        auto task = ui.showCpfEmailDialog();
+        QWidget* sheet = child(window(), QStringLiteral("cpfEmailSheet"));
+        QVERIFY(visibleTexts(sheet).contains(QStringLiteral("Finalizar Venda")));
+        QVERIFY(visibleTexts(sheet).contains(QStringLiteral("Configure os detalhes da venda")));
+        if (cpfTicked) child<QCheckBox>(sheet, QStringLiteral("cpfTick"))->setChecked(true);
+        if (emailTicked) child<QCheckBox>(sheet, QStringLiteral("emailTick"))->setChecked(true);
+        child<QLineEdit>(sheet, QStringLiteral("cpfField"))->setText(cpf);
+        child<QLineEdit>(sheet, QStringLiteral("emailField"))->setText(email);
+        QTest::mouseClick(child(sheet, QStringLiteral("cpfEmailContinue")), Qt::LeftButton);
+        if (!message.isEmpty()) {
+            QTRY_COMPARE(m_fx->lastMessage(), message);
+            QVERIFY(window()->findChild<QWidget*>(QStringLiteral("cpfEmailSheet")));
+            QTest::mouseClick(child(sheet, QStringLiteral("cpfEmailCancel")), Qt::LeftButton);
+            QVERIFY(!awaitTask(std::move(task)));
+            return;
+        }
+        const std::optional<CustomerDetails> details = awaitTask(std::move(task));
+        QVERIFY(details);
+        QVERIFY(details->proceed);
+        QCOMPARE(details->cpf.value_or(QStringLiteral("-")), sentCpf);
+        QCOMPARE(details->email.value_or(QStringLiteral("-")), sentEmail);
+        QVERIFY(m_fx->messages.isEmpty());
+    }
+
+    // Unticking forgets what was typed: the sheet sends no CPF.
+    void untickingClearsTheField() {
+        ScreenCheckoutUi ui(m_root);
+        auto task = ui.showCpfEmailDialog();
+        QWidget* sheet = child(window(), QStringLiteral("cpfEmailSheet"));
+        auto* tick = child<QCheckBox>(sheet, QStringLiteral("cpfTick"));
+        tick->setChecked(true);
+        child<QLineEdit>(sheet, QStringLiteral("cpfField"))->setText(QStringLiteral("123"));
+        tick->setChecked(false);
+        QCOMPARE(child<QLineEdit>(sheet, QStringLiteral("cpfField"))->text(), QString());
+        QTest::mouseClick(child(sheet, QStringLiteral("cpfEmailContinue")), Qt::LeftButton);
+        const std::optional<CustomerDetails> details = awaitTask(std::move(task));
+        QVERIFY(details && !details->cpf);
+    }
+
+    void dateTimeOfTheCompletedSheet() {
+        QCOMPARE(ScreenCheckoutUi::_formatDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7))),
+                 QStringLiteral("05/03/2025 às 09:07"));
+        QCOMPARE(ScreenCheckoutUi::_formatDateTime(QDateTime(QDate(2025, 12, 31), QTime(23, 59))),
+                 QStringLiteral("31/12/2025 às 23:59"));
+    }
+
+    void completedSheet_data() {
+        QTest::addColumn<QByteArray>("data");  // empty: the finish reply had no "data"
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("saleId");  // empty: no card
+        QTest::addColumn<bool>("receiptCard");
+        QTest::newRow("no data") << QByteArray() << "ana@loja.com" << "" << false;
+        QTest::newRow("data without sale") << QByteArray("{}") << "" << "#N/A" << false;
+        QTest::newRow("sale without id") << QByteArray("{'sale':{}}") << "" << "#N/A" << false;
+        QTest::newRow("whole id") << QByteArray("{'sale':{'id':12}}") << "ana@loja.com" << "#12" << true;
+        QTest::newRow("id as text") << QByteArray("{'sale':{'id':'12'}}") << "" << "#12" << false;
+        QTest::newRow("id as a real number") << QByteArray("{'sale':{'id':12.5}}") << "" << "#12.5" << false;
+    }
+    void completedSheet() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, email);
+        QFETCH(QString, saleId);
+        QFETCH(bool, receiptCard);
+        ScreenCheckoutUi ui(m_root);
+        std::optional<OrderedJson> reply;
+        if (!data.isEmpty()) reply = json(data);
+        ReceiptDelivery delivery;
+        ui.showSaleCompletedDialog(reply, email.isEmpty() ? std::nullopt : std::optional<QString>(email), 45.5,
+                                   &delivery);
+        QWidget* sheet = child(window(), QStringLiteral("saleCompletedSheet"));
+        QTRY_VERIFY(sheet->isVisible());
+        const QStringList texts = visibleTexts(sheet);
+        QVERIFY(texts.contains(QStringLiteral("Venda Finalizada!")));
+        QVERIFY(texts.contains(QStringLiteral("Transação concluída com sucesso")));
+        if (saleId.isEmpty()) {
+            QVERIFY(texts.contains(QStringLiteral("Venda processada com sucesso!")));
+            QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("saleIdCard")));
+        } else {
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("saleIdCardValue"))->text(), saleId);
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("saleTotalCardValue"))->text(), QStringLiteral("R$ 45,50"));
+            QVERIFY(texts.contains(QStringLiteral("ID da Venda")));
+            QVERIFY(texts.contains(QStringLiteral("Valor Total")));
+            QVERIFY(texts.contains(QStringLiteral("Data e Hora")));
+        }
+        QCOMPARE(bool(sheet->findChild<QWidget*>(QStringLiteral("receiptCard"))), receiptCard);
+        if (receiptCard) {
+            delivery.finish(ReceiptDelivery::State::Sent);
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("receiptTitle"))->text(), QStringLiteral("Comprovante Enviado"));
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("receiptCardValue"))->text(), email);
+        }
+        QTest::mouseClick(child(sheet, QStringLiteral("saleCompletedOk")), Qt::LeftButton);
+        QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("saleCompletedSheet")));
+    }
+
+    void creditSaleCompleted_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("numbers") << QByteArray(
+            "{'sale':{'customer_name':'Ana','final_amount':45.9},'customer_credit':{'available_credit':54.1}}")
+                                 << QStringList{"Cliente: Ana", "Valor: R$ 45.90", "Crédito Restante: R$ 54.10"};
+        QTest::newRow("numeric texts") << QByteArray(
+            "{'sale':{'customer_name':'Ana','final_amount':'45.90'},'customer_credit':{'available_credit':' 7 '}}")
+                                       << QStringList{"Cliente: Ana", "Valor: R$ 45.90", "Crédito Restante: R$ 7.00"};
+        QTest::newRow("nothing readable") << QByteArray(
+            "{'sale':{'final_amount':'45,90'},'customer_credit':{'available_credit':null}}")
+                                          << QStringList{"Cliente: N/A", "Valor: R$ 0.00", "Crédito Restante: R$ 0.00"};
+        QTest::newRow("empty data") << QByteArray("{}")
+                                    << QStringList{"Cliente: N/A", "Valor: R$ 0.00", "Crédito Restante: R$ 0.00"};
+    }
+    void creditSaleCompleted() {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, lines);
+        ScreenCheckoutUi ui(m_root);
+        ui.showFiadoSaleCompletedDialog(json(data));
+        QWidget* dialog = child(window(), QStringLiteral("fiadoCompletedDialog"));
+        QTRY_VERIFY(dialog->isVisible());
+        const QStringList texts = visibleTexts(dialog);
+        for (const QString& expected : {QStringLiteral("Venda Fiada Salva"),
+                                        QStringLiteral("A venda fiada foi registrada com sucesso!"),
+                                        QStringLiteral("Detalhes da Venda Fiada:"),
+                                        QStringLiteral("O estoque será baixado quando a venda for quitada.")})
+            QVERIFY2(texts.contains(expected), qPrintable(expected));
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("fiadoLine%1").arg(i))->text(), lines[i]);
+        QTest::mouseClick(child(dialog, QStringLiteral("fiadoCompletedOk")), Qt::LeftButton);
+        QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")));
+    }
+};
+
+QTEST_MAIN(TestCheckoutSheets)
+#include "tst_checkout_sheets.moc"
