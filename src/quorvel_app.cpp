@@ -1,6 +1,7 @@
 #include "quorvel_app.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPointer>
 #include <QTimer>
 
@@ -75,6 +76,12 @@ void QuorvelApp::applyTheme() {
     ThemeData theme = AppTheme::lightTheme();
     theme.appBarElevation = 0;
     QApplication::setPalette(theme.palette);
+    // The style sheet gives every widget this font; as the default as well,
+    // nothing measured before a widget is polished loads the system's
+    // default font (a font engine of its own, never shown).
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setStyleSheet(theme.styleSheet);
         desktop_manners::install(app);

@@ -1,10 +1,17 @@
 #include "widgets/common/app_icons.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QTextLayout>
+#include <QFile>
+#include <QCoreApplication>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires: the resources live in
 // a static library, so something must reference them or the linker drops them.
@@ -14,27 +21,63 @@ static void initProgramResources() {
 
 namespace {
 
-const QString& iconFamily() {
-    static const QString family = [] {
-        AppIcons::ensureResources();
-        const int id =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
-    }();
-    return family;
+struct IconCodepoint {
+    const char* name;
+    char32_t codepoint;
+};
+
+// Every name the font turns into one glyph through its ligatures, sorted by
+// name. Looking a name up here instead of shaping it keeps the font out of
+// the font database: registering it and shaping the first names cost more
+// than everything else the login page does before its first frame.
+constexpr IconCodepoint kCodepoints[] = {
+#include "widgets/common/icon_codepoints.inc"
+};
+
+std::optional<char32_t> codepointOf(const QString& name) {
+    const QByteArray key = name.toLatin1();
+    const auto* end = std::end(kCodepoints);
+    const auto* found = std::lower_bound(
+        std::begin(kCodepoints), end, key,
+        [](const IconCodepoint& entry, const QByteArray& k) { return k.compare(entry.name) > 0; });
+    if (found == end || key.compare(found->name) != 0) return std::nullopt;
+    return found->codepoint;
 }
 
-// The icon's glyph: the font turns the name into one glyph through its
-// ligatures. Names it does not know come out as several glyphs.
-bool shapesToOneGlyph(const QString& name, const QFont& font) {
-    QTextLayout layout(name, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    int glyphs = 0;
-    for (const QGlyphRun& run : layout.glyphRuns()) glyphs += run.glyphIndexes().size();
-    return glyphs == 1;
+const QByteArray& fontData() {
+    static const QByteArray data = [] {
+        AppIcons::ensureResources();
+        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return data;
+}
+
+// One raw font per drawn size (each has its own engine and glyph cache),
+// let go with the application: a font engine must not outlive the font
+// database that made it. Sizes are cloned from the first font: only that
+// one asks fontconfig for its rendering settings, a query that costs as much
+// as drawing the whole login page's icons.
+QHash<int, QRawFont>* g_rawFonts = nullptr;
+
+QRawFont rawFont(int pixelSize) {
+    if (!g_rawFonts) {
+        g_rawFonts = new QHash<int, QRawFont>;
+        qAddPostRoutine([] {
+            delete g_rawFonts;
+            g_rawFonts = nullptr;
+        });
+    }
+    auto it = g_rawFonts->find(pixelSize);
+    if (it != g_rawFonts->end()) return *it;
+    QRawFont font;
+    if (g_rawFonts->isEmpty()) {
+        font = QRawFont(fontData(), pixelSize, QFont::PreferNoHinting);
+    } else {
+        font = g_rawFonts->begin().value();
+        font.setPixelSize(pixelSize);
+    }
+    return *g_rawFonts->insert(pixelSize, font);
 }
 
 }  // namespace
@@ -49,26 +92,31 @@ void ensureResources() {
     Q_UNUSED(done);
 }
 
-QFont font(int pixelSize) {
-    QFont f(iconFamily());
-    f.setPixelSize(pixelSize);
-    f.setStyleStrategy(QFont::NoFontMerging);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
-
 QPixmap pixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
-    const QFont f = font(size);
-    if (name.isEmpty() || !shapesToOneGlyph(name, f)) return {};
+    const std::optional<char32_t> codepoint = codepointOf(name);
+    if (!codepoint || size <= 0) return {};
+    const QRawFont raw = rawFont(size);
+    if (!raw.isValid()) return {};
+    const QList<quint32> glyphs =
+        raw.glyphIndexesForString(QString::fromUcs4(&*codepoint, 1));
+    if (glyphs.size() != 1 || glyphs.first() == 0) return {};
+
     QPixmap pm(QSize(size, size) * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
+    // Centred as a line of text would be: by advance across, by line height down.
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    const qreal left = (size - advances.first().x()) / 2;
+    const qreal top = (size - (raw.ascent() + raw.descent())) / 2;
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(0, 0)});
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(f);
     p.setPen(color);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name);
+    p.drawGlyphRun(QPointF(left, top + raw.ascent()), run);
     return pm;
 }
 

@@ -5,15 +5,10 @@
 #include <QPixmap>
 #include <QString>
 
-class QFont;
-
 // Icons of the program: the Material Icons font bundled as a resource (any
 // icon by its ligature name, e.g. "logout", "shopping_cart") and the bundled
 // SVG pictures, drawn in a given colour.
 namespace AppIcons {
-
-// The icon font at `pixelSize` (loaded from the resources on first use).
-QFont font(int pixelSize);
 
 // `name` drawn `size` px square in `color`; a null pixmap when the font does
 // not know the name.
