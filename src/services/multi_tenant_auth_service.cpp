@@ -144,7 +144,7 @@ QCoro::Task<LoginResult> MultiTenantAuthService::_signIn(QString email, QString 
                                                          std::optional<qint64> companyId) {
     const OrderedJson reply = co_await ApiService::multiTenantLogin(email, password, companyId);
     const OrderedJson* data = reply.find(u"data");
-    if (envelope::succeeded(reply) && data) {
+    if (envelope::succeeded(reply) && data && !data->isNull()) {
         const OrderedJson* selection = data->find(u"requires_company_selection");
         if (selection && selection->isBool() && selection->toBool()) {
             QList<Company> companies;
@@ -175,8 +175,10 @@ QCoro::Task<LoginResult> MultiTenantAuthService::_signUp(QString name, QString e
 }
 
 QCoro::Task<LoginResult> MultiTenantAuthService::_adoptSessionOf(OrderedJson reply, QString refusedText) {
+    // A "data" of null is no data: the reply is a refusal like any other.
     const OrderedJson* data = reply.find(u"data");
-    if (!envelope::succeeded(reply) || !data) co_return LoginResult::error(envelope::message(reply, refusedText));
+    if (!envelope::succeeded(reply) || !data || data->isNull())
+        co_return LoginResult::error(envelope::message(reply, refusedText));
     const auto [user, token] = readSession(*data);
     co_await adoptSession(user, token);
     co_return LoginResult::success(user);
@@ -231,8 +233,9 @@ QCoro::Task<> MultiTenantAuthService::_checkTokenExpiry() {
     if (!token) co_return;
     const std::optional<qint64> exp = _readExpiry(*token);
     if (!exp) co_return;
-    const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
-    const qint64 days = (*exp - nowSeconds) / 86'400;  // truncated toward zero
+    // Counted from now to the microsecond: a fraction of a second can decide the day.
+    const qint64 left = *exp * 1'000'000 - DateTime::now().microsecondsSinceEpoch();
+    const qint64 days = left / 86'400'000'000LL;  // truncated toward zero
     if (days >= 7) co_return;
     qDebug().noquote() << "🔄 TOKEN PRÓXIMO DO VENCIMENTO, TENTANDO RENOVAR...";
     if (!store().contains(key(K::userEmail))) co_return;
@@ -270,8 +273,8 @@ bool MultiTenantAuthService::_isTokenExpiredLocally(const QString& token) {
         return false;
     }
     if (!exp.value()) return false;
-    const qint64 nowSeconds = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
-    return *exp.value() < nowSeconds + 300;
+    // exp is within ±8.64e12 s, so its microseconds fit in 64 bits.
+    return *exp.value() * 1'000'000 < DateTime::now().microsecondsSinceEpoch() + 300'000'000;
 }
 
 std::optional<User> MultiTenantAuthService::_getUserFromLocalData() const {

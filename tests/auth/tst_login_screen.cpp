@@ -308,6 +308,66 @@ private slots:
         QCOMPARE(f.opener->opened, opened ? QList<QUrl>{address} : QList<QUrl>{});
     }
 
+    // The brand panel's rows look like the sign-up wizard's: a white icon of
+    // 28 in a box 12 px larger on each side, filled with white at 20 % over
+    // the gradient; the title at 18 semi-bold above a line at 14 in white
+    // at 85 %.
+    void featureRows_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stock") << 0 << "Controle de Estoque" << "Gerencie seu inventário com facilidade";
+        QTest::newRow("point of sale") << 1 << "Ponto de Venda" << "Vendas rápidas e eficientes";
+        QTest::newRow("reports") << 2 << "Relatórios Completos" << "Análises detalhadas do seu negócio";
+    }
+    void featureRows() {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        QFETCH(QString, line);
+        ScreenFixture f;
+        auto* login = new LoginScreen;
+        f.show(login);
+        f.window->resize(1280, 800);
+        QCoreApplication::processEvents();
+
+        const QList<QWidget*> rows =
+            login->findChildren<QWidget*>(QStringLiteral("loginFeatureItem"));
+        QCOMPARE(rows.size(), 3);
+        QWidget* item = rows.at(row);
+        const QList<QLabel*> labels = item->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 2);
+        QLabel* titleLabel = labels.at(0);
+        QLabel* lineLabel = labels.at(1);
+        titleLabel->ensurePolished();
+        lineLabel->ensurePolished();
+        QCOMPARE(titleLabel->text(), title);
+        QCOMPARE(titleLabel->font().pixelSize(), 18);
+        QCOMPARE(titleLabel->font().weight(), QFont::DemiBold);
+        QCOMPARE(titleLabel->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(lineLabel->text(), line);
+        QCOMPARE(lineLabel->font().pixelSize(), 14);
+        const QColor lineColour = lineLabel->palette().color(QPalette::WindowText);
+        QCOMPARE(lineColour.rgb(), QColor(Qt::white).rgb());
+        QVERIFY2(qAbs(lineColour.alphaF() - 0.85) < 0.01, qPrintable(QString::number(lineColour.alphaF())));
+
+        QWidget* box = nullptr;
+        for (QWidget* child : item->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(child)) box = child;
+        QVERIFY(box);
+        QCOMPARE(box->size(), QSize(52, 52));
+        // Beside the icon, inside the box, against the gradient just left of it.
+        const QImage shot = f.window->grab().toImage();
+        const QPoint inside = box->mapTo(f.window.get(), QPoint(4, 26));
+        const QPoint outside = box->mapTo(f.window.get(), QPoint(-4, 26));
+        const QColor under = shot.pixelColor(outside);
+        const QColor drawn = shot.pixelColor(inside);
+        const auto tinted = [](int c) { return c + (255 - c) * 20 / 100; };
+        for (const auto& [got, want] : {std::pair{drawn.red(), tinted(under.red())},
+                                        std::pair{drawn.green(), tinted(under.green())},
+                                        std::pair{drawn.blue(), tinted(under.blue())}})
+            QVERIFY2(qAbs(got - want) <= 4, qPrintable(QStringLiteral("%1 vs %2").arg(got).arg(want)));
+    }
+
     // The page at the opening size and at the smallest window: the whole
     // form is in view, nothing cut off.
     void rendering_data() {

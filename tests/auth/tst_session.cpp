@@ -72,6 +72,9 @@ private slots:
                                                     << "Erro no login" << false;
         QTest::newRow("error status") << QByteArray("{\"success\":false,\"message\":\"Senha incorreta\"}") << 401
                                       << "Erro de conexão" << false;
+        QTest::newRow("data null is a refusal")
+            << QByteArray("{\"success\":true,\"data\":null,\"message\":\"Conta bloqueada\"}") << 200
+            << "Conta bloqueada" << false;
         QTest::newRow("companies not a list")
             << QByteArray("{\"success\":true,\"data\":{\"requires_company_selection\":true,\"companies\":{}}}") << 200
             << "Erro de conexão" << false;
@@ -164,6 +167,34 @@ private slots:
         QFETCH(QString, token);
         QFETCH(bool, expired);
         QCOMPARE(MultiTenantAuthService::_isTokenExpiredLocally(token), expired);
+    }
+
+    // "Now" half a second past a whole second: the expiry and the day count
+    // are measured to the microsecond, not from the truncated second.
+    void expiryAtAFractionOfASecond_data() {
+        QTest::addColumn<qint64>("expiresIn");  // whole seconds after the truncated now
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<int>("validations");  // at start-up, with the session stored
+        QTest::newRow("300 s: 299.5 s left, expired") << qint64(300) << true << 1;
+        QTest::newRow("301 s: 300.5 s left") << qint64(301) << false << 2;
+        QTest::newRow("7 days: just under seven left") << qint64(7 * 86400) << false << 2;
+        QTest::newRow("7 days and 1 s") << qint64(7 * 86400 + 1) << false << 1;
+    }
+    void expiryAtAFractionOfASecond() {
+        QFETCH(qint64, expiresIn);
+        QFETCH(bool, expired);
+        QFETCH(int, validations);
+        clock_source::setNowForTesting(DateTime::utc(2026, 12, 15, 1, 0, 0, 500));
+        const QString token = SessionFixture::tokenExpiringIn(expiresIn);
+        QCOMPARE(MultiTenantAuthService::_isTokenExpiredLocally(token), expired);
+
+        SessionFixture f;
+        f.backend.on("POST", QStringLiteral("auth/validate"), validated());
+        f.storeSession(token, true);
+        AuthProvider auth;
+        awaitTask(auth.init());
+        QCOMPARE(auth.user().has_value(), !expired);
+        QCOMPARE(f.backend.count("POST", QStringLiteral("auth/validate")), validations);
     }
 
     // Restore at start, through AuthProvider::init as the start screen runs it.
