@@ -5,6 +5,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <qcoro/qcorosignal.h>
 
 namespace ReplyWorker {
@@ -29,8 +33,18 @@ QCoro::Task<> run(std::function<void()> work) {
 
 void release(std::function<void()> holder) {
     // The pool runs the holder, which frees the value, and then drops it,
-    // both on the worker.
-    QThreadPool::globalInstance()->start(std::move(holder));
+    // both on the worker, which then gives the memory back.
+    QThreadPool::globalInstance()->start([holder = std::move(holder)]() mutable {
+        holder();
+        holder = nullptr;
+        returnFreedMemory();
+    });
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace ReplyWorker

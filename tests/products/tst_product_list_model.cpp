@@ -34,7 +34,7 @@ QList<Product> products(const QList<Spec>& specs) {
 QStringList shownNames(const QList<Product>& list, const ProductFilter& filter) {
     const ProductCatalog catalog(list);
     QStringList out;
-    for (int index : filter.apply(catalog)) out.append(catalog.rows()[size_t(index)].product.name);
+    for (int index : filter.apply(catalog)) out.append(catalog.product(index).name);
     return out;
 }
 
@@ -42,7 +42,7 @@ QStringList shownSkus(const QList<Product>& list, ProductSort sort) {
     const ProductCatalog catalog(list);
     QStringList out;
     for (int index : ProductFilter{.sort = sort}.apply(catalog))
-        out.append(catalog.rows()[size_t(index)].product.sku.value_or(QStringLiteral("<none>")));
+        out.append(catalog.product(index).sku.value_or(QStringLiteral("<none>")));
     return out;
 }
 
@@ -116,7 +116,7 @@ private slots:
         }
         QStringList expected;
         for (const Product& product : products(specs))
-            if (ProductRow::fromProduct(product).matches(lower)) expected.append(product.name);
+            if (ProductCatalog(QList<Product>{product}).matches(0, lower)) expected.append(product.name);
         QCOMPARE(expected.size(), 41);
         QCOMPARE(shownNames(products(specs), {.search = query, .sort = ProductSort::None}), expected);
     }
