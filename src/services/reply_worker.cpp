@@ -5,11 +5,11 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 
 #if defined(__GLIBC__)
-#include <malloc.h>
+#include <malloc.h>  // malloc_trim
 #endif
-#include <qcoro/qcorosignal.h>
 
 namespace ReplyWorker {
 
@@ -31,6 +31,16 @@ QCoro::Task<> run(std::function<void()> work) {
     if (*failure) std::rethrow_exception(*failure);
 }
 
+namespace {
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 void release(std::function<void()> holder) {
     // The pool runs the holder, which frees the value, and then drops it,
     // both on the worker, which then gives the memory back.
@@ -41,10 +51,6 @@ void release(std::function<void()> holder) {
     });
 }
 
-void returnFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
+void returnFreedMemoryLater() { QThreadPool::globalInstance()->start(returnFreedMemory); }
 
 }  // namespace ReplyWorker

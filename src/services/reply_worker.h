@@ -35,9 +35,11 @@ void releaseLater(T value) {
 // what a thread frees for that thread's later use, and a worker that
 // decoded a large reply is seldom asked for as much again: without this the
 // program would go on holding several times the memory of the list it shows.
-// Takes a few milliseconds over a large heap: call it on a worker, after a
-// large value is freed.
-void returnFreedMemory();
+// It walks the whole heap (most of a second over the pages a 100,000-product
+// reply leaves behind on a loaded machine), so it runs on a worker of its
+// own, holding up neither the window nor the work that called it. Values
+// handed to release() are followed by it already.
+void returnFreedMemoryLater();
 
 // GCC 12 may destroy a temporary made inside a co_await expression twice:
 // callers pass a named std::function, never a lambda built in place.
