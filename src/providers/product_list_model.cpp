@@ -100,10 +100,12 @@ void ProductListModel::setProducts(const QList<Product>& products) {
                       quint64 generation) -> QCoro::Task<> {
         std::shared_ptr<const ProductCatalog> catalog;
         std::function<std::shared_ptr<const ProductCatalog>()> build = [products = std::move(products)] {
+            auto built = std::make_shared<const ProductCatalog>(products);
             // A long list comes from a large reply, decoded and mapped on
-            // workers and freed by now: its memory goes back to the system.
+            // workers and freed by now, as are the building's own scraps:
+            // that memory goes back to the system, without delaying the list.
             ReplyWorker::returnFreedMemoryLater();
-            return std::make_shared<const ProductCatalog>(products);
+            return built;
         };
         try {
             catalog = co_await ReplyWorker::compute<std::shared_ptr<const ProductCatalog>>(std::move(build));
