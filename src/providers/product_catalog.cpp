@@ -19,11 +19,6 @@ public:
     explicit QueryFinder(const QString& query)
         : m_query(reinterpret_cast<const char16_t*>(query.constData())), m_length(query.size()) {}
 
-    bool isIn(const QString& text) const {
-        return isIn(reinterpret_cast<const char16_t*>(text.constData()), text.size());
-    }
-
-private:
     bool isIn(const char16_t* text, qsizetype size) const {
         if (m_length == 0) return true;
         if (size < m_length) return false;
@@ -54,6 +49,7 @@ private:
         return false;
     }
 
+private:
     bool middleMatches(const char16_t* place) const {
         return m_length <= 2 ||
                std::memcmp(place + 1, m_query + 1, size_t(m_length - 2) * sizeof(char16_t)) == 0;
@@ -64,7 +60,7 @@ private:
 };
 
 // The character classes of a text, one bit each (see m_searchClasses).
-quint64 characterClasses(const QString& text) {
+quint64 characterClasses(QStringView text) {
     quint64 classes = 0;
     for (const QChar c : text) classes |= quint64(1) << ((c.unicode() * 0x9E37u >> 9) & 63);
     return classes;
@@ -104,62 +100,66 @@ QString productSkuSortKey(const std::optional<QString>& sku) {
     return text;
 }
 
-ProductRow ProductRow::fromProduct(Product product) {
-    ProductRow row;
-    row.nameKey = product.name.toLower();
-    QString key = row.nameKey;
-    key += QChar(0);
-    for (const std::optional<QString>* field :
-         {&product.sku, &product.description, &product.barcode}) {
-        if (!*field) continue;
-        key += (*field)->toLower();
-        key += QChar(0);
+ProductCatalog::ProductCatalog(QList<Product> products) : m_products(std::move(products)) {
+    const qsizetype count = m_products.size();
+    // Lower-casing keeps the length of nearly every text: the sum of the
+    // fields' lengths is what the keys take, bar a rare few characters.
+    qsizetype keyLength = 0;
+    for (const Product& product : std::as_const(m_products)) {
+        keyLength += product.name.size() + 1;
+        for (const std::optional<QString>* field : {&product.sku, &product.barcode, &product.description})
+            if (*field) keyLength += (*field)->size() + 1;
     }
-    row.searchKey = std::move(key);
-    QString codes;
-    for (const std::optional<QString>* field : {&product.sku, &product.barcode}) {
-        if (!*field) continue;
-        codes += (*field)->toLower();
-        codes += QChar(0);
-    }
-    row.codeKey = std::move(codes);
-    row.skuKey = productSkuSortKey(product.sku);
-    row.product = std::move(product);
-    return row;
-}
-
-bool ProductRow::matches(const QString& lowerQuery) const {
-    // The terminators keep a query from spanning two fields; a query holding
-    // one would otherwise match across them.
-    if (lowerQuery.contains(QChar(0))) return false;
-    return searchKey.contains(lowerQuery);
-}
-
-ProductCatalog::ProductCatalog(const QList<Product>& products) {
-    m_rows.reserve(size_t(products.size()));
-    m_searchClasses.reserve(size_t(products.size()));
-    for (const Product& product : products) {
-        m_rows.push_back(ProductRow::fromProduct(product));
-        m_searchClasses.push_back(characterClasses(m_rows.back().searchKey));
+    m_keys.reserve(keyLength);
+    m_rows.reserve(size_t(count));
+    m_searchClasses.reserve(size_t(count));
+    // Temporary: the SKU order is all that is kept of these keys.
+    std::vector<QString> skuKeys;
+    skuKeys.reserve(size_t(count));
+    for (const Product& product : std::as_const(m_products)) {
+        Row row;
+        row.keyStart = m_keys.size();
+        m_keys += product.name.toLower();
+        row.nameLength = int(m_keys.size() - row.keyStart);
+        m_keys += QChar(0);
+        // SKU and barcode next to each other: together they are the code key.
+        for (const std::optional<QString>* field : {&product.sku, &product.barcode}) {
+            if (!*field) continue;
+            m_keys += (*field)->toLower();
+            m_keys += QChar(0);
+        }
+        row.codeLength = int(m_keys.size() - row.keyStart) - row.nameLength - 1;
+        if (product.description) {
+            m_keys += product.description->toLower();
+            m_keys += QChar(0);
+        }
+        row.keyLength = int(m_keys.size() - row.keyStart);
+        row.hasCategory = product.categoryId.has_value();
+        row.categoryId = product.categoryId.value_or(0);
+        row.lowStock = product.stockQuantity <= product.minStock;
+        m_rows.push_back(row);
+        m_searchClasses.push_back(characterClasses(searchKey(qsizetype(m_rows.size()) - 1)));
+        skuKeys.push_back(productSkuSortKey(product.sku));
     }
     m_nameOrder.resize(m_rows.size());
     std::iota(m_nameOrder.begin(), m_nameOrder.end(), 0);
     m_skuOrder = m_nameOrder;
     std::stable_sort(m_nameOrder.begin(), m_nameOrder.end(),
-                     [this](int a, int b) { return m_rows[size_t(a)].nameKey < m_rows[size_t(b)].nameKey; });
+                     [this](int a, int b) { return nameKey(a) < nameKey(b); });
     std::stable_sort(m_skuOrder.begin(), m_skuOrder.end(),
-                     [this](int a, int b) { return m_rows[size_t(a)].skuKey < m_rows[size_t(b)].skuKey; });
+                     [&skuKeys](int a, int b) { return skuKeys[size_t(a)] < skuKeys[size_t(b)]; });
 }
 
-bool ProductFilter::accepts(const ProductRow& row, const QString& lowerSearch) const {
-    if (categoryId && row.product.categoryId != categoryId) return false;
-    if (lowStockOnly && !row.isLowStock()) return false;
-    return lowerSearch.isEmpty() || row.matches(lowerSearch);
+bool ProductCatalog::matches(qsizetype row, const QString& lowerQuery) const {
+    // The terminators keep a query from spanning two fields; a query holding
+    // one would otherwise match across them.
+    if (lowerQuery.contains(QChar(0))) return false;
+    return searchKey(row).contains(lowerQuery);
 }
 
 std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
     const QString lowerSearch = search.toLower();
-    const std::vector<ProductRow>& rows = catalog.rows();
+    const std::vector<ProductCatalog::Row>& rows = catalog.m_rows;
     // The terminators keep a query from spanning two fields; a query holding
     // one would otherwise match across them.
     if (lowerSearch.contains(QChar(0))) return {};
@@ -168,13 +168,14 @@ std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
     // sort order straight to each row's keys would jump around in memory.
     const QueryFinder finder(lowerSearch);
     const quint64 queryClasses = characterClasses(lowerSearch);
+    const char16_t* keys = reinterpret_cast<const char16_t*>(catalog.m_keys.constData());
     std::vector<unsigned char> passed(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        const ProductRow& row = rows[i];
-        passed[i] = (!categoryId || row.product.categoryId == categoryId) &&
-                    (!lowStockOnly || row.isLowStock()) &&
+        const ProductCatalog::Row& row = rows[i];
+        passed[i] = (!categoryId || (row.hasCategory && row.categoryId == *categoryId)) &&
+                    (!lowStockOnly || row.lowStock) &&
                     (catalog.m_searchClasses[i] & queryClasses) == queryClasses &&
-                    finder.isIn(row.searchKey);
+                    finder.isIn(keys + row.keyStart, row.keyLength);
     }
     std::vector<int> shown;
     auto take = [&](int index) {
@@ -222,17 +223,16 @@ bool SaleSearch::matches(const QString& name, const std::optional<QString>& sku,
     return barcode && barcode->toLower().contains(m_lower);
 }
 
-bool SaleSearch::matches(const ProductRow& row) const {
+bool SaleSearch::matches(const ProductCatalog& catalog, qsizetype row) const {
     // The terminators keep a query from spanning the SKU and the barcode.
     if (m_lower.isEmpty() || m_lower.contains(QChar(0))) return false;
-    if (m_lettersOnly && row.nameKey.contains(m_lower)) return true;
-    return row.codeKey.contains(m_lower);
+    if (m_lettersOnly && catalog.nameKey(row).contains(m_lower)) return true;
+    return catalog.codeKey(row).contains(m_lower);
 }
 
 std::vector<int> SaleSearch::apply(const ProductCatalog& catalog) const {
     std::vector<int> shown;
-    const std::vector<ProductRow>& rows = catalog.rows();
-    for (int i = 0; i < int(rows.size()); ++i)
-        if (matches(rows[size_t(i)])) shown.push_back(i);
+    for (int i = 0; i < int(catalog.size()); ++i)
+        if (matches(catalog, i)) shown.push_back(i);
     return shown;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QtGlobal>
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,10 +12,9 @@
 
 // The product lists' building blocks, kept free of widgets so they can be
 // tested with tables and reused by every list of products:
-//  - ProductRow: one product with the keys that searching and sorting need,
-//    computed once when the list arrives;
-//  - ProductCatalog: the rows of one loaded list with their orders per sort,
-//    also computed once;
+//  - ProductCatalog: one loaded list with the keys that searching and
+//    sorting need and its orders per sort, all computed once when the list
+//    arrives;
 //  - ProductFilter: what the user asked to see, answered as row positions in
 //    the asked order in one pass over a precomputed order, never by sorting
 //    on each keystroke.
@@ -25,42 +25,53 @@ enum class ProductSort { NameAsc, NameDesc, SkuAsc, SkuDesc, None };
 ProductSort productSortFromKey(const QString& key);
 QString productSortKey(ProductSort sort);
 
-struct ProductRow {
-    Product product;
-    // The lower-cased name, then, when present, SKU, description and barcode,
-    // each ended by U+0000 so that a search never matches across two fields.
-    QString searchKey;
-    // The lower-cased name, compared by character codes (no locale rules).
-    QString nameKey;
-    // The lower-cased SKU and barcode, when present, each ended by U+0000:
-    // what the point of sale's search looks in besides the name.
-    QString codeKey;
-    // SKU order: a SKU that reads as a whole number above 0 sorts by that
-    // number, written with leading zeros to a fixed width; any other SKU (an
-    // absent one counts as the empty text) sorts by its text. So "", "-1",
-    // "0", 9, 10, "1a", "A1" come in that order.
-    QString skuKey;
-
-    bool isLowStock() const { return product.stockQuantity <= product.minStock; }
-
-    static ProductRow fromProduct(Product product);
-    // Whether the lower-cased query is part of the name, SKU, description or
-    // barcode. `lowerQuery` must not be empty.
-    bool matches(const QString& lowerQuery) const;
-};
-
-// The sort key of a SKU as described at ProductRow::skuKey.
+// The sort key of a SKU: a SKU that reads as a whole number above 0 sorts by
+// that number, written with leading zeros to a fixed width; any other SKU (an
+// absent one counts as the empty text) sorts by its text. So "", "-1", "0",
+// 9, 10, "1a", "A1" come in that order.
 QString productSkuSortKey(const std::optional<QString>& sku);
 
 // One loaded list, read-only once built; shared between the list model and
 // anything that filters it on another thread.
+//
+// A shop's list is large (100,000 products), so the catalogue holds no copy
+// of it: it keeps the list it was given, implicitly shared with the caller's
+// (nothing is copied while neither side changes its list), and per row only
+// the row's keys, which all lie back to back in one text.
 class ProductCatalog {
 public:
     ProductCatalog() = default;
-    explicit ProductCatalog(const QList<Product>& products);
+    explicit ProductCatalog(QList<Product> products);
 
-    const std::vector<ProductRow>& rows() const { return m_rows; }
-    qsizetype size() const { return qsizetype(m_rows.size()); }
+    const QList<Product>& products() const { return m_products; }
+    const Product& product(qsizetype row) const { return m_products.at(row); }
+    qsizetype size() const { return m_products.size(); }
+
+    // The lower-cased name, then, when present, SKU, barcode and
+    // description, each ended by U+0000 so that a search never matches
+    // across two fields.
+    QStringView searchKey(qsizetype row) const {
+        const Row& r = m_rows[size_t(row)];
+        return QStringView(m_keys).mid(r.keyStart, r.keyLength);
+    }
+    // The lower-cased name (without its terminator), compared by character
+    // codes (no locale rules).
+    QStringView nameKey(qsizetype row) const {
+        const Row& r = m_rows[size_t(row)];
+        return QStringView(m_keys).mid(r.keyStart, r.nameLength);
+    }
+    // The lower-cased SKU and barcode, when present, each ended by U+0000:
+    // what the point of sale's search looks in besides the name.
+    QStringView codeKey(qsizetype row) const {
+        const Row& r = m_rows[size_t(row)];
+        return QStringView(m_keys).mid(r.keyStart + r.nameLength + 1, r.codeLength);
+    }
+    // Stock at or below the minimum, zero and negative stock included.
+    bool isLowStock(qsizetype row) const { return m_rows[size_t(row)].lowStock; }
+    // Whether the lower-cased query is part of the row's name, SKU,
+    // description or barcode. `lowerQuery` must not be empty.
+    bool matches(qsizetype row, const QString& lowerQuery) const;
+
     // Row positions by name and by SKU key, ascending; ties keep list order.
     const std::vector<int>& nameOrder() const { return m_nameOrder; }
     const std::vector<int>& skuOrder() const { return m_skuOrder; }
@@ -68,7 +79,21 @@ public:
 private:
     friend struct ProductFilter;
 
-    std::vector<ProductRow> m_rows;
+    // What the filter reads of a row without going to its product: a walk
+    // over 100,000 products would read a scattered line of memory for each.
+    struct Row {
+        qsizetype keyStart = 0;
+        qint64 categoryId = 0;
+        int keyLength = 0;
+        int nameLength = 0;
+        int codeLength = 0;
+        bool hasCategory = false;
+        bool lowStock = false;
+    };
+
+    QList<Product> m_products;
+    QString m_keys;
+    std::vector<Row> m_rows;
     std::vector<int> m_nameOrder;
     std::vector<int> m_skuOrder;
     // Per row, one bit for each character class found in its search key: a
@@ -86,7 +111,6 @@ struct ProductFilter {
     bool lowStockOnly = false;
     ProductSort sort = ProductSort::NameAsc;
 
-    bool accepts(const ProductRow& row, const QString& lowerSearch) const;
     // The positions in `catalog` of the rows to show, in the order to show them.
     std::vector<int> apply(const ProductCatalog& catalog) const;
 
@@ -110,7 +134,7 @@ public:
 
     bool matches(const QString& name, const std::optional<QString>& sku,
                  const std::optional<QString>& barcode) const;
-    bool matches(const ProductRow& row) const;
+    bool matches(const ProductCatalog& catalog, qsizetype row) const;
     // The positions in `catalog` of the rows that match, in list order.
     std::vector<int> apply(const ProductCatalog& catalog) const;
 

@@ -35,8 +35,8 @@ int ProductListModel::rowCount(const QModelIndex& parent) const {
 QVariant ProductListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ProductRow& row = m_catalog->rows()[size_t(m_shown[size_t(index.row())])];
-    const Product& p = row.product;
+    const qsizetype row = m_shown[size_t(index.row())];
+    const Product& p = m_catalog->product(row);
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
@@ -55,7 +55,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
         case MinStockRole:
             return p.minStock;
         case IsLowStockRole:
-            return row.isLowStock();
+            return m_catalog->isLowStock(row);
         case CategoryIdRole:
             return p.categoryId ? QVariant(*p.categoryId) : QVariant();
         case PhotoPathRole:
@@ -63,9 +63,9 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
         case LocationRole:
             return optionalText(p.enderecoEstoque);
         case NameSortRole:
-            return row.nameKey;
+            return m_catalog->nameKey(row).toString();
         case SkuSortRole:
-            return row.skuKey;
+            return productSkuSortKey(p.sku);
         default:
             return {};
     }
@@ -100,7 +100,12 @@ void ProductListModel::setProducts(const QList<Product>& products) {
                       quint64 generation) -> QCoro::Task<> {
         std::shared_ptr<const ProductCatalog> catalog;
         std::function<std::shared_ptr<const ProductCatalog>()> build = [products = std::move(products)] {
-            return std::make_shared<const ProductCatalog>(products);
+            auto built = std::make_shared<const ProductCatalog>(products);
+            // A long list comes from a large reply, decoded and mapped on
+            // workers and freed by now, as are the building's own scraps:
+            // that memory goes back to the system, without delaying the list.
+            ReplyWorker::returnFreedMemoryLater();
+            return built;
         };
         try {
             catalog = co_await ReplyWorker::compute<std::shared_ptr<const ProductCatalog>>(std::move(build));
@@ -139,13 +144,13 @@ void ProductListModel::refilter() {
 
 const Product& ProductListModel::productAt(int row) const {
     Q_ASSERT(row >= 0 && row < int(m_shown.size()));
-    return m_catalog->rows()[size_t(m_shown[size_t(row)])].product;
+    return m_catalog->product(m_shown[size_t(row)]);
 }
 
 QList<Product> ProductListModel::shownProducts() const {
     QList<Product> out;
     out.reserve(qsizetype(m_shown.size()));
-    for (int index : m_shown) out.append(m_catalog->rows()[size_t(index)].product);
+    for (int index : m_shown) out.append(m_catalog->product(index));
     return out;
 }
 

@@ -37,7 +37,7 @@ public:
         PhotoPathRole,                     // QString, null without picture
         LocationRole,                      // QString: the stock location, null without one
         NameSortRole,                      // QString: the lower-cased name
-        SkuSortRole,                       // QString: see ProductRow::skuKey
+        SkuSortRole,                       // QString: see productSkuSortKey
     };
 
     explicit ProductListModel(QObject* parent = nullptr);

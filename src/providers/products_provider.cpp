@@ -170,7 +170,7 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     qDebug().noquote() << (saved ? "✅" : "⚠️") << kTag << "Resposta do servidor:" << saved;
     if (saved) {
         for (qsizetype i = 0; i < m_products.size(); ++i) {
-            if (m_products[i].id == product.id) {
+            if (m_products.at(i).id == product.id) {  // at(): reading never copies a shared list
                 QList<Product> all = m_products;
                 all[i] = std::move(product);
                 _setProducts(std::move(all));

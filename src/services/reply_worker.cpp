@@ -7,6 +7,10 @@
 #include <memory>
 #include <qcoro/qcorosignal.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>  // malloc_trim
+#endif
+
 namespace ReplyWorker {
 
 QCoro::Task<> run(std::function<void()> work) {
@@ -27,10 +31,26 @@ QCoro::Task<> run(std::function<void()> work) {
     if (*failure) std::rethrow_exception(*failure);
 }
 
+namespace {
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 void release(std::function<void()> holder) {
     // The pool runs the holder, which frees the value, and then drops it,
-    // both on the worker.
-    QThreadPool::globalInstance()->start(std::move(holder));
+    // both on the worker, which then gives the memory back.
+    QThreadPool::globalInstance()->start([holder = std::move(holder)]() mutable {
+        holder();
+        holder = nullptr;
+        returnFreedMemory();
+    });
 }
+
+void returnFreedMemoryLater() { QThreadPool::globalInstance()->start(returnFreedMemory); }
 
 }  // namespace ReplyWorker

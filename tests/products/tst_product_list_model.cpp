@@ -34,7 +34,7 @@ QList<Product> products(const QList<Spec>& specs) {
 QStringList shownNames(const QList<Product>& list, const ProductFilter& filter) {
     const ProductCatalog catalog(list);
     QStringList out;
-    for (int index : filter.apply(catalog)) out.append(catalog.rows()[size_t(index)].product.name);
+    for (int index : filter.apply(catalog)) out.append(catalog.product(index).name);
     return out;
 }
 
@@ -42,7 +42,7 @@ QStringList shownSkus(const QList<Product>& list, ProductSort sort) {
     const ProductCatalog catalog(list);
     QStringList out;
     for (int index : ProductFilter{.sort = sort}.apply(catalog))
-        out.append(catalog.rows()[size_t(index)].product.sku.value_or(QStringLiteral("<none>")));
+        out.append(catalog.product(index).sku.value_or(QStringLiteral("<none>")));
     return out;
 }
 
@@ -116,9 +116,39 @@ private slots:
         }
         QStringList expected;
         for (const Product& product : products(specs))
-            if (ProductRow::fromProduct(product).matches(lower)) expected.append(product.name);
+            if (ProductCatalog(QList<Product>{product}).matches(0, lower)) expected.append(product.name);
         QCOMPARE(expected.size(), 41);
         QCOMPARE(shownNames(products(specs), {.search = query, .sort = ProductSort::None}), expected);
+    }
+
+    // Lower-casing can lengthen a text ("İ" becomes two characters): each
+    // key must still start and end where its field does, so that a code is
+    // found by its own text and never through its neighbours.
+    void keysFollowLengthenedTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("stockFinds");
+        QTest::addColumn<QStringList>("saleFinds");
+        QTest::newRow("name after the lengthened letter") << "pek" << QStringList{"İpek"} << QStringList{"İpek"};
+        QTest::newRow("SKU after a lengthened name") << "ab1" << QStringList{"İpek"} << QStringList{"İpek"};
+        QTest::newRow("barcode after a lengthened name") << "55" << QStringList{"İpek"} << QStringList{"İpek"};
+        QTest::newRow("description: stock search only") << "seda" << QStringList{"İpek"} << QStringList{};
+        QTest::newRow("SKU holding the lengthened letter") << "İ9" << QStringList{"Zeta"} << QStringList{"Zeta"};
+        QTest::newRow("never across SKU and barcode") << "155" << QStringList{} << QStringList{};
+        QTest::newRow("never across barcode and description") << "5s" << QStringList{} << QStringList{};
+    }
+    void keysFollowLengthenedTexts() {
+        QFETCH(QString, text);
+        const QList<Product> list{
+            Product{.id = 1, .sku = QStringLiteral("AB1"), .name = QStringLiteral("İpek"),
+                    .description = QStringLiteral("Seda"), .barcode = QStringLiteral("55")},
+            Product{.id = 2, .sku = QStringLiteral("İ9"), .name = QStringLiteral("Zeta")}};
+        QTEST(shownNames(list, {.search = text}), "stockFinds");
+        const ProductCatalog catalog(list);
+        QStringList saleFound;
+        for (int index : SaleSearch(text).apply(catalog)) saleFound.append(catalog.product(index).name);
+        QTEST(saleFound, "saleFinds");
+        // A shop's list is large: the catalogue keeps the given one, not a copy.
+        QCOMPARE(catalog.products().constData(), list.constData());
     }
 
     void skuOrder_data() {

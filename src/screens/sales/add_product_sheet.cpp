@@ -398,7 +398,7 @@ QCoro::Task<> AddProductSheet::_search(QString text) {
     const Outcome<QList<Product>> kept = attemptNow([&] {
         const ProductCatalog catalog(reply);
         QList<Product> found;
-        for (int index : SaleSearch(text).apply(catalog)) found.append(catalog.rows()[size_t(index)].product);
+        for (int index : SaleSearch(text).apply(catalog)) found.append(catalog.product(index));
         return found;
     });
     self->m_busy = false;
