@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,7 +63,27 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
 const QString kFieldStyle = QStringLiteral(
     "QComboBox, QLineEdit { border: 1px solid #BDBDBD; border-radius: 6px; padding: 8px 12px;"
     " min-height: 24px; background: white; font-size: 14px; }"
-    "QComboBox:focus, QLineEdit:focus { border: 2px solid #00C853; }");
+    "QComboBox:focus, QLineEdit:focus { border: 2px solid #00C853; }"
+    // The style's own framed arrow box would cut into the rounded border;
+    // OutlinedChoice draws the arrow instead.
+    "QComboBox { padding-right: 36px; }"
+    "QComboBox::drop-down { border: none; width: 32px; }"
+    "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
+
+// A drop-down in the sheets' outlined look, with the arrow from the icon font.
+class OutlinedChoice : public QComboBox {
+public:
+    explicit OutlinedChoice(QWidget* parent) : QComboBox(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"),
+                                               QColor(0x61, 0x61, 0x61), 24, devicePixelRatioF());
+        p.drawPixmap(QRect(width() - 32, (height() - 24) / 2, 24, 24), arrow);
+    }
+};
 
 }  // namespace
 
@@ -71,7 +92,7 @@ StockFilterSheet::StockFilterSheet(ProductsProvider* products, CategoriesProvide
     : QWidget(parent),
       m_products(products),
       m_categories(categories),
-      m_category(new QComboBox(this)),
+      m_category(new OutlinedChoice(this)),
       m_lowStock(new QCheckBox(QStringLiteral("Apenas com estoque baixo"), this)),
       m_outOfStock(new QCheckBox(QStringLiteral("Apenas sem estoque"), this)) {
     setObjectName(QStringLiteral("stockFilterSheet"));
@@ -139,7 +160,7 @@ void StockFilterSheet::redraw() {
 MovementFilterSheet::MovementFilterSheet(StockMovementsProvider* movements, QWidget* parent)
     : QWidget(parent),
       m_movements(movements),
-      m_type(new QComboBox(this)),
+      m_type(new OutlinedChoice(this)),
       m_start(new QLineEdit(this)),
       m_end(new QLineEdit(this)),
       m_pickDate(defaultDatePicker()) {
