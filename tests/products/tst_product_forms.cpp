@@ -445,6 +445,7 @@ private slots:
         const QStringList lines = header->lines(header->width());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        snapshot(m_fx->window.get(), QStringLiteral("product_edit_long_name"));
         // The title-bar save button turns into a spinner, disabled, while the save runs.
         type(field(top(), QStringLiteral("productLocationField")), QStringLiteral("B2"));
         auto* save = in<QAbstractButton>(QStringLiteral("productTitleSaveButton"));
