@@ -445,6 +445,11 @@ private slots:
         const QStringList lines = header->lines(header->width());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        // The centred title bar cuts it on one line, keeping its start.
+        auto* title = in<QLabel>(QStringLiteral("productFormTitle"));
+        QVERIFY2(title->text().startsWith(QStringLiteral("Editar Arroz")), qPrintable(title->text()));
+        QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
+        QCOMPARE(title->toolTip(), QStringLiteral("Editar ") + product.name);
         snapshot(m_fx->window.get(), QStringLiteral("product_edit_long_name"));
         // The title-bar save button turns into a spinner, disabled, while the save runs.
         type(field(top(), QStringLiteral("productLocationField")), QStringLiteral("B2"));

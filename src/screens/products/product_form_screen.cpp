@@ -148,9 +148,9 @@ QWidget* ProductFormScreen::buildTitleBar() {
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
-    auto* title = new QLabel(titleText(), bar);
+    // A long name is cut with an ellipsis; centred, it would lose both ends.
+    auto* title = new ElidedLabel(titleText(), bar);
     title->setObjectName(QStringLiteral("productFormTitle"));
-    title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"));
     row->addSpacing(40);

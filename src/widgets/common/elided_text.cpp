@@ -62,3 +62,17 @@ QStringList ElidedText::lines(int width) const {
     layout.endLayout();
     return out;
 }
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), m_full(text) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(1);
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {1, QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+}

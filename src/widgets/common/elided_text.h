@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -30,4 +31,21 @@ private:
     QColor m_colour;
     int m_maxLines;
     Qt::Alignment m_alignment;
+};
+
+// One line of plain text cut with an ellipsis at the label's width instead of
+// widening its layout (or, centred, losing both ends); the full text stays as
+// tooltip and accessible name.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, QWidget* parent);
+
+    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_full;
 };
