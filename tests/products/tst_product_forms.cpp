@@ -25,6 +25,7 @@
 #include "services/product_image_cache.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
@@ -427,6 +428,42 @@ private slots:
             QVERIFY2(sent.value(QLatin1String(key)).isNull(), key);
         QCOMPARE(sent.value("endereco_estoque").toString(), QStringLiteral("A1"));
         QCOMPARE(sent.value("sale_price").toDouble(), 15.0);
+    }
+
+    void editHeaderAndTitleSaveWhileSaving() {
+        FakeReply slow = FakeReply::json(200, R"({"success":true})");
+        slow.delayMs = 300;  // holds the save open long enough to look at it
+        backend().on("POST", QStringLiteral("edit_product.php"), slow);
+        Product product = storedProduct();
+        product.name = QStringLiteral("Arroz integral tipo um ").repeated(12).trimmed();
+        auto opened = showProductEditSidebar(page(), product);
+        // A long stored name: at most two lines in the card header, the second cut with an ellipsis.
+        auto* header = dynamic_cast<ElidedText*>(in<QWidget>(QStringLiteral("productFormHeaderTitle")));
+        QVERIFY(header);
+        QCOMPARE(header->text(), QStringLiteral("Editar ") + product.name);
+        QTRY_VERIFY_WITH_TIMEOUT(header->width() > 0, 2000);
+        const QStringList lines = header->lines(header->width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        // The centred title bar cuts it on one line, keeping its start.
+        auto* title = in<QLabel>(QStringLiteral("productFormTitle"));
+        QVERIFY2(title->text().startsWith(QStringLiteral("Editar Arroz")), qPrintable(title->text()));
+        QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
+        QCOMPARE(title->toolTip(), QStringLiteral("Editar ") + product.name);
+        snapshot(m_fx->window.get(), QStringLiteral("product_edit_long_name"));
+        // The title-bar save button turns into a spinner, disabled, while the save runs.
+        type(field(top(), QStringLiteral("productLocationField")), QStringLiteral("B2"));
+        auto* save = in<QAbstractButton>(QStringLiteral("productTitleSaveButton"));
+        auto* spinner = in<QWidget>(QStringLiteral("productTitleSaveSpinner"));
+        QVERIFY(save->isEnabled());
+        QVERIFY(!save->icon().isNull());
+        QVERIFY(!spinner->isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(spinner->isVisible(), 2000);
+        QVERIFY(!save->isEnabled());
+        QVERIFY(save->icon().isNull());
+        QVERIFY(!in<QAbstractButton>(QStringLiteral("productCancelButton"))->isEnabled());
+        QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
     }
 
     void editRefusesWhatTheNewFormAllows() {

@@ -9,6 +9,8 @@
 #include "providers/provider_registry.h"
 #include "utils/text_form_exception.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
@@ -42,6 +44,8 @@ void ProductEditScreen::refreshState() {
     if (m_banner) m_banner->setVisible(m_changed);
     m_titleSave->setVisible(m_changed);
     m_titleSave->setEnabled(m_changed && !m_saving);
+    m_titleSave->setIcon(m_saving ? QIcon() : AppIcons::icon(QStringLiteral("save"), AppTheme::brandGreen, 24));
+    m_titleSaveSpinner->setVisible(m_saving);
     m_cancel->setEnabled(!m_saving);
     m_main->setText(m_changed ? QStringLiteral("Salvar Alterações") : QStringLiteral("Sem Alterações"));
     m_main->setLoading(m_saving);

@@ -27,6 +27,7 @@
 #include "widgets/common/date_picker.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
@@ -147,9 +148,9 @@ QWidget* ProductFormScreen::buildTitleBar() {
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
-    auto* title = new QLabel(titleText(), bar);
+    // A long name is cut with an ellipsis; centred, it would lose both ends.
+    auto* title = new ElidedLabel(titleText(), bar);
     title->setObjectName(QStringLiteral("productFormTitle"));
-    title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"));
     row->addSpacing(40);
@@ -164,6 +165,13 @@ QWidget* ProductFormScreen::buildTitleBar() {
     m_titleSave->setAutoRaise(true);
     m_titleSave->setCursor(Qt::PointingHandCursor);
     connect(m_titleSave, &QToolButton::clicked, this, [this] { startDetached(_submit(), kTag); });
+    // While saving the button is disabled and a small spinner takes the symbol's place.
+    m_titleSaveSpinner = new CircularProgressIndicator(20, 2, AppTheme::brandGreen, m_titleSave);
+    m_titleSaveSpinner->setObjectName(QStringLiteral("productTitleSaveSpinner"));
+    m_titleSaveSpinner->move((40 - m_titleSaveSpinner->sizeHint().width()) / 2,
+                             (40 - m_titleSaveSpinner->sizeHint().height()) / 2);
+    m_titleSaveSpinner->resize(m_titleSaveSpinner->sizeHint());
+    m_titleSaveSpinner->hide();
     auto* slot = new QWidget(bar);
     slot->setFixedSize(40, 40);
     auto* slotLayout = new QHBoxLayout(slot);
@@ -358,15 +366,21 @@ QWidget* ProductFormScreen::buildBody() {
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
 
-    auto* headTitle = new QLabel(headerTitle(), card);
-    headTitle->setObjectName(QStringLiteral("productFormHeaderTitle"));
-    headTitle->setTextFormat(Qt::PlainText);
-    headTitle->setWordWrap(true);
-    headTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"));
+    QWidget* headTitle = nullptr;
     if (m_mode == product_form::Mode::Edit) {
-        // At most two lines, cut with an ellipsis.
-        headTitle->setMaximumHeight(headTitle->fontMetrics().lineSpacing() * 2 + 8);
+        // The stored name can be long: at most two lines, cut with an ellipsis.
+        auto* elided = new ElidedText(headerTitle(), 20, true, QColor(0x21, 0x21, 0x21), 2,
+                                      Qt::AlignLeft, card);
+        elided->setToolTip(headerTitle());
+        headTitle = elided;
+    } else {
+        auto* label = new QLabel(headerTitle(), card);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"));
+        headTitle = label;
     }
+    headTitle->setObjectName(QStringLiteral("productFormHeaderTitle"));
     auto* headSub = new QLabel(headerSubtitle(), card);
     headSub->setObjectName(QStringLiteral("productFormHeaderSubtitle"));
     headSub->setStyleSheet(QStringLiteral("font-size: 14px; color: #757575;"));

@@ -9,6 +9,7 @@
 #include "models/product_form.h"
 #include "screens/products/stock_side_panel.h"
 
+class CircularProgressIndicator;
 class CustomTextField;
 class LoadingButton;
 class ProductImage;
@@ -129,6 +130,7 @@ protected:
 
     QWidget* m_banner = nullptr;
     QToolButton* m_titleSave = nullptr;
+    CircularProgressIndicator* m_titleSaveSpinner = nullptr;
     QPushButton* m_cancel = nullptr;
     LoadingButton* m_main = nullptr;
     ProductImage* m_picture = nullptr;

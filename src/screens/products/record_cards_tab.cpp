@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/desktop_manners.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/theme/app_theme.h"
@@ -27,76 +27,6 @@ namespace {
 constexpr qreal kCardRadius = 12;
 constexpr qreal kAspect = 1.3;  // width over height
 constexpr int kDragSlop = 8;     // a press that moved further is a pull, not a click
-
-// A centred text of at most `maxLines` lines, the last one cut with an
-// ellipsis; painted as plain text.
-class ElidedText : public QWidget {
-public:
-    ElidedText(const QString& text, int pixelSize, bool bold, const QColor& colour, int maxLines,
-               QWidget* parent)
-        : QWidget(parent), m_text(text), m_colour(colour), m_maxLines(maxLines) {
-        QFont f = font();
-        f.setPixelSize(pixelSize);
-        f.setBold(bold);
-        setFont(f);
-        setAccessibleName(text);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    QString text() const { return m_text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return int(lines(width).size()) * QFontMetrics(font()).lineSpacing();
-    }
-    QSize sizeHint() const override {
-        return {QFontMetrics(font()).horizontalAdvance(m_text), heightForWidth(width())};
-    }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(m_colour);
-        painter.setFont(font());
-        const int step = QFontMetrics(font()).lineSpacing();
-        int y = 0;
-        for (const QString& line : lines(width())) {
-            painter.drawText(QRect(0, y, width(), step), Qt::AlignHCenter | Qt::AlignVCenter, line);
-            y += step;
-        }
-    }
-
-private:
-    QStringList lines(int width) const {
-        QStringList out;
-        if (m_text.isEmpty() || width <= 0) return out;
-        const QFontMetrics metrics(font());
-        QTextLayout layout(m_text, font());
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        while (out.size() < m_maxLines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(width);
-            const bool last = out.size() == m_maxLines - 1;
-            const QString rest = m_text.mid(line.textStart());
-            if (last && line.textStart() + line.textLength() < m_text.size())
-                out.append(metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
-            else
-                out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    QString m_text;
-    QColor m_colour;
-    int m_maxLines;
-};
 
 QWidget* statusBadge(bool active, QWidget* parent) {
     const QColor colour = active ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28);
@@ -142,11 +72,11 @@ RecordCard::RecordCard(const RecordCardLook& look, const QString& name,
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(look.tint.name()));
     column->addWidget(tile, 0, Qt::AlignHCenter);
-    auto* title = new ElidedText(name, 16, true, QColor(0x21, 0x21, 0x21), 2, this);
+    auto* title = new ElidedText(name, 16, true, QColor(0x21, 0x21, 0x21), 2, Qt::AlignHCenter, this);
     title->setObjectName(QStringLiteral("cardName"));
     column->addWidget(title);
     if (m_hasDescription) {
-        auto* text = new ElidedText(*description, 12, false, QColor(0x75, 0x75, 0x75), 2, this);
+        auto* text = new ElidedText(*description, 12, false, QColor(0x75, 0x75, 0x75), 2, Qt::AlignHCenter, this);
         text->setObjectName(QStringLiteral("cardDescription"));
         column->addWidget(text);
     }

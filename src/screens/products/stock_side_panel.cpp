@@ -10,6 +10,7 @@
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/theme/app_theme.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 constexpr int kMinWidth = 600;
 constexpr int kMaxWidth = 800;
-
-// A label that cuts its one line with an ellipsis instead of widening the panel.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(1);
-        setToolTip(text);
-        setAccessibleName(text);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
-private:
-    QString m_full;
-};
 
 QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::function<void()> onClose) {
     auto* header = new QWidget(parent);

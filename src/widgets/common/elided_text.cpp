@@ -1,0 +1,78 @@
+#include "widgets/common/elided_text.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+ElidedText::ElidedText(const QString& text, int pixelSize, bool bold, const QColor& colour,
+                       int maxLines, Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent), m_text(text), m_colour(colour), m_maxLines(maxLines), m_alignment(alignment) {
+    QFont f = font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    setFont(f);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int ElidedText::heightForWidth(int width) const {
+    return int(lines(width).size()) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ElidedText::sizeHint() const {
+    return {QFontMetrics(font()).horizontalAdvance(m_text), heightForWidth(width())};
+}
+
+QSize ElidedText::minimumSizeHint() const { return {0, QFontMetrics(font()).lineSpacing()}; }
+
+void ElidedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    const int step = QFontMetrics(font()).lineSpacing();
+    int y = 0;
+    for (const QString& line : lines(width())) {
+        painter.drawText(QRect(0, y, width(), step), int(m_alignment | Qt::AlignVCenter), line);
+        y += step;
+    }
+}
+
+QStringList ElidedText::lines(int width) const {
+    QStringList out;
+    if (m_text.isEmpty() || width <= 0) return out;
+    const QFontMetrics metrics(font());
+    QTextLayout layout(m_text, font());
+    QTextOption option(m_alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (out.size() < m_maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const bool last = out.size() == m_maxLines - 1;
+        const QString rest = m_text.mid(line.textStart());
+        if (last && line.textStart() + line.textLength() < m_text.size())
+            out.append(metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
+        else
+            out.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), m_full(text) {
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(1);
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {1, QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+}
