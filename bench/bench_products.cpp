@@ -104,6 +104,14 @@ void BM_ReadAndWriteProducts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
+// The same road through the whole decoded reply, for comparison: see
+// BM_ReadProductsThroughDocument.
+void BM_ReadAndWriteProductsThroughDocument(benchmark::State& state) {
+    const HttpResult reply = asReply(productsReply(kProducts));
+    for (auto _ : state) benchmark::DoNotOptimize(writeProducts(readProductsThroughDocument(reply)));
+    state.SetItemsProcessed(state.iterations() * kProducts);
+}
+
 void BM_ReadProducts(benchmark::State& state) {
     const HttpResult reply = asReply(productsReply(kProducts));
     for (auto _ : state) benchmark::DoNotOptimize(readProducts(reply));
@@ -173,6 +181,7 @@ BENCHMARK(BM_ReadAndWriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QJsonDocumentFromJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProductsThroughDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteProductsThroughDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProductsThroughValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step1_ParseText)->Unit(benchmark::kMillisecond);

@@ -76,8 +76,8 @@ public:
     // failures included, with each product mapped as its object is read, so
     // that the whole decoded list is never held.
     static QList<Product> _productsFromReply(const HttpResult& reply);
-    // The same, as getProducts runs it: a long list is mapped on a worker,
-    // where the decoded reply is also freed.
+    // The same, with a long list mapped on a worker, where the decoded
+    // reply is also freed.
     static QCoro::Task<QList<Product>> _productListOffThread(OrderedJson reply);
     static QCoro::Task<QList<Product>> getProducts(int limit, int offset = 0, QString search = {});
     static QCoro::Task<qint64> createProduct(Product product);
