@@ -76,6 +76,11 @@ HttpResult asReply(const QByteArray& text) {
 // What getProducts does with the reply: the transport's checks and decoding,
 // the envelope, and each element to a Product.
 QList<Product> readProducts(const HttpResult& reply) {
+    return ApiService::_productsFromReply(reply);
+}
+
+// The same through the whole decoded reply, as other lists are read.
+QList<Product> readProductsThroughDocument(const HttpResult& reply) {
     return ApiService::_productList(ApiService::_handleResponse(reply));
 }
 
@@ -99,9 +104,23 @@ void BM_ReadAndWriteProducts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
+// The same road through the whole decoded reply, for comparison: see
+// BM_ReadProductsThroughDocument.
+void BM_ReadAndWriteProductsThroughDocument(benchmark::State& state) {
+    const HttpResult reply = asReply(productsReply(kProducts));
+    for (auto _ : state) benchmark::DoNotOptimize(writeProducts(readProductsThroughDocument(reply)));
+    state.SetItemsProcessed(state.iterations() * kProducts);
+}
+
 void BM_ReadProducts(benchmark::State& state) {
     const HttpResult reply = asReply(productsReply(kProducts));
     for (auto _ : state) benchmark::DoNotOptimize(readProducts(reply));
+    state.SetItemsProcessed(state.iterations() * kProducts);
+}
+
+void BM_ReadProductsThroughDocument(benchmark::State& state) {
+    const HttpResult reply = asReply(productsReply(kProducts));
+    for (auto _ : state) benchmark::DoNotOptimize(readProductsThroughDocument(reply));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
@@ -161,6 +180,8 @@ void BM_Step4_WriteText(benchmark::State& state) {
 BENCHMARK(BM_ReadAndWriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QJsonDocumentFromJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadProductsThroughDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteProductsThroughDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteProductsThroughValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step1_ParseText)->Unit(benchmark::kMillisecond);

@@ -143,7 +143,13 @@ void ApiService::_ensureUsableRoot() {
     }
 }
 
-OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
+namespace {
+
+// The transport's checks and the decoding of a reply (see _handleResponse);
+// with a sink, the lists under `listKey` in the reply object are handed out
+// (see OrderedJson::parse).
+OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
+                        OrderedJsonListSink* sink = nullptr, int* lists = nullptr) {
     if (reply.refusedRedirect.isValid())
         throw ApiException(
             QStringLiteral("O servidor redirecionou a requisição para outro endereço (%1), que não é "
@@ -185,7 +191,8 @@ OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
             throw ApiException(QStringLiteral("Servidor retornou HTML ao invés de JSON"));
 
         QString parseError;
-        const OrderedJson document = OrderedJson::parse(body, &parseError);
+        const OrderedJson document =
+            sink ? OrderedJson::parse(body, listKey, *sink, &parseError, lists) : OrderedJson::parse(body, &parseError);
         if (!parseError.isEmpty()) throw std::runtime_error(parseError.toStdString());
         if (!document.isObject())
             throw std::runtime_error(
@@ -208,19 +215,60 @@ OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
     }
 }
 
+}  // namespace
+
+OrderedJson ApiService::_handleResponse(const HttpResult& reply) {
+    return decodeReply(reply);
+}
+
 namespace {
 
-// A list of thousands of records takes long enough to decode that the window
-// would stall: such a body is decoded on a worker thread.
-QCoro::Task<OrderedJson> handleLargeReplyOffThread(const HttpResult& result) {
-    if (result.body.size() < ReplyWorker::kOffThreadBytes) co_return ApiService::_handleResponse(result);
-    std::function<OrderedJson()> decode = [copy = result] { return ApiService::_handleResponse(copy); };
-    co_return co_await ReplyWorker::compute<OrderedJson>(std::move(decode));
-}
+// Maps each product object of a list as the parser hands it out.
+class ProductSink final : public OrderedJsonListSink {
+public:
+    explicit ProductSink(qsizetype textBytes) : m_textBytes(textBytes) {}
+
+    void element(const OrderedJson& value, qsizetype textBytes) override {
+        if (!value.isObject()) {
+            m_allObjects = false;
+            return;
+        }
+        // Room for as many products as the text holds if they are all about
+        // as long as the first, which spares moving them at each growth; no
+        // more than a real product's shortest text (some hundred bytes)
+        // would allow, so that a list of tiny objects reserves little.
+        if (m_products.isEmpty() && m_products.capacity() == 0)
+            m_products.reserve(std::min(m_textBytes / std::max<qsizetype>(textBytes + 1, 1), m_textBytes / 256) + 1);
+        m_products.append(ProductApiExtension::fromApiMap(value));
+    }
+
+    bool allObjects() const { return m_allObjects; }
+    QList<Product> take() { return std::move(m_products); }
+
+private:
+    qsizetype m_textBytes;
+    QList<Product> m_products;
+    bool m_allObjects = true;
+};
 
 }  // namespace
 
-QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {
+QList<Product> ApiService::_productsFromReply(const HttpResult& reply) {
+    ProductSink sink(reply.body.size());
+    int lists = 0;
+    const OrderedJson document = decodeReply(reply, QLatin1StringView("data"), &sink, &lists);
+    // Only a single list of objects under "data" was read as it came; every
+    // other shape (no list, a repeated key, an element that is no object,
+    // no success) takes the general reading, failures included.
+    const OrderedJson* data = document.find(u"data");
+    if (lists == 0 || !data || !data->isArray()) return _productList(document);
+    if (!envelope::succeeded(document)) return {};
+    if (lists > 1 || !sink.allObjects()) return _productList(_handleResponse(reply));
+    return sink.take();
+}
+
+QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> queryParams,
+                                     std::function<void(const HttpResult&)> decode) {
     _ensureUsableRoot();
     QString lastFailure;
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -232,7 +280,15 @@ QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParam
         if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
         if (result.kind == HttpResult::Kind::Replied) {
             try {
-                co_return co_await handleLargeReplyOffThread(result);
+                // A list of thousands of records takes long enough to decode
+                // that the window would stall: such a body is read on a worker.
+                if (result.body.size() < ReplyWorker::kOffThreadBytes) {
+                    decode(result);
+                } else {
+                    std::function<void()> job = [&decode, &result] { decode(result); };
+                    co_await ReplyWorker::run(std::move(job));
+                }
+                co_return;
             } catch (const ApiException& e) {
                 lastFailure = e.toString();
             }
@@ -243,6 +299,15 @@ QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParam
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
     }
     throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure);
+}
+
+QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {
+    OrderedJson document;
+    std::function<void(const HttpResult&)> decode = [&document](const HttpResult& reply) {
+        document = _handleResponse(reply);
+    };
+    co_await _getReading(std::move(path), std::move(queryParams), std::move(decode));
+    co_return document;
 }
 
 QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {

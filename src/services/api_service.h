@@ -42,6 +42,10 @@ public:
     static QByteArray formEncode(const QString& text);
 
     static QCoro::Task<OrderedJson> _get(QString path, std::optional<QueryParams> queryParams = {});
+    // A GET with _get's attempts, each reply read by `decode` (on a worker
+    // for a long body); an ApiException from it counts as a failed attempt.
+    static QCoro::Task<> _getReading(QString path, std::optional<QueryParams> queryParams,
+                                     std::function<void(const HttpResult&)> decode);
     static QCoro::Task<OrderedJson> _post(QString path, OrderedJson body);
     static QCoro::Task<OrderedJson> _put(QString path, OrderedJson body);
     static QCoro::Task<OrderedJson> _delete(QString path);
@@ -68,8 +72,12 @@ public:
     // --- Inventory -------------------------------------------------------
     // The products of a list reply, as getProducts reads them.
     static QList<Product> _productList(const OrderedJson& reply);
-    // The same, as getProducts runs it: a long list is mapped on a worker,
-    // where the decoded reply is also freed.
+    // What getProducts makes of one reply: _productList(_handleResponse(reply)),
+    // failures included, with each product mapped as its object is read, so
+    // that the whole decoded list is never held.
+    static QList<Product> _productsFromReply(const HttpResult& reply);
+    // The same, with a long list mapped on a worker, where the decoded
+    // reply is also freed.
     static QCoro::Task<QList<Product>> _productListOffThread(OrderedJson reply);
     static QCoro::Task<QList<Product>> getProducts(int limit, int offset = 0, QString search = {});
     static QCoro::Task<qint64> createProduct(Product product);

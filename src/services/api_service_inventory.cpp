@@ -47,8 +47,13 @@ QCoro::Task<QList<Product>> ApiService::getProducts(int limit, int offset, QStri
     QueryParams query{{QStringLiteral("limit"), QString::number(limit)},
                       {QStringLiteral("offset"), QString::number(offset)}};
     if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
-    OrderedJson reply = co_await _get(QStringLiteral("products.php"), query);
-    co_return co_await _productListOffThread(std::move(reply));
+    QList<Product> products;
+    std::function<void(const HttpResult&)> decode = [&products](const HttpResult& reply) {
+        products = _productsFromReply(reply);
+    };
+    QString path = QStringLiteral("products.php");
+    co_await _getReading(std::move(path), std::move(query), std::move(decode));
+    co_return products;
 }
 
 QCoro::Task<QList<Product>> ApiService::_productListOffThread(OrderedJson reply) {

@@ -16,6 +16,19 @@
 class OrderedJson;
 using OrderedJsonMember = QPair<QString, OrderedJson>;
 
+// Takes the elements of a list that OrderedJson::parse hands out one at a
+// time instead of keeping them (see parse).
+class OrderedJsonListSink {
+public:
+    // One element, as parse would have read it; `textBytes` is the length of
+    // its JSON text. The value goes once this returns: keep copies, not
+    // references into it.
+    virtual void element(const OrderedJson& value, qsizetype textBytes) = 0;
+
+protected:
+    ~OrderedJsonListSink() = default;
+};
+
 class OrderedJson {
 public:
     enum class Type { Null, Bool, Integer, Double, String, Array, Object };
@@ -81,6 +94,14 @@ public:
     // written as an integer ("5") or a real ("5.0"): QJsonValue folds both into
     // one kind. On failure returns null and sets `error` to the failure's text form.
     static OrderedJson parse(const QByteArray& text, QString* error = nullptr);
+    // As parse(), but when the top-level value is an object, the elements of
+    // each list under `listKey` in it go to `sink` as they are read and are
+    // not kept: that member reads as an empty list. A reply with thousands of
+    // records is then never held decoded in full. `lists` (when given) is set
+    // to how many such lists were handed out. On failure the sink may already
+    // have seen elements.
+    static OrderedJson parse(const QByteArray& text, QLatin1StringView listKey, OrderedJsonListSink& sink,
+                             QString* error = nullptr, int* lists = nullptr);
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }

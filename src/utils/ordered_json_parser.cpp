@@ -85,6 +85,8 @@ double outOfRange(const char* begin, const char* end) {
 class Parser {
 public:
     Parser(const char* begin, const char* end) : m_begin(begin), m_p(begin), m_end(end) {}
+    Parser(const char* begin, const char* end, QLatin1StringView listKey, OrderedJsonListSink* sink)
+        : m_listKey(listKey), m_sink(sink), m_begin(begin), m_p(begin), m_end(end) {}
     ~Parser() { releaseBlock(); }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -98,6 +100,7 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    int listsHandedOut() const { return m_listsHandedOut; }
     QString error() const { return m_error; }
 
 private:
@@ -526,6 +529,37 @@ private:
         }
     }
 
+    // A list whose elements go to the sink one by one; it reads as empty.
+    OrderedJson handOutArray(int depth) {
+        ++m_p;
+        ++m_listsHandedOut;
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return B::fromElements(Elements());
+        }
+        for (;;) {
+            skipSpace();
+            const char* start = m_p;
+            {
+                const OrderedJson element = parseValue(depth + 1);
+                if (m_failed) return {};
+                m_sink->element(element, m_p - start);
+            }
+            skipSpace();
+            if (m_p < m_end && *m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (m_p < m_end && *m_p == ']') {
+                ++m_p;
+                return B::fromElements(Elements());
+            }
+            fail("Expected ',' or ']'");
+            return {};
+        }
+    }
+
     // Lists of records repeat the same keys in the same places: the key at a
     // given depth and position is kept and shared with the next object that
     // has the same bytes there, instead of decoding a new copy of it.
@@ -575,7 +609,9 @@ private:
             }
             ++m_p;
             skipSpace();
-            OrderedJson value = parseValue(depth + 1);
+            OrderedJson value = depth == 0 && m_sink && m_p < m_end && *m_p == '[' && key == m_listKey
+                                    ? handOutArray(depth + 1)
+                                    : parseValue(depth + 1);
             if (m_failed) return {};
             addMember(members, keyBits, std::move(key), std::move(value));
             skipSpace();
@@ -620,6 +656,10 @@ private:
     std::vector<qsizetype> m_arrayHints;
     std::vector<qsizetype> m_objectHints;
 
+    QLatin1StringView m_listKey;
+    OrderedJsonListSink* m_sink = nullptr;
+    int m_listsHandedOut = 0;
+
     QTypedArrayData<char16_t>* m_block = nullptr;
     char16_t* m_blockData = nullptr;
     qsizetype m_blockUsed = 0;
@@ -633,13 +673,29 @@ private:
 
 }  // namespace
 
-OrderedJson OrderedJson::parse(const QByteArray& text, QString* error) {
-    Parser parser(text.constData(), text.constData() + text.size());
+namespace {
+
+OrderedJson finish(Parser& parser, QString* error) {
     OrderedJson value = parser.parseDocument();
     if (parser.failed()) {
         if (error) *error = parser.error();
         return OrderedJson();
     }
     if (error) error->clear();
+    return value;
+}
+
+}  // namespace
+
+OrderedJson OrderedJson::parse(const QByteArray& text, QString* error) {
+    Parser parser(text.constData(), text.constData() + text.size());
+    return finish(parser, error);
+}
+
+OrderedJson OrderedJson::parse(const QByteArray& text, QLatin1StringView listKey, OrderedJsonListSink& sink,
+                               QString* error, int* lists) {
+    Parser parser(text.constData(), text.constData() + text.size(), listKey, &sink);
+    OrderedJson value = finish(parser, error);
+    if (lists) *lists = parser.listsHandedOut();
     return value;
 }

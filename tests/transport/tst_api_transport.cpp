@@ -28,6 +28,18 @@ QString outcome(QCoro::Task<OrderedJson>&& task) {
     }
 }
 
+// A product list read one way: the products as request text, or "!" + the
+// failure's text form.
+template <typename Read>
+QString productsOutcome(Read read, QList<Product>* products) {
+    try {
+        *products = read();
+        return QString::fromUtf8(ProductApiExtension::toApiJson(*products));
+    } catch (const TextFormException& e) {
+        return QStringLiteral("!") + e.toString();
+    }
+}
+
 quint16 closedPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
@@ -110,6 +122,98 @@ private slots:
             QVERIFY2(actual.startsWith(QLatin1Char('!') + expected.mid(1)), qPrintable(actual));
         else
             QCOMPARE(actual, expected);
+    }
+
+    // A product list reply read as it comes gives what the decoded reply
+    // gives, products and failures alike.
+    void productListReadAsItComes_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("count");  // products, or -1 for a failure
+
+        const QByteArray json = "application/json";
+        const QByteArray full =
+            "{\"id\":\"7\",\"sku\":\"A-1\",\"name\":\"Caf\\u00e9 \\\"especial\\\"\",\"description\":null,"
+            "\"barcode\":7891000,\"category_id\":\" 3 \",\"purchase_price\":\"12.50\",\"sale_price\":25.0,"
+            "\"stock_quantity\":4.9,\"min_stock\":\"x\",\"max_stock\":null,\"photo_path\":\"p/7.jpg\","
+            "\"supplier_id\":null,\"is_active\":\" Yes \",\"is_kit\":1,\"has_grid\":true,\"weight\":\"0.350\","
+            "\"dimensions\":\"\",\"notes\":[1,{\"a\":2}],\"endereco_estoque\":5,\"expiry_date\":\" 2026-01-15 \","
+            "\"batch_number\":\"L\xc3\xa9\",\"created_at\":\"2025-03-05 10:20:30.123456\","
+            "\"updated_at\":\"2025-03-06T11:00:00Z\"}";
+        QTest::newRow("every field, in every kind")
+            << 200 << json << "{\"success\":true,\"message\":\"\",\"data\":[" + full + "," + full + "]}" << 2;
+        QTest::newRow("pretty-printed, success after the list")
+            << 200 << json << QByteArray("{\n  \"data\" : [ { \"id\" : 1 } ,\n { \"id\" : 2 } ] ,\n \"success\" : true\n}\n")
+            << 2;
+        QTest::newRow("a tiny first object, then long ones")
+            << 200 << json << "{\"success\":true,\"data\":[{}," + full + "," + full + "," + full + "]}" << 4;
+        QTest::newRow("empty list") << 200 << json << QByteArray("{\"success\":true,\"data\":[]}") << 0;
+        QTest::newRow("no success") << 200 << json << QByteArray("{\"success\":false,\"data\":[{\"id\":1}]}") << 0;
+        QTest::newRow("success as text")
+            << 200 << json << QByteArray("{\"success\":\"true\",\"data\":[{\"id\":1},2]}") << 0;
+        QTest::newRow("success missing") << 200 << json << QByteArray("{\"data\":[{\"id\":1}]}") << 0;
+        QTest::newRow("data null") << 200 << json << QByteArray("{\"success\":true,\"data\":null}") << 0;
+        QTest::newRow("data missing") << 200 << json << QByteArray("{\"success\":true}") << 0;
+        QTest::newRow("data an object") << 200 << json << QByteArray("{\"success\":true,\"data\":{\"id\":1}}") << -1;
+        QTest::newRow("data a number") << 200 << json << QByteArray("{\"success\":true,\"data\":5}") << -1;
+        QTest::newRow("an element that is no object")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1},[2],{\"id\":3}]}") << -1;
+        QTest::newRow("the list twice: the last one counts")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1}],\"data\":[{\"id\":2},{\"id\":3}]}")
+            << 2;
+        QTest::newRow("a list, then null under the same key")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1}],\"data\":null}") << 0;
+        QTest::newRow("null, then a list under the same key")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":null,\"data\":[{\"id\":4}]}") << 1;
+        QTest::newRow("the key written with an escape")
+            << 200 << json << QByteArray("{\"success\":true,\"d\\u0061ta\":[{\"id\":5}]}") << 1;
+        QTest::newRow("a list under the same key inside a product")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1,\"data\":[{\"id\":9}]}]}") << 1;
+        QTest::newRow("a key repeated inside a product")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1,\"name\":\"a\",\"id\":2,\"name\":3}]}") << 1;
+        QTest::newRow("numbers out of range")
+            << 200 << json
+            << QByteArray("{\"success\":true,\"data\":[{\"id\":123456789012345678901234567890,\"sale_price\":1e999,"
+                          "\"purchase_price\":-1e400,\"weight\":1e-400,\"stock_quantity\":-9223372036854775808}]}")
+            << 1;
+        QTest::newRow("cut off inside the list")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1},{\"id\":2") << -1;
+        QTest::newRow("a fault inside a later product")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1},{\"id\":01}]}") << -1;
+        QTest::newRow("text after the object")
+            << 200 << json << QByteArray("{\"success\":true,\"data\":[{\"id\":1}]} x") << -1;
+        QTest::newRow("a list at the top")
+            << 200 << json << QByteArray("[{\"id\":1}]") << -1;
+        QTest::newRow("php warning before the envelope")
+            << 200 << QByteArray("text/html") << QByteArray("<br />\n<b>Warning</b>: x\n{\"success\":true,\"data\":[{\"id\":1}]}")
+            << 1;
+        QTest::newRow("latin-1 charset")
+            << 200 << QByteArray("application/json; charset=ISO-8859-1")
+            << QByteArray("{\"success\":true,\"data\":[{\"id\":1,\"name\":\"caf\xe9\"}]}") << 1;
+        QTest::newRow("error status with a message")
+            << 422 << json << QByteArray("{\"success\":false,\"message\":\"Limite\",\"data\":[{\"id\":1}]}") << -1;
+        QTest::newRow("error status without a message")
+            << 500 << json << QByteArray("{\"data\":[{\"id\":1}]}") << -1;
+        QTest::newRow("empty body") << 200 << json << QByteArray() << -1;
+    }
+    void productListReadAsItComes() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, count);
+        const HttpResult r = reply(status, body, contentType);
+        QList<Product> asItComes;
+        QList<Product> decoded;
+        const QString fast = productsOutcome([&] { return ApiService::_productsFromReply(r); }, &asItComes);
+        const QString whole =
+            productsOutcome([&] { return ApiService::_productList(ApiService::_handleResponse(r)); }, &decoded);
+        QCOMPARE(fast, whole);
+        QVERIFY(asItComes == decoded);
+        if (count < 0)
+            QVERIFY2(fast.startsWith(QLatin1Char('!')), qPrintable(fast));
+        else
+            QCOMPARE(asItComes.size(), count);
     }
 
     void attempts_data() {

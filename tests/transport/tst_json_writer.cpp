@@ -1,3 +1,4 @@
+#include <QStringList>
 #include <QTest>
 
 #include "utils/ordered_json.h"
@@ -67,6 +68,45 @@ private slots:
         const OrderedJson v = OrderedJson::parse(text, &error);
         QVERIFY(v.isNull());
         QVERIFY(error.startsWith(QLatin1String("FormatException: ")));
+    }
+
+    // Lists handed out element by element: each element as parse() reads it,
+    // with the length of its text; the rest of the value as parse() reads it.
+    void handsOutTopLevelLists_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");  // elements | value | lists handed out, or "!" on failure
+        QTest::newRow("elements in order, the list left empty")
+            << QByteArray("{\"ok\":true,\"data\":[{\"a\":5.0},7, \"x\" ,null],\"n\":1}")
+            << "{\"a\":5.0}:9,7:1,\"x\":3,null:4|{\"ok\":true,\"data\":[],\"n\":1}|1";
+        QTest::newRow("two lists under the key")
+            << QByteArray("{\"data\":[1],\"data\":[2,3]}") << "1:1,2:1,3:1|{\"data\":[]}|2";
+        QTest::newRow("no list under the key") << QByteArray("{\"data\":{\"a\":[1]}}") << "|{\"data\":{\"a\":[1]}}|0";
+        QTest::newRow("other keys and deeper lists kept")
+            << QByteArray("{\"rows\":[1],\"x\":{\"data\":[2]}}") << "|{\"rows\":[1],\"x\":{\"data\":[2]}}|0";
+        QTest::newRow("an empty list") << QByteArray("{\"data\":[ ]}") << "|{\"data\":[]}|1";
+        QTest::newRow("a list at the top is kept") << QByteArray("[1,2]") << "|[1,2]|0";
+        QTest::newRow("a fault after some elements") << QByteArray("{\"data\":[1,2,]}") << "!";
+    }
+    void handsOutTopLevelLists() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        struct Sink final : OrderedJsonListSink {
+            QStringList seen;
+            void element(const OrderedJson& value, qsizetype textBytes) override {
+                seen.append(QString::fromUtf8(value.toJson()) + u':' + QString::number(textBytes));
+            }
+        } sink;
+        QString error;
+        int lists = -1;
+        const OrderedJson value = OrderedJson::parse(text, QLatin1StringView("data"), sink, &error, &lists);
+        if (expected == u"!") {
+            QVERIFY(value.isNull());
+            QVERIFY(error.startsWith(QLatin1String("FormatException: ")));
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(sink.seen.join(u',') + u'|' + QString::fromUtf8(value.toJson()) + u'|' + QString::number(lists),
+                 expected);
     }
 
     void copiesAreIndependent() {
