@@ -2,12 +2,14 @@
 #include <QDebug>
 
 #include "widgets/theme/app_theme.h"
+#include "platform/font_warm_up.h"
 #include "platform/termination_signals.h"
 #include "platform/ui/window_shell.h"
 #include "quorvel_app.h"
 #include "widgets/common/app_window.h"
 
 int main(int argc, char** argv) {
+    startFontWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::brandGreen);
     QApplication app(argc, argv);
     QuorvelApp root;
