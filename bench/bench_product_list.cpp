@@ -100,18 +100,17 @@ BENCHMARK(BM_FilterAndSort)
     ->Arg(0)->Arg(1)->Arg(2)->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
-// One load the way the program makes it: the reply decoded off the window's
-// thread as ApiService::_get decodes a large body, mapped as getProducts maps
-// it, the provider's list replaced as ProductsProvider replaces it, and the
-// stock page's model given the new list.
+// One load the way the program makes it: the reply read into products off
+// the window's thread as getProducts reads a large body (each product mapped
+// as it is parsed), the provider's list replaced as ProductsProvider replaces
+// it, and the stock page's model given the new list.
 QCoro::Task<> loadToModel(QByteArray bytes, QList<Product>* providerList, ProductListModel* model) {
     HttpResult result;
     result.status = 200;
     result.body = std::move(bytes);
-    std::function<OrderedJson()> decode = [result] { return ApiService::_handleResponse(result); };
+    std::function<QList<Product>()> read = [result] { return ApiService::_productsFromReply(result); };
     result = HttpResult();
-    OrderedJson parsed = co_await ReplyWorker::compute<OrderedJson>(std::move(decode));
-    QList<Product> loaded = co_await ApiService::_productListOffThread(std::move(parsed));
+    QList<Product> loaded = co_await ReplyWorker::compute<QList<Product>>(std::move(read));
     providerList->swap(loaded);
     ReplyWorker::releaseLater(std::move(loaded));
     model->setProducts(*providerList);
