@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "providers/stock_movements_provider.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
@@ -70,19 +70,10 @@ const QString kFieldStyle = QStringLiteral(
     "QComboBox::drop-down { border: none; width: 32px; }"
     "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
 
-// A drop-down in the sheets' outlined look, with the arrow from the icon font.
-class OutlinedChoice : public QComboBox {
+// A drop-down in the sheets' outlined look.
+class OutlinedChoice : public IconArrowComboBox {
 public:
-    explicit OutlinedChoice(QWidget* parent) : QComboBox(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"),
-                                               QColor(0x61, 0x61, 0x61), 24, devicePixelRatioF());
-        p.drawPixmap(QRect(width() - 32, (height() - 24) / 2, 24, 24), arrow);
-    }
+    explicit OutlinedChoice(QWidget* parent) : IconArrowComboBox(32, parent) {}
 };
 
 }  // namespace

@@ -2,14 +2,13 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
 #include "utils/outcome.h"
-#include "widgets/common/app_icons.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/snack_bar.h"
@@ -159,9 +158,9 @@ namespace {
 
 // The selector in the outlined look of the form's fields, with the arrow
 // drawn from the icon font (a style sheet cannot name a font glyph).
-class TypeSelector : public QComboBox {
+class TypeSelector : public IconArrowComboBox {
 public:
-    explicit TypeSelector(QWidget* parent) : QComboBox(parent) {
+    explicit TypeSelector(QWidget* parent) : IconArrowComboBox(36, parent) {
         setStyleSheet(QStringLiteral(
             "QComboBox { background: white; border: 1px solid #9E9E9E; border-radius: 12px; "
             "padding: 0 40px 0 16px; font-size: 16px; color: #212121; }"
@@ -171,15 +170,6 @@ public:
             "QComboBox[error=\"true\"]:focus { border: 2px solid #D32F2F; }"
             "QComboBox::drop-down { border: none; width: 40px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"),
-                                               QColor(0x61, 0x61, 0x61), 24, devicePixelRatioF());
-        p.drawPixmap(width() - 36, (height() - 24) / 2, arrow);
     }
 };
 

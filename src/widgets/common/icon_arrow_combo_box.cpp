@@ -1,0 +1,21 @@
+#include "widgets/common/icon_arrow_combo_box.h"
+
+#include <QPainter>
+
+#include "widgets/common/app_icons.h"
+
+namespace {
+constexpr int kArrowSize = 24;
+}  // namespace
+
+IconArrowComboBox::IconArrowComboBox(int rightInset, QWidget* parent)
+    : QComboBox(parent), m_rightInset(rightInset) {}
+
+void IconArrowComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter p(this);
+    const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"), QColor(0x61, 0x61, 0x61),
+                                           kArrowSize, devicePixelRatioF());
+    p.drawPixmap(QRect(width() - m_rightInset, (height() - kArrowSize) / 2, kArrowSize, kArrowSize),
+                 arrow);
+}
