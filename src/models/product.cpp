@@ -17,13 +17,8 @@ std::tuple<int, int, int> calendarDate(const DateTime& value) {
     return {local.year(), local.month(), local.day()};
 }
 
-template <typename T>
-void replace(std::optional<T>& field, const std::optional<T>& change) {
-    if (change) field = change;
-}
-
-template <typename T>
-void replace(T& field, const std::optional<T>& change) {
+template <typename Field, typename T>
+void replace(Field& field, const std::optional<T>& change) {
     if (change) field = *change;
 }
 
@@ -151,6 +146,13 @@ OrderedJson ProductApiExtension::toApiMap(const Product& p) {
 }
 
 namespace {
+
+void writeOrNull(JsonTextWriter& out, const OptionalText& value) {
+    if (value)
+        out.quoted(*value);
+    else
+        out.null();
+}
 
 template <typename T>
 void writeOrNull(JsonTextWriter& out, const std::optional<T>& value) {

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "utils/date_time.h"
+#include "utils/optional_date_time.h"
+#include "utils/optional_text.h"
 
 class JsonTextWriter;
 class OrderedJson;
@@ -48,29 +50,29 @@ struct ProductChanges {
 // timestamps) absent.
 struct Product {
     std::optional<qint64> id{};
-    std::optional<QString> sku{};
+    OptionalText sku{};
     QString name{};
-    std::optional<QString> description{};
-    std::optional<QString> barcode{};
+    OptionalText description{};
+    OptionalText barcode{};
     std::optional<qint64> categoryId{};
     double purchasePrice = 0.0;
     double salePrice = 0.0;
     qint64 stockQuantity = 0;
     qint64 minStock = 0;
     std::optional<qint64> maxStock{};
-    std::optional<QString> photoPath{};
+    OptionalText photoPath{};
     std::optional<qint64> supplierId{};
     bool isActive = false;
     bool isKit = false;
     bool hasGrid = false;
     std::optional<double> weight{};
-    std::optional<QString> dimensions{};
-    std::optional<QString> notes{};
-    std::optional<QString> enderecoEstoque{};
-    std::optional<DateTime> expiryDate{};  // local midnight of the day
-    std::optional<QString> batchNumber{};
-    std::optional<DateTime> createdAt{};
-    std::optional<DateTime> updatedAt{};
+    OptionalText dimensions{};
+    OptionalText notes{};
+    OptionalText enderecoEstoque{};
+    OptionalDateTime expiryDate{};  // local midnight of the day
+    OptionalText batchNumber{};
+    OptionalDateTime createdAt{};
+    OptionalDateTime updatedAt{};
 
     // The expiry day lies before today (local calendar dates).
     bool isExpired() const;

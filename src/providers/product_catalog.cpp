@@ -107,7 +107,7 @@ ProductCatalog::ProductCatalog(QList<Product> products) : m_products(std::move(p
     qsizetype keyLength = 0;
     for (const Product& product : std::as_const(m_products)) {
         keyLength += product.name.size() + 1;
-        for (const std::optional<QString>* field : {&product.sku, &product.barcode, &product.description})
+        for (const OptionalText* field : {&product.sku, &product.barcode, &product.description})
             if (*field) keyLength += (*field)->size() + 1;
     }
     m_keys.reserve(keyLength);
@@ -123,7 +123,7 @@ ProductCatalog::ProductCatalog(QList<Product> products) : m_products(std::move(p
         row.nameLength = int(m_keys.size() - row.keyStart);
         m_keys += QChar(0);
         // SKU and barcode next to each other: together they are the code key.
-        for (const std::optional<QString>* field : {&product.sku, &product.barcode}) {
+        for (const OptionalText* field : {&product.sku, &product.barcode}) {
             if (!*field) continue;
             m_keys += (*field)->toLower();
             m_keys += QChar(0);

@@ -64,6 +64,7 @@ public:
 
 private:
     friend struct DateTimeAccess;
+    friend class OptionalDateTime;
 
     // Wall-clock fields in the value's own kind, microseconds since the epoch
     // read as if those fields were UTC.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "utils/date_time.h"
+#include "utils/optional_text.h"
 #include "utils/ordered_json.h"
 
 // Writing optional fields back to the backend: an absent value goes out as
@@ -11,6 +12,10 @@ namespace json_write {
 
 template <typename T>
 OrderedJson orNull(const std::optional<T>& value) {
+    return value ? OrderedJson(*value) : OrderedJson();
+}
+
+inline OrderedJson orNull(const OptionalText& value) {
     return value ? OrderedJson(*value) : OrderedJson();
 }
 
