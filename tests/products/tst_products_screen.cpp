@@ -228,6 +228,17 @@ private slots:
 
         auto* sort = f.find<QComboBox>("sortChoice");
         QCOMPARE(sort->currentText(), QStringLiteral("Nome (A-Z)"));
+        // One arrow inside the rounded border: the style's own arrow box drew
+        // a dark bar across the border's right end.
+        const QImage look = sort->grab().toImage();
+        const int middle = look.height() / 2;
+        int darkestArrow = 255;
+        for (int x = look.width() - 32; x < look.width() - 8; ++x)
+            for (int y = middle - 4; y <= middle + 4; ++y)
+                darkestArrow = std::min(darkestArrow, qGray(look.pixel(x, y)));
+        QVERIFY2(darkestArrow < 0x80, qPrintable(QString::number(darkestArrow)));
+        for (int x = look.width() - 3; x < look.width(); ++x)
+            QVERIFY2(qGray(look.pixel(x, middle)) > 0x90, qPrintable(QString::number(x)));
         sort->setCurrentIndex(1);
         emit sort->activated(1);
         QCOMPARE(f.screen->listModel()->productAt(0).name, QStringLiteral("Feijão"));

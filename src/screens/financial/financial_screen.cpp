@@ -29,6 +29,7 @@
 #include "utils/outcome.h"
 #include "utils/json_readers.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 
@@ -163,9 +164,9 @@ protected:
 };
 
 // A drop-down that leaves the mouse wheel to the page unless it has focus.
-class FilterComboBox : public QComboBox {
+class FilterComboBox : public IconArrowComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit FilterComboBox(QWidget* parent) : IconArrowComboBox(32, parent) {}
 
 protected:
     void wheelEvent(QWheelEvent* event) override {
@@ -912,7 +913,7 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
         "QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 8px;"
         " padding: 8px 12px; font-size: 14px; color: #212121; }"
         "QComboBox:focus { border: 2px solid #00C853; }"
-        "QComboBox::drop-down { border: none; width: 24px; }"));
+        "QComboBox::drop-down { border: none; width: 32px; }"));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(8);

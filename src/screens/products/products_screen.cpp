@@ -36,6 +36,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
@@ -250,7 +251,7 @@ QWidget* ProductsScreen::_buildToolbar() {
     });
     row->addWidget(_searchController, 1);
 
-    m_sortChoice = new QComboBox(bar);
+    m_sortChoice = new IconArrowComboBox(32, bar);
     m_sortChoice->setObjectName(QStringLiteral("sortChoice"));
     m_sortChoice->setFixedHeight(40);
     m_sortChoice->setFocusPolicy(Qt::StrongFocus);

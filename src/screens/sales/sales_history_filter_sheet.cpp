@@ -11,6 +11,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/theme/app_theme.h"
 
@@ -45,7 +46,7 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryModel* model, QWidg
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
-    m_status = new QComboBox(this);
+    m_status = new IconArrowComboBox(36, this);
     m_status->setObjectName(QStringLiteral("salesFilterStatus"));
     m_status->setMinimumHeight(44);
     for (const StatusChoice& choice : kStatuses)

@@ -48,6 +48,8 @@ QComboBox[error="true"], QAbstractSpinBox[error="true"] { border: 1px solid %2; 
 QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus,
 QComboBox[error="true"]:focus, QAbstractSpinBox[error="true"]:focus { border: 2px solid %2; }
 QLineEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: #9E9E9E; border-color: #E0E0E0; }
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: none; width: 0; height: 0; }
 QComboBox QAbstractItemView {
     background: white; color: #212121; border: 1px solid #E0E0E0; border-radius: 8px; padding: 4px;
     outline: 0; selection-background-color: #E8F5E9; selection-color: #1B5E20;
