@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -66,6 +68,7 @@ private:
     void _setError(const QString& text);
     void _clearError() { m_error.reset(); }
     void _setProducts(QList<Product> products);
+    QCoro::Task<> _changeProducts(std::function<void(QList<Product>&)> change);
 
     QList<Product> m_products;
     quint64 m_revision = 0;

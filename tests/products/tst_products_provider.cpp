@@ -248,6 +248,47 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // Past a couple of thousand products the list is changed on a copy made
+    // off the window's thread: pages, a new product and an edit still land in
+    // place, in order, with nothing lost or doubled.
+    void longListsChangeInPlace() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        QList<FakeReply> pages;
+        constexpr int kPages = 43;
+        for (int i = 0; i < kPages; ++i) pages.append(okPage(50, 1 + 50 * i));
+        backend.on("GET", QStringLiteral("products.php"), pages);
+        backend.on("POST", QStringLiteral("create_product.php"),
+                   FakeReply::json(200, R"({"success":true,"data":{"id":9001}})"));
+        backend.on("POST", QStringLiteral("edit_product.php"), FakeReply::json(200, R"({"success":true})"));
+        ProductsProvider model;
+        awaitTask(model.loadProducts(true));
+        for (int i = 1; i < kPages; ++i) awaitTask(model.loadProducts());
+        QCOMPARE(model.products().size(), 50 * kPages);
+        for (int i = 0; i < model.products().size(); ++i)
+            QCOMPARE(model.products().at(i).id, std::optional<qint64>(i + 1));
+        QCOMPARE(model.currentOffset(), 50 * kPages);
+
+        const QList<Product> shown = model.products();  // as the stock page holds it
+        QSignalSpy changed(&model, &ChangeNotifier::changed);
+        QVERIFY(awaitTask(model.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.products().size(), 50 * kPages + 1);
+        QCOMPARE(model.products().first().id, std::optional<qint64>(9001));
+        QCOMPARE(model.products().last().id, std::optional<qint64>(50 * kPages));
+
+        Product edited = model.products().at(1500);
+        edited.name = QStringLiteral("Editado");
+        QVERIFY(awaitTask(model.updateProduct(edited)));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(model.products().at(1500).name, QStringLiteral("Editado"));
+        QCOMPARE(model.products().at(1500).id, std::optional<qint64>(1500));
+        QCOMPARE(model.products().size(), 50 * kPages + 1);
+        // The list the page held is untouched.
+        QCOMPARE(shown.size(), 50 * kPages);
+        QCOMPARE(shown.at(1499).name, QStringLiteral("Produto 1500"));
+    }
+
     void stockFlagsStayExclusive() {
         ProductsProvider model;
         QSignalSpy changed(&model, &ChangeNotifier::changed);
