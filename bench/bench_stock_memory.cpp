@@ -11,9 +11,13 @@
 //
 // Counters: resident memory at the stock page before loading more
 // (stock_page_mb) and with everything shown (all_shown_mb, once the workers
-// are idle and what was replaced is freed), the peak (peak_mb), pages loaded,
-// rows shown and the longest stall of the window's thread while loading. The
-// benchmark's time is the time to load and show every product.
+// are idle and what was replaced is freed), the part of it that the C
+// library's heap holds in use (heap_in_use_mb; the rest is freed memory not
+// yet given back, code and libraries), the peak (peak_mb), pages loaded,
+// rows shown, the longest stall of the window's thread while loading and the
+// processor time the program spent on it, workers included (client_cpu_s).
+// The benchmark's time is the time to load and show every product; it
+// includes the stand-in's time to answer each page.
 //
 // Run it alone, one count per process; for the real figure under a window system:
 //   Xvfb :77 -screen 0 1280x800x24 &
@@ -37,6 +41,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <ctime>
+#include <malloc.h>
 #include <functional>
 
 #include "platform/font_warm_up.h"
@@ -134,10 +140,8 @@ private:
 QCoro::Task<> loadEveryPage(ProductsProvider* products, int* pages) {
     // The page's own load takes up to 1000 products and asks for no more; the
     // pages start over from the first, as choosing "Estoque" loads them.
-    if (!products->hasMore()) {
-        co_await products->loadProducts(true);
-        ++*pages;
-    }
+    co_await products->loadProducts(true);
+    ++*pages;
     while (products->hasMore() && !products->error()) {
         co_await products->loadProducts(false);
         ++*pages;
@@ -201,13 +205,15 @@ void BM_StockPageMemory(benchmark::State& state) {
             break;
         }
 
-        // The stock page with the products it loads itself.
+        // The stock page with the products it loads itself. Opening it asks
+        // for the first page and for up to 1000 products at once; the larger
+        // answer comes last and leaves no more to load.
         stockTab->click();
         auto* products = provider<ProductsProvider>();
         ProductListModel* model = nullptr;
         auto allShown = [&] {
-            return !products->isLoading() && !products->products().isEmpty() && !model->isPreparing() &&
-                   model->loadedCount() == products->products().size();
+            return !products->isLoading() && !products->hasMore() && !products->products().isEmpty() &&
+                   !model->isPreparing() && model->loadedCount() == products->products().size();
         };
         const bool atStockPage = waitUntil(
             [&] {
@@ -232,6 +238,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         int pages = 0;
         QElapsedTimer loading;
         loading.start();
+        const std::clock_t cpuAtStart = std::clock();
         sinceTick.start();
         ticker.start();
         auto running = loadEveryPage(products, &pages);
@@ -239,6 +246,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         ticker.stop();
         longestStall = std::max(longestStall, sinceTick.elapsed());
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
+        const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         if (!loaded || products->error()) {
             state.SkipWithError(products->error() ? qPrintable(*products->error()) : "not every product was shown");
             break;
@@ -248,7 +256,10 @@ void BM_StockPageMemory(benchmark::State& state) {
         state.counters["stock_page_mb"] = atPageMb;
         state.counters["all_shown_mb"] = statusMegabytes("VmRSS:");
         state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+        const struct mallinfo2 heap = mallinfo2();
+        state.counters["heap_in_use_mb"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
         state.counters["longest_stall_ms"] = double(longestStall);
+        state.counters["client_cpu_s"] = cpuSeconds;
         state.counters["pages"] = pages;
         state.counters["rows"] = model->rowCount();
 
