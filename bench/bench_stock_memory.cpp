@@ -19,7 +19,8 @@
 // The benchmark's time is the time to load and show every product; it
 // includes the stand-in's time to answer each page.
 //
-// Run it alone, one count per process; for the real figure under a window system:
+// "--products=N" sets the count (100,000 unless given). The real figure needs
+// a window system; offscreen is fine for a quick run:
 //   Xvfb :77 -screen 0 1280x800x24 &
 //   DISPLAY=:77 QT_QPA_PLATFORM=xcb build/bench/bench_stock_memory
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_stock_memory --products=5000
@@ -42,8 +43,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <ctime>
-#include <malloc.h>
 #include <functional>
+#if defined(__GLIBC__)
+#include <malloc.h>  // mallinfo2
+#endif
 
 #include "platform/font_warm_up.h"
 #include "platform/keychain_credential_store.h"
@@ -61,15 +64,26 @@
 
 namespace {
 
-constexpr qint64 kStepMs = 120'000;        // a start, a sign-in, the first page
+constexpr qint64 kStepMs = 120'000;       // a start, a sign-in, the first page
 constexpr qint64 kLoadAllMs = 3'600'000;  // every page, however slow
 
 double statusMegabytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// What the C library's heap holds in use, in megabytes (0 where unknown).
+double heapInUseMegabytes() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
 }
 
 // Runs the window's event loop until `done` holds; false after `timeoutMs`.
@@ -112,15 +126,18 @@ public:
                                     : QStringLiteral(QUORVEL_DEV_BACKEND_BINARY);
         // Its console logs every request: left out of the figures' output.
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                  QStringLiteral(QUORVEL_DEV_BACKEND_SEED), QStringLiteral("--products"),
-                                  QString::number(products)});
+        m_process.start(program,
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                         QStringLiteral(QUORVEL_DEV_BACKEND_SEED), QStringLiteral("--products"),
+                         QString::number(products)});
         // It prints "PORT <n>" once it listens on a port of its choosing.
         static const QRegularExpression portLine(QStringLiteral("^PORT (\\d+)$"));
         while (m_process.waitForReadyRead(int(kStepMs))) {
             while (m_process.canReadLine()) {
-                const auto match = portLine.match(QString::fromLatin1(m_process.readLine().trimmed()));
-                if (match.hasMatch()) m_root = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+                const auto match =
+                    portLine.match(QString::fromLatin1(m_process.readLine().trimmed()));
+                if (match.hasMatch())
+                    m_root = QStringLiteral("http://127.0.0.1:") + match.captured(1);
             }
             if (!m_root.isEmpty()) break;
         }
@@ -186,7 +203,8 @@ void BM_StockPageMemory(benchmark::State& state) {
             break;
         }
         email->setText(QStringLiteral("ana@quorvel.dev"));
-        shown<CustomTextField>(window, QStringLiteral("passwordField"))->setText(QStringLiteral("ana12345"));
+        shown<CustomTextField>(window, QStringLiteral("passwordField"))
+            ->setText(QStringLiteral("ana12345"));
         shown<QAbstractButton>(window, QStringLiteral("loginButton"))->click();
         QAbstractButton* stockTab = nullptr;
         const std::function<bool(QAbstractButton*)> isStock = [](QAbstractButton* tab) {
@@ -212,8 +230,9 @@ void BM_StockPageMemory(benchmark::State& state) {
         auto* products = provider<ProductsProvider>();
         ProductListModel* model = nullptr;
         auto allShown = [&] {
-            return !products->isLoading() && !products->hasMore() && !products->products().isEmpty() &&
-                   !model->isPreparing() && model->loadedCount() == products->products().size();
+            return !products->isLoading() && !products->hasMore() &&
+                   !products->products().isEmpty() && !model->isPreparing() &&
+                   model->loadedCount() == products->products().size();
         };
         const bool atStockPage = waitUntil(
             [&] {
@@ -234,7 +253,8 @@ void BM_StockPageMemory(benchmark::State& state) {
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
         int pages = 0;
         QElapsedTimer loading;
         loading.start();
@@ -248,7 +268,8 @@ void BM_StockPageMemory(benchmark::State& state) {
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         if (!loaded || products->error()) {
-            state.SkipWithError(products->error() ? qPrintable(*products->error()) : "not every product was shown");
+            state.SkipWithError(products->error() ? qPrintable(*products->error())
+                                                  : "not every product was shown");
             break;
         }
         settle();
@@ -256,8 +277,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         state.counters["stock_page_mb"] = atPageMb;
         state.counters["all_shown_mb"] = statusMegabytes("VmRSS:");
         state.counters["peak_mb"] = statusMegabytes("VmHWM:");
-        const struct mallinfo2 heap = mallinfo2();
-        state.counters["heap_in_use_mb"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+        state.counters["heap_in_use_mb"] = heapInUseMegabytes();
         state.counters["longest_stall_ms"] = double(longestStall);
         state.counters["client_cpu_s"] = cpuSeconds;
         state.counters["pages"] = pages;
