@@ -1,0 +1,327 @@
+// The whole program at the stock page with a shop-size catalogue: its resident
+// memory with every product shown (goal: under 150 MB at 100,000 products).
+//
+// The program starts as main.cpp starts it (fonts warmed up, the window built
+// by QuorvelApp and set up after its first frame) against the stand-in
+// backend, run as a child process so that its own memory is not counted, with
+// N generated products per company. Through the program's screens it signs in
+// (ana@quorvel.dev, choosing the first company), opens "Estoque", then loads
+// the products page by page as "Carregar mais" does until the stock page's
+// list model holds them all.
+//
+// Counters: resident memory at the stock page before loading more
+// (stock_page_mb) and with everything shown (all_shown_mb, once the workers
+// are idle and what was replaced is freed), the part of it that the C
+// library's heap holds in use (heap_in_use_mb; the rest is freed memory not
+// yet given back, code and libraries), the peak (peak_mb), pages loaded,
+// rows shown, the longest stall of the window's thread while loading and the
+// processor time the program spent on it, workers included (client_cpu_s).
+// The benchmark's time is the time to load and show every product; it
+// includes the stand-in's time to answer each page.
+//
+// "--products=N" sets the count (100,000 unless given). The real figure needs
+// a window system; offscreen is fine for a quick run:
+//   Xvfb :77 -screen 0 1280x800x24 &
+//   DISPLAY=:77 QT_QPA_PLATFORM=xcb build/bench/bench_stock_memory
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_stock_memory --products=5000
+// QUORVEL_DEV_BACKEND names another stand-in executable. The session goes to a
+// throw-away preference file and to a credential-store entry of the
+// benchmark's own, removed at the end (under `dbus-run-session` with an
+// unlocked keyring as scripts/test runs, or with no keyring at all: then the
+// program keeps the session for the run only). The program's debug lines are off.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <ctime>
+#include <functional>
+#if defined(__GLIBC__)
+#include <malloc.h>  // mallinfo2
+#endif
+
+#include "platform/font_warm_up.h"
+#include "platform/keychain_credential_store.h"
+#include "platform/ui/window_shell.h"
+#include "providers/product_list_model.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "quorvel_app.h"
+#include "screens/home/auth_wrapper.h"
+#include "services/app_config.h"
+#include "services/preference_store.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+constexpr qint64 kStepMs = 120'000;       // a start, a sign-in, the first page
+constexpr qint64 kLoadAllMs = 3'600'000;  // every page, however slow
+
+double statusMegabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// What the C library's heap holds in use, in megabytes (0 where unknown).
+double heapInUseMegabytes() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
+// Runs the window's event loop until `done` holds; false after `timeoutMs`.
+bool waitUntil(const std::function<bool()>& done, qint64 timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;  // `done` is looked at again even while nothing else happens
+    wake.start(5);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The workers done, what they handed back applied and freed, the window
+// going on a moment as it would.
+void settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The visible widget named `name` for which `matches` holds, or null.
+template <typename T>
+T* shown(QWidget* root, const QString& name, const std::function<bool(T*)>& matches = {}) {
+    for (T* widget : root->findChildren<T*>(name))
+        if (widget->isVisible() && (!matches || matches(widget))) return widget;
+    return nullptr;
+}
+
+// The stand-in backend as a child process, stopped when this goes.
+class StandIn {
+public:
+    explicit StandIn(int products) {
+        const QString program = qEnvironmentVariableIsSet("QUORVEL_DEV_BACKEND")
+                                    ? qEnvironmentVariable("QUORVEL_DEV_BACKEND")
+                                    : QStringLiteral(QUORVEL_DEV_BACKEND_BINARY);
+        // Its console logs every request: left out of the figures' output.
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program,
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                         QStringLiteral(QUORVEL_DEV_BACKEND_SEED), QStringLiteral("--products"),
+                         QString::number(products)});
+        // It prints "PORT <n>" once it listens on a port of its choosing.
+        static const QRegularExpression portLine(QStringLiteral("^PORT (\\d+)$"));
+        while (m_process.waitForReadyRead(int(kStepMs))) {
+            while (m_process.canReadLine()) {
+                const auto match =
+                    portLine.match(QString::fromLatin1(m_process.readLine().trimmed()));
+                if (match.hasMatch())
+                    m_root = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+            }
+            if (!m_root.isEmpty()) break;
+        }
+    }
+    ~StandIn() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Empty when it did not start.
+    const QString& root() const { return m_root; }
+
+private:
+    QProcess m_process;
+    QString m_root;
+};
+
+QCoro::Task<> loadEveryPage(ProductsProvider* products, int* pages) {
+    // The page's own load takes up to 1000 products and asks for no more; the
+    // pages start over from the first, as choosing "Estoque" loads them.
+    co_await products->loadProducts(true);
+    ++*pages;
+    while (products->hasMore() && !products->error()) {
+        co_await products->loadProducts(false);
+        ++*pages;
+    }
+}
+
+void BM_StockPageMemory(benchmark::State& state) {
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        StandIn backend(count);
+        if (backend.root().isEmpty()) {
+            state.SkipWithError("the stand-in backend did not start (run it by hand to see why)");
+            break;
+        }
+        AppConfig::setApiRoot(backend.root() + QStringLiteral("/backend/api"));
+        AppConfig::setSiteRoot(backend.root());
+        QTemporaryDir preferences;
+        PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
+            preferences.filePath(QStringLiteral("preferences.ini")),
+            std::make_shared<KeychainCredentialStore>(QStringLiteral("Quorvel benchmark"))));
+
+        // The start as main.cpp makes it.
+        QuorvelApp root;
+        AppWindow* window = root.build();
+        window_shell::whenReady(window, [window, &root] {
+            window->setUpWindow();
+            root.reportStartProblems();
+        });
+
+        // Sign in as a user would, once the start has found no session to
+        // restore; one of several companies is asked for.
+        CustomTextField* email = nullptr;
+        const bool atLogin = waitUntil(
+            [&] {
+                auto* start = window->findChild<AuthWrapper*>();
+                return start && !start->isRestoring() &&
+                       (email = shown<CustomTextField>(window, QStringLiteral("emailField")));
+            },
+            kStepMs);
+        if (!atLogin) {
+            state.SkipWithError("no login page");
+            break;
+        }
+        email->setText(QStringLiteral("ana@quorvel.dev"));
+        shown<CustomTextField>(window, QStringLiteral("passwordField"))
+            ->setText(QStringLiteral("ana12345"));
+        shown<QAbstractButton>(window, QStringLiteral("loginButton"))->click();
+        QAbstractButton* stockTab = nullptr;
+        const std::function<bool(QAbstractButton*)> isStock = [](QAbstractButton* tab) {
+            return tab->text() == QStringLiteral("Estoque");
+        };
+        const bool signedIn = waitUntil(
+            [&] {
+                if (auto* company = shown<QAbstractButton>(window, QStringLiteral("companyCard")))
+                    company->click();
+                stockTab = shown<QAbstractButton>(window, QStringLiteral("navigationTab"), isStock);
+                return stockTab != nullptr;
+            },
+            kStepMs);
+        if (!signedIn) {
+            state.SkipWithError("no main window after signing in");
+            break;
+        }
+
+        // The stock page with the products it loads itself. Opening it asks
+        // for the first page and for up to 1000 products at once; the larger
+        // answer comes last and leaves no more to load.
+        stockTab->click();
+        auto* products = provider<ProductsProvider>();
+        ProductListModel* model = nullptr;
+        auto allShown = [&] {
+            return !products->isLoading() && !products->hasMore() &&
+                   !products->products().isEmpty() && !model->isPreparing() &&
+                   model->loadedCount() == products->products().size();
+        };
+        const bool atStockPage = waitUntil(
+            [&] {
+                if (QWidget* page = shown<QWidget>(window, QStringLiteral("productsScreen")))
+                    model = page->findChild<ProductListModel*>();
+                return model && allShown();
+            },
+            kStepMs);
+        if (!atStockPage) {
+            state.SkipWithError("the stock page showed no products");
+            break;
+        }
+        settle();
+        const double atPageMb = statusMegabytes("VmRSS:");
+
+        // Every page, the window's thread watched by a 1 ms timer.
+        qint64 longestStall = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+        int pages = 0;
+        QElapsedTimer loading;
+        loading.start();
+        const std::clock_t cpuAtStart = std::clock();
+        sinceTick.start();
+        ticker.start();
+        auto running = loadEveryPage(products, &pages);
+        const bool loaded = waitUntil([&] { return running.isReady() && allShown(); }, kLoadAllMs);
+        ticker.stop();
+        longestStall = std::max(longestStall, sinceTick.elapsed());
+        const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
+        const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
+        if (!loaded || products->error()) {
+            state.SkipWithError(products->error() ? qPrintable(*products->error())
+                                                  : "not every product was shown");
+            break;
+        }
+        settle();
+        state.SetIterationTime(loadSeconds);
+        state.counters["stock_page_mb"] = atPageMb;
+        state.counters["all_shown_mb"] = statusMegabytes("VmRSS:");
+        state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+        state.counters["heap_in_use_mb"] = heapInUseMegabytes();
+        state.counters["longest_stall_ms"] = double(longestStall);
+        state.counters["client_cpu_s"] = cpuSeconds;
+        state.counters["pages"] = pages;
+        state.counters["rows"] = model->rowCount();
+
+        // The benchmark's credential entry goes with it.
+        auto removed = PreferenceStore::instance().removeAuthToken();
+        waitUntil([&] { return removed.isReady(); }, kStepMs);
+    }
+    PreferenceStore::setInstance(nullptr);
+}
+
+// "--products=N" (100,000 unless given) is taken out before the benchmark
+// library reads the rest.
+int takeProductCount(int& argc, char** argv) {
+    int count = 100'000;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (!arg.startsWith("--products=")) continue;
+        count = arg.mid(11).toInt();
+        std::copy(argv + i + 1, argv + argc + 1, argv + i);
+        --argc;
+        break;
+    }
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = takeProductCount(argc, argv);
+    startFontWarmUp();
+    window_shell::setSystemOverlayStyle(AppTheme::brandGreen);
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (count <= 0) return 1;
+    benchmark::RegisterBenchmark("BM_StockPageMemory", BM_StockPageMemory)
+        ->Arg(count)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
