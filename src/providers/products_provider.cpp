@@ -45,7 +45,8 @@ void ProductsProvider::_setProducts(QList<Product> products) {
 // list copies every product: a long one is copied and changed on a worker,
 // since copying a hundred thousand products would hold the window up. If the
 // list was replaced meanwhile, the change is made again on the current list.
-QCoro::Task<> ProductsProvider::_changeProducts(std::function<void(QList<Product>&)> change) {
+QCoro::Task<> ProductsProvider::_changeProducts(std::function<void(QList<Product>&)> change,
+                                                std::optional<quint64> generation) {
     QPointer<ProductsProvider> self(this);
     if (m_products.size() >= ReplyWorker::kOffThreadItems) {
         const quint64 revision = m_revision;
@@ -61,6 +62,7 @@ QCoro::Task<> ProductsProvider::_changeProducts(std::function<void(QList<Product
             changed.reset();  // out of memory at worst: made below, on the current list
         }
         if (!self) co_return;
+        if (generation && *generation != m_listGeneration) co_return;
         if (changed && m_revision == revision) {
             _setProducts(std::move(*changed));
             co_return;
@@ -81,6 +83,7 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
     if (loaded.ok()) {
         const int count = int(loaded.value().size());
         _setProducts(std::move(loaded.value()));
+        ++m_listGeneration;
         m_currentOffset = count;
         m_hasMore = false;
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
@@ -97,6 +100,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     if (m_isLoading) co_return;
     if (refresh) {
         if (!m_products.isEmpty()) _setProducts({});
+        ++m_listGeneration;
         m_currentOffset = 0;
         m_hasMore = true;
     }
@@ -104,10 +108,15 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     _setLoading(true);
     _clearError();
     const int offset = m_currentOffset;
+    const quint64 generation = m_listGeneration;
     qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
     Outcome<QList<Product>> page = co_await attempt(ApiService::getProducts(kPageSize, offset));
     if (!self) co_return;
-    if (page.ok()) {
+    if (page.ok() && !refresh && generation != m_listGeneration) {
+        // Another load replaced the list meanwhile (the full load the page
+        // starts beside the first page): this page follows the old one.
+        qDebug().noquote() << "⚠️" << kTag << "Página descartada: a lista foi recarregada";
+    } else if (page.ok()) {
         const int count = int(page.value().size());
         if (count < kPageSize) m_hasMore = false;
         if (refresh) {
@@ -116,8 +125,12 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
             // Named: GCC destroys a converted temporary in a co_await operand twice.
             std::function<void(QList<Product>&)> append = [added = std::move(page.value())](
                                                               QList<Product>& all) { all.append(added); };
-            co_await _changeProducts(std::move(append));
+            co_await _changeProducts(std::move(append), generation);
             if (!self) co_return;
+            if (generation != m_listGeneration) {
+                _setLoading(false);
+                co_return;
+            }
         }
         m_currentOffset += count;
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
@@ -144,6 +157,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     if (found.ok()) {
         const int count = int(found.value().size());
         _setProducts(std::move(found.value()));
+        ++m_listGeneration;
         m_currentOffset = count;
         m_hasMore = count >= kSearchLimit;
         qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";

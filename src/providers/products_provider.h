@@ -68,10 +68,15 @@ private:
     void _setError(const QString& text);
     void _clearError() { m_error.reset(); }
     void _setProducts(QList<Product> products);
-    QCoro::Task<> _changeProducts(std::function<void(QList<Product>&)> change);
+    // `generation`: made only if no load has replaced the list since.
+    QCoro::Task<> _changeProducts(std::function<void(QList<Product>&)> change,
+                                  std::optional<quint64> generation = std::nullopt);
 
     QList<Product> m_products;
     quint64 m_revision = 0;
+    // Counts the loads that replaced the whole list: a page asked for before
+    // one of them belongs to the list it replaced.
+    quint64 m_listGeneration = 0;
     bool m_isLoading = false;
     bool m_hasMore = true;
     std::optional<QString> m_error;
