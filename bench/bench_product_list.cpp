@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "models/product.h"
+#include "platform/heap_setup.h"
 #include "providers/product_catalog.h"
 #include "providers/product_list_model.h"
 #include "services/api_service.h"
@@ -182,6 +183,7 @@ BENCHMARK(BM_LoadToShownModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
+    setUpHeap();  // as the program does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -49,6 +49,7 @@
 #endif
 
 #include "platform/font_warm_up.h"
+#include "platform/heap_setup.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/ui/window_shell.h"
 #include "providers/product_list_model.h"
@@ -309,6 +310,7 @@ int takeProductCount(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int count = takeProductCount(argc, argv);
+    setUpHeap();
     startFontWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::brandGreen);
     QApplication app(argc, argv);

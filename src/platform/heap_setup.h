@@ -1,0 +1,10 @@
+#pragma once
+
+// Sets the C library's heap up for a program that builds long lists on
+// workers: two arenas (the window's thread and the workers) instead of one per
+// worker thread. What a replaced list frees is otherwise scattered over arenas
+// whose other live blocks keep it from going back to the system; the stock
+// page grown page by page to 100,000 products held 20-30 MB more that way.
+// Call first thing in main, before any thread starts. Does nothing outside
+// glibc.
+void setUpHeap();
