@@ -11,11 +11,12 @@
 //
 // Counters: resident memory at the stock page before loading more
 // (stock_page_mb) and with everything shown (all_shown_mb, once the workers
-// are idle and what was replaced is freed), the part of it that the C
-// library's heap holds in use (heap_in_use_mb; the rest is freed memory not
-// yet given back, code and libraries), the peak (peak_mb), pages loaded,
-// rows shown, the longest stall of the window's thread while loading and the
-// processor time the program spent on it, workers included (client_cpu_s).
+// are idle and what was replaced is freed), the part of each that the C
+// library's heap holds in use (stock_page_heap_mb, heap_in_use_mb; the rest
+// is freed memory not given back, code and libraries), the peak (peak_mb),
+// pages loaded, rows shown, the longest stall of the window's thread while
+// loading and the processor time the program spent on it, workers included
+// (client_cpu_s).
 // The benchmark's time is the time to load and show every product; it
 // includes the stand-in's time to answer each page.
 //
@@ -248,6 +249,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         }
         settle();
         const double atPageMb = statusMegabytes("VmRSS:");
+        const double atPageHeapMb = heapInUseMegabytes();
 
         // Every page, the window's thread watched by a 1 ms timer.
         qint64 longestStall = 0;
@@ -276,6 +278,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         settle();
         state.SetIterationTime(loadSeconds);
         state.counters["stock_page_mb"] = atPageMb;
+        state.counters["stock_page_heap_mb"] = atPageHeapMb;
         state.counters["all_shown_mb"] = statusMegabytes("VmRSS:");
         state.counters["peak_mb"] = statusMegabytes("VmHWM:");
         state.counters["heap_in_use_mb"] = heapInUseMegabytes();
