@@ -163,20 +163,6 @@ protected:
     }
 };
 
-// A drop-down that leaves the mouse wheel to the page unless it has focus.
-class FilterComboBox : public IconArrowComboBox {
-public:
-    explicit FilterComboBox(QWidget* parent) : IconArrowComboBox(32, parent) {}
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        if (hasFocus())
-            QComboBox::wheelEvent(event);
-        else
-            event->ignore();
-    }
-};
-
 // Pulling a scrolled page down past its top with the mouse: the indicator
 // follows the pull and a pull of at least kPullDistance, let go, reloads.
 class PullToRefresh : public QObject {
@@ -930,7 +916,7 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
                                                   std::optional<QString>* selection) {
         column->addWidget(plainLabel(
             label, QStringLiteral("color: #424242; font-size: 14px; font-weight: 600;"), sidebar));
-        auto* box = new FilterComboBox(sidebar);
+        auto* box = new IconArrowComboBox(32, sidebar);
         box->setObjectName(QString::fromLatin1(name));
         box->setAccessibleName(label);
         box->setFocusPolicy(Qt::StrongFocus);

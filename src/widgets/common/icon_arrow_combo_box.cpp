@@ -1,6 +1,7 @@
 #include "widgets/common/icon_arrow_combo_box.h"
 
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "widgets/common/app_icons.h"
 
@@ -9,7 +10,16 @@ constexpr int kArrowSize = 24;
 }  // namespace
 
 IconArrowComboBox::IconArrowComboBox(int rightInset, QWidget* parent)
-    : QComboBox(parent), m_rightInset(rightInset) {}
+    : QComboBox(parent), m_rightInset(rightInset) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void IconArrowComboBox::wheelEvent(QWheelEvent* event) {
+    if (hasFocus())
+        QComboBox::wheelEvent(event);
+    else
+        event->ignore();
+}
 
 void IconArrowComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);

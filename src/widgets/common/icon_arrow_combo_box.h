@@ -6,12 +6,15 @@
 // its right edge: a style sheet cannot name a font glyph, and the style's own
 // framed arrow box cuts into a rounded border. Its style sheet must hide the
 // style's arrow ("QComboBox::down-arrow { image: none; width: 0; height: 0; }").
+// The mouse wheel changes its choice only once it has focus: passing over it
+// scrolls the page instead. Focus comes by click or Tab, never by the wheel.
 class IconArrowComboBox : public QComboBox {
 public:
     explicit IconArrowComboBox(int rightInset, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int m_rightInset;
