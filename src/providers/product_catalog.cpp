@@ -1,5 +1,6 @@
 #include "providers/product_catalog.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -100,54 +101,160 @@ QString productSkuSortKey(const std::optional<QString>& sku) {
     return text;
 }
 
-ProductCatalog::ProductCatalog(QList<Product> products) : m_products(std::move(products)) {
-    const qsizetype count = m_products.size();
+struct ProductCatalog::Part {
+    // What the filter reads of a row without going to its product: a walk over
+    // 100,000 products would read a scattered line of memory for each.
+    struct Row {
+        qint64 categoryId = 0;
+        int keyStart = 0;  // in its part's keys
+        int keyLength = 0;
+        int nameLength = 0;
+        int codeLength = 0;
+        bool hasCategory = false;
+        bool lowStock = false;
+    };
+
+    explicit Part(QList<Product> products);
+
+    // Kept so that the block cannot be freed while its keys may be reused:
+    // a part is found again by the address of its block's products.
+    QList<Product> block;
+    QString keys;  // every row's keys, back to back
+    std::vector<Row> rows;
+    // Per row, one bit for each character class found in its search key: a
+    // row lacking a class of the query cannot hold it, and is passed over
+    // without reading its key.
+    std::vector<quint64> searchClasses;
+
+    QStringView searchKey(size_t r) const {
+        return QStringView(keys).mid(rows[r].keyStart, rows[r].keyLength);
+    }
+};
+
+ProductCatalog::Part::Part(QList<Product> products) : block(std::move(products)) {
     // Lower-casing keeps the length of nearly every text: the sum of the
     // fields' lengths is what the keys take, bar a rare few characters.
     qsizetype keyLength = 0;
-    for (const Product& product : std::as_const(m_products)) {
+    for (const Product& product : std::as_const(block)) {
         keyLength += product.name.size() + 1;
         for (const OptionalText* field : {&product.sku, &product.barcode, &product.description})
             if (*field) keyLength += (*field)->size() + 1;
     }
-    m_keys.reserve(keyLength);
-    m_rows.reserve(size_t(count));
-    m_searchClasses.reserve(size_t(count));
-    // Temporary: the SKU order is all that is kept of these keys.
-    std::vector<QString> skuKeys;
-    skuKeys.reserve(size_t(count));
-    for (const Product& product : std::as_const(m_products)) {
+    keys.reserve(keyLength);
+    rows.reserve(size_t(block.size()));
+    searchClasses.reserve(size_t(block.size()));
+    for (const Product& product : std::as_const(block)) {
         Row row;
-        row.keyStart = m_keys.size();
-        m_keys += product.name.toLower();
-        row.nameLength = int(m_keys.size() - row.keyStart);
-        m_keys += QChar(0);
+        row.keyStart = int(keys.size());
+        keys += product.name.toLower();
+        row.nameLength = int(keys.size()) - row.keyStart;
+        keys += QChar(0);
         // SKU and barcode next to each other: together they are the code key.
         for (const OptionalText* field : {&product.sku, &product.barcode}) {
             if (!*field) continue;
-            m_keys += (*field)->toLower();
-            m_keys += QChar(0);
+            keys += (*field)->toLower();
+            keys += QChar(0);
         }
-        row.codeLength = int(m_keys.size() - row.keyStart) - row.nameLength - 1;
+        row.codeLength = int(keys.size()) - row.keyStart - row.nameLength - 1;
         if (product.description) {
-            m_keys += product.description->toLower();
-            m_keys += QChar(0);
+            keys += product.description->toLower();
+            keys += QChar(0);
         }
-        row.keyLength = int(m_keys.size() - row.keyStart);
+        row.keyLength = int(keys.size()) - row.keyStart;
         row.hasCategory = product.categoryId.has_value();
         row.categoryId = product.categoryId.value_or(0);
         row.lowStock = product.stockQuantity <= product.minStock;
-        m_rows.push_back(row);
-        m_searchClasses.push_back(characterClasses(searchKey(qsizetype(m_rows.size()) - 1)));
-        skuKeys.push_back(productSkuSortKey(product.sku));
+        rows.push_back(row);
+        searchClasses.push_back(characterClasses(searchKey(rows.size() - 1)));
     }
-    m_nameOrder.resize(m_rows.size());
-    std::iota(m_nameOrder.begin(), m_nameOrder.end(), 0);
-    m_skuOrder = m_nameOrder;
-    std::stable_sort(m_nameOrder.begin(), m_nameOrder.end(),
-                     [this](int a, int b) { return nameKey(a) < nameKey(b); });
-    std::stable_sort(m_skuOrder.begin(), m_skuOrder.end(),
-                     [&skuKeys](int a, int b) { return skuKeys[size_t(a)] < skuKeys[size_t(b)]; });
+}
+
+namespace {
+
+// `previous` (an order of rows 0 .. base - 1) with rows base .. count - 1 put
+// in their places by `keyOf`; ties keep list order, as a stable sort over all
+// rows would. The added rows' keys are taken once each; the previous rows'
+// only where an added row is looked up among them.
+template <typename Key, typename KeyOf>
+std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int count, KeyOf keyOf) {
+    std::vector<Key> keys;
+    keys.reserve(size_t(count - base));
+    for (int row = base; row < count; ++row) keys.push_back(keyOf(row));
+    std::vector<int> added(keys.size());
+    std::iota(added.begin(), added.end(), 0);
+    std::stable_sort(added.begin(), added.end(),
+                     [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::vector<int> order;
+    order.reserve(size_t(count));
+    auto from = previous.begin();
+    for (const int a : added) {
+        const Key& key = keys[size_t(a)];
+        // After the previous rows with the same key: they come first in the list.
+        const auto at = std::upper_bound(from, previous.end(), key,
+                                         [&keyOf](const Key& k, int row) { return k < keyOf(row); });
+        order.insert(order.end(), from, at);
+        order.push_back(base + a);
+        from = at;
+    }
+    order.insert(order.end(), from, previous.end());
+    return order;
+}
+
+}  // namespace
+
+ProductCatalog::ProductCatalog() = default;
+ProductCatalog::~ProductCatalog() = default;
+
+ProductCatalog::ProductCatalog(ProductPages products, const ProductCatalog* previous)
+    : m_products(std::move(products)) {
+    QHash<const Product*, std::shared_ptr<const Part>> reusable;
+    if (previous)
+        for (const std::shared_ptr<const Part>& part : previous->m_parts)
+            reusable.insert(part->block.constData(), part);
+    m_parts.reserve(size_t(m_products.blockCount()));
+    for (qsizetype k = 0; k < m_products.blockCount(); ++k) {
+        const QList<Product>& block = m_products.block(k);
+        std::shared_ptr<const Part> part = reusable.value(block.constData());
+        if (!part || part->block.size() != block.size()) part = std::make_shared<const Part>(block);
+        m_parts.push_back(std::move(part));
+    }
+    const bool grew = previous && m_products.extends(previous->m_products);
+    const int base = grew ? int(previous->size()) : 0;
+    static const std::vector<int> none;
+    const auto nameOf = [this](int row) { return nameKey(row); };
+    m_nameOrder = orderWithAdded<QStringView>(grew ? previous->m_nameOrder : none, base, int(size()), nameOf);
+    const auto skuOf = [this](int row) { return productSkuSortKey(product(row).sku); };
+    m_skuOrder = orderWithAdded<QString>(grew ? previous->m_skuOrder : none, base, int(size()), skuOf);
+}
+
+const ProductCatalog::Part& ProductCatalog::partOf(qsizetype row, qsizetype* local) const {
+    const qsizetype k = m_products.blockOf(row);
+    *local = row - m_products.blockStart(k);
+    return *m_parts[size_t(k)];
+}
+
+QStringView ProductCatalog::searchKey(qsizetype row) const {
+    qsizetype r = 0;
+    return partOf(row, &r).searchKey(size_t(r));
+}
+
+QStringView ProductCatalog::nameKey(qsizetype row) const {
+    qsizetype r = 0;
+    const Part& part = partOf(row, &r);
+    const Part::Row& at = part.rows[size_t(r)];
+    return QStringView(part.keys).mid(at.keyStart, at.nameLength);
+}
+
+QStringView ProductCatalog::codeKey(qsizetype row) const {
+    qsizetype r = 0;
+    const Part& part = partOf(row, &r);
+    const Part::Row& at = part.rows[size_t(r)];
+    return QStringView(part.keys).mid(at.keyStart + at.nameLength + 1, at.codeLength);
+}
+
+bool ProductCatalog::isLowStock(qsizetype row) const {
+    qsizetype r = 0;
+    return partOf(row, &r).rows[size_t(r)].lowStock;
 }
 
 bool ProductCatalog::matches(qsizetype row, const QString& lowerQuery) const {
@@ -159,7 +266,6 @@ bool ProductCatalog::matches(qsizetype row, const QString& lowerQuery) const {
 
 std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
     const QString lowerSearch = search.toLower();
-    const std::vector<ProductCatalog::Row>& rows = catalog.m_rows;
     // The terminators keep a query from spanning two fields; a query holding
     // one would otherwise match across them.
     if (lowerSearch.contains(QChar(0))) return {};
@@ -168,14 +274,17 @@ std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
     // sort order straight to each row's keys would jump around in memory.
     const QueryFinder finder(lowerSearch);
     const quint64 queryClasses = characterClasses(lowerSearch);
-    const char16_t* keys = reinterpret_cast<const char16_t*>(catalog.m_keys.constData());
-    std::vector<unsigned char> passed(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ProductCatalog::Row& row = rows[i];
-        passed[i] = (!categoryId || (row.hasCategory && row.categoryId == *categoryId)) &&
-                    (!lowStockOnly || row.lowStock) &&
-                    (catalog.m_searchClasses[i] & queryClasses) == queryClasses &&
-                    finder.isIn(keys + row.keyStart, row.keyLength);
+    std::vector<unsigned char> passed(size_t(catalog.size()));
+    size_t i = 0;
+    for (const std::shared_ptr<const ProductCatalog::Part>& part : catalog.m_parts) {
+        const char16_t* keys = reinterpret_cast<const char16_t*>(part->keys.constData());
+        for (size_t r = 0; r < part->rows.size(); ++r, ++i) {
+            const ProductCatalog::Part::Row& row = part->rows[r];
+            passed[i] = (!categoryId || (row.hasCategory && row.categoryId == *categoryId)) &&
+                        (!lowStockOnly || row.lowStock) &&
+                        (part->searchClasses[r] & queryClasses) == queryClasses &&
+                        finder.isIn(keys + row.keyStart, row.keyLength);
+        }
     }
     std::vector<int> shown;
     auto take = [&](int index) {
@@ -195,7 +304,7 @@ std::vector<int> ProductFilter::apply(const ProductCatalog& catalog) const {
             std::for_each(catalog.skuOrder().rbegin(), catalog.skuOrder().rend(), take);
             break;
         case ProductSort::None:
-            for (int i = 0; i < int(rows.size()); ++i) take(i);
+            for (int r = 0; r < int(passed.size()); ++r) take(r);
             break;
     }
     return shown;

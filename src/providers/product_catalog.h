@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "models/product.h"
+#include "models/product_pages.h"
 
 // The product lists' building blocks, kept free of widgets so they can be
 // tested with tables and reused by every list of products:
@@ -35,39 +36,34 @@ QString productSkuSortKey(const std::optional<QString>& sku);
 // anything that filters it on another thread.
 //
 // A shop's list is large (100,000 products), so the catalogue holds no copy
-// of it: it keeps the list it was given, implicitly shared with the caller's
-// (nothing is copied while neither side changes its list), and per row only
-// the row's keys, which all lie back to back in one text.
+// of it: it keeps the list it was given, whose blocks are shared with the
+// caller's (nothing is copied while neither side changes a block), and per
+// row only the row's keys. The keys are kept per block of the list: a list
+// that grew by a page since the catalogue before it was built reuses that
+// catalogue's keys for every block but the new one, and merges the new rows
+// into its orders instead of sorting again.
 class ProductCatalog {
 public:
-    ProductCatalog() = default;
-    explicit ProductCatalog(QList<Product> products);
+    ProductCatalog();
+    explicit ProductCatalog(ProductPages products, const ProductCatalog* previous = nullptr);
+    ~ProductCatalog();
 
-    const QList<Product>& products() const { return m_products; }
+    const ProductPages& products() const { return m_products; }
     const Product& product(qsizetype row) const { return m_products.at(row); }
     qsizetype size() const { return m_products.size(); }
 
     // The lower-cased name, then, when present, SKU, barcode and
     // description, each ended by U+0000 so that a search never matches
     // across two fields.
-    QStringView searchKey(qsizetype row) const {
-        const Row& r = m_rows[size_t(row)];
-        return QStringView(m_keys).mid(r.keyStart, r.keyLength);
-    }
+    QStringView searchKey(qsizetype row) const;
     // The lower-cased name (without its terminator), compared by character
     // codes (no locale rules).
-    QStringView nameKey(qsizetype row) const {
-        const Row& r = m_rows[size_t(row)];
-        return QStringView(m_keys).mid(r.keyStart, r.nameLength);
-    }
+    QStringView nameKey(qsizetype row) const;
     // The lower-cased SKU and barcode, when present, each ended by U+0000:
     // what the point of sale's search looks in besides the name.
-    QStringView codeKey(qsizetype row) const {
-        const Row& r = m_rows[size_t(row)];
-        return QStringView(m_keys).mid(r.keyStart + r.nameLength + 1, r.codeLength);
-    }
+    QStringView codeKey(qsizetype row) const;
     // Stock at or below the minimum, zero and negative stock included.
-    bool isLowStock(qsizetype row) const { return m_rows[size_t(row)].lowStock; }
+    bool isLowStock(qsizetype row) const;
     // Whether the lower-cased query is part of the row's name, SKU,
     // description or barcode. `lowerQuery` must not be empty.
     bool matches(qsizetype row, const QString& lowerQuery) const;
@@ -76,30 +72,22 @@ public:
     const std::vector<int>& nameOrder() const { return m_nameOrder; }
     const std::vector<int>& skuOrder() const { return m_skuOrder; }
 
+    // The keys of one block of the list (see product_catalog.cpp).
+    struct Part;
+
 private:
     friend struct ProductFilter;
 
-    // What the filter reads of a row without going to its product: a walk
-    // over 100,000 products would read a scattered line of memory for each.
-    struct Row {
-        qsizetype keyStart = 0;
-        qint64 categoryId = 0;
-        int keyLength = 0;
-        int nameLength = 0;
-        int codeLength = 0;
-        bool hasCategory = false;
-        bool lowStock = false;
-    };
+    const Part& partOf(qsizetype row, qsizetype* local) const;
+    void sortAll();
+    void mergeAppended(const ProductCatalog& previous);
 
-    QList<Product> m_products;
-    QString m_keys;
-    std::vector<Row> m_rows;
+    ProductPages m_products;
+    // One per block of m_products, in the same order; shared with the
+    // catalogues built after this one from a list that kept the block.
+    std::vector<std::shared_ptr<const Part>> m_parts;
     std::vector<int> m_nameOrder;
     std::vector<int> m_skuOrder;
-    // Per row, one bit for each character class found in its search key: a
-    // row lacking a class of the query cannot hold it, and is passed over
-    // without reading its key.
-    std::vector<quint64> m_searchClasses;
 };
 
 // What a product list shows: a search text (as typed, not trimmed), a

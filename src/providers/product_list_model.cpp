@@ -89,42 +89,58 @@ QHash<int, QByteArray> ProductListModel::roleNames() const {
     return names;
 }
 
-void ProductListModel::setProducts(const QList<Product>& products) {
+void ProductListModel::setProducts(const ProductPages& products) {
     const quint64 generation = ++m_pendingGeneration;
     if (products.size() < m_offThreadThreshold) {
         m_appliedGeneration = generation;
-        applyCatalog(std::make_shared<const ProductCatalog>(products));
+        applyCatalog(std::make_shared<const ProductCatalog>(products, m_catalog.get()));
         return;
     }
-    auto prepare = [](QPointer<ProductListModel> self, QList<Product> products,
-                      quint64 generation) -> QCoro::Task<> {
+    struct Prepared {
         std::shared_ptr<const ProductCatalog> catalog;
-        std::function<std::shared_ptr<const ProductCatalog>()> build = [products = std::move(products)] {
-            auto built = std::make_shared<const ProductCatalog>(products);
-            // A long list comes from a large reply, decoded and mapped on
+        std::vector<int> shown;
+    };
+    auto prepare = [](QPointer<ProductListModel> self, ProductPages products,
+                      std::shared_ptr<const ProductCatalog> previous, ProductFilter filter,
+                      quint64 generation) -> QCoro::Task<> {
+        std::optional<Prepared> prepared;
+        // The rows to show are picked there too, for the filter of the moment:
+        // on a list of 100,000 that walk would be the window's longest wait.
+        std::function<Prepared()> build = [&products, &previous, &filter] {
+            const bool fresh = !products.extends(previous->products());
+            Prepared made;
+            made.catalog = std::make_shared<const ProductCatalog>(std::move(products), previous.get());
+            previous.reset();  // the window still holds it, and frees it when replaced
+            made.shown = filter.apply(*made.catalog);
+            // A long new list comes from a large reply, decoded and mapped on
             // workers and freed by now, as are the building's own scraps:
             // that memory goes back to the system, without delaying the list.
-            ReplyWorker::returnFreedMemoryLater();
-            return built;
+            if (fresh) ReplyWorker::returnFreedMemoryLater();
+            return made;
         };
         try {
-            catalog = co_await ReplyWorker::compute<std::shared_ptr<const ProductCatalog>>(std::move(build));
+            prepared = co_await ReplyWorker::compute<Prepared>(std::move(build));
         } catch (...) {
-            catalog.reset();  // out of memory at worst: the previous list stays shown
+            prepared.reset();  // out of memory at worst: the previous list stays shown
         }
         // Only the newest list counts; an older one finishing late is dropped.
         if (!self || generation != self->m_pendingGeneration) co_return;
         self->m_appliedGeneration = generation;
-        if (catalog) self->applyCatalog(std::move(catalog));
+        if (!prepared) co_return;
+        if (filter == self->m_filter)
+            self->applyCatalog(std::move(prepared->catalog), std::move(prepared->shown));
+        else
+            self->applyCatalog(std::move(prepared->catalog));
     };
-    auto running = prepare(this, products, generation);
+    auto running = prepare(this, products, m_catalog, m_filter, generation);
     Q_UNUSED(running);
 }
 
-void ProductListModel::applyCatalog(std::shared_ptr<const ProductCatalog> catalog) {
+void ProductListModel::applyCatalog(std::shared_ptr<const ProductCatalog> catalog,
+                                    std::optional<std::vector<int>> shown) {
     beginResetModel();
     std::shared_ptr<const ProductCatalog> previous = std::exchange(m_catalog, std::move(catalog));
-    m_shown = m_filter.apply(*m_catalog);
+    m_shown = shown ? std::move(*shown) : m_filter.apply(*m_catalog);
     endResetModel();
     releaseCatalog(std::move(previous), m_offThreadThreshold);
     emit catalogReady();

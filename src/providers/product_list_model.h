@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "models/product.h"
@@ -49,7 +50,9 @@ public:
 
     // Replaces the loaded list. Lists of at least `offThreadThreshold()`
     // products are prepared on a worker; catalogReady() tells when applied.
-    void setProducts(const QList<Product>& products);
+    // A list that only grew since the last one (see ProductPages::extends)
+    // costs only its new rows.
+    void setProducts(const ProductPages& products);
     void setFilter(const ProductFilter& filter);
     const ProductFilter& filter() const { return m_filter; }
 
@@ -70,7 +73,8 @@ signals:
     void catalogReady();
 
 private:
-    void applyCatalog(std::shared_ptr<const ProductCatalog> catalog);
+    void applyCatalog(std::shared_ptr<const ProductCatalog> catalog,
+                      std::optional<std::vector<int>> shown = std::nullopt);
     void refilter();
 
     std::shared_ptr<const ProductCatalog> m_catalog;

@@ -33,44 +33,12 @@ void ProductsProvider::_setError(const QString& text) {
     notifyListeners();
 }
 
-void ProductsProvider::_setProducts(QList<Product> products) {
-    m_products.swap(products);
+void ProductsProvider::_setProducts(ProductPages products) {
+    std::swap(m_products, products);
     ++m_revision;
     // The replaced list is freed on a worker when it is long: freeing
     // thousands of products here would hold the window up.
     if (products.size() >= ReplyWorker::kOffThreadItems) ReplyWorker::releaseLater(std::move(products));
-}
-
-// The stock page's list shares the provider's products, so any change to the
-// list copies every product: a long one is copied and changed on a worker,
-// since copying a hundred thousand products would hold the window up. If the
-// list was replaced meanwhile, the change is made again on the current list.
-QCoro::Task<> ProductsProvider::_changeProducts(std::function<void(QList<Product>&)> change,
-                                                std::optional<quint64> generation) {
-    QPointer<ProductsProvider> self(this);
-    if (m_products.size() >= ReplyWorker::kOffThreadItems) {
-        const quint64 revision = m_revision;
-        std::function<QList<Product>()> work = [current = m_products, change] {
-            QList<Product> changed = current;
-            change(changed);
-            return changed;
-        };
-        std::optional<QList<Product>> changed;
-        try {
-            changed = co_await ReplyWorker::compute<QList<Product>>(std::move(work));
-        } catch (...) {
-            changed.reset();  // out of memory at worst: made below, on the current list
-        }
-        if (!self) co_return;
-        if (generation && *generation != m_listGeneration) co_return;
-        if (changed && m_revision == revision) {
-            _setProducts(std::move(*changed));
-            co_return;
-        }
-    }
-    QList<Product> all = m_products;
-    change(all);
-    _setProducts(std::move(all));
 }
 
 QCoro::Task<> ProductsProvider::loadAllProducts() {
@@ -122,15 +90,8 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
         if (refresh) {
             _setProducts(std::move(page.value()));
         } else if (count > 0) {
-            // Named: GCC destroys a converted temporary in a co_await operand twice.
-            std::function<void(QList<Product>&)> append = [added = std::move(page.value())](
-                                                              QList<Product>& all) { all.append(added); };
-            co_await _changeProducts(std::move(append), generation);
-            if (!self) co_return;
-            if (generation != m_listGeneration) {
-                _setLoading(false);
-                co_return;
-            }
+            m_products.append(std::move(page.value()));
+            ++m_revision;
         }
         m_currentOffset += count;
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
@@ -170,7 +131,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
 }
 
 QList<Product> ProductsProvider::searchProducts(const QString& query) const {
-    if (query.isEmpty()) return m_products;
+    if (query.isEmpty()) return m_products.toList();
     const QString lower = query.toLower();
     QList<Product> found;
     for (const Product& p : m_products) {
@@ -192,11 +153,8 @@ QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
     }
     const qint64 id = created.value();
     product.id = id;
-    std::function<void(QList<Product>&)> prepend = [product = std::move(product)](QList<Product>& all) {
-        all.prepend(product);
-    };
-    co_await _changeProducts(std::move(prepend));
-    if (!self) co_return false;
+    m_products.prepend(std::move(product));
+    ++m_revision;
     qDebug().noquote() << "✅" << kTag << "Produto criado. ID:" << id;
     notifyListeners();
     co_return true;
@@ -216,17 +174,17 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     }
     const bool saved = answered.value();
     qDebug().noquote() << (saved ? "✅" : "⚠️") << kTag << "Resposta do servidor:" << saved;
-    const auto sameId = [id = product.id](const Product& p) { return p.id == id; };
-    // std::as_const: reading never copies a shared list.
-    if (saved && std::ranges::any_of(std::as_const(m_products), sameId)) {
-        std::function<void(QList<Product>&)> replace = [product = std::move(product), sameId](
-                                                           QList<Product>& all) {
-            const auto found = std::ranges::find_if(std::as_const(all), sameId);
-            if (found != all.cend()) all[found - all.cbegin()] = product;
-        };
-        co_await _changeProducts(std::move(replace));
-        if (!self) co_return saved;
-        notifyListeners();
+    if (saved) {
+        qsizetype at = 0;
+        for (const Product& p : m_products) {
+            if (p.id == product.id) {
+                m_products.replace(at, std::move(product));
+                ++m_revision;
+                notifyListeners();
+                break;
+            }
+            ++at;
+        }
     }
     co_return saved;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <functional>
-
 #include <QList>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "models/product.h"
+#include "models/product_pages.h"
 #include "providers/change_notifier.h"
 
 // The app-wide observable product catalogue: the part of the company's
@@ -28,7 +27,9 @@ public:
     explicit ProductsProvider(QObject* parent = nullptr);
 
     // In the backend's order, except that a created product comes first.
-    const QList<Product>& products() const { return m_products; }
+    // Kept in the blocks it was loaded in: "Carregar mais" adds one without
+    // copying the products before it, which the stock page shares.
+    const ProductPages& products() const { return m_products; }
     // Moves on every change of the list (load, page, creation, update).
     quint64 productsRevision() const { return m_revision; }
     bool isLoading() const { return m_isLoading; }
@@ -67,12 +68,9 @@ private:
     void _setLoading(bool loading);
     void _setError(const QString& text);
     void _clearError() { m_error.reset(); }
-    void _setProducts(QList<Product> products);
-    // `generation`: made only if no load has replaced the list since.
-    QCoro::Task<> _changeProducts(std::function<void(QList<Product>&)> change,
-                                  std::optional<quint64> generation = std::nullopt);
+    void _setProducts(ProductPages products);
 
-    QList<Product> m_products;
+    ProductPages m_products;
     quint64 m_revision = 0;
     // Counts the loads that replaced the whole list: a page asked for before
     // one of them belongs to the list it replaced.

@@ -148,7 +148,7 @@ private slots:
         for (int index : SaleSearch(text).apply(catalog)) saleFound.append(catalog.product(index).name);
         QTEST(saleFound, "saleFinds");
         // A shop's list is large: the catalogue keeps the given one, not a copy.
-        QCOMPARE(catalog.products().constData(), list.constData());
+        QCOMPARE(catalog.products().block(0).constData(), list.constData());
     }
 
     void skuOrder_data() {
@@ -200,6 +200,77 @@ private slots:
         QCOMPARE(resets.count(), before);
         model.setProducts({});
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A catalogue built from the one before reuses its keys and merges the
+    // new rows into its orders: every step must give what a catalogue built
+    // over the whole list gives, ties across the old rows and the new ones
+    // included (the old ones first, as the list has them).
+    void aGrownListMatchesOneBuiltWhole_data() {
+        QTest::addColumn<QString>("steps");  // p: a page; f: a product in front; e: an edit; r: a new list
+        QTest::newRow("pages after pages") << "ppppp";
+        QTest::newRow("a product in front, then pages") << "fpp";
+        QTest::newRow("an edit among pages") << "ppepp";
+        QTest::newRow("a new list, then pages") << "pprpp";
+    }
+    void aGrownListMatchesOneBuiltWhole() {
+        QFETCH(QString, steps);
+        // Names and SKU keys repeat from page to page ("09" sorts as 9).
+        const QList<Spec> page = {
+            {.name = "Arroz", .sku = "9", .category = 1, .stock = 1, .min = 5},
+            {.name = "arroz", .sku = "09", .category = 2},
+            {.name = "Feijão", .sku = "B2", .description = "preto"},
+            {.name = "banana", .sku = "10", .category = 1, .stock = 0, .min = 0},
+        };
+        ProductPages pages = products(kShop);
+        auto previous = std::make_shared<const ProductCatalog>(pages);
+        qint64 nextId = 100;
+        for (const QChar step : steps) {
+            QList<Product> added = products(page);
+            for (Product& p : added) p.id = nextId++;
+            if (step == u'p') pages.append(added);
+            if (step == u'f') pages.prepend(added.first());
+            if (step == u'e') {
+                Product edited = pages.at(pages.size() / 2);
+                edited.name = QStringLiteral("Aveia");
+                edited.sku = QStringLiteral("1");
+                pages.replace(pages.size() / 2, edited);
+            }
+            if (step == u'r') pages = ProductPages(added);
+            const auto grown = std::make_shared<const ProductCatalog>(pages, previous.get());
+            const ProductCatalog whole(pages.toList());
+            QCOMPARE(grown->nameOrder(), whole.nameOrder());
+            QCOMPARE(grown->skuOrder(), whole.skuOrder());
+            for (const ProductFilter& filter :
+                 {ProductFilter{.search = QStringLiteral("ar")}, ProductFilter{.search = QStringLiteral("b2")},
+                  ProductFilter{.categoryId = 1, .lowStockOnly = true, .sort = ProductSort::SkuDesc},
+                  ProductFilter{.sort = ProductSort::None}})
+                QCOMPARE(filter.apply(*grown), filter.apply(whole));
+            for (qsizetype row = 0; row < pages.size(); ++row) {
+                QCOMPARE(grown->searchKey(row), whole.searchKey(row));
+                QCOMPARE(grown->isLowStock(row), whole.isLowStock(row));
+            }
+            previous = grown;
+        }
+    }
+
+    // The rows a long list shows are picked on the worker for the filter of
+    // the moment; a filter changed meanwhile is the one that counts.
+    void aFilterChangedWhilePreparingIsTheOneShown() {
+        ProductListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setOffThreadThreshold(3);
+        ProductPages pages = products(kShop);
+        model.setProducts(pages);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
+        pages.append(products({{.name = "Arroz integral", .category = 1}}));
+        model.setProducts(pages);
+        model.setFilter(ProductFilter{.search = QStringLiteral("arroz")});
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.productAt(0).name, QStringLiteral("Arroz"));
+        QCOMPARE(model.productAt(1).name, QStringLiteral("Arroz integral"));
+        QCOMPARE(model.loadedCount(), 6);
     }
 
     void longListsArePreparedOffThreadAndOnlyTheNewestApplies() {

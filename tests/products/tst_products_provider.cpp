@@ -273,9 +273,10 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
-    // Past a couple of thousand products the list is changed on a copy made
-    // off the window's thread: pages, a new product and an edit still land in
-    // place, in order, with nothing lost or doubled.
+    // A long list grows a page at a time while the stock page holds a copy:
+    // each page is added without copying the products before it, and pages,
+    // a new product and an edit land in place, in order, with nothing lost or
+    // doubled, leaving the page's copy as it was.
     void longListsChangeInPlace() {
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
@@ -288,13 +289,17 @@ private slots:
         backend.on("POST", QStringLiteral("edit_product.php"), FakeReply::json(200, R"({"success":true})"));
         ProductsProvider model;
         awaitTask(model.loadProducts(true));
-        for (int i = 1; i < kPages; ++i) awaitTask(model.loadProducts());
+        for (int i = 1; i < kPages; ++i) {
+            const ProductPages before = model.products();
+            awaitTask(model.loadProducts());
+            QVERIFY(model.products().extends(before));
+        }
         QCOMPARE(model.products().size(), 50 * kPages);
         for (int i = 0; i < model.products().size(); ++i)
             QCOMPARE(model.products().at(i).id, std::optional<qint64>(i + 1));
         QCOMPARE(model.currentOffset(), 50 * kPages);
 
-        const QList<Product> shown = model.products();  // as the stock page holds it
+        const ProductPages shown = model.products();  // as the stock page holds it
         QSignalSpy changed(&model, &ChangeNotifier::changed);
         QVERIFY(awaitTask(model.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
         QCOMPARE(changed.count(), 1);
