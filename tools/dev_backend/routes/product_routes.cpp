@@ -75,11 +75,19 @@ ApiReply list(Backend& backend, ApiRequest& request) {
     for (const Product& p : s.products)
         if (p.companyId == companyId && (search.isEmpty() || matches(p, search)))
             found.push_back({sortKey(p.name), &p});
-    std::sort(found.begin(), found.end(), [](const Row& a, const Row& b) {
+    const auto before = [](const Row& a, const Row& b) {
         return a.key != b.key ? a.key < b.key : a.product->id < b.product->id;
-    });
-    QJsonArray page;
+    };
+    // Only the asked page is put in order: paging through a generated
+    // catalogue of 100,000 would otherwise sort all of it for every page.
     const qint64 total = qint64(found.size());
+    if (offset < total) {
+        const auto first = found.begin() + offset;
+        const auto last = found.begin() + std::min(total, offset + limit);
+        std::nth_element(found.begin(), first, found.end(), before);
+        std::partial_sort(first, last, found.end(), before);
+    }
+    QJsonArray page;
     for (qint64 i = offset; i < total && i < offset + limit; ++i)
         page.append(productJson(*found[size_t(i)].product, s));
     return ApiReply::envelope(
