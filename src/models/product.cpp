@@ -1,5 +1,8 @@
 #include "models/product.h"
 
+#include "utils/text_blocks.h"
+
+#include <algorithm>
 #include <tuple>
 #include <type_traits>
 
@@ -7,6 +10,7 @@
 #include "utils/json_text_writer.h"
 #include "utils/json_write.h"
 #include "utils/ordered_json.h"
+#include "utils/text_blocks.h"
 
 namespace {
 
@@ -249,4 +253,30 @@ QByteArray ProductApiExtension::toApiJson(const QList<Product>& products) {
     }
     out.byte(']');
     return out.take();
+}
+
+void ProductApiExtension::packTexts(QList<Product>& products) {
+    // The texts that are put in the blocks; longer ones stay on their own.
+    constexpr qsizetype kLongest = 256;
+    constexpr qsizetype kMostUnits = qsizetype(1) << 16;
+    auto units = [](const QString& text) {
+        return text.size() > 0 && text.size() <= kLongest ? text.size() + 1 : 0;
+    };
+    qsizetype total = 0;
+    for (const Product& p : std::as_const(products)) {
+        total += units(p.name);
+        for (const OptionalText* text : {&p.sku, &p.description, &p.barcode, &p.photoPath, &p.dimensions,
+                                         &p.notes, &p.enderecoEstoque, &p.batchNumber})
+            total += units(**text);
+    }
+    if (total == 0) return;
+    // One block for a page; a long list gets blocks of a fixed size, each
+    // freed when its last text goes.
+    TextBlocks blocks(std::min(total, kMostUnits), kLongest);
+    for (Product& p : products) {
+        if (units(p.name) > 0) p.name = blocks.copy(p.name);
+        for (OptionalText* text : {&p.sku, &p.description, &p.barcode, &p.photoPath, &p.dimensions, &p.notes,
+                                   &p.enderecoEstoque, &p.batchNumber})
+            if (units(**text) > 0) *text = blocks.copy(**text);
+    }
 }

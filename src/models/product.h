@@ -104,4 +104,10 @@ struct ProductApiExtension {
     static void writeApiJson(const Product& product, JsonTextWriter& out);
     // A JSON array of the products, each as writeApiJson writes it.
     static QByteArray toApiJson(const QList<Product>& products);
+    // Moves the products' texts into shared blocks of their own, as large
+    // as they need and no larger. Texts read from a reply share the reply's
+    // blocks with the texts of every field no product keeps (timestamps,
+    // category names) and leave a page's last block half empty: a hundred
+    // thousand products loaded a page at a time kept some 15 MB for nothing.
+    static void packTexts(QList<Product>& products);
 };

@@ -264,7 +264,9 @@ QList<Product> ApiService::_productsFromReply(const HttpResult& reply) {
     if (lists == 0 || !data || !data->isArray()) return _productList(document);
     if (!envelope::succeeded(document)) return {};
     if (lists > 1 || !sink.allObjects()) return _productList(_handleResponse(reply));
-    return sink.take();
+    QList<Product> products = sink.take();
+    ProductApiExtension::packTexts(products);
+    return products;
 }
 
 QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> queryParams,

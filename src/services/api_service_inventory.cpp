@@ -70,7 +70,9 @@ QCoro::Task<QList<Product>> ApiService::_productListOffThread(OrderedJson reply)
 }
 
 QList<Product> ApiService::_productList(const OrderedJson& reply) {
-    return mapAll<Product>(envelope::listData(reply), &ProductApiExtension::fromApiMap);
+    QList<Product> products = mapAll<Product>(envelope::listData(reply), &ProductApiExtension::fromApiMap);
+    ProductApiExtension::packTexts(products);
+    return products;
 }
 
 QCoro::Task<qint64> ApiService::createProduct(Product product) {

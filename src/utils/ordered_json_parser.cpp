@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "utils/json_key_table.h"
+#include "utils/text_blocks.h"
 #include "utils/ordered_json.h"
 #include "utils/ordered_json_p.h"
 
@@ -87,7 +88,6 @@ public:
     Parser(const char* begin, const char* end) : m_begin(begin), m_p(begin), m_end(end) {}
     Parser(const char* begin, const char* end, QLatin1StringView listKey, OrderedJsonListSink* sink)
         : m_listKey(listKey), m_sink(sink), m_begin(begin), m_p(begin), m_end(end) {}
-    ~Parser() { releaseBlock(); }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
@@ -236,7 +236,7 @@ private:
         }
         const char* const close = p;
         QString text;
-        char16_t* begin = textRoom(close - runStart);
+        char16_t* begin = m_texts.room(close - runStart);
         if (!begin) {
             text = QString(close - runStart, Qt::Uninitialized);
             begin = reinterpret_cast<char16_t*>(text.data());
@@ -287,7 +287,7 @@ private:
             }
         }
         if (text.isNull()) {
-            out = takeText(begin, to - begin);
+            out = m_texts.take(begin, to - begin);
         } else {
             text.truncate(to - begin);
             out = std::move(text);
@@ -357,42 +357,10 @@ private:
         for (; i < size; ++i) to[i] = char16_t(static_cast<unsigned char>(text[i]));
     }
 
-    // A reply holds tens of thousands of short texts: they are laid side by
-    // side in shared blocks, each text one view of its block that counts a
-    // reference to it, instead of one allocation each. A block goes when its
-    // last text does. Each text is followed by a terminating zero, as Qt's
-    // own are; changing one that shares its block copies it first, as for
-    // any shared text.
+    // A reply holds tens of thousands of short texts: they share blocks
+    // (see TextBlocks) instead of one allocation each.
     static constexpr qsizetype kBlockUnits = 4096;
     static constexpr qsizetype kMaxBlockText = 256;
-
-    // Room for a text of up to `size` units, or nullptr for a text to be
-    // made on its own.
-    char16_t* textRoom(qsizetype size) {
-        if (size <= 0 || size > kMaxBlockText) return nullptr;
-        if (!m_block || m_blockUsed + size + 1 > kBlockUnits) {
-            releaseBlock();
-            const auto [header, data] = QTypedArrayData<char16_t>::allocate(kBlockUnits);
-            if (!header) return nullptr;
-            m_block = header;
-            m_blockData = data;
-            m_blockUsed = 0;
-        }
-        return m_blockData + m_blockUsed;
-    }
-
-    // The first `size` units of the room last given, as a text.
-    QString takeText(char16_t* room, qsizetype size) {
-        room[size] = u'\0';
-        m_blockUsed += size + 1;
-        m_block->ref();
-        return QString(QString::DataPointer(m_block, room, size));
-    }
-
-    void releaseBlock() {
-        if (m_block && !m_block->deref()) QTypedArrayData<char16_t>::deallocate(m_block);
-        m_block = nullptr;
-    }
 
     bool parseString(QString& out) {
         ++m_p;  // opening quote
@@ -404,9 +372,9 @@ private:
             const qsizetype size = m_p - runStart;
             if (!ascii) {
                 out = QString::fromUtf8(runStart, size);
-            } else if (char16_t* room = textRoom(size)) {
+            } else if (char16_t* room = m_texts.room(size)) {
                 widen(runStart, size, room);
-                out = takeText(room, size);
+                out = m_texts.take(room, size);
             } else {
                 out = fromAscii(runStart, size);
             }
@@ -660,9 +628,7 @@ private:
     OrderedJsonListSink* m_sink = nullptr;
     int m_listsHandedOut = 0;
 
-    QTypedArrayData<char16_t>* m_block = nullptr;
-    char16_t* m_blockData = nullptr;
-    qsizetype m_blockUsed = 0;
+    TextBlocks m_texts{kBlockUnits, kMaxBlockText};
 
     const char* m_begin;
     const char* m_p;

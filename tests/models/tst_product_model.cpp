@@ -230,6 +230,25 @@ private slots:
                  original);
     }
 
+    // Packing moves the short texts into one shared block and changes no
+    // value: absent stays absent, empty stays empty, long texts stay where
+    // they were.
+    void packedTextsKeepEveryValue() {
+        QList<Product> original = directWriterCases();
+        original.removeIf([](const Product& p) { return !(p == p); });  // NaN prices never compare equal
+        original.append(Product{.sku = "77", .name = "Feijão preto", .notes = QString(300, u'n')});
+        QList<Product> packed = original;
+        ProductApiExtension::packTexts(packed);
+        QCOMPARE(packed, original);
+        const Product& last = packed.last();
+        QCOMPARE(last.notes->constData(), original.last().notes->constData());  // long: not copied
+        QVERIFY(last.name.constData() != original.last().name.constData());
+        const auto blockOf = [](QString text) { return text.data_ptr().d_ptr(); };  // a copy shares it
+        QCOMPARE(blockOf(last.name), blockOf(*last.sku));
+        QCOMPARE(blockOf(last.name), blockOf(packed.at(1).name));
+        QVERIFY(!packed.first().sku.has_value());
+    }
+
     void copyWithCannotClearOptionalValues() {
         const Product original = Product::fromApiMap(json(fixtureBytes("product_full.json")));
         const Product copy =
