@@ -107,15 +107,17 @@ void ProductListModel::setProducts(const ProductPages& products) {
         // The rows to show are picked there too, for the filter of the moment:
         // on a list of 100,000 that walk would be the window's longest wait.
         std::function<Prepared()> build = [&products, &previous, &filter] {
-            const bool fresh = !products.extends(previous->products());
+            // Rows new to this catalogue: a page's fifty, or a whole reply's.
+            const qsizetype added = products.size() -
+                                    (products.extends(previous->products()) ? previous->size() : 0);
             Prepared made;
             made.catalog = std::make_shared<const ProductCatalog>(std::move(products), previous.get());
             previous.reset();  // the window still holds it, and frees it when replaced
             made.shown = filter.apply(*made.catalog);
-            // A long new list comes from a large reply, decoded and mapped on
+            // Many new rows come from a large reply, decoded and mapped on
             // workers and freed by now, as are the building's own scraps:
             // that memory goes back to the system, without delaying the list.
-            if (fresh) ReplyWorker::returnFreedMemoryLater();
+            if (added >= ReplyWorker::kOffThreadItems) ReplyWorker::returnFreedMemoryLater();
             return made;
         };
         try {
