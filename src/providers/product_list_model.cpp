@@ -144,7 +144,12 @@ void ProductListModel::applyCatalog(std::shared_ptr<const ProductCatalog> catalo
     std::shared_ptr<const ProductCatalog> previous = std::exchange(m_catalog, std::move(catalog));
     m_shown = shown ? std::move(*shown) : m_filter.apply(*m_catalog);
     endResetModel();
-    releaseCatalog(std::move(previous), m_offThreadThreshold);
+    // A catalogue that grew by a page shares all but its orders with the one
+    // before, which is dropped here: a release on a worker gives the freed
+    // memory back to the system, a walk over the whole heap that holds up
+    // every thread's allocations, the window's too, for a few kilobytes.
+    if (!m_catalog->products().extends(previous->products()))
+        releaseCatalog(std::move(previous), m_offThreadThreshold);
     emit catalogReady();
 }
 
