@@ -6,6 +6,7 @@
 #include "models/product.h"
 #include "utils/optional_date_time.h"
 #include "utils/optional_text.h"
+#include "utils/text_blocks.h"
 
 namespace {
 
@@ -85,6 +86,40 @@ private slots:
         }
         QCOMPARE(value == QStringLiteral("7891"), expected == QStringLiteral("7891"));
         QCOMPARE(value == QString(), expected == QString());
+    }
+
+    // The text shares the characters it was given, counting one reference
+    // for as long as it holds them: each copy counts one more, a move none,
+    // and a reset or a replacement gives its own back.
+    void holdsItsCharactersByReference() {
+        QString given = QStringLiteral("Corredor ") + QString::number(3);  // an allocation of its own
+        const QChar* const characters = given.constData();
+        QVERIFY(given.isDetached());
+        OptionalText held = given;
+        QVERIFY(!given.isDetached());
+        QCOMPARE((*held).constData(), characters);  // shared, not copied
+        {
+            OptionalText copy = held;
+            OptionalText moved = std::move(copy);
+            QVERIFY(!copy.has_value());
+            held.reset();
+            QVERIFY(!given.isDetached());  // `moved` still holds them
+            QCOMPARE(*moved, QStringLiteral("Corredor 3"));
+            held = moved;
+            held = held;
+        }
+        QCOMPARE(held.value(), QStringLiteral("Corredor 3"));
+        held = QStringLiteral("outro");
+        QVERIFY(given.isDetached());
+
+        // A text in the middle of a shared allocation keeps its place and length.
+        TextBlocks blocks(64, 32);
+        const QString first = blocks.copy(QStringLiteral("abc"));
+        const QString second = blocks.copy(QStringLiteral("cdef"));
+        const OptionalText middle = second;
+        QCOMPARE(*middle, QStringLiteral("cdef"));
+        QCOMPARE(middle->constData(), second.constData());
+        QCOMPARE(middle->constData(), first.constData() + 4);
     }
 
     void emptyAndAbsentGoBackApart() {
