@@ -192,8 +192,8 @@ struct DateTimeAccess {
             return DateTime::fromMicrosecondsSinceEpoch(at.instant, DateTime::Kind::Local);
         DateTime result;
         result.m_kind = DateTime::Kind::Local;
-        result.m_fields = fields;
         result.m_instant = at.instant;
+        result.setFields(fields);
         return result;
     }
 };
@@ -389,8 +389,8 @@ DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int s
 DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 us, Kind kind) {
     DateTime result;
     result.m_kind = kind;
-    result.m_fields = kind == Kind::Utc ? us : us + localOffsetAt(us);
     result.m_instant = us;
+    result.setFields(kind == Kind::Utc ? us : us + localOffsetAt(us));
     return result;
 }
 
@@ -405,8 +405,8 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
 }
 
 QString DateTime::toIso8601String() const {
-    const Civil date = civilFromDays(floorDiv(m_fields, kUsPerDay));
-    const qint64 inDay = floorMod(m_fields, kUsPerDay);
+    const Civil date = civilFromDays(floorDiv(fields(), kUsPerDay));
+    const qint64 inDay = floorMod(fields(), kUsPerDay);
     char16_t buffer[48];
     char16_t* p = writeDate(buffer, date.year, date.month, date.day);
     *p++ = u'T';
@@ -429,7 +429,7 @@ QString DateTime::toIso8601String() const {
 }
 
 QString DateTime::toDateString() const {
-    const Civil date = civilFromDays(floorDiv(m_fields, kUsPerDay));
+    const Civil date = civilFromDays(floorDiv(fields(), kUsPerDay));
     char16_t buffer[24];
     const char16_t* end = writeDate(buffer, date.year, date.month, date.day);
     return QString(reinterpret_cast<const QChar*>(buffer), end - buffer);
@@ -448,33 +448,33 @@ QString DateTime::formatDayMonth() const {
 }
 
 int DateTime::year() const {
-    return int(civilFromDays(floorDiv(m_fields, kUsPerDay)).year);
+    return int(civilFromDays(floorDiv(fields(), kUsPerDay)).year);
 }
 int DateTime::month() const {
-    return civilFromDays(floorDiv(m_fields, kUsPerDay)).month;
+    return civilFromDays(floorDiv(fields(), kUsPerDay)).month;
 }
 int DateTime::day() const {
-    return civilFromDays(floorDiv(m_fields, kUsPerDay)).day;
+    return civilFromDays(floorDiv(fields(), kUsPerDay)).day;
 }
 int DateTime::hour() const {
-    return int(floorMod(m_fields, kUsPerDay) / kUsPerHour);
+    return int(floorMod(fields(), kUsPerDay) / kUsPerHour);
 }
 int DateTime::minute() const {
-    return int(floorMod(m_fields, kUsPerHour) / kUsPerMinute);
+    return int(floorMod(fields(), kUsPerHour) / kUsPerMinute);
 }
 int DateTime::second() const {
-    return int(floorMod(m_fields, kUsPerMinute) / kUsPerSecond);
+    return int(floorMod(fields(), kUsPerMinute) / kUsPerSecond);
 }
 int DateTime::millisecond() const {
-    return int(floorMod(m_fields, kUsPerSecond) / kUsPerMs);
+    return int(floorMod(fields(), kUsPerSecond) / kUsPerMs);
 }
 int DateTime::microsecond() const {
-    return int(floorMod(m_fields, kUsPerMs));
+    return int(floorMod(fields(), kUsPerMs));
 }
 
 int DateTime::weekday() const {
     // 1970-01-01 was a Thursday.
-    return int(floorMod(floorDiv(m_fields, kUsPerDay) + 3, 7)) + 1;
+    return int(floorMod(floorDiv(fields(), kUsPerDay) + 3, 7)) + 1;
 }
 
 qint64 DateTime::microsecondsSinceEpoch() const {
@@ -494,9 +494,9 @@ DateTime DateTime::addMicroseconds(qint64 us) const {
 }
 
 DateTime DateTime::addDays(int days) const {
-    const qint64 fields = m_fields + qint64(days) * kUsPerDay;
-    if (m_kind == Kind::Utc) return fromMicrosecondsSinceEpoch(fields, m_kind);
-    return DateTimeAccess::local(fields, localFieldsToInstant(fields));
+    const qint64 moved = fields() + qint64(days) * kUsPerDay;
+    if (m_kind == Kind::Utc) return fromMicrosecondsSinceEpoch(moved, m_kind);
+    return DateTimeAccess::local(moved, localFieldsToInstant(moved));
 }
 
 bool DateTime::operator==(const DateTime& other) const {

@@ -67,13 +67,20 @@ private:
     friend class OptionalDateTime;
 
     // Wall-clock fields in the value's own kind, microseconds since the epoch
-    // read as if those fields were UTC.
-    qint64 m_fields = 0;
+    // read as if those fields were UTC: the instant moved by the offset in
+    // force. Offsets are whole seconds, so they are kept as seconds: a
+    // DateTime takes 16 bytes, and a shop's 100,000 products hold three each.
+    qint64 fields() const { return m_instant + qint64(m_offsetSeconds) * 1'000'000; }
+    void setFields(qint64 fields) { m_offsetSeconds = qint32((fields - m_instant) / 1'000'000); }
+
     // The instant, kept beside the fields: finding it from local fields asks
     // the system's zone rules, too slow to do at every comparison of a sort.
     qint64 m_instant = 0;
+    qint32 m_offsetSeconds = 0;
     Kind m_kind = Kind::Utc;
 };
+
+static_assert(sizeof(DateTime) == 16);
 
 // Injectable "now" for code whose behaviour depends on the current time.
 namespace clock_source {
