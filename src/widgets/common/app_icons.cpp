@@ -3,11 +3,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QFile>
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
+#include <QResource>
 
 #include <algorithm>
 #include <iterator>
@@ -44,11 +44,18 @@ std::optional<char32_t> codepointOf(const QString& name) {
     return found->codepoint;
 }
 
+// The font as built into the program. rcc leaves it uncompressed (it gains
+// too little), so it is read where it lies in the executable's read-only data
+// and only the pages the glyphs need are ever loaded: a copy would keep the
+// whole file (~350 KB, 512 KB as read) on the heap for the whole run.
 const QByteArray& fontData() {
     static const QByteArray data = [] {
         AppIcons::ensureResources();
-        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QResource font(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        if (!font.isValid()) return QByteArray();
+        if (font.compressionAlgorithm() != QResource::NoCompression) return font.uncompressedData();
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
+                                       qsizetype(font.size()));
     }();
     return data;
 }
