@@ -87,6 +87,13 @@ QRawFont rawFont(int pixelSize) {
     return *g_rawFonts->insert(pixelSize, font);
 }
 
+// A painter leaves its engine with the pixels it drew on for as long as
+// they live (about 1.4 KB, more than a small icon's pixels, kept by every
+// icon of every widget); a copy of the pixels has none.
+QPixmap withoutPaintEngine(const QPixmap& painted) {
+    return painted.copy();
+}
+
 }  // namespace
 
 namespace AppIcons {
@@ -119,12 +126,14 @@ QPixmap pixmap(const QString& name, const QColor& color, int size, qreal deviceP
     run.setRawFont(raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions({QPointF(0, 0)});
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(color);
-    p.drawGlyphRun(QPointF(left, top + raw.ascent()), run);
-    return pm;
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(color);
+        p.drawGlyphRun(QPointF(left, top + raw.ascent()), run);
+    }
+    return withoutPaintEngine(pm);
 }
 
 QIcon icon(const QString& name, const QColor& color, int size) {
@@ -145,14 +154,16 @@ QPixmap svgPixmap(const QString& resource, const QSize& size, const QColor& tint
     QPixmap pm(size * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
-    if (tint.isValid()) {
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+        if (tint.isValid()) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+        }
     }
-    return pm;
+    return withoutPaintEngine(pm);
 }
 
 }  // namespace AppIcons
