@@ -227,8 +227,11 @@ void BM_StockPageMemory(benchmark::State& state) {
 
         // The stock page with the products it loads itself. Opening it asks
         // for the first page and for up to 1000 products at once; the larger
-        // answer comes last and leaves no more to load.
-        stockTab->click();
+        // answer comes last and leaves no more to load. The tab is clicked
+        // once the window has chosen its first section, right after its first
+        // frame (a click before that would be undone, and the figures would be
+        // those of "Vendas" with the products loaded behind it).
+        QMetaObject::invokeMethod(stockTab, &QAbstractButton::click, Qt::QueuedConnection);
         auto* products = provider<ProductsProvider>();
         ProductListModel* model = nullptr;
         auto allShown = [&] {
@@ -238,9 +241,9 @@ void BM_StockPageMemory(benchmark::State& state) {
         };
         const bool atStockPage = waitUntil(
             [&] {
-                if (QWidget* page = shown<QWidget>(window, QStringLiteral("productsScreen")))
-                    model = page->findChild<ProductListModel*>();
-                return model && allShown();
+                QWidget* page = shown<QWidget>(window, QStringLiteral("productsScreen"));
+                if (page) model = page->findChild<ProductListModel*>();
+                return page && model && allShown();
             },
             kStepMs);
         if (!atStockPage) {

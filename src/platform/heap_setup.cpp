@@ -1,5 +1,9 @@
 #include "platform/heap_setup.h"
 
+// Any C library header says which C library this is (__GLIBC__): without one
+// the test below is always false and the set-up silently does nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

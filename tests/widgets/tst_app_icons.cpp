@@ -102,6 +102,8 @@ private slots:
         QCOMPARE(!pixmap.isNull(), drawn);
         if (!drawn) return;
         QCOMPARE(pixmap.size(), QSize(size, size) * ratio);
+        // Drawn at the asked size whatever the screen's density.
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
         const QImage image = pixmap.toImage();
         QVERIFY(opaquePixels(image) > 0);
         // Drawn in the colour asked for.

@@ -3,11 +3,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QFile>
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
+#include <QResource>
 
 #include <algorithm>
 #include <iterator>
@@ -44,11 +44,18 @@ std::optional<char32_t> codepointOf(const QString& name) {
     return found->codepoint;
 }
 
+// The font as built into the program. rcc leaves it uncompressed (it gains
+// too little), so it is read where it lies in the executable's read-only data
+// and only the pages the glyphs need are ever loaded: a copy would keep the
+// whole file (~350 KB, 512 KB as read) on the heap for the whole run.
 const QByteArray& fontData() {
     static const QByteArray data = [] {
         AppIcons::ensureResources();
-        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QResource font(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        if (!font.isValid()) return QByteArray();
+        if (font.compressionAlgorithm() != QResource::NoCompression) return font.uncompressedData();
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
+                                       qsizetype(font.size()));
     }();
     return data;
 }
@@ -78,6 +85,13 @@ QRawFont rawFont(int pixelSize) {
         font.setPixelSize(pixelSize);
     }
     return *g_rawFonts->insert(pixelSize, font);
+}
+
+// A painter leaves its engine with the pixels it drew on for as long as
+// they live (about 1.4 KB, more than a small icon's pixels, kept by every
+// icon of every widget); a copy of the pixels has none.
+QPixmap withoutPaintEngine(const QPixmap& painted) {
+    return painted.copy();
 }
 
 }  // namespace
@@ -112,12 +126,14 @@ QPixmap pixmap(const QString& name, const QColor& color, int size, qreal deviceP
     run.setRawFont(raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions({QPointF(0, 0)});
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(color);
-    p.drawGlyphRun(QPointF(left, top + raw.ascent()), run);
-    return pm;
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(color);
+        p.drawGlyphRun(QPointF(left, top + raw.ascent()), run);
+    }
+    return withoutPaintEngine(pm);
 }
 
 QIcon icon(const QString& name, const QColor& color, int size) {
@@ -138,14 +154,16 @@ QPixmap svgPixmap(const QString& resource, const QSize& size, const QColor& tint
     QPixmap pm(size * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
-    if (tint.isValid()) {
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+        if (tint.isValid()) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+        }
     }
-    return pm;
+    return withoutPaintEngine(pm);
 }
 
 }  // namespace AppIcons
