@@ -1,7 +1,5 @@
 #include "models/product.h"
 
-#include "utils/text_blocks.h"
-
 #include <algorithm>
 #include <tuple>
 #include <type_traits>
@@ -256,6 +254,9 @@ QByteArray ProductApiExtension::toApiJson(const QList<Product>& products) {
 }
 
 void ProductApiExtension::packTexts(QList<Product>& products) {
+    static constexpr OptionalText Product::*kOptionalTexts[] = {
+        &Product::sku,   &Product::description, &Product::barcode,         &Product::photoPath,
+        &Product::dimensions, &Product::notes,  &Product::enderecoEstoque, &Product::batchNumber};
     // The texts that are put in the blocks; longer ones stay on their own.
     constexpr qsizetype kLongest = 256;
     constexpr qsizetype kMostUnits = qsizetype(1) << 16;
@@ -265,9 +266,7 @@ void ProductApiExtension::packTexts(QList<Product>& products) {
     qsizetype total = 0;
     for (const Product& p : std::as_const(products)) {
         total += units(p.name);
-        for (const OptionalText* text : {&p.sku, &p.description, &p.barcode, &p.photoPath, &p.dimensions,
-                                         &p.notes, &p.enderecoEstoque, &p.batchNumber})
-            total += units(**text);
+        for (const auto text : kOptionalTexts) total += units(*(p.*text));
     }
     if (total == 0) return;
     // One block for a page; a long list gets blocks of a fixed size, each
@@ -275,8 +274,7 @@ void ProductApiExtension::packTexts(QList<Product>& products) {
     TextBlocks blocks(std::min(total, kMostUnits), kLongest);
     for (Product& p : products) {
         if (units(p.name) > 0) p.name = blocks.copy(p.name);
-        for (OptionalText* text : {&p.sku, &p.description, &p.barcode, &p.photoPath, &p.dimensions, &p.notes,
-                                   &p.enderecoEstoque, &p.batchNumber})
-            if (units(**text) > 0) *text = blocks.copy(**text);
+        for (const auto text : kOptionalTexts)
+            if (units(*(p.*text)) > 0) p.*text = blocks.copy(*(p.*text));
     }
 }

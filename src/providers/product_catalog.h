@@ -79,8 +79,6 @@ private:
     friend struct ProductFilter;
 
     const Part& partOf(qsizetype row, qsizetype* local) const;
-    void sortAll();
-    void mergeAppended(const ProductCatalog& previous);
 
     ProductPages m_products;
     // One per block of m_products, in the same order; shared with the
