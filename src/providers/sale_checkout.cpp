@@ -6,10 +6,14 @@
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sale_settlement.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
+#include "services/customer_service.h"
 #include "services/mercado_pago_service.h"
+#include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/money.h"
 #include "utils/text_form_exception.h"
 
 namespace {
@@ -62,9 +66,13 @@ QCoro::Task<> reload(const SaleCheckoutContext& c) {
 
 // After a finish: clear, reload, tell the seller and open the completed sheet.
 QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId, std::optional<OrderedJson> data,
-                                   std::optional<QString> email, std::optional<qint64> userId) {
+                                   std::optional<QString> email, std::optional<qint64> userId,
+                                   QStringList carriedPix) {
     const double finalAmount = c.cart->finalAmount();
-    if (c.ledger) c.ledger->forgetSale(saleId);
+    if (c.journal) {
+        c.journal->removeDraft(saleId);
+        for (const QString& id : carriedPix) c.journal->forgetPix(id);
+    }
     c.cart->clearCart();
     co_await reload(c);
     if (!alive(c)) co_return;
@@ -77,32 +85,102 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId, std::op
     c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery);
 }
 
-// Whether the backend already finished the kept sale (a finish whose answer
-// was lost): then it must not be charged or finished again.
-QCoro::Task<std::optional<OrderedJson>> finishedOnBackend(qint64 saleId) {
-    try {
-        const std::optional<OrderedJson> sale = co_await ApiService::getSale(saleId);
-        if (sale && sale->value(u"status").toString() == QLatin1String("completed")) co_return sale;
-    } catch (...) {
-        // Unknown: the finish below asks the backend again, which refuses a finished sale.
-    }
-    co_return std::nullopt;
-}
+// The seller is told the outcome is being read back, not that it failed.
+class OutcomePending : public std::exception {
+public:
+    explicit OutcomePending(QString text) : m_text(std::move(text)) {}
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return "OutcomePending"; }
 
+private:
+    QString m_text;
+};
+
+// create_sale.php for the cart. When the answer tells nothing, the draft it
+// may have made is looked for before anything else is sent: found, it is
+// this cart's sale; not found, the failure stands.
 QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cpf) {
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
     OrderedJson body = c.cart->getSaleData(*userId);
     if (cpf && !cpf->isEmpty()) body.insert(QStringLiteral("customer_cpf"), *cpf);
-    const qint64 id = co_await ApiService::createSale(body);
-    c.cart->setCurrentSaleId(id);
+    const TillJournal::UnknownCreate print = SaleSettlement::fingerprint(*c.cart, *userId);
+    std::optional<ApiException> unknown;
+    try {
+        const qint64 id = co_await ApiService::createSale(body);
+        if (c.journal) c.journal->addDraft(id);
+        c.cart->setCurrentSaleId(id);
+        co_return;
+    } catch (const ApiException& e) {
+        if (!e.outcomeUnknown() || !c.journal) throw;
+        unknown = e;
+    }
+    c.journal->addUnknownCreate(print);
+    say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), CheckoutUi::Tone::Plain, kPlainMs);
+    std::optional<qint64> found;
+    try {
+        found = co_await SaleSettlement::findDraft(print, c.journal->drafts());
+    } catch (...) {
+        throw OutcomePending(QStringLiteral("Não foi possível confirmar se a venda foi criada (%1). Ao finalizar de novo, "
+                                            "ela será conferida antes de criar outra.")
+                                 .arg(unknown->toString()));
+    }
+    c.journal->removeUnknownCreate(print);
+    if (!found) throw *unknown;
+    c.journal->addDraft(*found);
+    c.cart->setCurrentSaleId(*found);
 }
 
-QCoro::Task<bool> confirmWithProvider(QString paymentId, double amount, QString externalReference) {
-    MercadoPagoService service;
-    const std::optional<OrderedJson> payment = co_await service.getPaymentStatus(paymentId);
-    co_return payment && MercadoPagoService::paymentIdOf(*payment) == paymentId &&
-        MercadoPagoService::isApprovedFor(*payment, amount, externalReference);
+// finish_sale.php; when the answer tells nothing, the sale is read back:
+// finished, the finish counts; otherwise the seller hears what it holds.
+QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, qint64 userId, QList<OrderedJson> payments) {
+    std::optional<ApiException> unknown;
+    try {
+        co_return co_await ApiService::finishSale(saleId, userId, payments);
+    } catch (const ApiException& e) {
+        if (!e.outcomeUnknown()) throw;
+        unknown = e;
+    }
+    say(c, QStringLiteral("Confirmando com o servidor se a venda #%1 foi finalizada...").arg(saleId),
+        CheckoutUi::Tone::Plain, kPlainMs);
+    const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(saleId);
+    switch (read.state) {
+        case SaleSettlement::SaleState::Completed: {
+            OrderedJson reply = OrderedJson::object();
+            OrderedJson data = OrderedJson::object();
+            data.insert(QStringLiteral("sale"), read.sale);
+            reply.insert(QStringLiteral("success"), true);
+            reply.insert(QStringLiteral("data"), data);
+            co_return reply;
+        }
+        case SaleSettlement::SaleState::Pending:
+            throw AppException(QStringLiteral("a venda #%1 continua em aberto no servidor. Tente novamente.").arg(saleId));
+        case SaleSettlement::SaleState::Cancelled:
+        case SaleSettlement::SaleState::Gone:
+            // Its draft is settled at the next press, which sells the cart anew.
+            throw AppException(QStringLiteral("a venda #%1 não está mais em aberto no servidor.").arg(saleId));
+        case SaleSettlement::SaleState::Unreadable:
+            break;
+    }
+    throw OutcomePending(QStringLiteral("Não foi possível confirmar se a venda #%1 foi finalizada (%2). Ao finalizar de "
+                                        "novo, ela será conferida antes de qualquer nova cobrança.")
+                             .arg(saleId)
+                             .arg(unknown->toString()));
+}
+
+// A shown PIX in the provider's words: approved for exactly this share, or
+// given up by the provider, or still open.
+enum class PixState { Approved, Open, Dead, Unknown };
+PixState pixState(const std::optional<OrderedJson>& payment, const TillJournal::Pix& pix) {
+    if (!payment) return PixState::Unknown;
+    if (MercadoPagoService::paymentIdOf(*payment) != pix.paymentId) return PixState::Unknown;
+    const QString status = payment->value(u"status").toString();
+    if (MercadoPagoService::isApprovedFor(*payment, double(pix.cents) / 100.0, pix.reference)) return PixState::Approved;
+    if (status == QLatin1String("approved")) return PixState::Unknown;  // not this share's: never claimed
+    if (status == QLatin1String("pending") || status == QLatin1String("in_process") ||
+        status == QLatin1String("authorized"))
+        return PixState::Open;
+    return PixState::Dead;
 }
 
 }  // namespace
@@ -113,47 +191,8 @@ void ReceiptDelivery::finish(State state, QString failure) {
     emit changed();
 }
 
-ProviderPaymentLedger& ProviderPaymentLedger::shared() {
-    static ProviderPaymentLedger ledger;
-    return ledger;
-}
-
-void ProviderPaymentLedger::keep(qint64 saleId, double amount, const QString& paymentId) {
-    QList<Kept>& kept = m_payments[saleId];
-    for (Kept& k : kept) {
-        if (k.paymentId != paymentId) continue;
-        k.approved = true;
-        return;
-    }
-    kept.append({cents(amount), paymentId, true});
-}
-
-void ProviderPaymentLedger::keepShown(qint64 saleId, double amount, const QString& paymentId) {
-    QList<Kept>& kept = m_payments[saleId];
-    for (const Kept& k : kept)
-        if (k.paymentId == paymentId) return;
-    kept.append({cents(amount), paymentId, false});
-}
-
-std::optional<QString> ProviderPaymentLedger::find(qint64 saleId, double amount, const QStringList& taken) const {
-    for (const Kept& k : m_payments.value(saleId))
-        if (k.approved && k.cents == cents(amount) && !taken.contains(k.paymentId)) return k.paymentId;
-    return std::nullopt;
-}
-
-QStringList ProviderPaymentLedger::shown(qint64 saleId, double amount, const QStringList& taken) const {
-    QStringList ids;
-    for (const Kept& k : m_payments.value(saleId))
-        if (!k.approved && k.cents == cents(amount) && !taken.contains(k.paymentId)) ids.append(k.paymentId);
-    return ids;
-}
-
-void ProviderPaymentLedger::forgetSale(qint64 saleId) { m_payments.remove(saleId); }
-
-int ProviderPaymentLedger::size() const {
-    int n = 0;
-    for (const auto& list : m_payments) n += int(list.size());
-    return n;
+QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double total, QList<ApprovedPix>) {
+    co_return co_await showPaymentMethodDialog(total);
 }
 
 QString SaleCheckout::normalizePaymentMethod(const QString& label) {
@@ -215,24 +254,37 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         co_return;
     }
 
-    // A kept sale whose finish answer was lost may already be finished: it
-    // is never charged a second time.
-    if (const std::optional<qint64> kept = cart->currentSaleId()) {
+    // What earlier attempts left is read back first: a kept sale that was
+    // already finished is never charged again, and a draft of an earlier
+    // cart is settled before another is made.
+    if (cart->currentSaleId() || (c.journal && !c.journal->isEmpty())) {
+        const std::optional<qint64> kept = cart->currentSaleId();
         cart->setFinalizingSale(true);
-        const std::optional<OrderedJson> finished = co_await finishedOnBackend(*kept);
+        OrderedJson finished;
+        SaleSettlement::Next next = SaleSettlement::Next::Stop;
+        try {
+            next = co_await SaleSettlement::settleBeforeSale(c, &finished);
+        } catch (...) {
+            say(c, QStringLiteral("Erro ao finalizar venda: ") + exceptionText(std::current_exception()),
+                CheckoutUi::Tone::Error, kFailureMs);
+        }
         cart->setFinalizingSale(false);
-        if (finished && cart->currentSaleId() == kept) {
+        if (next == SaleSettlement::Next::CartFinished && kept && cart->currentSaleId() == kept) {
             OrderedJson data = OrderedJson::object();
-            data.insert(QStringLiteral("sale"), *finished);
-            co_await completeFinishedSale(c, *kept, data, std::nullopt, std::nullopt);
+            data.insert(QStringLiteral("sale"), finished);
+            co_await completeFinishedSale(c, *kept, data, std::nullopt, std::nullopt,
+                                          SaleSettlement::providerIdsOf(finished));
             co_return;
         }
-        if (!alive(c)) co_return;
+        if (next != SaleSettlement::Next::Proceed || !alive(c)) co_return;
     }
+    QList<ApprovedPix> offered;
+    if (c.journal) offered = co_await refreshPix(c);
+    if (!alive(c)) co_return;
 
     const std::optional<CustomerDetails> details = co_await c.ui->showCpfEmailDialog();
     if (!alive(c) || !details || !details->proceed) co_return;
-    const std::optional<PaymentChoice> choice = co_await c.ui->showPaymentMethodDialog(cart->finalAmount());
+    const std::optional<PaymentChoice> choice = co_await c.ui->choosePayments(cart->finalAmount(), offered);
     if (!alive(c) || !choice || choice->payments.isEmpty()) co_return;
     if (cart->isFinalizingSale()) co_return;
 
@@ -243,22 +295,26 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         if (!cart->currentSaleId()) co_await createSaleWithCpf(c, details->cpf);
         const std::optional<qint64> saleId = cart->currentSaleId();
         if (!saleId) throw AppException(QStringLiteral("Erro ao criar venda"));
+        const QString reference = QString::number(*saleId);
 
         QList<OrderedJson> payments;
         QStringList providerIds;
         for (const ChosenPayment& payment : choice->payments) {
             std::optional<QString> providerId;
-            if (payment.method == kMercadoPago) {
-                if (c.ledger) providerId = c.ledger->find(*saleId, payment.amount, providerIds);
-                // A PIX shown on an earlier attempt may have been paid since.
-                if (!providerId && c.ledger && c.confirmProviderPayment) {
-                    const QStringList shown = c.ledger->shown(*saleId, payment.amount, providerIds);
-                    for (const QString& id : shown) {
-                        if (!co_await c.confirmProviderPayment(id, payment.amount, QString::number(*saleId))) continue;
-                        c.ledger->keep(*saleId, payment.amount, id);
-                        providerId = id;
+            if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
+                providerId = *payment.providerPaymentId;
+            } else if (payment.method == kMercadoPago) {
+                const qint64 shareCents = cents(payment.amount);
+                QList<QPair<QString, QString>> earlier;
+                if (c.journal) {
+                    // An approval already seen for this share of this sale pays it.
+                    for (const TillJournal::Pix& p : c.journal->approvedPix()) {
+                        if (p.reference != reference || p.cents != shareCents || providerIds.contains(p.paymentId)) continue;
+                        providerId = p.paymentId;
                         break;
                     }
+                    for (const TillJournal::Pix& p : c.journal->unapprovedPix())
+                        if (p.reference == reference && p.cents == shareCents) earlier.append({p.paymentId, p.code});
                 }
                 if (!providerId) {
                     if (!alive(c))
@@ -267,11 +323,12 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     request.email = details->email;
                     request.description = QStringLiteral("Venda #%1").arg(*saleId);
                     if (choice->hasMultiple) request.description += QStringLiteral(" - Parcial (") + payment.method + ')';
-                    request.externalReference = QString::number(*saleId);
+                    request.externalReference = reference;
                     request.amount = payment.amount;
-                    if (ProviderPaymentLedger* ledger = c.ledger) {
-                        request.onPaymentShown = [ledger, id = *saleId, amount = payment.amount](const QString& shown) {
-                            ledger->keepShown(id, amount, shown);
+                    request.earlierPix = earlier;
+                    if (TillJournal* journal = c.journal) {
+                        request.onPaymentShown = [journal, shareCents, reference](const QString& id, const QString& code) {
+                            journal->pixShown(id, code, shareCents, reference);
                         };
                     }
                     const std::optional<ProviderApproval> approval =
@@ -279,26 +336,65 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     if (!approval || approval->paymentId.isEmpty())
                         throw AppException(QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
                     providerId = approval->paymentId;
-                    // Kept until the sale is finished: a later failure must not
-                    // make the customer pay this share again.
-                    if (c.ledger) c.ledger->keep(*saleId, payment.amount, *providerId);
+                    // Kept until a finished sale carries it: a later failure,
+                    // a cart change or a crash must not make the customer pay again.
+                    if (c.journal) c.journal->pixApproved(*providerId, shareCents, reference);
                 }
-                providerIds.append(*providerId);
             }
+            if (providerId) providerIds.append(*providerId);
             payments.append(paymentEntry(payment, choice->hasMultiple, providerId));
         }
 
-        const OrderedJson reply = co_await ApiService::finishSale(*saleId, *userId, payments);
+        const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
         const OrderedJson* data = reply.find(u"data");
         std::optional<OrderedJson> replyData;
         if (data && data->isObject()) replyData = *data;
-        co_await completeFinishedSale(c, *saleId, replyData, details->email, userId);
+        co_await completeFinishedSale(c, *saleId, replyData, details->email, userId, providerIds);
+    } catch (const OutcomePending& pending) {
+        say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
     } catch (...) {
         say(c, QStringLiteral("Erro ao finalizar venda: ") + exceptionText(std::current_exception()),
             CheckoutUi::Tone::Error, kFailureMs);
     }
     cart->setFinalizingSale(false);
 }
+
+namespace {
+
+// The newest open credit sale of the customer that the lost request would
+// have made: same amount to the cent and note, not one this till already
+// knew. Throws when the account cannot be read.
+QCoro::Task<std::optional<PendingSale>> findCreditSale(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent) {
+    if (!c.openCreditSales) throw AppException(QStringLiteral("conta do cliente indisponível"));
+    const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
+    std::optional<PendingSale> found;
+    for (const PendingSale& sale : open) {
+        if (cents(sale.remainingAmount) != sent.finalCents) continue;
+        if (sale.notes && !sale.notes->isEmpty() && *sale.notes != sent.notes) continue;
+        if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
+        if (!found || sale.id > found->id) found = sale;
+    }
+    co_return found;
+}
+
+// The completed dialog's record for a credit sale found by reading the
+// account back (its own answer was lost).
+OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, double available, double finalAmount) {
+    OrderedJson record = OrderedJson::object();
+    record.insert(QStringLiteral("id"), sale.id);
+    if (customer.contains(QStringLiteral("name"))) record.insert(QStringLiteral("customer_name"), customer.value(QStringLiteral("name")).toString());
+    record.insert(QStringLiteral("final_amount"), finalAmount);
+    OrderedJson credit = OrderedJson::object();
+    credit.insert(QStringLiteral("available_credit"), double(cents(available) - cents(finalAmount)) / 100.0);
+    OrderedJson data = OrderedJson::object();
+    data.insert(QStringLiteral("sale"), record);
+    data.insert(QStringLiteral("customer_credit"), credit);
+    return data;
+}
+
+enum class CreditCheck { Saved, NotSaved, Unreadable };
+
+}  // namespace
 
 QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     SalesProvider* cart = c.cart;
@@ -313,7 +409,66 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     const QVariantMap customer = *cart->fiadoCustomer();
     const double available = cart->customerCredit()->value(QStringLiteral("available")).toDouble();
     const double finalAmount = cart->finalAmount();
-    if (finalAmount > available) {
+    const QString notes = QStringLiteral("Venda fiada criada via app - Cliente: ") +
+                          (customer.contains(QStringLiteral("name")) && !customer.value(QStringLiteral("name")).isNull()
+                               ? customer.value(QStringLiteral("name")).toString()
+                               : QStringLiteral("Cliente"));
+    bool idOk = false;
+    const QVariant idValue = customer.value(QStringLiteral("id"));
+    const qint64 customerId = idValue.toString().trimmed().toLongLong(&idOk);
+
+    // A credit sale of this customer sent before, whose outcome is unknown:
+    // the account is read first, and nothing is sent until it answers.
+    if (idOk && c.journal) {
+        if (const std::optional<TillJournal::UnconfirmedCredit> sent = c.journal->unconfirmedCredit(customerId)) {
+            cart->setFinalizingSale(true);
+            say(c, QStringLiteral("Confirmando com o servidor se a venda fiada anterior foi registrada..."),
+                CheckoutUi::Tone::Plain, kPlainMs);
+            std::optional<PendingSale> found;
+            CreditCheck check = CreditCheck::NotSaved;
+            try {
+                found = co_await findCreditSale(c, *sent);
+                check = found ? CreditCheck::Saved : CreditCheck::NotSaved;
+            } catch (...) {
+                check = CreditCheck::Unreadable;
+            }
+            cart->setFinalizingSale(false);
+            if (check == CreditCheck::Unreadable) {
+                cart->setCreditSaleUnconfirmed(true);
+                say(c,
+                    QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada. Nada foi enviado de novo; "
+                                   "pressione \"Verificar Venda Fiada\" para consultar outra vez."),
+                    CheckoutUi::Tone::Warning, kFailureMs);
+                co_return;
+            }
+            c.journal->clearUnconfirmedCredit(customerId);
+            cart->setCreditSaleUnconfirmed(false);
+            if (check == CreditCheck::Saved) {
+                c.journal->addKnownCreditSale(found->id);
+                const bool sameCart = cents(finalAmount) == sent->finalCents;
+                if (sameCart) {
+                    cart->clearCart();
+                    co_await reload(c);
+                    if (alive(c)) {
+                        c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);
+                        c.ui->showFiadoSaleCompletedDialog(foundCreditData(*found, customer, available, finalAmount));
+                    }
+                } else {
+                    say(c,
+                        QStringLiteral("A venda fiada anterior (%1) foi registrada. Confira o crédito do cliente antes de salvar outra.")
+                            .arg(money::formatCurrency(found->remainingAmount)),
+                        CheckoutUi::Tone::Warning, kFailureMs);
+                }
+                co_return;
+            }
+            say(c, QStringLiteral("A venda fiada anterior não foi registrada no servidor. Pressione \"Salvar Venda Fiada\" para enviá-la."),
+                CheckoutUi::Tone::Warning, kFailureMs);
+            co_return;
+        }
+    }
+
+    // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary.
+    if (cents(finalAmount) > cents(available)) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
                 .arg(decimal(finalAmount), decimal(available)),
@@ -323,24 +478,54 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
 
     cart->setFinalizingSale(true);
     try {
-        bool ok = false;
-        const QVariant idValue = customer.value(QStringLiteral("id"));
-        const qint64 customerId = idValue.toString().trimmed().toLongLong(&ok);
-        if (!ok) throw AppException(QStringLiteral("ID do cliente inválido: ") + idValue.toString());
+        if (!idOk) throw AppException(QStringLiteral("ID do cliente inválido: ") + idValue.toString());
         const QString document = customer.value(QStringLiteral("document")).toString();
-        const QString name = customer.value(QStringLiteral("name")).toString();
-        const QString notes = QStringLiteral("Venda fiada criada via app - Cliente: ") +
-                              (customer.contains(QStringLiteral("name")) && !customer.value(QStringLiteral("name")).isNull()
-                                   ? name
-                                   : QStringLiteral("Cliente"));
-        const OrderedJson reply = co_await ApiService::createFiadoSale(
-            customerId, document, fiadoItems(*cart), cart->total(), cart->discount(), cart->additionalAmount(), notes);
+        std::optional<OrderedJson> reply;
+        std::optional<ApiException> unknown;
+        try {
+            reply = co_await ApiService::createFiadoSale(customerId, document, fiadoItems(*cart), cart->total(),
+                                                         cart->discount(), cart->additionalAmount(), notes);
+        } catch (const ApiException& e) {
+            if (!e.outcomeUnknown() || !c.journal) throw;
+            unknown = e;
+        }
+        if (unknown) {
+            const TillJournal::UnconfirmedCredit sent{customerId, cents(finalAmount), notes, QDateTime::currentDateTimeUtc()};
+            c.journal->setUnconfirmedCredit(sent);
+            say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
+                CheckoutUi::Tone::Plain, kPlainMs);
+            std::optional<PendingSale> found;
+            bool readOk = true;
+            try {
+                found = co_await findCreditSale(c, sent);
+            } catch (...) {
+                readOk = false;
+            }
+            if (!readOk) {
+                cart->setCreditSaleUnconfirmed(true);
+                throw OutcomePending(
+                    QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada (%1). Nada foi enviado de "
+                                   "novo; pressione \"Verificar Venda Fiada\" para consultar outra vez.")
+                        .arg(unknown->toString()));
+            }
+            c.journal->clearUnconfirmedCredit(customerId);
+            if (!found) {
+                throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor (%1). Você pode salvá-la novamente.")
+                                         .arg(unknown->toString()));
+            }
+            reply = OrderedJson::object();
+            reply->insert(QStringLiteral("data"), foundCreditData(*found, customer, available, finalAmount));
+        }
+        const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
+        if (c.journal) c.journal->addKnownCreditSale(savedId);
         cart->clearCart();
         co_await reload(c);
         if (alive(c)) {
             c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);
-            c.ui->showFiadoSaleCompletedDialog(reply.value(u"data"));
+            c.ui->showFiadoSaleCompletedDialog(reply->value(u"data"));
         }
+    } catch (const OutcomePending& pending) {
+        say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
     } catch (...) {
         say(c, QStringLiteral("Erro ao salvar venda fiada: ") + exceptionText(std::current_exception()),
             CheckoutUi::Tone::Error, kFailureMs);
@@ -348,17 +533,96 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     cart->setFinalizingSale(false);
 }
 
+QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) {
+    QList<ApprovedPix> approved;
+    if (!c.journal) co_return approved;
+    if (c.providerPayment) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QList<TillJournal::Pix> open = c.journal->unapprovedPix();
+        for (const TillJournal::Pix& pix : open) {
+            std::optional<OrderedJson> payment;
+            try {
+                payment = co_await c.providerPayment(pix.paymentId);
+            } catch (...) {
+            }
+            switch (pixState(payment, pix)) {
+                case PixState::Approved: c.journal->pixApproved(pix.paymentId, pix.cents, pix.reference); break;
+                case PixState::Dead: c.journal->forgetPix(pix.paymentId); break;
+                case PixState::Open:
+                    // A PIX code lapses within a day: one left unpaid that long is not coming.
+                    if (pix.shownAt.isValid() && pix.shownAt.secsTo(now) > 24 * 3600) c.journal->forgetPix(pix.paymentId);
+                    break;
+                case PixState::Unknown: break;
+            }
+        }
+    }
+    for (const TillJournal::Pix& pix : c.journal->approvedPix())
+        approved.append({pix.paymentId, double(pix.cents) / 100.0});
+    co_return approved;
+}
+
+QList<ApprovedPix> SaleCheckout::pixThatFit(double total, const QList<ApprovedPix>& offered) {
+    QList<ApprovedPix> fit;
+    qint64 left = cents(total);
+    for (const ApprovedPix& pix : offered) {
+        const qint64 amount = cents(pix.amount);
+        if (amount <= 0 || amount > left) continue;
+        left -= amount;
+        fit.append(pix);
+    }
+    return fit;
+}
+
+PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used, const std::optional<PaymentChoice>& rest,
+                                            double total) {
+    PaymentChoice choice;
+    choice.totalAmount = total;
+    for (const ApprovedPix& pix : used) {
+        ChosenPayment share;
+        share.method = kMercadoPago;
+        share.amount = double(cents(pix.amount)) / 100.0;
+        share.providerPaymentId = pix.paymentId;
+        choice.payments.append(share);
+    }
+    if (rest) choice.payments += rest->payments;
+    choice.hasMultiple = choice.payments.size() > 1 || (rest && rest->hasMultiple);
+    return choice;
+}
+
+QString SaleCheckout::unclaimedPixNotice(const QList<ApprovedPix>& approved) {
+    if (approved.isEmpty()) return {};
+    qint64 total = 0;
+    for (const ApprovedPix& p : approved) total += cents(p.amount);
+    const QString amount = money::formatCurrency(double(total) / 100.0);
+    if (approved.size() == 1)
+        return QStringLiteral("Há 1 pagamento PIX aprovado (%1) que ainda não está em nenhuma venda. "
+                              "Ele será oferecido no pagamento da próxima venda.")
+            .arg(amount);
+    return QStringLiteral("Há %1 pagamentos PIX aprovados (%2 no total) que ainda não estão em nenhuma venda. "
+                          "Eles serão oferecidos no pagamento da próxima venda.")
+        .arg(approved.size())
+        .arg(amount);
+}
+
 SaleCheckoutContext SaleCheckout::appContext(QObject* owner, CheckoutUi* ui) {
     SaleCheckoutContext c;
     c.cart = provider<SalesProvider>();
     c.owner = owner;
     c.ui = ui;
-    c.ledger = &ProviderPaymentLedger::shared();
+    const std::optional<User>& user = provider<AuthProvider>()->user();
+    if (user && user->companyId) c.journal = &TillJournal::forCompany(*user->companyId);
     c.userId = [] {
         const std::optional<User>& user = provider<AuthProvider>()->user();
         return user ? user->id : std::nullopt;
     };
     c.reloadProducts = []() -> QCoro::Task<> { co_await provider<ProductsProvider>()->loadProducts(true); };
-    c.confirmProviderPayment = &confirmWithProvider;
+    c.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
+        MercadoPagoService service;
+        co_return co_await service.getPaymentStatus(id);
+    };
+    c.openCreditSales = [](qint64 customerId) -> QCoro::Task<QList<PendingSale>> {
+        CustomerService service;
+        co_return co_await service.getPendingSales(customerId);
+    };
     return c;
 }

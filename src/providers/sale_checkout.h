@@ -3,15 +3,18 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "models/pending_sale.h"
 #include "utils/ordered_json.h"
 
 class SalesProvider;
+class TillJournal;
 
 // What the CPF and e-mail sheet answers: the CPF's digits when the box was
 // ticked (may be empty), the trimmed e-mail when ticked (may be empty).
@@ -28,6 +31,15 @@ struct ChosenPayment {
     double amount = 0;
     std::optional<double> amountPaid;
     std::optional<double> change;
+    // A PIX the customer already paid (offered by the sheet): no provider
+    // page opens for this share.
+    std::optional<QString> providerPaymentId{};
+};
+
+// An approved PIX that no finished sale carries yet, offered as a share.
+struct ApprovedPix {
+    QString paymentId;
+    double amount = 0;
 };
 
 struct PaymentChoice {
@@ -42,9 +54,13 @@ struct ProviderRequest {
     QString description;
     QString externalReference;
     double amount = 0;
-    // Told the id of each PIX shown to the customer, so that one paid after
-    // the page was left can still be found.
-    std::function<void(const QString& paymentId)> onPaymentShown;
+    // Told the id and code of each PIX shown to the customer, so that one
+    // paid after the page was left can still be found.
+    std::function<void(const QString& paymentId, const QString& code)> onPaymentShown;
+    // PIX already shown for this share of this sale (id, code): before a new
+    // one is made they are read again, a paid one is taken and a pending one
+    // shown again, so the customer never gets a second code to pay.
+    QList<QPair<QString, QString>> earlierPix;
 };
 
 // What the provider page answers: an approved payment, or none.
@@ -77,38 +93,15 @@ public:
     virtual ~CheckoutUi() = default;
     virtual QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() = 0;
     virtual QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) = 0;
+    // The payment sheet with the approved PIX that no sale carries offered
+    // as shares; a sheet that cannot offer them shows the plain one.
+    virtual QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total, QList<ApprovedPix> offered);
     virtual QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) = 0;
     virtual void showMessage(const QString& text, Tone tone, int durationMs) = 0;
     // `receipt` is null when no receipt was asked for.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
                                          double finalAmount, ReceiptDelivery* receipt) = 0;
     virtual void showFiadoSaleCompletedDialog(OrderedJson data) = 0;
-};
-
-// Provider payments approved for a backend sale whose finish then failed:
-// the next attempt pays its "Mercado Pago" shares with them instead of
-// charging the customer again. Kept for the whole run, like the cart's sale id.
-class ProviderPaymentLedger {
-public:
-    static ProviderPaymentLedger& shared();
-    void keep(qint64 saleId, double amount, const QString& paymentId);
-    // An approved payment of exactly `amount` for the sale not in `taken`.
-    std::optional<QString> find(qint64 saleId, double amount, const QStringList& taken) const;
-    // A PIX shown for the sale and never seen approved: the customer may
-    // have paid it after the page was left.
-    void keepShown(qint64 saleId, double amount, const QString& paymentId);
-    QStringList shown(qint64 saleId, double amount, const QStringList& taken) const;
-    void forgetSale(qint64 saleId);
-    int size() const;
-    void clear() { m_payments.clear(); }
-
-private:
-    struct Kept {
-        qint64 cents;
-        QString paymentId;
-        bool approved = true;
-    };
-    QHash<qint64, QList<Kept>> m_payments;
 };
 
 // Finishing a sale at the point of sale: the normal checkout (CPF and e-mail,
@@ -120,13 +113,16 @@ struct SaleCheckoutContext {
     SalesProvider* cart = nullptr;
     QPointer<QObject> owner;  // the screen; null once it is gone
     CheckoutUi* ui = nullptr;
-    ProviderPaymentLedger* ledger = nullptr;
+    // What this till must settle later; none: nothing is remembered.
+    TillJournal* journal = nullptr;
     // The signed-in user's id, or none.
     std::function<std::optional<qint64>()> userId;
     // Reloads the product list (the backend changed the stock).
     std::function<QCoro::Task<>()> reloadProducts;
-    // Whether the provider approved the payment for exactly this share and sale.
-    std::function<QCoro::Task<bool>(QString paymentId, double amount, QString externalReference)> confirmProviderPayment;
+    // The provider's record of a payment, or none when it cannot be read.
+    std::function<QCoro::Task<std::optional<OrderedJson>>(QString paymentId)> providerPayment;
+    // A customer's open credit sales; throws when they cannot be read.
+    std::function<QCoro::Task<QList<PendingSale>>(qint64 customerId)> openCreditSales;
 };
 
 namespace SaleCheckout {
@@ -142,4 +138,17 @@ OrderedJson paymentEntry(const ChosenPayment& payment, bool hasMultiple,
 OrderedJson fiadoItems(const SalesProvider& cart);
 // The context of the app: the cart, products and signed-in user of the registry.
 SaleCheckoutContext appContext(QObject* owner, CheckoutUi* ui);
+
+// The approved PIX the seller can use for a sale of `total`: in order, as
+// long as together they do not pass it.
+QList<ApprovedPix> pixThatFit(double total, const QList<ApprovedPix>& offered);
+// The payments of a sale paid partly by PIX already approved: those first,
+// then what the payment sheet chose for the rest (none when they pay it all).
+PaymentChoice withApprovedPix(const QList<ApprovedPix>& used, const std::optional<PaymentChoice>& rest, double total);
+
+// Reads what the till left unsettled with the provider (PIX shown and since
+// paid or dropped): the approved PIX that no sale carries, for the seller.
+QCoro::Task<QList<ApprovedPix>> refreshPix(SaleCheckoutContext context);
+// "Há 1 pagamento PIX aprovado (R$ 22,50) que ainda não está em nenhuma venda..."
+QString unclaimedPixNotice(const QList<ApprovedPix>& approved);
 }  // namespace SaleCheckout

@@ -161,6 +161,7 @@ void SalesProvider::clearCart() {
     m_additionalAmount = 0;
     m_currentSaleId.reset();
     m_isFinalizingSale = false;
+    m_creditSaleUnconfirmed = false;
     m_isFiadoMode = false;
     m_fiadoCustomer.reset();
     m_customerCredit.reset();
@@ -169,6 +170,18 @@ void SalesProvider::clearCart() {
 
 void SalesProvider::setCurrentSaleId(qint64 saleId) {
     m_currentSaleId = saleId;
+    notifyListeners();
+}
+
+void SalesProvider::forgetCurrentSaleId() {
+    if (!m_currentSaleId) return;
+    m_currentSaleId.reset();
+    notifyListeners();
+}
+
+void SalesProvider::setCreditSaleUnconfirmed(bool unconfirmed) {
+    if (m_creditSaleUnconfirmed == unconfirmed) return;
+    m_creditSaleUnconfirmed = unconfirmed;
     notifyListeners();
 }
 
@@ -230,7 +243,9 @@ void SalesProvider::_recalculateTotal() { m_total = totalOf(m_items); }
 
 void SalesProvider::_cartContentChanged() {
     if (!m_currentSaleId) return;
-    qDebug().noquote() << QStringLiteral("🔄 Carrinho alterado: venda #%1 criada antes será refeita")
+    // The draft stays in the till's journal: the next finish settles it
+    // (finished, cancelled or gone) before a sale is created for this cart.
+    qDebug().noquote() << QStringLiteral("🔄 Carrinho alterado: venda #%1 criada antes será conferida e refeita")
                               .arg(*m_currentSaleId);
     m_currentSaleId.reset();
 }

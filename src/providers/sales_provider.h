@@ -71,7 +71,15 @@ public:
     void clearCart();
 
     void setCurrentSaleId(qint64 saleId);
+    // The kept sale can no longer be finished (cancelled or gone on the
+    // backend): the cart stays and is sold as a new sale.
+    void forgetCurrentSaleId();
     void setFinalizingSale(bool finalizing);
+    // A credit sale was sent and its outcome is still unknown: the next
+    // press of the finish button reads the customer's account instead of
+    // sending the sale again.
+    bool isCreditSaleUnconfirmed() const { return m_creditSaleUnconfirmed; }
+    void setCreditSaleUnconfirmed(bool unconfirmed);
 
     // Asked before a change in credit mode would exceed the available credit;
     // the last one assigned is asked. Prefer setCreditLimitCallback from a
@@ -101,6 +109,7 @@ private:
     double m_additionalAmount = 0;
     std::optional<qint64> m_currentSaleId;
     bool m_isFinalizingSale = false;
+    bool m_creditSaleUnconfirmed = false;
     bool m_isFiadoMode = false;
     std::optional<QVariantMap> m_fiadoCustomer;
     std::optional<QVariantMap> m_customerCredit;

@@ -325,15 +325,24 @@ QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {
             qDebug().noquote() << "📡 RESPONSE:" << result.status;
             // The server has seen this request: sending it again could record
             // a sale or payment twice, so its answer (or its error) is final.
-            co_return _handleResponse(result);
+            try {
+                co_return _handleResponse(result);
+            } catch (const ApiException& e) {
+                // A server error, or a success that cannot be read, says
+                // nothing of what the backend did; a 4xx or a refusal does.
+                const bool unknown = result.status >= 500 || (result.status >= 200 && result.status <= 299);
+                if (unknown) throw e.asOutcomeUnknown();
+                throw;
+            }
         }
         qDebug().noquote()
             << QStringLiteral("❌ POST Falhou (tentativa %1/3): %2").arg(attempt).arg(result.errorText);
+        // Past NotDelivered the request left this computer: what it did is unknown.
         if (result.kind == HttpResult::Kind::TimedOut)
-            throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
-        if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
+            throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."), 0, true);
+        if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText, 0, true);
         if (result.kind != HttpResult::Kind::NotDelivered)
-            throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText);
+            throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText, 0, true);
         lastFailure = result.errorText;
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
     }

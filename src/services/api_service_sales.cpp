@@ -64,7 +64,10 @@ QCoro::Task<qint64> ApiService::createSale(OrderedJson saleData) {
     try {
         const OrderedJson reply = co_await _post(QStringLiteral("create_sale.php"), saleData);
         const std::optional<qint64> id = envelope::createdId(reply);
-        if (!id || *id <= 0) throw ApiException(QStringLiteral("Erro ao criar venda: resposta inválida da API"));
+        // A success without an id may still have made the draft.
+        if (!id || *id <= 0)
+            throw ApiException(QStringLiteral("Erro ao criar venda: resposta inválida da API"), 0,
+                               envelope::succeeded(reply));
         qDebug().noquote() << "Venda criada com sucesso. ID:" << *id;
         co_return *id;
     } catch (const ApiException& e) {

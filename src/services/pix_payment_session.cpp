@@ -11,6 +11,26 @@ PixPaymentSession::PixPaymentSession(MercadoPagoService& service, QString descri
       m_amount(amount) {}
 
 QCoro::Task<PixPaymentSession::Created> PixPaymentSession::create() {
+    const QList<QPair<QString, QString>> earlier = m_earlier;
+    for (const auto& [id, code] : earlier) {
+        const std::optional<OrderedJson> payment = co_await m_service.getPaymentStatus(id);
+        // Unread, it may be paid: no second code goes out on a guess.
+        if (!payment || MercadoPagoService::paymentIdOf(*payment) != id) co_return Created::Failed;
+        const QString status = payment->value(u"status").toString();
+        if (MercadoPagoService::isApprovedFor(*payment, m_amount, m_externalReference)) {
+            m_paymentId = id;
+            m_pixCode = code;
+            m_approvedId = id;
+            co_return Created::AlreadyPaid;
+        }
+        const bool open = status == QLatin1String("pending") || status == QLatin1String("in_process");
+        if (open && !code.isEmpty()) {
+            m_paymentId = id;
+            m_pixCode = code;
+            co_return Created::Ok;
+        }
+        if (!open) m_earlier.removeAll(QPair<QString, QString>(id, code));
+    }
     const std::optional<OrderedJson> reply =
         co_await m_service.createPixPayment(m_description, m_payerEmail, m_externalReference, m_amount);
     if (!reply) co_return Created::Failed;
@@ -47,6 +67,10 @@ QCoro::Task<PixPaymentSession::Check> PixPaymentSession::check() {
 QCoro::Task<bool> PixPaymentSession::forget() {
     if (m_paymentId.isEmpty()) co_return false;
     const Check last = co_await check();
+    // Still payable: looked at again before another code is made.
+    if (last.status != Status::Approved && !m_pixCode.isEmpty() &&
+        !m_earlier.contains(QPair<QString, QString>(m_paymentId, m_pixCode)))
+        m_earlier.append({m_paymentId, m_pixCode});
     m_paymentId.clear();
     m_pixCode.clear();
     co_return last.status == Status::Approved;

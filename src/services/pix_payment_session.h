@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -18,8 +20,17 @@ public:
     PixPaymentSession(MercadoPagoService& service, QString description, QString payerEmail,
                       QString externalReference, double amount);
 
-    enum class Created { Ok, Failed, NoCode };
-    // Creates a new PIX payment (the one held, if any, is replaced).
+    // PIX shown earlier for this share (id, copy-and-paste code): before a
+    // new one is made each is read again, so a customer who paid a code the
+    // seller had given up on is not asked to pay a second one.
+    void setEarlier(QList<QPair<QString, QString>> earlier) { m_earlier = std::move(earlier); }
+    const QList<QPair<QString, QString>>& earlier() const { return m_earlier; }
+
+    // Ok: a code is held (new, or an earlier one still open, shown again);
+    // AlreadyPaid: an earlier one was paid (approvedPaymentId() holds it).
+    enum class Created { Ok, Failed, NoCode, AlreadyPaid };
+    // Creates a new PIX payment (the one held, if any, is replaced) unless
+    // an earlier one is paid or still open.
     QCoro::Task<Created> create();
 
     enum class Status { Approved, Pending, Other, Failed, Mismatch };
@@ -48,4 +59,5 @@ private:
     QString m_paymentId;
     QString m_pixCode;
     QString m_approvedId;
+    QList<QPair<QString, QString>> m_earlier;
 };

@@ -19,6 +19,7 @@
 #include "services/app_config.h"
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
+#include "services/till_journal.h"
 
 using devbackend::DevBackendServer;
 using Fault = DevBackendServer::Fault;
@@ -58,7 +59,7 @@ public:
         // "Gerar PIX" until a code shows, or give up on the page.
         for (int press = 0; press < 3 && session.pixCode().isEmpty(); ++press) {
             co_await session.create();
-            if (session.hasPayment() && request.onPaymentShown) request.onPaymentShown(session.paymentId());
+            if (session.hasPayment() && request.onPaymentShown) request.onPaymentShown(session.paymentId(), session.pixCode());
         }
         if (session.pixCode().isEmpty()) co_return std::nullopt;
         ++pixCreated;
@@ -159,21 +160,18 @@ private slots:
             if (cart.currentSaleId()) ids.insert(*cart.currentSaleId());
         });
         Seller ui(server, rng);
-        ProviderPaymentLedger ledger;
+        TillJournal journal;
         SaleCheckoutContext context;
         context.cart = &cart;
         context.owner = &ui;
         context.ui = &ui;
-        context.ledger = &ledger;
+        context.journal = &journal;
         context.userId = [userId] { return std::optional<qint64>(userId); };
         context.reloadProducts = []() -> QCoro::Task<> { co_return; };
-        context.confirmProviderPayment = [](QString id, double amount, QString reference) -> QCoro::Task<bool> {
+        context.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
             MercadoPagoService service(kWait);
-            const std::optional<OrderedJson> payment = co_await service.getPaymentStatus(id);
-            co_return payment && MercadoPagoService::paymentIdOf(*payment) == id &&
-                MercadoPagoService::isApprovedFor(*payment, amount, reference);
+            co_return co_await service.getPaymentStatus(id);
         };
-
         const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"), QStringLiteral("PIX"),
                                   QStringLiteral("Mercado Pago")};
         QList<QSet<qint64>> idsPerSale;  // the backend ids each sale of the seller was given

@@ -8,6 +8,7 @@
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
+#include "services/till_journal.h"
 #include "test_support.h"
 
 namespace {
@@ -76,7 +77,7 @@ class TestSaleCheckout : public QObject {
     std::unique_ptr<TransportUnderTest> m_transport;
     SalesProvider* m_cart = nullptr;
     ScriptedUi* m_ui = nullptr;
-    ProviderPaymentLedger m_ledger;
+    std::unique_ptr<TillJournal> m_journal;
     std::optional<qint64> m_user = 7;
     int m_reloads = 0;
 
@@ -85,7 +86,7 @@ class TestSaleCheckout : public QObject {
         c.cart = m_cart;
         c.owner = m_ui;
         c.ui = m_ui;
-        c.ledger = &m_ledger;
+        c.journal = m_journal.get();
         c.userId = [this] { return m_user; };
         c.reloadProducts = [this]() -> QCoro::Task<> {
             ++m_reloads;
@@ -113,7 +114,7 @@ private slots:
         ApiService::setAuthToken(QStringLiteral("login-token"));
         m_cart = new SalesProvider(this);
         m_ui = new ScriptedUi;
-        m_ledger.clear();
+        m_journal = std::make_unique<TillJournal>();
         m_user = 7;
         m_reloads = 0;
     }
@@ -255,29 +256,46 @@ private slots:
         QCOMPARE(m_ui->providerRequests.size(), 1);  // never asked again
         QVERIFY(m_backend->last().body.contains(jq("'mercadopago_payment_id':'555'")));
         QVERIFY(m_cart->saleItems().isEmpty());
-        QCOMPARE(m_ledger.size(), 0);
+        QVERIFY(m_journal->isEmpty());
     }
 
-    // A finish whose answer was lost: the backend finished the sale, so the
-    // next press reports it finished instead of charging it again.
+    // A finish whose answer was lost after the backend finished the sale: it
+    // is read back at once, or, when that read fails too, at the next press;
+    // either way it is reported finished and never charged again.
+    void finishedSaleWhoseAnswerWasLost_data() {
+        QTest::addColumn<bool>("readFailsFirst");
+        QTest::newRow("read back at once") << false;
+        QTest::newRow("read back at the next press") << true;
+    }
     void finishedSaleWhoseAnswerWasLost() {
+        QFETCH(bool, readFailsFirst);
         fillCart();
         scriptSale();
         m_backend->replace("POST", "finish_sale.php", FakeReply::closeConnection());
+        const FakeReply completed = FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}"));
+        m_backend->on("GET", "get_sale.php/77", readFailsFirst ? FakeReply::closeConnection() : completed);
         m_ui->choice = PaymentChoice{{pay("Cartão", 45.5)}, false, 45.5};
         finish();
-        QVERIFY(m_ui->texts().first().startsWith(QStringLiteral("Erro ao finalizar venda: ApiException: ")));
-        QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
+        QCOMPARE(m_ui->texts().first(), QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));
+        if (readFailsFirst) {
+            QVERIFY2(m_ui->texts().last().startsWith(QStringLiteral("Não foi possível confirmar se a venda #77 foi finalizada")),
+                     qPrintable(m_ui->texts().last()));
+            QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Warning);
+            QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
+            QCOMPARE(m_cart->saleItems().size(), 2);
+            QVERIFY(!m_cart->isFinalizingSale());
 
-        m_backend->on("GET", "get_sale.php/77", FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}")));
-        m_ui->messages.clear();
-        const int sheets = m_ui->sheetsShown;
-        finish();
-        QCOMPARE(m_ui->sheetsShown, sheets);
+            m_backend->replace("GET", "get_sale.php/77", completed);
+            m_ui->messages.clear();
+            const int sheets = m_ui->sheetsShown;
+            finish();
+            QCOMPARE(m_ui->sheetsShown, sheets);
+        }
         QCOMPARE(m_backend->count("POST", "finish_sale.php"), 1);
-        QCOMPARE(m_ui->texts(), QStringList{"Venda finalizada com sucesso!"});
+        QCOMPARE(m_ui->texts().last(), QStringLiteral("Venda finalizada com sucesso!"));
         QVERIFY(m_cart->saleItems().isEmpty());
         QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
+        QVERIFY(m_journal->isEmpty());
     }
 
     void failuresKeepTheCart_data() {
@@ -297,10 +315,12 @@ private slots:
         m_cart->setDiscount(5);
         if (!signedIn) m_user.reset();
         m_backend->on("POST", "create_sale.php", created);
+        // A success without an id may have made a draft: none is pending.
+        m_backend->on("GET", "list_sales.php", FakeReply::json(200, jq("{'success':true,'data':[]}")));
         m_ui->choice = PaymentChoice{{pay("Cartão", 40.5)}, false, 40.5};
         finish();
-        QCOMPARE(m_ui->texts(), QStringList{message});
-        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_ui->texts().last(), message);
+        QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Error);
         QCOMPARE(m_cart->saleItems().size(), 2);
         QCOMPARE(m_cart->finalAmount(), 40.5);
         QVERIFY(!m_cart->currentSaleId());

@@ -85,6 +85,7 @@ MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request, std:
     const QString payer = m_request.email ? *m_request.email : kUnidentifiedPayer;
     m_session = std::make_shared<PixPaymentSession>(*m_service, m_request.description, payer,
                                                     m_request.externalReference, m_request.amount);
+    m_session->setEarlier(m_request.earlierPix);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -328,9 +329,10 @@ QCoro::Task<> MercadoPagoPaymentScreen::_processPixPayment() {
     std::shared_ptr<PixPaymentSession> session = m_session;
     const auto shown = m_request.onPaymentShown;
     const PixPaymentSession::Created created = co_await session->create();
-    if (session->hasPayment() && shown) shown(session->paymentId());
+    if (session->hasPayment() && shown) shown(session->paymentId(), session->pixCode());
     if (!self) co_return;
-    if (created == PixPaymentSession::Created::Failed) _showError(QStringLiteral("Erro ao criar pagamento PIX"));
+    if (created == PixPaymentSession::Created::AlreadyPaid) _closeApproved(session->approvedPaymentId());
+    else if (created == PixPaymentSession::Created::Failed) _showError(QStringLiteral("Erro ao criar pagamento PIX"));
     else if (created == PixPaymentSession::Created::NoCode) _showError(QStringLiteral("Erro ao gerar QR Code do PIX"));
 }
 

@@ -1,6 +1,7 @@
 #include "screens/sales/sale_checkout_sheets.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 
 #include "screens/common/page_context.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
+#include "services/till_journal.h"
 #include "utils/money.h"
 #include "utils/text_form_exception.h"
 #include "widgets/common/app_dialog.h"
@@ -277,6 +279,47 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::showPaymentMethodDia
     co_return choice;
 }
 
+QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(double total, QList<ApprovedPix> offered) {
+    if (!m_screen) co_return std::nullopt;
+    QPointer<QWidget> screen = m_screen;
+    const QList<ApprovedPix> fit = SaleCheckout::pixThatFit(total, offered);
+    QList<ApprovedPix> used;
+    qint64 usedCents = 0;
+    if (!fit.isEmpty()) {
+        QStringList lines;
+        for (const ApprovedPix& pix : fit) {
+            lines.append(QStringLiteral("• %1 (pagamento %2)").arg(money::formatCurrency(pix.amount), pix.paymentId));
+            usedCents += std::llround(pix.amount * 100);
+        }
+        // The customer already paid this: offered before anything else, so
+        // that a PIX approved in a failed attempt is not charged again.
+        const std::optional<bool> use = co_await showConfirmationDialog(
+            QStringLiteral("PIX já pago"),
+            QStringLiteral("O cliente já pagou por PIX numa tentativa anterior e esse pagamento ainda não está em "
+                           "nenhuma venda:\n%1\n\nUsar nesta venda?")
+                .arg(lines.join(QLatin1Char('\n'))),
+            QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::successGreen, screen);
+        if (!screen || !use) co_return std::nullopt;
+        if (*use) used = fit;
+        else usedCents = 0;
+    }
+    QList<ApprovedPix> unused;
+    for (const ApprovedPix& pix : offered) {
+        bool taken = false;
+        for (const ApprovedPix& u : used) taken = taken || u.paymentId == pix.paymentId;
+        if (!taken) unused.append(pix);
+    }
+    // Not in this sale: kept, and said again at the next one.
+    if (!unused.isEmpty()) showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(unused), 6000);
+    const qint64 restCents = std::llround(total * 100) - usedCents;
+    std::optional<PaymentChoice> rest;
+    if (restCents > 0) {
+        rest = co_await showPaymentMethodDialog(double(restCents) / 100.0);
+        if (!screen || !rest) co_return std::nullopt;
+    }
+    co_return SaleCheckout::withApprovedPix(used, rest, total);
+}
+
 QCoro::Task<std::optional<ProviderApproval>> ScreenCheckoutUi::processMercadoPagoPayment(ProviderRequest request) {
     if (!m_screen) co_return std::nullopt;
     co_return co_await MercadoPagoPaymentScreen::open(std::move(request), m_screen);
@@ -419,4 +462,20 @@ void startFinalizeSale(QWidget* screen) {
             qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:" << exceptionText(std::current_exception());
         }
     }(SaleCheckout::appContext(screen, ui));
+}
+
+void announceUnclaimedPix(QWidget* screen) {
+    SaleCheckoutContext context = SaleCheckout::appContext(screen, nullptr);
+    if (!context.journal || context.journal->pix().isEmpty()) return;
+    // Not awaited: a slow provider never holds the till.
+    [](SaleCheckoutContext c) -> QCoro::Task<> {
+        try {
+            const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
+            auto* screen = qobject_cast<QWidget*>(c.owner.data());
+            if (screen && !approved.isEmpty()) showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(approved), 8000);
+        } catch (...) {
+            qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao consultar PIX pendentes:"
+                                 << exceptionText(std::current_exception());
+        }
+    }(std::move(context));
 }

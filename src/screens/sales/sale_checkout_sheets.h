@@ -17,6 +17,7 @@ public:
 
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override;
     QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) override;
+    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total, QList<ApprovedPix> offered) override;
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override;
     void showMessage(const QString& text, Tone tone, int durationMs) override;
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email, double finalAmount,
@@ -35,3 +36,6 @@ private:
 
 // Starts the finish action of the point-of-sale screen `screen` without waiting.
 void startFinalizeSale(QWidget* screen);
+// Reads the PIX this till showed and tells the seller of any approved one
+// that no sale carries yet (a failed finish, a program that was closed).
+void announceUnclaimedPix(QWidget* screen);

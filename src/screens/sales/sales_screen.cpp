@@ -22,6 +22,7 @@
 #include "screens/sales/add_product_sheet.h"
 #include "screens/sales/credit_limit_sheet.h"
 #include "screens/sales/quantity_dialog.h"
+#include "screens/sales/sale_checkout_sheets.h"
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sale_messages.h"
 #include "screens/sales/sales_sidebar.h"
@@ -231,6 +232,7 @@ void SalesScreen::_afterFirstFrame() {
     } else {
         qDebug().noquote() << "ℹ️" << kTag << "Venda normal: modo fiado inativo";
     }
+    announceUnclaimedPix(this);
 }
 
 void SalesScreen::_redraw() {

@@ -323,9 +323,11 @@ void SalesSidebar::refresh() {
     m_finish->setEnabled(m_sales->canFinalizeSale() && !finalizing);
     m_finishBusy->setVisible(finalizing);
     m_finishIcon->setVisible(!finalizing);
-    const QString label = finalizing ? QStringLiteral("Finalizando...")
-                          : fiado    ? QStringLiteral("Salvar Venda Fiada")
-                                     : QStringLiteral("Finalizar Venda");
+    // After a credit sale whose outcome is unknown the button only checks.
+    const QString label = finalizing                                   ? QStringLiteral("Finalizando...")
+                          : fiado && m_sales->isCreditSaleUnconfirmed() ? QStringLiteral("Verificar Venda Fiada")
+                          : fiado                                      ? QStringLiteral("Salvar Venda Fiada")
+                                                                       : QStringLiteral("Finalizar Venda");
     m_finish->setAccessibleName(label);
     const bool on = m_finish->isEnabled() || finalizing;
     m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), on ? Qt::white : QColor(0x9E, 0x9E, 0x9E),
