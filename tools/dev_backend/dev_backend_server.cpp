@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 
@@ -161,6 +163,16 @@ PaymentProviderState& DevBackendServer::paymentProvider() { return d->backend.pr
 
 void DevBackendServer::setFaultSwitch(FaultSwitch faultSwitch) { d->faultSwitch = std::move(faultSwitch); }
 
+std::optional<DevBackendServer::Fault> DevBackendServer::faultNamed(const QString& name) {
+    if (name == QLatin1String("refuse")) return Fault::Refuse;
+    if (name == QLatin1String("drop")) return Fault::DropAfterHandling;
+    if (name == QLatin1String("silent")) return Fault::NeverAnswer;
+    if (name == QLatin1String("500")) return Fault::ServerError;
+    if (name == QLatin1String("cut")) return Fault::CutBody;
+    if (name == QLatin1String("late")) return Fault::AnswerLate;
+    return std::nullopt;
+}
+
 bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const Fault fault = d->faultSwitch ? d->faultSwitch(methodName(request.method()), request.url().path())
                                        : Fault::None;
@@ -183,6 +195,20 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
             makeResponder(request, socket)
                 .write(error.body, {{"Content-Type", error.contentType}},
                        QHttpServerResponder::StatusCode::InternalServerError);
+            return true;
+        }
+        case Fault::AnswerLate: {
+            QByteArray whole = "HTTP/1.1 " + QByteArray::number(reply.status) +
+                               " OK\r\nContent-Type: " + reply.contentType +
+                               "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + reply.body;
+            QPointer<QTcpSocket> guard(socket);
+            QTimer::singleShot(m_lateMs, socket, [guard, whole] {
+                if (!guard || guard->state() != QAbstractSocket::ConnectedState) return;
+                guard->write(whole);
+                guard->flush();
+                guard->disconnectFromHost();
+            });
             return true;
         }
         case Fault::CutBody: {

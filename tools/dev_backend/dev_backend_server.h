@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace devbackend {
 
@@ -41,11 +42,16 @@ public:
     // connection closes before the request is handled. The others handle the
     // request first (its effects stay), then: DropAfterHandling closes
     // without an answer, NeverAnswer keeps the connection silent,
-    // ServerError answers 500, CutBody sends half the answer and closes.
-    enum class Fault { None, Refuse, DropAfterHandling, NeverAnswer, ServerError, CutBody };
+    // ServerError answers 500, CutBody sends half the answer and closes,
+    // AnswerLate sends the whole answer after lateAnswerDelay (past the
+    // client's time-out).
+    enum class Fault { None, Refuse, DropAfterHandling, NeverAnswer, ServerError, CutBody, AnswerLate };
     // `path` is the request's whole path ("/backend/api/finish_sale.php").
     using FaultSwitch = std::function<Fault(const QByteArray& method, const QString& path)>;
     void setFaultSwitch(FaultSwitch faultSwitch);
+    void setLateAnswerDelay(int ms) { m_lateMs = ms; }
+    // "drop" and the other names --fault takes; none for an unknown name.
+    static std::optional<Fault> faultNamed(const QString& name);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -55,6 +61,7 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     quint16 m_port = 0;
+    int m_lateMs = 65'000;
 };
 
 }  // namespace devbackend

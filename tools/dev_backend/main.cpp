@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <cstdio>
+#include <memory>
 
 #include "backend_state.h"
 #include "catalogue_generator.h"
@@ -62,8 +63,21 @@ int main(int argc, char** argv) {
         QStringLiteral("customers"),
         QStringLiteral("Acrescenta N clientes gerados a cada empresa (testes de volume)."),
         QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("Falha simulada: CAMINHO=MODO[:N], o CAMINHO sendo o fim do caminho pedido "
+                       "(finish_sale.php, create_fiado_sale, customer_credit, v1/payments...) e o MODO "
+                       "refuse (recusa antes de tratar), drop (trata e derruba a conexão), silent (trata "
+                       "e não responde), 500 (trata e responde 500), cut (trata e corta a resposta) ou "
+                       "late (trata e responde depois do tempo limite do programa); N: só os N primeiros "
+                       "pedidos. Pode repetir."),
+        QStringLiteral("regra"));
+    const QCommandLineOption lateOption(
+        QStringLiteral("late-ms"),
+        QStringLiteral("Atraso das respostas do modo late, em ms (65000: depois dos 60 s do programa)."),
+        QStringLiteral("ms"), QStringLiteral("65000"));
     parser.addOptions({portOption, seedOption, keyOption, productsOption, customersOption,
-                       paymentTokenOption});
+                       paymentTokenOption, faultOption, lateOption});
     parser.process(app);
 
     bool portOk = false;
@@ -113,6 +127,40 @@ int main(int argc, char** argv) {
         }
         server.paymentProvider().accessToken = token;
     }
+    struct FaultRule {
+        QString pathEnd;
+        devbackend::DevBackendServer::Fault fault;
+        int remaining;  // -1: every request
+    };
+    auto rules = std::make_shared<QList<FaultRule>>();
+    for (const QString& rule : parser.values(faultOption)) {
+        const qsizetype eq = rule.indexOf(QLatin1Char('='));
+        const QStringList mode = rule.mid(eq + 1).split(QLatin1Char(':'));
+        const auto fault = devbackend::DevBackendServer::faultNamed(mode.value(0));
+        bool countOk = true;
+        const int count = mode.size() > 1 ? mode.value(1).toInt(&countOk) : -1;
+        if (eq <= 0 || !fault || !countOk || count == 0 || mode.size() > 2) {
+            std::fprintf(stderr, "Regra de falha inválida: %s\n", qPrintable(rule));
+            return 2;
+        }
+        rules->append({rule.left(eq), *fault, count});
+    }
+    if (!rules->isEmpty()) {
+        server.setFaultSwitch([rules](const QByteArray&, const QString& path) {
+            for (FaultRule& r : *rules) {
+                if (!path.endsWith(r.pathEnd) || r.remaining == 0) continue;
+                if (r.remaining > 0) --r.remaining;
+                return r.fault;
+            }
+            return devbackend::DevBackendServer::Fault::None;
+        });
+    }
+    const int lateMs = parser.value(lateOption).toInt(&countOk);
+    if (!countOk || lateMs < 0) {
+        std::fprintf(stderr, "Atraso inválido\n");
+        return 2;
+    }
+    server.setLateAnswerDelay(lateMs);
     const quint16 chosen = server.listenLocal(static_cast<quint16>(port));
     if (chosen == 0) {
         std::fprintf(stderr, "Não foi possível escutar em 127.0.0.1:%u\n", port);
