@@ -273,6 +273,7 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
                                      std::function<void(const HttpResult&)> decode) {
     _ensureUsableRoot();
     QString lastFailure;
+    int lastStatus = 0;  // of the last error reply: a 404 tells "not there" from "not reached"
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const QUrl url = _url(path, queryParams);
         qDebug().noquote() << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
@@ -293,14 +294,16 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
                 co_return;
             } catch (const ApiException& e) {
                 lastFailure = e.toString();
+                lastStatus = e.statusCode();
             }
         } else {
             lastFailure = result.errorText;
+            lastStatus = 0;
         }
         qDebug().noquote() << QStringLiteral("❌ GET Falhou (tentativa %1/3): %2").arg(attempt).arg(lastFailure);
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
     }
-    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure);
+    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure, lastStatus);
 }
 
 QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {

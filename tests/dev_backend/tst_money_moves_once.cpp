@@ -1,0 +1,314 @@
+// Money moves once when an answer goes missing after the backend did the
+// work: the checkout against the real stand-in backend and payment provider,
+// each case faulting the one request it is about.
+#include <QTest>
+
+#include "await_task.h"
+#include "till_backend.h"
+
+using namespace till;
+
+Q_DECLARE_METATYPE(till::Fault)
+
+class TestMoneyMovesOnce : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<SalesProvider> m_cart;
+    std::unique_ptr<TillSeller> m_ui;
+    std::unique_ptr<TillJournal> m_journal;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FaultPlan m_faults;
+    QSet<qint64> m_before;
+
+    SaleCheckoutContext context() { return contextFor(*m_cart, *m_ui, m_journal.get(), m_backend->userId); }
+    void press() { awaitTask(SaleCheckout::finalizeSale(context())); }
+    void fill(double quantity = 2) {
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), quantity));
+        m_cart->addItem(m_backend->item(m_backend->products.at(1), 1));
+    }
+    QList<const devbackend::Sale*> completed() { return m_backend->sales(m_before, QStringLiteral("completed"), false); }
+    QList<const devbackend::Sale*> pending() { return m_backend->sales(m_before, QStringLiteral("pending"), false); }
+    QList<const devbackend::Sale*> credit() { return m_backend->sales(m_before, QStringLiteral("completed"), true); }
+    // The program dies and starts again: only the journal's file remains.
+    void restart() {
+        m_cart = std::make_unique<SalesProvider>();
+        m_ui = std::make_unique<TillSeller>(m_backend->server);
+        m_journal = std::make_unique<TillJournal>(m_journal->filePath());
+    }
+
+private slots:
+    void init() {
+        m_backend = std::make_unique<Backend>();
+        QVERIFY(m_backend->start());
+        m_faults = {};
+        m_faults.install(m_backend->server);
+        m_before = m_backend->saleIds();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_cart = std::make_unique<SalesProvider>();
+        m_ui = std::make_unique<TillSeller>(m_backend->server);
+        m_journal = std::make_unique<TillJournal>(m_dir->filePath(QStringLiteral("caixa.json")));
+    }
+    void cleanup() {
+        m_backend->server.setFaultSwitch({});
+        m_ui.reset();
+        m_cart.reset();
+        m_journal.reset();
+        m_backend.reset();
+    }
+
+    void lostFinishIsReadBack_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("dropped") << Fault::DropAfterHandling;
+        QTest::newRow("500") << Fault::ServerError;
+        QTest::newRow("cut") << Fault::CutBody;
+        QTest::newRow("past the time-out") << Fault::NeverAnswer;
+    }
+    // The finish is carried out and its answer lost: the seller hears it is
+    // finished, at once, and the cart is free for the next customer.
+    void lostFinishIsReadBack() {
+        QFETCH(Fault, fault);
+        fill();
+        m_faults.add("POST", "finish_sale.php", fault);
+        press();
+        QCOMPARE(completed().size(), 1);
+        QVERIFY(m_ui->toldFinished.contains(completed().first()->id));
+        QVERIFY(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")));
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    // The finish is carried out, its answer and the read-back are lost, and
+    // the seller adds a unit: the next press says the earlier sale was
+    // finished (number and amount) before the cart is sold as a new one.
+    void cartChangedAfterALostFinish() {
+        fill();
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(completed().size(), 1);
+        const devbackend::Sale first = *completed().first();
+        QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(first.id));
+        m_faults.rules.clear();
+
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), 1));
+        m_ui->messages.clear();
+        press();
+        const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
+                                 .arg(first.id)
+                                 .arg(QString(QStringLiteral("R$ %1")).arg(first.finalAmount, 0, 'f', 2).replace('.', ','));
+        QVERIFY2(m_ui->told(told), qPrintable(m_ui->messages.join(" | ")));
+        QCOMPARE(completed().size(), 2);
+        QCOMPARE(m_backend->server.state().sales[first.id].payments.size(), first.payments.size());
+        QCOMPARE(pending().size(), 0);
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    void deadDraftDoesNotBlockTheCart_data() {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled in the history") << false << "A venda #%1 foi cancelada; o carrinho será registrado como uma nova venda.";
+        QTest::newRow("gone") << true << "A venda #%1 não existe mais; o carrinho será registrado como uma nova venda.";
+    }
+    void deadDraftDoesNotBlockTheCart() {
+        QFETCH(bool, removed);
+        QFETCH(QString, message);
+        fill();
+        m_ui->methods = {QStringLiteral("Mercado Pago")};
+        m_ui->customerPays = [] { return false; };
+        press();  // the customer walks away: the draft stays with the cart
+        const std::optional<qint64> draft = m_cart->currentSaleId();
+        QVERIFY(draft);
+        if (removed) m_backend->server.state().sales.remove(*draft);
+        else m_backend->server.state().sales[*draft].status = QStringLiteral("cancelled");
+
+        m_ui->methods = {QStringLiteral("Cartão")};
+        m_ui->messages.clear();
+        press();
+        QVERIFY2(m_ui->told(message.arg(*draft)), qPrintable(m_ui->messages.join(" | ")));
+        QCOMPARE(completed().size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
+    }
+
+    void draftsDoNotPileUp_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("readFailsFirst");
+        for (const auto& [name, fault] : {std::pair{"dropped", Fault::DropAfterHandling}, std::pair{"500", Fault::ServerError},
+                                          std::pair{"cut", Fault::CutBody}}) {
+            QTest::addRow("%s, found at once", name) << fault << false;
+            QTest::addRow("%s, found at the next press", name) << fault << true;
+        }
+    }
+    // A creation whose answer is lost made a draft: it is found and finished,
+    // never left pending beside a second one.
+    void draftsDoNotPileUp() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, readFailsFirst);
+        fill();
+        m_faults.add("POST", "create_sale.php", fault);
+        if (readFailsFirst) m_faults.add("GET", "list_sales.php", Fault::Refuse, 1000);
+        int creations = 0;
+        const QSet<qint64> before = m_backend->saleIds();
+        press();
+        if (readFailsFirst) {
+            QVERIFY(m_ui->told(QStringLiteral("Não foi possível confirmar se a venda foi criada")));
+            QCOMPARE(m_cart->saleItems().size(), 2);
+            m_faults.rules.clear();
+            press();
+        }
+        for (const devbackend::Sale& s : m_backend->server.state().sales) creations += before.contains(s.id) ? 0 : 1;
+        QCOMPARE(creations, 1);
+        QCOMPARE(completed().size(), 1);
+        QCOMPARE(pending().size(), 0);
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    void creditSaleSavedOnce_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("readFailsFirst");
+        QTest::newRow("500, found at once") << Fault::ServerError << false;
+        QTest::newRow("dropped, found at once") << Fault::DropAfterHandling << false;
+        QTest::newRow("past the time-out, found at once") << Fault::NeverAnswer << false;
+        QTest::newRow("500, found at the next press") << Fault::ServerError << true;
+        QTest::newRow("refused before it was handled") << Fault::Refuse << false;
+    }
+    void creditSaleSavedOnce() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, readFailsFirst);
+        fill();
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", 1'000'000.0}});
+        m_faults.add("POST", "create_fiado_sale", fault);
+        if (readFailsFirst) m_faults.add("GET", "customer_credit", Fault::Refuse, 1000);
+        press();
+        if (readFailsFirst) {
+            QVERIFY(m_ui->told(QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada")));
+            QVERIFY(m_cart->isCreditSaleUnconfirmed());
+            QVERIFY(m_cart->isFiadoMode());
+            QCOMPARE(credit().size(), 1);
+            m_faults.rules.clear();
+            press();  // only reads
+        }
+        if (fault == Fault::Refuse) {
+            QCOMPARE(credit().size(), 0);
+            QVERIFY(m_cart->isFiadoMode());
+            press();
+        }
+        QCOMPARE(credit().size(), 1);
+        QVERIFY(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")));
+        QCOMPARE(m_ui->fiadoDialogs, 1);
+        QVERIFY(!m_cart->isFiadoMode());
+        QVERIFY(!m_cart->isCreditSaleUnconfirmed());
+        // A second credit sale of the same amount is not taken for the first.
+        fill();
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", 1'000'000.0}});
+        m_faults.add("POST", "create_fiado_sale", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(credit().size(), 1);
+        QVERIFY(m_cart->isFiadoMode());
+    }
+
+    void approvedPixIsOfferedAgain_data() {
+        QTest::addColumn<bool>("cartChanged");
+        QTest::addColumn<bool>("sellerTakesIt");
+        QTest::newRow("other split") << false << true;
+        QTest::newRow("cart changed") << true << true;
+        QTest::newRow("seller takes cash instead") << false << false;
+    }
+    // A PIX approved in an attempt whose finish then failed is offered at the
+    // next payment sheet, whatever changed; never paid twice, never lost.
+    void approvedPixIsOfferedAgain() {
+        QFETCH(bool, cartChanged);
+        QFETCH(bool, sellerTakesIt);
+        fill();
+        m_ui->methods = {QStringLiteral("Mercado Pago")};
+        m_faults.add("POST", "finish_sale.php", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(m_ui->pixCreated, 1);
+        QCOMPARE(m_journal->approvedPix().size(), 1);
+        const QString paid = m_journal->approvedPix().first().paymentId;
+        m_faults.rules.clear();
+
+        if (cartChanged) m_cart->addItem(m_backend->item(m_backend->products.at(2), 1));
+        m_ui->methods = sellerTakesIt ? QStringList{QStringLiteral("Mercado Pago"), QStringLiteral("Cartão")}
+                                      : QStringList{QStringLiteral("Dinheiro")};
+        m_ui->useOffered = sellerTakesIt;
+        press();
+        QCOMPARE(m_ui->offers.size(), 2);
+        QCOMPARE(m_ui->offers.last().size(), 1);
+        QCOMPARE(m_ui->offers.last().first().paymentId, paid);
+        QVERIFY2(completed().size() == 1, qPrintable(m_ui->messages.join(" | ")));
+        QCOMPARE(pending().size(), 0);
+        if (sellerTakesIt) {
+            QCOMPARE(m_backend->pixUses().value(paid), 1);
+            QCOMPARE(m_ui->pixCreated, 1 + (cartChanged ? 1 : 0));  // only the rest of a bigger cart is a new PIX
+            QVERIFY(m_journal->isEmpty());
+        } else {
+            // Not in a sale, and still told.
+            QCOMPARE(m_backend->pixUses().value(paid), 0);
+            const QList<ApprovedPix> left = awaitTask(SaleCheckout::refreshPix(context()));
+            QCOMPARE(left.size(), 1);
+            QVERIFY(SaleCheckout::unclaimedPixNotice(left).startsWith(QStringLiteral("Há 1 pagamento PIX aprovado (R$ ")));
+        }
+    }
+
+    // The program dies between the approval and the finish: after a restart
+    // the draft is settled and the paid PIX carried by the new sale.
+    void killBetweenApprovalAndFinish() {
+        fill();
+        m_ui->methods = {QStringLiteral("Mercado Pago")};
+        bool died = false;
+        m_ui->afterApproval = [&died, this](const QString&) {
+            // The process is gone: its page never reads the approval.
+            died = true;
+            m_faults.add({}, "/mercadopago/v1/payments/", Fault::Refuse, 1000);
+        };
+        press();
+        QVERIFY(died);
+        const std::optional<qint64> firstDraft = m_cart->currentSaleId();
+        QVERIFY(firstDraft);
+        QCOMPARE(completed().size(), 0);
+        m_faults.rules.clear();
+
+        restart();
+        fill();
+        m_ui->methods = {QStringLiteral("Cartão")};
+        press();
+        QCOMPARE(completed().size(), 1);
+        QCOMPARE(m_backend->server.state().sales[*firstDraft].status, QStringLiteral("cancelled"));
+        const auto uses = m_backend->pixUses();
+        QCOMPARE(uses.size(), 1);
+        QCOMPARE(uses.cbegin().value(), 1);
+        QCOMPARE(m_backend->server.paymentProvider().payments.size(), 1);
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    void pixLeftOnThePageIsLookedForAgain_data() {
+        QTest::addColumn<bool>("paidMeanwhile");
+        QTest::newRow("paid after it was cancelled") << true;
+        QTest::newRow("still open") << false;
+    }
+    // "Cancelar" on a shown PIX, then "Gerar PIX" again: the earlier one is
+    // read first; paid, it is the payment; open, it is shown again.
+    void pixLeftOnThePageIsLookedForAgain() {
+        QFETCH(bool, paidMeanwhile);
+        MercadoPagoService service(kWait);
+        PixPaymentSession session(service, QStringLiteral("Venda #9"), placeholderPayer(), QStringLiteral("9"), 22.5);
+        QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Ok);
+        const QString first = session.paymentId();
+        const QString code = session.pixCode();
+        QVERIFY(!awaitTask(session.forget()));
+        if (paidMeanwhile) m_backend->server.paymentProvider().decide(first.toLongLong(), QStringLiteral("approved"));
+        const PixPaymentSession::Created again = awaitTask(session.create());
+        QCOMPARE(again, paidMeanwhile ? PixPaymentSession::Created::AlreadyPaid : PixPaymentSession::Created::Ok);
+        QCOMPARE(session.paymentId(), first);
+        QCOMPARE(session.pixCode(), code);
+        if (paidMeanwhile) QCOMPARE(session.approvedPaymentId(), first);
+        QCOMPARE(m_backend->server.paymentProvider().payments.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyMovesOnce)
+#include "tst_money_moves_once.moc"
