@@ -157,20 +157,34 @@ const char* const kPendingSales = "pending_sales";
 const char* const kSalesHistory = "sales_history";
 
 // A failure of the operation in its own words: "<wrap>: <inner text form>".
-AppException wrapped(const Rules& rules, const QString& inner) {
-    return AppException(rules.wrap + QStringLiteral(": ") + inner);
+[[noreturn]] void throwWrapped(const Rules& rules, const QString& inner, bool outcomeUnknown) {
+    QString message = rules.wrap + QStringLiteral(": ") + inner;
+    if (outcomeUnknown) throw OutcomeUnknownException(std::move(message));
+    throw AppException(std::move(message));
+}
+
+// Whether a failed exchange leaves unknown what the backend did: the request
+// left this computer and no answer tells. A refused connection never
+// reached it; a 4xx or a reply without success says it was not done.
+bool outcomeLeftUnknown(const HttpResult& reply) {
+    if (reply.kind != HttpResult::Kind::Replied) return reply.kind != HttpResult::Kind::NotDelivered;
+    return reply.status >= 500 || (reply.status >= 200 && reply.status <= 299);
 }
 
 // Sends one request and gives the reply when it holds "success": true;
-// throws the unwrapped failure otherwise.
+// throws the unwrapped failure otherwise. `outcomeUnknown` is set when a
+// failure may hide a request that was carried out.
 QCoro::Task<OrderedJson> exchange(const QByteArray& method, QString pathAndQuery, QByteArray body,
-                                  const Rules& rules, std::chrono::milliseconds timeout) {
+                                  const Rules& rules, std::chrono::milliseconds timeout,
+                                  bool* outcomeUnknown) {
     // Nothing leaves without a token to send, nor towards a root that
     // would carry the token in the clear to another machine.
     const HttpHeaders headers = CustomerService::_getHeaders();
     ApiService::_ensureUsableRoot();
     const QUrl url(AppConfig::apiRoot() + pathAndQuery, QUrl::StrictMode);
     const HttpResult reply = co_await HttpClient::send(method, url, headers, body, timeout);
+    // A refusal that the backend states is known; anything short of one is not.
+    *outcomeUnknown = outcomeLeftUnknown(reply);
     // The transport's own text form ("SocketException: ...") is what gets wrapped.
     if (reply.kind != HttpResult::Kind::Replied) throw std::runtime_error(reply.errorText.toStdString());
     if (reply.status != 200) {
@@ -184,7 +198,10 @@ QCoro::Task<OrderedJson> exchange(const QByteArray& method, QString pathAndQuery
     OrderedJson document = parseBody(reply);
     if (!document.isObject())
         throw JsonTypeError(QStringLiteral("resposta"), document.typeName(), QStringLiteral("Map"));
-    if (!succeeded(document)) throw AppException(messageOf(document).value_or(rules.withoutSuccess));
+    if (!succeeded(document)) {
+        *outcomeUnknown = false;
+        throw AppException(messageOf(document).value_or(rules.withoutSuccess));
+    }
     co_return document;
 }
 
@@ -195,11 +212,15 @@ auto request(QByteArray method, QString pathAndQuery, QByteArray body, const Rul
              std::chrono::milliseconds timeout, Read read)
     -> QCoro::Task<std::invoke_result_t<Read, const OrderedJson&>> {
     using T = std::invoke_result_t<Read, const OrderedJson&>;
-    const Outcome<OrderedJson> reply =
-        co_await attempt(exchange(method, std::move(pathAndQuery), std::move(body), rules, timeout));
-    if (!reply.ok()) throw wrapped(rules, reply.error());
+    // A GET changes nothing: whatever became of it, it can be sent again.
+    const bool changes = method != kGet;
+    bool unknown = false;
+    const Outcome<OrderedJson> reply = co_await attempt(
+        exchange(method, std::move(pathAndQuery), std::move(body), rules, timeout, &unknown));
+    if (!reply.ok()) throwWrapped(rules, reply.error(), changes && unknown);
+    // The backend said it succeeded; only what it did is unreadable.
     Outcome<T> value = attemptNow([&] { return read(reply.value()); });
-    if (!value.ok()) throw wrapped(rules, value.error());
+    if (!value.ok()) throwWrapped(rules, value.error(), changes);
     if constexpr (std::is_void_v<T>)
         co_return;
     else

@@ -11,6 +11,7 @@
 #include "models/pending_sale.h"
 #include "models/sale.h"
 #include "services/http_client.h"
+#include "utils/app_exception.h"
 #include "utils/ordered_json.h"
 
 // One page of the customer list.
@@ -36,17 +37,29 @@ struct DebtPaymentResult {
     OrderedJson message;  // the reply's top-level "message", null when absent
 };
 
+// A failure of a request that changes something, after the request reached
+// the backend without an answer that says what it did: the wait ran out, the
+// connection fell after sending, a 5xx, or a reply cut short or unreadable.
+// The change may have been made, so the caller reads back what the backend
+// holds before sending it again. Its text form is the service's usual one.
+class OutcomeUnknownException : public AppException {
+public:
+    using AppException::AppException;
+};
+
 // The client of the customer and store-credit endpoints. It sends its own
 // requests beside the backend client: its own headers, one attempt each, and
 // its own reading of the replies. Every failure reaches the caller as an
 // AppException whose message starts with the operation's text ("Erro ao
-// criar cliente: ...") followed by the text form of what went wrong.
+// criar cliente: ...") followed by the text form of what went wrong; an
+// OutcomeUnknownException when a POST, PUT or DELETE may have been carried out.
 //
 // It keeps no state: each screen holds its own instance.
 class CustomerService {
 public:
     // `timeout`: the longest wait for one reply; a request is never repeated.
     explicit CustomerService(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
     static constexpr int kPageSize = 20;
 

@@ -462,20 +462,30 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
-    if (!m_pendingSales.isEmpty()) {
+    // While a payment waits to be confirmed the button reads the account,
+    // even when the open sales could not be read.
+    if (!m_pendingSales.isEmpty() || m_unconfirmed) {
         auto* pay = new QPushButton(footer);
         pay->setObjectName(QStringLiteral("customerDetailPay"));
         pay->setCursor(Qt::PointingHandCursor);
         pay->setMinimumHeight(48);
         pay->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 20));
-        pay->setText(m_paying ? QStringLiteral("Processando...") : payButtonLabel(m_pendingSales));
-        pay->setEnabled(!m_paying);
+        if (m_paying) {
+            pay->setText(QStringLiteral("Processando..."));
+            pay->setEnabled(false);
+        } else if (m_unconfirmed) {
+            pay->setText(kVerifyPaymentLabel);
+            pay->setEnabled(!m_loading);
+            connect(pay, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
+        } else {
+            pay->setText(payButtonLabel(m_pendingSales));
+            connect(pay, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
+        }
         pay->setStyleSheet(QStringLiteral(
             "QPushButton { background: #4CAF50; color: white; font-size: 15px; font-weight: 700; "
             "border: none; border-radius: 8px; padding: 0 16px; }"
             "QPushButton:focus { border: 2px solid #1B5E20; }"
             "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
-        connect(pay, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
         column->addWidget(pay);
     }
     auto* row = new QHBoxLayout;
@@ -528,11 +538,25 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
         m_pendingSales.clear();
     }
     if (read.history.ok() && read.history.value().success) m_history = read.history.value().salesHistory;
+    // A payment whose answer was lost is judged by the open sales just read.
+    std::optional<DebtPaymentCheck> check;
+    if (m_unconfirmed) {
+        check = checkDebtPayment(*m_unconfirmed, read.pendingSales.ok()
+                                                     ? std::optional(read.pendingSales.value())
+                                                     : std::nullopt);
+        if (check->found != DebtPaymentCheck::Found::Unread) m_unconfirmed.reset();
+    }
     setLoading(false);
+    if (!check) co_return;
+    QPointer<CustomerDetailSidebar> target(this);
+    m_paymentNotice = showDebtPaymentCheck(this, *check, m_paymentNotice, [target] {
+        if (target) startDetached(target->_loadCustomerData(), kTag);
+    });
+    if (check->found == DebtPaymentCheck::Found::Applied && m_onChanged) m_onChanged();
 }
 
 QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
-    if (m_paying || m_pendingSales.isEmpty()) co_return;
+    if (m_paying || m_unconfirmed || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
     const std::optional<DebtPaymentChoice> choice = co_await showDebtPaymentSheet(m_pendingSales, this);
     if (!self || !choice) co_return;
@@ -540,26 +564,36 @@ QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
 }
 
 QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice choice) {
-    if (m_paying || !signedIn()) co_return;
+    if (m_paying || m_unconfirmed || !signedIn()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
+    const QList<PendingSale> held = m_pendingSales;
     QList<qint64> ids;
-    for (const PendingSale& sale : m_pendingSales) ids.append(sale.id);
+    for (const PendingSale& sale : held) ids.append(sale.id);
     m_paying = true;
     redraw();
-    const Outcome<DebtPaymentResult> paid = co_await attempt(
-        m_service.payMultipleDebts(ids, choice.amount, choice.method, choice.notes));
+    const DebtPaymentSent paid =
+        co_await sendDebtPayment(m_service, ids, choice.amount, choice.method, choice.notes);
     if (!self) co_return;
     m_paying = false;
-    if (!paid.ok()) {
+    if (paid.outcomeUnknown) {
+        // It may be recorded: the account is read back before anything else
+        // can be paid, and that read tells the seller what became of it.
+        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount};
+        m_paymentNotice = showConfirmingPaymentMessage(this);
         redraw();
-        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.error());
+        co_await _loadCustomerData();
+        co_return;
+    }
+    if (!paid.result) {
+        redraw();
+        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.failure);
         co_return;
     }
     // The money is recorded: the sales held are stale until read again.
     m_pendingStale = true;
     m_pendingSales.clear();
     redraw();
-    showPaymentProcessedMessage(this, paymentReport(paid.value(), choice.amount));
+    showPaymentProcessedMessage(this, paymentReport(*paid.result, choice.amount));
     startDetached(_loadCustomerData(), kTag);
     if (m_onChanged) m_onChanged();
 }

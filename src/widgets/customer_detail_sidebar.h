@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "models/customer_credit.h"
 #include "models/pending_sale.h"
 #include "models/sale.h"
+#include "screens/customers/credit_account_rules.h"
 #include "services/customer_service.h"
 
 class CustomerHistoryList;
@@ -35,6 +37,9 @@ public:
                           QWidget* parent = nullptr);
     ~CustomerDetailSidebar() override;
 
+    // The longest wait for one reply of the backend (60 s); tests shorten it.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_service.setTimeout(timeout); }
+
     QCoro::Task<> _loadCustomerData();
     // Slides out (when in its panel), then calls onClose.
     void _closeSidebar();
@@ -43,6 +48,9 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isPaying() const { return m_paying; }
+    // A payment was sent and no answer told whether it was recorded: until a
+    // read of the account shows it, the pay button reads, it never pays.
+    bool awaitsPaymentCheck() const { return m_unconfirmed.has_value(); }
     int chosenTab() const { return m_tab; }
     void chooseTab(int tab);
     const Customer& customer() const { return m_customer; }
@@ -78,6 +86,8 @@ private:
     // sales held then may already be paid and are never offered again.
     bool m_pendingStale = false;
     quint64 m_loadSerial = 0;
+    std::optional<credit_account::UnconfirmedDebtPayment> m_unconfirmed;
+    QPointer<QWidget> m_paymentNotice;  // the message standing for it meanwhile
     int m_tab = 0;
     bool m_closing = false;
 

@@ -17,6 +17,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -222,4 +223,59 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     options.durationMs = 5000;
     options.floating = true;
     messenger->showSnackBar(content, options);
+}
+
+namespace {
+
+// A message that stands for a payment waiting to be confirmed, taken back
+// once a read tells more.
+QPointer<QWidget> showPaymentNotice(SnackBarMessenger* messenger, const QString& text,
+                                    const QColor& colour, int durationMs,
+                                    std::optional<SnackBarAction> action = std::nullopt) {
+    QLabel* label = plainLabel(text, QStringLiteral("color: white; font-size: 14px;"), nullptr);
+    label->setObjectName(QStringLiteral("paymentNotice"));
+    label->setWordWrap(true);
+    QPointer<QWidget> content(label);
+    SnackBarOptions options;
+    options.backgroundColour = colour;
+    options.durationMs = durationMs;
+    options.action = std::move(action);
+    messenger->showSnackBar(label, options);
+    return content;
+}
+
+}  // namespace
+
+QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context) {
+    SnackBarMessenger* messenger = SnackBarMessenger::of(context);
+    if (!messenger) return nullptr;
+    // Until the read that tells the payment's fate ends, however long it takes.
+    return showPaymentNotice(messenger, credit_account::kConfirmingPaymentText, credit_account::kOrange,
+                             24 * 60 * 60 * 1000);
+}
+
+QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::DebtPaymentCheck& check,
+                                       const QWidget* standing, std::function<void()> verify) {
+    using Found = credit_account::DebtPaymentCheck::Found;
+    SnackBarMessenger* messenger = SnackBarMessenger::of(context);
+    if (!messenger) return nullptr;
+    messenger->dismissSnackBar(standing);
+    switch (check.found) {
+        case Found::Applied:
+            showPaymentProcessedMessage(context, check.report);
+            break;
+        case Found::NotApplied:
+            showErrorMessage(context, credit_account::kPaymentNotRecordedText, 6000);
+            break;
+        case Found::Unclear:
+            showSnackBar(context, credit_account::kPaymentUnclearText, credit_account::kOrange, 8000);
+            break;
+        case Found::Unread: {
+            std::optional<SnackBarAction> action;
+            if (verify) action = SnackBarAction{credit_account::kVerifyPaymentLabel, std::move(verify), Qt::white};
+            return showPaymentNotice(messenger, credit_account::kPaymentUnconfirmedText, AppTheme::failureRed,
+                                     8000, std::move(action));
+        }
+    }
+    return nullptr;
 }

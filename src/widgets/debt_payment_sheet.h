@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -12,6 +14,7 @@ class CustomTextField;
 class QComboBox;
 
 namespace credit_account {
+struct DebtPaymentCheck;
 struct PaymentReport;
 }
 
@@ -51,3 +54,14 @@ QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<Pending
 
 // The green floating message of a recorded payment, for 5 seconds.
 void showPaymentProcessedMessage(QWidget* context, const credit_account::PaymentReport& report);
+
+// "Confirmando o pagamento com o servidor...", which stands until the
+// payment's fate is told (showDebtPaymentCheck takes it back).
+QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context);
+
+// What a read of the account says of a payment whose outcome was unknown,
+// in place of `standing`, the message that stood for it until then. When
+// the account could not be read, the message offers `verify`, which reads
+// it again, and is returned: it stands until the next check.
+QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::DebtPaymentCheck& check,
+                                       const QWidget* standing, std::function<void()> verify);

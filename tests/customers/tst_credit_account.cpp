@@ -180,6 +180,8 @@ private slots:
     void limitPrefills();
     void paymentReports_data();
     void paymentReports();
+    void debtPaymentChecks_data();
+    void debtPaymentChecks();
     void overdueTexts();
     void creditStatus_data();
     void creditStatus();
@@ -319,6 +321,45 @@ private slots:
         QCOMPARE(report.readable, readable);
         QCOMPARE(report.lines, lines);
         QCOMPARE(report.chips, chips);
+    }
+
+    // A payment whose answer was lost, judged by the open sales read after
+    // it: only the sales it was sent for count, in cents.
+    void debtPaymentChecks_data() {
+        using Found = DebtPaymentCheck::Found;
+        QTest::addColumn<double>("sent");
+        QTest::addColumn<QList<PendingSale>>("now");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<QStringList>("report");  // lines, then chips
+        const QList<PendingSale> same{pending(11, 70), pending(12, 50)};
+        QTest::newRow("nothing moved") << 50.5 << same << true << int(Found::NotApplied) << QStringList{};
+        QTest::newRow("part of the first sale")
+            << 50.5 << QList<PendingSale>{pending(11, 19.5), pending(12, 50)} << true << int(Found::Applied)
+            << QStringList{"✓ 0 quitadas", "◐ 1 parcial"};
+        QTest::newRow("the first paid off, the second in part")
+            << 90.1 << QList<PendingSale>{pending(12, 29.9)} << true << int(Found::Applied)
+            << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
+        QTest::newRow("more than owed: all paid off, the rest left over")
+            << 200.0 << QList<PendingSale>{pending(13, 30)} << true << int(Found::Applied)
+            << QStringList{"Valor: R$ 200,00", "Restante: R$ 80,00", "2 venda(s) processada(s)"};
+        QTest::newRow("a cent short of the amount")
+            << 50.5 << QList<PendingSale>{pending(11, 19.51), pending(12, 50)} << true << int(Found::Unclear)
+            << QStringList{};
+        QTest::newRow("twice the amount") << 20.0 << QList<PendingSale>{pending(11, 30), pending(12, 50)} << true
+                                          << int(Found::Unclear) << QStringList{};
+        QTest::newRow("not read") << 50.5 << QList<PendingSale>{} << false << int(Found::Unread) << QStringList{};
+    }
+    void debtPaymentChecks() {
+        QFETCH(double, sent);
+        QFETCH(QList<PendingSale>, now);
+        QFETCH(bool, read);
+        QFETCH(int, found);
+        QFETCH(QStringList, report);
+        const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)}, sent};
+        const DebtPaymentCheck check = checkDebtPayment(payment, read ? std::optional(now) : std::nullopt);
+        QCOMPARE(int(check.found), found);
+        QCOMPARE(check.report.lines + check.report.chips, report);
     }
 
     void overdueTexts() {

@@ -443,6 +443,58 @@ private slots:
         QCOMPARE(backend.count("POST", QStringLiteral("customers.php")), 1);
     }
 
+    // A change the backend may have made without saying so is marked, so
+    // that it is read back and not sent again; one it refused, or one that
+    // never left, is a plain failure. A read is never marked.
+    void unknownOutcomesAreMarked_data() {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("pay: 500") << pay() << QByteArray("POST") << FakeReply::json(500, "{}") << true;
+        QTest::newRow("pay: 503 without JSON")
+            << pay() << QByteArray("POST") << FakeReply::raw(503, "<html>", "text/html") << true;
+        QTest::newRow("pay: connection lost") << pay() << QByteArray("POST") << FakeReply::closeConnection() << true;
+        QTest::newRow("pay: no answer in time") << pay() << QByteArray("POST") << FakeReply::neverAnswer() << true;
+        QTest::newRow("pay: reply cut")
+            << pay() << QByteArray("POST") << FakeReply::cutBody(200, "{\"success\":true,\"data\":{}}") << true;
+        QTest::newRow("pay: success without data")
+            << pay() << QByteArray("POST") << ok("{\"success\":true}") << true;
+        QTest::newRow("pay: 201") << pay() << QByteArray("POST") << FakeReply::json(201, "{}") << true;
+        QTest::newRow("pay: refused") << pay() << QByteArray("POST")
+                                      << ok("{\"success\":false,\"message\":\"Venda #3 n\xc3\xa3o est\xc3\xa1 em aberto\"}")
+                                      << false;
+        QTest::newRow("pay: 404") << pay() << QByteArray("POST") << FakeReply::json(404, "{}") << false;
+        QTest::newRow("limit: 500") << limit() << QByteArray("PUT") << FakeReply::json(500, "{}") << true;
+        QTest::newRow("pending: 500") << pending() << QByteArray("GET") << FakeReply::json(500, "{}") << false;
+        QTest::newRow("pending: connection lost")
+            << pending() << QByteArray("GET") << FakeReply::closeConnection() << false;
+    }
+    void unknownOutcomesAreMarked() {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, method);
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, unknown);
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        backend.on(method, QStringLiteral("customer_credit"), reply);
+        ApiService::setAuthToken(QStringLiteral("tok"));
+        CustomerService service(300ms);
+        bool failed = false;
+        bool marked = false;
+        try {
+            awaitTask(call(service));
+        } catch (const OutcomeUnknownException& e) {
+            failed = marked = true;
+            // The same text form as any other failure of the service.
+            QVERIFY2(e.toString().startsWith(QStringLiteral("Exception: Erro ao ")), qPrintable(e.toString()));
+        } catch (const AppException&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(marked, unknown);
+    }
+
     // The credit endpoint first; the general history when it fails; a
     // failure of both is reported, never made up.
     void historyFallsBackOnce_data() {

@@ -1,18 +1,23 @@
 // A customer's credit account page against the stand-in backend: the debts
-// it shows are paid through the page, and the backend lowers them.
+// it shows are paid through the page, and the backend lowers them; a payment
+// whose answer is lost is read back, never sent twice.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "await_task.h"
+#include "backend_state.h"
 #include "dev_backend_server.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "screens/customers/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -20,10 +25,69 @@
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/customer_detail_sidebar.h"
 #include "widgets/debt_payment_sheet.h"
 
 using namespace std::chrono_literals;
+using Fault = devbackend::DevBackendServer::Fault;
+
+namespace {
+
+constexpr qint64 kCustomer = 1;
+constexpr qint64 kOpenSale = 5;  // the seed's one open credit sale of customer 1
+
+// The credit account as the seller sees it, on the page or on the panel.
+struct Account {
+    QWidget* widget = nullptr;
+    std::function<bool()> busy;
+    std::function<QList<PendingSale>()> pending;
+
+    QPushButton* payButton() const { return widget->findChild<QPushButton*>(QStringLiteral("customerDetailPay")); }
+};
+
+Account openAccount(AppWindow& window, bool panel, int* changed) {
+    Customer customer;
+    customer.id = kCustomer;
+    if (panel) {
+        ModalRoute* route = openCustomerDetailPanel(window.navigator()->currentPage(), customer, {}, {},
+                                                    [changed] { ++*changed; });
+        auto* sidebar = route->findChild<CustomerDetailSidebar*>();
+        sidebar->setRequestTimeout(500ms);
+        return {sidebar, [sidebar] { return sidebar->isLoading() || sidebar->isPaying(); },
+                [sidebar] { return sidebar->pendingSales(); }};
+    }
+    auto* page = new CustomerDetailScreen(customer);
+    page->setRequestTimeout(500ms);
+    auto pushed = window.navigator()->push(page);
+    Q_UNUSED(pushed);
+    page->findChild<QTabBar*>(QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
+    return {page, [page] { return page->isLoading() || page->isPaying(); }, [page] { return page->pendingSales(); }};
+}
+
+void pay(AppWindow& window, const Account& account, const QString& typed) {
+    QTest::mouseClick(account.payButton(), Qt::LeftButton);
+    DebtPaymentSheet* sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
+    sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"))->setText(typed);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")), Qt::LeftButton);
+}
+
+// The message on screen: its text, or what a message of its own content says.
+QString shownMessage(AppWindow& window) {
+    SnackBarMessenger* messenger = window.overlayHost()->messenger();
+    QWidget* current = messenger->currentSnackBar();
+    if (!current) return {};
+    if (auto* processed = current->findChild<QWidget*>(QStringLiteral("paymentProcessedMessage")))
+        return processed->accessibleName();
+    if (auto* notice = current->findChild<QLabel*>(QStringLiteral("paymentNotice"))) return notice->text();
+    return messenger->currentText();
+}
+
+}  // namespace
 
 class TestDevBackendCreditAccount : public QObject {
     Q_OBJECT
@@ -82,6 +146,120 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->credit() ? page->credit()->usedCredit : -1.0, 0.0, 10000);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("creditStatusText"))->text(), QStringLiteral("EM DIA"));
         QVERIFY(!page->history().isEmpty());
+    }
+
+    // The backend records the payment and its answer never arrives (lost,
+    // 500, past the time-out, cut): the account is read back and the payment
+    // shows as made, once. Refused before it was handled: it shows as not
+    // made and can be paid again.
+    void unknownOutcomeIsReadBack_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("whole");  // the whole debt, or R$ 30,37 of it
+        QTest::addColumn<int>("recorded");
+        QTest::addColumn<QString>("message");
+        const QString paidOff = QStringLiteral("Pagamento processado!\n✓ 1 quitada");
+        const QString part = QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial");
+        QTest::newRow("page, answer lost, paid off") << false << int(Fault::DropAfterHandling) << true << 1 << paidOff;
+        QTest::newRow("page, 500 after recording") << false << int(Fault::ServerError) << false << 1 << part;
+        QTest::newRow("page, answer past the time-out") << false << int(Fault::NeverAnswer) << false << 1 << part;
+        QTest::newRow("page, answer cut") << false << int(Fault::CutBody) << true << 1 << paidOff;
+        QTest::newRow("page, refused before handling")
+            << false << int(Fault::Refuse) << false << 0 << credit_account::kPaymentNotRecordedText;
+        QTest::newRow("panel, answer lost") << true << int(Fault::DropAfterHandling) << false << 1 << part;
+        QTest::newRow("panel, refused before handling")
+            << true << int(Fault::Refuse) << true << 0 << credit_account::kPaymentNotRecordedText;
+    }
+    void unknownOutcomeIsReadBack() {
+        QFETCH(bool, panel);
+        QFETCH(int, fault);
+        QFETCH(bool, whole);
+        QFETCH(int, recorded);
+        QFETCH(QString, message);
+        int posts = 0;
+        m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
+            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit"))) return Fault::None;
+            return ++posts == 1 ? Fault(fault) : Fault::None;
+        });
+        AppWindow window;
+        window.resize(AppWindow::kWidth, AppWindow::kHeight);
+        window.navigator()->setRoot(new QWidget);
+        window.show();
+        QStringList seen;
+        connect(window.overlayHost()->messenger(), &SnackBarMessenger::snackBarShown, &window,
+                [&] { seen.append(shownMessage(window)); });
+        int changed = 0;
+        const Account account = openAccount(window, panel, &changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        const double owed = account.pending().first().remainingAmount;
+        const double amount = whole ? owed : 30.37;
+        pay(window, account, QString::number(amount, 'f', 2).replace(u'.', u','));
+
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), message, 10000);
+        QVERIFY(seen.contains(credit_account::kConfirmingPaymentText));
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QCOMPARE(posts, 1);
+        const devbackend::Sale& sale = m_server->state().sales[kOpenSale];
+        QCOMPARE(sale.payments.size(), recorded);
+        if (recorded) QCOMPARE(sale.payments.first().amount, amount);
+        // What is still owed can be paid: no payment waits to be confirmed.
+        if (sale.remainingAmount() > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(account.payButton() && account.payButton()->isEnabled(), 3000);
+            QVERIFY(account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")));
+        } else {
+            QVERIFY(!account.payButton());
+        }
+        if (panel) QCOMPARE(changed, recorded);
+    }
+
+    // The answer is lost and the account cannot be read back: nothing can be
+    // paid until a read shows what became of the payment.
+    void unreadOutcomeKeepsPayingShut_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("page") << false;
+        QTest::newRow("panel") << true;
+    }
+    void unreadOutcomeKeepsPayingShut() {
+        QFETCH(bool, panel);
+        int posts = 0;
+        bool readsFail = false;
+        m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
+            if (method == "GET" && readsFail) return Fault::ServerError;
+            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit"))) return Fault::None;
+            readsFail = true;
+            ++posts;
+            return Fault::DropAfterHandling;
+        });
+        AppWindow window;
+        window.resize(AppWindow::kWidth, AppWindow::kHeight);
+        window.navigator()->setRoot(new QWidget);
+        window.show();
+        int changed = 0;
+        const Account account = openAccount(window, panel, &changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        pay(window, account, QStringLiteral("30,37"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentUnconfirmedText, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QPushButton* verify = account.payButton();
+        QVERIFY(verify);
+        QCOMPARE(verify->text(), credit_account::kVerifyPaymentLabel);
+        // Pressed while the backend still cannot be read: it reads, never pays.
+        QTest::mouseClick(verify, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(account.payButton()->text(), credit_account::kVerifyPaymentLabel, 5000);
+        QVERIFY(!window.findChild<DebtPaymentSheet*>());
+
+        readsFail = false;
+        QTest::mouseClick(account.payButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window),
+                                  QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QVERIFY(account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")));
+        QVERIFY(account.payButton()->isEnabled());
+        QCOMPARE(posts, 1);
+        QCOMPARE(m_server->state().sales[kOpenSale].payments.size(), 1);
+        if (panel) QCOMPARE(changed, 1);
     }
 };
 

@@ -30,3 +30,18 @@ QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64
     logRead(tag, "Histórico de vendas", read.history);
     co_return read;
 }
+
+QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
+                                             double amount, QString method, QString notes) {
+    DebtPaymentSent sent;
+    try {
+        sent.result = co_await service.payMultipleDebts(std::move(saleIds), amount, std::move(method),
+                                                        std::move(notes));
+    } catch (const OutcomeUnknownException& e) {
+        sent.failure = e.toString();
+        sent.outcomeUnknown = true;
+    } catch (...) {
+        sent.failure = exceptionText(std::current_exception());
+    }
+    co_return sent;
+}

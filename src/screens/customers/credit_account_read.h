@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
@@ -26,3 +27,14 @@ struct CreditAccountRead {
 // for it; once `owner` is gone no further read is sent.
 QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64 customerId,
                                                  QString tag, QPointer<QObject> owner);
+
+// What became of one payment sent over several credit sales: the backend's
+// result, or the failure's text form and whether the payment may have been
+// recorded all the same (then it is read back, never sent again).
+struct DebtPaymentSent {
+    std::optional<DebtPaymentResult> result;
+    QString failure;
+    bool outcomeUnknown = false;
+};
+QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
+                                             double amount, QString method, QString notes);

@@ -117,6 +117,51 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) 
     return report;
 }
 
+namespace {
+
+qint64 cents(double amount) { return std::llround(amount * 100.0); }
+
+}  // namespace
+
+DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
+                                  const std::optional<QList<PendingSale>>& now) {
+    DebtPaymentCheck check;
+    if (!now) return check;
+    // Compared in cents, sale by sale, over the sales the payment was sent
+    // for only: a credit sale made since then changes nothing.
+    qint64 before = 0;
+    qint64 after = 0;
+    OrderedJson processed = OrderedJson::array();
+    for (const PendingSale& held : payment.held) {
+        const auto found = std::find_if(now->begin(), now->end(),
+                                        [&](const PendingSale& sale) { return sale.id == held.id; });
+        const qint64 owedBefore = cents(held.remainingAmount);
+        const qint64 owedNow = found == now->end() ? 0 : cents(found->remainingAmount);
+        before += owedBefore;
+        after += owedNow;
+        if (owedNow < owedBefore) {
+            OrderedJson entry = OrderedJson::object();
+            entry.insert(QStringLiteral("status"),
+                         owedNow <= 0 ? QStringLiteral("completed") : QStringLiteral("partial"));
+            processed.append(entry);
+        }
+    }
+    const qint64 covered = std::min(cents(payment.amount), before);
+    const qint64 paid = before - after;
+    if (paid == 0) {
+        check.found = DebtPaymentCheck::Found::NotApplied;
+    } else if (paid == covered) {
+        check.found = DebtPaymentCheck::Found::Applied;
+        DebtPaymentResult shown;
+        shown.processedSales = processed;
+        shown.remainingPayment = double(cents(payment.amount) - covered) / 100.0;
+        check.report = paymentReport(shown, payment.amount);
+    } else {
+        check.found = DebtPaymentCheck::Found::Unclear;
+    }
+    return check;
+}
+
 QColor saleStatusColour(const Sale& sale) {
     if (sale.isCancelled()) return kGrey;
     if (sale.isCompleted()) return kStandardGreen;

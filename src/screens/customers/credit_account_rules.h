@@ -79,6 +79,41 @@ struct PaymentReport {
 // that is not readable: the payment still went through.
 PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent);
 
+// A payment of debts whose outcome is unknown (no answer told whether the
+// backend recorded it), kept until a read of the account shows it.
+struct UnconfirmedDebtPayment {
+    QList<PendingSale> held;  // the open sales it was sent for, as shown then
+    double amount = 0.0;      // what was sent
+};
+
+// What a read of the open sales says of such a payment.
+struct DebtPaymentCheck {
+    enum class Found {
+        Applied,     // the debt of those sales went down by what the amount covers
+        NotApplied,  // their debt is as it was
+        Unclear,     // it went down by some other amount: no telling which payment did it
+        Unread       // the open sales could not be read
+    };
+    Found found = Found::Unread;
+    PaymentReport report;  // when applied: what the reply would have said
+};
+// `now`: the customer's open sales as read after the payment, none when
+// that read failed. A sale no longer open is counted as paid off.
+DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
+                                  const std::optional<QList<PendingSale>>& now);
+
+// The messages of a payment whose outcome is unknown.
+inline const QString kConfirmingPaymentText = QStringLiteral("Confirmando o pagamento com o servidor...");
+inline const QString kPaymentNotRecordedText =
+    QStringLiteral("O pagamento não foi registrado. Você pode tentar de novo.");
+inline const QString kPaymentUnconfirmedText = QStringLiteral(
+    "Não foi possível confirmar o pagamento. Verifique a conta antes de tentar de novo.");
+inline const QString kPaymentUnclearText = QStringLiteral(
+    "Não foi possível confirmar o pagamento: a dívida mudou, mas não pelo valor enviado. "
+    "Confira o histórico antes de tentar de novo.");
+// The pay button while a payment waits to be confirmed: it reads, never pays.
+inline const QString kVerifyPaymentLabel = QStringLiteral("Verificar Pagamento");
+
 // The colour of a sale in the purchase history: grey when cancelled, green
 // when paid off, orange otherwise.
 QColor saleStatusColour(const Sale& sale);

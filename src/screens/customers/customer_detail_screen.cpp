@@ -205,9 +205,24 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
     } else {
         failed << kHistoryPart;
     }
+    // A payment whose answer was lost is judged by the open sales just read.
+    std::optional<DebtPaymentCheck> check;
+    if (m_unconfirmed) {
+        check = checkDebtPayment(*m_unconfirmed, read.pendingSales.ok()
+                                                     ? std::optional(read.pendingSales.value())
+                                                     : std::nullopt);
+        if (check->found != DebtPaymentCheck::Found::Unread) m_unconfirmed.reset();
+    }
     setLoading(false);
     redraw();
-    if (!failed.isEmpty()) showRetryMessage(failedPartsMessage(failed), kOrange);
+    if (check) {
+        QPointer<CustomerDetailScreen> target(this);
+        m_paymentNotice = showDebtPaymentCheck(this, *check, m_paymentNotice, [target] {
+            if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
+        });
+    } else if (!failed.isEmpty()) {
+        showRetryMessage(failedPartsMessage(failed), kOrange);
+    }
 }
 
 void CustomerDetailScreen::showRetryMessage(const QString& text, const QColor& colour) {
@@ -405,6 +420,7 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         emptyColumn->addWidget(fine);
         emptyColumn->addStretch(1);
         column->addWidget(empty, 1);
+        if (QWidget* footer = buildPayFooter(tab)) column->addWidget(footer);
         return tab;
     }
 
@@ -443,8 +459,15 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
     listColumn->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+    if (QWidget* footer = buildPayFooter(tab)) column->addWidget(footer);
+    return tab;
+}
 
-    auto* footer = new QWidget(tab);
+// The pay button under the open sales; while a payment waits to be
+// confirmed it reads the account instead, even with no open sale shown.
+QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
+    if (m_pendingSales.isEmpty() && !m_unconfirmed) return nullptr;
+    auto* footer = new QWidget(parent);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 8, 16, 16);
     m_payButton = new QPushButton(footer);
@@ -457,12 +480,18 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         "border: none; border-radius: 8px; padding: 0 16px; }"
         "QPushButton:focus { border: 2px solid #0D47A1; }"
         "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
-    m_payButton->setText(m_paying ? QStringLiteral("Processando...") : payButtonLabel(m_pendingSales));
-    m_payButton->setEnabled(!m_paying);
-    connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
+    if (m_paying) {
+        m_payButton->setText(QStringLiteral("Processando..."));
+        m_payButton->setEnabled(false);
+    } else if (m_unconfirmed) {
+        m_payButton->setText(kVerifyPaymentLabel);
+        connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
+    } else {
+        m_payButton->setText(payButtonLabel(m_pendingSales));
+        connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
+    }
     footerRow->addWidget(m_payButton);
-    column->addWidget(footer);
-    return tab;
+    return footer;
 }
 
 QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
@@ -483,7 +512,7 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
 }
 
 QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
-    if (m_paying || m_pendingSales.isEmpty()) co_return;
+    if (m_paying || m_unconfirmed || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailScreen> self(this);
     const std::optional<DebtPaymentChoice> choice = co_await showDebtPaymentSheet(m_pendingSales, this);
     if (!self || !isStillShown(self) || !choice) co_return;
@@ -491,11 +520,13 @@ QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
 }
 
 QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice choice) {
-    // One payment at a time: the button stays busy until the reply is handled.
-    if (m_paying) co_return;
+    // One payment at a time: the button stays busy until the reply is
+    // handled, and shut while one waits to be confirmed.
+    if (m_paying || m_unconfirmed) co_return;
     QPointer<CustomerDetailScreen> self(this);
+    const QList<PendingSale> held = m_pendingSales;
     QList<qint64> ids;
-    for (const PendingSale& sale : m_pendingSales) ids.append(sale.id);
+    for (const PendingSale& sale : held) ids.append(sale.id);
     qDebug().noquote() << "🔍 DEBUG: Pagamento de" << money::formatDecimal(choice.amount) << "via"
                        << choice.method << "nas vendas" << ids;
     if (!signedIn()) {
@@ -504,15 +535,25 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     }
     m_paying = true;
     redraw();
-    const Outcome<DebtPaymentResult> paid = co_await attempt(
-        m_service.payMultipleDebts(ids, choice.amount, choice.method, choice.notes));
+    const DebtPaymentSent paid =
+        co_await sendDebtPayment(m_service, ids, choice.amount, choice.method, choice.notes);
     if (!self) co_return;
     m_paying = false;
     if (!isStillShown(self)) co_return;
-    if (!paid.ok()) {
-        qDebug().noquote() << "🔍 DEBUG: Falha no pagamento:" << paid.error();
+    if (paid.outcomeUnknown) {
+        // It may be recorded: the account is read back before anything else
+        // can be paid, and that read tells the seller what became of it.
+        qDebug().noquote() << "🔍 DEBUG: Pagamento sem resposta, confirmando:" << paid.failure;
+        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount};
+        m_paymentNotice = showConfirmingPaymentMessage(this);
         redraw();
-        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.error());
+        co_await _loadCustomerData();
+        co_return;
+    }
+    if (!paid.result) {
+        qDebug().noquote() << "🔍 DEBUG: Falha no pagamento:" << paid.failure;
+        redraw();
+        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.failure);
         co_return;
     }
     qDebug().noquote() << "🔍 DEBUG: Resultado do pagamento recebido";
@@ -520,7 +561,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     // below has read them again, so they cannot be paid a second time.
     m_pendingSales.clear();
     redraw();
-    showPaymentProcessedMessage(this, paymentReport(paid.value(), choice.amount));
+    showPaymentProcessedMessage(this, paymentReport(*paid.result, choice.amount));
     qDebug().noquote() << "🔍 DEBUG: Recarregando dados do cliente";
     startDetached(_loadCustomerData(), kTag);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -9,6 +10,7 @@
 #include "models/customer_credit.h"
 #include "models/pending_sale.h"
 #include "models/sale.h"
+#include "screens/customers/credit_account_rules.h"
 #include "services/customer_service.h"
 
 class CustomerHistoryList;
@@ -29,6 +31,9 @@ public:
     explicit CustomerDetailScreen(Customer customer, QWidget* parent = nullptr);
     ~CustomerDetailScreen() override;
 
+    // The longest wait for one reply of the backend (60 s); tests shorten it.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_service.setTimeout(timeout); }
+
     QCoro::Task<> _loadCustomerData();
     QCoro::Task<> _updateCreditLimit();
     QCoro::Task<> _receivePaymentTotal();
@@ -36,6 +41,9 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isPaying() const { return m_paying; }
+    // A payment was sent and no answer told whether it was recorded: until a
+    // read of the account shows it, the pay button reads, it never pays.
+    bool awaitsPaymentCheck() const { return m_unconfirmed.has_value(); }
     const std::optional<Customer>& customer() const { return m_customer; }
     const std::optional<CustomerCredit>& credit() const { return m_credit; }
     const QList<PendingSale>& pendingSales() const { return m_pendingSales; }
@@ -53,6 +61,7 @@ private:
     void setLoading(bool loading);
     void showRetryMessage(const QString& text, const QColor& colour);
     QCoro::Task<> editCustomer();
+    QWidget* buildPayFooter(QWidget* parent);
 
     const qint64 m_customerId;
     CustomerService m_service;
@@ -63,6 +72,8 @@ private:
     bool m_loading = false;
     bool m_paying = false;
     quint64 m_loadSerial = 0;  // only the newest load applies what it read
+    std::optional<credit_account::UnconfirmedDebtPayment> m_unconfirmed;
+    QPointer<QWidget> m_paymentNotice;  // the message standing for it meanwhile
 
     QLabel* m_title = nullptr;
     QTabBar* m_tabBar = nullptr;

@@ -214,6 +214,18 @@ void SnackBarMessenger::clearSnackBars() {
     hideCurrentSnackBar();
 }
 
+void SnackBarMessenger::dismissSnackBar(const QWidget* content) {
+    if (!content) return;
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        if (m_queue.at(i).content == content) {
+            m_queue.at(i).content->deleteLater();
+            m_queue.removeAt(i);
+            return;
+        }
+    }
+    if (m_current && m_current->isAncestorOf(content)) hideCurrentSnackBar();
+}
+
 void SnackBarMessenger::raiseCurrent() {
     if (m_current) m_current->raise();
 }

@@ -49,6 +49,9 @@ public:
     void removeCurrentSnackBar();
     // Drops the waiting messages and hides the current one.
     void clearSnackBars();
+    // Takes back one message with content of its own, one that stands only
+    // while something runs: hidden when shown, dropped while it waits.
+    void dismissSnackBar(const QWidget* content);
 
     bool isShowing() const { return m_current != nullptr; }
     QWidget* currentSnackBar() const { return m_current; }
