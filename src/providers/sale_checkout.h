@@ -60,7 +60,7 @@ struct ProviderRequest {
     // PIX already shown for this share of this sale (id, code): before a new
     // one is made they are read again, a paid one is taken and a pending one
     // shown again, so the customer never gets a second code to pay.
-    QList<QPair<QString, QString>> earlierPix;
+    QList<QPair<QString, QString>> earlierPix{};
 };
 
 // What the provider page answers: an approved payment, or none.

@@ -50,9 +50,15 @@ public:
     QSet<qint64> toldFinished;
     QStringList messages;
     int pixCreated = 0;
+    bool killed = false;
+    bool closeWhenToldFinished = false;
+    qsizetype attemptStart = 0;  // messages from here on belong to the current press
     int fiadoDialogs = 0;
 
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override {
+        // Told that the sale already went through, the seller closes the sheet.
+        for (qsizetype i = attemptStart; closeWhenToldFinished && i < messages.size(); ++i)
+            if (messages[i].contains(QLatin1String("já havia sido finalizada"))) co_return std::nullopt;
         std::optional<CustomerDetails> answer = CustomerDetails{std::nullopt, std::nullopt, true};
         co_return answer;
     }
@@ -87,6 +93,8 @@ public:
         if (customerPays()) {
             server.paymentProvider().decide(session.paymentId().toLongLong(), QStringLiteral("approved"));
             if (afterApproval) afterApproval(session.paymentId());
+            // The program died with the approval on screen: nothing reads it.
+            if (killed) co_return std::nullopt;
         }
         for (int press = 0; press < 3; ++press) {
             const PixPaymentSession::Check check = co_await session.check();

@@ -226,7 +226,7 @@ private slots:
                                      FakeReply::json(200, payment("approved"))});
         QStringList shown;
         ProviderRequest request{std::nullopt, "Venda #77 - Parcial (Mercado Pago)", "77", 20.5,
-                                [&shown](const QString& id) { shown.append(id); }};
+                                [&shown](const QString& id, const QString&) { shown.append(id); }};
         auto task = MercadoPagoPaymentScreen::open(request, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
