@@ -10,6 +10,7 @@
 #include "await_task.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "utils/ordered_json.h"
+#include "widgets/payment_method_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
@@ -20,6 +21,12 @@ using ui_test::child;
 namespace {
 
 OrderedJson json(QByteArray text) { return OrderedJson::parse(text.replace('\'', '"')); }
+
+QPushButton* buttonWithText(QWidget* root, const char* text) {
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+}
 
 QStringList visibleTexts(QWidget* root) {
     QStringList texts;
@@ -172,6 +179,43 @@ private slots:
         }
         QTest::mouseClick(child(sheet, QStringLiteral("saleCompletedOk")), Qt::LeftButton);
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("saleCompletedSheet")));
+    }
+
+    // An approved PIX that no sale carries is offered before the payment
+    // sheet; taken, it pays its share and the sheet asks only for the rest.
+    void approvedPixIsOfferedFirst_data() {
+        QTest::addColumn<double>("pix");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<double>("sheetTotal");  // 0: no payment sheet
+        QTest::newRow("pays it all") << 45.5 << true << 0.0;
+        QTest::newRow("pays part") << 20.0 << true << 25.5;
+        QTest::newRow("not taken") << 20.0 << false << 45.5;
+    }
+    void approvedPixIsOfferedFirst() {
+        QFETCH(double, pix);
+        QFETCH(bool, taken);
+        QFETCH(double, sheetTotal);
+        ScreenCheckoutUi ui(m_root);
+        auto task = ui.choosePayments(45.5, {ApprovedPix{QStringLiteral("555"), pix}});
+        QPushButton* answer = nullptr;
+        QTRY_VERIFY((answer = buttonWithText(window(), taken ? "Usar nesta venda" : "Não usar")));
+        QVERIFY(visibleTexts(window()).contains(QStringLiteral("PIX já pago")));
+        QTest::mouseClick(answer, Qt::LeftButton);
+        if (sheetTotal > 0) {
+            PaymentMethodDialog* sheet = nullptr;
+            QTRY_VERIFY((sheet = window()->findChild<PaymentMethodDialog*>()));
+            QCOMPARE(sheet->totalAmount(), sheetTotal);
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QVERIFY(!awaitTask(std::move(task)));
+            return;
+        }
+        const std::optional<PaymentChoice> choice = awaitTask(std::move(task));
+        QVERIFY(choice);
+        QCOMPARE(choice->payments.size(), 1);
+        QCOMPARE(choice->payments[0].method, QStringLiteral("Mercado Pago"));
+        QCOMPARE(choice->payments[0].amount, 45.5);
+        QCOMPARE(choice->payments[0].providerPaymentId, std::optional<QString>(QStringLiteral("555")));
+        QVERIFY(!choice->hasMultiple);
     }
 
     void creditSaleCompleted_data() {
