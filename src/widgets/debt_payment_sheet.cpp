@@ -225,33 +225,14 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     messenger->showSnackBar(content, options);
 }
 
-namespace {
-
-// A message that stands for a payment waiting to be confirmed, taken back
-// once a read tells more.
-QPointer<QWidget> showPaymentNotice(SnackBarMessenger* messenger, const QString& text,
-                                    const QColor& colour, int durationMs,
-                                    std::optional<SnackBarAction> action = std::nullopt) {
-    QLabel* label = plainLabel(text, QStringLiteral("color: white; font-size: 14px;"), nullptr);
-    label->setObjectName(QStringLiteral("paymentNotice"));
-    label->setWordWrap(true);
-    QPointer<QWidget> content(label);
-    SnackBarOptions options;
-    options.backgroundColour = colour;
-    options.durationMs = durationMs;
-    options.action = std::move(action);
-    messenger->showSnackBar(label, options);
-    return content;
-}
-
-}  // namespace
-
 QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context) {
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
     if (!messenger) return nullptr;
+    SnackBarOptions options;
+    options.backgroundColour = credit_account::kOrange;
     // Until the read that tells the payment's fate ends, however long it takes.
-    return showPaymentNotice(messenger, credit_account::kConfirmingPaymentText, credit_account::kOrange,
-                             24 * 60 * 60 * 1000);
+    options.durationMs = 24 * 60 * 60 * 1000;
+    return messenger->showStandingSnackBar(credit_account::kConfirmingPaymentText, options);
 }
 
 QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::DebtPaymentCheck& check,
@@ -271,10 +252,11 @@ QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::D
             showSnackBar(context, credit_account::kPaymentUnclearText, credit_account::kOrange, 8000);
             break;
         case Found::Unread: {
-            std::optional<SnackBarAction> action;
-            if (verify) action = SnackBarAction{credit_account::kVerifyPaymentLabel, std::move(verify), Qt::white};
-            return showPaymentNotice(messenger, credit_account::kPaymentUnconfirmedText, AppTheme::failureRed,
-                                     8000, std::move(action));
+            SnackBarOptions options;
+            options.backgroundColour = AppTheme::failureRed;
+            options.durationMs = 8000;
+            if (verify) options.action = SnackBarAction{credit_account::kVerifyPaymentLabel, std::move(verify), Qt::white};
+            return messenger->showStandingSnackBar(credit_account::kPaymentUnconfirmedText, options);
         }
     }
     return nullptr;

@@ -83,7 +83,6 @@ QString shownMessage(AppWindow& window) {
     if (!current) return {};
     if (auto* processed = current->findChild<QWidget*>(QStringLiteral("paymentProcessedMessage")))
         return processed->accessibleName();
-    if (auto* notice = current->findChild<QLabel*>(QStringLiteral("paymentNotice"))) return notice->text();
     return messenger->currentText();
 }
 
@@ -244,6 +243,9 @@ private slots:
         QPushButton* verify = account.payButton();
         QVERIFY(verify);
         QCOMPARE(verify->text(), credit_account::kVerifyPaymentLabel);
+        // Open sales that could not be read are not shown as nothing owed.
+        if (QLabel* line = account.widget->findChild<QLabel*>(QStringLiteral("salesEmptyLine")))
+            QCOMPARE(line->text(), credit_account::kPendingUnreadText);
         // Pressed while the backend still cannot be read: it reads, never pays.
         QTest::mouseClick(verify, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);

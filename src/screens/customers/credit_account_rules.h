@@ -111,6 +111,9 @@ inline const QString kPaymentUnconfirmedText = QStringLiteral(
 inline const QString kPaymentUnclearText = QStringLiteral(
     "Não foi possível confirmar o pagamento: a dívida mudou, mas não pelo valor enviado. "
     "Confira o histórico antes de tentar de novo.");
+// In place of the open sales when they could not be read meanwhile.
+inline const QString kPaymentUnconfirmedTitle = QStringLiteral("Pagamento não confirmado");
+inline const QString kPendingUnreadText = QStringLiteral("Não foi possível ler as vendas pendentes.");
 // The pay button while a payment waits to be confirmed: it reads, never pays.
 inline const QString kVerifyPaymentLabel = QStringLiteral("Verificar Pagamento");
 

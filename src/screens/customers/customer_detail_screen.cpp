@@ -408,14 +408,21 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         empty->setObjectName(QStringLiteral("salesEmpty"));
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->addStretch(1);
-        emptyColumn->addWidget(iconLabel(QStringLiteral("check_circle"), kStandardGreen, 64, empty), 0,
-                               Qt::AlignHCenter);
-        QLabel* none = plainLabel(QStringLiteral("Nenhuma venda pendente"),
+        // Waiting for a payment to be confirmed, no open sale means they could
+        // not be read: the customer is not shown as owing nothing.
+        const bool unread = m_unconfirmed.has_value();
+        emptyColumn->addWidget(unread ? iconLabel(QStringLiteral("warning"), kOrange, 64, empty)
+                                      : iconLabel(QStringLiteral("check_circle"), kStandardGreen, 64, empty),
+                               0, Qt::AlignHCenter);
+        QLabel* none = plainLabel(unread ? kPaymentUnconfirmedTitle : QStringLiteral("Nenhuma venda pendente"),
                                   QStringLiteral("font-size: 18px; color: #9E9E9E;"), empty);
         none->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(none);
-        QLabel* fine = plainLabel(QStringLiteral("Cliente em dia!"),
-                                  QStringLiteral("font-size: 14px; color: %1;").arg(kStandardGreen.name()), empty);
+        QLabel* fine = plainLabel(unread ? kPendingUnreadText : QStringLiteral("Cliente em dia!"),
+                                  QStringLiteral("font-size: 14px; color: %1;")
+                                      .arg((unread ? kOrange : kStandardGreen).name()),
+                                  empty);
+        fine->setObjectName(QStringLiteral("salesEmptyLine"));
         fine->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(fine);
         emptyColumn->addStretch(1);

@@ -88,6 +88,18 @@ void SnackBarMessenger::showSnackBar(QWidget* content, SnackBarOptions options) 
     enqueue({QString(), content, std::move(options)});
 }
 
+QPointer<QWidget> SnackBarMessenger::showStandingSnackBar(const QString& text, SnackBarOptions options) {
+    auto* label = new QLabel(text, m_host->target());
+    label->hide();
+    label->setObjectName(QStringLiteral("snackBarText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    QPointer<QWidget> content(label);
+    enqueue({text, label, std::move(options)});
+    return content;
+}
+
 void SnackBarMessenger::enqueue(Entry entry) {
     const QColor colour = entry.options.backgroundColour.isValid() ? entry.options.backgroundColour
                                                                    : kDefaultBackground;

@@ -42,6 +42,9 @@ public:
     void showSnackBar(const QString& text, SnackBarOptions options = {});
     // A message with content of its own (the messenger takes `content`).
     void showSnackBar(QWidget* content, SnackBarOptions options = {});
+    // A text message that stands for something under way: dismissSnackBar
+    // with the returned content takes it back, shown or waiting.
+    QPointer<QWidget> showStandingSnackBar(const QString& text, SnackBarOptions options = {});
 
     // Slides the current message out; the next one follows.
     void hideCurrentSnackBar();
