@@ -1,5 +1,8 @@
 #include "models/sale_history_item.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "utils/json_readers.h"
 #include "utils/json_type_error.h"
 #include "utils/ordered_json.h"
@@ -79,12 +82,42 @@ SaleHistoryItem SaleHistoryItem::fromJson(const OrderedJson& map) {
     sale.status = strict.optionalString("status").value_or(QStringLiteral("pending"));
     sale.saleDate = strict.optionalDateTimeString("sale_date").value_or(DateTime::now());
     strict.optionalString("notes");
+    sale.credit = tolerant.flag("is_fiado");
+    if (const OrderedJson* paymentStatus = strict.present("payment_status");
+        paymentStatus && paymentStatus->isString())
+        sale.paymentStatus = paymentStatus->toString();
     return sale;
 }
 
 bool SaleHistoryItem::isPending() const { return status.toLower() == u"pending"; }
 
 bool SaleHistoryItem::isCancelled() const { return status.toLower() == u"cancelled"; }
+
+namespace {
+
+bool isCreditEntry(const SaleHistoryPayment& payment) { return payment.paymentMethod.toLower() == u"fiado"; }
+
+qint64 cents(double amount) { return std::llround(amount * 100.0); }
+
+}  // namespace
+
+bool SaleHistoryItem::isCreditSale() const {
+    return credit || std::any_of(payments.begin(), payments.end(), isCreditEntry);
+}
+
+double SaleHistoryItem::receivedAmount() const {
+    qint64 received = 0;
+    for (const SaleHistoryPayment& payment : payments)
+        if (!isCreditEntry(payment)) received += cents(payment.amount);
+    return double(received) / 100.0;
+}
+
+bool SaleHistoryItem::loweredStock() const {
+    if (status.toLower() != u"completed") return false;
+    if (!isCreditSale()) return true;
+    if (!paymentStatus.isEmpty()) return paymentStatus.toLower() == u"completed";
+    return cents(receivedAmount()) >= cents(finalAmount);
+}
 
 namespace sale_status {
 

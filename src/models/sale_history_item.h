@@ -56,12 +56,25 @@ struct SaleHistoryItem {
     QList<SaleHistoryItemDetail> items{};
     std::optional<QString> paymentMethod{};  // of the first payment
     QList<SaleHistoryPayment> payments{};
+    // What listings tell of a sale on store credit, read leniently: without
+    // them, or with a value of another kind, a sale reads as an ordinary one.
+    bool credit = false;       // "is_fiado"
+    QString paymentStatus{};   // "payment_status": "completed" once a credit sale is paid off
 
     static SaleHistoryItem fromJson(const OrderedJson& map);
 
     // The status compared after lower-casing.
     bool isPending() const;
     bool isCancelled() const;
+    // On store credit: flagged so, or carrying the credit entry ("fiado")
+    // among its payments.
+    bool isCreditSale() const;
+    // The money taken on it: its payments without the credit entry.
+    double receivedAmount() const;
+    // Whether the backend took its goods out of stock, which a cancel puts
+    // back: a finished sale did; a credit sale only once paid off; a draft
+    // never.
+    bool loweredStock() const;
 };
 
 // The label and colour of a sale status, shared by the history and the

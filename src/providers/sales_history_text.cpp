@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "models/sale_history_item.h"
+#include "utils/money.h"
 
 namespace sales_history_text {
 
@@ -75,6 +76,38 @@ QString resumeFailureMessage(const QString& failure) {
     if (failure.contains(u"connection")) return QStringLiteral("Erro de conexão. Verifique sua internet");
     if (failure.contains(u"timeout")) return QStringLiteral("Timeout na requisição. Tente novamente");
     return QStringLiteral("Erro ao retomar venda: ") + failure;
+}
+
+QString cancelQuestion(const SaleHistoryItem& sale) {
+    QString text = QStringLiteral("Deseja realmente cancelar a venda #") + QString::number(sale.id) +
+                   QStringLiteral("?\n\n");
+    // The money stays taken: the seller decides what to do with it before
+    // the sale is gone from the open ones.
+    if (const double received = sale.receivedAmount(); received > 0)
+        text += QStringLiteral("Valor já recebido nesta venda: ") + money::formatCurrency(received) +
+                QStringLiteral(".\n\n");
+    return text + QStringLiteral("Esta ação não pode ser desfeita.");
+}
+
+QString cancelledMessage(const SaleHistoryItem& sale) {
+    return QStringLiteral("Venda #") + QString::number(sale.id) +
+           (sale.loweredStock() ? QStringLiteral(" cancelada com sucesso! Estoque restaurado.")
+                                : QStringLiteral(" cancelada com sucesso!"));
+}
+
+QString confirmingCancelMessage(const SaleHistoryItem& sale) {
+    return QStringLiteral("Confirmando o cancelamento da venda #") + QString::number(sale.id) +
+           QStringLiteral(" com o servidor...");
+}
+
+QString notCancelledMessage(const SaleHistoryItem& sale) {
+    return QStringLiteral("A venda #") + QString::number(sale.id) +
+           QStringLiteral(" não foi cancelada. Você pode tentar de novo.");
+}
+
+QString unconfirmedCancelMessage(const SaleHistoryItem& sale) {
+    return QStringLiteral("Não foi possível confirmar o cancelamento da venda #") + QString::number(sale.id) +
+           QStringLiteral(". Atualize o histórico antes de tentar de novo.");
 }
 
 }  // namespace sales_history_text

@@ -26,4 +26,17 @@ QString seller(const SaleHistoryItem& sale);
 QString deleteFailureMessage(const QString& failure);
 QString resumeFailureMessage(const QString& failure);
 
+// The question before a cancel: "Deseja realmente cancelar a venda #<id>?",
+// then, when money was taken on the sale, how much, then "Esta ação não
+// pode ser desfeita.".
+QString cancelQuestion(const SaleHistoryItem& sale);
+// The message after a cancel; it names the stock only when the sale had
+// taken goods out of it, which the cancel put back.
+QString cancelledMessage(const SaleHistoryItem& sale);
+// A cancel whose answer was lost, while the sale is read back; then what
+// that read showed when the sale is not cancelled, or could not be read.
+QString confirmingCancelMessage(const SaleHistoryItem& sale);
+QString notCancelledMessage(const SaleHistoryItem& sale);
+QString unconfirmedCancelMessage(const SaleHistoryItem& sale);
+
 }  // namespace sales_history_text

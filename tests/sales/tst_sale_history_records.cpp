@@ -317,6 +317,48 @@ private slots:
         QCOMPARE(sales_history_text::resumeFailureMessage(failure), onResume);
     }
 
+    // Before a cancel the seller learns what was taken on the sale; after it,
+    // the stock is named only when the sale had taken goods out of it: a
+    // finished sale did, a credit sale once paid off, a draft never.
+    void cancelTexts_data() {
+        QTest::addColumn<QByteArray>("sale");
+        QTest::addColumn<QString>("received");  // the question's line, empty when none
+        QTest::addColumn<bool>("stock");
+        const QByteArray head = R"({"id":12,"final_amount":30.37,)";
+        QTest::newRow("finished sale, no payments listed") << head + R"("status":"completed"})" << QString() << true;
+        QTest::newRow("finished sale paid in cash")
+            << head + R"("status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
+            << "Valor já recebido nesta venda: R$ 30,37." << true;
+        QTest::newRow("credit sale, part received")
+            << head + R"("status":"completed","is_fiado":true,"payment_status":"pending","payments":[{"payment_method":"dinheiro","amount":2.02}]})"
+            << "Valor já recebido nesta venda: R$ 2,02." << false;
+        QTest::newRow("credit sale told by its credit entry, part received")
+            << head + R"("status":"completed","payments":[{"payment_method":"fiado","amount":30.37},{"payment_method":"pix","amount":2.02}]})"
+            << "Valor já recebido nesta venda: R$ 2,02." << false;
+        QTest::newRow("credit sale, nothing received")
+            << head + R"("status":"completed","is_fiado":1,"payments":[]})" << QString() << false;
+        QTest::newRow("credit sale paid off")
+            << head + R"("status":"completed","is_fiado":true,"payment_status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
+            << "Valor já recebido nesta venda: R$ 30,37." << true;
+        QTest::newRow("credit sale paid off, told by its payments")
+            << head + R"("status":"completed","payments":[{"payment_method":"FIADO","amount":30.37},{"payment_method":"dinheiro","amount":30.0},{"payment_method":"pix","amount":0.37}]})"
+            << "Valor já recebido nesta venda: R$ 30,37." << true;
+        QTest::newRow("draft") << head + R"("status":"pending"})" << QString() << false;
+    }
+    void cancelTexts() {
+        QFETCH(QByteArray, sale);
+        QFETCH(QString, received);
+        QFETCH(bool, stock);
+        const SaleHistoryItem item = SaleHistoryItem::fromJson(json(sale));
+        QCOMPARE(sales_history_text::cancelQuestion(item),
+                 QStringLiteral("Deseja realmente cancelar a venda #12?\n\n") +
+                     (received.isEmpty() ? QString() : received + QStringLiteral("\n\n")) +
+                     QStringLiteral("Esta ação não pode ser desfeita."));
+        QCOMPARE(sales_history_text::cancelledMessage(item),
+                 stock ? QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.")
+                       : QStringLiteral("Venda #12 cancelada com sucesso!"));
+    }
+
     void resumedSaleLines_data() {
         QTest::addColumn<QByteArray>("item");
         QTest::addColumn<QString>("line");  // id|name|quantity|price|barcode

@@ -421,6 +421,69 @@ private slots:
         QTRY_COMPARE(screen->table()->actionsOf(0), (QList<Action>{Action::Details, Action::Delete}));
     }
 
+    // A partly paid credit sale: the question says what was taken on it,
+    // and the message after the cancel does not speak of stock it never took.
+    void cancellingACreditSaleWithMoneyReceived() {
+        HistoryFixture f;
+        const QByteArray credit = sale(
+            12, "completed",
+            R"("is_fiado":true,"payment_status":"pending","payments":[{"payment_method":"dinheiro","amount":2.02}])");
+        f.session.backend.on("GET", kList, {listing({credit}), listing({sale(12, "cancelled")})});
+        f.session.backend.on("POST", kCancel, FakeReply::json(200, R"({"success":true})"));
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Cancel);
+        QTRY_VERIFY(f.topRoute());
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogMessage"))->text(),
+                 QStringLiteral("Deseja realmente cancelar a venda #12?\n\nValor já recebido nesta venda: R$ 2,02."
+                                "\n\nEsta ação não pode ser desfeita."));
+        snapshot(f.window.get(), QStringLiteral("cancel_credit_sale_question"));
+        answer(f, 1);
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Venda #12 cancelada com sucesso!"));
+        QCOMPARE(f.session.backend.count("POST", kCancel), 1);
+    }
+
+    // The cancel's answer is lost: the sale is read back and what it shows
+    // is told; the cancel is never sent a second time.
+    void lostCancelIsReadBack_data() {
+        QTest::addColumn<FakeReply>("cancelReply");
+        QTest::addColumn<FakeReply>("saleReply");
+        QTest::addColumn<QString>("message");
+        const FakeReply cancelled =
+            FakeReply::json(200, R"({"success":true,"data":{"id":12,"status":"cancelled"}})");
+        const FakeReply open = FakeReply::json(200, R"({"success":true,"data":{"id":12,"status":"completed"}})");
+        const QString done = QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.");
+        QTest::newRow("500, found cancelled") << FakeReply::json(500, "{}") << cancelled << done;
+        QTest::newRow("connection lost, found cancelled") << FakeReply::closeConnection() << cancelled << done;
+        QTest::newRow("answer cut, found not cancelled")
+            << FakeReply::cutBody(200, R"({"success":true,"message":"Venda cancelada com sucesso"})") << open
+            << QStringLiteral("A venda #12 não foi cancelada. Você pode tentar de novo.");
+        QTest::newRow("500, not read back")
+            << FakeReply::json(500, "{}") << FakeReply::json(500, "{}")
+            << QStringLiteral("Não foi possível confirmar o cancelamento da venda #12. Atualize o histórico "
+                              "antes de tentar de novo.");
+    }
+    void lostCancelIsReadBack() {
+        QFETCH(FakeReply, cancelReply);
+        QFETCH(FakeReply, saleReply);
+        QFETCH(QString, message);
+        HistoryFixture f;
+        f.session.backend.on("GET", kList, {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
+        f.session.backend.on("POST", kCancel, cancelReply);
+        f.session.backend.on("GET", QStringLiteral("get_sale.php/12"), saleReply);
+        SalesHistoryScreen* screen = f.open();
+        clickAction(screen->table(), 0, Action::Cancel);
+        answer(f, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
+        QVERIFY(f.messageTexts().contains(QStringLiteral("Confirmando o cancelamento da venda #12 com o servidor...")));
+        QVERIFY(!f.topRoute());  // the progress dialog is gone
+        QCOMPARE(f.session.backend.count("POST", kCancel), 1);
+        QVERIFY(f.session.backend.count("GET", QStringLiteral("get_sale.php/12")) >= 1);
+        const bool succeeded = message.contains(u"sucesso");
+        QCOMPARE(f.lastColour(), succeeded ? AppTheme::brandGreen : AppTheme::failureRed);
+        QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), succeeded ? 1 : 0);
+        if (succeeded) QTRY_COMPARE(screen->table()->actionsOf(0), (QList<Action>{Action::Details, Action::Delete}));
+    }
+
     void deleteFailureOffersARetry() {
         HistoryFixture f;
         f.session.backend.on("GET", kList, {listing({sale(5, "cancelled")}), listing({})});

@@ -24,6 +24,7 @@
 #include "screens/sales/sale_invoice_screen.h"
 #include "screens/sales/sales_history_filter_sheet.h"
 #include "screens/sales/sales_section_tabs.h"
+#include "services/api_exception.h"
 #include "services/api_service.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
@@ -383,23 +384,57 @@ void SalesHistoryScreen::_showSaleDetails(std::shared_ptr<const SaleHistoryItem>
 
 QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryItem> sale) {
     QPointer<SalesHistoryScreen> self(this);
-    const QString id = QString::number(sale->id);
+    const QString title = QStringLiteral("Cancelar Venda");
+    const QString question = sales_history_text::cancelQuestion(*sale);
     const std::optional<bool> confirmed = co_await showConfirmationDialog(
-        QStringLiteral("Cancelar Venda"),
-        QStringLiteral("Deseja realmente cancelar a venda #") + id +
-            QStringLiteral("?\n\nEsta ação não pode ser desfeita."),
-        QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), AppTheme::failureRed, this);
+        title, question, QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), AppTheme::failureRed, this);
     if (!self || !isStillShown(self) || confirmed != true) co_return;
 
     QPointer<DialogRoute> progress = self->_showProgress();
-    const Outcome<bool> cancelled = co_await attempt(ApiService::cancelSale(sale->id));
+    bool cancelled = false;
+    bool outcomeUnknown = false;
+    QString failure;
+    try {
+        cancelled = co_await ApiService::cancelSale(sale->id);
+    } catch (const ApiException& e) {
+        failure = e.toString();
+        outcomeUnknown = e.outcomeUnknown();
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    if (outcomeUnknown && self && isStillShown(self)) {
+        // The backend may have cancelled it: what it holds now decides,
+        // and the cancel is not sent again.
+        SnackBarOptions notice;
+        notice.backgroundColour = AppTheme::warningOrange;
+        notice.durationMs = 24 * 60 * 60 * 1000;  // until the read below ends
+        QPointer<QWidget> confirming;
+        if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
+            confirming = messenger->showStandingSnackBar(sales_history_text::confirmingCancelMessage(*sale), notice);
+        const Outcome<std::optional<OrderedJson>> read = co_await attempt(ApiService::getSale(sale->id));
+        if (self) {
+            if (SnackBarMessenger* messenger = SnackBarMessenger::of(self)) messenger->dismissSnackBar(confirming);
+        }
+        const OrderedJson* status = read.ok() && read.value() && read.value()->isObject()
+                                        ? read.value()->find(u"status")
+                                        : nullptr;
+        if (status && status->isString() && status->toString().toLower() == u"cancelled") {
+            cancelled = true;
+        } else if (status) {
+            failure = sales_history_text::notCancelledMessage(*sale);
+        } else {
+            failure = sales_history_text::unconfirmedCancelMessage(*sale);
+        }
+    } else if (!cancelled) {
+        failure = QStringLiteral("Erro ao cancelar venda: ") + failure;
+    }
     if (progress) progress->close();
     if (!self || !isStillShown(self)) co_return;
-    if (!cancelled.ok()) {
-        showErrorMessage(self, QStringLiteral("Erro ao cancelar venda: ") + cancelled.error());
+    if (!cancelled) {
+        showErrorMessage(self, failure, outcomeUnknown ? 8000 : 4000);
         co_return;
     }
-    // The backend put the sale's quantities back into stock.
+    // The backend put back into stock whatever the sale had taken out.
     const Outcome<void> reloaded =
         co_await attempt(provider<ProductsProvider>()->loadProducts(true));
     if (!self || !isStillShown(self)) co_return;
@@ -407,8 +442,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
         showErrorMessage(self, QStringLiteral("Erro ao cancelar venda: ") + reloaded.error());
         co_return;
     }
-    showSuccessMessage(self, QStringLiteral("Venda #") + id +
-                                 QStringLiteral(" cancelada com sucesso! Estoque restaurado."));
+    showSuccessMessage(self, sales_history_text::cancelledMessage(*sale));
     co_await self->_loadSales();
 }
 
