@@ -59,6 +59,7 @@ class CustomerService {
 public:
     // `timeout`: the longest wait for one reply; a request is never repeated.
     explicit CustomerService(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    std::chrono::milliseconds timeout() const { return m_timeout; }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
     static constexpr int kPageSize = 20;

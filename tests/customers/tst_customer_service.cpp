@@ -443,6 +443,9 @@ private slots:
         QCOMPARE(backend.count("POST", QStringLiteral("customers.php")), 1);
     }
 
+    // Tests wait far less; a shop's backend gets a minute per reply.
+    void waitsAMinuteForAReply() { QCOMPARE(CustomerService().timeout(), std::chrono::milliseconds(60'000)); }
+
     // A change the backend may have made without saying so is marked, so
     // that it is read back and not sent again; one it refused, or one that
     // never left, is a plain failure. A read is never marked.
