@@ -437,7 +437,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 cart->setCreditSaleUnconfirmed(true);
                 say(c,
                     QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada. Nada foi enviado de novo; "
-                                   "pressione \"Verificar Venda Fiada\" para consultar outra vez."),
+                                   "pressione \"Verificar Fiado\" para consultar outra vez."),
                     CheckoutUi::Tone::Warning, kFailureMs);
                 co_return;
             }
@@ -505,7 +505,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 cart->setCreditSaleUnconfirmed(true);
                 throw OutcomePending(
                     QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada (%1). Nada foi enviado de "
-                                   "novo; pressione \"Verificar Venda Fiada\" para consultar outra vez.")
+                                   "novo; pressione \"Verificar Fiado\" para consultar outra vez.")
                         .arg(unknown->toString()));
             }
             c.journal->clearUnconfirmedCredit(customerId);

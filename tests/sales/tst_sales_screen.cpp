@@ -517,6 +517,12 @@ private slots:
         QCOMPARE(f.label("fiadoBoxName"), QStringLiteral("Ana"));
         QCOMPARE(f.label("fiadoBoxCredit"), QStringLiteral("Crédito: R$ 100.00"));
         QCOMPARE(f.label("finishSaleText"), QStringLiteral("Salvar Venda Fiada"));
+        // A credit sale whose outcome is unknown: the button only checks.
+        f.cart()->setCreditSaleUnconfirmed(true);
+        QCOMPARE(f.label("finishSaleText"), QStringLiteral("Verificar Fiado"));
+        f.window->grab().save(QStringLiteral("/tmp/sales_credit_verify.png"));
+        f.cart()->setCreditSaleUnconfirmed(false);
+        QCOMPARE(f.label("finishSaleText"), QStringLiteral("Salvar Venda Fiada"));
         QCOMPARE(f.find<QPushButton>(QStringLiteral("fiadoToggleButton"))->accessibleName(),
                  QStringLiteral("Desativar Modo Fiado"));
         QVERIFY(f.cart()->hasCreditLimitCallback());

@@ -325,7 +325,7 @@ void SalesSidebar::refresh() {
     m_finishIcon->setVisible(!finalizing);
     // After a credit sale whose outcome is unknown the button only checks.
     const QString label = finalizing                                   ? QStringLiteral("Finalizando...")
-                          : fiado && m_sales->isCreditSaleUnconfirmed() ? QStringLiteral("Verificar Venda Fiada")
+                          : fiado && m_sales->isCreditSaleUnconfirmed() ? QStringLiteral("Verificar Fiado")
                           : fiado                                      ? QStringLiteral("Salvar Venda Fiada")
                                                                        : QStringLiteral("Finalizar Venda");
     m_finish->setAccessibleName(label);
