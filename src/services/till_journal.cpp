@@ -21,8 +21,9 @@ constexpr int kKnownCreditSales = 200;
 
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-QHash<qint64, std::shared_ptr<TillJournal>>& sharedJournals() {
-    static QHash<qint64, std::shared_ptr<TillJournal>> journals;
+// By file: a preference file moved elsewhere (another user, a test) is another till.
+QHash<QString, std::shared_ptr<TillJournal>>& sharedJournals() {
+    static QHash<QString, std::shared_ptr<TillJournal>> journals;
     return journals;
 }
 
@@ -49,11 +50,10 @@ QDateTime utcFrom(const QJsonValue& v) { return QDateTime::fromString(v.toString
 TillJournal::TillJournal(QString filePath) : m_path(std::move(filePath)) { load(); }
 
 TillJournal& TillJournal::forCompany(qint64 companyId) {
-    std::shared_ptr<TillJournal>& journal = sharedJournals()[companyId];
-    if (!journal) {
-        const QString folder = QFileInfo(PreferenceStore::instance().filePath()).absolutePath();
-        journal = std::make_shared<TillJournal>(folder + QStringLiteral("/caixa-%1.json").arg(companyId));
-    }
+    const QString folder = QFileInfo(PreferenceStore::instance().filePath()).absolutePath();
+    const QString path = folder + QStringLiteral("/caixa-%1.json").arg(companyId);
+    std::shared_ptr<TillJournal>& journal = sharedJournals()[path];
+    if (!journal) journal = std::make_shared<TillJournal>(path);
     return *journal;
 }
 
