@@ -20,6 +20,7 @@
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
 #include "services/till_journal.h"
+#include "till_backend.h"
 
 using devbackend::DevBackendServer;
 using Fault = DevBackendServer::Fault;
@@ -97,39 +98,14 @@ private slots:
                                  ? quint32(qEnvironmentVariableIntValue("QUORVEL_TILL_SEED"))
                                  : 20261214u;
         QRandomGenerator rng(seed);
-        DevBackendServer server;
-        QString error;
-        QVERIFY2(server.loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
-        const quint16 port = server.listenLocal(0);
-        QVERIFY(port != 0);
-        server.paymentProvider().accessToken = "till-test-token";
-
+        till::Backend stand;
+        QVERIFY(stand.start());
+        DevBackendServer& server = stand.server;
         devbackend::BackendState& state = server.state();
-        const devbackend::User* seller = nullptr;
-        for (const devbackend::User& u : state.users)
-            if (u.email == QLatin1String("vendedor@bompreco.dev")) seller = &u;
-        QVERIFY(seller);
-        const qint64 userId = seller->id;
-        const qint64 companyId = seller->companyId;
-        QList<qint64> products;
-        for (devbackend::Product& p : state.products) {
-            if (p.companyId != companyId || !p.active || p.salePrice <= 0) continue;
-            p.stockQuantity = 1'000'000;  // the test is about payments, not stock
-            products.append(p.id);
-        }
+        const qint64 userId = stand.userId;
+        const qint64 companyId = stand.companyId;
+        const QList<qint64> products = stand.products;
         QVERIFY(products.size() >= 3);
-
-        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        AppConfig::setApiRoot(origin + QStringLiteral("/backend/api"));
-        AppConfig::setSiteRoot(origin);
-        AppConfig::setPaymentApiRoot(origin + QStringLiteral("/mercadopago"));
-        AppConfig::setPaymentAccessToken(QStringLiteral("till-test-token"));
-        AppConfig::setPixNotificationUrl(origin + QStringLiteral("/mercadopago/webhook"));
-        ApiService::Timing timing;
-        timing.attemptTimeout = kWait;
-        timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-        ApiService::setTiming(timing);
-        ApiService::setAuthToken(server.tokens().issue(userId, companyId, state.now()));
 
         // The fault switch: the four steps of a sale, each faulted at random.
         QMap<QString, int> faults;
