@@ -1,5 +1,6 @@
 #include "utils/money.h"
 
+#include <QStringList>
 #include <charconv>
 #include <cmath>
 
@@ -48,6 +49,88 @@ QString formatCurrency(double amount) {
 QString formatGuarded(double amount) {
     if (!std::isfinite(amount)) return QStringLiteral("R$ 0,00");
     return formatCurrency(amount);
+}
+
+qint64 toCents(double amount) {
+    // Beyond this a double no longer holds every cent, and no till holds it.
+    constexpr double kLimit = 1e15;
+    if (!std::isfinite(amount) || std::fabs(amount) >= kLimit) return 0;
+    const QString digits = twoDecimalsOfMagnitude(std::fabs(amount), QLatin1Char('.'));
+    const qint64 whole = digits.left(digits.size() - 3).toLongLong();
+    const qint64 cents = whole * 100 + digits.right(2).toLongLong();
+    return amount < 0 ? -cents : cents;
+}
+
+double fromCents(qint64 cents) { return double(cents) / 100.0; }
+
+TypedAmount readTyped(const QString& input, int decimals, qint64 maxUnits) {
+    TypedAmount read;
+    const QString text = input.trimmed();
+    if (text.isEmpty()) return read;
+    read.state = TypedAmount::State::Refused;
+    // Where the decimals start: the comma, or else a dot that is not
+    // followed by exactly three digits (that one groups thousands).
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0 && text.indexOf(QLatin1Char(','), comma + 1) >= 0) return read;
+    QString whole = comma >= 0 ? text.left(comma) : text;
+    QString fraction = comma >= 0 ? text.mid(comma + 1) : QString();
+    bool separator = comma >= 0;
+    if (comma < 0) {
+        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && text.size() - dot - 1 != 3) {
+            whole = text.left(dot);
+            fraction = text.mid(dot + 1);
+            separator = true;
+        }
+    }
+    if (fraction.contains(QLatin1Char('.'))) return read;
+    // Grouping dots: each followed by exactly three digits, the first group
+    // of one to three digits.
+    const QStringList groups = whole.split(QLatin1Char('.'));
+    QString digits;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString& g = groups[i];
+        if (groups.size() > 1 && ((i == 0 && (g.isEmpty() || g.size() > 3)) || (i > 0 && g.size() != 3)))
+            return {TypedAmount::State::Refused, 0};
+        digits += g;
+    }
+    for (const QChar c : digits + fraction)
+        if (c < u'0' || c > u'9') return {TypedAmount::State::Refused, 0};
+    if (fraction.size() > decimals) return {TypedAmount::State::Refused, 0};
+    if (digits.isEmpty() && fraction.isEmpty()) {
+        read.state = TypedAmount::State::Partial;
+        return read;
+    }
+    // More whole digits than the ceiling has can never fit.
+    if (digits.size() > 15) return {TypedAmount::State::Refused, 0};
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    qint64 units = digits.isEmpty() ? 0 : digits.toLongLong() * scale;
+    qint64 place = scale;
+    for (const QChar c : fraction) {
+        place /= 10;
+        units += (c.unicode() - u'0') * place;
+    }
+    if (units > maxUnits) return {TypedAmount::State::Refused, 0};
+    read.units = units;
+    read.state = separator && fraction.isEmpty() ? TypedAmount::State::Partial : TypedAmount::State::Amount;
+    return read;
+}
+
+std::optional<qint64> typedCents(const QString& text, qint64 maxCents) {
+    const TypedAmount read = readTyped(text, 2, maxCents);
+    if (read.state == TypedAmount::State::Amount) return read.units;
+    if (read.state == TypedAmount::State::Partial && text.trimmed() != QLatin1String(",") &&
+        text.trimmed() != QLatin1String("."))
+        return read.units;
+    return std::nullopt;
+}
+
+QString typedText(qint64 cents) {
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return sign + QString::number(magnitude / 100) + QLatin1Char(',') +
+           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace money

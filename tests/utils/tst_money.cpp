@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <limits>
 
 #include "providers/financial_provider.h"
@@ -94,6 +95,90 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^⚠️ FINANCIAL: " + warning));
         }
         QCOMPARE(FinancialProvider::formatCurrencySafe(value), text);
+    }
+
+    // What a person types into an amount field: the cents it holds, or a
+    // refusal (-1), or nothing yet (-2: empty or only a separator).
+    void typedAmounts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("comma decimals") << "20,00" << qint64(2000);
+        QTest::newRow("one decimal") << "50,5" << qint64(5050);
+        QTest::newRow("discount") << "10,50" << qint64(1050);
+        QTest::newRow("price") << "19,90" << qint64(1990);
+        QTest::newRow("dot decimals") << "19.90" << qint64(1990);
+        QTest::newRow("dot, one decimal") << "10.5" << qint64(1050);
+        QTest::newRow("grouping and comma") << "1.234,56" << qint64(123456);
+        QTest::newRow("grouping only") << "1.000" << qint64(100000);
+        QTest::newRow("grouping, not three decimals") << "10.005" << qint64(1000500);
+        QTest::newRow("two groups") << "1.234.567,89" << qint64(123456789);
+        QTest::newRow("whole") << "400" << qint64(40000);
+        QTest::newRow("spaces") << " 12,5 " << qint64(1250);
+        QTest::newRow("leading separator") << ",5" << qint64(50);
+        QTest::newRow("being typed") << "12," << qint64(1200);
+        QTest::newRow("ceiling") << "10.000.000,00" << qint64(1'000'000'000);
+        QTest::newRow("a cent above the ceiling") << "10000000,01" << qint64(-1);
+        QTest::newRow("three decimals") << "10,505" << qint64(-1);
+        QTest::newRow("four after a dot") << "1.2345" << qint64(-1);
+        QTest::newRow("exponent") << "1e2" << qint64(-1);
+        QTest::newRow("huge exponent") << "1e17" << qint64(-1);
+        QTest::newRow("huge digits") << "100000000000000000" << qint64(-1);
+        QTest::newRow("letters") << "abc" << qint64(-1);
+        QTest::newRow("currency sign") << "R$ 5" << qint64(-1);
+        QTest::newRow("negative") << "-5" << qint64(-1);
+        QTest::newRow("two commas") << "1,2,3" << qint64(-1);
+        QTest::newRow("comma then dot") << "1,234.56" << qint64(-1);
+        QTest::newRow("bad grouping") << "12.34.567" << qint64(-1);
+        QTest::newRow("empty") << "" << qint64(-2);
+        QTest::newRow("only a comma") << "," << qint64(-2);
+    }
+    void typedAmounts() {
+        QFETCH(QString, text);
+        QFETCH(qint64, cents);
+        const money::TypedAmount read = money::readTyped(text);
+        const std::optional<qint64> held = money::typedCents(text);
+        if (cents == -1) {
+            QCOMPARE(read.state, money::TypedAmount::State::Refused);
+            QVERIFY(!held);
+        } else if (cents == -2) {
+            QVERIFY(read.ok());
+            QVERIFY(!held);
+        } else {
+            QVERIFY(read.ok());
+            QCOMPARE(held, std::optional<qint64>(cents));
+        }
+    }
+
+    void weightsTakeThreeDecimals() {
+        QCOMPARE(money::readTyped(QStringLiteral("0,5"), 3).units, 500);
+        QCOMPARE(money::readTyped(QStringLiteral("1,255"), 3).units, 1255);
+        QCOMPARE(money::readTyped(QStringLiteral("1,2555"), 3).state, money::TypedAmount::State::Refused);
+    }
+
+    // The float traps of adding money in doubles, and the cent each amount shows as.
+    void cents_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("5,36 + 2 x 6,94") << 5.36 + 2 * 6.94 << qint64(1924);
+        QTest::newRow("0,1 + 0,2") << 0.1 + 0.2 << qint64(30);
+        QTest::newRow("2,5 x 1,99 shows 4,97") << 2.5 * 1.99 << qint64(497);
+        QTest::newRow("an exact half") << 0.125 << qint64(13);
+        QTest::newRow("negative") << -4.5 << qint64(-450);
+        QTest::newRow("not a number") << qQNaN() << qint64(0);
+        QTest::newRow("1e17") << 1e17 << qint64(0);
+    }
+    void cents() {
+        QFETCH(double, amount);
+        QFETCH(qint64, cents);
+        QCOMPARE(money::toCents(amount), cents);
+        if (std::isfinite(amount) && std::fabs(amount) < 1e15)
+            QCOMPARE(money::formatDecimal(amount), money::formatDecimal(money::fromCents(cents)));
+    }
+
+    void typedTextIsWhatAFieldShows() {
+        QCOMPARE(money::typedText(40000), QStringLiteral("400,00"));
+        QCOMPARE(money::typedText(5), QStringLiteral("0,05"));
+        QCOMPARE(money::typedCents(money::typedText(123456)), std::optional<qint64>(123456));
     }
 
     void safeToDoubleKeepsNumbers() {

@@ -1,5 +1,7 @@
 #include "widgets/common/input_formatter.h"
 
+#include "utils/money.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -222,6 +224,16 @@ InputFormatter lengthLimit(int maxLength) {
         if (oldValue.text.size() >= maxLength) return oldValue;
         const int caret = std::min(value.selectionExtent, maxLength);
         return TextEditValue::withCaret(value.text.left(maxLength), caret);
+    };
+}
+
+InputFormatter money(int decimals, qint64 maxUnits) {
+    return [decimals, maxUnits](const TextEditValue& oldValue, const TextEditValue& value) {
+        // Refused as it is typed: the field never holds what would not read
+        // as an amount (a third decimal, a letter, "1e2", past the ceiling).
+        if (money::readTyped(value.text, decimals, maxUnits).state == money::TypedAmount::State::Refused)
+            return oldValue;
+        return value;
     };
 }
 

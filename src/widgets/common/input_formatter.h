@@ -95,4 +95,8 @@ InputFormatter deny(const QRegularExpression& pattern);
 // Refuses edits that would make the text longer than `maxLength` characters
 // (a longer paste is cut).
 InputFormatter lengthLimit(int maxLength);
+// Keeps the text an amount as a person types it (see money::readTyped): a
+// comma or a dot before at most `decimals` decimals, grouping dots, nothing
+// else, never above `maxUnits` (in 10^-decimals).
+InputFormatter money(int decimals = 2, qint64 maxUnits = 1'000'000'000);
 }  // namespace InputFormatters
