@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "utils/money.h"
+
 namespace {
-qint64 cents(double x) { return std::llround(x * 100); }
+qint64 cents(double x) { return money::toCents(x); }
 }  // namespace
 
 PaymentSplit::PaymentSplit(double totalAmount) : m_total(roundToCents(totalAmount)) {}
@@ -64,13 +66,10 @@ void PaymentSplit::spread(double amount, const QStringList& methods) {
 void PaymentSplit::distributeEqually() { spread(m_total, chosen()); }
 
 void PaymentSplit::updateAmount(const QString& method, const QString& text) {
-    double amount = 0;
-    if (!text.isEmpty()) {
-        bool ok = false;
-        amount = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok || !std::isfinite(amount)) amount = 0;
-    }
-    set(method, roundToCents(amount));
+    // Read as the seller writes money; what does not read (or passes the
+    // ceiling, "1e17") counts as 0, never as a wrapped-around share.
+    const double amount = money::fromCents(money::typedCents(text).value_or(0));
+    set(method, amount);
     if (!m_multiple || m_shares.size() < 2) return;
     QStringList others = chosen();
     others.removeAll(method);
@@ -101,12 +100,14 @@ void PaymentSplit::quickDistribute(const QString& mode) {
 }
 
 double PaymentSplit::totalPaid() const {
-    double paid = 0.0;
-    for (const auto& share : m_shares) paid += share.second;
-    return paid;
+    qint64 paid = 0;
+    for (const auto& share : m_shares) paid += cents(share.second);
+    return money::fromCents(paid);
 }
 
-bool PaymentSplit::isComplete() const { return std::fabs(totalPaid() - m_total) < 0.01; }
+double PaymentSplit::remaining() const { return money::fromCents(cents(m_total) - cents(totalPaid())); }
+
+bool PaymentSplit::isComplete() const { return cents(totalPaid()) == cents(m_total); }
 
 bool PaymentSplit::canConfirm() const {
     if (m_shares.isEmpty()) return false;
@@ -122,9 +123,8 @@ void CashAmount::setText(const QString& text) {
         paid.reset();
         return;
     }
-    bool ok = false;
-    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok && std::isfinite(value)) paid = value;
+    const std::optional<qint64> typed = money::typedCents(text);
+    if (typed) paid = money::fromCents(*typed);
     else paid.reset();
 }
 

@@ -40,7 +40,8 @@ public:
     void quickDistribute(const QString& mode);
 
     double totalPaid() const;
-    double remaining() const { return m_total - totalPaid(); }
+    // In cents: "Faltam R$ 0.01", never 0.009999999.
+    double remaining() const;
     bool isComplete() const;
     bool canConfirm() const;
 

@@ -5,6 +5,7 @@
 
 #include "utils/json_readers.h"
 #include "utils/json_type_error.h"
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 namespace {
@@ -97,7 +98,7 @@ namespace {
 
 bool isCreditEntry(const SaleHistoryPayment& payment) { return payment.paymentMethod.toLower() == u"fiado"; }
 
-qint64 cents(double amount) { return std::llround(amount * 100.0); }
+qint64 cents(double amount) { return money::toCents(amount); }
 
 }  // namespace
 

@@ -24,7 +24,7 @@ constexpr int kSuccessMs = 3000;
 constexpr int kFailureMs = 5000;
 constexpr int kPlainMs = 4000;
 
-qint64 cents(double amount) { return std::llround(amount * 100); }
+qint64 cents(double amount) { return money::toCents(amount); }
 
 bool alive(const SaleCheckoutContext& c) { return !c.owner.isNull(); }
 
@@ -468,7 +468,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     }
 
     // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary.
-    if (cents(finalAmount) > cents(available)) {
+    if (cart->finalAmountCents() > cents(available)) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
                 .arg(decimal(finalAmount), decimal(available)),

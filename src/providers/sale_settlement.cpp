@@ -18,7 +18,7 @@ constexpr int kMessageMs = 6000;
 constexpr int kDraftPages = 3;
 const QString kDraftNote = QStringLiteral("Rascunho de venda");
 
-qint64 cents(double amount) { return std::llround(amount * 100); }
+qint64 cents(double amount) { return money::toCents(amount); }
 
 double numberOf(const OrderedJson& v) {
     if (v.isString()) return v.toString().trimmed().toDouble();

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 namespace {
@@ -35,9 +36,11 @@ bool setQuantityIn(QList<SaleItem>& lines, qint64 productId, double quantity) {
     return false;
 }
 
-double totalOf(const QList<SaleItem>& lines) {
-    double total = 0;
-    for (const SaleItem& line : lines) total += line.unitPrice * line.quantity;
+qint64 lineCents(const SaleItem& line) { return money::toCents(line.unitPrice * line.quantity); }
+
+qint64 totalOf(const QList<SaleItem>& lines) {
+    qint64 total = 0;
+    for (const SaleItem& line : lines) total += lineCents(line);
     return total;
 }
 
@@ -46,17 +49,19 @@ double totalOf(const QList<SaleItem>& lines) {
 SalesProvider::SalesProvider(QObject* parent) : ChangeNotifier(parent) {}
 
 bool SalesProvider::canFinalizeSale() const {
-    return !m_items.isEmpty() && !m_isFinalizingSale && finalAmount() > 0;
+    return !m_items.isEmpty() && !m_isFinalizingSale && finalAmountCents() > 0;
 }
 
 OrderedJson SalesProvider::getSaleData(qint64 userId) const {
-    const double final = m_total - m_discount + m_additionalAmount;
+    // One amount throughout: the payment shares add up to this final amount.
+    const double final = money::fromCents(finalAmountCents());
     OrderedJson items = OrderedJson::array();
     for (const SaleItem& line : m_items) {
         OrderedJson item = OrderedJson::object();
         item.insert(QStringLiteral("product_id"), line.productId);
         item.insert(QStringLiteral("quantity"), line.quantity);
         item.insert(QStringLiteral("unit_price"), line.unitPrice);
+        // The line's own figure, as computed; the amounts below are the cart's, in cents.
         item.insert(QStringLiteral("total_price"), line.unitPrice * line.quantity);
         items.append(std::move(item));
     }
@@ -71,9 +76,9 @@ OrderedJson SalesProvider::getSaleData(qint64 userId) const {
     OrderedJson body = OrderedJson::object();
     body.insert(QStringLiteral("user_id"), userId);
     body.insert(QStringLiteral("customer_id"), nullptr);
-    body.insert(QStringLiteral("total_amount"), m_total);
-    body.insert(QStringLiteral("discount_amount"), m_discount);
-    body.insert(QStringLiteral("additional_amount"), m_additionalAmount);
+    body.insert(QStringLiteral("total_amount"), money::fromCents(m_total));
+    body.insert(QStringLiteral("discount_amount"), money::fromCents(m_discount));
+    body.insert(QStringLiteral("additional_amount"), money::fromCents(m_additionalAmount));
     body.insert(QStringLiteral("final_amount"), final);
     body.insert(QStringLiteral("status"), QStringLiteral("pending"));
     body.insert(QStringLiteral("notes"), QStringLiteral("Rascunho de venda"));
@@ -125,16 +130,15 @@ void SalesProvider::removeItem(qint64 productId) {
 }
 
 void SalesProvider::setDiscount(double amount) {
-    const double clamped = std::clamp(amount, 0.0, std::max(0.0, m_total));
-    // NaN fails every comparison; it counts as no discount.
-    const double value = clamped == clamped ? clamped : 0.0;
+    // NaN reads as no discount (toCents gives 0).
+    const qint64 value = std::clamp(money::toCents(amount), qint64(0), std::max(qint64(0), m_total));
     if (value != m_discount) _cartContentChanged();
     m_discount = value;
     notifyListeners();
 }
 
 void SalesProvider::setAdditionalAmount(double amount) {
-    const double value = amount > 0 ? amount : 0.0;
+    const qint64 value = std::max(qint64(0), money::toCents(amount));
     if (value != m_additionalAmount) _cartContentChanged();
     m_additionalAmount = value;
     notifyListeners();
@@ -210,9 +214,11 @@ bool SalesProvider::hasCreditLimitCallback() const {
 bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
                                        const std::function<void()>& apply) {
     if (!m_isFiadoMode || !m_customerCredit) return true;
-    const double finalAmount = totalOf(lines) - m_discount + m_additionalAmount;
+    const qint64 finalCents = totalOf(lines) - m_discount + m_additionalAmount;
+    const double finalAmount = money::fromCents(finalCents);
     const double available = m_customerCredit->value(QStringLiteral("available")).toDouble();
-    if (finalAmount <= available) return true;
+    // Equal to the cent passes.
+    if (finalCents <= money::toCents(available)) return true;
     if (hasCreditLimitCallback()) {
         // A copy: the callback may replace itself while it runs.
         const CreditLimitCallback ask = creditLimitCallback;

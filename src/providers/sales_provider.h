@@ -31,11 +31,15 @@ public:
 
     // A copy of the lines, in the order each product was first added.
     QList<SaleItem> saleItems() const { return m_items; }
-    double total() const { return m_total; }
-    double discount() const { return m_discount; }
-    double additionalAmount() const { return m_additionalAmount; }
+    // Kept in whole cents: 5.36 + 2 × 6.94 is 19.24 here, not 19.240000000000002,
+    // so amounts equal to the cent compare equal. Each line counts for the
+    // cent its total shows as.
+    double total() const { return double(m_total) / 100.0; }
+    double discount() const { return double(m_discount) / 100.0; }
+    double additionalAmount() const { return double(m_additionalAmount) / 100.0; }
     // Not clamped: after lines are removed under a discount it can be 0 or less.
-    double finalAmount() const { return m_total - m_discount + m_additionalAmount; }
+    double finalAmount() const { return double(finalAmountCents()) / 100.0; }
+    qint64 finalAmountCents() const { return m_total - m_discount + m_additionalAmount; }
     const std::optional<qint64>& currentSaleId() const { return m_currentSaleId; }
     bool isFinalizingSale() const { return m_isFinalizingSale; }
     bool isFiadoMode() const { return m_isFiadoMode; }
@@ -104,9 +108,9 @@ private:
     bool _passesCreditCheck(const QList<SaleItem>& lines, const std::function<void()>& apply);
 
     QList<SaleItem> m_items;
-    double m_total = 0;
-    double m_discount = 0;
-    double m_additionalAmount = 0;
+    qint64 m_total = 0;  // cents, as the three below
+    qint64 m_discount = 0;
+    qint64 m_additionalAmount = 0;
     std::optional<qint64> m_currentSaleId;
     bool m_isFinalizingSale = false;
     bool m_creditSaleUnconfirmed = false;

@@ -1,5 +1,7 @@
 #include "services/mercado_pago_service.h"
 
+#include "utils/money.h"
+
 #include <QDebug>
 #include <algorithm>
 #include <QRegularExpression>
@@ -167,7 +169,7 @@ bool MercadoPagoService::isApprovedFor(const OrderedJson& payment, double amount
     } else if (!paid.isNumber()) {
         return false;
     }
-    return std::llround(value * 100) == std::llround(amount * 100);
+    return money::toCents(value) == money::toCents(amount);
 }
 
 QString MercadoPagoService::paymentIdOf(const OrderedJson& payment) {

@@ -386,6 +386,17 @@ private slots:
         QCOMPARE(m_reloads, 1);
     }
 
+    // 5,36 + 2 x 6,94 is 19,24 to the cent: a credit of 19,24 covers it.
+    void creditSaleEqualToTheCreditToTheCent() {
+        m_cart->addItem(SaleItem{.productId = 3, .productName = "Caderno", .unitPrice = 5.36, .quantity = 1});
+        m_cart->addItem(SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 6.94, .quantity = 2});
+        m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 19.24}});
+        m_backend->on("POST", "create_fiado_sale", FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':5}}}")));
+        finish();
+        QCOMPARE(m_backend->count("POST", "create_fiado_sale"), 1);
+        QCOMPARE(m_ui->texts(), QStringList{"Venda fiada salva com sucesso!"});
+    }
+
     void fiadoRefusals_data() {
         QTest::addColumn<QVariantMap>("credit");
         QTest::addColumn<bool>("signedIn");

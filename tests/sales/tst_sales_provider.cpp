@@ -3,7 +3,9 @@
 // the search rule that the cart search and the add-product sheet share.
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
+#include "models/payment_split.h"
 #include "models/product.h"
 #include "providers/product_catalog.h"
 #include "providers/sales_provider.h"
@@ -370,6 +372,64 @@ private slots:
         cart.setCurrentSaleId(12);
         change(cart);
         QTEST(cart.currentSaleId().has_value(), "kept");
+    }
+
+    // The float traps of money in doubles: the cart counts in cents, so an
+    // amount equal to the credit passes, and the amount sent is the one the
+    // payment shares add up to.
+    void moneyAddsUpInCents_data() {
+        QTest::addColumn<QList<SaleItem>>("lines");
+        QTest::addColumn<double>("available");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<double>("final");
+        QTest::newRow("5,36 + 2 x 6,94 on 19,24") << QList<SaleItem>{line(1, 5.36), line(2, 6.94, 2)} << 19.24 << true << 19.24;
+        QTest::newRow("a cent above") << QList<SaleItem>{line(1, 5.36), line(2, 6.94, 2)} << 19.23 << false << 19.24;
+        QTest::newRow("0,1 + 0,2 on 0,30") << QList<SaleItem>{line(1, 0.1), line(2, 0.2)} << 0.3 << true << 0.3;
+        QTest::newRow("resumed 2,5 x 1,99") << QList<SaleItem>{line(1, 1.99, 2.5)} << 4.97 << true << 4.97;
+    }
+    void moneyAddsUpInCents() {
+        QFETCH(QList<SaleItem>, lines);
+        QFETCH(double, available);
+        QFETCH(bool, fits);
+        QFETCH(double, final);
+        SalesProvider cart;
+        cart.setFiadoMode({{"id", 1}}, {{"available", available}});
+        int asked = 0;
+        cart.creditLimitCallback = [&asked](double, double, std::function<void()>, std::function<void()>) { ++asked; };
+        for (const SaleItem& l : lines) cart.addItem(l);
+        QCOMPARE(asked, fits ? 0 : 1);
+        if (!fits) return;
+        QCOMPARE(cart.finalAmountCents(), qint64(std::llround(final * 100)));
+        const OrderedJson body = cart.getSaleData(3);
+        QCOMPARE(body.value(u"final_amount").toDouble(), final);
+        QCOMPARE(body.value(u"payments").elements().first().value(u"amount").toDouble(), final);
+        // The payment sheet spreads exactly this amount.
+        PaymentSplit split(cart.finalAmount());
+        split.toggle(QStringLiteral("Dinheiro"));
+        split.toggle(QStringLiteral("Cartão"));
+        QVERIFY(split.isComplete());
+        QCOMPARE(qint64(std::llround(split.totalPaid() * 100)), cart.finalAmountCents());
+    }
+
+    // A share typed past any sane amount is refused, never wrapped around.
+    void absurdShareIsRefused() {
+        PaymentSplit split(45.5);
+        split.toggle(QStringLiteral("Dinheiro"));
+        split.toggle(QStringLiteral("Cartão"));
+        split.updateAmount(QStringLiteral("Dinheiro"), QStringLiteral("1e17"));
+        QCOMPARE(split.amountOf(QStringLiteral("Dinheiro")), 0.0);
+        split.updateAmount(QStringLiteral("Dinheiro"), QStringLiteral("100000000000000000"));
+        QCOMPARE(split.amountOf(QStringLiteral("Dinheiro")), 0.0);
+        QVERIFY(split.remaining() >= 0);
+        split.updateAmount(QStringLiteral("Dinheiro"), QStringLiteral("20,50"));
+        QCOMPARE(split.amountOf(QStringLiteral("Dinheiro")), 20.5);
+        QCOMPARE(split.amountOf(QStringLiteral("Cartão")), 25.0);
+        QVERIFY(split.isComplete());
+        CashAmount cash{20.5, {}};
+        cash.setText(QStringLiteral("20,00"));
+        QVERIFY(!cash.canConfirm());
+        cash.setText(QStringLiteral("50,5"));
+        QCOMPARE(cash.change(), 30.0);
     }
 
     void saleBody_data() {

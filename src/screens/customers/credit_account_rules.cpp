@@ -119,7 +119,7 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) 
 
 namespace {
 
-qint64 cents(double amount) { return std::llround(amount * 100.0); }
+qint64 cents(double amount) { return money::toCents(amount); }
 
 }  // namespace
 

@@ -101,7 +101,7 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     credit->setObjectName(QStringLiteral("creditAvailableRow"));
     figureColumn->addWidget(credit);
     figureColumn->addWidget(divider(figures, QColor(0xE0, 0xE0, 0xE0)));
-    QWidget* excess = _buildValueRow(QStringLiteral("Excesso:"), pointMoney(finalAmount - available),
+    QWidget* excess = _buildValueRow(QStringLiteral("Excesso:"), pointMoney(money::fromCents(money::toCents(finalAmount) - money::toCents(available))),
                                      AppTheme::failureRed, true, figures);
     excess->setObjectName(QStringLiteral("creditExcessRow"));
     figureColumn->addWidget(excess);

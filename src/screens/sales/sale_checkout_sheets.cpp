@@ -289,7 +289,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(doubl
         QStringList lines;
         for (const ApprovedPix& pix : fit) {
             lines.append(QStringLiteral("• %1 (pagamento %2)").arg(money::formatCurrency(pix.amount), pix.paymentId));
-            usedCents += std::llround(pix.amount * 100);
+            usedCents += money::toCents(pix.amount);
         }
         // The customer already paid this: offered before anything else, so
         // that a PIX approved in a failed attempt is not charged again.
@@ -311,7 +311,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(doubl
     }
     // Not in this sale: kept, and said again at the next one.
     if (!unused.isEmpty()) showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(unused), 6000);
-    const qint64 restCents = std::llround(total * 100) - usedCents;
+    const qint64 restCents = money::toCents(total) - usedCents;
     std::optional<PaymentChoice> rest;
     if (restCents > 0) {
         rest = co_await showPaymentMethodDialog(double(restCents) / 100.0);
