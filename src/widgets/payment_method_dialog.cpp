@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
@@ -40,11 +39,10 @@ QString nameKey(const QString& id) {
 QString money(double amount) { return QStringLiteral("R$ ") + QString::number(amount, 'f', 2); }
 QString decimal(double amount) { return QString::number(amount, 'f', 2); }
 
-// Amount fields keep digits, then at most one point and two decimals.
-void installAmountFilter(QLineEdit* field) {
-    InputFormatterHook::install(
-        field, {InputFormatters::allow(QRegularExpression(QStringLiteral("^\\d+\\.?\\d{0,2}")))});
-}
+// Amounts are typed as the shop writes money ("50,5", "1.234,56"); an edit
+// that would not read as one (a third decimal, "1e2", past the ceiling)
+// never reaches the field.
+void installAmountFilter(QLineEdit* field) { InputFormatterHook::install(field, {InputFormatters::money()}); }
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name = {}) {
     auto* l = new QLabel(text, parent);

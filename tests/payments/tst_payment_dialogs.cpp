@@ -123,10 +123,10 @@ private slots:
         QCOMPARE(child<QLabel>(sheet, "paymentTotalValue")->text(), QStringLiteral("R$ 150.00"));
         choose(sheet, "PIX");
         auto* card = child<QLineEdit>(sheet, "paymentAmount_Cartao");
-        // 1, 2, comma, 5 gives 125: the comma is dropped as typed.
+        // 1, 2, comma, 5 gives 12,50: the comma is the shop's decimal separator.
         typeInto(card, QStringLiteral("12,5"));
-        QCOMPARE(card->text(), QStringLiteral("125"));
-        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("25.00"));
+        QCOMPARE(card->text(), QStringLiteral("12,5"));
+        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("137.50"));
         typeInto(card, QStringLiteral("170"));
         QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("0.00"));
         QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), QStringLiteral("Valor excedente: R$ 20.00"));
@@ -185,9 +185,10 @@ private slots:
         QTest::newRow("exact") << 42.5 << false << "42.50" << "42.50" << "Valor exato - sem troco" << "" << true;
         QTest::newRow("short") << 42.5 << false << "40" << "40" << "Valor insuficiente" << "Faltam R$ 2.50" << false;
         QTest::newRow("empty") << 42.5 << false << "" << "" << "" << "" << false;
-        QTest::newRow("comma dropped") << 42.5 << true << "50,5" << "505" << "Troco" << "R$ 462.50" << true;
+        QTest::newRow("decimal comma") << 42.5 << true << "50,5" << "50,5" << "Troco" << "R$ 8.00" << true;
         QTest::newRow("a cent of change on a share") << 37.33 << true << "37.34" << "37.34" << "Troco" << "R$ 0.01" << true;
-        QTest::newRow("third decimal dropped") << 10.0 << true << "9.999" << "9.99" << "Valor insuficiente" << "Faltam R$ 0.01" << false;
+        QTest::newRow("third decimal dropped") << 10.0 << true << "9,999" << "9,99" << "Valor insuficiente" << "Faltam R$ 0.01" << false;
+        QTest::newRow("grouping dot") << 1000.0 << false << "1.234,56" << "1.234,56" << "Troco" << "R$ 234.56" << true;
     }
     void cashDialogStates() {
         QFETCH(double, due);
