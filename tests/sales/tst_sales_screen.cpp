@@ -602,9 +602,11 @@ private slots:
 
         QTest::newRow("above the total") << "150" << "" << 100.0 << 0.0;
         QTest::newRow("negative and letters") << "-5" << "abc" << 0.0 << 0.0;
-        QTest::newRow("comma is not a separator") << "" << "10,50" << 0.0 << 0.0;
+        QTest::newRow("comma is the decimal separator") << "" << "10,50" << 0.0 << 10.5;
+        QTest::newRow("grouping dot") << "1.000" << "1.234,56" << 100.0 << 1234.56;
         QTest::newRow("point") << " 2.5 " << "10.50" << 2.5 << 10.5;
-        QTest::newRow("exponent") << "1e1" << "+.5" << 10.0 << 0.5;
+        QTest::newRow("exponents and signs hold no amount") << "1e1" << "+.5" << 0.0 << 0.0;
+        QTest::newRow("a third decimal holds no amount") << "10,505" << "" << 0.0 << 0.0;
         QTest::newRow("infinity reads as 0") << "1e999" << "1e999" << 0.0 << 0.0;
     }
     void discountDialog() {
@@ -617,6 +619,9 @@ private slots:
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("discountDialog")));
         QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->text(), QStringLiteral("5.00"));
+        // The dialog opens in the discount with it selected: typing replaces it.
+        QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->lineEdit()->selectedText(),
+                 QStringLiteral("5.00"));
         QCOMPARE(f.find<CustomTextField>(QStringLiteral("surchargeField"))->text(), QString());
         QCOMPARE(f.label("discountSubtotal"), QStringLiteral("R$ 100.00"));
         QCOMPARE(f.label("discountFinal"), QStringLiteral("R$ 95.00"));

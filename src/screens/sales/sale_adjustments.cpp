@@ -2,16 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
 #include "widgets/theme/app_theme.h"
 
@@ -23,14 +23,7 @@ QString prefill(double amount) { return amount > 0 ? money::formatDecimal(amount
 
 }  // namespace
 
-double readSaleAmount(const QString& text) {
-    static const QRegularExpression decimal(
-        QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$"));
-    if (!decimal.match(text).hasMatch()) return 0;
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
+double readSaleAmount(const QString& text) { return money::fromCents(money::typedCents(text).value_or(0)); }
 
 DiscountDialog::DiscountDialog(double total, double discount, double surcharge, Apply onApply, QWidget* parent)
     : QWidget(parent), m_onApply(std::move(onApply)) {
@@ -48,9 +41,13 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
         options.hint = QStringLiteral("0,00");
         options.prefixIcon = icon;
         options.keyboardType = CustomTextField::KeyboardType::Decimal;
+        // A minus still reaches the field: its reading gives 0, as it always did.
+        options.inputFormatters = {InputFormatters::moneyWithSign()};
         auto* field = new CustomTextField(options, this);
         field->setObjectName(name);
         field->setText(prefill(value));
+        // The dialog opens in the discount: typing replaces what it holds.
+        if (QLineEdit* line = field->lineEdit()) line->selectAll();
         return field;
     };
     m_discount = makeField(QStringLiteral("Desconto (R$)"), QStringLiteral("remove_circle_outline"),

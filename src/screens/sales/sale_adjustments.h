@@ -5,10 +5,9 @@
 
 class CustomTextField;
 
-// An amount typed for a discount or surcharge: a decimal number with a
-// point, optional sign and exponent, blanks around it allowed ("10.50",
-// "-2", "1e2"). Anything else, a comma included, and anything that is not a
-// finite number, reads as 0.
+// An amount typed for a discount or surcharge, read as the shop writes
+// money ("10,50", "10.50", "1.234,56"). What holds no amount (empty, a
+// sign, letters, "1e2", a third decimal) reads as 0.
 double readSaleAmount(const QString& text);
 
 // "Desconto e Acréscimo": the discount and surcharge of the whole sale.

@@ -99,4 +99,8 @@ InputFormatter lengthLimit(int maxLength);
 // comma or a dot before at most `decimals` decimals, grouping dots, nothing
 // else, never above `maxUnits` (in 10^-decimals).
 InputFormatter money(int decimals = 2, qint64 maxUnits = 1'000'000'000);
+// The same, but one leading minus may stand. For fields whose own reading
+// refuses a negative amount ("-10" sends nothing): without it the minus
+// would vanish as typed and the amount would leave as a positive one.
+InputFormatter moneyWithSign(int decimals = 2, qint64 maxUnits = 1'000'000'000);
 }  // namespace InputFormatters
