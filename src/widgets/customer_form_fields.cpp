@@ -331,8 +331,7 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     if (page) {
         limitOptions.label = QStringLiteral("Limite de Crédito");
         limitOptions.prefixText = QStringLiteral("R$ ");
-        limitOptions.inputFormatters = {
-            InputFormatters::allow(QRegularExpression(QStringLiteral("^\\d+\\.?\\d{0,2}")))};
+        limitOptions.inputFormatters = {InputFormatters::money()};
         limitOptions.validator = customer_form::optionalCreditLimitError;
     } else {
         limitOptions.label = QStringLiteral("Limite de Crédito (R$)");

@@ -1,9 +1,7 @@
 #include "widgets/customer_form_rules.h"
 
-#include <cmath>
-
 #include "services/customer_service.h"
-#include "utils/json_readers.h"
+#include "utils/money.h"
 
 namespace customer_form {
 
@@ -63,18 +61,13 @@ std::optional<QString> documentError(const QString& text, const QString& documen
 
 namespace {
 
-std::optional<double> readLimit(const QString& text) {
-    QString normalised = text;
-    normalised.replace(u',', u'.');
-    const std::optional<double> value = json_read::parseDecimalNumber(normalised);
-    // An overflowing number is no more a limit than a word is.
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
-}
+// Read as the shop writes money: "1,5", "1.500,50". A sign, a word, "1e2"
+// or a third decimal holds no limit, and neither does an amount past the
+// ceiling: no shop gives that much credit.
+std::optional<qint64> readLimit(const QString& text) { return money::typedCents(text); }
 
 std::optional<QString> limitValueError(const QString& text) {
-    const std::optional<double> value = readLimit(text);
-    if (!value || *value < 0) return QStringLiteral("Valor inválido");
+    if (!readLimit(text)) return QStringLiteral("Valor inválido");
     return std::nullopt;
 }
 
@@ -102,9 +95,7 @@ std::optional<QString> cepError(const QString& text) {
     return std::nullopt;
 }
 
-double creditLimitOf(const QString& text) {
-    return readLimit(text).value_or(0.0);
-}
+double creditLimitOf(const QString& text) { return money::fromCents(readLimit(text).value_or(0)); }
 
 QString creditLimitText(double limit) {
     return QString::number(limit, 'f', 2);

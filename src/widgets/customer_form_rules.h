@@ -29,8 +29,8 @@ std::optional<QString> optionalCreditLimitError(const QString& text);  // page
 std::optional<QString> requiredCreditLimitError(const QString& text);  // panel
 std::optional<QString> cepError(const QString& text);                  // page only
 
-// The credit limit as the form reads it: "," as the decimal point; 0 when
-// the text is not a finite number.
+// The credit limit as the form reads it, as the shop writes money ("1,5",
+// "1.500,50"); 0 when the text holds no amount.
 double creditLimitOf(const QString& text);
 // The limit written into the field of a customer being edited: "150.00".
 QString creditLimitText(double limit);

@@ -108,8 +108,10 @@ private slots:
         QTest::newRow("cep: a ninth refused") << cep << "123456789" << "12345-678";
         QTest::newRow("state: letters only, case kept") << state << "s1P" << "sP";
         QTest::newRow("state: two at most") << state << "SPX" << "SP";
-        QTest::newRow("limit: two decimals at most") << limit << "12.345" << "12.34";
-        QTest::newRow("limit: a comma is dropped") << limit << "1,5" << "15";
+        QTest::newRow("limit: two decimals at most") << limit << "12,345" << "12,34";
+        QTest::newRow("limit: the comma is the decimal separator") << limit << "1,5" << "1,5";
+        QTest::newRow("limit: grouping dots") << limit << "1.234,56" << "1.234,56";
+        QTest::newRow("limit: no exponent") << limit << "1e2" << "12";
         QTest::newRow("limit: one point only") << limit << "1.2.3" << "1.23";
         QTest::newRow("limit: letters dropped") << limit << "a" << "";
     }
@@ -208,6 +210,8 @@ private slots:
             << false << false << limit << "" << QString::fromUtf8("Limite de crédito é obrigatório");
         QTest::newRow("panel: negative limit") << false << false << limit << "-3" << QString::fromUtf8("Valor inválido");
         QTest::newRow("panel: a word as limit") << false << false << limit << "abc" << QString::fromUtf8("Valor inválido");
+        QTest::newRow("panel: an exponent as limit") << false << false << limit << "1e2" << QString::fromUtf8("Valor inválido");
+        QTest::newRow("panel: a third decimal") << false << false << limit << "10,505" << QString::fromUtf8("Valor inválido");
     }
     void checksOnSave() {
         QFETCH(bool, page);
@@ -254,6 +258,16 @@ private slots:
             << QByteArray("{\"name\":\"Ana\",\"email\":null,\"phone\":null,\"document\":null,\"document_type\":"
                           "\"cpf\",\"address\":null,\"city\":null,\"state\":null,\"zip_code\":null,"
                           "\"birth_date\":null,\"credit_limit\":99.9}");
+        QTest::newRow("page: limit as the shop writes it")
+            << true << QStringList{"customerNameField", "Ana", "customerCreditLimitField", "1.234,5"}
+            << QByteArray("{\"name\":\"Ana\",\"email\":null,\"phone\":null,\"document\":null,\"document_type\":"
+                          "\"cpf\",\"address\":null,\"city\":null,\"state\":null,\"zip_code\":null,"
+                          "\"birth_date\":null,\"credit_limit\":1234.5}");
+        QTest::newRow("panel: grouping dot")
+            << false << QStringList{"customerNameField", "Bia", "customerCreditLimitField", "1.000"}
+            << QByteArray("{\"name\":\"Bia\",\"email\":null,\"phone\":null,\"document\":null,\"document_type\":"
+                          "\"cpf\",\"address\":null,\"city\":null,\"state\":null,\"zip_code\":null,"
+                          "\"birth_date\":null,\"credit_limit\":1000.0}");
         QTest::newRow("panel: free texts, comma decimal, blank document with its type")
             << false
             << QStringList{"customerNameField", "Bia", "customerPhoneField", "11 9999", "customerEmailField",
