@@ -9,12 +9,14 @@
 #include <QVariantMap>
 
 #include "screens/customers/credit_account_rules.h"
+#include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
@@ -113,6 +115,8 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     amount.label = QStringLiteral("Valor a Receber");
     amount.prefixText = QStringLiteral("R$ ");
     amount.keyboardType = CustomTextField::KeyboardType::Decimal;
+    // A minus still reaches the field, so "-5" keeps the sheet open rather than receiving 5.
+    amount.inputFormatters = {InputFormatters::moneyWithSign()};
     m_amount = new CustomTextField(amount, body);
     m_amount->setObjectName(QStringLiteral("debtPaymentAmount"));
     column->addWidget(m_amount);
@@ -158,9 +162,10 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
 }
 
 std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {
-    const std::optional<double> amount = credit_account::readTypedAmount(m_amount->text());
-    if (!amount || *amount <= 0) return std::nullopt;
-    return DebtPaymentChoice{*amount, m_method->currentData().toString(), m_notes->text().trimmed()};
+    const std::optional<qint64> cents = money::typedCents(m_amount->text());
+    if (!cents || *cents <= 0) return std::nullopt;
+    return DebtPaymentChoice{money::fromCents(*cents), m_method->currentData().toString(),
+                             m_notes->text().trimmed()};
 }
 
 void DebtPaymentSheet::receive() {

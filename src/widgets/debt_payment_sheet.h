@@ -27,8 +27,8 @@ struct DebtPaymentChoice {
 
 // The content of the "Pagar Vendas" sheet: the sales with what each still
 // owes, the amount to receive, the method and a note. "Receber" closes it
-// with the choice only when the amount reads as a number above 0; otherwise
-// it stays open, silently.
+// with the choice only when the amount, read as the shop writes money
+// ("1.000" is R$ 1.000,00), is above 0; otherwise it stays open, silently.
 class DebtPaymentSheet : public QWidget {
     Q_OBJECT
 public:

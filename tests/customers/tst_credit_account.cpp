@@ -554,7 +554,13 @@ private slots:
         QTest::newRow("comma") << "150,50"
                                << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":150.5})");
         QTest::newRow("zero") << "0" << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":0.0})");
-        QTest::newRow("thousands: nothing") << "1.500,50" << QByteArray();
+        QTest::newRow("replaces the limit") << "500"
+                                             << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":500.0})");
+        QTest::newRow("grouping dot") << "1.500,50"
+                                      << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":1500.5})");
+        // Refused as typed: the limit stays 40,00, never 40.005.
+        QTest::newRow("a third decimal") << "40,005"
+                                         << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":40.0})");
         QTest::newRow("negative: nothing") << "-10" << QByteArray();
     }
     void limitDialog() {
@@ -569,8 +575,9 @@ private slots:
         CustomTextField* limit = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
                                  3000);
-        QCOMPARE(limit->text(), QStringLiteral("500.00"));
-        retype(limit, typed);
+        // Written as the shop types money, and selected: typing replaces it.
+        QCOMPARE(limit->text(), QStringLiteral("500,00"));
+        for (const QChar c : typed) typeChar(limit->lineEdit(), c);
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")), Qt::LeftButton);
         const int readsBefore = f.readCount(QStringLiteral("check_credit"));
         if (body.isEmpty()) {
@@ -614,7 +621,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("zero") << "0";
         QTest::newRow("negative") << "-5";
-        QTest::newRow("thousands") << "1.000,00";
+        QTest::newRow("a separator alone") << ",";
     }
     void sheetKeepsBadAmounts() {
         QFETCH(QString, typed);
@@ -653,6 +660,11 @@ private slots:
             << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":80}})")
             << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja"})")
             << "Pagamento processado!\nValor: R$ 200,00\nRestante: R$ 80,00\n2 venda(s) processada(s)";
+        QTest::newRow("grouping dot")
+            << "1.000"
+            << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":880}})")
+            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja"})")
+            << "Pagamento processado!\nValor: R$ 1000,00\nRestante: R$ 880,00\n2 venda(s) processada(s)";
         // The money was recorded even though the summary cannot be read.
         QTest::newRow("summary unreadable")
             << "120"

@@ -6,14 +6,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "screens/customers/credit_account_rules.h"
+#include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
 
-QCoro::Task<std::optional<double>> showCreditLimitDialog(QString prefill, QWidget* context) {
+QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWidget* context) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("creditLimitDialog"));
     auto* column = new QVBoxLayout(content);
@@ -26,9 +27,15 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(QString prefill, QWidge
     options.label = QStringLiteral("Novo Limite");
     options.prefixText = QStringLiteral("R$ ");
     options.keyboardType = CustomTextField::KeyboardType::Decimal;
+    // A minus still reaches the field, so "-10" sends nothing rather than 10.
+    options.inputFormatters = {InputFormatters::moneyWithSign()};
     auto* field = new CustomTextField(options, content);
     field->setObjectName(QStringLiteral("creditLimitField"));
-    field->setText(prefill);
+    // Written as the shop types money: one more digit after "400.00" would
+    // read as grouping ("400.005" is R$ 400.005,00).
+    field->setText(money::typedText(limitCents));
+    // Typing replaces the current limit instead of following it ("400,00500").
+    field->lineEdit()->selectAll();
     column->addWidget(field);
 
     auto* buttons = new QHBoxLayout;
@@ -41,10 +48,12 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(QString prefill, QWidge
                                             QColor(), content);
     apply->setObjectName(QStringLiteral("creditLimitApply"));
     QObject::connect(apply, &QPushButton::clicked, content, [content, field] {
-        const std::optional<double> value = credit_account::readTypedAmount(field->text());
-        // A text that is no number closes the dialog with no value, as "Cancelar" does.
-        if (value) closeWithResult(content, *value);
-        else closeWithoutValue(content);
+        const std::optional<qint64> cents = money::typedCents(field->text());
+        // A text that holds no amount closes the dialog with no value, as "Cancelar" does.
+        if (cents)
+            closeWithResult(content, money::fromCents(*cents));
+        else
+            closeWithoutValue(content);
     });
     buttons->addWidget(cancel);
     buttons->addWidget(apply);

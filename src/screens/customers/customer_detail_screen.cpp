@@ -503,7 +503,8 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
 
 QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     QPointer<CustomerDetailScreen> self(this);
-    const std::optional<double> limit = co_await showCreditLimitDialog(limitPrefill(m_customer), this);
+    const qint64 current = m_customer ? money::toCents(m_customer->creditLimit) : 0;
+    const std::optional<double> limit = co_await showCreditLimitDialog(current, this);
     if (!self || !isStillShown(self)) co_return;
     if (!limit || *limit < 0) co_return;
     Outcome<void> changed = Outcome<void>::failure(QStringLiteral("Exception: Usuário não autenticado"));
