@@ -64,7 +64,9 @@ namespace {
 // Read as the shop writes money: "1,5", "1.500,50". A sign, a word, "1e2"
 // or a third decimal holds no limit, and neither does an amount past the
 // ceiling: no shop gives that much credit.
-std::optional<qint64> readLimit(const QString& text) { return money::typedCents(text); }
+std::optional<qint64> readLimit(const QString& text) {
+    return money::typedCents(text);
+}
 
 std::optional<QString> limitValueError(const QString& text) {
     if (!readLimit(text)) return QStringLiteral("Valor inválido");
@@ -95,7 +97,9 @@ std::optional<QString> cepError(const QString& text) {
     return std::nullopt;
 }
 
-double creditLimitOf(const QString& text) { return money::fromCents(readLimit(text).value_or(0)); }
+double creditLimitOf(const QString& text) {
+    return money::fromCents(readLimit(text).value_or(0));
+}
 
 QString creditLimitText(double limit) {
     return QString::number(limit, 'f', 2);

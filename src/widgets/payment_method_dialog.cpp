@@ -42,7 +42,9 @@ QString decimal(double amount) { return QString::number(amount, 'f', 2); }
 // Amounts are typed as the shop writes money ("50,5", "1.234,56"); an edit
 // that would not read as one (a third decimal, "1e2", past the ceiling)
 // never reaches the field.
-void installAmountFilter(QLineEdit* field) { InputFormatterHook::install(field, {InputFormatters::money()}); }
+void installAmountFilter(QLineEdit* field) {
+    InputFormatterHook::install(field, {InputFormatters::money()});
+}
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name = {}) {
     auto* l = new QLabel(text, parent);

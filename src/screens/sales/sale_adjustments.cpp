@@ -23,7 +23,9 @@ QString prefill(double amount) { return amount > 0 ? money::formatDecimal(amount
 
 }  // namespace
 
-double readSaleAmount(const QString& text) { return money::fromCents(money::typedCents(text).value_or(0)); }
+double readSaleAmount(const QString& text) {
+    return money::fromCents(money::typedCents(text).value_or(0));
+}
 
 DiscountDialog::DiscountDialog(double total, double discount, double surcharge, Apply onApply, QWidget* parent)
     : QWidget(parent), m_onApply(std::move(onApply)) {

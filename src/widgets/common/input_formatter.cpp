@@ -241,7 +241,8 @@ InputFormatter moneyWithSign(int decimals, qint64 maxUnits) {
     return [decimals, maxUnits](const TextEditValue& oldValue, const TextEditValue& value) {
         QString magnitude = value.text.trimmed();
         if (magnitude.startsWith(QLatin1Char('-'))) magnitude.remove(0, 1);
-        if (money::readTyped(magnitude, decimals, maxUnits).state == money::TypedAmount::State::Refused)
+        if (money::readTyped(magnitude, decimals, maxUnits).state ==
+            money::TypedAmount::State::Refused)
             return oldValue;
         return value;
     };
