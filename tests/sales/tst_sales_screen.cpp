@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -472,6 +473,71 @@ private slots:
         f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), picked}});
         QCOMPARE(f.quantities().value(0), double(std::min(5, inCart + picked)));
         QCOMPARE(f.rich(QStringLiteral("productsAddedMessage")), message);
+    }
+
+    // Enter in the search field acts on the text it holds, never on an
+    // older pick alone: a reader's code ends with Enter before the pause.
+    void enterActsOnTheSearchText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("cart");  // empty: the sheet stays open
+        QTest::addColumn<qint64>("focusedRow");  // 0: the search field, text selected
+
+        QTest::newRow("a scanned code joins the earlier pick")
+            << "7891000" << QStringList{QStringLiteral("Arroz 1kg"), QStringLiteral("Feijão")} << qint64(0);
+        QTest::newRow("a code in a SKU, given in capitals")
+            << "FJ-9" << QStringList{QStringLiteral("Arroz 1kg"), QStringLiteral("Feijão")} << qint64(0);
+        QTest::newRow("an unknown code adds nothing") << "555" << QStringList{} << qint64(0);
+        QTest::newRow("a name of several products: the seller chooses") << "arroz" << QStringList{} << qint64(1);
+    }
+    void enterActsOnTheSearchText() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, cart);
+        QFETCH(qint64, focusedRow);
+        Fixture f;
+        QVERIFY(f.open());
+        f.backend.setFallback([](const RecordedRequest& request) {
+            const QString search = request.query().last().second.toLower();
+            QList<QByteArray> found;
+            if (QStringLiteral("arroz").contains(search))
+                found = {productJson(1, "Arroz 1kg", 5), productJson(2, "Arroz 5kg", 5)};
+            if (QStringLiteral("7891000").contains(search) || search == QStringLiteral("fj-9"))
+                found = {productJson(3, "Feijão", 5, R"(,"barcode":"7891000","sku":"fj-9")")};
+            return list(found);
+        });
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
+        QPointer<AddProductSheet> sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+        QTRY_VERIFY(sheet->searchField()->hasFocus());
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("arroz"));
+        QTRY_COMPARE(sheet->results().size(), 2);
+        QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(sheet->selectedCount(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), sheet->searchField());
+
+        // As a reader types: every character, then Enter, with no pause.
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (!cart.isEmpty()) {
+            QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
+            QStringList names;
+            QTRY_COMPARE(f.cart()->saleItems().size(), cart.size());
+            for (const SaleItem& item : f.cart()->saleItems()) names.append(item.productName);
+            QCOMPARE(names, cart);
+            return;
+        }
+        QTRY_VERIFY(!sheet || !sheet->isBusy());
+        QCoreApplication::processEvents();  // an add would come one turn after the sheet closed
+        QVERIFY(f.cart()->saleItems().isEmpty());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->selectedCount(), 1);
+        if (focusedRow) {
+            QCOMPARE(QApplication::focusWidget()->property("productId").toLongLong(), focusedRow);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), sheet->searchField());
+            QCOMPARE(sheet->searchField()->selectedText(), typed);  // the next scan replaces it
+        }
     }
 
     // A slower reply to an older text never replaces the newer one's.

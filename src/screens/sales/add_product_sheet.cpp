@@ -372,8 +372,11 @@ int AddProductSheet::selectedQuantity(qint64 productId) const {
 void AddProductSheet::_onSearchChanged(const QString& text) {
     m_timer->stop();
     ++m_edits;  // a reply still under way belongs to an older text
+    m_actedOnResults = false;
+    m_enterWaiting = false;
     if (text.isEmpty()) {
         m_results.clear();
+        m_resultsText.clear();
         m_busy = false;
         _rebuildRows();
         _redraw();
@@ -404,17 +407,75 @@ QCoro::Task<> AddProductSheet::_search(QString text) {
     self->m_busy = false;
     if (kept.ok()) {
         self->m_results = kept.value();
+        self->m_resultsText = text;
+        self->m_actedOnResults = false;
         self->_rebuildRows();
     } else {
         qWarning().noquote() << "❌ [ADD_PRODUCT] Falha ao filtrar a busca:" << kept.error();
     }
     self->_redraw();
     emit self->searchReplied(true);
+    if (self && self->m_enterWaiting) {
+        self->m_enterWaiting = false;
+        self->_actOnSearch();
+    }
+}
+
+void AddProductSheet::_submitSearch() {
+    if (m_timer->isActive()) {
+        // A reader sends its Enter right after the code: search now, not after the pause.
+        m_timer->stop();
+        m_enterWaiting = true;
+        auto running = _search(m_pendingText);
+        Q_UNUSED(running);
+        return;
+    }
+    if (m_busy) {
+        m_enterWaiting = true;
+        return;
+    }
+    _actOnSearch();
+}
+
+void AddProductSheet::_actOnSearch() {
+    const QString text = m_search->text();
+    if (text.isEmpty() || m_actedOnResults) {
+        _addSelectedProductsToCart();
+        return;
+    }
+    if (m_resultsText == text) {
+        if (const Product* named = _namedProduct()) {
+            if (!m_selection.contains(named->id.value_or(0))) _toggleProductSelection(*named);
+            _addSelectedProductsToCart();
+            return;
+        }
+    }
+    // Several products or none: the seller chooses; an older selection is not added behind the text's back.
+    if (m_body->currentIndex() == 1) {
+        _focusRow(0);
+    } else {
+        m_search->selectAll();
+    }
+}
+
+const Product* AddProductSheet::_namedProduct() const {
+    const QString text = m_search->text();
+    const Product* byCode = nullptr;
+    int codeMatches = 0;
+    for (const Product& product : m_results) {
+        const bool code = (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0) ||
+                          (product.sku && product.sku->compare(text, Qt::CaseInsensitive) == 0);
+        if (code && ++codeMatches == 1) byCode = &product;
+    }
+    const Product* named = codeMatches == 1 ? byCode : m_results.size() == 1 ? &m_results.first() : nullptr;
+    if (!named || !named->id || named->stockQuantity <= 0) return nullptr;
+    return named;
 }
 
 void AddProductSheet::_toggleProductSelection(const Product& product) {
     if (!product.id || product.stockQuantity <= 0) return;
     const qint64 id = *product.id;
+    m_actedOnResults = true;
     if (m_selection.contains(id)) {
         m_selection.remove(id);
         m_order.removeAll(id);
@@ -428,6 +489,7 @@ void AddProductSheet::_toggleProductSelection(const Product& product) {
 void AddProductSheet::_incrementQuantity(qint64 productId, qint64 stock) {
     auto it = m_selection.find(productId);
     if (it == m_selection.end() || it->quantity >= stock) return;
+    m_actedOnResults = true;
     ++it->quantity;
     _redraw();
 }
@@ -435,6 +497,7 @@ void AddProductSheet::_incrementQuantity(qint64 productId, qint64 stock) {
 void AddProductSheet::_decrementQuantity(qint64 productId) {
     auto it = m_selection.find(productId);
     if (it == m_selection.end() || it->quantity <= 1) return;
+    m_actedOnResults = true;
     --it->quantity;
     _redraw();
 }
@@ -518,8 +581,8 @@ bool AddProductSheet::eventFilter(QObject* watched, QEvent* event) {
             _focusRow(0);
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_order.isEmpty()) {
-            _addSelectedProductsToCart();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            _submitSearch();
             return true;
         }
     }

@@ -25,7 +25,12 @@ class AddProductRow;
 // "Adicionar ao Carrinho" is pressed, one turn of the event loop after the
 // sheet has closed. Works by keyboard alone: Down moves from the search
 // field into the results, Space or Enter picks or drops a row, + and -
-// change its quantity, Enter in the search field adds the selection.
+// change its quantity. Enter in the search field acts on what the field
+// holds, so that a barcode reader's code (digits, then Enter) is never lost:
+// it waits for that text's own search, picks the one product it names and
+// adds the selection; when the text names no single product nothing is
+// added. An empty field, or results the seller has already worked on, add
+// the selection as it stands.
 class AddProductSheet : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +68,11 @@ private:
         int quantity = 1;
     };
     QCoro::Task<> _search(QString text);
+    void _submitSearch();
+    void _actOnSearch();
+    // The one pickable product the field's results name: the one whose code
+    // is the text, else the only result.
+    const Product* _namedProduct() const;
     void _rebuildRows();
     void _redraw();
     // Focuses the first row from `index` on (down) or back (up) that takes focus.
@@ -76,6 +86,12 @@ private:
     // Moves on every edit: a reply is applied only to the text it was asked for.
     quint64 m_edits = 0;
     QList<Product> m_results;
+    // The text whose reply the results are.
+    QString m_resultsText;
+    // The seller picked or changed a quantity since the results came.
+    bool m_actedOnResults = false;
+    // Enter came before the field's own search had answered.
+    bool m_enterWaiting = false;
     bool m_busy = false;
     QList<qint64> m_order;
     QHash<qint64, Picked> m_selection;
