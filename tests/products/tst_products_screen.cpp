@@ -124,6 +124,16 @@ public:
             if (child->isVisible()) return child->objectName();
         return {};
     }
+    // The empty state shown inside the list area, with the toolbar and the
+    // filter column still there to change what is shown.
+    bool emptyInListArea() const {
+        auto* empty = find<QWidget>("productsEmpty");
+        return state() == QStringLiteral("productsContent") && empty->isVisible() &&
+               empty->parentWidget()->objectName() == QStringLiteral("productsListArea") &&
+               find<QWidget>("productsToolbar")->isVisible() &&
+               find<QWidget>("productSearchField")->isVisible() &&
+               find<QWidget>("lowStockCard")->isVisible();
+    }
     int productRequests() const { return backend.count("GET", QStringLiteral("products.php")); }
     QStringList messageTexts() const {
         QStringList out;
@@ -198,7 +208,7 @@ private slots:
 
         // Nothing found: the not-found text with the search, and "Limpar busca".
         QTest::keyClick(field, 'x');
-        QTRY_COMPARE(f.state(), QStringLiteral("productsEmpty"));
+        QTRY_VERIFY(f.emptyInListArea());
         QCOMPARE(f.find<QLabel>("productsEmptyText")->text(),
                  QStringLiteral("Nenhum produto encontrado para \"abax\""));
         auto* clear = f.find<QPushButton>("clearSearchButton");
@@ -249,13 +259,84 @@ private slots:
         QTRY_VERIFY(!f.find<QPushButton>("clearFiltersButton"));
 
         // No product in the category: the empty state without a button,
-        // in place of the filter column and the toolbar.
+        // inside the list area.
         QTRY_VERIFY(f.find<QPushButton>("categoryOption_3"));
         QTest::mouseClick(f.find<QPushButton>("categoryOption_3"), Qt::LeftButton);
-        QTRY_COMPARE(f.state(), QStringLiteral("productsEmpty"));
+        QTRY_VERIFY(f.emptyInListArea());
         QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), QStringLiteral("Nenhum produto encontrado"));
         QVERIFY(!f.find<QPushButton>("clearSearchButton")->isVisible());
         QCOMPARE(f.screen->filter().categoryId, std::optional<qint64>(3));
+    }
+
+    // A search or filter that leaves nothing keeps the toolbar, the search
+    // field with its focus and every typed key, and the filter column; the
+    // way back and "Atualizar" work. These were a dead end until a restart.
+    void anEmptyNarrowedListIsNoDeadEnd_data() {
+        QTest::addColumn<QList<QByteArray>>("products");
+        QTest::addColumn<QString>("narrow");
+        QTest::addColumn<QString>("emptyText");
+        QTest::addColumn<QString>("wayBack");
+        QTest::newRow("barcode scanned into the search")
+            << kShop << "scan" << "Nenhum produto encontrado para \"7891000100103\""
+            << "clearSearchButton";
+        QTest::newRow("category without products")
+            << kShop << "categoryOption_3" << "Nenhum produto encontrado" << "clearFiltersButton";
+        QTest::newRow("nothing low") << QList<QByteArray>{kShop[2]} << "lowStockCard"
+                                     << "Nenhum produto encontrado" << "lowStockCard";
+        QTest::newRow("category removed on the server")
+            << kShop << "removedCategory" << "Nenhum produto encontrado" << "clearFiltersButton";
+    }
+    void anEmptyNarrowedListIsNoDeadEnd() {
+        QFETCH(QList<QByteArray>, products);
+        QFETCH(QString, narrow);
+        QFETCH(QString, emptyText);
+        QFETCH(QString, wayBack);
+        Fixture f;
+        QVERIFY(f.open(list(products)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        QTRY_VERIFY(f.find<QPushButton>("categoryOption_3"));
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* field = f.find<QLineEdit>("productSearchField");
+        StockInventoryActions actions;
+        if (narrow == u"scan") {
+            // The reader types into whatever has the focus, pausing as
+            // readers do once the server has been asked.
+            field->setFocus();
+            QWidget* const focused = nullptr;  // keys go where the focus is
+            f.backend.replace("GET", QStringLiteral("products.php"), list({}));
+            const int before = f.productRequests();
+            QTest::keyClicks(focused, QStringLiteral("7891"));
+            QTRY_COMPARE(f.productRequests(), before + 1);
+            QTest::keyClicks(focused, QStringLiteral("000100103"));
+            QTest::keyClick(focused, Qt::Key_Return);
+            QTRY_COMPARE(f.productRequests(), before + 2);
+            QCOMPARE(field->text(), QStringLiteral("7891000100103"));
+            QVERIFY(field->hasFocus());
+        } else if (narrow == u"removedCategory") {
+            QTest::mouseClick(f.find<QPushButton>("categoryOption_1"), Qt::LeftButton);
+            QCOMPARE(f.screen->listModel()->rowCount(), 1);
+            f.backend.replace("GET", QStringLiteral("products.php"), list({kShop[1], kShop[2]}));
+            f.backend.replace("GET", QStringLiteral("categories.php"),
+                              FakeReply::json(200, R"({"success":true,"data":[{"id":2,"name":"Feijões"}]})"));
+            awaitTask(provider<CategoriesProvider>()->loadCategories());
+            QTRY_VERIFY(!f.find<QPushButton>("categoryOption_1"));
+            QCOMPARE(awaitTask(actions.reloadTab(0)), std::optional<QString>());
+        } else {
+            QTest::mouseClick(f.find<QPushButton>(qPrintable(narrow)), Qt::LeftButton);
+        }
+        QTRY_VERIFY(f.emptyInListArea());
+        QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), emptyText);
+
+        // "Atualizar" keeps the page usable, then the way back shows products.
+        QCOMPARE(awaitTask(actions.reloadTab(0)), std::optional<QString>());
+        QTRY_VERIFY(f.emptyInListArea());
+        f.backend.replace("GET", QStringLiteral("products.php"), list(products));
+        QTRY_VERIFY(f.find<QPushButton>(qPrintable(wayBack)));
+        QTest::mouseClick(f.find<QPushButton>(qPrintable(wayBack)), Qt::LeftButton);
+        QTRY_VERIFY(f.screen->listModel()->rowCount() > 0);
+        QTRY_VERIFY(!f.find<QWidget>("productsEmpty")->isVisible());
+        QVERIFY(f.find<QWidget>("productsListArea")->isVisible());
     }
 
     void gridColumnsFollowTheWidth_data() {

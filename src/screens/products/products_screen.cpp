@@ -219,7 +219,16 @@ QWidget* ProductsScreen::_buildProductsTab() {
     connect(m_view, &ProductCatalogView::loadMoreRequested, this, [this] {
         if (!m_products->isLoading()) startDetached(m_products->loadProducts(), kTag);
     });
-    main->addWidget(m_view, 1);
+    // While a search or filter narrows the list, its empty and busy states
+    // stay inside this area so that the toolbar and the filter column, and
+    // the focus and keystrokes of the search field, are never taken away.
+    m_listArea = new QStackedWidget(m_content);
+    m_listArea->setObjectName(QStringLiteral("productsListArea"));
+    m_listArea->addWidget(m_view);
+    m_listLoading = new LoadingWidget;
+    m_listLoading->setObjectName(QStringLiteral("productsListLoading"));
+    m_listArea->addWidget(m_listLoading);
+    main->addWidget(m_listArea, 1);
     row->addLayout(main, 1);
     m_productStates->addWidget(m_content);
     return m_productStates;
@@ -400,10 +409,14 @@ void ProductsScreen::_redrawProductsTab() {
     qDebug().noquote() << "📦" << kTag << "Produtos exibidos:" << shown;
     qDebug().noquote() << "🔍" << kTag << "Busca:" << search;
 
+    const bool narrowed = !search.isEmpty() || m_filter.categoryId || m_filter.lowStockOnly;
+    const bool busy = (m_products->isLoading() && nothingLoaded) ||
+                      (m_model->isPreparing() && m_model->loadedCount() == 0 && !nothingLoaded);
     QWidget* state = m_content;
-    if ((m_products->isLoading() && nothingLoaded) ||
-        (m_model->isPreparing() && m_model->loadedCount() == 0 && !nothingLoaded)) {
+    QWidget* listState = m_view;
+    if (busy) {
         state = m_loadingState;
+        listState = m_listLoading;
     } else if (m_products->error() && nothingLoaded) {
         m_errorText->setText(*m_products->error());
         state = m_errorState;
@@ -417,11 +430,19 @@ void ProductsScreen::_redrawProductsTab() {
             m_clearSearch->show();
         }
         state = m_emptyState;
+        listState = m_emptyState;
     }
-    const bool searchHadFocus = _searchController->hasFocus();
+    QStackedWidget* emptyHome = narrowed ? m_listArea : m_productStates;
+    if (m_emptyState->parentWidget() != emptyHome) {
+        qobject_cast<QStackedWidget*>(m_emptyState->parentWidget())->removeWidget(m_emptyState);
+        emptyHome->addWidget(m_emptyState);
+    }
+    if (narrowed && state != m_errorState)
+        state = m_content;
+    else if (listState == m_emptyState)
+        listState = m_view;
+    m_listArea->setCurrentWidget(listState);
     m_productStates->setCurrentWidget(state);
-    if (state == m_emptyState && searchHadFocus && m_clearSearch->isVisible())
-        m_clearSearch->setFocus();  // the field went away with the toolbar
 
     m_filterColumn->setState(m_filter.categoryId, m_filter.lowStockOnly);
     m_countBadge->setText(QStringLiteral("%1 produtos").arg(shown));

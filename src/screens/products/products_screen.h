@@ -123,6 +123,8 @@ private:
     QPushButton* m_gridButton;
     QPushButton* m_listButton;
     ProductCatalogView* m_view;
+    QStackedWidget* m_listArea;
+    QWidget* m_listLoading;
     QTimer* _searchDebounce;
     QWidget* m_exportProgress;
     QLabel* m_exportProgressText;
