@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
 
 #include "models/category.h"
 #include "services/api_service.h"
@@ -16,6 +18,11 @@ namespace {
 const char* kTag = "[EXCEL_EXPORT]";
 const QString kAllPrefix = QStringLiteral("estoque_produtos");
 
+// "name (2).xlsx" up to this many copies of one name in the folder.
+constexpr int kMaxNameCopies = 1000;
+// A runaway paging (a backend that ignores the offset) stops here.
+constexpr int kMaxPages = 1000;
+
 QString renamed(const QString& generated, const QString& prefix) {
     QString name = generated;
     return name.replace(kAllPrefix, prefix);
@@ -26,6 +33,12 @@ QString renamed(const QString& generated, const QString& prefix) {
 ExcelExportService& ExcelExportService::instance() {
     static ExcelExportService service;
     return service;
+}
+
+ExcelExportService::ExcelExportService() {
+    // Work folders of an export that was killed; after the first frame, as
+    // the stock page creates the service while the main window is built.
+    QTimer::singleShot(0, this, [] { StockWorkbook::removeAbandonedWorkFolders(); });
 }
 
 QString ExcelExportService::_generateFileName() {
@@ -64,22 +77,60 @@ std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
                              << "Não foi possível determinar a pasta Downloads (HOME e USERPROFILE ausentes)";
         return std::nullopt;
     }
-    const QString path = *folder + u'/' + fileName;
-    // Written beside the target and renamed over it once complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << path << ":" << file.errorString();
+    // Written beside the target, then moved to the first free name: a
+    // renaming that never replaces, so an earlier export (or any file the
+    // user keeps under that name) survives, even against a racing writer.
+    QTemporaryFile file(*folder + QStringLiteral("/.") + fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << fileName << ":" << file.errorString();
         return std::nullopt;
     }
-    return path;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    const int dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
+    for (int copy = 1; copy <= kMaxNameCopies; ++copy) {
+        const QString name =
+            copy == 1 ? fileName : QStringLiteral("%1 (%2)%3").arg(stem).arg(copy).arg(suffix);
+        const QString path = *folder + u'/' + name;
+        if (QFileInfo::exists(path)) continue;
+        if (file.rename(path)) {
+            file.setAutoRemove(false);
+            return path;
+        }
+        if (!QFileInfo::exists(path)) {
+            qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << path << ":" << file.errorString();
+            return std::nullopt;
+        }
+    }
+    qWarning().noquote() << "❌" << kTag << "Nenhum nome livre para" << fileName;
+    return std::nullopt;
 }
 
 QCoro::Task<QList<Product>> ExcelExportService::_getAllProducts() {
-    Outcome<QList<Product>> loaded =
-        co_await attempt(ApiService::getProducts(kAllProductsLimit, 0));
-    if (loaded.ok()) co_return std::move(loaded.value());
-    qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << loaded.error();
-    co_return QList<Product>{};
+    // Page by page: one request used to cut a larger stock at the first
+    // page and still report success. A page shorter than asked is the last.
+    QList<Product> all;
+    for (int page = 0; page < kMaxPages; ++page) {
+        const int offset = int(all.size());
+        Outcome<QList<Product>> loaded =
+            co_await attempt(ApiService::getProducts(kAllProductsLimit, offset));
+        if (!loaded.ok()) {
+            // A stock read in part would be written as if it were whole.
+            qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << loaded.error();
+            co_return QList<Product>{};
+        }
+        QList<Product>& rows = loaded.value();
+        const bool last = rows.size() < kAllProductsLimit;
+        if (page > 0 && !rows.isEmpty() && rows.first().id && rows.first().id == all.first().id) {
+            qWarning().noquote() << "⚠️" << kTag << "A lista de produtos repetiu a primeira página";
+            break;
+        }
+        all.append(std::move(rows));
+        if (last) break;
+    }
+    co_return all;
 }
 
 QCoro::Task<std::optional<QString>> ExcelExportService::exportProductsToExcel(

@@ -16,11 +16,11 @@ class DateTime;
 // Every export answers the full path of the written file, or none: no
 // operation fails. The workbook is built on a worker thread and the file
 // is written through a temporary one renamed into place, so a failed export
-// leaves no partial file behind.
+// leaves no partial file behind and no existing file is replaced.
 class ExcelExportService : public QObject {
     Q_OBJECT
 public:
-    // The largest product list taken for the whole stock.
+    // The page size of the whole stock's requests.
     static constexpr int kAllProductsLimit = 10000;
 
     static ExcelExportService& instance();
@@ -35,12 +35,13 @@ public:
     // Products that expire within 30 days and have not expired.
     QCoro::Task<std::optional<QString>> exportExpiringProducts();
 
-    // The whole stock (at most kAllProductsLimit); empty when it cannot be read.
+    // The whole stock, page after page; empty when any page cannot be read.
     QCoro::Task<QList<Product>> _getAllProducts();
     // "estoque_produtos_<yyyy-MM-dd_HH-mm-ss>.xlsx" at the current local time.
     static QString _generateFileName();
     // Writes `bytes` as `fileName` in the Downloads folder of HOME (else
-    // USERPROFILE); the full path, or none when it could not be written.
+    // USERPROFILE), or as "name (2).xlsx" and so on when that name is taken;
+    // the full path, or none when it could not be written.
     static std::optional<QString> _saveToFile(const QByteArray& bytes, const QString& fileName);
     // The Downloads folder, or none when neither HOME nor USERPROFILE is set.
     static std::optional<QString> downloadsFolder();
@@ -53,5 +54,5 @@ signals:
     void progress(qint64 done, qint64 total);
 
 private:
-    ExcelExportService() = default;
+    ExcelExportService();
 };

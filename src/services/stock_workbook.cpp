@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -14,6 +15,8 @@ namespace {
 
 // How often the writer reports its progress.
 constexpr qsizetype kProgressEvery = 250;
+const QString kWorkFolderPrefix = QStringLiteral("quorvel-planilha-");
+const QString kInUseName = QStringLiteral("em-uso.lock");
 
 QString textOf(const std::optional<QString>& text) { return text.value_or(QString()); }
 
@@ -145,11 +148,34 @@ std::array<Cell, kColumnCount> rowCells(const Product& p, const CategoryNames& c
     };
 }
 
+int removeAbandonedWorkFolders(const QString& tempRoot) {
+    const QString root = tempRoot.isEmpty() ? QDir::tempPath() : tempRoot;
+    int removed = 0;
+    const QStringList names = QDir(root).entryList({kWorkFolderPrefix + u'*'},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        QDir folder(root + u'/' + name);
+        {
+            // Another running export keeps its lock; only a dead one's goes.
+            QLockFile inUse(folder.filePath(kInUseName));
+            inUse.setStaleLockTime(0);
+            if (!inUse.tryLock(0)) continue;
+        }
+        if (folder.removeRecursively()) ++removed;
+    }
+    return removed;
+}
+
 QByteArray encode(const QList<Product>& products, const CategoryNames& categories,
                   const Progress& progress) {
-    QTemporaryDir folder;
+    QTemporaryDir folder(QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid())
         throw AppException(QStringLiteral("Pasta temporária indisponível: ") + folder.errorString());
+    // Held while the folder is in use, released before it is removed; a
+    // killed export leaves it stale, which marks the folder as abandoned.
+    QLockFile inUse(folder.filePath(kInUseName));
+    inUse.setStaleLockTime(0);
+    if (!inUse.lock()) throw AppException(QStringLiteral("Pasta temporária indisponível"));
     const QByteArray path = QDir::toNativeSeparators(folder.filePath(QStringLiteral("estoque.xlsx"))).toLocal8Bit();
     const QByteArray tmpdir = QDir::toNativeSeparators(folder.path()).toLocal8Bit();
     lxw_workbook_options options{};

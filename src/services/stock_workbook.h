@@ -41,6 +41,11 @@ QString marginText(const Product& product);
 // The 21 cells of a product's row.
 std::array<Cell, kColumnCount> rowCells(const Product& product, const CategoryNames& categories);
 
+// Removes the work folders that killed exports left in `tempRoot` (the
+// system's temporary folder when empty); the folders of exports still
+// running stay. Answers how many were removed.
+int removeAbandonedWorkFolders(const QString& tempRoot = {});
+
 // The workbook as .xlsx bytes. Throws AppException when it cannot be built.
 // Pure: safe on a worker thread with lists nobody changes meanwhile.
 QByteArray encode(const QList<Product>& products, const CategoryNames& categories,

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -371,7 +373,7 @@ private slots:
     }
 
     // The name given stays inside the Downloads folder; the same name twice
-    // replaces the first file.
+    // keeps the first file and writes the second beside it.
     void fileNamesStayInsideTheFolder_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
@@ -396,9 +398,116 @@ private slots:
         if (!accepted) return;
         const QList<Product> two{Product{.name = QStringLiteral("Chá")}, Product{.name = QStringLiteral("Mate")}};
         path = awaitTask(service.exportProductsToExcel(two, name));
-        QVERIFY(path);
-        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(path, std::optional<QString>(m_downloads + QStringLiteral("/estoque (2).xlsx")));
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("estoque (2).xlsx"), name}));
         QCOMPARE(readBack(*path).rows.size(), 3);
+        QCOMPARE(readBack(m_downloads + u'/' + name).rows.size(), 2);
+    }
+
+    // A file of the generated name, an earlier export in the same second or
+    // one the user keeps, is never replaced: the next free name is taken.
+    void aTakenNameIsKept() {
+        QFile kept(m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("planilha do usuário");
+        kept.close();
+        QFile second(m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09 (2).xlsx"));
+        QVERIFY(second.open(QIODevice::WriteOnly));
+        second.close();
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        const std::optional<QString> path = awaitTask(ExcelExportService::instance().exportProductsToExcel(
+            QList<Product>{Product{.name = QStringLiteral("Café")}}));
+        QCOMPARE(path, std::optional<QString>(m_downloads +
+                                              QStringLiteral("/estoque_produtos_2025-03-01_14-05-09 (3).xlsx")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("planilha do usuário"));
+        QCOMPARE(readBack(*path).rows.size(), 2);
+        QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
+    // "Todo o estoque" pages through the whole list: it used to stop at the
+    // first 10,000 and call that a success. A page that fails writes nothing,
+    // since part of the stock would pass for all of it.
+    void theWholeStockIsPaged_data() {
+        QTest::addColumn<bool>("lastPageFails");
+        QTest::newRow("20,001 products") << false;
+        QTest::newRow("the last page fails") << true;
+    }
+    void theWholeStockIsPaged() {
+        QFETCH(bool, lastPageFails);
+        constexpr int kPage = ExcelExportService::kAllProductsLimit;
+        QCOMPARE(kPage, 10000);
+        QList<FakeReply> pages;
+        for (int first : {1, kPage + 1}) {
+            QList<QByteArray> page;
+            for (int id = first; id < first + kPage; ++id)
+                page.append(productJson(id, QStringLiteral("P%1").arg(id), 1, 0, 1, 2));
+            pages.append(products(page));
+        }
+        pages.append(lastPageFails ? FakeReply::raw(500, "{}", "application/json")
+                                   : products({productJson(20001, "Ultimo", 1, 0, 1, 2)}));
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 500ms);
+        backend.on("GET", QStringLiteral("products.php"), pages);
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        QSignalSpy progress(&ExcelExportService::instance(), &ExcelExportService::progress);
+        const std::optional<QString> path =
+            awaitTask(ExcelExportService::instance().exportProductsToExcel());
+        QStringList queries;
+        for (const RecordedRequest& request : backend.requests())
+            if (request.path.endsWith(QStringLiteral("products.php")))
+                queries.append(QString::fromLatin1(request.rawQuery));
+        QCOMPARE(queries.mid(0, 3), (QStringList{"limit=10000&offset=0", "limit=10000&offset=10000",
+                                                 "limit=10000&offset=20000"}));
+        if (lastPageFails) {
+            QCOMPARE(path, std::optional<QString>());
+            QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QCOMPARE(queries.size(), 3);
+        QVERIFY(path);
+        QTRY_VERIFY_WITH_TIMEOUT(progress.last().at(0).toLongLong() == 20001, 10000);
+        QCOMPARE(progress.last().at(1).toLongLong(), 20001);
+        // Rows counted in the sheet itself: the titles and 20,001 products.
+        QProcess counter;
+        counter.start(python(), {QStringLiteral("-c"),
+                                 QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1])"
+                                                ".read('xl/worksheets/sheet1.xml').count(b'<row '))"),
+                                 *path});
+        QVERIFY(counter.waitForFinished(30000));
+        QCOMPARE(counter.readAllStandardOutput().trimmed(), QByteArray("20002"));
+    }
+
+    // The work folder of a killed export is removed at the next start; one
+    // in use by a running export stays, and nothing else is touched.
+    void abandonedWorkFoldersAreRemoved() {
+        QTemporaryDir root;
+        const QDir temp(root.path());
+        for (const char* name : {"quorvel-planilha-morta", "quorvel-planilha-viva", "outra-pasta"}) {
+            QVERIFY(temp.mkpath(QString::fromLatin1(name)));
+            QFile partial(temp.filePath(QString::fromLatin1(name) + QStringLiteral("/estoque.xlsx")));
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+        }
+        QLockFile running(temp.filePath(QStringLiteral("quorvel-planilha-viva/em-uso.lock")));
+        QVERIFY(running.tryLock(0));
+        QCOMPARE(StockWorkbook::removeAbandonedWorkFolders(root.path()), 1);
+        QCOMPARE(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"outra-pasta", "quorvel-planilha-viva"}));
+        running.unlock();
+        QCOMPARE(StockWorkbook::removeAbandonedWorkFolders(root.path()), 1);
+
+        // An export cleans up after itself.
+        qputenv("TMPDIR", root.path().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("categories.php"), kCategories);
+        QVERIFY(awaitTask(ExcelExportService::instance().exportProductsToExcel(
+            QList<Product>{Product{.name = QStringLiteral("Café")}})));
+        QCOMPARE(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"outra-pasta"});
     }
 };
 
