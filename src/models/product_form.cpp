@@ -1,22 +1,11 @@
 #include "models/product_form.h"
 
-#include <QRegularExpression>
-#include <cmath>
-
+#include "utils/money.h"
 #include "utils/text_utils.h"
 
 namespace product_form {
 
 namespace {
-
-TextEditValue keepLeadingMatch(const TextEditValue& value, const QRegularExpression& pattern) {
-    const QRegularExpressionMatch match = pattern.match(value.text);
-    const qsizetype kept = match.hasMatch() ? match.capturedLength(0) : 0;
-    if (kept == value.text.size()) return value;
-    const QString text = value.text.left(kept);
-    return {text, int(std::min<qsizetype>(value.selectionBase, kept)),
-            int(std::min<qsizetype>(value.selectionExtent, kept)), -1, -1};
-}
 
 // Splits off trailing white space; the normalisers would drop it at once.
 std::pair<QString, QString> splitTail(const QString& text) {
@@ -33,6 +22,11 @@ std::optional<QString> optionalText(const QString& text) {
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
+// Whether the text is (or is on its way to) an amount with `decimals` decimals.
+bool reads(const QString& text, int decimals) {
+    return money::readTyped(text, decimals).state != money::TypedAmount::State::Refused;
+}
+
 std::optional<DateTime> readExpiry(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
@@ -43,14 +37,12 @@ std::optional<DateTime> readExpiry(const QString& text) {
 
 }  // namespace
 
-TextEditValue filterPrice(const TextEditValue&, const TextEditValue& newValue) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,2}"));
-    return keepLeadingMatch(newValue, pattern);
+TextEditValue filterPrice(const TextEditValue& oldValue, const TextEditValue& newValue) {
+    return reads(newValue.text, 2) ? newValue : oldValue;
 }
 
-TextEditValue filterWeight(const TextEditValue&, const TextEditValue& newValue) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,3}"));
-    return keepLeadingMatch(newValue, pattern);
+TextEditValue filterWeight(const TextEditValue& oldValue, const TextEditValue& newValue) {
+    return reads(newValue.text, kWeightDecimals) ? newValue : oldValue;
 }
 
 TextEditValue filterBatch(const TextEditValue&, const TextEditValue& newValue) {
@@ -87,11 +79,21 @@ QString liveDescription(const QString& text) {
     return formatted + (tail.contains(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral(" "));
 }
 
-std::optional<double> readDecimal(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
+std::optional<double> readPrice(const QString& text) {
+    const std::optional<qint64> cents = money::typedCents(text);
+    if (!cents) return std::nullopt;
+    return money::fromCents(*cents);
+}
+
+std::optional<double> readWeight(const QString& text) {
+    using State = money::TypedAmount::State;
+    const money::TypedAmount read = money::readTyped(text, kWeightDecimals);
+    // "," or "." alone is on its way to a weight, not one.
+    const QString trimmed = text.trimmed();
+    const bool bareSeparator = trimmed == QLatin1String(",") || trimmed == QLatin1String(".");
+    if (read.state == State::Amount || (read.state == State::Partial && !bareSeparator))
+        return double(read.units) / 1000.0;
+    return std::nullopt;
 }
 
 std::optional<qint64> readWhole(const QString& text) {
@@ -111,19 +113,19 @@ std::optional<QString> checkPurchasePrice(const QString& text, Mode mode) {
         if (mode == Mode::Create) return std::nullopt;
         return QStringLiteral("Preço inválido");
     }
-    const std::optional<double> price = readDecimal(text);
+    const std::optional<double> price = readPrice(text);
     if (!price || *price < 0) return QStringLiteral("Preço inválido");
     return std::nullopt;
 }
 
 std::optional<QString> checkSalePrice(const QString& text, Mode mode) {
     if (mode == Mode::Edit) {
-        const std::optional<double> price = isBlank(text) ? std::nullopt : readDecimal(text);
+        const std::optional<double> price = isBlank(text) ? std::nullopt : readPrice(text);
         if (!price || *price <= 0) return QStringLiteral("Preço obrigatório");
         return std::nullopt;
     }
     if (isBlank(text)) return QStringLiteral("Preço de venda é obrigatório");
-    const std::optional<double> price = readDecimal(text);
+    const std::optional<double> price = readPrice(text);
     if (!price || *price <= 0) return QStringLiteral("Preço deve ser maior que zero");
     return std::nullopt;
 }
@@ -168,12 +170,12 @@ Product buildProduct(const Values& v) {
     p.description = optionalText(v.description);
     p.barcode = optionalText(v.barcode);
     p.categoryId = v.categoryId;
-    p.purchasePrice = isBlank(v.purchasePrice) ? 0.0 : readDecimal(v.purchasePrice).value_or(0.0);
-    p.salePrice = isBlank(v.salePrice) ? 0.0 : readDecimal(v.salePrice).value_or(0.0);
+    p.purchasePrice = isBlank(v.purchasePrice) ? 0.0 : readPrice(v.purchasePrice).value_or(0.0);
+    p.salePrice = isBlank(v.salePrice) ? 0.0 : readPrice(v.salePrice).value_or(0.0);
     p.stockQuantity = isBlank(v.stockQuantity) ? 0 : readWhole(v.stockQuantity).value_or(0);
     p.minStock = isBlank(v.minStock) ? 0 : readWhole(v.minStock).value_or(0);
     p.maxStock = isBlank(v.maxStock) ? std::nullopt : readWhole(v.maxStock);
-    p.weight = isBlank(v.weight) ? std::nullopt : readDecimal(v.weight);
+    p.weight = isBlank(v.weight) ? std::nullopt : readWeight(v.weight);
     p.dimensions = optionalText(v.dimensions);
     p.notes = optionalText(v.notes);
     p.enderecoEstoque = optionalText(v.stockLocation);
@@ -199,8 +201,11 @@ Product buildEditedProduct(const Values& values, const Product& original, const 
 QString formatPrice(double amount) { return QString::number(amount, 'f', 2); }
 
 QString formatWeight(double weight) {
-    QString text = QString::number(weight, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    // Three decimals at most, the most the field takes, and a comma: written
+    // with a point, "0.125" would read back as 125 kg.
+    QString text = QString::number(weight, 'f', kWeightDecimals);
+    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0"))) text.chop(1);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
 }
 

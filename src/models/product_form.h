@@ -27,12 +27,15 @@ struct Values {
 };
 
 // Typing filters (they act on typing and pasting, never on text the form sets).
-// Prices keep the longest leading part matching ^\d*\.?\d{0,2}; the weight
-// ^\d*\.?\d{0,3}; the batch keeps A-Z, a-z and 0-9, at most 15 of them.
+// Prices and the weight refuse an edit that would not read as the shop
+// writes money (see money::readTyped): "19,90", "1.234,56", two decimals
+// for prices and three for the weight. The batch keeps A-Z, a-z and 0-9,
+// at most 15 of them.
 TextEditValue filterPrice(const TextEditValue& oldValue, const TextEditValue& newValue);
 TextEditValue filterWeight(const TextEditValue& oldValue, const TextEditValue& newValue);
 TextEditValue filterBatch(const TextEditValue& oldValue, const TextEditValue& newValue);
 constexpr int kBatchMaxLength = 15;
+constexpr int kWeightDecimals = 3;
 
 // Live formatting of the name, description and notes while the user types:
 // the normaliser's result, except that one blank (or line break, in the
@@ -40,8 +43,11 @@ constexpr int kBatchMaxLength = 15;
 QString liveName(const QString& text);
 QString liveDescription(const QString& text);
 
-// Readings of number texts: the whole text, a point as decimal separator.
-std::optional<double> readDecimal(const QString& text);
+// Readings of the typed texts: a price as the shop writes money ("19,90"
+// is 19.9, never 1990), a weight in kilograms with up to three decimals
+// ("0,5"), a count as a whole number. None when the text holds none.
+std::optional<double> readPrice(const QString& text);
+std::optional<double> readWeight(const QString& text);
 std::optional<qint64> readWhole(const QString& text);
 
 // Checks on save; the error text, or none.
@@ -67,7 +73,9 @@ Product buildEditedProduct(const Values& values, const Product& original, const 
 
 // The edit form's start values.
 Values valuesOf(const Product& product);
-QString formatPrice(double amount);  // two decimals, a point
-QString formatWeight(double weight);  // shortest form with at least one decimal
+// Two decimals and a point: "10.50".
+QString formatPrice(double amount);
+// A comma, at most three decimals and at least one: "2,5", "0,125".
+QString formatWeight(double weight);
 
 }  // namespace product_form

@@ -39,14 +39,17 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("price: third decimal refused") << Filter(&filterPrice) << "12.345" << false << "12.34";
-        QTest::newRow("price: comma refused") << Filter(&filterPrice) << "1,5" << false << "15";
-        QTest::newRow("price: pasted comma cuts") << Filter(&filterPrice) << "1,5" << true << "1";
+        QTest::newRow("price: third decimal refused") << Filter(&filterPrice) << "12,345" << false << "12,34";
+        QTest::newRow("price: decimal comma") << Filter(&filterPrice) << "1,5" << false << "1,5";
+        QTest::newRow("price: pasted decimal comma") << Filter(&filterPrice) << "1,5" << true << "1,5";
+        QTest::newRow("price: grouping dots") << Filter(&filterPrice) << "1.234,56" << false << "1.234,56";
+        QTest::newRow("price: no exponent") << Filter(&filterPrice) << "1e2" << false << "12";
         QTest::newRow("price: second point refused") << Filter(&filterPrice) << "1.2.3" << false << "1.23";
         QTest::newRow("price: leading point") << Filter(&filterPrice) << ".5" << false << ".5";
         QTest::newRow("price: letters refused") << Filter(&filterPrice) << "a1b2" << false << "12";
-        QTest::newRow("weight: fourth decimal refused") << Filter(&filterWeight) << "2.1234" << false << "2.123";
-        QTest::newRow("weight: pasted") << Filter(&filterWeight) << "0.1255kg" << true << "0.125";
+        QTest::newRow("weight: fourth decimal refused") << Filter(&filterWeight) << "2,1234" << false << "2,123";
+        QTest::newRow("weight: a paste that does not read is refused") << Filter(&filterWeight) << "0,1255kg" << true << "";
+        QTest::newRow("weight: decimal comma") << Filter(&filterWeight) << "0,5" << false << "0,5";
         QTest::newRow("batch: symbols dropped") << Filter(&filterBatch) << "lote-01/b" << false << "lote01b";
         QTest::newRow("batch: pasted symbols") << Filter(&filterBatch) << "L 24.03/15" << true << "L240315";
         QTest::newRow("batch: fifteen kept") << Filter(&filterBatch) << "ABCDEFGHIJKLMNO" << false << "ABCDEFGHIJKLMNO";
@@ -215,11 +218,17 @@ private slots:
         QCOMPARE(v.salePrice, QStringLiteral("15.00"));
         QCOMPARE(v.stockQuantity, QStringLiteral("7"));
         QCOMPARE(v.maxStock, QStringLiteral("0"));
-        QCOMPARE(v.weight, QStringLiteral("2.0"));
+        QCOMPARE(v.weight, QStringLiteral("2,0"));
         QCOMPARE(v.expiryDate, QStringLiteral("2031-03-07"));
         QVERIFY(!v.photoPath);  // an empty path counts as no picture
-        QCOMPARE(formatWeight(2.5), QStringLiteral("2.5"));
-        QCOMPARE(formatWeight(0.125), QStringLiteral("0.125"));
+        QCOMPARE(formatWeight(2.5), QStringLiteral("2,5"));
+        QCOMPARE(formatWeight(0.125), QStringLiteral("0,125"));
+        QCOMPARE(formatWeight(1234.5), QStringLiteral("1234,5"));
+        // An edit form saved untouched sends what it was given: "0.125"
+        // would read back as 125 kg, "10.50" must stay R$ 10,50.
+        p.weight = 0.125;
+        QCOMPARE(buildProduct(valuesOf(p)).weight, std::optional<double>(0.125));
+        QCOMPARE(buildProduct(valuesOf(p)).purchasePrice, 10.5);
         p.maxStock.reset();
         p.weight.reset();
         QCOMPARE(valuesOf(p).maxStock, QString());

@@ -138,7 +138,7 @@ private slots:
         snapshot(m_fx->window.get(), QStringLiteral("product_add_panel_1280"));
         m_fx->window->resize(900, 600);
         snapshot(m_fx->window.get(), QStringLiteral("product_add_panel_900"));
-        type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("15.909"));
+        type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("15,909"));
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
         QCOMPARE(lastBodyOf(QStringLiteral("create_product.php")),
@@ -186,9 +186,9 @@ private slots:
     void typingThroughTheFields() {
         auto opened = showProductAddSidebar(page());
         const QList<std::pair<QString, std::pair<QString, QString>>> cases = {
-            {QStringLiteral("productPurchasePriceField"), {QStringLiteral("12.345"), QStringLiteral("12.34")}},
-            {QStringLiteral("productSalePriceField"), {QStringLiteral("1,5"), QStringLiteral("15")}},
-            {QStringLiteral("productWeightField"), {QStringLiteral("2.1234"), QStringLiteral("2.123")}},
+            {QStringLiteral("productPurchasePriceField"), {QStringLiteral("12,345"), QStringLiteral("12,34")}},
+            {QStringLiteral("productSalePriceField"), {QStringLiteral("1,5"), QStringLiteral("1,5")}},
+            {QStringLiteral("productWeightField"), {QStringLiteral("2,1234"), QStringLiteral("2,123")}},
             {QStringLiteral("productBatchField"), {QStringLiteral("lote-01/b"), QStringLiteral("lote01b")}},
             {QStringLiteral("productBarcodeField"), {QStringLiteral("78a9-1"), QStringLiteral("7891")}},
             {QStringLiteral("productStockField"), {QStringLiteral("1x0"), QStringLiteral("10")}},
@@ -202,7 +202,7 @@ private slots:
         // A click in a price field selects its value, so typing replaces it.
         CustomTextField* price = field(top(), QStringLiteral("productPurchasePriceField"));
         QTest::mouseClick(price->lineEdit(), Qt::LeftButton);
-        QCOMPARE(price->lineEdit()->selectedText(), QStringLiteral("12.34"));
+        QCOMPARE(price->lineEdit()->selectedText(), QStringLiteral("12,34"));
         top()->close();
         awaitTask(std::move(opened));
     }
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(in<QLabel>(QStringLiteral("stockPanelTitle"))->text(), QStringLiteral("Editar Produto"));
         QCOMPARE(in<QLabel>(QStringLiteral("productFormTitle"))->text(), QStringLiteral("Editar Arroz"));
         QCOMPARE(field(top(), QStringLiteral("productPurchasePriceField"))->text(), QStringLiteral("10.50"));
-        QCOMPARE(field(top(), QStringLiteral("productWeightField"))->text(), QStringLiteral("2.5"));
+        QCOMPARE(field(top(), QStringLiteral("productWeightField"))->text(), QStringLiteral("2,5"));
         QCOMPARE(field(top(), QStringLiteral("productExpiryField"))->text(), QStringLiteral("2031-03-07"));
         auto* main = in<QAbstractButton>(QStringLiteral("productSaveButton"));
         snapshot(m_fx->window.get(), QStringLiteral("product_edit_panel_1280"));
