@@ -14,4 +14,10 @@ public:
 
     // ShellExecuteEx on Windows; elsewhere a detached QProcess.
     static std::unique_ptr<InstallerLauncher> createDefault();
+
+    // The arguments as one Windows command line, quoted so that the started
+    // program reads back exactly these arguments (the rules of
+    // CommandLineToArgvW): blanks and quotes are quoted, backslashes doubled
+    // only where they stand before a quote.
+    static QString windowsCommandLine(const QStringList& arguments);
 };

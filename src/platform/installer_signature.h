@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -21,4 +22,9 @@ public:
 
     // The platform's check: WinVerifyTrust on Windows, osslsigncode elsewhere.
     static std::unique_ptr<InstallerSignatureVerifier> createDefault();
+
+    // The one rule for the signer on every platform, once the signature and
+    // its chain are valid: the signing certificate's subject holds exactly
+    // one common name, and it is `publisher` (compared exactly).
+    static SignatureCheck judgeSigner(const QStringList& commonNames, const QString& publisher);
 };

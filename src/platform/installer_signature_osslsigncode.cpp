@@ -98,14 +98,7 @@ QCoro::Task<SignatureCheck> OsslsigncodeVerifier::verify(QString path, QString p
     QStringList names;
     for (const auto& [key, value] : *subject)
         if (key == QLatin1String("CN")) names.append(value);
-    if (names.size() != 1 || names.first() != publisher) {
-        check.problem = QStringLiteral("assinado por outro editor (%1)")
-                            .arg(names.isEmpty() ? QStringLiteral("desconhecido")
-                                                 : names.join(QStringLiteral(", ")));
-        co_return check;
-    }
-    check.valid = true;
-    co_return check;
+    co_return judgeSigner(names, publisher);
 }
 
 #ifndef Q_OS_WIN

@@ -3,6 +3,8 @@
 #ifdef Q_OS_WIN
 
 #include <QDir>
+#include <QStringList>
+#include <cstring>
 #include <string>
 
 #include "platform/installer_signature.h"
@@ -16,18 +18,38 @@
 
 namespace {
 
-// The common name of the certificate that made the primary signature.
-QString signerCommonName(HANDLE state) {
+// Every common name in the subject of the certificate that made the primary
+// signature, in order: the shared rule judges them, not the first one alone.
+QStringList signerCommonNames(HANDLE state) {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
     CRYPT_PROVIDER_SGNR* signer =
         provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
     CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
-    if (!certificate || !certificate->pCert) return {};
-    wchar_t name[512] = {};
-    const DWORD length =
-        CertGetNameStringW(certificate->pCert, CERT_NAME_ATTR_TYPE, 0,
-                           const_cast<char*>(szOID_COMMON_NAME), name, DWORD(std::size(name)));
-    return length > 1 ? QString::fromWCharArray(name) : QString();
+    if (!certificate || !certificate->pCert || !certificate->pCert->pCertInfo) return {};
+    const CERT_NAME_BLOB& subject = certificate->pCert->pCertInfo->Subject;
+    CERT_NAME_INFO* name = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, X509_NAME, subject.pbData,
+                             subject.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &name, &size) ||
+        !name)
+        return {};
+    QStringList names;
+    for (DWORD r = 0; r < name->cRDN; ++r) {
+        const CERT_RDN& rdn = name->rgRDN[r];
+        for (DWORD a = 0; a < rdn.cRDNAttr; ++a) {
+            CERT_RDN_ATTR& attribute = rdn.rgRDNAttr[a];
+            if (!attribute.pszObjId || std::strcmp(attribute.pszObjId, szOID_COMMON_NAME) != 0)
+                continue;
+            const DWORD length =
+                CertRDNValueToStrW(attribute.dwValueType, &attribute.Value, nullptr, 0);
+            std::wstring value(length, L'\0');
+            if (length > 1)
+                CertRDNValueToStrW(attribute.dwValueType, &attribute.Value, value.data(), length);
+            names.append(length > 1 ? QString::fromWCharArray(value.c_str()) : QString());
+        }
+    }
+    LocalFree(name);
+    return names;
 }
 
 class WinTrustVerifier : public InstallerSignatureVerifier {
@@ -55,12 +77,7 @@ public:
             check.problem = QStringLiteral("assinatura digital ausente ou inválida (0x%1)")
                                 .arg(quint32(status), 8, 16, QLatin1Char('0'));
         } else {
-            const QString name = signerCommonName(data.hWVTStateData);
-            if (name != publisher)
-                check.problem = QStringLiteral("assinado por outro editor (%1)")
-                                    .arg(name.isEmpty() ? QStringLiteral("desconhecido") : name);
-            else
-                check.valid = true;
+            check = judgeSigner(signerCommonNames(data.hWVTStateData), publisher);
         }
         data.dwStateAction = WTD_STATEACTION_CLOSE;
         WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);

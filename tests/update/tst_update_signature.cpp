@@ -145,13 +145,18 @@ private slots:
                            QStringLiteral("/O=Evil\\/CN=") + kVendor, QStringLiteral("ca")));
         QVERIFY(makeSigner(QStringLiteral("untrusted"), QStringLiteral("/CN=") + kVendor,
                            QStringLiteral("stranger-ca")));
+        // The vendor's name first, a stranger's second: Windows once read the first only.
+        QVERIFY(makeSigner(QStringLiteral("two-names"),
+                           QStringLiteral("/CN=") + kVendor + QStringLiteral("/CN=Outra Empresa"),
+                           QStringLiteral("ca")));
 
         QFile pe(path(QStringLiteral("plain.exe")));
         QVERIFY(pe.open(QIODevice::WriteOnly));
         pe.write(minimalPe(4096));
         pe.close();
-        for (const QString& signer : {QStringLiteral("vendor"), QStringLiteral("other"),
-                                     QStringLiteral("disguised"), QStringLiteral("untrusted")})
+        for (const QString& signer :
+             {QStringLiteral("vendor"), QStringLiteral("other"), QStringLiteral("disguised"),
+              QStringLiteral("untrusted"), QStringLiteral("two-names")})
             QVERIFY(sign(signer, pe.fileName(), path(signer + QStringLiteral(".exe"))));
 
         // One byte of the program changed after signing.
@@ -178,6 +183,9 @@ private slots:
             << "disguised.exe" << false << "assinado por outro editor (desconhecido)";
         QTest::newRow("untrusted root") << "untrusted.exe" << false
                                         << "assinatura digital ausente ou inválida";
+        QTest::newRow("two common names") << "two-names.exe" << false
+                                          << "assinado por outro editor (Quorvel Teste Ltda, "
+                                             "Outra Empresa)";
         QTest::newRow("missing file") << "none.exe" << false
                                       << "assinatura digital ausente ou inválida";
     }
@@ -194,6 +202,40 @@ private slots:
         QVERIFY(verify(path(QStringLiteral("vendor.exe")), kVendor).valid);
         QVERIFY(!verify(path(QStringLiteral("vendor.exe")), QStringLiteral("Quorvel Teste")).valid);
         QVERIFY(!verify(path(QStringLiteral("vendor.exe")), QString()).valid);
+    }
+
+    // One rule for both platforms, judged on the names each reads from the
+    // signing certificate: exactly one common name, the publisher's.
+    void signerRule_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("publisher");
+        QTest::addColumn<QString>("problem");  // empty: valid
+        QTest::newRow("the publisher") << QStringList{kVendor} << kVendor << "";
+        QTest::newRow("another") << QStringList{"Outra"} << kVendor
+                                 << "assinado por outro editor (Outra)";
+        QTest::newRow("publisher first of two")
+            << QStringList{kVendor, "Outra"} << kVendor
+            << "assinado por outro editor (Quorvel Teste Ltda, Outra)";
+        QTest::newRow("publisher second of two")
+            << QStringList{"Outra", kVendor} << kVendor
+            << "assinado por outro editor (Outra, Quorvel Teste Ltda)";
+        QTest::newRow("publisher twice") << QStringList{kVendor, kVendor} << kVendor
+                                         << "assinado por outro editor (Quorvel Teste Ltda, "
+                                            "Quorvel Teste Ltda)";
+        QTest::newRow("no name") << QStringList{} << kVendor
+                                 << "assinado por outro editor (desconhecido)";
+        QTest::newRow("case differs") << QStringList{"quorvel teste ltda"} << kVendor
+                                      << "assinado por outro editor (quorvel teste ltda)";
+        QTest::newRow("no publisher configured") << QStringList{QString()} << QString()
+                                                 << "assinado por outro editor ()";
+    }
+    void signerRule() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, publisher);
+        QFETCH(QString, problem);
+        const SignatureCheck check = InstallerSignatureVerifier::judgeSigner(names, publisher);
+        QCOMPARE(check.valid, problem.isEmpty());
+        QCOMPARE(check.problem, problem);
     }
 
     void signerSubjectReading_data() {
