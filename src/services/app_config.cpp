@@ -24,6 +24,7 @@ struct Values {
     qint64 maxReplyBytes = AppConfig::kDefaultMaxReplyBytes;
     QString fileProblem;
     QString updatePublisher = QStringLiteral(QUORVEL_DEFAULT_UPDATE_PUBLISHER);
+    qint64 updateMaxDownloadBytes = AppConfig::kDefaultUpdateMaxDownloadBytes;
 };
 
 QString stripSlash(QString s) {
@@ -104,6 +105,17 @@ void readIni(Values& v, const QString& path) {
                                  << replyLimit.toString();
     }
     take("update/publisher", v.updatePublisher, false);
+    const QVariant downloadLimit = ini.value(QStringLiteral("update/max_download_mb"));
+    if (downloadLimit.isValid()) {
+        bool ok = false;
+        const qint64 mb = downloadLimit.toString().trimmed().toLongLong(&ok);
+        // Below 5 MB no installer could pass the size check at all.
+        if (ok && mb >= 5 && mb <= 4096)
+            v.updateMaxDownloadBytes = mb * 1024 * 1024;
+        else
+            qWarning().noquote() << "⚠️ [CONFIG] update/max_download_mb ignorado (use um número de 5 a 4096):"
+                                 << downloadLimit.toString();
+    }
 }
 
 Values defaults() {
@@ -140,6 +152,7 @@ QString AppConfig::paymentApiRoot() { return values().paymentApiRoot; }
 QString AppConfig::paymentAccessToken() { return values().paymentAccessToken; }
 QString AppConfig::pixNotificationUrl() { return values().pixNotificationUrl; }
 QString AppConfig::updatePublisher() { return values().updatePublisher; }
+qint64 AppConfig::updateMaxDownloadBytes() { return values().updateMaxDownloadBytes; }
 
 bool AppConfig::isApiRootAcceptable(const QString& root) {
     const QUrl url(root);

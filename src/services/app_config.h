@@ -18,6 +18,10 @@ public:
     // Common name of the certificate that signs the vendor's installers
     // (update/publisher); empty refuses every downloaded installer.
     static QString updatePublisher();
+    // The most an update download may bring when the offer names no size
+    // (update/max_download_mb, 5 to 4096); a download past it is stopped.
+    static qint64 updateMaxDownloadBytes();
+    static constexpr qint64 kDefaultUpdateMaxDownloadBytes = qint64(256) * 1024 * 1024;
 
     // The largest reply body the backend client takes, in bytes: 64 MB, or
     // more when "api/max_reply_mb" asks for more (a smaller value is ignored).

@@ -10,6 +10,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <QVersionNumber>
@@ -66,6 +69,90 @@ public:
 private:
     std::shared_ptr<Completer<bool>> m_waiting;
 };
+
+// One GET of the download. The silence timer aborts it when nothing arrives
+// for a while; the loop that reads it sleeps on its news.
+class Transfer {
+public:
+    Transfer(QNetworkAccessManager& manager, const QNetworkRequest& request,
+             std::chrono::milliseconds stall)
+        : m_reply(manager.get(request)) {
+        m_silence.setSingleShot(true);
+        m_silence.setInterval(stall);
+        QObject::connect(&m_silence, &QTimer::timeout, &m_context, [this] {
+            m_stalled = true;
+            m_reply->abort();
+        });
+        auto heard = [this] {
+            m_silence.start();
+            m_news.arrived();
+        };
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_context, heard);
+        QObject::connect(m_reply, &QNetworkReply::readyRead, &m_context, heard);
+        QObject::connect(m_reply, &QNetworkReply::finished, &m_context,
+                         [this] { m_news.arrived(); });
+        m_silence.start();
+    }
+    ~Transfer() {
+        quiet();
+        QObject::disconnect(m_reply, nullptr, &m_context, nullptr);
+        if (m_reply->isRunning()) m_reply->abort();
+        m_reply->deleteLater();
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    QNetworkReply* reply() const { return m_reply; }
+    bool stalled() const { return m_stalled; }
+    bool statusKnown() const {
+        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }
+    void quiet() { m_silence.stop(); }
+
+    // Until the status line is in, or the reply ended without one.
+    QCoro::Task<> headers() {
+        while (!statusKnown() && !m_reply->isFinished()) co_await m_news.next();
+    }
+    QCoro::Task<> next() { co_await m_news.next(); }
+
+private:
+    QNetworkReply* m_reply;
+    QObject m_context;  // ends the connections before the reply goes
+    QTimer m_silence;
+    ReplyNews m_news;
+    bool m_stalled = false;
+};
+
+bool isFollowedRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A download request sends nothing of the user's: no user name or password
+// (even when an address carries them), no cookie, no cached login.
+QNetworkRequest downloadRequest(const QUrl& url, const QByteArray& extraTrustedCaPem) {
+    QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
+    request.setTransferTimeout(0);  // the silence timer counts silence, not length
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    if (!extraTrustedCaPem.isEmpty()) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                              QSslCertificate::fromData(extraTrustedCaPem, QSsl::Pem));
+        request.setSslConfiguration(tls);
+    }
+    return request;
+}
+
+QString silenceText(std::chrono::milliseconds stall) {
+    return QStringLiteral("nenhum dado recebido em %1 s").arg(stall.count() / 1000.0);
+}
+
+QString noPublisherText() {
+    return QStringLiteral("editor das atualizações não configurado (update/publisher)");
+}
 
 // The program's own folder for installers, made private to this user. A
 // folder of that name that is not ours (another user's, or a link) is refused.
@@ -132,11 +219,44 @@ QString UpdateService::installerPath(const QString& version) const {
            kFileSuffix;
 }
 
-bool UpdateService::isNewerVersion(const QString& version, const QString& running) {
+namespace {
+
+// A version text as a number: "v1.1.0" and "1.1.0" read alike; a text that
+// does not start with a number reads as none. "2.1" and "2.1.0" are equal.
+std::optional<QVersionNumber> readVersion(const QString& text) {
+    QString number = text.trimmed();
+    if (number.startsWith(QLatin1Char('v'), Qt::CaseInsensitive)) number.remove(0, 1);
     qsizetype suffix = 0;
-    const QVersionNumber offered = QVersionNumber::fromString(version.trimmed(), &suffix);
-    if (offered.isNull()) return false;
-    return QVersionNumber::compare(offered, QVersionNumber::fromString(running)) > 0;
+    const QVersionNumber read = QVersionNumber::fromString(number, &suffix);
+    if (read.isNull()) return std::nullopt;
+    return read.normalized();
+}
+
+QString versionWithBuild(const QString& version, qint64 code) {
+    return code > 0 ? QStringLiteral("%1 build %2").arg(version).arg(code) : version;
+}
+
+}  // namespace
+
+qint64 UpdateService::buildCode(const QString& buildNumber) {
+    bool whole = false;
+    const qint64 build = buildNumber.trimmed().toLongLong(&whole);
+    return whole ? build : 0;
+}
+
+bool UpdateService::isPlainlyOlder(const QString& version, qint64 versionCode,
+                                   const QString& running, const QString& runningBuild) {
+    const std::optional<QVersionNumber> offered = readVersion(version);
+    const std::optional<QVersionNumber> installed = readVersion(running);
+    if (!offered || !installed) return false;
+    const int order = QVersionNumber::compare(*offered, *installed);
+    if (order != 0) return order < 0;
+    const qint64 build = buildCode(runningBuild);
+    return versionCode > 0 && build > 0 && versionCode < build;
+}
+
+qint64 UpdateService::downloadLimit(qint64 fileSize, qint64 ceiling) {
+    return fileSize > 0 ? fileSize + fileSize / 4 : ceiling;
 }
 
 bool UpdateService::isAcceptableDownloadUrl(const QUrl& url) {
@@ -147,6 +267,19 @@ bool UpdateService::isAcceptableDownloadUrl(const QUrl& url) {
     if (url.host() == QLatin1String("localhost")) return true;
     const QHostAddress address(url.host());
     return !address.isNull() && address.isLoopback();
+}
+
+bool UpdateService::mayRedirect(const QUrl& from, const QUrl& to) {
+    if (!isAcceptableDownloadUrl(to)) return false;
+    return from.scheme().toLower() != QLatin1String("https") ||
+           to.scheme().toLower() == QLatin1String("https");
+}
+
+void UpdateService::exitProgram() {
+    if (m_options.exit)
+        m_options.exit(0);
+    else
+        QCoreApplication::exit(0);
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdates() {
@@ -160,12 +293,10 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::_fetchUpdateInfo() {
     const QString problem = AppConfig::apiRootProblem();
     if (!problem.isEmpty()) throw AppException(problem);
     const PackageInfo package = co_await running();
-    bool whole = false;
-    const qint64 build = package.buildNumber.trimmed().toLongLong(&whole);
     // Both appended as they are: the backend reads them back as sent.
     const QUrl url(AppConfig::apiRoot() + QStringLiteral("/check_update.php?current_version=") +
                    package.version + QStringLiteral("&current_version_code=") +
-                   QString::number(whole ? build : 0));
+                   QString::number(buildCode(package.buildNumber)));
     // Bound to locals: GCC 12 mishandles temporaries built inside co_await.
     const QByteArray method("GET");
     const HttpHeaders noHeaders;
@@ -230,13 +361,23 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     qInfo().noquote() << QStringLiteral("📥 [UPDATE_SERVICE] Baixando versão %1 de %2")
                              .arg(info.version, loggable(url));
     const PackageInfo package = co_await running();
-    if (!isNewerVersion(info.version, package.version)) {
+    if (isPlainlyOlder(info.version, info.versionCode, package.version, package.buildNumber)) {
+        // The build numbers tell the two apart only when the versions read alike.
+        const bool sameVersion = readVersion(info.version) == readVersion(package.version);
         fail(QStringLiteral("A versão oferecida (%1) não é mais recente que a instalada (%2).")
-                 .arg(info.version, package.version));
+                 .arg(sameVersion ? versionWithBuild(info.version, info.versionCode) : info.version,
+                      sameVersion ? versionWithBuild(package.version, buildCode(package.buildNumber))
+                                  : package.version));
         co_return std::nullopt;
     }
     if (!isAcceptableDownloadUrl(url)) {
         fail(QStringLiteral("Endereço de download recusado: use https://."));
+        co_return std::nullopt;
+    }
+    // Without a publisher every installer is refused after its download:
+    // refuse before it, and spare the user the wait.
+    if (publisher().isEmpty()) {
+        fail(QStringLiteral("Instalador recusado: %1.").arg(noPublisherText()));
         co_return std::nullopt;
     }
     prepareFolder(downloadFolder());
@@ -252,43 +393,43 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
                  fileNameVersion(info.version) + QLatin1Char('-') + QString::number(now) +
                  kFileSuffix;
     }
+    const qint64 limit = downloadLimit(
+        info.fileSize, m_options.maxDownloadBytes.value_or(AppConfig::updateMaxDownloadBytes()));
+    const QString tooLarge =
+        QStringLiteral("Download interrompido: o arquivo passa do limite de %1 MB.")
+            .arg(megabytes(limit, 2));
 
+    // Redirects are followed here, hop by hop, so that each address is judged
+    // before anything is sent to it; the manager would judge only the scheme.
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(0);  // our own wait below counts silence, not length
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        manager.get(request), [](QNetworkReply* r) {
-            if (r->isRunning()) r->abort();
-            r->deleteLater();
-        });
-    QObject context;  // ends the connections below with this frame
-    ReplyNews news;
-    bool stalled = false;
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(m_options.stallTimeout);
-    QObject::connect(&silence, &QTimer::timeout, reply.get(), [&stalled, r = reply.get()] {
-        stalled = true;
-        r->abort();
-    });
-    auto heard = [&silence, &news] {
-        silence.start();
-        news.arrived();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, heard);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &context, heard);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &context,
-                     [&news] { news.arrived(); });
-    silence.start();
-
-    auto statusKnown = [&] {
-        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    };
-    while (!statusKnown() && !reply->isFinished()) co_await news.next();
-    if (stalled)
-        throw AppException(QStringLiteral("nenhum dado recebido em %1 s")
-                               .arg(m_options.stallTimeout.count() / 1000.0));
-    if (!statusKnown()) throw AppException(reply->errorString());
+    QUrl current = url;
+    std::unique_ptr<Transfer> transfer;
+    for (int hops = 0;; ++hops) {
+        transfer.reset();
+        transfer = std::make_unique<Transfer>(
+            manager, downloadRequest(current, m_options.extraTrustedCaPem), m_options.stallTimeout);
+        co_await transfer->headers();
+        if (transfer->stalled()) throw AppException(silenceText(m_options.stallTimeout));
+        if (!transfer->statusKnown()) throw AppException(transfer->reply()->errorString());
+        const int status =
+            transfer->reply()->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray location = transfer->reply()->rawHeader("location").trimmed();
+        if (!isFollowedRedirect(status) || location.isEmpty()) break;
+        const QUrl next = current.resolved(QUrl::fromEncoded(location));
+        qInfo().noquote() << QStringLiteral("↪️ [UPDATE_SERVICE] HTTP %1: redirecionado para %2")
+                                 .arg(status)
+                                 .arg(loggable(next));
+        if (hops == kMaxRedirects) {
+            fail(QStringLiteral("Erro ao baixar: mais de %1 redirecionamentos.").arg(kMaxRedirects));
+            co_return std::nullopt;
+        }
+        if (!mayRedirect(current, next)) {
+            fail(QStringLiteral("Endereço de download recusado: use https://."));
+            co_return std::nullopt;
+        }
+        current = next;
+    }
+    QNetworkReply* reply = transfer->reply();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString type = QString::fromLatin1(reply->rawHeader("content-type"));
@@ -319,15 +460,31 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
                  .arg(kilobytes(announced)));
         co_return std::nullopt;
     }
+    if (announced > limit) {
+        fail(tooLarge);
+        co_return std::nullopt;
+    }
 
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppException(QStringLiteral("não foi possível gravar %1: %2")
                                .arg(target, file.errorString()));
+    // A partial installer is of no use to anyone: whatever ends the copy
+    // early, a failure raised on the way included, takes the file with it.
+    bool keep = false;
+    const auto discard = qScopeGuard([&] {
+        if (keep) return;
+        file.close();
+        removeFile(target);
+    });
     qint64 received = 0;
     while (true) {
         const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty()) {
+            if (received + chunk.size() > limit) {
+                fail(tooLarge);
+                co_return std::nullopt;
+            }
             if (file.write(chunk) != chunk.size())
                 throw AppException(QStringLiteral("falha ao gravar %1: %2")
                                        .arg(target, file.errorString()));
@@ -335,12 +492,10 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
             progress(received, announced);
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0) break;
-        if (reply->bytesAvailable() == 0) co_await news.next();
+        if (reply->bytesAvailable() == 0) co_await transfer->next();
     }
-    silence.stop();
-    if (stalled)
-        throw AppException(QStringLiteral("nenhum dado recebido em %1 s")
-                               .arg(m_options.stallTimeout.count() / 1000.0));
+    transfer->quiet();
+    if (transfer->stalled()) throw AppException(silenceText(m_options.stallTimeout));
     // A server that closes before the announced length is a short file,
     // judged by the completeness check below; any other failure is raised.
     const bool cutShort = reply->error() == QNetworkReply::RemoteHostClosedError &&
@@ -361,14 +516,12 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     if (announced > 0 && size < announced) {
         fail(QStringLiteral("Download incompleto: %1 MB de %2 MB")
                  .arg(megabytes(size, 2), megabytes(announced, 2)));
-        removeFile(target);
         co_return std::nullopt;
     }
     if (size < kMinimumInstallerBytes) {
         fail(QStringLiteral("Arquivo muito pequeno (%1 KB). Provavelmente uma página de erro "
                             "do servidor.")
                  .arg(kilobytes(size)));
-        removeFile(target);
         co_return std::nullopt;
     }
     QByteArray head;
@@ -380,7 +533,6 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     }
     if (head != QByteArrayLiteral("MZ")) {
         fail(QStringLiteral("Arquivo não é um executável válido do Windows."));
-        removeFile(target);
         co_return std::nullopt;
     }
     if (info.fileSize > 0) {
@@ -398,11 +550,11 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     const SignatureCheck check = co_await checkSignature(target);
     if (!check.valid) {
         fail(QStringLiteral("Instalador recusado: %1.").arg(check.problem));
-        removeFile(target);
         co_return std::nullopt;
     }
     qInfo().noquote() << QStringLiteral("✅ [UPDATE_SERVICE] Instalador verificado: %1")
                              .arg(target);
+    keep = true;
     co_return target;
 }
 
@@ -410,7 +562,7 @@ QCoro::Task<SignatureCheck> UpdateService::checkSignature(QString path) {
     const QString expected = publisher();
     if (expected.isEmpty()) {
         SignatureCheck check;
-        check.problem = QStringLiteral("editor das atualizações não configurado (update/publisher)");
+        check.problem = noPublisherText();
         co_return check;
     }
     co_return co_await verifier().verify(path, expected);
@@ -449,10 +601,7 @@ QCoro::Task<bool> UpdateService::_install(QString file) {
                QStringLiteral("/NORESTART")});
     qInfo().noquote() << QStringLiteral("Instalador iniciado com PID: %1").arg(pid);
     co_await QCoro::sleepFor(m_options.exitDelay);
-    if (m_options.exit)
-        m_options.exit(0);
-    else
-        QCoreApplication::exit(0);
+    exitProgram();
     co_return true;
 }
 

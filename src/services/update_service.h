@@ -27,6 +27,12 @@ struct UpdateServiceOptions {
     QString runningVersion;   // empty: this build's
     QString buildNumber;      // empty: this build's
     std::optional<QString> publisher;  // none: the installation's setting
+    // The most a download may bring when the offer names no size; none: the
+    // installation's setting.
+    std::optional<qint64> maxDownloadBytes;
+    // A root certificate (PEM) trusted for downloads beside the system's:
+    // tests serve https from this computer with a certificate of their own.
+    QByteArray extraTrustedCaPem;
     std::shared_ptr<InstallerSignatureVerifier> verifier;  // null: the platform's
     std::shared_ptr<InstallerLauncher> launcher;           // null: the platform's
     std::function<void(int)> exit;                         // null: ends the event loop
@@ -42,6 +48,8 @@ public:
     using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
 
     static constexpr qint64 kMinimumInstallerBytes = 5 * 1024 * 1024;
+    // Release hosts and their CDNs redirect once or twice; more is a loop.
+    static constexpr int kMaxRedirects = 5;
     // Longest version text kept in an installer's file name.
     static constexpr qsizetype kMaxVersionInFileName = 40;
 
@@ -65,12 +73,27 @@ public:
     // letters, digits, '.', '-' and '_' and capped in length.
     QString installerPath(const QString& version) const;
     static QString fileNameVersion(const QString& version);
-    // Whether `version` is newer than `running` (dotted numbers; an unreadable
-    // offer is never newer).
-    static bool isNewerVersion(const QString& version, const QString& running);
+    // The build number as the check request sends it: a whole number, or 0.
+    static qint64 buildCode(const QString& buildNumber);
+    // Whether the offer (version text, version code) is plainly older than
+    // the running (version text, build number), both read as the check
+    // request sends them. The backend alone decides that an update exists;
+    // this only keeps a mistaken offer from going back. Anything unreadable,
+    // and a code of 0 (none), decides nothing.
+    static bool isPlainlyOlder(const QString& version, qint64 versionCode, const QString& running,
+                               const QString& runningBuild);
     // Where a download may come from: https, or plain http to this computer
     // (the stand-in backend).
     static bool isAcceptableDownloadUrl(const QUrl& url);
+    // Whether a redirect from `from` may be followed to `to`: an acceptable
+    // address, and never from https back to plain http.
+    static bool mayRedirect(const QUrl& from, const QUrl& to);
+    // The most bytes a download may bring: the offer's "file_size" and a
+    // quarter more (a 15 % difference only warns), or `ceiling` when the
+    // offer names no size.
+    static qint64 downloadLimit(qint64 fileSize, qint64 ceiling);
+    // Ends the program as a started installer does (the options' exit).
+    void exitProgram();
 
 private:
     // The platform's version information, or what the options put in its place.

@@ -1,19 +1,31 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QHash>
-#include <QStringList>
-#include <qcoro/qcorotask.h>
 #include <QHostAddress>
 #include <QList>
+#include <QPair>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // A download server for the updater's tests, speaking raw HTTP so that each
-// test can shape the answer: any status and type, a Content-Length that is
-// missing or larger than the body, or a body that stops half-way.
+// test can shape the answer: any status, type and extra headers (a redirect's
+// Location), a Content-Length that is missing or larger than the body, or a
+// body that stops half-way. Each path may have an answer of its own; it can
+// speak TLS with a certificate made for the test.
 class InstallerServer : public QObject {
 public:
     struct Answer {
@@ -22,25 +34,70 @@ public:
         std::optional<qint64> contentLength;  // none: no header, the body ends at close
         QByteArray body;
         bool hold = false;  // after the body, keep the connection open and silent
+        QList<QPair<QByteArray, QByteArray>> headers;  // sent as they are
     };
 
-    InstallerServer() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    // A certificate for 127.0.0.1 that the test may choose to trust.
+    struct Tls {
+        QSslConfiguration server;
+        QByteArray caPem;
+    };
+
+    explicit InstallerServer(const Tls* tls = nullptr) {
+        if (tls) {
+            auto* server = new QSslServer(this);
+            server->setSslConfiguration(tls->server);
+            m_server = server;
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+        // Emitted once a connection is usable: at once in plain text, after
+        // the handshake over TLS.
+        QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 socket->setParent(this);
                 QObject::connect(socket, &QTcpSocket::readyRead, this,
                                  [this, socket] { onRead(socket); });
+                if (socket->bytesAvailable() > 0) onRead(socket);
             }
         });
     }
 
+    // The answer for every path without one of its own.
     void setAnswer(Answer answer) { m_answer = std::move(answer); }
-    QString url(const QString& path = QStringLiteral("/Quorvel-Setup.exe")) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    void setAnswer(const QString& path, Answer answer) { m_paths.insert(path, std::move(answer)); }
+    // A redirect with `status` to `location`.
+    void redirect(const QString& path, int status, const QString& location,
+                  QList<QPair<QByteArray, QByteArray>> more = {}) {
+        Answer answer;
+        answer.status = status;
+        answer.contentType = "text/html";
+        answer.body = "moved";
+        answer.contentLength = answer.body.size();
+        answer.headers = std::move(more);
+        answer.headers.prepend({"Location", location.toUtf8()});
+        setAnswer(path, std::move(answer));
     }
-    int requestCount() const { return m_requests; }
-    QByteArray lastRequestLine() const { return m_lastRequestLine; }
+
+    QString url(const QString& path = QStringLiteral("/Quorvel-Setup.exe")) const {
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(qobject_cast<QSslServer*>(m_server) ? QStringLiteral("https")
+                                                     : QStringLiteral("http"))
+            .arg(m_server->serverPort())
+            .arg(path);
+    }
+    int requestCount() const { return int(m_heads.size()); }
+    QByteArray lastRequestLine() const {
+        return m_heads.isEmpty() ? QByteArray() : m_heads.last().left(m_heads.last().indexOf("\r\n"));
+    }
+    // Every request's head (request line and headers), in the order they came.
+    QList<QByteArray> requestHeads() const { return m_heads; }
+    QStringList requestedPaths() const {
+        QStringList paths;
+        for (const QByteArray& head : m_heads) paths.append(QString::fromLatin1(head.split(' ').value(1)));
+        return paths;
+    }
 
     // `size` bytes that start with `head` ("MZ" for a Windows program).
     static QByteArray body(qint64 size, const QByteArray& head = "MZ") {
@@ -49,32 +106,63 @@ public:
         return bytes;
     }
 
+    // A self-signed certificate for 127.0.0.1 made with the openssl tool in
+    // `folder`; none when the tool is missing or fails.
+    static std::optional<Tls> makeTls(const QString& folder) {
+        const QString key = QDir(folder).filePath(QStringLiteral("tls-key.pem"));
+        const QString cert = QDir(folder).filePath(QStringLiteral("tls-cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return std::nullopt;
+        QFile keyFile(key);
+        QFile certFile(cert);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        Tls tls;
+        tls.caPem = certFile.readAll();
+        tls.server = QSslConfiguration::defaultConfiguration();
+        tls.server.setLocalCertificate(QSslCertificate(tls.caPem, QSsl::Pem));
+        tls.server.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
+        tls.server.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return tls;
+    }
+
 private:
     void onRead(QTcpSocket* socket) {
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         if (!buffer.contains("\r\n\r\n") || m_answered.contains(socket)) return;
         m_answered.append(socket);
-        ++m_requests;
-        m_lastRequestLine = buffer.left(buffer.indexOf("\r\n"));
+        const QByteArray head = buffer.left(buffer.indexOf("\r\n\r\n"));
+        m_heads.append(head);
+        const QString path = QString::fromLatin1(head.split(' ').value(1));
+        const Answer& answer = m_paths.contains(path) ? m_paths[path] : m_answer;
 
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_answer.status) + " X\r\n";
-        if (!m_answer.contentType.isEmpty())
-            head += "Content-Type: " + m_answer.contentType + "\r\n";
-        if (m_answer.contentLength)
-            head += "Content-Length: " + QByteArray::number(*m_answer.contentLength) + "\r\n";
-        head += "Connection: close\r\n\r\n";
-        socket->write(head);
-        socket->write(m_answer.body);
-        if (!m_answer.hold) socket->disconnectFromHost();
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+        if (!answer.contentType.isEmpty())
+            reply += "Content-Type: " + answer.contentType + "\r\n";
+        if (answer.contentLength)
+            reply += "Content-Length: " + QByteArray::number(*answer.contentLength) + "\r\n";
+        for (const auto& [name, value] : answer.headers) reply += name + ": " + value + "\r\n";
+        reply += "Connection: close\r\n\r\n";
+        socket->write(reply);
+        socket->write(answer.body);
+        if (!answer.hold) socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    QTcpServer* m_server = nullptr;
     Answer m_answer;
+    QHash<QString, Answer> m_paths;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QTcpSocket*> m_answered;
-    int m_requests = 0;
-    QByteArray m_lastRequestLine;
+    QList<QByteArray> m_heads;
 };
 
 #include "platform/installer_launcher.h"

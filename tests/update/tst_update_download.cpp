@@ -7,6 +7,7 @@
 
 #include "await_task.h"
 #include "installer_server.h"
+#include "services/app_config.h"
 #include "services/update_service.h"
 
 namespace {
@@ -86,6 +87,39 @@ private slots:
         QCOMPARE(defaults.exitDelay, std::chrono::milliseconds(3'000));
         QCOMPARE(UpdateService().downloadFolder(),
                  QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvel-Updates")));
+        QCOMPARE(UpdateService::kMaxRedirects, 5);
+        QCOMPARE(AppConfig::updateMaxDownloadBytes(), qint64(256) * 1024 * 1024);
+    }
+
+    // update/max_download_mb in quorvel.ini: a number of megabytes from 5 to
+    // 4096; anything else keeps the default.
+    void downloadCeilingSetting_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<qint64>("bytes");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("absent") << QByteArray("[update]\npublisher=X\n") << 256 * mb;
+        QTest::newRow("300") << QByteArray("[update]\nmax_download_mb=300\n") << 300 * mb;
+        QTest::newRow("lowest") << QByteArray("[update]\nmax_download_mb=5\n") << 5 * mb;
+        QTest::newRow("below") << QByteArray("[update]\nmax_download_mb=4\n") << 256 * mb;
+        QTest::newRow("highest") << QByteArray("[update]\nmax_download_mb=4096\n") << 4096 * mb;
+        QTest::newRow("above") << QByteArray("[update]\nmax_download_mb=4097\n") << 256 * mb;
+        QTest::newRow("text") << QByteArray("[update]\nmax_download_mb=muito\n") << 256 * mb;
+    }
+    void downloadCeilingSetting() {
+        QFETCH(QByteArray, ini);
+        QFETCH(qint64, bytes);
+        const QString path = m_dir.filePath(QStringLiteral("quorvel.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+        file.close();
+        if (bytes == AppConfig::kDefaultUpdateMaxDownloadBytes && ini.contains("max_download_mb"))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("max_download_mb ignorado")));
+        AppConfig::loadFrom(path);
+        const qint64 read = AppConfig::updateMaxDownloadBytes();
+        AppConfig::loadFrom(m_dir.filePath(QStringLiteral("absent.ini")));
+        QCOMPARE(read, bytes);
     }
 
     // Each refusal in the order the checks run, with its message and whether
@@ -186,15 +220,6 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("publisher");
         QTest::addColumn<QString>("message");
-        QTest::newRow("same version") << "2.0.0" << QString() << "X"
-                                      << "A versão oferecida (2.0.0) não é mais recente que a "
-                                         "instalada (2.0.0).";
-        QTest::newRow("older version") << "1.9.9" << QString() << "X"
-                                       << "A versão oferecida (1.9.9) não é mais recente que a "
-                                          "instalada (2.0.0).";
-        QTest::newRow("unreadable version") << "nova" << QString() << "X"
-                                            << "A versão oferecida (nova) não é mais recente que "
-                                               "a instalada (2.0.0).";
         QTest::newRow("plain http elsewhere")
             << "2.1.0" << "http://downloads.example.com/Quorvel-Setup.exe" << "X"
             << "Endereço de download recusado: use https://.";
@@ -235,9 +260,289 @@ private slots:
                                  "(update/publisher).")});
         QVERIFY(verifier->paths.isEmpty());
         QCOMPARE(leftFiles(), QStringList());
+        QCOMPARE(m_server->requestCount(), 0);
     }
 
-    // A server that stops sending fails after the silence, not never.
+    // Redirects are followed, at most five, each hop judged before anything
+    // is sent to it; the last answer is the one checked.
+    void redirects_data() {
+        QTest::addColumn<QStringList>("hops");  // "<path> <status> <location>"; "~" is this server
+        QTest::addColumn<QString>("message");  // empty: the installer arrives
+        QTest::addColumn<QStringList>("requested");
+        const QString file = QStringLiteral("/Quorvel-Setup.exe");
+        QTest::newRow("301") << QStringList{"/a 301 ~/Quorvel-Setup.exe"} << QString()
+                             << QStringList{"/a", file};
+        QTest::newRow("302, 307 and 308, relative")
+            << QStringList{"/a 302 /b", "/b 307 ~/c", "/c 308 Quorvel-Setup.exe"} << QString()
+            << QStringList{"/a", "/b", "/c", file};
+        QTest::newRow("303") << QStringList{"/a 303 /Quorvel-Setup.exe"} << QString()
+                             << QStringList{"/a", file};
+        QTest::newRow("five hops")
+            << QStringList{"/1 302 /2", "/2 302 /3", "/3 302 /4", "/4 302 /5", "/5 302 " + file}
+            << QString() << QStringList{"/1", "/2", "/3", "/4", "/5", file};
+        QTest::newRow("six hops")
+            << QStringList{"/1 302 /2", "/2 302 /3", "/3 302 /4", "/4 302 /5", "/5 302 /6",
+                           "/6 302 " + file}
+            << "Erro ao baixar: mais de 5 redirecionamentos."
+            << QStringList{"/1", "/2", "/3", "/4", "/5", "/6"};
+        QTest::newRow("loop") << QStringList{"/a 302 /b", "/b 302 /a"}
+                              << "Erro ao baixar: mais de 5 redirecionamentos."
+                              << QStringList{"/a", "/b", "/a", "/b", "/a", "/b"};
+        QTest::newRow("hop to plain http elsewhere")
+            << QStringList{"/a 302 http://downloads.example.com/Quorvel-Setup.exe"}
+            << "Endereço de download recusado: use https://." << QStringList{"/a"};
+        QTest::newRow("hop to a file") << QStringList{"/a 301 file:///etc/passwd"}
+                                       << "Endereço de download recusado: use https://."
+                                       << QStringList{"/a"};
+        QTest::newRow("no Location") << QStringList{"/a 301 "} << "Erro ao baixar: HTTP 301"
+                                     << QStringList{"/a"};
+        QTest::newRow("the last answer is judged")
+            << QStringList{"/a 302 /gone", "/gone 404 "}
+            << "Arquivo não encontrado no servidor. Por favor, baixe manualmente."
+            << QStringList{"/a", "/gone"};
+    }
+    void redirects() {
+        QFETCH(QStringList, hops);
+        QFETCH(QString, message);
+        QFETCH(QStringList, requested);
+        InstallerServer::Answer installer;
+        installer.contentLength = kMin;
+        installer.body = InstallerServer::body(kMin);
+        m_server->setAnswer(installer);
+        const QString here = m_server->url(QString());
+        for (const QString& hop : hops) {
+            const QStringList parts = hop.split(QLatin1Char(' '));
+            const int status = parts[1].toInt();
+            QString location = parts[2];
+            location.replace(QLatin1Char('~'), here);
+            if (status == 404) {
+                InstallerServer::Answer missing;
+                missing.status = 404;
+                missing.contentType = "text/html";
+                missing.contentLength = 0;  // an end the client cannot mistake for a lost reply
+                m_server->setAnswer(parts[0], missing);
+            } else if (location.isEmpty()) {
+                InstallerServer::Answer bare;
+                bare.status = status;
+                bare.contentType = "text/html";
+                bare.contentLength = 0;
+                m_server->setAnswer(parts[0], bare);
+            } else {
+                m_server->redirect(parts[0], status, location);
+            }
+        }
+        UpdateService s = service();
+        UpdateInfo offer = info();
+        offer.downloadUrl = m_server->url(hops.first().section(QLatin1Char(' '), 0, 0));
+        const Outcome out = download(s, offer);
+        QCOMPARE(m_server->requestedPaths(), requested);
+        if (message.isEmpty()) {
+            QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(QLatin1Char('|'))));
+            QCOMPARE(out.file, std::optional<QString>(folder() + QStringLiteral("/Quorvel-Setup-2.1.0.exe")));
+            QCOMPARE(QFileInfo(*out.file).size(), kMin);
+        } else {
+            QCOMPARE(out.errors, QStringList{message});
+            QCOMPARE(out.file, std::nullopt);
+            QCOMPARE(leftFiles(), QStringList());
+        }
+    }
+
+    // Hops over https, with the certificate checked on each: a local server
+    // with a certificate made here, trusted only when the test says so.
+    void httpsRedirects_data() {
+        QTest::addColumn<QString>("chain");  // "plain" and "tls" hops, the last one serving
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("message");  // empty: the installer arrives; "*": a TLS failure
+        QTest::newRow("to https") << "plain tls" << true << QString();
+        QTest::newRow("https to https") << "tls tls" << true << QString();
+        QTest::newRow("https, certificate not trusted") << "plain tls" << false << "*";
+        QTest::newRow("https back to plain http")
+            << "tls plain" << true << "Endereço de download recusado: use https://.";
+    }
+    void httpsRedirects() {
+        QFETCH(QString, chain);
+        QFETCH(bool, trusted);
+        QFETCH(QString, message);
+        const std::optional<InstallerServer::Tls> tls = InstallerServer::makeTls(m_dir.path());
+        QVERIFY2(tls, "openssl is needed to make the test certificate");
+        InstallerServer secure(&*tls);
+        InstallerServer::Answer installer;
+        installer.contentLength = kMin;
+        installer.body = InstallerServer::body(kMin);
+        m_server->setAnswer(installer);
+        secure.setAnswer(installer);
+        const QStringList hops = chain.split(QLatin1Char(' '));
+        InstallerServer& first = hops[0] == QLatin1String("tls") ? secure : *m_server;
+        InstallerServer& last = hops[1] == QLatin1String("tls") ? secure : *m_server;
+        first.redirect(QStringLiteral("/start"), 302, last.url());
+
+        m_verifier = std::make_shared<FixedVerifier>(true);
+        UpdateServiceOptions options;
+        options.folder = folder();
+        options.runningVersion = QStringLiteral("2.0.0");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        options.stallTimeout = std::chrono::milliseconds(3000);
+        if (trusted) options.extraTrustedCaPem = tls->caPem;
+        UpdateService s(options);
+        UpdateInfo offer = info();
+        offer.downloadUrl = first.url(QStringLiteral("/start"));
+        const Outcome out = download(s, offer);
+        if (message.isEmpty()) {
+            QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(QLatin1Char('|'))));
+            QVERIFY(out.file);
+            QCOMPARE(last.requestedPaths().last(), QStringLiteral("/Quorvel-Setup.exe"));
+            return;
+        }
+        QCOMPARE(out.file, std::nullopt);
+        QCOMPARE(out.errors.size(), 1);
+        if (message == QLatin1String("*")) {
+            QVERIFY2(out.errors.first().startsWith(QStringLiteral("Erro ao baixar atualização: ")),
+                     qPrintable(out.errors.first()));
+            QCOMPARE(secure.requestCount(), 0);  // nothing was sent over the untrusted link
+        } else {
+            QCOMPARE(out.errors.first(), message);
+            QCOMPARE(last.requestCount(), 0);  // the refused hop was not asked
+        }
+        QCOMPARE(leftFiles(), QStringList());
+    }
+
+    // Nothing of the user's travels with a download: a cookie set on the way
+    // and a name and password in an address stay behind.
+    void redirectSendsNoCredential() {
+        InstallerServer::Answer installer;
+        installer.contentLength = kMin;
+        installer.body = InstallerServer::body(kMin);
+        m_server->setAnswer(installer);
+        QString target = m_server->url();
+        target.replace(QStringLiteral("http://"), QStringLiteral("http://fulano:segredo@"));
+        m_server->redirect(QStringLiteral("/a"), 302, target,
+                           {{"Set-Cookie", "sessao=abc123; Path=/"}});
+        UpdateService s = service();
+        UpdateInfo offer = info();
+        offer.downloadUrl = m_server->url(QStringLiteral("/a"));
+        const Outcome out = download(s, offer);
+        QVERIFY2(out.file, qPrintable(out.errors.join(QLatin1Char('|'))));
+        QCOMPARE(m_server->requestCount(), 2);
+        for (const QByteArray& head : m_server->requestHeads()) {
+            const QByteArray lower = head.toLower();
+            QVERIFY2(!lower.contains("\r\ncookie:") && !lower.contains("\r\nauthorization:"),
+                     head.constData());
+        }
+    }
+
+    // The download stops as soon as it passes the offer's size and a
+    // quarter, or the installation's ceiling when no size is offered; nothing
+    // of it stays on disk.
+    void sizeLimit_data() {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<qint64>("ceiling");
+        QTest::addColumn<qint64>("announced");  // -1: no Content-Length
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<bool>("hold");  // the server keeps sending: only the limit ends it
+        QTest::addColumn<QString>("message");  // empty: accepted
+        const qint64 limit = kMin + kMin / 4;
+        const qint64 big = qint64(64) * 1024 * 1024;
+        const QString offered = QStringLiteral("Download interrompido: o arquivo passa do limite "
+                                               "de 6.25 MB.");
+        QTest::newRow("past the offered size, no length")
+            << kMin << big << qint64(-1) << 2 * kMin << true << offered;
+        QTest::newRow("past the offered size, announced")
+            << kMin << big << 2 * kMin << 2 * kMin << true << offered;
+        QTest::newRow("one byte past the margin")
+            << kMin << big << qint64(-1) << limit + 1 << false << offered;
+        QTest::newRow("at the margin") << kMin << big << qint64(-1) << limit << false << QString();
+        QTest::newRow("15 % over the offered size") << kMin << big << kMin * 115 / 100
+                                                    << kMin * 115 / 100 << false << QString();
+        QTest::newRow("no size offered: past the ceiling")
+            << qint64(0) << kMin + 1000 << qint64(-1) << 2 * kMin << true
+            << QStringLiteral("Download interrompido: o arquivo passa do limite de 5.00 MB.");
+        QTest::newRow("no size offered: at the ceiling")
+            << qint64(0) << kMin + 1000 << qint64(-1) << kMin + 1000 << false << QString();
+    }
+    void sizeLimit() {
+        QFETCH(qint64, fileSize);
+        QFETCH(qint64, ceiling);
+        QFETCH(qint64, announced);
+        QFETCH(qint64, sent);
+        QFETCH(bool, hold);
+        QFETCH(QString, message);
+        InstallerServer::Answer answer;
+        if (announced >= 0) answer.contentLength = announced;
+        answer.body = InstallerServer::body(sent);
+        answer.hold = hold;
+        m_server->setAnswer(answer);
+        m_verifier = std::make_shared<FixedVerifier>(true);
+        UpdateServiceOptions options;
+        options.folder = folder();
+        options.runningVersion = QStringLiteral("2.0.0");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        options.maxDownloadBytes = ceiling;
+        // A held download that the limit does not stop ends here, with another message.
+        options.stallTimeout = std::chrono::milliseconds(5'000);
+        UpdateService s(options);
+        const Outcome out = download(s, info(QStringLiteral("2.1.0"), fileSize));
+        const qint64 limit = UpdateService::downloadLimit(fileSize, ceiling);
+        if (message.isEmpty()) {
+            QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(QLatin1Char('|'))));
+            QVERIFY(out.file);
+            QCOMPARE(QFileInfo(*out.file).size(), sent);
+            return;
+        }
+        QCOMPARE(out.errors, QStringList{message});
+        QCOMPARE(out.file, std::nullopt);
+        QCOMPARE(leftFiles(), QStringList());
+        for (const auto& [received, total] : out.progress) QVERIFY(received <= limit);
+        if (announced > limit) QVERIFY(out.progress.isEmpty());  // refused before writing
+        QVERIFY(m_verifier->paths.isEmpty());
+    }
+
+    // A mistaken offer of an older build is refused before any request; the
+    // same version with a higher build goes ahead.
+    void versionRule_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("message");  // empty: the download is asked for
+        QTest::newRow("older version") << "1.9.9" << qint64(0)
+                                       << "A versão oferecida (1.9.9) não é mais recente que a "
+                                          "instalada (2.0.0).";
+        QTest::newRow("same version, lower build")
+            << "2.0.0" << qint64(56)
+            << "A versão oferecida (2.0.0 build 56) não é mais recente que a instalada (2.0.0 "
+               "build 57).";
+        QTest::newRow("same version, higher build") << "2.0.0" << qint64(58) << QString();
+        QTest::newRow("same version, no build") << "2.0.0" << qint64(0) << QString();
+        QTest::newRow("v prefix") << "v2.1.0" << qint64(0) << QString();
+        QTest::newRow("unreadable: the backend decides") << "nova" << qint64(0) << QString();
+    }
+    void versionRule() {
+        QFETCH(QString, version);
+        QFETCH(qint64, code);
+        QFETCH(QString, message);
+        InstallerServer::Answer missing;
+        missing.status = 404;
+        missing.contentType = "text/html";
+        missing.contentLength = 0;
+        m_server->setAnswer(missing);
+        UpdateService s = service();
+        UpdateInfo offer = info(version);
+        offer.versionCode = code;
+        const Outcome out = download(s, offer);
+        QCOMPARE(out.file, std::nullopt);
+        if (message.isEmpty()) {
+            QCOMPARE(m_server->requestCount(), 1);
+            QCOMPARE(out.errors, QStringList{QStringLiteral(
+                                     "Arquivo não encontrado no servidor. Por favor, baixe "
+                                     "manualmente.")});
+        } else {
+            QCOMPARE(m_server->requestCount(), 0);
+            QCOMPARE(out.errors, QStringList{message});
+        }
+    }
+
+    // A server that stops sending fails after the silence, not never, and
+    // takes with it what it had sent.
     void silentServerFails() {
         InstallerServer::Answer answer;
         answer.contentLength = kMin;
@@ -250,6 +555,7 @@ private slots:
         QCOMPARE(out.errors, QStringList{QStringLiteral(
                                  "Erro ao baixar atualização: Exception: nenhum dado recebido em "
                                  "0.3 s")});
+        QCOMPARE(leftFiles(), QStringList());  // the part that came is of no use
     }
 
     void unreachableServerFails() {
@@ -344,6 +650,31 @@ private slots:
                                       QStringLiteral("/NORESTART")}}));
         QCOMPARE(m_exits, QList<int>{0});
         QCOMPARE(m_verifier->paths, QStringList{file});
+    }
+
+    // The command line the Windows launcher hands to the installer reads back
+    // as the same arguments (CommandLineToArgvW's rules).
+    void windowsCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("silent switches")
+            << QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}
+            << "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
+        QTest::newRow("blank") << QStringList{"/DIR=C:\\Program Files\\Quorvel"}
+                               << "\"/DIR=C:\\Program Files\\Quorvel\"";
+        QTest::newRow("empty") << QStringList{"a", "", "b"} << "a \"\" b";
+        QTest::newRow("quote") << QStringList{"say \"oi\""} << "\"say \\\"oi\\\"\"";
+        QTest::newRow("backslash before a quote")
+            << QStringList{"a\\\"b"} << "\"a\\\\\\\"b\"";
+        QTest::newRow("trailing backslash, quoted")
+            << QStringList{"C:\\a dir\\"} << "\"C:\\a dir\\\\\"";
+        QTest::newRow("backslashes alone stay") << QStringList{"C:\\dir\\"} << "C:\\dir\\";
+        QTest::newRow("tab") << QStringList{"a\tb"} << "\"a\tb\"";
+    }
+    void windowsCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        QCOMPARE(InstallerLauncher::windowsCommandLine(arguments), line);
     }
 
     void installRefuses_data() {

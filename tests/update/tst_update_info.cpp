@@ -163,22 +163,41 @@ private slots:
         QCOMPARE(awaitTask(service().checkForUpdates()), std::nullopt);
     }
 
-    void newerVersion_data() {
+    // The backend decides that an update exists; the client refuses only an
+    // offer plainly older than itself, read as the check request sends both.
+    void plainlyOlder_data() {
         QTest::addColumn<QString>("offered");
-        QTest::addColumn<bool>("newer");
-        QTest::newRow("patch") << "2.0.1" << true;
-        QTest::newRow("minor as number") << "2.10.0" << true;
-        QTest::newRow("longer") << "2.0.0.1" << true;
-        QTest::newRow("same") << "2.0.0" << false;
-        QTest::newRow("same shorter") << "2.0" << false;
-        QTest::newRow("older") << "1.99.0" << false;
-        QTest::newRow("text") << "latest" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("patch") << "2.0.1" << qint64(0) << "2.0.0" << "57" << false;
+        QTest::newRow("minor as number") << "2.10.0" << qint64(0) << "2.9.0" << "57" << false;
+        QTest::newRow("minor as number, older") << "2.9.0" << qint64(99) << "2.10.0" << "57" << true;
+        QTest::newRow("longer") << "2.0.0.1" << qint64(0) << "2.0.0" << "57" << false;
+        QTest::newRow("older") << "1.99.0" << qint64(99) << "2.0.0" << "57" << true;
+        QTest::newRow("v prefix, newer") << "v2.1.0" << qint64(0) << "2.0.0" << "57" << false;
+        QTest::newRow("v prefix, older") << "V1.9.0" << qint64(0) << "2.0.0" << "57" << true;
+        QTest::newRow("running with v prefix") << "1.9.9" << qint64(0) << "v2.0.0" << "57" << true;
+        QTest::newRow("same, higher code") << "2.0.0" << qint64(58) << "2.0.0" << "57" << false;
+        QTest::newRow("same, same code") << "2.0.0" << qint64(57) << "2.0.0" << "57" << false;
+        QTest::newRow("same, lower code") << "2.0.0" << qint64(56) << "2.0.0" << "57" << true;
+        QTest::newRow("same shorter, lower code") << "2.0" << qint64(56) << "2.0.0" << "57" << true;
+        QTest::newRow("same, no code") << "2.0.0" << qint64(0) << "2.0.0" << "57" << false;
+        QTest::newRow("same, build not a number") << "2.0.0" << qint64(5) << "2.0.0" << "57a" << false;
+        QTest::newRow("same, build with blanks") << "2.0.0" << qint64(5) << "2.0.0" << " 57 " << true;
+        QTest::newRow("zero is a version") << "0.0" << qint64(0) << "1.0.0" << "57" << true;
+        QTest::newRow("text") << "latest" << qint64(0) << "2.0.0" << "57" << false;
+        QTest::newRow("empty") << "" << qint64(0) << "2.0.0" << "57" << false;
+        QTest::newRow("running unreadable") << "1.0.0" << qint64(0) << "dev" << "57" << false;
     }
-    void newerVersion() {
+    void plainlyOlder() {
         QFETCH(QString, offered);
-        QFETCH(bool, newer);
-        QCOMPARE(UpdateService::isNewerVersion(offered, QStringLiteral("2.0.0")), newer);
+        QFETCH(qint64, code);
+        QFETCH(QString, running);
+        QFETCH(QString, build);
+        QFETCH(bool, older);
+        QCOMPARE(UpdateService::isPlainlyOlder(offered, code, running, build), older);
     }
 };
 
