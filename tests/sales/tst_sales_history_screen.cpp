@@ -362,6 +362,26 @@ private slots:
         QCOMPARE(screen->model()->rowCount(), 40);  // no more: no busy row
     }
 
+    // A window tall enough for a whole page never scrolls: the pages are
+    // asked for until the list fills its view, and no busy row is left spinning.
+    void aShortListAsksForTheNextPage() {
+        HistoryFixture f;
+        f.window->resize(1366, 1800);
+        f.session.backend.on("GET", kList, {manySales(20, 1, true), manySales(20, 21, true), manySales(5, 41, false)});
+        SalesHistoryScreen* screen = f.open();
+        QTRY_COMPARE(screen->model()->saleCount(), 40);
+        QTRY_VERIFY(!screen->model()->isLoading());
+        QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=20"));
+        // Forty rows fill the view: from here on, only the end of a scroll asks.
+        QScrollBar* bar = screen->table()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(screen->model()->saleCount(), 45);
+        QCOMPARE(f.session.backend.count("GET", kList), 3);
+        QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=40"));
+        QCOMPARE(screen->model()->rowCount(), 45);  // no busy row left
+    }
+
     void cancel_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<FakeReply>("reply");

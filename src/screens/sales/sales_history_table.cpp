@@ -225,6 +225,18 @@ void SalesHistoryTable::updateGeometries() {
     const QRect area = contentsRect();
     m_header->setGeometry(area.left(), area.top(), area.width(), kHeaderHeight);
     placeBusyIndicator();
+    // A list shorter than its view never scrolls, so no scroll would ever
+    // reach its end: the busy row in sight asks for the next page itself.
+    // Queued, because the model finishes its own bookkeeping after a reset.
+    if (rows > 0 && isBusyRow(rows - 1) && bar->maximum() == 0 && !m_fillQueued) {
+        m_fillQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_fillQueued = false;
+            const int shown = m_model ? m_model->rowCount() : 0;
+            if (isVisible() && shown > 0 && isBusyRow(shown - 1) && verticalScrollBar()->maximum() == 0)
+                emit endReached();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void SalesHistoryTable::placeBusyIndicator() {

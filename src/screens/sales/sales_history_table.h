@@ -46,7 +46,8 @@ public:
 
 signals:
     void actionTriggered(int row, SalesHistoryTable::Action action);
-    // The list was scrolled to its very end.
+    // The list was scrolled to its very end, or is too short to fill its
+    // view while a busy row waits for more.
     void endReached();
 
 protected:
@@ -87,4 +88,5 @@ private:
     int m_currentAction = -1;  // position in actionsOf(m_current), -1 for the row
     int m_hoverRow = -1;
     std::optional<Action> m_hoverAction;
+    bool m_fillQueued = false;
 };
