@@ -2,6 +2,9 @@
 // filters, views, details sheet and cart, the main window's stock actions and
 // the two filter sheets.
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -573,6 +576,34 @@ private slots:
         QCOMPARE(type->currentIndex(), 0);
         QVERIFY(sheet->isVisible());  // "Limpar" keeps the sheet open
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("stock_movements.php")), 3);
+    }
+
+    // The movement filter's own calendar showed English names and week
+    // numbers; it is the forms' picker, in Portuguese, seven columns wide.
+    void movementDatePickerIsInPortuguese() {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        showMovementFilterSheet(f.window.get());
+        QTRY_VERIFY(f.find<QLineEdit>("startDateField") && f.find<QLineEdit>("startDateField")->isVisible());
+        QTest::mouseClick(f.find<QLineEdit>("startDateField"), Qt::LeftButton);
+        QTRY_VERIFY(f.find<QCalendarWidget>("datePickerCalendar") &&
+                    f.find<QCalendarWidget>("datePickerCalendar")->isVisible());
+        auto* calendar = f.find<QCalendarWidget>("datePickerCalendar");
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        const QDate today = QDate::currentDate();
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), portuguese.standaloneMonthName(today.month()));
+        auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        QCOMPARE(days->model()->columnCount(), 7);  // no week-number column
+        const Qt::DayOfWeek first = calendar->firstDayOfWeek();
+        QCOMPARE(days->model()->index(0, 0).data().toString(),
+                 portuguese.dayName(first, QLocale::ShortFormat));
+        f.window->grab().save(QStringLiteral("/tmp/movement_date_picker.png"));
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_COMPARE(f.find<QLineEdit>("startDateField")->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
     }
 
     // The add action opens the new-product form in the side panel; a product

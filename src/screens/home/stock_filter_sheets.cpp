@@ -1,6 +1,5 @@
 #include "screens/home/stock_filter_sheets.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +18,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/bottom_sheet.h"
+#include "widgets/common/date_picker.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 
@@ -242,35 +242,16 @@ void MovementFilterSheet::redraw() {
 }
 
 MovementFilterSheet::DatePicker MovementFilterSheet::defaultDatePicker() {
+    // The forms' picker: Portuguese month and day names, no week numbers.
+    // The toolkit's bare calendar followed the system's language.
     return [](QWidget* context, QDate initial, QDate first, QDate last,
               std::function<void(std::optional<QDate>)> done) {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("datePicker"));
-        auto* column = new QVBoxLayout(content);
-        auto* calendar = new QCalendarWidget(content);
-        calendar->setMinimumDate(first);
-        calendar->setMaximumDate(last);
-        calendar->setSelectedDate(initial);
-        calendar->setGridVisible(false);
-        column->addWidget(calendar);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text);
-        QPushButton* ok = createDialogButton(QStringLiteral("OK"), DialogButtonStyle::Filled);
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
-        column->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, content, [content] { closeWithoutValue(content); });
-        QObject::connect(ok, &QPushButton::clicked, content,
-                         [content, calendar] { closeWithResult(content, calendar->selectedDate()); });
-        QObject::connect(calendar, &QCalendarWidget::activated, content,
-                         [content](QDate date) { closeWithResult(content, date); });
-        auto run = [](QWidget* content, QWidget* context,
+        auto run = [](QWidget* context, QDate initial, QDate first, QDate last,
                       std::function<void(std::optional<QDate>)> done) -> QCoro::Task<> {
-            const std::optional<QDate> date = co_await showAppDialog<QDate>(content, {}, context);
+            const std::optional<QDate> date = co_await showDatePicker(context, initial, first, last);
             done(date);
         };
-        auto running = run(content, context, std::move(done));
+        auto running = run(context, initial, first, last, std::move(done));
         Q_UNUSED(running);
     };
 }

@@ -44,7 +44,7 @@ public:
     explicit MovementFilterSheet(StockMovementsProvider* movements, QWidget* parent = nullptr);
 
     void setDatePicker(DatePicker picker) { m_pickDate = std::move(picker); }
-    // The toolkit's calendar in a dialog.
+    // The forms' date picker (widgets/common/date_picker).
     static DatePicker defaultDatePicker();
 
 private:
