@@ -1,12 +1,11 @@
 #include "platform/ui/desktop_image_picker.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QApplication>
 #include <QFileDialog>
-#include <QPointer>
 #include <QStandardPaths>
 
 #include "utils/app_exception.h"
+#include "utils/completer.h"
 
 QString DesktopImagePicker::fileFilter() {
     return QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)");
@@ -16,18 +15,27 @@ QCoro::Task<std::optional<QString>> DesktopImagePicker::pickImage(Source source,
     Q_UNUSED(limits);
     if (source == Source::Camera)
         throw AppException(QStringLiteral("Nenhuma câmera disponível neste computador"));
-    // A window-modal dialog awaited through its signal: no nested event loop.
-    QPointer<QFileDialog> dialog = new QFileDialog(
-        QApplication::activeWindow(), QString(),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), fileFilter());
+    // A window-modal dialog awaited without a nested event loop. The answer is
+    // taken while the dialog still exists and handed over through a completer
+    // that outlives it: the dialog deletes itself on close, and a wait tied to
+    // the dialog (a signal awaited on it) would resume on a deleted object and
+    // so never. Its parent window closing first still ends the wait.
+    auto* dialog = new QFileDialog(QApplication::activeWindow(), QString(),
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                   fileFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::WindowModal);
+    Completer<std::optional<QString>> chosen;
+    QObject::connect(dialog, &QFileDialog::finished, [dialog, chosen](int outcome) mutable {
+        const QStringList files = dialog->selectedFiles();
+        if (outcome == QDialog::Accepted && !files.isEmpty())
+            chosen.complete(files.first());
+        else
+            chosen.complete(std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete(std::nullopt); });
     dialog->open();
-    const int outcome = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || outcome != QDialog::Accepted) co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty()) co_return std::nullopt;
-    co_return files.first();
+    co_return co_await chosen.future();
 }
