@@ -21,6 +21,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
@@ -105,20 +106,25 @@ private slots:
 
     // A seller made owner by four notches of the wheel while scrolling the
     // user form: an unfocused selection control lets the form scroll instead.
+    // A focused drop-down still never turns by the wheel: one notch once moved
+    // a product from "Congelados" to "Higiene" while the form was scrolled.
     void wheelOverUnfocusedSelectionScrollsTheForm_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("combo box") << "combo";
-        QTest::newRow("spin box") << "spin";
-        QTest::newRow("date field") << "date";
-        QTest::newRow("slider") << "slider";
+        QTest::addColumn<bool>("wheelTurnsItOnceFocused");
+        QTest::newRow("combo box") << "combo" << false;
+        QTest::newRow("shared drop-down") << "arrow combo" << false;
+        QTest::newRow("spin box") << "spin" << true;
+        QTest::newRow("date field") << "date" << true;
+        QTest::newRow("slider") << "slider" << true;
     }
     void wheelOverUnfocusedSelectionScrollsTheForm() {
         QFETCH(QString, kind);
+        QFETCH(bool, wheelTurnsItOnceFocused);
         ScrolledForm f;
         f.addFiller(120);
         QWidget* control = nullptr;
-        if (kind == "combo") {
-            auto* combo = new QComboBox(f.form);
+        if (kind.endsWith("combo")) {
+            auto* combo = kind == "combo" ? new QComboBox(f.form) : new IconArrowComboBox(12, f.form);
             combo->addItems({"Vendedor", "Caixa", "Gerente", "Administrador", "Proprietário"});
             control = combo;
         } else if (kind == "spin") {
@@ -149,12 +155,19 @@ private slots:
         QCOMPARE(valueOf(control), before);
         QVERIFY(f.scrolled() > 0);
 
-        // Once the user picks it, the wheel is its own.
+        // Once the user picks it, the wheel is its own, except a drop-down's:
+        // that one scrolls the form on.
         control->setFocus();
+        QVERIFY(control->hasFocus());
         const int scrolled = f.scrolled();
         turnWheel(control, 1);
-        QVERIFY(valueOf(control) != before);
-        QCOMPARE(f.scrolled(), scrolled);
+        if (wheelTurnsItOnceFocused) {
+            QVERIFY(valueOf(control) != before);
+            QCOMPARE(f.scrolled(), scrolled);
+        } else {
+            QCOMPARE(valueOf(control), before);
+            QVERIFY(f.scrolled() > scrolled);
+        }
     }
 
     // A double click on a panel's ✕ that lies over the window's close button:

@@ -12,8 +12,9 @@ class QWidget;
 
 // How every control of the program behaves as a desktop program's should,
 // set once for the whole application:
-// - selection controls (combo boxes, spin boxes, date fields, sliders) take the mouse
-//   wheel only while they have focus; otherwise the wheel scrolls the page;
+// - selection controls (spin boxes, date fields, sliders) take the mouse wheel
+//   only while they have focus, drop-downs never; otherwise the wheel scrolls
+//   the page;
 // - Enter (or Return) on a focused button presses it;
 // - focus that came from the keyboard is remembered, so controls can show a
 //   focus ring then and keep it hidden after a mouse click.

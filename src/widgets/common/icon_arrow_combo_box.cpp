@@ -15,10 +15,9 @@ IconArrowComboBox::IconArrowComboBox(int rightInset, QWidget* parent)
 }
 
 void IconArrowComboBox::wheelEvent(QWheelEvent* event) {
-    if (hasFocus())
-        QComboBox::wheelEvent(event);
-    else
-        event->ignore();
+    // Left to the parents, so the form around it scrolls, also without the
+    // application's manners installed.
+    event->ignore();
 }
 
 void IconArrowComboBox::paintEvent(QPaintEvent* event) {

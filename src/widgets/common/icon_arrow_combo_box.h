@@ -6,8 +6,8 @@
 // its right edge: a style sheet cannot name a font glyph, and the style's own
 // framed arrow box cuts into a rounded border. Its style sheet must hide the
 // style's arrow ("QComboBox::down-arrow { image: none; width: 0; height: 0; }").
-// The mouse wheel changes its choice only once it has focus: passing over it
-// scrolls the page instead. Focus comes by click or Tab, never by the wheel.
+// The mouse wheel never changes its choice, focused or not: it scrolls the
+// page around it (the open list scrolls itself). Focus comes by click or Tab.
 class IconArrowComboBox : public QComboBox {
 public:
     explicit IconArrowComboBox(int rightInset, QWidget* parent = nullptr);
