@@ -48,6 +48,13 @@ QByteArray payment(const QByteArray& status, const QByteArray& amount = "20.5") 
               ",'external_reference':'77','point_of_interaction':{'transaction_data':{'qr_code':'00020126PIX-77-CODE'}}}");
 }
 
+// The shown button named `name` (a rebuilt page keeps the old one until it is deleted).
+QPushButton* shownButton(QWidget* page, const char* name) {
+    for (QPushButton* b : page->findChildren<QPushButton*>(QString::fromLatin1(name)))
+        if (b->isVisible()) return b;
+    return nullptr;
+}
+
 }  // namespace
 
 class TestPaymentDialogs : public QObject {
@@ -266,6 +273,29 @@ private slots:
         QVERIFY(approval);
         QCOMPARE(approval->paymentId, QStringLiteral("555"));
         QCOMPARE(provider.count("POST", "/mp/v1/payments"), 1);
+    }
+
+    // A reply without a QR code keeps "Gerar PIX": pressing it again makes a new PIX.
+    void aReplyWithoutCodeKeepsThePayButton() {
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments",
+                    QList<FakeReply>{FakeReply::json(201, jq("{'id':554,'status':'pending'}")),
+                                     FakeReply::json(201, payment("pending"))});
+        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Erro ao gerar QR Code do PIX"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "payButton"), 3000);
+        QCOMPARE(shownButton(page, "payButton")->text(), QStringLiteral("Gerar PIX"));
+        QVERIFY(!page->findChild<QrCodeView*>("pixQrCode"));
+        QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QCOMPARE(provider.count("POST", "/mp/v1/payments"), 2);
+        m_fx->navigator()->pop();
+        awaitTask(std::move(task));
     }
 
     // Leaving the page with a PIX shown: it is checked once, and an approval is kept.

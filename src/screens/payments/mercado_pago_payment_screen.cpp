@@ -124,7 +124,8 @@ void MercadoPagoPaymentScreen::_rebuild() {
     } else {
         layout->addWidget(_buildPaymentMethodContent());
     }
-    if (!m_loading && !m_session->hasPayment()) layout->addWidget(_buildPayButton());
+    // A PIX made without a code cannot be paid: the button stays to make another.
+    if (!m_loading && m_session->pixCode().isEmpty()) layout->addWidget(_buildPayButton());
     layout->addStretch();
     m_column->addWidget(m_dynamic, 0, Qt::AlignHCenter);
     m_dynamic->setMinimumWidth(std::min(720, std::max(320, width() - 48)));
