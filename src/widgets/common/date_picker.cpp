@@ -29,11 +29,14 @@ public:
 
         m_calendar = new QCalendarWidget(this);
         m_calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+        // The week's layout comes before the date: a later change of the first
+        // weekday moves the days under the highlight, which then shows the day
+        // before (or after) the one held and confirmed.
+        m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         m_calendar->setGridVisible(false);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setDateRange(firstDate, lastDate);
         m_calendar->setSelectedDate(std::clamp(initialDate, firstDate, lastDate));
-        m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         layout->addWidget(m_calendar);
 
         auto* buttons = new QHBoxLayout;

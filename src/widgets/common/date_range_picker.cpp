@@ -27,9 +27,10 @@ public:
 
         m_calendar = new QCalendarWidget(this);
         m_calendar->setObjectName(QStringLiteral("dateRangeCalendar"));
+        // The week's layout before any date, as in the single-day picker.
+        m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setDateRange(firstDate, lastDate);
-        m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
         if (initial) {
             m_start = initial->first;
             m_end = initial->second;
