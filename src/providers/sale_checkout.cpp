@@ -7,6 +7,7 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sale_settlement.h"
+#include "providers/sales_changes.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
 #include "services/customer_service.h"
@@ -74,6 +75,7 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId, std::op
         for (const QString& id : carriedPix) c.journal->forgetPix(id);
     }
     c.cart->clearCart();
+    sales_changes::raise();
     co_await reload(c);
     if (!alive(c)) co_return;
     c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);
@@ -445,6 +447,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             cart->setCreditSaleUnconfirmed(false);
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
+                sales_changes::raise();
                 const bool sameCart = cents(finalAmount) == sent->finalCents;
                 if (sameCart) {
                     cart->clearCart();
@@ -519,6 +522,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
         if (c.journal) c.journal->addKnownCreditSale(savedId);
         cart->clearCart();
+        sales_changes::raise();
         co_await reload(c);
         if (alive(c)) {
             c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);

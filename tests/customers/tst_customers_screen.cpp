@@ -19,6 +19,7 @@
 #include "providers/grids_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_changes.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
 #include "providers/stock_notification_provider.h"
@@ -61,10 +62,11 @@ QJsonObject customerJson(const Person& p) {
                        {"is_active", 1}};
 }
 
-QByteArray pageBody(const QList<Person>& people, const QJsonValue& totalPages) {
+QByteArray pageBody(const QList<Person>& people, const QJsonValue& totalPages, int total = -1) {
     QJsonArray list;
     for (const Person& p : people) list.append(customerJson(p));
     QJsonObject pagination{{"current_page", 1}, {"per_page", 20}};
+    if (total >= 0) pagination.insert("total", total);
     if (!totalPages.isUndefined()) pagination.insert("total_pages", totalPages);
     return QJsonDocument(QJsonObject{{"success", true}, {"customers", list}, {"pagination", pagination}})
         .toJson(QJsonDocument::Compact);
@@ -109,7 +111,8 @@ public:
                 const int page = std::max(1, pageOf(r));
                 if (failPages.contains(page)) return FakeReply::json(500, "{}");
                 FakeReply reply = FakeReply::json(200, pageBody(all.mid((page - 1) * 20, 20),
-                                                                (int(all.size()) + 19) / 20));
+                                                                (int(all.size()) + 19) / 20,
+                                                                giveTotal ? int(all.size()) : -1));
                 reply.delayMs = delays.value(page);
                 return reply;
             }
@@ -145,6 +148,7 @@ public:
     QString labelText(const QString& name) { return child<QLabel>(screen, name)->text(); }
 
     QList<Person> all = people(50);
+    bool giveTotal = false;  // whether "pagination" says how many customers there are
     QSet<int> failPages;
     QHash<int, int> delays;
     CustomersScreen* screen = nullptr;
@@ -220,7 +224,8 @@ private slots:
         QCOMPARE(f.pagesAsked(), QList<int>{1});
     }
 
-    // A search that shortens the list pulls the position back: not a scroll.
+    // A search that shortens the list pulls the position back: not a scroll,
+    // so nothing beyond the search's own pass over the pages left is asked.
     void narrowingTheListAsksForNoPage() {
         Fixture f;
         CustomersScreen* s = f.showLoaded();
@@ -228,8 +233,130 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(s, QStringLiteral("customerSearchField")), "0007");
         QCOMPARE(s->listModel()->rowCount(), 1);
         QCOMPARE(s->cardView()->verticalScrollBar()->value(), 0);
+        QTRY_VERIFY(!s->isSearchingAllPages());
         QCoreApplication::processEvents();
-        QCOMPARE(f.pagesAsked(), QList<int>{1});
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+    }
+
+    // Customer search missed every customer past the pages a scroll had
+    // brought: with 3,003 customers the last one was "Nenhum cliente
+    // encontrado". A search text now has every page asked for, showing how far.
+    void searchCoversEveryCustomer_data() {
+        QTest::addColumn<bool>("giveTotal");
+        QTest::addColumn<QString>("progress");
+        QTest::newRow("the reply counts the customers") << true << "Buscando em 40 de 3003 clientes...";
+        QTest::newRow("it does not") << false << "Buscando em 40 clientes...";
+    }
+    void searchCoversEveryCustomer() {
+        QFETCH(bool, giveTotal);
+        QFETCH(QString, progress);
+        Fixture f;
+        f.giveTotal = giveTotal;
+        f.all = people(3002);
+        f.all.append({3003, QStringLiteral("Maria Oliveira"), 80, 500});
+        f.delays.insert(3, 60000);  // the pass stops at page 3 until the test lets it go on
+        CustomersScreen* s = f.showLoaded();
+        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
+        search->setFocus();
+        QTest::keyClicks(search, "Maria Oliveira");
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+        QTRY_COMPARE(f.labelText(QStringLiteral("customerSearchProgressText")), progress);
+        QVERIFY(child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
+        QVERIFY(s->cardView()->isVisible());  // no "Nenhum cliente encontrado" before the end
+        snapshot(f.window.get(), QStringLiteral("customers_search_progress"));
+
+        // F5 drops the held page and starts again from page 1; the search goes on to the end.
+        f.delays.clear();
+        QTest::keyClick(search, Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isSearchingAllPages(), 20000);
+        QCOMPARE(s->listModel()->loadedCount(), 3003);
+        QCOMPARE(s->listModel()->rowCount(), 1);
+        QCOMPARE(s->listModel()->customerAt(0).id, 3003);
+        QVERIFY(!child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
+        QCOMPARE(f.pagesAsked().size(), 3 + 151);
+        QCOMPARE(f.pagesAsked().last(), 151);
+    }
+
+    // A failed page ends the pass instead of asking again and again; a change
+    // of the search text asks for it again, and the pass goes on from there.
+    void failedPageEndsTheSearchPass() {
+        Fixture f;
+        f.all = people(80);
+        f.failPages.insert(3);
+        CustomersScreen* s = f.showLoaded();
+        QTest::keyClicks(child<QLineEdit>(s, QStringLiteral("customerSearchField")), "0080");
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+        QTRY_VERIFY(!s->isSearchingAllPages());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.lastColour(), kRed);
+        QVERIFY(!child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
+
+        f.failPages.clear();
+        QTest::keyClick(child<QLineEdit>(s, QStringLiteral("customerSearchField")), Qt::Key_Backspace);
+        QTRY_COMPARE(s->listModel()->loadedCount(), 80);
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 3, 4}));
+    }
+
+    // A reply that cannot be read showed its error, then "Nenhum cliente
+    // cadastrado", as if the company had no customers.
+    void unreadableReplyKeepsTheErrorState() {
+        Fixture f;
+        f.backend().setFallback([](const RecordedRequest&) {
+            return FakeReply::json(200, "{\"success\":true,\"customers\":[{\"id\":");
+        });
+        CustomersScreen* s = f.show();
+        QTRY_VERIFY(!f.messages.isEmpty());
+        QTRY_COMPARE(f.labelText(QStringLiteral("customersEmptyTitle")), QStringLiteral("Erro ao carregar clientes"));
+        QCOMPARE(f.labelText(QStringLiteral("customersEmptyHint")),
+                 f.lastMessage().mid(QStringLiteral("Erro ao carregar clientes: ").size()));
+        QAbstractButton* retry = child<QAbstractButton>(s, QStringLiteral("customersRetryButton"));
+        QVERIFY(retry->isVisible());
+        snapshot(f.window.get(), QStringLiteral("customers_error"));
+
+        f.backend().setFallback([](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(2), 1)); });
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(s->listModel()->loadedCount(), 2);
+        QVERIFY(s->cardView()->isVisible());
+    }
+
+    // After a sale or a debt payment elsewhere the cards kept the old
+    // "Pendente": the section reads the list again when it is next shown.
+    void figuresReadAgainAfterASale_data() {
+        QTest::addColumn<bool>("sold");
+        QTest::newRow("a sale was made meanwhile") << true;
+        QTest::newRow("nothing was sold") << false;
+    }
+    void figuresReadAgainAfterASale() {
+        QFETCH(bool, sold);
+        Fixture f;
+        f.all = {{1, QStringLiteral("Ana"), 0, 500}};
+        CustomersScreen* s = f.showLoaded();
+        QVERIFY(!s->listModel()->customerAt(0).pendingDebt);
+        // Another page over the section, as the sales section or a credit account is.
+        auto away = f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));
+        QTRY_VERIFY(!s->isVisible());
+        f.all[0].debt = 42.5;
+        if (sold) sales_changes::raise();
+        f.navigator()->pop();
+        QTRY_VERIFY(s->isVisible());
+        if (sold) {
+            QTRY_VERIFY(!s->isLoading() && s->listModel()->rowCount() == 1);
+            QCOMPARE(s->listModel()->index(0).data(CustomerListModel::PendingDebtTextRole).toString(),
+                     QStringLiteral("R$ 42,50"));
+            QCOMPARE(f.pagesAsked(), (QList<int>{1, 1}));
+        } else {
+            QCoreApplication::processEvents();
+            QCOMPARE(f.pagesAsked(), QList<int>{1});
+        }
+        // Shown again without a further sale: nothing more is asked.
+        auto awayAgain = f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));
+        QTRY_VERIFY(!s->isVisible());
+        f.navigator()->pop();
+        QTRY_VERIFY(s->isVisible());
+        QTRY_VERIFY(!s->isLoading());
+        QCOMPARE(f.pagesAsked().size(), sold ? 2 : 1);
     }
 
     // A page that failed is asked for again: the page number moved on only

@@ -6,6 +6,7 @@
 #include "await_task.h"
 #include "fake_backend.h"
 #include "providers/sale_checkout.h"
+#include "providers/sales_changes.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
 #include "services/till_journal.h"
@@ -318,7 +319,9 @@ private slots:
         // A success without an id may have made a draft: none is pending.
         m_backend->on("GET", "list_sales.php", FakeReply::json(200, jq("{'success':true,'data':[]}")));
         m_ui->choice = PaymentChoice{{pay("Cartão", 40.5)}, false, 40.5};
+        const quint64 salesBefore = sales_changes::generation();
         finish();
+        QCOMPARE(sales_changes::generation(), salesBefore);  // no figures to read again
         QCOMPARE(m_ui->texts().last(), message);
         QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Error);
         QCOMPARE(m_cart->saleItems().size(), 2);
@@ -347,7 +350,10 @@ private slots:
         scriptSale();
         m_ui->details = CustomerDetails{QString(), QString(), true};
         m_ui->choice = PaymentChoice{{pay("PIX", 45.5)}, false, 45.5};
+        const quint64 salesBefore = sales_changes::generation();
         finish();
+        // The customers section and the dashboard read their figures again when next shown.
+        QCOMPARE(sales_changes::generation(), salesBefore + 1);
         QVERIFY(!m_ui->receipt);
         QCOMPARE(m_backend->count("POST", "send_sale_receipt.php"), 0);
         QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
@@ -373,7 +379,9 @@ private slots:
         m_backend->on("POST", "create_fiado_sale",
                       FakeReply::json(200, jq("{'success':true,'data':{'sale':{'customer_name':'Maria','final_amount':'42.50'},"
                                               "'customer_credit':{'available_credit':0}},'message':'ok'}")));
+        const quint64 salesBefore = sales_changes::generation();
         finish();
+        QCOMPARE(sales_changes::generation(), salesBefore + 1);
         QCOMPARE(m_backend->requests().size(), 1);
         QCOMPARE(m_backend->last().body,
                  head + jq("'items':[{'product_id':3,'quantity':2.0,'unit_price':12.75},{'product_id':9,'quantity':1.0,'unit_price':20.0}],"

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "providers/sales_changes.h"
+
 namespace {
 
 template <typename T>
@@ -37,9 +39,12 @@ QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint
     try {
         sent.result = co_await service.payMultipleDebts(std::move(saleIds), amount, std::move(method),
                                                         std::move(notes));
+        sales_changes::raise();
     } catch (const OutcomeUnknownException& e) {
         sent.failure = e.toString();
         sent.outcomeUnknown = true;
+        // It may have been paid: reading the figures again costs little.
+        sales_changes::raise();
     } catch (...) {
         sent.failure = exceptionText(std::current_exception());
     }

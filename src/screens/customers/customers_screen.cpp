@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -14,9 +15,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantMap>
+#include <algorithm>
+#include <climits>
 
 #include "providers/customer_list_model.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_changes.h"
 #include "providers/sales_provider.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/customer_card_view.h"
@@ -217,6 +221,30 @@ QWidget* CustomersScreen::_buildResults() {
     results->setObjectName(QStringLiteral("customerResults"));
     auto* column = new QVBoxLayout(results);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // How far a search has got through the company's customers.
+    m_searchProgress = new QWidget(results);
+    m_searchProgress->setObjectName(QStringLiteral("customerSearchProgress"));
+    m_searchProgress->setAttribute(Qt::WA_StyledBackground);
+    m_searchProgress->setStyleSheet(QStringLiteral("#customerSearchProgress { background: #E8F5E9; }"));
+    auto* progressColumn = new QVBoxLayout(m_searchProgress);
+    progressColumn->setContentsMargins(24, 10, 24, 10);
+    progressColumn->setSpacing(6);
+    m_searchProgressText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #2E7D32;"), m_searchProgress);
+    m_searchProgressText->setObjectName(QStringLiteral("customerSearchProgressText"));
+    progressColumn->addWidget(m_searchProgressText);
+    m_searchProgressBar = new QProgressBar(m_searchProgress);
+    m_searchProgressBar->setObjectName(QStringLiteral("customerSearchProgressBar"));
+    m_searchProgressBar->setTextVisible(false);
+    m_searchProgressBar->setFixedHeight(4);
+    m_searchProgressBar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #C8E6C9; border: none; border-radius: 2px; }"
+        "QProgressBar::chunk { background: #4CAF50; border-radius: 2px; }"));
+    progressColumn->addWidget(m_searchProgressBar);
+    m_searchProgress->hide();
+    column->addWidget(m_searchProgress);
+
     m_resultStates = new QStackedWidget(results);
     column->addWidget(m_resultStates);
 
@@ -253,7 +281,21 @@ QWidget* CustomersScreen::_buildResults() {
     m_emptyHint = plainLabel(QString(), QStringLiteral("font-size: 14px; color: #9E9E9E;"), m_emptyState);
     m_emptyHint->setObjectName(QStringLiteral("customersEmptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
     emptyColumn->addWidget(m_emptyHint);
+    m_emptyRetry = new QPushButton(QStringLiteral("Tentar Novamente"), m_emptyState);
+    m_emptyRetry->setObjectName(QStringLiteral("customersRetryButton"));
+    m_emptyRetry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
+    m_emptyRetry->setCursor(Qt::PointingHandCursor);
+    m_emptyRetry->setMinimumHeight(44);
+    m_emptyRetry->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #4CAF50; color: white; border: none; border-radius: 8px;"
+        " font-size: 14px; font-weight: 600; padding: 0 20px; }"
+        "QPushButton:hover { background: #43A047; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    connect(m_emptyRetry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomers(true), kTag); });
+    m_emptyRetry->hide();
+    emptyColumn->addWidget(m_emptyRetry, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     scroll->setWidget(m_emptyState);
     m_resultStates->addWidget(scroll);
@@ -524,6 +566,13 @@ QWidget* CustomersScreen::_buildNarrowTop() {
 
 // ---- layout --------------------------------------------------------------
 
+void CustomersScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A sale or a debt payment elsewhere moved debts this list still shows.
+    if (!m_firstLoadPending && m_salesSeen != sales_changes::generation())
+        startDetached(_loadCustomers(true), kTag);
+}
+
 void CustomersScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _applyLayout();
@@ -591,9 +640,32 @@ void CustomersScreen::_redraw() {
     for (const auto& [button, value] : std::as_const(m_sortButtons)) _styleChoice(button, value == _sortBy);
 
     const bool searching = !_searchController->text().isEmpty();
+    const bool sweeping = isSearchingAllPages();
     m_view->setBusyItemVisible(_hasMore && !searching);
-    if (m_model->rowCount() > 0 || _isLoading || m_firstLoadPending) {
+    m_searchProgress->setVisible(sweeping);
+    if (sweeping) {
+        const int loaded = m_model->loadedCount();
+        if (m_totalCustomers > 0) {
+            m_searchProgressText->setText(
+                QStringLiteral("Buscando em %1 de %2 clientes...").arg(loaded).arg(m_totalCustomers));
+            m_searchProgressBar->setRange(0, int(std::min<qint64>(m_totalCustomers, INT_MAX)));
+            m_searchProgressBar->setValue(std::min(loaded, m_searchProgressBar->maximum()));
+        } else {
+            m_searchProgressText->setText(QStringLiteral("Buscando em %1 clientes...").arg(loaded));
+            m_searchProgressBar->setRange(0, 0);
+        }
+    }
+    if (m_model->rowCount() > 0 || _isLoading || m_firstLoadPending || sweeping) {
         m_resultStates->setCurrentWidget(m_view);
+        return;
+    }
+    // A failed load that left nothing to show keeps saying so: an empty
+    // company and an unreadable reply must not look alike.
+    const bool failed = !m_loadError.isEmpty() && m_model->loadedCount() == 0;
+    if (failed) {
+        m_emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), kRed, 80, devicePixelRatioF()));
+        m_emptyTitle->setText(QStringLiteral("Erro ao carregar clientes"));
+        m_emptyHint->setText(m_loadError);
     } else {
         m_emptyIcon->setPixmap(AppIcons::pixmap(searching ? QStringLiteral("search_off")
                                                           : QStringLiteral("people_outline"),
@@ -602,8 +674,17 @@ void CustomersScreen::_redraw() {
                                         : QStringLiteral("Nenhum cliente cadastrado"));
         m_emptyHint->setText(searching ? QStringLiteral("Tente ajustar sua busca")
                                        : QStringLiteral("Adicione seu primeiro cliente"));
-        m_resultStates->setCurrentIndex(1);
     }
+    m_emptyRetry->setVisible(failed);
+    m_resultStates->setCurrentIndex(1);
+}
+
+bool CustomersScreen::isSearchingAllPages() const {
+    return !_searchController->text().isEmpty() && _hasMore && !m_sweepHalted;
+}
+
+void CustomersScreen::_continueSearch() {
+    if (isSearchingAllPages() && !_isLoading) startDetached(_loadMoreCustomers(), kTag);
 }
 
 // ---- loading -------------------------------------------------------------
@@ -632,6 +713,8 @@ QCoro::Task<> CustomersScreen::_requestPage(int page) {
     const quint64 serial = ++m_requestSerial;
     m_activeRequest = serial;
     _isLoading = true;
+    // A first page reads every figure afresh, the sales made so far included.
+    if (page == 1) m_salesSeen = sales_changes::generation();
     _redraw();
 
     QPointer<CustomersScreen> self(this);
@@ -642,12 +725,16 @@ QCoro::Task<> CustomersScreen::_requestPage(int page) {
 
     _isLoading = false;
     if (!received.ok()) {
+        // Asking again at once would fail again: the sweep waits for the user.
+        m_sweepHalted = true;
+        if (m_model->loadedCount() == 0) m_loadError = received.error();
         _redraw();
         if (isStillShown(this))
             showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + received.error());
         co_return;
     }
     const CustomersPage& reply = received.value();
+    m_loadError.clear();
     _currentPage = page;
     if (page == 1)
         m_model->setCustomers(reply.customers);
@@ -662,13 +749,20 @@ QCoro::Task<> CustomersScreen::_requestPage(int page) {
             JsonTypeError(QStringLiteral("total_pages"),
                           totalPages ? totalPages->typeName() : QStringLiteral("Null"), QStringLiteral("num"))
                 .toString();
+        m_sweepHalted = true;
+        if (m_model->loadedCount() == 0) m_loadError = failure;
+        _redraw();
         if (isStillShown(this)) showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + failure);
         co_return;
     }
     _hasMore = double(_currentPage) < totalPages->toDouble();
+    const OrderedJson* total = reply.pagination.find(u"total");
+    m_totalCustomers = total && total->isNumber() ? qint64(total->toDouble()) : -1;
+    m_sweepHalted = false;
     qDebug().noquote() << "👥" << kTag << "Página" << page << "recebida:" << reply.customers.size()
                        << "clientes; carregados:" << m_model->loadedCount();
     _redraw();
+    _continueSearch();
 }
 
 void CustomersScreen::_onScroll(int position, int maximum) {
@@ -678,8 +772,11 @@ void CustomersScreen::_onScroll(int position, int maximum) {
 
 void CustomersScreen::_onSearchChanged(const QString& text) {
     _searchQuery = text.toLower();
+    // A new search text is a new try after a failed page.
+    m_sweepHalted = false;
     _filterCustomers();
     _redraw();
+    _continueSearch();
 }
 
 void CustomersScreen::_filterCustomers() {

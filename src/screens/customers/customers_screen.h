@@ -16,6 +16,7 @@ class ModalRoute;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -55,6 +56,10 @@ public:
     bool showDetailSidebar() const { return _showDetailSidebar; }
     const std::optional<Customer>& editingCustomer() const { return _editingCustomer; }
     const std::optional<Customer>& detailCustomer() const { return _detailCustomer; }
+    // A search covers every customer of the company, not only the pages a
+    // scroll brought: while a search text is set, the pages left are asked
+    // for one after another, until the last arrives or one fails.
+    bool isSearchingAllPages() const;
 
     // Loads the page last asked for; with `refresh`, page 1 afresh (also while
     // another load runs, whose reply is then dropped).
@@ -86,6 +91,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* _buildLeftSidebar();
@@ -104,6 +110,7 @@ private:
     void _showMenu(int row, const QPoint& at);
     void _placeFloatingButton();
     QCoro::Task<> _requestPage(int page);
+    void _continueSearch();
     QCoro::Task<> _pushForm(std::optional<Customer> customer);
 
     std::unique_ptr<CustomerService> _customerService;
@@ -125,6 +132,17 @@ private:
     bool m_narrow = false;
     bool m_layoutBuilt = false;
     bool m_firstLoadPending = true;
+    // The reply's "pagination"."total" when it gives one; -1 otherwise.
+    qint64 m_totalCustomers = -1;
+    // A page of the search sweep failed: no further page is asked for on its
+    // own until the search text changes or a page arrives again.
+    bool m_sweepHalted = false;
+    // Why the list is empty, while the last load failed before any customer
+    // arrived; empty otherwise.
+    QString m_loadError;
+    // The sales figures last read: older than the app's, the list is read
+    // again when the section is next shown.
+    quint64 m_salesSeen = 0;
     QPointer<ModalRoute> m_formRoute;
     QPointer<ModalRoute> m_detailRoute;
 
@@ -143,6 +161,10 @@ private:
     QLabel* m_emptyIcon = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyHint = nullptr;
+    QPushButton* m_emptyRetry = nullptr;
+    QWidget* m_searchProgress = nullptr;
+    QLabel* m_searchProgressText = nullptr;
+    QProgressBar* m_searchProgressBar = nullptr;
     QLabel* m_sidebarCount = nullptr;
     QLabel* m_narrowCount = nullptr;
     QLabel* m_statTotal = nullptr;
