@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,7 +58,10 @@ private slots:
         QuorvelApp root;
         AppWindow* window = root.build();
         window->setUpWindow();
-        QCOMPARE(window->size(), QSize(1280, 800));
+        // 1280 by 800 within the offscreen screen, never below the minimum
+        // (tst_window_placement pins it on a 1366 by 768 screen).
+        const QSize area = window->screen()->availableGeometry().size();
+        QCOMPARE(window->size(), QSize(1280, 800).boundedTo(area).expandedTo(QSize(900, 600)));
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvel - Sistema de Gestão"));
         QVERIFY(window->isVisible());
         window->resize(500, 300);

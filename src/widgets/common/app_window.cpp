@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
@@ -108,14 +109,27 @@ AppWindow* AppWindow::instance() {
 
 void AppWindow::setUpWindow() {
     setMinimumSize(kMinWidth, kMinHeight);
-    resize(kWidth, kHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kWidth / 2, kHeight / 2));
-    }
+    // 1280 by 800 on a 1366 by 768 screen lost the title bar and the bottom
+    // row off the screen: the window keeps within the area the desktop leaves.
+    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shown)
+        setGeometry(startGeometry(shown->availableGeometry()));
+    else
+        resize(kWidth, kHeight);
     setWindowTitle(QStringLiteral("Quorvel - Sistema de Gestão"));
     show();
     qDebug().noquote() << "✅ Janela configurada";
+}
+
+QRect AppWindow::startGeometry(const QRect& available) {
+    const QSize size(std::max(kMinWidth, std::min(kWidth, available.width())),
+                     std::max(kMinHeight, std::min(kHeight, available.height())));
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(available.center());
+    // A screen smaller than the minimum: the title bar stays reachable.
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    return placed;
 }
 
 void AppWindow::keyPressEvent(QKeyEvent* event) {

@@ -28,6 +28,10 @@ public:
     // Minimum size, size, centring, title, show: run once after the first
     // frame of the home page has been built.
     void setUpWindow();
+    // Where the window opens in a screen's `available` area: 1280 by 800
+    // where that fits, otherwise as much of the area as there is (never below
+    // the minimum size), centred, its top-left corner never off the area.
+    static QRect startGeometry(const QRect& available);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
