@@ -342,6 +342,41 @@ private slots:
         QVERIFY(f.find<QWidget>("productsListArea")->isVisible());
     }
 
+    // The page at the two common screen sizes, grid and list, with long
+    // names, short SKUs, no pictures and the load-more cell; the pictures
+    // are for looking at, the checks for what must be there.
+    void looksAtCommonScreenSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void looksAtCommonScreenSizes() {
+        QFETCH(QSize, size);
+        QList<QByteArray> items;
+        for (int i = 1; i <= 50; ++i)
+            items.append(productJson(
+                i,
+                i % 3 ? QStringLiteral("Item %1").arg(i)
+                      : QStringLiteral("Biscoito recheado de chocolate com morango e baunilha, pacote família econômico com doze unidades sortidas para festas e lanches da tarde %1").arg(i),
+                i % 4, 2, QStringLiteral(R"(,"sku":"MER-%1")").arg(i, 3, 10, QLatin1Char('0'))));
+        Fixture f;
+        f.window->resize(size);
+        QVERIFY(f.open(list(items)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        awaitTask(provider<ProductsProvider>()->loadProducts(true));
+        ProductCatalogView* view = f.screen->catalogView();
+        QTRY_VERIFY(view->isLoadMoreVisible());
+        QVERIFY(f.find<QLabel>("productCountIcon")->isVisible());
+        QCOMPARE(f.find<QLabel>("productCountBadge")->text(), QStringLiteral("50 produtos"));
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        f.window->grab().save(QStringLiteral("/tmp/stock_grid_%1.png").arg(tag));
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_VERIFY(view->loadMoreButton()->isVisible());
+        f.window->grab().save(QStringLiteral("/tmp/stock_grid_end_%1.png").arg(tag));
+        QTest::mouseClick(f.find<QPushButton>("listViewButton"), Qt::LeftButton);
+        f.window->grab().save(QStringLiteral("/tmp/stock_list_%1.png").arg(tag));
+    }
+
     void gridColumnsFollowTheWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");

@@ -29,12 +29,16 @@ const QColor kRed(0xE5, 0x39, 0x35);
 const QColor kBlue(0x19, 0x76, 0xD2);
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kPictureGrey(0xF5, 0xF5, 0xF5);
+const QColor kPlaceholderBox(0xE8, 0xE8, 0xE8);
 const QColor kText(0x21, 0x21, 0x21);
 
 constexpr int kGridMargin = 20;
 constexpr int kGridSpacing = 16;
 constexpr int kListMargin = 16;
-constexpr int kListRowHeight = 70 + 2 * 12;
+// Room for a name of two lines, the price row below it and the 70-pixel
+// picture, 12 pixels inside the card.
+constexpr int kListTextHeight = 2 * 24 + 8 + 24;
+constexpr int kListRowHeight = std::max(70, kListTextHeight) + 2 * 12;
 constexpr int kListSpacing = 12;
 constexpr int kListLoadMoreHeight = 16 + 40 + 16;
 
@@ -54,6 +58,18 @@ void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int depth) {
     }
 }
 
+// `text` on at most two lines of `width`: broken at the last space that
+// fits, the second line cut with an ellipsis to `secondWidth`.
+std::pair<QString, QString> twoLines(const QString& text, const QFontMetrics& fm, int width,
+                                     int secondWidth) {
+    if (fm.horizontalAdvance(text) <= width) return {text, QString()};
+    int cut = int(text.size());
+    while (cut > 0 && fm.horizontalAdvance(text.left(cut)) > width) --cut;
+    const int space = int(text.left(cut).lastIndexOf(QLatin1Char(' ')));
+    if (space > 0) cut = space;
+    return {text.left(cut), fm.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, secondWidth)};
+}
+
 // A text chip: rounded box in `fill`, optional icon, text in `ink`; returns its width.
 int paintChip(QPainter& p, const QPoint& at, const QString& text, const QPixmap& iconPixmap,
               const QColor& fill, const QColor& ink, const QFont& font, int maxWidth) {
@@ -62,7 +78,10 @@ int paintChip(QPainter& p, const QPoint& at, const QString& text, const QPixmap&
     const int gap = iconSize ? 4 : 0;
     const int padding = 8;
     const int available = std::max(0, maxWidth - 2 * padding - iconSize - gap);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, available);
+    // A chip sized to the text's whole-pixel advance holds the text whole;
+    // eliding by the finer width cut "MER-001" to "MER-0…" in its own chip.
+    const QString shown =
+        fm.horizontalAdvance(text) <= available ? text : fm.elidedText(text, Qt::ElideRight, available);
     const int width = std::min(maxWidth, 2 * padding + iconSize + gap + fm.horizontalAdvance(shown));
     const QRect box(at, QSize(width, 24));
     p.setPen(Qt::NoPen);
@@ -278,6 +297,16 @@ void ProductCatalogView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     const int rows = m_model ? m_model->rowCount() : 0;
+    if (m_mode == Mode::Grid && m_loadMoreVisible) {
+        // The grid's "Carregar mais" sits on a card of its own, like a product.
+        const QRect rect = cellRect(cellCount() - 1);
+        if (rect.intersects(viewport()->rect())) {
+            paintShadow(p, rect, 20, 4);
+            QPainterPath card;
+            card.addRoundedRect(rect, 20, 20);
+            p.fillPath(card, Qt::white);
+        }
+    }
     if (rows == 0) return;
     const Layout l = layoutFor(viewport()->width());
     const int top = verticalScrollBar()->value();
@@ -331,10 +360,17 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
         const QRect box(upper.center() - QPoint(pictureSize / 2, pictureSize / 2), QSize(pictureSize, pictureSize));
         paintCoverImage(p, box, *photo, 8);
     } else if (pictureSize > 8) {
-        const QPixmap& picture =
-            icon(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), pictureSize / 2);
+        // The picture's placeholder: a plain light box of the picture's size
+        // holding a grey box icon of the usual size.
+        const QRect box(upper.center() - QPoint(pictureSize / 2, pictureSize / 2),
+                        QSize(pictureSize, pictureSize));
+        QPainterPath boxPath;
+        boxPath.addRoundedRect(box, 8, 8);
+        p.fillPath(boxPath, kPlaceholderBox);
+        const QPixmap& picture = icon(QStringLiteral("inventory_2"), QColor(0x9E, 0x9E, 0x9E), 24);
         const QSize shown = picture.deviceIndependentSize().toSize();
-        p.drawPixmap(QRect(upper.center() - QPoint(shown.width() / 2, shown.height() / 2), shown),
+        p.drawPixmap(QRect(box.center() - QPoint(shown.width() / 2, shown.height() / 2) + QPoint(1, 1),
+                           shown),
                      picture);
     }
     const QFont chipFont = fontOf(font(), 12, QFont::DemiBold);
@@ -357,17 +393,7 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
     const QFontMetrics nameMetrics(nameFont);
     p.setFont(nameFont);
     p.setPen(kText);
-    // At most two lines, the second cut with an ellipsis.
-    QString first = name;
-    QString second;
-    if (nameMetrics.horizontalAdvance(name) > lower.width()) {
-        int cut = int(name.size());
-        while (cut > 0 && nameMetrics.horizontalAdvance(name.left(cut)) > lower.width()) --cut;
-        const int space = int(name.left(cut).lastIndexOf(QLatin1Char(' ')));
-        if (space > 0) cut = space;
-        first = name.left(cut);
-        second = nameMetrics.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, lower.width());
-    }
+    const auto [first, second] = twoLines(name, nameMetrics, lower.width(), lower.width());
     p.drawText(QRect(lower.left(), lower.top(), lower.width(), nameMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, first);
     if (!second.isEmpty())
@@ -420,7 +446,7 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     p.fillPath(card, Qt::white);
 
     const QRect inner = rect.adjusted(12, 12, -12, -12);
-    const QRect picture(inner.topLeft(), QSize(70, 70));
+    const QRect picture(QPoint(inner.left(), inner.top() + (inner.height() - 70) / 2), QSize(70, 70));
     QPainterPath pictureBox;
     pictureBox.addRoundedRect(picture, 8, 8);
     p.fillPath(pictureBox, kPictureGrey);
@@ -442,23 +468,36 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
         const QFontMetrics cm(chipFont);
         skuWidth = std::min(text.width() / 3, 16 + cm.horizontalAdvance(sku)) + 8;
     }
+    // The name on at most two lines, the SKU chip after its last word; the
+    // name and price block sits in the middle of the row.
+    const int nameWidth = std::max(0, text.width());
+    const auto [firstLine, secondLine] = twoLines(name, nameMetrics, nameWidth, nameWidth - skuWidth);
+    // A chip that does not fit after a one-line name takes the second line.
+    const bool secondLineUsed = !secondLine.isEmpty() ||
+                              nameMetrics.horizontalAdvance(firstLine) + skuWidth > nameWidth;
+    const int nameLines = secondLineUsed ? 2 : 1;
+    const int lineHeight = std::max(nameMetrics.height(), 24);
+    const int blockHeight = nameLines * lineHeight + 8 + 24;
+    const int nameTop = inner.top() + (inner.height() - blockHeight) / 2;
     p.setFont(nameFont);
     p.setPen(kText);
-    const QString shownName =
-        nameMetrics.elidedText(name, Qt::ElideRight, std::max(0, text.width() - skuWidth));
-    p.drawText(QRect(text.left(), text.top() + 4, text.width() - skuWidth, nameMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    p.drawText(QRect(text.left(), nameTop, nameWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               firstLine);
+    if (!secondLine.isEmpty())
+        p.drawText(QRect(text.left(), nameTop + lineHeight, nameWidth, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, secondLine);
     if (hasSku) {
         QColor fill = kListGreen;
         fill.setAlpha(28);
-        paintChip(p,
-                  QPoint(text.left() + nameMetrics.horizontalAdvance(shownName) + 8,
-                         text.top() + 4 + (nameMetrics.height() - 24) / 2),
-                  sku, QPixmap(), fill, kListGreen, chipFont, skuWidth - 8);
+        const QString& last = secondLineUsed ? secondLine : firstLine;
+        const int lineTop = nameTop + (nameLines - 1) * lineHeight;
+        const int chipLeft = last.isEmpty() ? 0 : nameMetrics.horizontalAdvance(last) + 8;
+        paintChip(p, QPoint(text.left() + chipLeft, lineTop + (lineHeight - 24) / 2), sku,
+                  QPixmap(), fill, kListGreen, chipFont, skuWidth - 8);
     }
 
     const QFont priceFont = fontOf(font(), 16, QFont::Bold);
-    const int secondTop = text.top() + 4 + nameMetrics.height() + 8;
+    const int secondTop = nameTop + nameLines * lineHeight + 8;
     p.setFont(priceFont);
     p.setPen(kListGreen);
     p.drawText(QRect(text.left(), secondTop, text.width() / 2, 24),

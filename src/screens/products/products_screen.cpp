@@ -274,13 +274,23 @@ QWidget* ProductsScreen::_buildToolbar() {
     });
     row->addWidget(m_sortChoice);
 
-    m_countBadge = new QLabel(bar);
+    auto* badge = new QWidget(bar);
+    badge->setObjectName(QStringLiteral("productCountBox"));
+    badge->setAttribute(Qt::WA_StyledBackground);
+    badge->setStyleSheet(QStringLiteral(
+        "#productCountBox { background: #E8F5E9; border-radius: 8px; }"
+        "#productCountBadge { color: #2E7D32; font-weight: 600; background: transparent; }"));
+    auto* badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(12, 8, 12, 8);
+    badgeRow->setSpacing(6);
+    QLabel* badgeIcon = iconLabel(QStringLiteral("inventory_2"), QColor(0x2E, 0x7D, 0x32), 18, badge);
+    badgeIcon->setObjectName(QStringLiteral("productCountIcon"));
+    badgeRow->addWidget(badgeIcon);
+    m_countBadge = new QLabel(badge);
     m_countBadge->setObjectName(QStringLiteral("productCountBadge"));
     m_countBadge->setTextFormat(Qt::PlainText);
-    m_countBadge->setStyleSheet(QStringLiteral(
-        "background: #E8F5E9; color: #2E7D32; border-radius: 8px; padding: 8px 12px;"
-        " font-weight: 600;"));
-    row->addWidget(m_countBadge);
+    badgeRow->addWidget(m_countBadge);
+    row->addWidget(badge);
 
     auto* toggle = new QWidget(bar);
     toggle->setObjectName(QStringLiteral("viewSwitch"));
