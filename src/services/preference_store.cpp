@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "services/api_service.h"
@@ -196,8 +198,30 @@ void PreferenceStore::remove(const QString& key) {
     flush();
 }
 
+namespace {
+
+// Only the owner's bits are kept: never widened, so a folder or file made
+// read-only stays so.
+void keepToOwner(const QString& path) {
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    if (now & ~owner) QFile::setPermissions(path, now & owner);
+}
+
+}  // namespace
+
 void PreferenceStore::flush() {
+    // The file names the signed-in user and company: other local users may
+    // not read it. The folder is closed first, so the moment the new file
+    // exists with the usual 0644 it is already out of their reach.
+    const QFileInfo file(m_settings->fileName());
+    const QString folder = file.absolutePath();
+    if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
+    if (QFileInfo(folder).isDir()) keepToOwner(folder);
     m_settings->sync();
+    if (QFileInfo::exists(file.absoluteFilePath())) keepToOwner(file.absoluteFilePath());
     // Only a failed write counts: a file that was unreadable at load still
     // takes new values. Failing the write would fail a sign-in the backend
     // accepted; the values stay in memory for this run instead.

@@ -230,6 +230,41 @@ private slots:
         QCOMPARE(notices, QStringList{PreferenceStore::unsavedText()});
     }
 
+    // preferences.ini (e-mail, name, company) was written 0644 in a 0755
+    // folder, readable by every local user.
+    void onlyTheOwnerReadsTheFile_data() {
+        QTest::addColumn<bool>("leftByAnOlderRun");
+        QTest::newRow("new folder and file") << false;
+        QTest::newRow("0644 file in a 0755 folder from an older run") << true;
+    }
+    void onlyTheOwnerReadsTheFile() {
+        QFETCH(bool, leftByAnOlderRun);
+        const QString folder = m_dir->filePath(QStringLiteral("Quorvel"));
+        const QString file = folder + QStringLiteral("/preferences.ini");
+        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                              QFile::ReadGroup | QFile::ReadOther;
+        if (leftByAnOlderRun) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("[text]\nuser_email=ana@loja.com\n");
+            old.close();
+            QVERIFY(QFile::setPermissions(file, everyone));
+            QVERIFY(QFile::setPermissions(folder, everyone | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
+                                                      QFile::ExeOther));
+        }
+        PreferenceStore store(file, std::make_shared<FakeCredentialStore>());
+        store.setString(QStringLiteral("company_name"), QStringLiteral("Mercadinho"));
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(file) & QFile::WriteOwner);
+        QVERIFY(QFile::permissions(folder) & QFile::ExeOwner);
+        QCOMPARE(PreferenceStore(file, std::make_shared<FakeCredentialStore>()).getString(QStringLiteral("company_name")),
+                 std::optional<QString>(QStringLiteral("Mercadinho")));
+    }
+
     void loginTokenIsNeverWrittenInTheClear() {
         auto store = open();
         QVERIFY_THROWS_EXCEPTION(
