@@ -145,12 +145,14 @@ private slots:
     }
 
     // Scrolling near the end asks for the next page once; a short page ends it.
+    // The busy row follows the last card, seen only at the end of the list
+    // while the next page loads; it was a strip fixed under the list.
     void scrollingNearTheEndLoadsTheNextPage() {
         Fixture f;
-        QVERIFY(f.open({page(1, 50), page(51, 20, R"(,"total":120)", 200)}));
+        QVERIFY(f.open({page(1, 50), page(51, 20, R"(,"total":120)", 400)}));
         QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
         auto* more = f.find<QWidget>(QStringLiteral("movementsMoreRow"));
-        QVERIFY(more->isVisible());
+        QVERIFY(!more->isVisible());
         QScrollBar* bar = f.screen->listView()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > StockMovementsScreen::kLoadMoreDistance);
         bar->setValue(bar->maximum() - StockMovementsScreen::kLoadMoreDistance - 50);
@@ -158,6 +160,12 @@ private slots:
         bar->setValue(bar->maximum() - StockMovementsScreen::kLoadMoreDistance);
         QTRY_COMPARE(f.requests(), 2);
         bar->setValue(bar->maximum());  // while the page loads: nothing more
+        QVERIFY(more->isVisible());
+        const QRect lastCard =
+            f.screen->listView()->visualRect(f.screen->listModel()->index(49));
+        QVERIFY(more->geometry().top() > lastCard.top() + lastCard.height() / 2);
+        QVERIFY(more->geometry().bottom() <= f.screen->listView()->viewport()->height());
+        f.window->grab().save(QStringLiteral("/tmp/stock_movements_busy_row.png"));
         QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 70, 5000);
         QCOMPARE(f.requests(), 2);
         QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=50&offset=50"));

@@ -43,6 +43,8 @@ constexpr int kGap = 12;
 constexpr int kColumns = 48;
 constexpr int kReasonBox = 36;
 constexpr int kBottomRow = 18;
+// The busy row after the last card while further pages exist.
+constexpr int kBusyRow = 48;
 
 QFont fontOf(const QFont& base, int pixelSize, int weight = QFont::Normal, bool italic = false) {
     QFont f = base;
@@ -52,15 +54,30 @@ QFont fontOf(const QFont& base, int pixelSize, int weight = QFont::Normal, bool 
     return f;
 }
 
+}  // namespace
+
 // One movement card, painted: no widget per row however long the history is.
 class MovementCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The row under whose card the busy row is kept free; -1 for none.
+    void setBusyRowAfter(const QModelIndex& index) {
+        const int row = index.isValid() ? index.row() : -1;
+        if (row == m_busyRowAfter) return;
+        const QAbstractItemModel* model = index.model();
+        const int old = m_busyRowAfter;
+        m_busyRowAfter = row;
+        if (model && old >= 0 && old < model->rowCount()) emit sizeHintChanged(model->index(old, 0));
+        if (index.isValid()) emit sizeHintChanged(index);
+    }
+    int busyRowAfter() const { return m_busyRowAfter; }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         int height = 2 * kCardMarginY + 2 * kPadding + kTopRow + 2 * kGap + 1 + kColumns + kGap +
                      kBottomRow;
         if (!index.data(StockMovementListModel::ReasonRole).isNull()) height += kReasonBox + kGap;
+        if (index.row() == m_busyRowAfter) height += kBusyRow;
         return QSize(option.rect.width(), height);
     }
 
@@ -73,8 +90,9 @@ public:
         const bool increase = index.data(M::IsIncreaseRole).toBool();
         const QColor colour = increase ? kIncrease : kDecrease;
 
+        const int below = index.row() == m_busyRowAfter ? kBusyRow : 0;
         const QRect card = option.rect.adjusted(kCardMarginX, kCardMarginY, -kCardMarginX,
-                                                -kCardMarginY);
+                                                -kCardMarginY - below);
         QColor border = colour;
         border.setAlpha(77);
         p->setPen(QPen(border, 1.5));
@@ -193,7 +211,12 @@ public:
                                   userWidth));
         p->restore();
     }
+
+private:
+    int m_busyRowAfter = -1;
 };
+
+namespace {
 
 QWidget* centredMessage(const QString& name, const QString& icon, const QColor& iconColour,
                         QLabel** text) {
@@ -266,7 +289,8 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     m_list = new QListView(m_content);
     m_list->setObjectName(QStringLiteral("movementsList"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new MovementCardDelegate(m_list));
+    m_cards = new MovementCardDelegate(m_list);
+    m_list->setItemDelegate(m_cards);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -277,15 +301,21 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StockMovementsScreen::_onScrolled);
     contentColumn->addWidget(m_list, 1);
-    // The end of the list while further pages exist.
-    m_moreRow = new QWidget(m_content);
+    // The busy row scrolls with the cards, in the room the last card's row
+    // keeps free below it, so it is seen only on reaching the end, where
+    // the next page is being asked for; it used to be a strip fixed under
+    // the list for as long as pages remained.
+    m_moreRow = new QWidget(m_list->viewport());
     m_moreRow->setObjectName(QStringLiteral("movementsMoreRow"));
-    m_moreRow->setStyleSheet(QStringLiteral("#movementsMoreRow { background: #F5F5F5; }"));
     auto* moreLayout = new QHBoxLayout(m_moreRow);
     moreLayout->setContentsMargins(0, 8, 0, 8);
     moreLayout->addWidget(new CircularProgressIndicator(24, 3, QColor(), m_moreRow), 0,
                           Qt::AlignCenter);
-    contentColumn->addWidget(m_moreRow);
+    m_moreRow->hide();
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &StockMovementsScreen::_placeBusyRow);
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &StockMovementsScreen::_placeBusyRow);
     m_states->addWidget(m_content);
 
     connect(m_movements, &ChangeNotifier::changed, this, &StockMovementsScreen::_redraw);
@@ -387,7 +417,22 @@ void StockMovementsScreen::_redraw() {
         state = m_emptyState;
     }
     m_states->setCurrentWidget(state);
-    m_moreRow->setVisible(m_movements->hasMore());
+    const int rows = m_model->rowCount();
+    m_cards->setBusyRowAfter(m_movements->hasMore() && rows > 0 ? m_model->index(rows - 1)
+                                                                : QModelIndex());
+    _placeBusyRow();
+}
+
+void StockMovementsScreen::_placeBusyRow() {
+    const int row = m_cards->busyRowAfter();
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_moreRow->hide();
+        return;
+    }
+    const QRect last = m_list->visualRect(m_model->index(row));
+    const QRect place(0, last.bottom() + 1 - kBusyRow, m_list->viewport()->width(), kBusyRow);
+    m_moreRow->setGeometry(place);
+    m_moreRow->setVisible(last.isValid() && place.intersects(m_list->viewport()->rect()));
 }
 
 void StockMovementsScreen::_onScrolled(int position) {

@@ -7,6 +7,7 @@ class QListView;
 class QStackedWidget;
 class StockMovementListModel;
 class StockMovementsProvider;
+class MovementCardDelegate;
 
 // The stock page's "Movimentações" tab: the figures strip (entries, exits,
 // adjustments) over the paged list of movement cards. Reads the shared
@@ -32,6 +33,7 @@ private:
                             const QString& icon);
     void _redraw();
     void _onScrolled(int position);
+    void _placeBusyRow();
 
     StockMovementsProvider* m_movements;
     StockMovementListModel* m_model;
@@ -45,5 +47,6 @@ private:
     QWidget* m_emptyState;
     QWidget* m_content;
     QListView* m_list;
+    MovementCardDelegate* m_cards;
     QWidget* m_moreRow;
 };
