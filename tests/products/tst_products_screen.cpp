@@ -375,6 +375,9 @@ private slots:
         f.window->grab().save(QStringLiteral("/tmp/stock_grid_end_%1.png").arg(tag));
         QTest::mouseClick(f.find<QPushButton>("listViewButton"), Qt::LeftButton);
         f.window->grab().save(QStringLiteral("/tmp/stock_list_%1.png").arg(tag));
+        QTest::keyClicks(f.find<QLineEdit>("productSearchField"), QStringLiteral("7891000100103"));
+        QTRY_VERIFY(f.emptyInListArea());
+        f.window->grab().save(QStringLiteral("/tmp/stock_empty_search_%1.png").arg(tag));
     }
 
     void gridColumnsFollowTheWidth_data() {
