@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "services/excel_export_service.h"
 #include "services/stock_workbook.h"
@@ -105,6 +106,17 @@ const QList<QByteArray> kCases = {
     productJson(5, "Negativo", -2, 0, 3, 0),
     productJson(6, "Venda negativa", 9, 0, 3, -4),
 };
+
+// Run as a child with QUORVEL_LOCK_AND_DIE=<lock file>, this binary takes
+// the lock an export takes on its work folder and dies holding it, as a
+// killed export does.
+const bool kLockAndDie = [] {
+    const QString lock = qEnvironmentVariable("QUORVEL_LOCK_AND_DIE");
+    if (lock.isEmpty()) return false;
+    QLockFile held(lock);
+    held.setStaleLockTime(0);
+    std::_Exit(held.tryLock(0) ? 0 : 1);
+}();
 
 }  // namespace
 
@@ -491,9 +503,20 @@ private slots:
             QFile partial(temp.filePath(QString::fromLatin1(name) + QStringLiteral("/estoque.xlsx")));
             QVERIFY(partial.open(QIODevice::WriteOnly));
         }
+        QVERIFY(temp.mkpath(QStringLiteral("quorvel-planilha-sem-trava")));
         QLockFile running(temp.filePath(QStringLiteral("quorvel-planilha-viva/em-uso.lock")));
         QVERIFY(running.tryLock(0));
-        QCOMPARE(StockWorkbook::removeAbandonedWorkFolders(root.path()), 1);
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_LOCK_AND_DIE"),
+                   temp.filePath(QStringLiteral("quorvel-planilha-morta/em-uso.lock")));
+        killed.setProcessEnvironment(env);
+        killed.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(killed.waitForFinished(30000));
+        QCOMPARE(killed.exitCode(), 0);
+        QVERIFY(QFile::exists(temp.filePath(QStringLiteral("quorvel-planilha-morta/em-uso.lock"))));
+
+        QCOMPARE(StockWorkbook::removeAbandonedWorkFolders(root.path()), 2);
         QCOMPARE(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{"outra-pasta", "quorvel-planilha-viva"}));
         running.unlock();
