@@ -1,6 +1,7 @@
 // The point of sale's finishing sheets as the seller meets them: the CPF and
 // e-mail sheet with its checks, the completed sheet and the completed dialog
 // of a credit sale.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include "await_task.h"
+#include "program_look.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "utils/ordered_json.h"
 #include "widgets/payment_method_dialog.h"
@@ -28,6 +30,13 @@ QPushButton* buttonWithText(QWidget* root, const char* text) {
     return nullptr;
 }
 
+// A key as the window system delivers it: to whatever holds the focus.
+void pressKey(Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(focused, "nothing has the focus");
+    QTest::keyClick(focused, key);
+}
+
 QStringList visibleTexts(QWidget* root) {
     QStringList texts;
     for (QLabel* label : root->findChildren<QLabel*>())
@@ -45,7 +54,7 @@ class TestCheckoutSheets : public QObject {
     QWidget* window() const { return m_fx->window.get(); }
 
 private slots:
-    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void initTestCase() { setUpLook(); }
     void init() {
         m_fx = std::make_unique<ui_test::WindowFixture>();
         m_root = new QWidget;
@@ -124,6 +133,65 @@ private slots:
         QTest::mouseClick(child(sheet, QStringLiteral("cpfEmailContinue")), Qt::LeftButton);
         const std::optional<CustomerDetails> details = awaitTask(std::move(task));
         QVERIFY(details && !details->cpf);
+    }
+
+    // By keyboard alone: the sheet opens on its first tick, Space ticks it,
+    // Tab walks the form before ×, Enter goes on.
+    void cpfAndEmailByKeyboard() {
+        ScreenCheckoutUi ui(m_root);
+        auto task = ui.showCpfEmailDialog();
+        QWidget* sheet = child(window(), QStringLiteral("cpfEmailSheet"));
+        QTRY_COMPARE(QApplication::focusWidget(), child(sheet, QStringLiteral("cpfTick")));
+        pressKey(Qt::Key_Space);
+        QVERIFY(child<QCheckBox>(sheet, QStringLiteral("cpfTick"))->isChecked());
+        QCOMPARE(QApplication::focusWidget(), child(sheet, QStringLiteral("cpfField")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("52998224725"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child(sheet, QStringLiteral("emailTick")));
+        pressKey(Qt::Key_Return);
+        const std::optional<CustomerDetails> details = awaitTask(std::move(task));
+        QVERIFY(details && details->proceed);
+        QCOMPARE(details->cpf.value_or(QString()), QStringLiteral("52998224725"));
+    }
+
+    // The first Tab from the opened sheet lands on a tick, never on ×.
+    void cpfSheetTabsThroughTheFormFirst() {
+        ScreenCheckoutUi ui(m_root);
+        auto task = ui.showCpfEmailDialog();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QStringList stops;
+        for (int i = 0; i < 5; ++i) {
+            pressKey(Qt::Key_Tab);
+            stops << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(stops, (QStringList{"emailTick", "cpfEmailCancel", "cpfEmailContinue", "cpfEmailClose", "cpfTick"}));
+        pressKey(Qt::Key_Escape);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // The messages at the end of a sale open on their button; Enter and
+    // Escape close them.
+    void finishedSaleMessagesByKeyboard_data() {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Venda Finalizada!, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("Venda Finalizada!, Escape") << false << int(Qt::Key_Escape);
+        QTest::newRow("Venda Fiada Salva, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("Venda Fiada Salva, Escape") << true << int(Qt::Key_Escape);
+    }
+    void finishedSaleMessagesByKeyboard() {
+        QFETCH(bool, credit);
+        QFETCH(int, key);
+        ScreenCheckoutUi ui(m_root);
+        ReceiptDelivery delivery;
+        if (credit) ui.showFiadoSaleCompletedDialog(json("{}"));
+        else ui.showSaleCompletedDialog(json("{'sale':{'id':12}}"), std::nullopt, 45.5, &delivery);
+        const QString name = credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
+        QWidget* message = child(window(), name);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     child(message, credit ? QStringLiteral("fiadoCompletedOk") : QStringLiteral("saleCompletedOk")));
+        pressKey(Qt::Key(key));
+        QTRY_VERIFY(!window()->findChild<QWidget*>(name));
     }
 
     void dateTimeOfTheCompletedSheet() {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "screens/common/page_context.h"
@@ -20,6 +21,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
@@ -57,6 +59,14 @@ QPushButton* button(const QString& text, bool filled, const QString& name, QWidg
                                              "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
                                              "QPushButton:focus { border: 2px solid #757575; }"));
     return b;
+}
+
+// A message that only its button closes (no click outside) still closes on
+// Escape, as the button would.
+void escapePresses(QWidget* content, QAbstractButton* button) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), content);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, button, [button] { button->click(); });
 }
 
 // One ticked choice with its field (CPF or e-mail).
@@ -167,7 +177,13 @@ public:
         layout->addLayout(footer);
         for (QLineEdit* field : {m_cpf.field, m_email.field})
             connect(field, &QLineEdit::returnPressed, this, [this] { submit(); });
+        // Enter on a tick goes on as "Continuar" does; Tab walks the form
+        // before it reaches × (Escape closes anyway).
+        desktop_manners::submitOnEnter(this, go);
+        setTabOrder(go, close);
     }
+
+    QWidget* firstField() const { return m_cpf.tick; }
 
 private:
     void submit() {
@@ -250,8 +266,9 @@ QCoro::Task<std::optional<CustomerDetails>> ScreenCheckoutUi::showCpfEmailDialog
     options.maxHeightFraction = 0.85;
     options.initialHeightFraction = 0.85;
     options.minHeightFraction = 0.85;
-    const std::optional<QVariantMap> result =
-        co_await showModalBottomSheet<QVariantMap>(new CpfEmailSheet, options, m_screen);
+    auto* sheet = new CpfEmailSheet;
+    options.focus = sheet->firstField();
+    const std::optional<QVariantMap> result = co_await showModalBottomSheet<QVariantMap>(sheet, options, m_screen);
     if (!result) co_return std::nullopt;
     CustomerDetails details;
     if (result->contains(QStringLiteral("cpf"))) details.cpf = result->value(QStringLiteral("cpf")).toString();
@@ -391,7 +408,10 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, 
     QObject::connect(ok, &QPushButton::clicked, sheet, [sheet] { closeWithTrue(sheet); });
     body->addWidget(ok);
     layout->addLayout(body, 1);
+    desktop_manners::submitOnEnter(sheet, ok);
+    escapePresses(sheet, ok);
     BottomSheetOptions options;
+    options.focus = ok;
     options.objectName = QStringLiteral("saleCompletedSheetRoute");
     options.barrierDismissible = false;
     options.maxHeightFraction = 0.85;
@@ -445,7 +465,10 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     QObject::connect(ok, &QPushButton::clicked, content, [content] { closeWithTrue(content); });
     row->addWidget(ok);
     layout->addLayout(row);
+    desktop_manners::submitOnEnter(content, ok);
+    escapePresses(content, ok);
     DialogOptions options;
+    options.focus = ok;
     options.objectName = QStringLiteral("fiadoCompletedRoute");
     options.barrierDismissible = false;
     openDialog(content, options, m_screen);
