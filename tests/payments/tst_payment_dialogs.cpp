@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "await_task.h"
+#include "program_look.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
 #include "services/app_config.h"
 #include "services/mercado_pago_service.h"
@@ -64,7 +65,7 @@ class TestPaymentDialogs : public QObject {
     QWidget* window() const { return m_fx->window.get(); }
 
 private slots:
-    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void initTestCase() { setUpLook(); }
     void init() {
         m_fx = std::make_unique<ui_test::WindowFixture>();
         m_fx->navigator()->setRoot(new QWidget);
@@ -296,6 +297,28 @@ private slots:
         QCOMPARE(provider.count("POST", "/mp/v1/payments"), 2);
         m_fx->navigator()->pop();
         awaitTask(std::move(task));
+    }
+
+    // By keyboard alone: the page opens on "Gerar PIX", Enter makes the PIX
+    // and the focus moves on to "Verificar Pagamento".
+    void pixPageByKeyboard() {
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
+        provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("approved")));
+        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTRY_COMPARE(QApplication::focusWidget(), shownButton(page, "payButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTRY_VERIFY(shownButton(page, "pixCheckButton"));
+        QCOMPARE(QApplication::focusWidget(), shownButton(page, "pixCheckButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
+        QVERIFY(approval);
+        QCOMPARE(approval->paymentId, QStringLiteral("555"));
     }
 
     // Leaving the page with a PIX shown: it is checked once, and an approval is kept.

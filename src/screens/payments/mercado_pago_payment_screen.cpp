@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -104,7 +105,18 @@ MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request, std:
 
 MercadoPagoPaymentScreen::~MercadoPagoPaymentScreen() = default;
 
+void MercadoPagoPaymentScreen::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_mainButton && m_mainButton->isVisibleTo(this)) m_mainButton->setFocus(Qt::OtherFocusReason);
+}
+
 void MercadoPagoPaymentScreen::_rebuild() {
+    // The rebuilt page takes the focus where it was: the same control, else
+    // the main button (the page itself while it is busy).
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusHere = focused && (focused == this || isAncestorOf(focused));
+    const QString focusedName = focusHere && focused != this ? focused->objectName() : QString();
+    m_mainButton = nullptr;
     if (m_dynamic) {
         m_dynamic->hide();
         m_dynamic->deleteLater();
@@ -129,6 +141,11 @@ void MercadoPagoPaymentScreen::_rebuild() {
     layout->addStretch();
     m_column->addWidget(m_dynamic, 0, Qt::AlignHCenter);
     m_dynamic->setMinimumWidth(std::min(720, std::max(320, width() - 48)));
+    if (!focusHere) return;
+    QWidget* same = focusedName.isEmpty() ? nullptr : m_dynamic->findChild<QWidget*>(focusedName);
+    if (same && same->focusPolicy() != Qt::NoFocus) same->setFocus(Qt::OtherFocusReason);
+    else if (m_mainButton) m_mainButton->setFocus(Qt::OtherFocusReason);
+    else setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildPaymentInfo() {
@@ -260,6 +277,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     auto* check = filledButton(QStringLiteral("Verificar Pagamento"), QStringLiteral("refresh"),
                                QStringLiteral("pixCheckButton"), box);
     connect(check, &QPushButton::clicked, this, [this] { _checkPaymentStatus(); });
+    m_mainButton = check;
     layout->addWidget(check);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(QStringLiteral("pixCancelButton"));
@@ -293,6 +311,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPayButton() {
                                                                : QStringLiteral("Ir para Pagamento"),
                                 QString(), QStringLiteral("payButton"), m_dynamic);
     connect(button, &QPushButton::clicked, this, [this] { _processPayment(); });
+    m_mainButton = button;
     return button;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -43,6 +44,11 @@ public:
     const PixPaymentSession& session() const { return *m_session; }
     std::shared_ptr<PixPaymentSession> sharedSession() const { return m_session; }
 
+protected:
+    // The page's focus goes to its main button: "Gerar PIX", "Ir para
+    // Pagamento" or "Verificar Pagamento".
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     QCoro::Task<> _processPayment();
     QCoro::Task<> _processPixPayment();
@@ -71,4 +77,5 @@ private:
     bool m_closed = false;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_dynamic = nullptr;
+    QPointer<QPushButton> m_mainButton;
 };
