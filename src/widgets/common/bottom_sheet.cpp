@@ -70,17 +70,19 @@ QRect BottomSheetRoute::surfaceGeometry(qreal progress) const {
 
 bool BottomSheetRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_handle && m_sheet.initialHeightFraction && height() > 0) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only mouse events are QMouseEvents: the handle also gets paint, resize, enter...
         switch (event->type()) {
-            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonPress: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
                 if (mouse->button() == Qt::LeftButton) {
                     m_dragStartY = mouse->globalPosition().y();
                     m_dragStartFraction = m_fraction;
                 }
                 return true;
+            }
             case QEvent::MouseMove:
                 if (m_dragStartY) {
-                    const qreal dy = mouse->globalPosition().y() - *m_dragStartY;
+                    const qreal dy = static_cast<QMouseEvent*>(event)->globalPosition().y() - *m_dragStartY;
                     setHeightFraction(m_dragStartFraction - dy / height());
                 }
                 return true;
