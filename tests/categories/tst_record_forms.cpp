@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "providers/auth_provider.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
 #include "providers/provider_registry.h"
@@ -38,7 +39,13 @@ const QString kTooLong = QStringLiteral("Valor deve ter no máximo 50 caracteres
 // page and every message recorded.
 class Forms : public WindowFixture {
 public:
-    Forms() {
+    explicit Forms(const QString& userType = QStringLiteral("owner")) {
+        User user;
+        user.id = 7;
+        user.name = QStringLiteral("Dona Maria");
+        user.email = QStringLiteral("dona@loja.com");
+        user.userType = userType;
+        auth()->setCurrentUser(user);
         ProviderRegistry::instance().registerProvider<CategoriesProvider>();
         ProviderRegistry::instance().registerProvider<GridsProvider>();
         backend().on("POST", QStringLiteral("categories.php"),
@@ -147,6 +154,27 @@ private slots:
         QFETCH(QStringList, collected);
         QCOMPARE(record_form::valueErrors(values), errors);
         QCOMPARE(record_form::collectValues(values), collected);
+    }
+
+    // The forms open as pages of their own too ("/category/add", "/grid/add"):
+    // their save asks "manage_categories" as well and sends nothing without it.
+    void saveOfAFormOpenedAsAPageAsksTheRight_data() {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("new category") << false;
+        QTest::newRow("new grid") << true;
+    }
+    void saveOfAFormOpenedAsAPageAsksTheRight() {
+        QFETCH(bool, grid);
+        Forms f(QStringLiteral("seller"));
+        RecordForm* form = grid ? static_cast<RecordForm*>(f.show(new GridAddScreen))
+                                : f.show(new CategoryAddScreen);
+        QVERIFY(form);
+        type(form->nameField(), QStringLiteral("Tamanhos"));
+        if (grid) type(form, "gridValueField1", QStringLiteral("P"));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Sem permissão para gerenciar categorias e grades"));
+        QVERIFY(!form->isBusy());
+        QCOMPARE(f.posts(QStringLiteral("categories.php")) + f.posts(QStringLiteral("grids.php")), 0);
     }
 
     void newCategorySendsTrimmedFieldsAndCallsOnSuccessOnce() {

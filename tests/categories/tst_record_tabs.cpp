@@ -17,16 +17,19 @@
 #include "providers/stock_movements_provider.h"
 #include "screens/categories/category_add_screen.h"
 #include "screens/categories/category_edit_screen.h"
+#include "screens/grids/grid_add_screen.h"
 #include "screens/grids/grid_edit_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/record_cards_tab.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
+#include "window_fixture.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
 
 using namespace std::chrono_literals;
@@ -71,7 +74,16 @@ public:
         ProviderRegistry::instance().clear();
     }
 
-    ProductsScreen* open(int tab) {
+    // Signed in as `userType` (an owner unless a test says otherwise).
+    ProductsScreen* open(int tab, const QString& userType = QStringLiteral("owner")) {
+        User user;
+        user.id = 7;
+        user.name = QStringLiteral("Dona Maria");
+        user.email = QStringLiteral("dona@loja.com");
+        user.userType = userType;
+        provider<AuthProvider>()->setCurrentUser(user);
+        QObject::connect(SnackBarMessenger::of(window.get()), &SnackBarMessenger::snackBarRequested,
+                         window.get(), [this](const QString& text) { messages.append(text); });
         screen = new ProductsScreen([] {});
         window->navigator()->setRoot(screen);
         window->show();
@@ -88,6 +100,7 @@ public:
     TransportUnderTest transport;
     std::unique_ptr<AppWindow> window;
     ProductsScreen* screen = nullptr;
+    QStringList messages;
 };
 
 QStringList cardNames(const RecordCardsTab* tab) {
@@ -293,6 +306,76 @@ private slots:
         QTest::keyClick(form->nameField()->editor(), Qt::Key_Escape);
         QTRY_VERIFY(done);
         QCOMPARE(result, std::optional<bool>());
+    }
+
+    // Only owners, admins and super admins hold "manage_categories": a seller
+    // once created and edited categories and grids. Everyone else sees the
+    // cards without their edit button and is told why nothing opens.
+    void onlyCategoryManagersChangeCategoriesAndGrids_data() {
+        QTest::addColumn<QString>("userType");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("owner") << "owner" << true;
+        QTest::newRow("admin") << "admin" << true;
+        QTest::newRow("super admin") << "super_admin" << true;
+        QTest::newRow("manager") << "manager" << false;
+        QTest::newRow("supervisor") << "supervisor" << false;
+        QTest::newRow("seller") << "seller" << false;
+        QTest::newRow("cashier") << "cashier" << false;
+    }
+    void onlyCategoryManagersChangeCategoriesAndGrids() {
+        QFETCH(QString, userType);
+        QFETCH(bool, allowed);
+        const QString refused = QStringLiteral("Sem permissão para gerenciar categorias e grades");
+        Fixture f;
+        QVERIFY(f.open(1, userType));
+        StockInventoryActions actions;
+        struct Tab {
+            int index;
+            const char* name;
+            const char* grid;
+        };
+        for (const Tab& t : {Tab{1, "categoriesTab", "categoriesGrid"}, Tab{2, "gridsTab", "gridsGrid"}}) {
+            f.window->findChild<QTabBar*>(QStringLiteral("stockTabs"))->setCurrentIndex(t.index);
+            RecordCardsTab* tab = f.tab(t.name);
+            QTRY_COMPARE(tab->currentState()->objectName(), QString::fromLatin1(t.grid));
+            QWidget* card = tab->cards().value(0);
+            QVERIFY(card);
+            QCOMPARE(card->findChild<QToolButton*>(QStringLiteral("cardEditButton"))->isVisible(), allowed);
+            if (userType == QStringLiteral("seller")) {
+                for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+                    f.window->resize(size);
+                    ui_test::snapshot(f.window.get(), QStringLiteral("%1_seller_%2").arg(t.name).arg(size.width()));
+                }
+            }
+
+            // The card, then the window's add button (through the stock page's actions).
+            for (const bool adding : {false, true}) {
+                f.messages.clear();
+                std::optional<QCoro::Task<std::optional<bool>>> task;
+                if (!adding)
+                    QTest::mouseClick(card, Qt::LeftButton);
+                else if (t.index == 1)
+                    task = actions.showCategoryAddSidebar(f.screen);
+                else
+                    task = actions.showGridAddSidebar(f.screen);
+                RecordForm* form = nullptr;
+                if (allowed) {
+                    QTRY_VERIFY((form = f.window->findChild<RecordForm*>()));
+                    QVERIFY(f.messages.isEmpty());
+                    QTRY_VERIFY(openRoute(f.window.get()) && openRoute(f.window.get())->progress() == 1.0);
+                    QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+                    QTRY_VERIFY(!openRoute(f.window.get()));
+                    QTRY_VERIFY(!f.window->findChild<RecordForm*>());
+                } else {
+                    QTRY_COMPARE(f.messages, QStringList{refused});
+                    QVERIFY(!openRoute(f.window.get()));
+                    QVERIFY(!f.window->findChild<RecordForm*>());
+                    if (task) QVERIFY(task->isReady());
+                }
+            }
+        }
+        QCOMPARE(f.backend.count("POST", QStringLiteral("categories.php")), 0);
+        QCOMPARE(f.backend.count("POST", QStringLiteral("grids.php")), 0);
     }
 
     void pullingTheGridDownRefreshesEverything() {

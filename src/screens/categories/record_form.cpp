@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "screens/categories/category_rights.h"
 #include "screens/categories/record_form_rules.h"
 #include "screens/common/page_context.h"
 #include "utils/outcome.h"
@@ -256,6 +257,8 @@ bool RecordForm::stillShown() const {
 }
 
 QCoro::Task<> RecordForm::runSave(SaveSteps steps) {
+    // The forms also open as pages of their own, past the panels' check.
+    if (!category_rights::allowedOrTold(this)) co_return;
     setBusy(true);
     QPointer<RecordForm> self(this);
     const Outcome<bool> saved = co_await attempt(steps.call());

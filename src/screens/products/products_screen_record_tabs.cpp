@@ -7,6 +7,7 @@
 #include "models/product_grid.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
+#include "screens/categories/category_rights.h"
 #include "screens/common/page_context.h"
 #include "screens/products/product_panels.h"
 #include "screens/products/products_screen.h"
@@ -77,13 +78,17 @@ void ProductsScreen::_redrawGridsList() {
 }
 
 QWidget* ProductsScreen::_buildCategoryCard(const Category& category) {
-    return new RecordCard(categoryLook(), category.name, category.description, category.isActive,
-                          [this, category] { startDetached(_editCategory(category), kTag); });
+    auto* card = new RecordCard(categoryLook(), category.name, category.description, category.isActive,
+                                [this, category] { startDetached(_editCategory(category), kTag); });
+    card->setEditable(category_rights::mayManage());
+    return card;
 }
 
 QWidget* ProductsScreen::_buildGridCard(const ProductGrid& grid) {
-    return new RecordCard(gridLook(), grid.name, grid.description, grid.isActive,
-                          [this, grid] { startDetached(_editGrid(grid), kTag); });
+    auto* card = new RecordCard(gridLook(), grid.name, grid.description, grid.isActive,
+                                [this, grid] { startDetached(_editGrid(grid), kTag); });
+    card->setEditable(category_rights::mayManage());
+    return card;
 }
 
 QCoro::Task<> ProductsScreen::_editCategory(Category category) {

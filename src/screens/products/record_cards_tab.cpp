@@ -99,6 +99,11 @@ RecordCard::RecordCard(const RecordCardLook& look, const QString& name,
     });
 }
 
+void RecordCard::setEditable(bool editable) {
+    m_edit->setVisible(editable);
+    setCursor(editable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void RecordCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_edit->move(width() - m_edit->width() - 8, 8);

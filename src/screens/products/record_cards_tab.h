@@ -36,6 +36,9 @@ public:
                std::function<void()> onActivated, QWidget* parent = nullptr);
 
     QToolButton* editButton() const { return m_edit; }
+    // A card the user may not change shows no edit button and no hand cursor;
+    // activating it still runs `onActivated`, which tells why.
+    void setEditable(bool editable);
     bool hasDescription() const { return m_hasDescription; }
 
 protected:
