@@ -203,6 +203,27 @@ private slots:
         QCOMPARE(lastLoginField(f, "password"), QStringLiteral("segredo2"));
     }
 
+    // The page opens with the caret in the e-mail field: a user types,
+    // tabs to the password and presses Enter, never touching the mouse.
+    void opensReadyForTyping() {
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("simple_auth.php"), signedIn());
+        // As after the start-up check: the window is up and active when the page comes.
+        f.show(new QWidget);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* login = new LoginScreen;
+        f.navigator()->setRoot(login);
+        QTRY_COMPARE(QApplication::focusWidget(), field(login, "emailField")->editor());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("dona@loja.com"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field(login, "passwordField")->editor());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("segredo1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        QCOMPARE(lastLoginField(f, "email"), QStringLiteral("dona@loja.com"));
+    }
+
     void eyeButtonShowsAndHidesThePassword() {
         ScreenFixture f;
         auto* login = new LoginScreen;

@@ -1,5 +1,6 @@
 #include "screens/auth/login_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "widgets/common/form_state.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_button.h"
+#include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
@@ -322,6 +324,16 @@ void LoginScreen::onAuthChanged() {
     m_errorText->setText(error.value_or(QString()));
     m_errorBox->setVisible(error.has_value());
     m_loginButton->setLoading(auth->isLoading());
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The page opens ready for typing, unless something above it (a dialog,
+    // a sheet) holds the keyboard.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) return;
+    if (focused && ModalRoute::enclosing(focused)) return;
+    m_email->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> LoginScreen::_handleLogin() {

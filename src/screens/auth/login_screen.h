@@ -29,6 +29,9 @@ public:
     QCoro::Task<> _showRecoveryDialog();
     void _tryAlternativeLaunch();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* _buildWindowsLayout();
     QWidget* _buildTitleStrip();
