@@ -129,8 +129,8 @@ public:
     }
     // The empty state shown inside the list area, with the toolbar and the
     // filter column still there to change what is shown.
-    bool emptyInListArea() const {
-        auto* empty = find<QWidget>("productsEmpty");
+    bool emptyInListArea(const char* shown = "productsEmpty") const {
+        auto* empty = find<QWidget>(shown);
         return state() == QStringLiteral("productsContent") && empty->isVisible() &&
                empty->parentWidget()->objectName() == QStringLiteral("productsListArea") &&
                find<QWidget>("productsToolbar")->isVisible() &&
@@ -288,6 +288,8 @@ private slots:
                                      << "Nenhum produto encontrado" << "lowStockCard";
         QTest::newRow("category removed on the server")
             << kShop << "removedCategory" << "Nenhum produto encontrado" << "clearFiltersButton";
+        QTest::newRow("the server search fails during a scan")
+            << kShop << "scanFails" << "Erro ao " << "typedAway";
     }
     void anEmptyNarrowedListIsNoDeadEnd() {
         QFETCH(QList<QByteArray>, products);
@@ -302,7 +304,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         auto* field = f.find<QLineEdit>("productSearchField");
         StockInventoryActions actions;
-        if (narrow == u"scan") {
+        if (narrow.startsWith(u"scan")) {
             // The reader types into whatever has the focus, pausing as
             // readers do once the server has been asked.
             field->setFocus();
@@ -311,9 +313,11 @@ private slots:
             const int before = f.productRequests();
             QTest::keyClicks(focused, QStringLiteral("7891"));
             QTRY_COMPARE(f.productRequests(), before + 1);
+            if (narrow == u"scanFails")
+                f.backend.replace("GET", QStringLiteral("products.php"), FakeReply::closeConnection());
             QTest::keyClicks(focused, QStringLiteral("000100103"));
             QTest::keyClick(focused, Qt::Key_Return);
-            QTRY_COMPARE(f.productRequests(), before + 2);
+            QTRY_VERIFY(f.productRequests() >= before + 2);
             QCOMPARE(field->text(), QStringLiteral("7891000100103"));
             QVERIFY(field->hasFocus());
         } else if (narrow == u"removedCategory") {
@@ -328,15 +332,27 @@ private slots:
         } else {
             QTest::mouseClick(f.find<QPushButton>(qPrintable(narrow)), Qt::LeftButton);
         }
-        QTRY_VERIFY(f.emptyInListArea());
-        QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), emptyText);
+        if (narrow == u"scanFails") {
+            QTRY_VERIFY(f.emptyInListArea("productsError"));
+            QVERIFY(f.find<QLabel>("productsErrorText")->text().startsWith(emptyText));
+            QVERIFY(field->hasFocus());
+        } else {
+            QTRY_VERIFY(f.emptyInListArea());
+            QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), emptyText);
+            // "Atualizar" keeps the page usable.
+            QCOMPARE(awaitTask(actions.reloadTab(0)), std::optional<QString>());
+            QTRY_VERIFY(f.emptyInListArea());
+        }
 
-        // "Atualizar" keeps the page usable, then the way back shows products.
-        QCOMPARE(awaitTask(actions.reloadTab(0)), std::optional<QString>());
-        QTRY_VERIFY(f.emptyInListArea());
+        // The way back shows products.
         f.backend.replace("GET", QStringLiteral("products.php"), list(products));
-        QTRY_VERIFY(f.find<QPushButton>(qPrintable(wayBack)));
-        QTest::mouseClick(f.find<QPushButton>(qPrintable(wayBack)), Qt::LeftButton);
+        if (wayBack == u"typedAway") {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            QTRY_VERIFY(f.find<QPushButton>(qPrintable(wayBack)));
+            QTest::mouseClick(f.find<QPushButton>(qPrintable(wayBack)), Qt::LeftButton);
+        }
         QTRY_VERIFY(f.screen->listModel()->rowCount() > 0);
         QTRY_VERIFY(!f.find<QWidget>("productsEmpty")->isVisible());
         QVERIFY(f.find<QWidget>("productsListArea")->isVisible());

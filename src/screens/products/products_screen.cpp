@@ -423,10 +423,8 @@ void ProductsScreen::_redrawProductsTab() {
     const bool busy = (m_products->isLoading() && nothingLoaded) ||
                       (m_model->isPreparing() && m_model->loadedCount() == 0 && !nothingLoaded);
     QWidget* state = m_content;
-    QWidget* listState = m_view;
     if (busy) {
         state = m_loadingState;
-        listState = m_listLoading;
     } else if (m_products->error() && nothingLoaded) {
         m_errorText->setText(*m_products->error());
         state = m_errorState;
@@ -440,17 +438,20 @@ void ProductsScreen::_redrawProductsTab() {
             m_clearSearch->show();
         }
         state = m_emptyState;
-        listState = m_emptyState;
     }
-    QStackedWidget* emptyHome = narrowed ? m_listArea : m_productStates;
-    if (m_emptyState->parentWidget() != emptyHome) {
-        qobject_cast<QStackedWidget*>(m_emptyState->parentWidget())->removeWidget(m_emptyState);
-        emptyHome->addWidget(m_emptyState);
+    // Narrowed, the error and empty states move into the list area (the
+    // busy state has its own there); otherwise they take the whole tab.
+    QStackedWidget* home = narrowed ? m_listArea : m_productStates;
+    for (QWidget* movable : {m_errorState, m_emptyState}) {
+        if (movable->parentWidget() == home) continue;
+        qobject_cast<QStackedWidget*>(movable->parentWidget())->removeWidget(movable);
+        home->addWidget(movable);
     }
-    if (narrowed && state != m_errorState)
+    QWidget* listState = m_view;
+    if (narrowed && state != m_content) {
+        listState = state == m_loadingState ? m_listLoading : state;
         state = m_content;
-    else if (listState == m_emptyState)
-        listState = m_view;
+    }
     m_listArea->setCurrentWidget(listState);
     m_productStates->setCurrentWidget(state);
 
