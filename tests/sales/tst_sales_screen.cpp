@@ -318,6 +318,35 @@ private slots:
 
     // A line whose product is not among the loaded ones (only a page may be
     // loaded) is looked up on the backend before anything is decided.
+    // Removing a line by keyboard keeps the focus in the cart.
+    void removingALineKeepsTheFocus_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("removed");  // shown position
+        QTest::addColumn<QString>("focusedOn");  // the card's name, or a control's object name
+        QTest::newRow("the last of two") << 2 << 1 << "Arroz";
+        QTest::newRow("the first of two") << 2 << 0 << "Feijão";
+        QTest::newRow("the only line") << 1 << 0 << "addProductButton";
+    }
+    void removingALineKeepsTheFocus() {
+        QFETCH(int, lines);
+        QFETCH(int, removed);
+        QFETCH(QString, focusedOn);
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 1));
+        if (lines > 1) f.cart()->addItem(line(2, QStringLiteral("Feijão"), 1));
+        QVERIFY(f.open());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.cardAt(removed)->findChild<QWidget*>(QStringLiteral("cardRemove"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(f.cart()->saleItems().size(), lines - 1);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        auto* card = qobject_cast<SaleItemCard*>(focused->parentWidget());
+        QCOMPARE(card ? card->line().productName : focused->objectName(), focusedOn);
+        if (card) QCOMPARE(focused->objectName(), QStringLiteral("cardRemove"));
+    }
+
     void plusAsksTheBackendForAnUnloadedProduct() {
         Fixture f;
         f.loadProducts({productJson(9, "Outro", 1)});

@@ -1,5 +1,6 @@
 #include "screens/sales/sales_screen.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -377,7 +378,21 @@ void SalesScreen::_decreaseQuantity(int position) {
 void SalesScreen::_removeItem(int position) {
     const QList<SaleItem> lines = m_sales->saleItems();
     if (position < 0 || position >= lines.size()) return;
+    // The card that held the focus may go with its line: the focus stays in
+    // the cart, on the card now in its place, else on "Adicionar Produto".
+    int focusedCard = -1;
+    if (QWidget* focused = QApplication::focusWidget())
+        for (size_t k = 0; k < m_cards.size() && focusedCard < 0; ++k)
+            if (m_cards[k] == focused || m_cards[k]->isAncestorOf(focused)) focusedCard = int(k);
     m_sales->removeItem(lines[position].productId);
+    if (focusedCard < 0) return;
+    if (m_cards.empty() || m_cartStates->currentWidget() != m_cartScroll) {
+        m_addButton->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    SaleItemCard* card = m_cards[std::min(size_t(focusedCard), m_cards.size() - 1)];
+    QWidget* remove = card->findChild<QWidget*>(QStringLiteral("cardRemove"));
+    (remove ? remove : card)->setFocus(Qt::OtherFocusReason);
 }
 
 void SalesScreen::_editQuantity(int position) {
