@@ -14,7 +14,6 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_movements_provider.h"
-#include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/bottom_sheet.h"
