@@ -77,7 +77,9 @@ TypedAmount readTyped(const QString& input, int decimals, qint64 maxUnits) {
     bool separator = comma >= 0;
     if (comma < 0) {
         const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && text.size() - dot - 1 != 3) {
+        // A number never groups after a leading zero: "0.125" is a decimal.
+        const bool afterZero = dot > 0 && text.startsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) == dot;
+        if (dot >= 0 && (text.size() - dot - 1 != 3 || afterZero)) {
             whole = text.left(dot);
             fraction = text.mid(dot + 1);
             separator = true;
