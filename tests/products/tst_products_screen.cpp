@@ -336,6 +336,7 @@ private slots:
             QTRY_VERIFY(f.emptyInListArea("productsError"));
             QVERIFY(f.find<QLabel>("productsErrorText")->text().startsWith(emptyText));
             QVERIFY(field->hasFocus());
+            f.window->grab().save(QStringLiteral("/tmp/stock_search_error_1280.png"));
         } else {
             QTRY_VERIFY(f.emptyInListArea());
             QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), emptyText);
