@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "../home/screen_fixture.h"
 #include "providers/financial_provider.h"
+#include "providers/sales_changes.h"
 #include "screens/financial/financial_dashboard_refresh.h"
 #include "screens/financial/financial_screen.h"
 #include "screens/home/financial_dashboard_model.h"
@@ -303,6 +305,82 @@ private slots:
         pull(FinancialScreen::kPullDistance);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), 5000);
+    }
+
+    // After a sale "Financeiro" kept the old totals until refreshed: the page
+    // reads them again when it is next shown.
+    void figuresReadAgainAfterASale_data() {
+        QTest::addColumn<bool>("sold");
+        QTest::newRow("a sale was made meanwhile") << true;
+        QTest::newRow("nothing was sold") << false;
+    }
+    void figuresReadAgainAfterASale() {
+        QFETCH(bool, sold);
+        FinancialFixture f;
+        f.openLoaded(withData(kFigures));
+        auto away = f.navigator()->push(standIn(QStringLiteral("Vendas")));
+        QTRY_VERIFY(!f.screen->isVisible());
+        f.backend.clear();
+        f.backend.on("GET", kPath, withData(R"({"today_revenue": 1545.5, "today_sales_count": 11})"));
+        if (sold) sales_changes::raise();
+        f.navigator()->pop();
+        QTRY_VERIFY(f.screen->isVisible());
+        if (sold) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.text("revenueValue"), QString("R$ 1545,50"), 5000);
+            QCOMPARE(f.text("salesCountValue"), QString("11"));
+        } else {
+            QCoreApplication::processEvents();
+            QCOMPARE(f.text("revenueValue"), QString("R$ 1500,00"));
+        }
+        QCOMPARE(f.backend.count("GET", kPath), sold ? 1 : 0);
+    }
+
+    // A 1e308 amount pushed the dashboard sideways past the window, and long
+    // names were clipped mid-letter: each stays on its line, cut with "…",
+    // the whole text kept as the tooltip.
+    void longTextsStayOnTheirLine_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void longTextsStayOnTheirLine() {
+        QFETCH(QSize, window);
+        const QString name = QStringLiteral("Distribuidora de Produtos Alimentícios e Bebidas Nossa Senhora "
+                                            "Aparecida do Vale do Paraíba Limitada, Filial Centro, Loja de Conveniência "
+                                            "e Depósito de Materiais de Construção");
+        const QByteArray quoted = "\"" + name.toUtf8() + "\"";
+        const QByteArray figures =
+            "{\"today_revenue\": 1e308, \"today_sales_count\": 1, \"today_fiado_amount\": 1e308,"
+            " \"today_fiado_count\": 1, \"top_products\": [{\"name\": " + quoted +
+            ", \"quantity\": 2, \"revenue\": 1e308}], \"recent_transactions\": [{\"status\": \"completed\","
+            " \"customer\": " + quoted + ", \"seller\": \"Rui\", \"amount\": 1e308}]}";
+        FinancialFixture f;
+        f.window->resize(window);
+        f.openLoaded(withData(figures));
+        auto* scroll = f.find<QScrollArea>("dashboardScroll");
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        const QStringList amounts{"revenueValue", "averageTicketValue", "fiadoAmount", "transactionAmount",
+                                  "productRevenue"};
+        for (const QString& label : amounts + QStringList{"transactionCustomer", "productName"}) {
+            QLabel* shown = nullptr;  // rows of an earlier drawing may wait for deletion, hidden
+            for (QLabel* l : f.screen->findChildren<QLabel*>(label))
+                if (l->isVisible()) shown = l;
+            QVERIFY2(shown, qPrintable(label));
+            const QString text = shown->text();
+            const bool cut = text.endsWith(QChar(0x2026));
+            QVERIFY2(cut || !amounts.contains(label), qPrintable(label));
+            QVERIFY2(cut ? shown->toolTip().startsWith(text.chopped(1)) : shown->toolTip() == text, qPrintable(label));
+            QVERIFY2(shown->fontMetrics().horizontalAdvance(text) <= shown->width(), qPrintable(label));
+            const QRect onPage(shown->mapTo(scroll->viewport(), QPoint(0, 0)), shown->size());
+            QVERIFY2(onPage.right() < scroll->viewport()->width(), qPrintable(label));
+        }
+        // At 1366 the name is cut; at 1920 it fits whole.
+        QCOMPARE(f.rowTexts("transactionRow", "transactionCustomer").first().endsWith(QChar(0x2026)),
+                 window.width() < 1920);
+        QCOMPARE(f.rowTexts("productRow", "productName").size(), 1);
+        snapshot(f.window.get(), QStringLiteral("financial_long_texts_") + QTest::currentDataTag());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        snapshot(f.window.get(), QStringLiteral("financial_long_texts_end_") + QTest::currentDataTag());
     }
 
     // The main window's refresh button reaches the app-wide model.

@@ -23,12 +23,14 @@
 #include "widgets/theme/app_theme.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_changes.h"
 #include "screens/financial/dashboard_figures.h"
 #include "screens/home/page_key.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "utils/json_readers.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
@@ -77,6 +79,14 @@ QString shownText(const OrderedJson& row, const char* key, const QString& fallba
     const OrderedJson* value = row.find(QLatin1String(key));
     if (!value || value->isNull()) return fallback;
     return json_read::textForm(*value);
+}
+
+// One line of figures or server text, cut with an ellipsis at the room it
+// gets: a 1e308 amount or a long name must not push the page sideways.
+ElidedLabel* oneLine(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new ElidedLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
 }
 
 OrderedJson member(const OrderedJson& row, const char* key) {
@@ -270,8 +280,10 @@ FinancialScreen::FinancialScreen(QWidget* parent)
 
     connect(m_model, &FinancialProvider::changed, this, &FinancialScreen::_redraw);
     _redraw();
+    m_salesSeen = sales_changes::generation();
     // The first load starts once the first frame is on its way.
     QTimer::singleShot(0, this, [this] {
+        m_salesSeen = sales_changes::generation();
         auto task = runDetached(m_model->loadDashboard());
         Q_UNUSED(task);
     });
@@ -280,8 +292,15 @@ FinancialScreen::FinancialScreen(QWidget* parent)
 FinancialScreen::~FinancialScreen() { financialScreenKey().detach(this); }
 
 void FinancialScreen::_reload() {
+    m_salesSeen = sales_changes::generation();
     auto task = runDetached(m_model->loadDashboard(true));
     Q_UNUSED(task);
+}
+
+void FinancialScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A sale, a credit sale or a debt payment since the last load moved the totals.
+    if (m_salesSeen != sales_changes::generation() && !m_model->isLoading()) _reload();
 }
 
 // --- States ---------------------------------------------------------------
@@ -458,7 +477,7 @@ QWidget* FinancialScreen::_buildSummarySection() {
         texts->setSpacing(2);
         texts->addWidget(plainLabel(
             title, QStringLiteral("color: #757575; font-size: 14px; border: none;"), frame));
-        auto* value = plainLabel(
+        auto* value = oneLine(
             QString(), QStringLiteral("color: #212121; font-size: 24px; font-weight: 700;"
                                       " border: none;"),
             frame);
@@ -490,7 +509,7 @@ QWidget* FinancialScreen::_buildSummarySection() {
                                                " border: none;")
                                     .arg(kDarkOrange.name()),
                                 pending));
-    m_pendingText = plainLabel(QString(),
+    m_pendingText = oneLine(QString(),
                                QStringLiteral("color: %1; font-size: 14px; border: none;")
                                    .arg(kDarkOrange.name()),
                                pending);
@@ -507,13 +526,13 @@ void FinancialScreen::_updateSummary() {
     using namespace dashboard_figures;
     const double revenue = periodRevenue(*m_model, _selectedPeriod);
     const qint64 count = periodSalesCount(*m_model, _selectedPeriod);
-    m_revenue->setText(FinancialProvider::formatCurrency(revenue));
-    m_salesCount->setText(QString::number(count));
-    m_averageTicket->setText(FinancialProvider::formatCurrency(averageTicket(revenue, count)));
+    m_revenue->setFullText(FinancialProvider::formatCurrency(revenue));
+    m_salesCount->setFullText(QString::number(count));
+    m_averageTicket->setFullText(FinancialProvider::formatCurrency(averageTicket(revenue, count)));
 
     const qint64 pending = m_model->pendingSalesCount();
     m_pendingCard->setVisible(pending > 0);
-    m_pendingText->setText(
+    m_pendingText->setFullText(
         QStringLiteral("%1 vendas • %2")
             .arg(QString::number(pending),
                  FinancialProvider::formatCurrency(m_model->pendingSalesAmount())));
@@ -551,7 +570,7 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
     for (const auto& [key, colour] : bars) {
         auto* bar = new QVBoxLayout;
         bar->setSpacing(4);
-        auto* label = plainLabel(QString(),
+        auto* label = oneLine(QString(),
                                  QStringLiteral("color: %1; font-size: 13px; font-weight: 700;"
                                                 " border: none;")
                                      .arg(colour.name()),
@@ -605,7 +624,7 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(12);
     const auto box = [frame, boxes](const char* name, const QString& title,
-                                    const QColor& colour) -> std::pair<QLabel*, QLabel*> {
+                                    const QColor& colour) -> std::pair<ElidedLabel*, ElidedLabel*> {
         auto* b = new QFrame(frame);
         b->setObjectName(QString::fromLatin1(name) + QStringLiteral("Box"));
         b->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3;"
@@ -619,14 +638,14 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
                                                    " border: none; background: transparent;")
                                         .arg(colour.darker(115).name()),
                                     b));
-        auto* count = plainLabel(QString(),
+        auto* count = oneLine(QString(),
                                  QStringLiteral("color: %1; font-size: 22px; font-weight: 700;"
                                                 " border: none; background: transparent;")
                                      .arg(colour.darker(115).name()),
                                  b);
         count->setObjectName(QString::fromLatin1(name) + QStringLiteral("Count"));
         inner->addWidget(count);
-        auto* amount = plainLabel(QString(),
+        auto* amount = oneLine(QString(),
                                   QStringLiteral("color: #616161; font-size: 13px; border: none;"
                                                  " background: transparent;"),
                                   b);
@@ -694,15 +713,15 @@ void FinancialScreen::_updateAnalytics() {
     for (int i = 0; i < 3; ++i) {
         m_trendTracks[i]->setProperty("ratio", trendBarRatio(values[std::size_t(i)], month));
         m_trendTracks[i]->update();
-        m_trendLabels[i]->setText(trendBarLabel(values[std::size_t(i)]));
+        m_trendLabels[i]->setFullText(trendBarLabel(values[std::size_t(i)]));
     }
 
     static_cast<SplitBar*>(m_splitBar)
         ->setSplit(fiadoSplit(m_model->todaySalesCount(), m_model->todayFiadoCount()));
-    m_fiadoCount->setText(QString::number(m_model->todayFiadoCount()));
-    m_fiadoAmount->setText(FinancialProvider::formatCurrency(m_model->todayFiadoAmount()));
-    m_notFiadoCount->setText(QString::number(m_model->todayNotFiadoCount()));
-    m_notFiadoAmount->setText(FinancialProvider::formatCurrency(m_model->todayNotFiadoAmount()));
+    m_fiadoCount->setFullText(QString::number(m_model->todayFiadoCount()));
+    m_fiadoAmount->setFullText(FinancialProvider::formatCurrency(m_model->todayFiadoAmount()));
+    m_notFiadoCount->setFullText(QString::number(m_model->todayNotFiadoCount()));
+    m_notFiadoAmount->setFullText(FinancialProvider::formatCurrency(m_model->todayNotFiadoAmount()));
 
     m_bestDay->setText(m_model->bestDayOfWeek().value_or(QStringLiteral("N/A")));
     m_peakHour->setText(m_model->peakHour().value_or(QStringLiteral("N/A")));
@@ -750,6 +769,9 @@ void clearRows(QVBoxLayout* rows) {
 }
 
 constexpr int kListRows = 5;
+// The widest an amount at the end of a row may grow: any real amount fits,
+// and an absurd one leaves the name beside it its room.
+constexpr int kRowAmountWidth = 240;
 
 }  // namespace
 
@@ -796,30 +818,27 @@ void FinancialScreen::_updateTransactions() {
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* customer = plainLabel(
+        auto* customer = oneLine(
             shownText(t, "customer", QStringLiteral("Cliente não informado")),
             QStringLiteral("color: #212121; font-size: 14px; font-weight: 700; border: none;"), row);
         customer->setObjectName(QStringLiteral("transactionCustomer"));
-        auto* seller = plainLabel(shownText(t, "seller", QStringLiteral("Vendedor não informado")),
+        auto* seller = oneLine(shownText(t, "seller", QStringLiteral("Vendedor não informado")),
                                   QStringLiteral("color: #757575; font-size: 13px; border: none;"),
                                   row);
         seller->setObjectName(QStringLiteral("transactionSeller"));
-        for (QLabel* l : {customer, seller}) {
-            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            l->setProperty("fullText", l->text());
-        }
         texts->addWidget(customer);
         texts->addWidget(seller);
         line->addLayout(texts, 1);
 
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(2);
-        auto* amount = plainLabel(FinancialProvider::formatCurrencySafe(member(t, "amount")),
+        auto* amount = oneLine(FinancialProvider::formatCurrencySafe(member(t, "amount")),
                                   QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
                                                  " border: none;")
                                       .arg(colour.name()),
                                   row);
         amount->setObjectName(QStringLiteral("transactionAmount"));
+        amount->setMaximumWidth(kRowAmountWidth);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* state = plainLabel(completed ? QStringLiteral("Concluído") : QStringLiteral("Pendente"),
                                  QStringLiteral("color: %1; font-size: 12px; border: none;")
@@ -863,26 +882,26 @@ void FinancialScreen::_updateProducts() {
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = plainLabel(
+        auto* name = oneLine(
             shownText(p, "name", QStringLiteral("Produto")),
             QStringLiteral("color: #212121; font-size: 14px; font-weight: 700; border: none;"), row);
         name->setObjectName(QStringLiteral("productName"));
-        auto* sold = plainLabel(shownText(p, "quantity", QStringLiteral("0")) +
+        auto* sold = oneLine(shownText(p, "quantity", QStringLiteral("0")) +
                                     QStringLiteral(" unidades vendidas"),
                                 QStringLiteral("color: #757575; font-size: 13px; border: none;"),
                                 row);
         sold->setObjectName(QStringLiteral("productQuantity"));
-        for (QLabel* l : {name, sold}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(name);
         texts->addWidget(sold);
         line->addLayout(texts, 1);
 
-        auto* revenue = plainLabel(FinancialProvider::formatCurrencySafe(member(p, "revenue")),
+        auto* revenue = oneLine(FinancialProvider::formatCurrencySafe(member(p, "revenue")),
                                    QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
                                                   " border: none;")
                                        .arg(kDarkOrange.name()),
                                    row);
         revenue->setObjectName(QStringLiteral("productRevenue"));
+        revenue->setMaximumWidth(kRowAmountWidth);
         line->addWidget(revenue);
         m_productRows->addWidget(row);
     }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class ElidedLabel;
 class FinancialProvider;
 class QComboBox;
 class QLabel;
@@ -33,6 +34,9 @@ public:
     // How far the page must be pulled down past its top to reload it.
     static constexpr int kPullDistance = 80;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* _buildErrorState();
     QWidget* _buildDesktopLayout();
@@ -57,6 +61,9 @@ private:
     void _reload();
 
     FinancialProvider* m_model;
+    // The sales figures last asked for: older than the app's, the dashboard is
+    // read again when the page is next shown.
+    quint64 m_salesSeen = 0;
     QString _selectedPeriod = QStringLiteral("today");
     std::optional<QString> _selectedPaymentMethod;
     std::optional<QString> _selectedSaleType;
@@ -65,18 +72,18 @@ private:
     QLabel* m_errorText = nullptr;
     QScrollArea* m_dashboardScroll = nullptr;
     QList<QPushButton*> m_periodButtons;
-    QLabel* m_revenue = nullptr;
-    QLabel* m_salesCount = nullptr;
-    QLabel* m_averageTicket = nullptr;
+    ElidedLabel* m_revenue = nullptr;
+    ElidedLabel* m_salesCount = nullptr;
+    ElidedLabel* m_averageTicket = nullptr;
     QWidget* m_pendingCard = nullptr;
-    QLabel* m_pendingText = nullptr;
+    ElidedLabel* m_pendingText = nullptr;
     QList<QWidget*> m_trendTracks;
-    QList<QLabel*> m_trendLabels;
+    QList<ElidedLabel*> m_trendLabels;
     QWidget* m_splitBar = nullptr;
-    QLabel* m_fiadoCount = nullptr;
-    QLabel* m_fiadoAmount = nullptr;
-    QLabel* m_notFiadoCount = nullptr;
-    QLabel* m_notFiadoAmount = nullptr;
+    ElidedLabel* m_fiadoCount = nullptr;
+    ElidedLabel* m_fiadoAmount = nullptr;
+    ElidedLabel* m_notFiadoCount = nullptr;
+    ElidedLabel* m_notFiadoAmount = nullptr;
     QLabel* m_bestDay = nullptr;
     QLabel* m_peakHour = nullptr;
     QLabel* m_growth = nullptr;

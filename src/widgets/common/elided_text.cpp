@@ -1,5 +1,6 @@
 #include "widgets/common/elided_text.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -72,7 +73,27 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 
 QSize ElidedLabel::minimumSizeHint() const { return {1, QLabel::minimumSizeHint().height()}; }
 
+QSize ElidedLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const int textWidth = fontMetrics().horizontalAdvance(m_full) + 2 * margin() + m.left() + m.right();
+    return {textWidth, QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+    m_full = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    updateGeometry();
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
 }

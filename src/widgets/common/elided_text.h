@@ -41,10 +41,16 @@ public:
     ElidedLabel(const QString& text, QWidget* parent);
 
     QString fullText() const { return m_full; }
+    // Replaces the text; it is cut again at the current width.
+    void setFullText(const QString& text);
+    // As wide as the whole text, so a layout that has the room shows all of it.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A style sheet's font arrives after the text was first cut.
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_full;
