@@ -643,6 +643,21 @@ private slots:
         QCOMPARE(f.pagesAsked(), (QList<int>{1, 1}));
     }
 
+    // The credit account page showed two back arrows: the title strip's and
+    // its own bar's.
+    void creditAccountPageHasOneBackArrow() {
+        Fixture f;
+        CustomersScreen* s = f.showLoaded(900);
+        QTest::mouseClick(s->cardView()->viewport(), Qt::LeftButton, {}, s->cardView()->itemRect(0).center());
+        QWidget* page = nullptr;
+        QTRY_VERIFY((page = f.window->findChild<QWidget*>(QStringLiteral("customerDetailScreen"))) && page->isVisible());
+        int backs = 0;
+        for (const char* name : {"titleStripBack", "customerDetailBack"})
+            for (QWidget* w : f.window->findChildren<QWidget*>(QString::fromLatin1(name))) backs += w->isVisible();
+        QCOMPARE(backs, 1);
+        QVERIFY(child<QWidget>(page, QStringLiteral("customerDetailBack"))->isVisible());
+    }
+
     // --- delete -------------------------------------------------------------
 
     void deleteFlow_data() {

@@ -72,6 +72,8 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
     : QWidget(parent), m_customerId(customer.id), m_customer(std::move(customer)) {
     setObjectName(QStringLiteral("customerDetailScreen"));
     setWindowTitle(QStringLiteral("Detalhes do Cliente"));
+    // Its green bar has the back arrow: the title strip must not add another.
+    setProperty(Navigator::kOwnBackProperty, true);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));

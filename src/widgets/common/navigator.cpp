@@ -76,7 +76,8 @@ void Navigator::refreshBackButtons() {
     for (auto it = m_frames.begin(); it != m_frames.end(); ++it) {
         if (!*it) continue;
         // A page with its own app bar has its own back button: one is enough.
-        const bool ownBack = it.key() && it.key()->findChild<PageAppBar*>();
+        const bool ownBack = it.key() && (it.key()->findChild<PageAppBar*>() ||
+                                          it.key()->property(kOwnBackProperty).toBool());
         if (auto* strip = (*it)->findChild<TitleStrip*>(QStringLiteral("pageTitleStrip")))
             strip->setBackVisible(it.key() == top && canPop() && !ownBack);
     }

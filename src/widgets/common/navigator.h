@@ -33,6 +33,9 @@ public:
     // Replaces the whole stack with one page.
     void setRoot(QWidget* page);
 
+    // A page that draws its own back button, in a PageAppBar or by setting
+    // the property kOwnBackProperty to true, gets none from the title strip.
+    static constexpr const char* kOwnBackProperty = "ownBackButton";
     QCoro::Task<QVariant> push(QWidget* page);
     // Route arguments are accepted for symmetry and never read.
     QCoro::Task<QVariant> pushNamed(QString name, QVariant arguments = {});
