@@ -407,6 +407,58 @@ private slots:
         QVERIFY(!messenger->isShowing());
     }
 
+    // A message never covers the buttons at the foot of what is open, be
+    // it a sheet as tall as the window, a panel on a page's own overlay
+    // layer, or a dialog that leaves no room below it.
+    void messagesKeepOffTheButtonsOfWhatIsOpen_data() {
+        QTest::addColumn<QString>("modal");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("a sheet as tall as the window, 1366x768") << "full sheet" << QSize(1366, 768);
+        QTest::newRow("a sheet as tall as the window, 1920x1080") << "full sheet" << QSize(1920, 1080);
+        QTest::newRow("a sheet with room above it") << "half sheet" << QSize(1366, 768);
+        QTest::newRow("a panel on a page's own layer, 1366x768") << "page panel" << QSize(1366, 768);
+        QTest::newRow("a panel on a page's own layer, 1920x1080") << "page panel" << QSize(1920, 1080);
+        QTest::newRow("a dialog as tall as the window") << "tall dialog" << QSize(1366, 768);
+    }
+    void messagesKeepOffTheButtonsOfWhatIsOpen() {
+        QFETCH(QString, modal);
+        QFETCH(QSize, window);
+        m_window->resize(window);
+        QTest::qWait(0);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->addStretch(1);
+        auto* close = new QPushButton(QStringLiteral("Fechar"), content);
+        layout->addWidget(close);
+        ModalRoute* route = nullptr;
+        if (modal.endsWith(u"sheet")) {
+            BottomSheetOptions options;
+            options.initialHeightFraction = modal.startsWith(u"full") ? 1.0 : 0.5;
+            options.minHeightFraction = options.maxHeightFraction = *options.initialHeightFraction;
+            route = openModalBottomSheet(content, options, m_pageButton);
+        } else if (modal == u"page panel") {
+            SidePanelOptions options;
+            options.host = OverlayHost::forTarget(m_pageButton);
+            route = openSidePanel(content, options, m_pageButton);
+        } else {
+            content->setMinimumHeight(window.height() - 60);
+            route = openDialog(content, {}, m_pageButton);
+        }
+        QTRY_COMPARE(route->progress(), 1.0);
+        showSuccessMessage(m_pageButton, QStringLiteral("Pagamento registrado com sucesso!"), 5000);
+        QWidget* bar = SnackBarMessenger::of(m_pageButton)->currentSnackBar();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const QRect button(close->mapTo(m_window.get(), QPoint(0, 0)), close->size());
+        const QRect message(bar->mapTo(m_window.get(), QPoint(0, 0)), bar->size());
+        QVERIFY2(!message.intersects(button), qPrintable(QStringLiteral("message %1,%2 %3x%4 over the button at %5,%6")
+                                                            .arg(message.x()).arg(message.y()).arg(message.width())
+                                                            .arg(message.height()).arg(button.x()).arg(button.y())));
+        QVERIFY(m_window->rect().contains(message));
+        m_window->grab().save(QStringLiteral("/tmp/message_over_%1_%2.png").arg(modal.replace(' ', '_')).arg(window.width()));
+        route->close();
+    }
+
     void messagesShowAbovePanels() {
         auto* panel = openSidePanel(new QWidget, {}, m_pageButton);
         showErrorMessage(panel->content(), "Erro ao salvar");

@@ -9,6 +9,7 @@
 
 #include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/modal_route.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
 
@@ -170,22 +171,68 @@ void SnackBarMessenger::showNext() {
     Motion::start(m_motion);
 }
 
+QList<QRect> SnackBarMessenger::openSurfaces() {
+    // Every host of the window counts: a page keeps its panels on a host of
+    // its own, whose buttons a message of the window's host would cover.
+    QWidget* target = m_host->target();
+    QWidget* window = target->window();
+    QList<OverlayHost*> hosts = window->findChildren<OverlayHost*>();
+    if (!hosts.contains(m_host)) hosts.append(m_host);
+    QList<QRect> surfaces;
+    for (OverlayHost* host : std::as_const(hosts)) {
+        connect(host, &OverlayHost::routesChanged, this, &SnackBarMessenger::place, Qt::UniqueConnection);
+        for (ModalRoute* route : host->routes()) {
+            if (!route || route->isClosing() || !route->isVisible()) continue;
+            const QRect resting = route->restingGeometry();
+            if (resting.isEmpty()) continue;
+            const QPoint topLeft = target->mapFrom(window, host->target()->mapTo(window, resting.topLeft()));
+            surfaces.append(QRect(topLeft, resting.size()));
+        }
+    }
+    return surfaces;
+}
+
 void SnackBarMessenger::place() {
     if (!m_current) return;
-    // The message keeps off an open panel or sheet, whose action buttons
-    // sit at its bottom.
-    const QRect area = m_host->freeArea();
+    // The message never covers the buttons of what is open, which sit at its
+    // bottom: it keeps off a side panel and stands above a bottom sheet;
+    // when neither leaves room at the bottom it stands at the top.
+    QRect area = m_host->target()->rect();
+    const QList<QRect> surfaces = openSurfaces();
+    QList<QRect> rest;
+    for (const QRect& surface : surfaces) {
+        const bool sidePanel = surface.right() >= area.right() && surface.left() > area.left() &&
+                               surface.top() <= area.top() + area.height() / 4 && surface.bottom() >= area.bottom();
+        if (sidePanel) area.setRight(std::min(area.right(), surface.left() - 1));
+        else rest.append(surface);
+    }
+    const int margin = m_currentFloating ? kFloatingMargin - 6 : 0;
     const int width = m_currentFloating
                           ? std::min(kFloatingMaxWidth, area.width() - 2 * kFloatingMargin)
                           : area.width();
     const int height = m_current->layout()->hasHeightForWidth()
                            ? m_current->layout()->totalHeightForWidth(width)
                            : m_current->sizeHint().height();
+    QList<QRect> covering;
+    for (const QRect& surface : std::as_const(rest)) {
+        const bool sheetWithRoom = surface.bottom() >= area.bottom() && surface.top() - area.top() >= height + margin;
+        if (sheetWithRoom) area.setBottom(std::min(area.bottom(), surface.top() - 1));
+        else covering.append(surface);
+    }
+    const int left = area.left() + (area.width() - width) / 2;
     const int bottom = area.bottom() + 1;
-    const int rest = bottom - height - (m_currentFloating ? kFloatingMargin - 6 : 0);
+    QRect atBottom(left, bottom - height - margin, width, height);
+    bool fromTop = false;
+    for (const QRect& surface : std::as_const(covering)) fromTop = fromTop || surface.intersects(atBottom);
     const qreal progress = m_motion->currentValue().toDouble();
-    const int y = rest + qRound((bottom - rest) * (1.0 - progress));
-    m_current->setGeometry(area.left() + (area.width() - width) / 2, y, width, height);
+    if (fromTop) {
+        const int restY = area.top() + margin;
+        const int hidden = area.top() - height;
+        m_current->setGeometry(left, hidden + qRound((restY - hidden) * progress), width, height);
+        return;
+    }
+    const int restY = atBottom.top();
+    m_current->setGeometry(left, restY + qRound((bottom - restY) * (1.0 - progress)), width, height);
 }
 
 void SnackBarMessenger::onMotionFinished() {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 #include <optional>
 
@@ -78,6 +79,8 @@ private:
     void enqueue(Entry entry);
     void showNext();
     void place();
+    // Where the open sheets, panels and dialogs of the window rest, in the target's coordinates.
+    QList<QRect> openSurfaces();
     void onMotionFinished();
 
     OverlayHost* m_host;
