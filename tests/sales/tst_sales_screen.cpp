@@ -569,6 +569,57 @@ private slots:
         }
     }
 
+    // In credit mode a unit held back by the limit is not counted as added,
+    // and the message keeps off the credit-limit sheet's buttons.
+    void addingReportsOnlyWhatTheCreditLet_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void addingReportsOnlyWhatTheCreditLet() {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.window->resize(window);
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 8));  // 80.00
+        QVERIFY(f.open());
+        f.cart()->setFiadoMode({{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+                               {{QStringLiteral("available"), 100.0}});
+        f.backend.on("GET", QStringLiteral("products.php"),
+                     list({productJson(2, "Feijão", 9), productJson(3, "Farinha", 9)}));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
+        auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+        QTRY_VERIFY(sheet->searchField()->hasFocus());
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("f"));
+        QTRY_COMPARE(sheet->results().size(), 2);
+        // Feijão once, Farinha twice: 90.00, 100.00, then 110.00 is above the credit.
+        QTest::keyClick(sheet->searchField(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
+        QTRY_COMPARE(f.rich(QStringLiteral("productsAddedMessage")),
+                     QStringLiteral("2 Produtos Adicionados!\n2 tipos de produtos"));
+        QCOMPARE(f.cart()->total(), 100.0);
+
+        QWidget* bar = SnackBarMessenger::of(f.window.get())->currentSnackBar();
+        QTRY_VERIFY(bar && bar->isVisible() && bar->findChild<QWidget*>(QStringLiteral("productsAddedMessage")));
+        const QRect message(bar->mapTo(f.window.get(), QPoint(0, 0)), bar->size());
+        for (const char* name : {"creditRemoveButton", "creditContinueButton"}) {
+            auto* button = f.find<QPushButton>(QString::fromLatin1(name));
+            QVERIFY(button->isVisible());
+            QVERIFY2(!message.intersects(QRect(button->mapTo(f.window.get(), QPoint(0, 0)), button->size())), name);
+        }
+        f.window->grab().save(QStringLiteral("/tmp/sales_credit_message_%1.png").arg(window.width()));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")), Qt::LeftButton);
+        QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
+        QCOMPARE(f.cart()->total(), 100.0);
+    }
+
     // A slower reply to an older text never replaces the newer one's.
     void staleSheetRepliesAreDropped() {
         Fixture f;

@@ -460,11 +460,18 @@ void SalesScreen::_showAddProductDialog() {
 }
 
 void SalesScreen::addChosenProducts(const QList<QPair<Product, int>>& chosen) {
+    // Counted is what is in the cart afterwards: a unit held back by the
+    // credit limit waits for the seller's answer and is not added (yet).
     int units = 0;
-    for (const auto& [product, quantity] : chosen)
+    int kinds = 0;
+    for (const auto& [product, quantity] : chosen) {
+        int added = 0;
         for (int i = 0; i < quantity; ++i)
-            if (_addProductToSaleQuietly(product)) ++units;
-    if (units > 0 && isStillShown(this)) sale_messages::showProductsAdded(this, units, int(chosen.size()));
+            if (_addProductToSaleQuietly(product)) ++added;
+        units += added;
+        if (added > 0) ++kinds;
+    }
+    if (units > 0 && isStillShown(this)) sale_messages::showProductsAdded(this, units, kinds);
 }
 
 bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
@@ -478,7 +485,8 @@ bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
                               .photoPath = product.photoPath,
                               .barcode = product.barcode,
                               .sku = product.sku});
-    return true;
+    const std::optional<SaleItem> after = lineOf(m_sales->saleItems(), *product.id);
+    return after && after->quantity > (line ? line->quantity : 0.0);
 }
 
 void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double available,
