@@ -16,6 +16,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
@@ -129,7 +130,8 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
 
     column->addWidget(plainLabel(QStringLiteral("Método de Pagamento"),
                                  QStringLiteral("font-size: 13px; color: #616161;"), body));
-    m_method = new QComboBox(body);
+    // The application's style hides the style's arrow: this one draws its own.
+    m_method = new IconArrowComboBox(36, body);
     m_method->setObjectName(QStringLiteral("debtPaymentMethod"));
     m_method->setFocusPolicy(Qt::StrongFocus);
     m_method->setMinimumHeight(44);

@@ -687,6 +687,7 @@ private slots:
         DebtPaymentSheet* sheet = openSheet(page);
         auto* method = child<QComboBox>(sheet, QStringLiteral("debtPaymentMethod"));
         QCOMPARE(method->currentData().toString(), QStringLiteral("dinheiro"));
+        QVERIFY(drawsDropDownArrow(method));  // it showed none: nothing said it opens a list
         method->setCurrentIndex(1);
         QTest::keyClicks(field(sheet, QStringLiteral("debtPaymentNotes"))->plainTextEdit(), QStringLiteral("  na loja "));
         receive(sheet, typed);

@@ -226,6 +226,9 @@ private slots:
         QCOMPARE(end->currentText(), QStringLiteral("18:00"));
         QCOMPARE(end->itemText(0), QStringLiteral("09:00"));
         QCOMPARE(end->itemText(end->count() - 1), QStringLiteral("24:00"));
+        // "Início" and "Fim" showed no arrow: nothing said they open a list.
+        QVERIFY(drawsDropDownArrow(start));
+        QVERIFY(drawsDropDownArrow(end));
 
         // A start after the end pushes the end one hour past it.
         emit start->activated(20);

@@ -24,6 +24,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/page_app_bar.h"
@@ -108,22 +109,22 @@ public:
     }
 };
 
-// A drop-down in the page's look (the kit leaves the wheel to the page unless
-// it has focus).
-class HourField : public QComboBox {
+// A drop-down in the page's look, with the arrow the application's style
+// leaves out; the wheel goes to the page unless it has focus.
+class HourField : public IconArrowComboBox {
 public:
-    explicit HourField(QWidget* parent) : QComboBox(parent) {
-        setFocusPolicy(Qt::StrongFocus);
+    explicit HourField(QWidget* parent) : IconArrowComboBox(32, parent) {
         setCursor(Qt::PointingHandCursor);
         setMinimumWidth(110);
         setMinimumHeight(40);
         setPlaceholderText(QStringLiteral("--:--"));
         setStyleSheet(QStringLiteral(
             "QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 8px; "
-            "padding: 6px 12px; font-size: 14px; color: #212121; }"
+            "padding: 6px 36px 6px 12px; font-size: 14px; color: #212121; }"
             "QComboBox:hover { border-color: #757575; }"
             "QComboBox:focus { border: 2px solid #1E88E5; }"
-            "QComboBox::drop-down { border: none; width: 28px; }"));
+            "QComboBox::drop-down { border: none; width: 32px; }"
+            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
 };
 
