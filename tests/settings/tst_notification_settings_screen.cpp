@@ -245,6 +245,21 @@ private slots:
         QCOMPARE(items(end), QStringList{QStringLiteral("24:00")});
     }
 
+    // Opened over another page it showed two back arrows: the title strip's
+    // and its own bar's.
+    void oneBackArrowOverAnotherPage() {
+        PageFixture f;
+        f.window->navigator()->setRoot(new QLabel(QStringLiteral("Configurações")));
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto pushed = f.window->navigator()->push(new NotificationSettingsScreen);
+        QTRY_VERIFY(f.window->findChild<NotificationSettingsScreen*>()->isVisible());
+        int backs = 0;
+        for (const char* name : {"titleStripBack", "notificationSettingsBack"})
+            for (QWidget* w : f.window->findChildren<QWidget*>(QString::fromLatin1(name))) backs += w->isVisible();
+        QCOMPARE(backs, 1);
+    }
+
     void checksShowTheirStateAndMessage() {
         PageFixture f;
         FakeReply slow = FakeReply::json(
