@@ -232,6 +232,38 @@ private slots:
         f.window->grab().save(QStringLiteral("/tmp/sales_screen_1280.png"));
     }
 
+    // A price of 1e308 from the backend: the sidebar keeps its width, the
+    // money text is cut with an ellipsis, and its buttons stay readable.
+    void hugeAmountsStayInTheSidebar_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void hugeAmountsStayInTheSidebar() {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.window->resize(window);
+        SaleItem huge = line(1, QStringLiteral("Café"), 1);
+        huge.unitPrice = 1e308;
+        f.cart()->addItem(huge);
+        f.cart()->setFiadoMode({{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+                               {{QStringLiteral("available"), 1e308}});
+        QVERIFY(f.open());
+        QWidget* sidebar = f.find(QStringLiteral("salesSidebar"));
+        QWidget* body = f.find(QStringLiteral("salesSidebarBody"));
+        QTRY_VERIFY(body->isVisible());
+        QVERIFY2(body->width() <= body->parentWidget()->width(), "the sidebar scrolls sideways");
+        QVERIFY2(f.label("fiadoBoxCredit").endsWith(QChar(0x2026)), qPrintable(f.label("fiadoBoxCredit")));
+        for (const char* name : {"finishSaleText", "newSaleButton", "historyButton"}) {
+            QWidget* w = f.find(QString::fromLatin1(name));
+            const QRect inSidebar(w->mapTo(sidebar, QPoint(0, 0)), w->size());
+            QVERIFY2(sidebar->rect().contains(inSidebar), name);
+        }
+        auto* finishText = f.find<QLabel>(QStringLiteral("finishSaleText"));
+        QVERIFY(finishText->width() >= finishText->fontMetrics().horizontalAdvance(finishText->text()));
+        f.window->grab().save(QStringLiteral("/tmp/sales_huge_amount_%1.png").arg(window.width()));
+    }
+
     void cartSearch_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");

@@ -1,18 +1,22 @@
 #include "screens/sales/sales_sidebar.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QSequentialAnimationGroup>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
 #include "providers/sales_provider.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/theme/app_theme.h"
 
@@ -23,6 +27,26 @@ const QColor kBlue(0x19, 0x76, 0xD2);
 const QColor kPurple(0x7B, 0x1F, 0xA2);
 
 QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+
+// Money from the backend can be any size: cut with an ellipsis rather than
+// widening the sidebar past its column (and its buttons out of sight).
+class MoneyLabel : public ElidedLabel {
+public:
+    using ElidedLabel::ElidedLabel;
+    // Asks for the text's width rounded up, so a text that fits is never cut.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(fullText())));
+        return {text + 2 * margin() + m.left() + m.right() + 1, ElidedLabel::sizeHint().height()};
+    }
+};
+
+ElidedLabel* moneyLabel(const QString& style, QWidget* parent) {
+    auto* label = new MoneyLabel(QString(), parent);
+    label->setStyleSheet(style);
+    label->ensurePolished();  // measured in its own font from the first text on
+    return label;
+}
 
 QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -124,8 +148,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
                                       QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px;"
                                                      " font-weight: 700; border: none;"),
                                       totalBox));
-    m_total = plainLabel(QString(), QStringLiteral("color: white; font-size: 30px; font-weight: 800; border: none;"),
-                         totalBox);
+    m_total = moneyLabel(QStringLiteral("color: white; font-size: 30px; font-weight: 800; border: none;"), totalBox);
     m_total->setObjectName(QStringLiteral("saleTotal"));
     totalColumn->addWidget(m_total);
     m_count = plainLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 13px; border: none;"),
@@ -140,15 +163,16 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     adjustColumn->setContentsMargins(14, 10, 14, 10);
     adjustColumn->setSpacing(6);
     auto adjustmentRow = [this, adjustColumn](const QString& caption, const QString& name, const QColor& colour,
-                                              QLabel** value) {
+                                              ElidedLabel** value) {
         auto* row = new QWidget(m_adjustments);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(plainLabel(caption, QStringLiteral("color: #616161; font-size: 14px; border: none;"), row));
         line->addStretch(1);
-        *value = plainLabel(QString(), QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;")
-                                           .arg(colour.name()),
+        *value = moneyLabel(QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;")
+                                .arg(colour.name()),
                             row);
+        (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*value)->setObjectName(name);
         line->addWidget(*value);
         adjustColumn->addWidget(row);
@@ -178,7 +202,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     m_fiadoName->setWordWrap(true);
     m_fiadoName->setMaximumHeight(m_fiadoName->fontMetrics().lineSpacing() * 2 + 6);  // two lines at most
     fiadoColumn->addWidget(m_fiadoName);
-    m_fiadoCredit = plainLabel(QString(), QStringLiteral("color: #1976D2; font-size: 13px; border: none;"), m_fiadoBox);
+    m_fiadoCredit = moneyLabel(QStringLiteral("color: #1976D2; font-size: 13px; border: none;"), m_fiadoBox);
     m_fiadoCredit->setObjectName(QStringLiteral("fiadoBoxCredit"));
     fiadoColumn->addWidget(m_fiadoCredit);
     m_fiadoOpacity = new QGraphicsOpacityEffect(m_fiadoBox);
@@ -284,15 +308,15 @@ void SalesSidebar::refresh() {
     const QList<SaleItem> lines = m_sales->saleItems();
     const int n = int(lines.size());
     const bool hasLines = n > 0;
-    m_total->setText(pointMoney(m_sales->finalAmount()));
+    m_total->setFullText(pointMoney(m_sales->finalAmount()));
     m_count->setText(lineCountText(n));
 
     const double discount = m_sales->discount();
     const double surcharge = m_sales->additionalAmount();
     m_discountRow->setVisible(discount > 0);
-    m_discount->setText(QStringLiteral("- ") + pointMoney(discount));
+    m_discount->setFullText(QStringLiteral("- ") + pointMoney(discount));
     m_surchargeRow->setVisible(surcharge > 0);
-    m_surcharge->setText(QStringLiteral("+ ") + pointMoney(surcharge));
+    m_surcharge->setFullText(QStringLiteral("+ ") + pointMoney(surcharge));
     m_adjustments->setVisible(discount > 0 || surcharge > 0);
 
     const bool fiado = m_sales->isFiadoMode();
@@ -302,7 +326,7 @@ void SalesSidebar::refresh() {
         const double available = m_sales->customerCredit()
                                      ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
                                      : 0.0;
-        m_fiadoCredit->setText(QStringLiteral("Crédito: ") + pointMoney(available));
+        m_fiadoCredit->setFullText(QStringLiteral("Crédito: ") + pointMoney(available));
     }
     m_fiadoBox->setVisible(showFiado);
     if (showFiado && m_blink->state() != QAbstractAnimation::Running) m_blink->start();
@@ -337,4 +361,8 @@ void SalesSidebar::refresh() {
     // Set after the style, so that the label measures the text in its own font.
     m_finishText->clear();
     m_finishText->setText(label);
+    // Laid out now rather than at the next turn: each money text is cut at
+    // the width it really gets (a row just shown has none yet).
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->layout() && w->isVisible()) w->layout()->activate();
 }

@@ -10,6 +10,7 @@ class QPushButton;
 class SalesProvider;
 class SidebarActionButton;
 class CircularProgressIndicator;
+class ElidedLabel;
 
 // The point of sale's left column, 320 pixels wide: the sale's total and
 // line count, the discount and surcharge, the blinking credit-mode box, the
@@ -38,16 +39,16 @@ signals:
 
 private:
     SalesProvider* m_sales;
-    QLabel* m_total;
+    ElidedLabel* m_total;
     QLabel* m_count;
     QWidget* m_adjustments;
     QWidget* m_discountRow;
-    QLabel* m_discount;
+    ElidedLabel* m_discount;
     QWidget* m_surchargeRow;
-    QLabel* m_surcharge;
+    ElidedLabel* m_surcharge;
     QWidget* m_fiadoBox;
     QLabel* m_fiadoName;
-    QLabel* m_fiadoCredit;
+    ElidedLabel* m_fiadoCredit;
     QGraphicsOpacityEffect* m_fiadoOpacity;
     QAbstractAnimation* m_blink;
     SidebarActionButton* m_history;
