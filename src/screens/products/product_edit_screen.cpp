@@ -13,6 +13,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/loading_button.h"
+#include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
 
@@ -54,13 +55,7 @@ void ProductEditScreen::refreshState() {
 
 QCoro::Task<bool> ProductEditScreen::_onWillPop() {
     if (!m_changed) co_return true;
-    const QString title = QStringLiteral("Descartar alterações?");
-    const QString text = QStringLiteral("Você tem alterações não salvas. Deseja sair sem salvar?");
-    const QString stay = QStringLiteral("Continuar editando");
-    const QString leave = QStringLiteral("Descartar");
-    const std::optional<bool> answer =
-        co_await showConfirmationDialog(title, text, stay, leave, AppTheme::failureRed, this);
-    co_return answer == true;
+    co_return co_await askDiscardChanges(this);
 }
 
 QCoro::Task<bool> ProductEditScreen::confirmLeave() { return _onWillPop(); }

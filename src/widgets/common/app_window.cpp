@@ -1,5 +1,6 @@
 #include "widgets/common/app_window.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/side_panel.h"
 
 namespace {
 
@@ -193,4 +195,40 @@ void AppWindow::placeEdges() {
 
 void AppWindow::raiseEdges() {
     for (QWidget* grip : std::as_const(m_edges)) grip->raise();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+    if (m_closeConfirmed || !sidePanelsMayHoldUnsavedWork(this)) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The answer comes from a dialog: hold the window open meanwhile and close
+    // again once every changed form may be left.
+    event->ignore();
+    if (m_askingToClose) return;
+    m_askingToClose = true;
+    auto ask = [](QPointer<AppWindow> self) -> QCoro::Task<> {
+        bool leave = false;
+        try {
+            leave = co_await confirmLeavingSidePanels(self.data());
+        } catch (...) {
+            qWarning().noquote() << "❌ Erro ao confirmar o fechamento da janela";
+        }
+        if (!self) co_return;
+        self->m_askingToClose = false;
+        if (!leave) co_return;
+        // Closed from the event loop: an answer given at once (nothing to ask)
+        // arrives inside this close event, where a second close is ignored.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self) return;
+                self->m_closeConfirmed = true;
+                self->close();
+                self->m_closeConfirmed = false;
+            },
+            Qt::QueuedConnection);
+    };
+    auto task = ask(QPointer<AppWindow>(this));
+    Q_UNUSED(task);
 }

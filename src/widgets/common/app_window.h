@@ -37,6 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Alt+F4 or the ✕: a changed form in a side panel is asked about first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void placeEdges();
@@ -45,4 +47,6 @@ private:
     Navigator* m_navigator;
     OverlayHost* m_overlayHost;
     QList<QWidget*> m_edges;
+    bool m_askingToClose = false;
+    bool m_closeConfirmed = false;
 };

@@ -66,6 +66,7 @@ public:
     // Asked before a barrier click or Escape closes the route; answers
     // whether it may close (e.g. a form with unsaved changes asks first).
     void setDismissGuard(std::function<QCoro::Task<bool>()> guard) { m_guard = std::move(guard); }
+    const std::function<QCoro::Task<bool>()>& dismissGuard() const { return m_guard; }
 
     QCoro::Task<QVariant> result() const { return m_completer.future(); }
     bool isClosing() const { return m_closing; }
