@@ -64,8 +64,9 @@ QVariant SalesHistoryModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case SaleIdRole:
-            return role == Qt::DisplayRole ? QVariant(QStringLiteral("#%1").arg(sale.id))
-                                           : QVariant(sale.id);
+            // A sale the backend sent without an id shows none ("#0" would name another).
+            if (role == Qt::DisplayRole) return sale.id > 0 ? QStringLiteral("#%1").arg(sale.id) : QStringLiteral("-");
+            return QVariant(sale.id);
         case CustomerRole:
             return sales_history_text::customer(sale);
         case SellerRole:

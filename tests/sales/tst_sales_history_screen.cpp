@@ -382,6 +382,26 @@ private slots:
         QCOMPARE(screen->model()->rowCount(), 45);  // no busy row left
     }
 
+    // A sale the backend sent without an id is shown without one and offers
+    // nothing that would name it to the backend: only its details.
+    void aSaleWithoutIdOffersOnlyItsDetails() {
+        HistoryFixture f;
+        const QByteArray noId = R"({"status":"pending","final_amount":45.9,"sale_date":"2024-03-10T15:30:00Z"})";
+        f.session.backend.on("GET", kList, listing({noId, sale(7, "completed")}));
+        SalesHistoryScreen* screen = f.open();
+        SalesHistoryTable* table = screen->table();
+        QCOMPARE(table->actionsOf(0), QList<Action>{Action::Details});
+        QCOMPARE(table->actionsOf(1), (QList<Action>{Action::Details, Action::Cancel}));
+        QCOMPARE(screen->model()->index(0, 0).data().toString(), QStringLiteral("-"));
+        // Where the cancel button of a sale with an id is, the row has none.
+        const QRect cancelOfSeven = table->actionRect(1, Action::Cancel);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          cancelOfSeven.center() - QPoint(0, SalesHistoryTable::kRowHeight));
+        QTest::qWait(0);
+        QVERIFY(!f.topRoute() || f.topRoute()->findChild<QLabel*>(QStringLiteral("alertDialogTitle")) == nullptr);
+        QCOMPARE(f.session.backend.count("POST", kCancel), 0);
+    }
+
     void cancel_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<FakeReply>("reply");

@@ -353,6 +353,7 @@ QCoro::Task<> SalesHistoryScreen::_selectDateRange() {
 void SalesHistoryScreen::_onAction(int row, SalesHistoryTable::Action action) {
     if (row < 0 || row >= m_model->saleCount()) return;
     std::shared_ptr<const SaleHistoryItem> sale = m_model->saleAt(row);
+    if (sale->id <= 0 && action != SalesHistoryTable::Action::Details) return;
     switch (action) {
         case SalesHistoryTable::Action::Details: _showSaleDetails(sale); break;
         case SalesHistoryTable::Action::Cancel: startDetached(_cancelSale(sale), kTag); break;

@@ -150,6 +150,8 @@ QList<Action> SalesHistoryTable::actionsOf(int row) const {
     if (!m_model || row < 0 || row >= saleRows()) return {};
     const QModelIndex index = m_model->index(row, 0);
     QList<Action> actions{Action::Details};
+    // Cancel, resume and delete name the sale by its id: without one, only its details.
+    if (index.data(SalesHistoryModel::SaleIdRole).toLongLong() <= 0) return actions;
     const bool cancelled = index.data(SalesHistoryModel::IsCancelledRole).toBool();
     if (!cancelled) actions.append(Action::Cancel);
     if (index.data(SalesHistoryModel::IsPendingRole).toBool()) actions.append(Action::Resume);

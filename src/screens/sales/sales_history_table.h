@@ -33,7 +33,7 @@ public:
 
     // The actions a row offers, in order (the status compared in lower case):
     // details always; cancel unless cancelled; resume when pending; delete
-    // when cancelled.
+    // when cancelled; a sale without an id offers its details alone.
     QList<Action> actionsOf(int row) const;
     // Where a row and one of its buttons are, in viewport coordinates.
     QRect rowRect(int row) const;
