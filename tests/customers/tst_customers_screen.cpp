@@ -277,26 +277,43 @@ private slots:
         QCOMPARE(f.pagesAsked().last(), 151);
     }
 
-    // A failed page ends the pass instead of asking again and again; a change
-    // of the search text asks for it again, and the pass goes on from there.
+    // A failed page ends the pass instead of asking again and again, and says
+    // the search is incomplete; "Continuar busca" asks for that page again and
+    // the pass goes on from there, as a new search text would.
+    void failedPageEndsTheSearchPass_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Continuar busca") << true;
+        QTest::newRow("another search text") << false;
+    }
     void failedPageEndsTheSearchPass() {
+        QFETCH(bool, byButton);
         Fixture f;
         f.all = people(80);
         f.failPages.insert(3);
         CustomersScreen* s = f.showLoaded();
-        QTest::keyClicks(child<QLineEdit>(s, QStringLiteral("customerSearchField")), "0080");
+        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
+        QTest::keyClicks(search, "0080");
         QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
         QTRY_VERIFY(!s->isSearchingAllPages());
         QCoreApplication::processEvents();
         QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.lastColour(), kRed);
-        QVERIFY(!child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
+        QVERIFY(child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
+        QCOMPARE(f.labelText(QStringLiteral("customerSearchProgressText")),
+                 QStringLiteral("Busca interrompida em 40 clientes"));
+        QAbstractButton* resume = child<QAbstractButton>(s, QStringLiteral("customerSearchResume"));
+        QVERIFY(resume->isVisible());
 
         f.failPages.clear();
-        QTest::keyClick(child<QLineEdit>(s, QStringLiteral("customerSearchField")), Qt::Key_Backspace);
+        if (byButton)
+            QTest::mouseClick(resume, Qt::LeftButton);
+        else
+            QTest::keyClick(search, Qt::Key_Backspace);
         QTRY_COMPARE(s->listModel()->loadedCount(), 80);
         QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 3, 4}));
+        QVERIFY(!child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
+        QCOMPARE(s->listModel()->rowCount(), byButton ? 1 : 2);  // "0080"; "008": 0008 and 0080
     }
 
     // A reply that cannot be read showed its error, then "Nenhum cliente

@@ -231,9 +231,29 @@ QWidget* CustomersScreen::_buildResults() {
     auto* progressColumn = new QVBoxLayout(m_searchProgress);
     progressColumn->setContentsMargins(24, 10, 24, 10);
     progressColumn->setSpacing(6);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
     m_searchProgressText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #2E7D32;"), m_searchProgress);
     m_searchProgressText->setObjectName(QStringLiteral("customerSearchProgressText"));
-    progressColumn->addWidget(m_searchProgressText);
+    progressRow->addWidget(m_searchProgressText, 1);
+    // After a failed page the search is incomplete: "Nenhum cliente
+    // encontrado" alone would invite a duplicate customer.
+    m_searchResume = new QPushButton(QStringLiteral("Continuar busca"), m_searchProgress);
+    m_searchResume->setObjectName(QStringLiteral("customerSearchResume"));
+    m_searchResume->setCursor(Qt::PointingHandCursor);
+    m_searchResume->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #2E7D32; border: 1px solid #4CAF50; border-radius: 6px;"
+        " padding: 4px 12px; font-size: 13px; font-weight: 600; }"
+        "QPushButton:hover { background: #F1F8E9; }"
+        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+    connect(m_searchResume, &QPushButton::clicked, this, [this] {
+        m_sweepHalted = false;
+        _redraw();
+        _continueSearch();
+    });
+    m_searchResume->hide();
+    progressRow->addWidget(m_searchResume);
+    progressColumn->addLayout(progressRow);
     m_searchProgressBar = new QProgressBar(m_searchProgress);
     m_searchProgressBar->setObjectName(QStringLiteral("customerSearchProgressBar"));
     m_searchProgressBar->setTextVisible(false);
@@ -642,8 +662,17 @@ void CustomersScreen::_redraw() {
     const bool searching = !_searchController->text().isEmpty();
     const bool sweeping = isSearchingAllPages();
     m_view->setBusyItemVisible(_hasMore && !searching);
-    m_searchProgress->setVisible(sweeping);
-    if (sweeping) {
+    const bool interrupted = searching && _hasMore && m_sweepHalted;
+    m_searchProgress->setVisible(sweeping || interrupted);
+    m_searchResume->setVisible(interrupted);
+    m_searchProgressBar->setVisible(sweeping);
+    if (interrupted) {
+        const int loaded = m_model->loadedCount();
+        m_searchProgressText->setText(
+            m_totalCustomers > 0
+                ? QStringLiteral("Busca interrompida em %1 de %2 clientes").arg(loaded).arg(m_totalCustomers)
+                : QStringLiteral("Busca interrompida em %1 clientes").arg(loaded));
+    } else if (sweeping) {
         const int loaded = m_model->loadedCount();
         if (m_totalCustomers > 0) {
             m_searchProgressText->setText(

@@ -164,6 +164,7 @@ private:
     QPushButton* m_emptyRetry = nullptr;
     QWidget* m_searchProgress = nullptr;
     QLabel* m_searchProgressText = nullptr;
+    QPushButton* m_searchResume = nullptr;
     QProgressBar* m_searchProgressBar = nullptr;
     QLabel* m_sidebarCount = nullptr;
     QLabel* m_narrowCount = nullptr;
