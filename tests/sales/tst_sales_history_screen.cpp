@@ -25,6 +25,7 @@
 #include "screens/sales/sales_section_tabs.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
@@ -671,6 +672,35 @@ private slots:
         snapshot(f.window.get(), QStringLiteral("sale_invoice"));
         f.window->resize(900, 600);
         snapshot(f.window.get(), QStringLiteral("sale_invoice_900"));
+    }
+
+    // A long product name takes two lines, the second cut with an ellipsis.
+    void receiptNamesTakeTwoLines_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("900x600") << QSize(900, 600);
+    }
+    void receiptNamesTakeTwoLines() {
+        QFETCH(QSize, window);
+        HistoryFixture f;
+        f.window->resize(window);
+        QString longName;
+        for (int i = 0; i < 40; ++i) longName += QStringLiteral("Biscoito recheado ");
+        longName = longName.trimmed();
+        SaleInvoiceScreen* receipt = f.openReceipt(
+            R"({"id":12,"final_amount":5,"total_amount":5,"status":"completed","sale_date":"2024-03-10T15:30:00Z",)"
+            R"("items":[{"product_name":")" + longName.toUtf8() +
+            R"(","quantity":1,"unit_price":5,"total_price":5}],"payments":[]})");
+        QWidget* cell = child(receipt, QStringLiteral("invoiceItemName0"));
+        auto* name = cell->findChild<ElidedText*>();
+        QVERIFY(name);
+        QTRY_VERIFY(name->isVisible() && name->width() > 0);
+        const QStringList lines = name->lines(name->width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        QCOMPARE(name->height(), 2 * name->fontMetrics().lineSpacing());
+        f.window->grab().save(QStringLiteral("/tmp/receipt_long_name_%1.png").arg(window.width()));
     }
 
     void cpfTexts_data() {

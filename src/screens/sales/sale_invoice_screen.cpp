@@ -24,6 +24,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/windows_custom_header.h"
@@ -234,12 +235,17 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
         const QString background = row % 2 == 1 ? QStringLiteral("white") : QStringLiteral("#FAFAFA");
         const QString style = QStringLiteral("font-size: 14px; color: #212121; padding: 8px 4px;"
                                              " background: %1;").arg(background);
-        QLabel* name = plainLabel(line.productName, style, box);
-        name->setWordWrap(true);
-        // Two lines at most, then an ellipsis.
-        const QFontMetrics metrics(name->font());
-        name->setMaximumHeight(metrics.lineSpacing() * 2 + 16);
+        // Two lines at most, the second cut with an ellipsis (a wrapped label
+        // held to two lines' height would cut the third mid-letter).
+        auto* name = new QWidget(box);
+        name->setObjectName(QStringLiteral("invoiceItemName%1").arg(row - 1));
+        name->setAttribute(Qt::WA_StyledBackground);
+        name->setStyleSheet(QStringLiteral("background: %1;").arg(background));
         name->setToolTip(line.productName);
+        auto* nameBox = new QVBoxLayout(name);
+        nameBox->setContentsMargins(4, 8, 4, 8);
+        nameBox->addWidget(new ElidedText(line.productName, 14, false, QColor(0x21, 0x21, 0x21), 2,
+                                          Qt::AlignLeft, name));
         const QString cells[] = {QString::number(line.quantity), money::formatCurrency(line.unitPrice),
                                  money::formatCurrency(line.totalPrice)};
         grid->addWidget(name, row, 0);
