@@ -15,6 +15,7 @@
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_changes.h"
 #include "screens/customers/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "services/customer_service.h"
@@ -690,10 +691,13 @@ private slots:
         QVERIFY(drawsDropDownArrow(method));  // it showed none: nothing said it opens a list
         method->setCurrentIndex(1);
         QTest::keyClicks(field(sheet, QStringLiteral("debtPaymentNotes"))->plainTextEdit(), QStringLiteral("  na loja "));
+        const quint64 salesBefore = sales_changes::generation();
         receive(sheet, typed);
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
         QCOMPARE(f.requestsOf("POST").first().body, body);
         QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), message, 3000);
+        // The customers section and the dashboard read their figures again when next shown.
+        QCOMPARE(sales_changes::generation(), salesBefore + 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
         QVERIFY(!page->isPaying());
