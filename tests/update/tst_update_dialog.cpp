@@ -1,11 +1,14 @@
 // The update dialog: what it shows, its states, its refusals to close, the
 // download-error dialog, and the whole flow against the stand-in backend.
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "await_task.h"
@@ -54,12 +57,13 @@ class TestUpdateDialog : public QObject {
 
     OverlayHost* host() const { return m_window->overlayHost(); }
 
-    std::shared_ptr<UpdateService> service(std::chrono::milliseconds stall =
-                                               std::chrono::milliseconds(3000)) {
+    std::shared_ptr<UpdateService> service(
+        std::chrono::milliseconds stall = std::chrono::milliseconds(3000),
+        const QString& publisher = QStringLiteral("Quorvel Teste Ltda")) {
         UpdateServiceOptions options;
         options.folder = m_dir.filePath(QStringLiteral("updates"));
         options.runningVersion = QStringLiteral("2.0.0");
-        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.publisher = publisher;
         options.verifier = m_verifier;
         options.launcher = m_launcher;
         options.stallTimeout = stall;
@@ -98,6 +102,11 @@ class TestUpdateDialog : public QObject {
         return w && w->isVisible();
     }
     ModalRoute* routeOf(QWidget* w) { return ModalRoute::enclosing(w); }
+    // Where pictures of the dialog go: QUORVEL_UPDATE_SHOTS when set, else the test's folder.
+    QString shot(const QString& name) const {
+        const QString folder = qEnvironmentVariable("QUORVEL_UPDATE_SHOTS");
+        return QDir(folder.isEmpty() ? m_dir.path() : folder).filePath(name);
+    }
 
     // The download-error dialog on top, once it is there.
     QWidget* errorDialog() {
@@ -160,7 +169,7 @@ private slots:
         QVERIFY(!visible(dialog, "updateProgressBox"));
         QVERIFY(!visible(dialog, "updateMandatoryNotice"));
         QVERIFY(visible(dialog, "updateLater") && visible(dialog, "updateNow"));
-        m_window->grab().save(m_dir.filePath(QStringLiteral("update_dialog.png")));
+        m_window->grab().save(shot(QStringLiteral("update_dialog.png")));
 
         i.changelog.clear();
         i.title = QStringLiteral("Versão 2.1 chegou");
@@ -317,6 +326,186 @@ private slots:
             QCOMPARE(requested.first().first().toString(), snack);
         QVERIFY(dialog->isIdle());
         QVERIFY(visible(dialog, "updateNow"));
+        // Not mandatory: "Depois" is the way out, and nothing else is added.
+        QVERIFY(visible(dialog, "updateLater"));
+        QVERIFY(!visible(dialog, "updateQuit") && !visible(dialog, "updateOpenBrowser"));
+    }
+
+    // The notes are one read-only view of plain text, cut at a sane length,
+    // whatever the backend sends: 50,000 lines once froze the window.
+    void changelog_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("shown");  // the view's paragraphs; "..." stands for the rest
+        QTest::addColumn<QString>("last");
+        const QString cap = QString::number(UpdateDialog::kMaxChangelogEntries);
+        QStringList many;
+        for (int i = 1; i <= 50'000; ++i) many.append(QStringLiteral("Item %1").arg(i));
+        QTest::newRow("plain text, one paragraph each")
+            << QStringList{"Correções", "<b>negrito</b> &amp;", "linha\nquebrada"}
+            << QStringList{"• Correções", "• <b>negrito</b> &amp;",
+                           QStringLiteral("• linha") + QChar(QChar::LineSeparator) + "quebrada"}
+            << QStringLiteral("• linha") + QChar(QChar::LineSeparator) + "quebrada";
+        QTest::newRow("at the entry cap") << many.mid(0, UpdateDialog::kMaxChangelogEntries)
+                                          << QStringList{"• Item 1", "..."} << "• Item " + cap;
+        QTest::newRow("one past the cap") << many.mid(0, UpdateDialog::kMaxChangelogEntries + 1)
+                                          << QStringList{"• Item 1", "..."} << "… e mais 1 item";
+        QTest::newRow("50,000 lines") << many << QStringList{"• Item 1", "..."}
+                                      << "… e mais 49800 itens";
+        QTest::newRow("one very long entry")
+            << QStringList{QString(100'000, QLatin1Char('x'))}
+            << QStringList{"• " + QString(UpdateDialog::kMaxChangelogEntryChars, QLatin1Char('x')) + "…"}
+            << "• " + QString(UpdateDialog::kMaxChangelogEntryChars, QLatin1Char('x')) + "…";
+        QStringList wide;
+        for (int i = 0; i < 100; ++i) wide.append(QString(500, QLatin1Char('y')));
+        QTest::newRow("characters in all") << wide << QStringList{"• " + wide.first(), "..."}
+                                           << "… e mais 60 itens";
+    }
+    void changelog() {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, last);
+        UpdateInfo i = info();
+        i.changelog = entries;
+        UpdateDialog* dialog = open(i);
+        const QList<QTextEdit*> views = dialog->findChildren<QTextEdit*>();
+        QCOMPARE(views.size(), 1);
+        QTextEdit* view = views.first();
+        QCOMPARE(view->objectName(), QStringLiteral("updateChangelog"));
+        QVERIFY(view->isReadOnly());
+        QVERIFY(!view->acceptRichText());
+        QVERIFY(dialog->findChildren<QLabel*>().size() < 30);  // no widget per entry
+        QStringList paragraphs;
+        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+            paragraphs.append(b.text());
+        QVERIFY(paragraphs.size() <= UpdateDialog::kMaxChangelogEntries + 1);
+        if (shown.last() == QLatin1String("...")) {
+            QCOMPARE(paragraphs.first(), shown.first());
+        } else {
+            QCOMPARE(paragraphs, shown);
+        }
+        QCOMPARE(paragraphs.last(), last);
+        QVERIFY(view->height() <= 180);  // the rest scrolls inside the view
+    }
+
+    // A mandatory update that failed, for whatever reason, says why and lets
+    // the user out: Escape or the barrier close the dialog, "Fechar o
+    // programa" ends the program, "Abrir no Navegador" fetches the installer.
+    void mandatoryFailureLeavesAWayOut_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("404, Escape")
+            << "404" << "escape" << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
+        QTest::newRow("404, barrier")
+            << "404" << "barrier" << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
+        QTest::newRow("no publisher, Fechar o programa")
+            << "publisher" << "quit"
+            << "Instalador recusado: editor das atualizações não configurado (update/publisher).";
+        QTest::newRow("bad signature, Abrir no Navegador")
+            << "signature" << "browser"
+            << "Instalador recusado: assinatura digital ausente ou inválida.";
+        QTest::newRow("too large, Escape")
+            << "size" << "escape"
+            << "Download interrompido: o arquivo passa do limite de 6.25 MB.";
+        QTest::newRow("install fails, Escape")
+            << "install" << "escape" << "Erro ao iniciar a instalação. Tente novamente.";
+    }
+    void mandatoryFailureLeavesAWayOut() {
+        QFETCH(QString, cause);
+        QFETCH(QString, way);
+        QFETCH(QString, message);
+        if (cause == QLatin1String("404")) {
+            InstallerServer::Answer answer;
+            answer.status = 404;
+            answer.contentType = "text/html";
+            answer.contentLength = 0;
+            m_server->setAnswer(answer);
+        } else {
+            serve(cause == QLatin1String("size") ? 2 * kMin : kMin, 2 * kMin, false);
+        }
+        if (cause == QLatin1String("signature")) m_verifier = std::make_shared<FixedVerifier>(false);
+        m_launcher->fail = cause == QLatin1String("install");
+        UpdateInfo i = info(true);
+        if (cause == QLatin1String("size")) i.fileSize = kMin;
+        UpdateDialog* dialog =
+            open(i, service(std::chrono::milliseconds(3000),
+                            cause == QLatin1String("publisher") ? QString()
+                                                                : QStringLiteral("Quorvel Teste Ltda")));
+        QPointer<ModalRoute> route(routeOf(dialog));
+        QVERIFY(!visible(dialog, "updateQuit") && !visible(dialog, "updateRefusal"));
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        if (cause == QLatin1String("install")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->refusal().isEmpty(), 10000);
+        } else {
+            // The download-error dialog says it first; closing it leads back.
+            QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+            QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")), message);
+            QTest::keyClick(routeOf(errorDialog()), Qt::Key_Escape);
+            QTRY_VERIFY(!errorDialog());
+        }
+        QVERIFY(dialog->isIdle());
+        QCOMPARE(dialog->refusal(), message);
+        QVERIFY(visible(dialog, "updateRefusal"));
+        QCOMPARE(label(dialog, QStringLiteral("updateRefusalMessage")), message);
+        QVERIFY(visible(dialog, "updateMandatoryNotice"));
+        QVERIFY(visible(dialog, "updateQuit") && visible(dialog, "updateOpenBrowser"));
+        QVERIFY(visible(dialog, "updateNow"));  // a retry is still offered
+        QVERIFY(!visible(dialog, "updateLater"));
+        QCOMPARE(button(dialog, "updateQuit")->text(), QStringLiteral("Fechar o programa"));
+        QCOMPARE(button(dialog, "updateOpenBrowser")->text(), QStringLiteral("Abrir no Navegador"));
+
+        if (way == QLatin1String("escape")) {
+            QTest::keyClick(route, Qt::Key_Escape);
+            QTRY_VERIFY(!route || route->isClosing());
+            QVERIFY(m_exits.isEmpty());
+        } else if (way == QLatin1String("barrier")) {
+            QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTRY_VERIFY(!route || route->isClosing());
+        } else if (way == QLatin1String("quit")) {
+            QTest::mouseClick(button(dialog, "updateQuit"), Qt::LeftButton);
+            QCOMPARE(m_exits, QList<int>{0});
+        } else {
+            QTest::mouseClick(button(dialog, "updateOpenBrowser"), Qt::LeftButton);
+            QCOMPARE(*m_opened, QList<QUrl>{QUrl(i.downloadUrl)});
+            QVERIFY(route && !route->isClosing());
+            QVERIFY(m_exits.isEmpty());
+        }
+    }
+
+    // Looked at, not only tested: the failed mandatory update with long
+    // notes at the two common screen sizes.
+    void lookAtTheRefusal() {
+        InstallerServer::Answer answer;
+        answer.status = 404;
+        answer.contentType = "text/html";
+        answer.contentLength = 0;
+        m_server->setAnswer(answer);
+        UpdateInfo i = info(true);
+        i.fileSizeMb = 48;
+        i.title = QStringLiteral("Atualização obrigatória");
+        for (int n = 1; n <= 40; ++n)
+            i.changelog.append(QStringLiteral("Melhoria número %1 no caixa, no estoque e nos relatórios "
+                                              "de vendas do dia")
+                                   .arg(n));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            m_window->resize(size);
+            UpdateDialog* dialog = open(i);
+            QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+            m_window->grab().save(shot(QStringLiteral("update_error_%1.png").arg(size.width())));
+            QTest::keyClick(routeOf(errorDialog()), Qt::Key_Escape);
+            QTRY_VERIFY(!errorDialog());
+            QTRY_VERIFY(visible(dialog, "updateQuit"));
+            QCoreApplication::processEvents();
+            m_window->grab().save(shot(QStringLiteral("update_refused_%1.png").arg(size.width())));
+            // Every action shows its whole text.
+            for (const char* name : {"updateQuit", "updateNow", "updateOpenBrowser"}) {
+                QPushButton* b = button(dialog, name);
+                QVERIFY2(b->width() >= b->sizeHint().width(), name);
+            }
+            QTest::keyClick(routeOf(dialog), Qt::Key_Escape);
+            QTRY_VERIFY(!host()->topRoute() || host()->topRoute()->isClosing());
+        }
     }
 
     void installFailureReturnsToIdle() {

@@ -108,7 +108,10 @@ private slots:
     void downloadCeilingSetting() {
         QFETCH(QByteArray, ini);
         QFETCH(qint64, bytes);
-        const QString path = m_dir.filePath(QStringLiteral("quorvel.ini"));
+        // A file per row: QSettings keeps what it read of a path whose size
+        // and time have not changed.
+        const QString path = m_dir.filePath(QStringLiteral("quorvel-%1.ini")
+                                                .arg(QString::fromLatin1(QTest::currentDataTag())));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(ini);

@@ -1,13 +1,18 @@
 #include "widgets/common/update_dialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <qcoro/qcorotimer.h>
 
 #include "widgets/theme/app_theme.h"
@@ -118,6 +123,48 @@ QWidget* manualDownloadContent(const QString& message) {
     return content;
 }
 
+// The notes in one read-only view of plain text, as tall as they are up to a
+// cap, scrolling beyond it; one widget whatever the number of entries.
+class ChangelogView : public QTextEdit {
+public:
+    static constexpr int kMaxHeight = 180;
+
+    explicit ChangelogView(QWidget* parent) : QTextEdit(parent) {
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        document()->setDocumentMargin(0);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                this, [this](const QSizeF& size) { fit(size.height()); });
+    }
+
+private:
+    void fit(qreal contentHeight) {
+        const int height = qMin(kMaxHeight, qCeil(contentHeight) + 2 * frameWidth());
+        if (height == this->height() && height == minimumHeight()) return;
+        setFixedHeight(height);
+        // The dialog's scroll area sizes itself to its content, but hears
+        // nothing of a change inside it: tell it, so the dialog fits again.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->updateGeometry();
+                break;
+            }
+        }
+    }
+};
+
+// Line breaks inside an entry stay inside its paragraph, under its bullet.
+QString oneParagraph(QString text) {
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    for (const QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator)})
+        text.replace(c, QChar::LineSeparator);
+    return text;
+}
+
 // A plain function, not a capturing lambda: the coroutine keeps its own copy.
 QCoro::Task<bool> mayCloseNow(QPointer<UpdateDialog> dialog) {
     co_return dialog && dialog->mayClose();
@@ -176,16 +223,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
                                      QStringLiteral("font-size: 15px; font-weight: 700;"), body);
         heading->setObjectName(QStringLiteral("updateChangelogHeading"));
         content->addWidget(heading);
-        for (const QString& entry : m_info.changelog) {
-            auto* line = new QHBoxLayout;
-            line->setSpacing(6);
-            line->addWidget(wrappedLabel(QStringLiteral("• "), QStringLiteral("font-size: 14px;"), body),
-                            0, Qt::AlignTop);
-            QLabel* text = wrappedLabel(entry, QStringLiteral("font-size: 14px; color: #424242;"), body);
-            text->setObjectName(QStringLiteral("updateChangelogEntry"));
-            line->addWidget(text, 1);
-            content->addLayout(line);
-        }
+        content->addWidget(buildChangelog(body));
     }
 
     m_progressBox = new QWidget(body);
@@ -230,6 +268,50 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
+    // Why a mandatory update failed, and the installer by hand: beside the
+    // actions, so that no scrolling hides it.
+    if (isMandatory()) {
+        m_refusalBox = new QFrame(this);
+        m_refusalBox->setObjectName(QStringLiteral("updateRefusal"));
+        m_refusalBox->setStyleSheet(QStringLiteral(
+            "#updateRefusal { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+        auto* refusal = new QHBoxLayout(m_refusalBox);
+        refusal->setContentsMargins(12, 4, 4, 10);
+        refusal->setSpacing(10);
+        // Level with the heading, which the button beside it makes taller.
+        auto* iconColumn = new QVBoxLayout;
+        iconColumn->setContentsMargins(0, 11, 0, 0);
+        iconColumn->addWidget(iconLabel(QStringLiteral("error"), kRed, 20, m_refusalBox));
+        iconColumn->addStretch(1);
+        refusal->addLayout(iconColumn);
+        auto* refusalText = new QVBoxLayout;
+        refusalText->setSpacing(2);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        heading->addWidget(plainLabel(QStringLiteral("Falha na atualização"),
+                                      QStringLiteral("font-size: 13px; font-weight: 700; "
+                                                     "color: #B71C1C; border: none;"),
+                                      m_refusalBox),
+                           1);
+        m_browser = createDialogButton(QStringLiteral("Abrir no Navegador"),
+                                       DialogButtonStyle::Text, kBlue, m_refusalBox);
+        m_browser->setObjectName(QStringLiteral("updateOpenBrowser"));
+        m_browser->setIcon(AppIcons::icon(QStringLiteral("open_in_browser"), kBlue, 18));
+        heading->addWidget(m_browser, 0, Qt::AlignVCenter);
+        refusalText->addLayout(heading);
+        m_refusalText = wrappedLabel(QString(),
+                                     QStringLiteral("font-size: 13px; color: #424242; border: none;"),
+                                     m_refusalBox);
+        m_refusalText->setObjectName(QStringLiteral("updateRefusalMessage"));
+        m_refusalText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        refusalText->addWidget(m_refusalText);
+        refusal->addLayout(refusalText, 1);
+        layout->addWidget(m_refusalBox);
+        connect(m_browser, &QPushButton::clicked, this, [this] {
+            if (isIdle()) openInBrowser();
+        });
+    }
+
     // Actions.
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -237,6 +319,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     m_later = createDialogButton(QStringLiteral("Depois"), DialogButtonStyle::Text,
                                  QColor(0x61, 0x61, 0x61), this);
     m_later->setObjectName(QStringLiteral("updateLater"));
+    m_quit = createDialogButton(QStringLiteral("Fechar o programa"), DialogButtonStyle::Text, kRed,
+                                this);
+    m_quit->setObjectName(QStringLiteral("updateQuit"));
     m_update = createDialogButton(QStringLiteral("Atualizar Agora"), DialogButtonStyle::Filled,
                                   kBlue, this);
     m_update->setObjectName(QStringLiteral("updateNow"));
@@ -245,10 +330,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     connect(m_later, &QPushButton::clicked, this, [this] {
         if (mayClose()) closeWithoutValue(this);
     });
+    connect(m_quit, &QPushButton::clicked, this, [this] {
+        if (isIdle()) m_service->exitProgram();
+    });
     connect(m_update, &QPushButton::clicked, this, [this] {
         if (isIdle()) _startUpdate();
     });
     actions->addWidget(m_later);
+    actions->addWidget(m_quit);
     actions->addWidget(m_update);
     layout->addLayout(actions);
 
@@ -272,6 +361,60 @@ QWidget* UpdateDialog::_buildInfoRow(const QString& icon, const QString& label,
     return row;
 }
 
+QTextEdit* UpdateDialog::buildChangelog(QWidget* parent) {
+    auto* view = new ChangelogView(parent);
+    view->setObjectName(QStringLiteral("updateChangelog"));
+    view->setStyleSheet(QStringLiteral(
+        "QTextEdit#updateChangelog { background: white; color: #424242; font-size: 14px; }"));
+    view->ensurePolished();
+    // The bullet hangs in the margin, so that a long entry wraps under its own text.
+    const qreal bullet = view->fontMetrics().horizontalAdvance(QStringLiteral("• "));
+    QTextBlockFormat entry;
+    entry.setLeftMargin(bullet);
+    entry.setTextIndent(-bullet);
+    entry.setBottomMargin(4);
+    QTextCursor cursor(view->document());
+    qsizetype shown = 0;
+    qsizetype characters = 0;
+    for (const QString& line : m_info.changelog) {
+        if (shown == kMaxChangelogEntries || characters >= kMaxChangelogChars) break;
+        const QString text = line.size() > kMaxChangelogEntryChars
+                                 ? line.left(kMaxChangelogEntryChars) + QStringLiteral("…")
+                                 : line;
+        if (shown > 0) cursor.insertBlock();
+        cursor.setBlockFormat(entry);
+        cursor.insertText(QStringLiteral("• ") + oneParagraph(text));
+        characters += text.size();
+        ++shown;
+    }
+    const qsizetype omitted = m_info.changelog.size() - shown;
+    if (omitted > 0) {
+        cursor.insertBlock(QTextBlockFormat());
+        cursor.insertText(omitted == 1 ? QStringLiteral("… e mais 1 item")
+                                       : QStringLiteral("… e mais %1 itens").arg(omitted));
+    }
+    view->moveCursor(QTextCursor::Start);
+    return view;
+}
+
+void UpdateDialog::noteFailure(const QString& message) {
+    if (isMandatory()) m_refusal = message;
+}
+
+void UpdateDialog::openInBrowser() {
+    QPointer<UpdateDialog> self(this);
+    const Outcome<void> opened = attemptNow([this] {
+        const QUrl url(m_info.downloadUrl, QUrl::StrictMode);
+        // Only a web address goes to the browser, never a file or a program.
+        const QString scheme = url.scheme().toLower();
+        const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+        UrlOpener& opener = UrlOpener::instance();
+        if (web && opener.canLaunch(url)) opener.openUrl(url);
+    });
+    if (!opened.ok() && self)
+        showErrorMessage(self, QStringLiteral("Erro ao abrir navegador: %1").arg(opened.error()));
+}
+
 QString UpdateDialog::_formatDate(const QString& date) {
     const QStringList pieces = date.split(QLatin1Char('-'));
     if (pieces.size() != 3) return date;
@@ -288,7 +431,13 @@ void UpdateDialog::refresh() {
         m_bar->setValue(int(m_progress * 1000));
     }
     m_statusLabel->setText(m_status);
+    const bool refused = !working && !m_refusal.isEmpty();
+    if (m_refusalBox) {
+        m_refusalText->setText(m_refusal);
+        m_refusalBox->setVisible(refused);
+    }
     m_later->setVisible(!working && !isMandatory());
+    m_quit->setVisible(refused);
     m_update->setVisible(!working);
     // The dialog grows to show the progress, and shrinks back.
     if (QWidget* body = m_progressBox->parentWidget()) body->updateGeometry();
@@ -300,6 +449,7 @@ void UpdateDialog::_showError(const QString& message) {
     m_downloading = false;
     m_installing = false;
     m_status.clear();
+    noteFailure(message);
     refresh();
     showErrorMessage(this, message);
 }
@@ -308,6 +458,7 @@ QCoro::Task<> UpdateDialog::_showErrorWithManualOption(QString message) {
     m_downloading = false;
     m_installing = false;
     m_status.clear();
+    noteFailure(message);
     refresh();
     QPointer<UpdateDialog> self(this);
     // Bound to locals: GCC 12 mishandles temporaries built inside co_await.
@@ -315,16 +466,7 @@ QCoro::Task<> UpdateDialog::_showErrorWithManualOption(QString message) {
     DialogOptions options;
     const std::optional<bool> choice = co_await showAppDialog<bool>(content, options, this);
     if (!self || choice != std::optional<bool>(true)) co_return;
-    const Outcome<void> opened = attemptNow([this] {
-        const QUrl url(m_info.downloadUrl, QUrl::StrictMode);
-        // Only a web address goes to the browser, never a file or a program.
-        const QString scheme = url.scheme().toLower();
-        const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
-        UrlOpener& opener = UrlOpener::instance();
-        if (web && opener.canLaunch(url)) opener.openUrl(url);
-    });
-    if (!opened.ok() && self)
-        showErrorMessage(self, QStringLiteral("Erro ao abrir navegador: %1").arg(opened.error()));
+    openInBrowser();
 }
 
 QCoro::Task<> UpdateDialog::_startUpdate() {
@@ -337,6 +479,7 @@ QCoro::Task<> UpdateDialog::_startUpdate() {
 QCoro::Task<> UpdateDialog::_downloadAndInstall() {
     QPointer<UpdateDialog> self(this);
     m_downloading = true;
+    m_refusal.clear();
     m_status = QStringLiteral("Iniciando download...");
     refresh();
 
@@ -381,7 +524,9 @@ QCoro::Task<> UpdateDialog::_downloadAndInstall() {
 
 DialogRoute* UpdateDialog::open(QWidget* context, UpdateDialog* dialog) {
     DialogOptions options;
-    options.barrierDismissible = !dialog->isMandatory();
+    // Every request to close goes through the guard: a mandatory update
+    // refuses it until an attempt failed.
+    options.barrierDismissible = true;
     options.minWidth = 440;
     options.maxWidth = 520;
     options.objectName = QStringLiteral("updateDialogRoute");

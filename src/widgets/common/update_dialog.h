@@ -12,12 +12,15 @@ class DialogRoute;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTextEdit;
 class UpdateService;
 
 // Presents an update the backend offers: what it brings, the download with
 // its progress, the start of the installer, and, when the download fails,
 // the way to fetch the installer by hand in the browser. It cannot be closed
-// while it works, nor at all when the update is mandatory.
+// while it works, nor when the update is mandatory until the update has
+// failed: then it says why and offers to fetch the installer or to close the
+// program, and Escape closes it.
 class UpdateDialog : public QWidget {
     Q_OBJECT
 public:
@@ -31,14 +34,23 @@ public:
     // As show(), giving the dialog to the caller before it waits (tests, delays).
     static DialogRoute* open(QWidget* context, UpdateDialog* dialog);
 
+    // The notes shown: at most this many entries, each cut at this many
+    // characters, and this many characters in all; a reply of 50,000 lines
+    // must not stall the window.
+    static constexpr qsizetype kMaxChangelogEntries = 200;
+    static constexpr qsizetype kMaxChangelogEntryChars = 500;
+    static constexpr qsizetype kMaxChangelogChars = 20'000;
+
     bool isMandatory() const { return m_info.isRequired; }
     bool isDownloading() const { return m_downloading; }
     bool isInstalling() const { return m_installing; }
     bool isIdle() const { return !m_downloading && !m_installing; }
     double progress() const { return m_progress; }
     QString statusText() const { return m_status; }
+    // Why the last attempt at a mandatory update failed; empty before one failed.
+    QString refusal() const { return m_refusal; }
     // Whether a request to close (barrier, Escape, back) is granted now.
-    bool mayClose() const { return !isMandatory() && isIdle(); }
+    bool mayClose() const { return isIdle() && (!isMandatory() || !m_refusal.isEmpty()); }
 
     // The pause between a finished download and the installer's start.
     void setInstallDelay(std::chrono::milliseconds delay) { m_installDelay = delay; }
@@ -55,6 +67,11 @@ private:
     QCoro::Task<> _downloadAndInstall();
     void _showError(const QString& message);
     QCoro::Task<> _showErrorWithManualOption(QString message);
+    // A mandatory update that failed leaves a way out, and says why.
+    void noteFailure(const QString& message);
+    // "download_url" in the browser, when it is a web address the opener takes.
+    void openInBrowser();
+    QTextEdit* buildChangelog(QWidget* parent);
     QWidget* _buildInfoRow(const QString& icon, const QString& label, const QString& value);
     void refresh();
 
@@ -64,11 +81,16 @@ private:
     bool m_installing = false;
     double m_progress = 0;
     QString m_status;
+    QString m_refusal;
     std::chrono::milliseconds m_installDelay{1000};
 
     QWidget* m_progressBox = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QWidget* m_refusalBox = nullptr;
+    QLabel* m_refusalText = nullptr;
     QPushButton* m_later = nullptr;
+    QPushButton* m_quit = nullptr;
+    QPushButton* m_browser = nullptr;
     QPushButton* m_update = nullptr;
 };
