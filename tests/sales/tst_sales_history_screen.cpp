@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -401,6 +402,35 @@ private slots:
         QTest::qWait(0);
         QVERIFY(!f.topRoute() || f.topRoute()->findChild<QLabel*>(QStringLiteral("alertDialogTitle")) == nullptr);
         QCOMPARE(f.session.backend.count("POST", kCancel), 0);
+    }
+
+    // After a search leaves fewer rows the scroll bar goes and the columns
+    // widen: what the window shows of the header is drawn at the rows' columns.
+    void headerFollowsTheRowsWhenTheListShortens() {
+        HistoryFixture f;
+        f.window->resize(1366, 768);
+        f.session.backend.on("GET", kList, {manySales(20, 1, false), listing({sale(3, "completed")})});
+        SalesHistoryScreen* screen = f.open();
+        SalesHistoryTable* table = screen->table();
+        QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+        auto* search = child<QLineEdit>(screen, QStringLiteral("salesSearchField"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("3"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(screen->model()->saleCount(), 1);
+        QTRY_VERIFY(!table->verticalScrollBar()->isVisible());
+        QWidget* header = table->findChild<QWidget*>(QStringLiteral("salesTableHeader"));
+        QVERIFY(header);
+        // What the window holds on screen against a fresh drawing of the header.
+        const QRect place(header->mapTo(f.window.get(), QPoint(0, 0)), header->size());
+        auto shown = [&] {
+            QCoreApplication::processEvents();
+            const QImage screenImage = f.window->screen()->grabWindow(f.window->winId()).toImage();
+            const QImage fresh = header->grab().toImage();
+            return screenImage.copy(place).convertToFormat(QImage::Format_RGB32) ==
+                   fresh.scaled(place.size()).convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY(shown());
     }
 
     void cancel_data() {

@@ -387,6 +387,14 @@ void SalesHistoryTable::paintRow(QPainter& p, int row) {
 }
 
 bool SalesHistoryTable::viewportEvent(QEvent* event) {
+    // The view widens when its scroll bar goes (a search left fewer rows):
+    // the columns move, and the header must move with them.
+    if (event->type() == QEvent::Resize) {
+        const bool handled = QAbstractScrollArea::viewportEvent(event);
+        updateGeometries();
+        m_header->update();
+        return handled;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos().y());
