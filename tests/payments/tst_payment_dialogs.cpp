@@ -315,6 +315,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
         QTRY_VERIFY(shownButton(page, "pixCheckButton"));
         QCOMPARE(QApplication::focusWidget(), shownButton(page, "pixCheckButton"));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            window()->resize(size);
+            ui_test::snapshot(window(), QStringLiteral("pix_page_focus_%1").arg(size.width()));
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
         QVERIFY(approval);

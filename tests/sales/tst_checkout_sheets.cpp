@@ -142,6 +142,10 @@ private slots:
         auto task = ui.showCpfEmailDialog();
         QWidget* sheet = child(window(), QStringLiteral("cpfEmailSheet"));
         QTRY_COMPARE(QApplication::focusWidget(), child(sheet, QStringLiteral("cpfTick")));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            window()->resize(size);
+            ui_test::snapshot(window(), QStringLiteral("cpf_sheet_focus_%1").arg(size.width()));
+        }
         pressKey(Qt::Key_Space);
         QVERIFY(child<QCheckBox>(sheet, QStringLiteral("cpfTick"))->isChecked());
         QCOMPARE(QApplication::focusWidget(), child(sheet, QStringLiteral("cpfField")));

@@ -431,6 +431,9 @@ private slots:
                    fresh.scaled(place.size()).convertToFormat(QImage::Format_RGB32);
         };
         QTRY_VERIFY(shown());
+        snapshot(f.window.get(), QStringLiteral("sales_history_after_search_1366"));
+        f.window->resize(1920, 1080);
+        snapshot(f.window.get(), QStringLiteral("sales_history_after_search_1920"));
     }
 
     void cancel_data() {
