@@ -259,6 +259,14 @@ private slots:
             const QRect inSidebar(w->mapTo(sidebar, QPoint(0, 0)), w->size());
             QVERIFY2(sidebar->rect().contains(inSidebar), name);
         }
+        // The credit-mode notice cuts the amount too, inside its own box.
+        auto* noticeCredit = f.find<QLabel>(QStringLiteral("fiadoNoticeCredit"));
+        QVERIFY(noticeCredit);
+        QTRY_VERIFY(noticeCredit->isVisible());
+        QTRY_VERIFY2(noticeCredit->text().endsWith(QChar(0x2026)), qPrintable(noticeCredit->text()));
+        QWidget* notice = SnackBarMessenger::of(f.window.get())->currentSnackBar();
+        QVERIFY(notice && notice->isAncestorOf(noticeCredit));
+        QVERIFY(notice->rect().contains(QRect(noticeCredit->mapTo(notice, QPoint(0, 0)), noticeCredit->size())));
         auto* finishText = f.find<QLabel>(QStringLiteral("finishSaleText"));
         QVERIFY(finishText->width() >= finishText->fontMetrics().horizontalAdvance(finishText->text()));
         f.window->grab().save(QStringLiteral("/tmp/sales_huge_amount_%1.png").arg(window.width()));

@@ -1,10 +1,12 @@
 #include "screens/sales/sale_messages.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "utils/money.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
 
@@ -139,10 +141,14 @@ void showFiadoNotice(QWidget* context, const QString& customerName, double avail
     texts->addWidget(name);
     auto* creditRow = new QHBoxLayout;
     creditRow->addWidget(plainLabel(QStringLiteral("Crédito:"), kWhite, content));
-    QLabel* amount = plainLabel(credit, kWhiteBold, content);
+    // A backend credit of any size is cut with an ellipsis at the message's width.
+    auto* amount = new ElidedLabel(QString(), content);
+    amount->setStyleSheet(kWhiteBold);
+    amount->ensurePolished();
+    amount->setFullText(credit);
+    amount->setMinimumWidth(std::min(amount->sizeHint().width() + 1, 200));
     amount->setObjectName(QStringLiteral("fiadoNoticeCredit"));
-    creditRow->addWidget(amount);
-    creditRow->addStretch(1);
+    creditRow->addWidget(amount, 1);
     texts->addLayout(creditRow);
     row->addLayout(texts, 1);
     show(context, content, {QStringLiteral("💳 MODO FIADO ATIVO"), client, QStringLiteral("Crédito: ") + credit},
