@@ -20,6 +20,7 @@
 #include "providers/sales_history_model.h"
 #include "providers/sales_provider.h"
 #include "screens/sales/sale_invoice_screen.h"
+#include "providers/sales_changes.h"
 #include "screens/sales/sales_history_screen.h"
 #include "screens/sales/sales_history_table.h"
 #include "screens/sales/sales_screen.h"
@@ -457,6 +458,7 @@ private slots:
         f.session.backend.on("GET", kList, {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
         f.session.backend.on("POST", kCancel, reply);
         SalesHistoryScreen* screen = f.open();
+        const quint64 changes = sales_changes::generation();
         clickAction(screen->table(), 0, Action::Cancel);
         QTRY_VERIFY(f.topRoute());
         QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Cancelar Venda"));
@@ -480,6 +482,8 @@ private slots:
         QCOMPARE(f.session.backend.count("POST", kCancel), 1);
         const bool succeeded = message.contains(u"sucesso");
         QCOMPARE(f.lastColour(), succeeded ? AppTheme::brandGreen : AppTheme::failureRed);
+        // A cancelled sale changes a customer's debt and the day's totals.
+        QCOMPARE(sales_changes::generation(), changes + (succeeded ? 1 : 0));
         QList<RecordedRequest> requests = f.session.backend.requests();
         for (const RecordedRequest& r : requests)
             if (r.path.endsWith(kCancel)) QCOMPARE(r.body, QByteArray(R"({"id":12,"action":"cancel"})"));
@@ -545,6 +549,7 @@ private slots:
         f.session.backend.on("POST", kCancel, cancelReply);
         f.session.backend.on("GET", QStringLiteral("get_sale.php/12"), saleReply);
         SalesHistoryScreen* screen = f.open();
+        const quint64 changes = sales_changes::generation();
         clickAction(screen->table(), 0, Action::Cancel);
         answer(f, 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
@@ -554,6 +559,8 @@ private slots:
         QVERIFY(f.session.backend.count("GET", QStringLiteral("get_sale.php/12")) >= 1);
         const bool succeeded = message.contains(u"sucesso");
         QCOMPARE(f.lastColour(), succeeded ? AppTheme::brandGreen : AppTheme::failureRed);
+        // A cancelled sale changes a customer's debt and the day's totals.
+        QCOMPARE(sales_changes::generation(), changes + (succeeded ? 1 : 0));
         QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), succeeded ? 1 : 0);
         if (succeeded) QTRY_COMPARE(screen->table()->actionsOf(0), (QList<Action>{Action::Details, Action::Delete}));
     }

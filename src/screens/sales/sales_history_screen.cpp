@@ -1,5 +1,7 @@
 #include "screens/sales/sales_history_screen.h"
 
+#include "providers/sales_changes.h"
+
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -429,6 +431,9 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     } else if (!cancelled) {
         failure = QStringLiteral("Erro ao cancelar venda: ") + failure;
     }
+    // Whether or not the history is still shown, a cancel changes what the
+    // customers section and the dashboard show.
+    if (cancelled) sales_changes::raise();
     if (progress) progress->close();
     if (!self || !isStillShown(self)) co_return;
     if (!cancelled) {
