@@ -4,15 +4,11 @@
 
 #include "utils/money.h"
 
-namespace {
-qint64 cents(double x) { return money::toCents(x); }
-}  // namespace
-
 PaymentSplit::PaymentSplit(double totalAmount) : m_total(roundToCents(totalAmount)) {}
 
 double PaymentSplit::roundToNearestFive(double x) { return std::round(x / 5) * 5; }
 
-double PaymentSplit::roundToCents(double x) { return double(cents(x)) / 100; }
+double PaymentSplit::roundToCents(double x) { return double(money::toCents(x)) / 100; }
 
 QStringList PaymentSplit::chosen() const {
     QStringList methods;
@@ -101,20 +97,20 @@ void PaymentSplit::quickDistribute(const QString& mode) {
 
 double PaymentSplit::totalPaid() const {
     qint64 paid = 0;
-    for (const auto& share : m_shares) paid += cents(share.second);
+    for (const auto& share : m_shares) paid += money::toCents(share.second);
     return money::fromCents(paid);
 }
 
-double PaymentSplit::remaining() const { return money::fromCents(cents(m_total) - cents(totalPaid())); }
+double PaymentSplit::remaining() const { return money::fromCents(money::toCents(m_total) - money::toCents(totalPaid())); }
 
-bool PaymentSplit::isComplete() const { return cents(totalPaid()) == cents(m_total); }
+bool PaymentSplit::isComplete() const { return money::toCents(totalPaid()) == money::toCents(m_total); }
 
 bool PaymentSplit::canConfirm() const {
     if (m_shares.isEmpty()) return false;
     if (!m_multiple) return true;
     if (!isComplete()) return false;
     for (const auto& share : m_shares)
-        if (cents(share.second) <= 0) return false;
+        if (money::toCents(share.second) <= 0) return false;
     return true;
 }
 
@@ -128,16 +124,16 @@ void CashAmount::setText(const QString& text) {
     else paid.reset();
 }
 
-bool CashAmount::canConfirm() const { return paid && cents(*paid) >= cents(due); }
+bool CashAmount::canConfirm() const { return paid && money::toCents(*paid) >= money::toCents(due); }
 
-bool CashAmount::isExact() const { return paid && cents(*paid) == cents(due); }
+bool CashAmount::isExact() const { return paid && money::toCents(*paid) == money::toCents(due); }
 
 double CashAmount::change() const {
     if (!canConfirm()) return 0.0;
-    return double(cents(*paid) - cents(due)) / 100;
+    return double(money::toCents(*paid) - money::toCents(due)) / 100;
 }
 
 double CashAmount::missing() const {
     if (!paid || canConfirm()) return 0.0;
-    return double(cents(due) - cents(*paid)) / 100;
+    return double(money::toCents(due) - money::toCents(*paid)) / 100;
 }

@@ -98,7 +98,6 @@ namespace {
 
 bool isCreditEntry(const SaleHistoryPayment& payment) { return payment.paymentMethod.toLower() == u"fiado"; }
 
-qint64 cents(double amount) { return money::toCents(amount); }
 
 }  // namespace
 
@@ -109,7 +108,7 @@ bool SaleHistoryItem::isCreditSale() const {
 double SaleHistoryItem::receivedAmount() const {
     qint64 received = 0;
     for (const SaleHistoryPayment& payment : payments)
-        if (!isCreditEntry(payment)) received += cents(payment.amount);
+        if (!isCreditEntry(payment)) received += money::toCents(payment.amount);
     return double(received) / 100.0;
 }
 
@@ -117,7 +116,7 @@ bool SaleHistoryItem::loweredStock() const {
     if (status.toLower() != u"completed") return false;
     if (!isCreditSale()) return true;
     if (!paymentStatus.isEmpty()) return paymentStatus.toLower() == u"completed";
-    return cents(receivedAmount()) >= cents(finalAmount);
+    return money::toCents(receivedAmount()) >= money::toCents(finalAmount);
 }
 
 namespace sale_status {

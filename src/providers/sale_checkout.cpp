@@ -25,7 +25,6 @@ constexpr int kSuccessMs = 3000;
 constexpr int kFailureMs = 5000;
 constexpr int kPlainMs = 4000;
 
-qint64 cents(double amount) { return money::toCents(amount); }
 
 bool alive(const SaleCheckoutContext& c) { return !c.owner.isNull(); }
 
@@ -179,9 +178,7 @@ PixState pixState(const std::optional<OrderedJson>& payment, const TillJournal::
     const QString status = payment->value(u"status").toString();
     if (MercadoPagoService::isApprovedFor(*payment, double(pix.cents) / 100.0, pix.reference)) return PixState::Approved;
     if (status == QLatin1String("approved")) return PixState::Unknown;  // not this share's: never claimed
-    if (status == QLatin1String("pending") || status == QLatin1String("in_process") ||
-        status == QLatin1String("authorized"))
-        return PixState::Open;
+    if (MercadoPagoService::isStillPayable(status)) return PixState::Open;
     return PixState::Dead;
 }
 
@@ -306,7 +303,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
                 providerId = *payment.providerPaymentId;
             } else if (payment.method == kMercadoPago) {
-                const qint64 shareCents = cents(payment.amount);
+                const qint64 shareCents = money::toCents(payment.amount);
                 QList<QPair<QString, QString>> earlier;
                 if (c.journal) {
                     // An approval already seen for this share of this sale pays it.
@@ -371,7 +368,7 @@ QCoro::Task<std::optional<PendingSale>> findCreditSale(SaleCheckoutContext c, Ti
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
     std::optional<PendingSale> found;
     for (const PendingSale& sale : open) {
-        if (cents(sale.remainingAmount) != sent.finalCents) continue;
+        if (money::toCents(sale.remainingAmount) != sent.finalCents) continue;
         if (sale.notes && !sale.notes->isEmpty() && *sale.notes != sent.notes) continue;
         if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
         if (!found || sale.id > found->id) found = sale;
@@ -387,7 +384,7 @@ OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer
     if (customer.contains(QStringLiteral("name"))) record.insert(QStringLiteral("customer_name"), customer.value(QStringLiteral("name")).toString());
     record.insert(QStringLiteral("final_amount"), finalAmount);
     OrderedJson credit = OrderedJson::object();
-    credit.insert(QStringLiteral("available_credit"), double(cents(available) - cents(finalAmount)) / 100.0);
+    credit.insert(QStringLiteral("available_credit"), double(money::toCents(available) - money::toCents(finalAmount)) / 100.0);
     OrderedJson data = OrderedJson::object();
     data.insert(QStringLiteral("sale"), record);
     data.insert(QStringLiteral("customer_credit"), credit);
@@ -448,7 +445,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
                 sales_changes::raise();
-                const bool sameCart = cents(finalAmount) == sent->finalCents;
+                const bool sameCart = money::toCents(finalAmount) == sent->finalCents;
                 if (sameCart) {
                     cart->clearCart();
                     co_await reload(c);
@@ -471,7 +468,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     }
 
     // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary.
-    if (cart->finalAmountCents() > cents(available)) {
+    if (cart->finalAmountCents() > money::toCents(available)) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
                 .arg(decimal(finalAmount), decimal(available)),
@@ -493,7 +490,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             unknown = e;
         }
         if (unknown) {
-            const TillJournal::UnconfirmedCredit sent{customerId, cents(finalAmount), notes, QDateTime::currentDateTimeUtc()};
+            const TillJournal::UnconfirmedCredit sent{customerId, money::toCents(finalAmount), notes, QDateTime::currentDateTimeUtc()};
             c.journal->setUnconfirmedCredit(sent);
             say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
                 CheckoutUi::Tone::Plain, kPlainMs);
@@ -567,9 +564,9 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
 
 QList<ApprovedPix> SaleCheckout::pixThatFit(double total, const QList<ApprovedPix>& offered) {
     QList<ApprovedPix> fit;
-    qint64 left = cents(total);
+    qint64 left = money::toCents(total);
     for (const ApprovedPix& pix : offered) {
-        const qint64 amount = cents(pix.amount);
+        const qint64 amount = money::toCents(pix.amount);
         if (amount <= 0 || amount > left) continue;
         left -= amount;
         fit.append(pix);
@@ -584,7 +581,7 @@ PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used, cons
     for (const ApprovedPix& pix : used) {
         ChosenPayment share;
         share.method = kMercadoPago;
-        share.amount = double(cents(pix.amount)) / 100.0;
+        share.amount = double(money::toCents(pix.amount)) / 100.0;
         share.providerPaymentId = pix.paymentId;
         choice.payments.append(share);
     }
@@ -596,7 +593,7 @@ PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used, cons
 QString SaleCheckout::unclaimedPixNotice(const QList<ApprovedPix>& approved) {
     if (approved.isEmpty()) return {};
     qint64 total = 0;
-    for (const ApprovedPix& p : approved) total += cents(p.amount);
+    for (const ApprovedPix& p : approved) total += money::toCents(p.amount);
     const QString amount = money::formatCurrency(double(total) / 100.0);
     if (approved.size() == 1)
         return QStringLiteral("Há 1 pagamento PIX aprovado (%1) que ainda não está em nenhuma venda. "

@@ -7,6 +7,7 @@
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
 #include "utils/text_form_exception.h"
+#include "utils/json_readers.h"
 #include "utils/money.h"
 
 namespace SaleSettlement {
@@ -18,17 +19,9 @@ constexpr int kMessageMs = 6000;
 constexpr int kDraftPages = 3;
 const QString kDraftNote = QStringLiteral("Rascunho de venda");
 
-qint64 cents(double amount) { return money::toCents(amount); }
-
-double numberOf(const OrderedJson& v) {
-    if (v.isString()) return v.toString().trimmed().toDouble();
-    return v.toDouble();
-}
-
-qint64 wholeOf(const OrderedJson& v) {
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    return v.toInteger();
-}
+// Tolerant, as replies send amounts and ids as numbers or numeric texts.
+double numberOf(const OrderedJson& v) { return json_read::parseDecimalNumber(json_read::textForm(v)).value_or(0); }
+qint64 wholeOf(const OrderedJson& v) { return json_read::parseWholeNumber(json_read::textForm(v)).value_or(0); }
 
 void say(const SaleCheckoutContext& c, const QString& text, CheckoutUi::Tone tone) {
     if (!c.owner.isNull() && c.ui) c.ui->showMessage(text, tone, kMessageMs);
@@ -134,7 +127,7 @@ QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
 TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId) {
     TillJournal::UnknownCreate create;
     create.userId = userId;
-    create.finalCents = cents(cart.finalAmount());
+    create.finalCents = money::toCents(cart.finalAmount());
     for (const SaleItem& line : cart.saleItems()) create.lines.append({line.productId, line.quantity});
     return create;
 }
@@ -150,7 +143,7 @@ QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create, 
             if (sale.value(u"notes").toString() != kDraftNote) continue;
             const OrderedJson* user = sale.find(u"user_id");
             if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
-            if (cents(numberOf(sale.value(u"final_amount"))) != create.finalCents) continue;
+            if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents) continue;
             if (!sameLines(sale.value(u"items"), create.lines)) continue;
             // The newest twin is the one the lost answer was about.
             if (!found || id > *found) found = id;

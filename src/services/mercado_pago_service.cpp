@@ -156,6 +156,11 @@ QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::getPaymentStatus(QSt
     co_return readReply(reply, Operation::Status, {200});
 }
 
+bool MercadoPagoService::isStillPayable(const QString& status) {
+    return status == QLatin1String("pending") || status == QLatin1String("in_process") ||
+           status == QLatin1String("authorized");
+}
+
 bool MercadoPagoService::isApprovedFor(const OrderedJson& payment, double amount,
                                        const QString& externalReference) {
     if (!payment.isObject() || payment.value(u"status").toString() != QLatin1String("approved")) return false;

@@ -36,6 +36,9 @@ public:
     // (to the cent) for `externalReference`: an approval of some other
     // payment never pays a share.
     static bool isApprovedFor(const OrderedJson& payment, double amount, const QString& externalReference);
+    // Whether a payment in this status may still be paid (a shown PIX not
+    // yet approved, refused or lapsed).
+    static bool isStillPayable(const QString& status);
     // The payment's id as text ("id" may come as a number or as text); empty when absent.
     static QString paymentIdOf(const OrderedJson& payment);
     // The PIX copy-and-paste code of a created payment; empty when absent.

@@ -23,7 +23,7 @@ QCoro::Task<PixPaymentSession::Created> PixPaymentSession::create() {
             m_approvedId = id;
             co_return Created::AlreadyPaid;
         }
-        const bool open = status == QLatin1String("pending") || status == QLatin1String("in_process");
+        const bool open = MercadoPagoService::isStillPayable(status);
         if (open && !code.isEmpty()) {
             m_paymentId = id;
             m_pixCode = code;

@@ -119,7 +119,6 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) 
 
 namespace {
 
-qint64 cents(double amount) { return money::toCents(amount); }
 
 }  // namespace
 
@@ -135,8 +134,8 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
     for (const PendingSale& held : payment.held) {
         const auto found = std::find_if(now->begin(), now->end(),
                                         [&](const PendingSale& sale) { return sale.id == held.id; });
-        const qint64 owedBefore = cents(held.remainingAmount);
-        const qint64 owedNow = found == now->end() ? 0 : cents(found->remainingAmount);
+        const qint64 owedBefore = money::toCents(held.remainingAmount);
+        const qint64 owedNow = found == now->end() ? 0 : money::toCents(found->remainingAmount);
         before += owedBefore;
         after += owedNow;
         if (owedNow < owedBefore) {
@@ -146,7 +145,7 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
             processed.append(entry);
         }
     }
-    const qint64 covered = std::min(cents(payment.amount), before);
+    const qint64 covered = std::min(money::toCents(payment.amount), before);
     const qint64 paid = before - after;
     if (paid == 0) {
         check.found = DebtPaymentCheck::Found::NotApplied;
@@ -154,7 +153,7 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
         check.found = DebtPaymentCheck::Found::Applied;
         DebtPaymentResult shown;
         shown.processedSales = processed;
-        shown.remainingPayment = double(cents(payment.amount) - covered) / 100.0;
+        shown.remainingPayment = double(money::toCents(payment.amount) - covered) / 100.0;
         check.report = paymentReport(shown, payment.amount);
     } else {
         check.found = DebtPaymentCheck::Found::Unclear;
