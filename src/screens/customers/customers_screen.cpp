@@ -19,8 +19,8 @@
 #include <climits>
 
 #include "providers/customer_list_model.h"
+#include "providers/customers_provider.h"
 #include "providers/provider_registry.h"
-#include "providers/sales_changes.h"
 #include "providers/sales_provider.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/customer_card_view.h"
@@ -30,7 +30,6 @@
 #include "services/api_service.h"
 #include "services/customer_service.h"
 #include "utils/app_exception.h"
-#include "utils/json_type_error.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -57,6 +56,14 @@ const QColor kLightGrey(0xBD, 0xBD, 0xBD);
 bool hasToken() {
     const std::optional<QString> token = ApiService::authToken();
     return token && !token->isEmpty();
+}
+
+CustomerFilter customerFilter(const QString& search, const QString& status, const QString& sort) {
+    CustomerFilter filter;
+    filter.search = search;
+    filter.status = customerStatusFromKey(status);
+    filter.sort = customerSortFromKey(sort);
+    return filter;
 }
 
 QVariant optionalText(const std::optional<QString>& text) {
@@ -142,7 +149,8 @@ QWidget* deleteConfirmation(const QString& name) {
 CustomersScreen::CustomersScreen(QWidget* parent)
     : QWidget(parent),
       _customerService(std::make_unique<CustomerService>()),
-      m_model(new CustomerListModel(this)) {
+      m_customers(new CustomersProvider(this)),
+      m_model(m_customers->model()) {
     setObjectName(QStringLiteral("customersScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#customersScreen { background: #F5F5F5; }"));
@@ -155,6 +163,8 @@ CustomersScreen::CustomersScreen(QWidget* parent)
 
     _searchController = searchField(this);
     connect(_searchController, &QLineEdit::textChanged, this, &CustomersScreen::_onSearchChanged);
+    connect(m_customers, &CustomersProvider::changed, this, &CustomersScreen::_redraw);
+    connect(m_customers, &CustomersProvider::loadFailed, this, &CustomersScreen::_announceLoadFailure);
     m_results = _buildResults();
 
     // Wide: sidebar and results.
@@ -247,9 +257,7 @@ QWidget* CustomersScreen::_buildResults() {
         "QPushButton:hover { background: #F1F8E9; }"
         "QPushButton:focus { border: 2px solid #1B5E20; }"));
     connect(m_searchResume, &QPushButton::clicked, this, [this] {
-        m_sweepHalted = false;
-        _redraw();
-        _continueSearch();
+        m_customers->resumeSearch();
     });
     m_searchResume->hide();
     progressRow->addWidget(m_searchResume);
@@ -589,7 +597,7 @@ QWidget* CustomersScreen::_buildNarrowTop() {
 void CustomersScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A sale or a debt payment elsewhere moved debts this list still shows.
-    if (!m_firstLoadPending && m_salesSeen != sales_changes::generation())
+    if (!m_firstLoadPending && m_customers->salesChangedSinceLoad())
         startDetached(_loadCustomers(true), kTag);
 }
 
@@ -661,40 +669,43 @@ void CustomersScreen::_redraw() {
 
     const bool searching = !_searchController->text().isEmpty();
     const bool sweeping = isSearchingAllPages();
-    m_view->setBusyItemVisible(_hasMore && !searching);
-    const bool interrupted = searching && _hasMore && m_sweepHalted;
+    const bool hasMore = m_customers->hasMore();
+    const qint64 total = m_customers->totalCustomers();
+    m_view->setBusyItemVisible(hasMore && !searching);
+    const bool interrupted = searching && hasMore && m_customers->isSweepHalted();
     m_searchProgress->setVisible(sweeping || interrupted);
     m_searchResume->setVisible(interrupted);
     m_searchProgressBar->setVisible(sweeping);
     if (interrupted) {
         const int loaded = m_model->loadedCount();
         m_searchProgressText->setText(
-            m_totalCustomers > 0
-                ? QStringLiteral("Busca interrompida em %1 de %2 clientes").arg(loaded).arg(m_totalCustomers)
+            total > 0
+                ? QStringLiteral("Busca interrompida em %1 de %2 clientes").arg(loaded).arg(total)
                 : QStringLiteral("Busca interrompida em %1 clientes").arg(loaded));
     } else if (sweeping) {
         const int loaded = m_model->loadedCount();
-        if (m_totalCustomers > 0) {
+        if (total > 0) {
             m_searchProgressText->setText(
-                QStringLiteral("Buscando em %1 de %2 clientes...").arg(loaded).arg(m_totalCustomers));
-            m_searchProgressBar->setRange(0, int(std::min<qint64>(m_totalCustomers, INT_MAX)));
+                QStringLiteral("Buscando em %1 de %2 clientes...").arg(loaded).arg(total));
+            m_searchProgressBar->setRange(0, int(std::min<qint64>(total, INT_MAX)));
             m_searchProgressBar->setValue(std::min(loaded, m_searchProgressBar->maximum()));
         } else {
             m_searchProgressText->setText(QStringLiteral("Buscando em %1 clientes...").arg(loaded));
             m_searchProgressBar->setRange(0, 0);
         }
     }
-    if (m_model->rowCount() > 0 || _isLoading || m_firstLoadPending || sweeping) {
+    if (m_model->rowCount() > 0 || m_customers->isLoading() || m_firstLoadPending || sweeping) {
         m_resultStates->setCurrentWidget(m_view);
         return;
     }
     // A failed load that left nothing to show keeps saying so: an empty
     // company and an unreadable reply must not look alike.
-    const bool failed = !m_loadError.isEmpty() && m_model->loadedCount() == 0;
+    const QString loadError = m_customers->loadError();
+    const bool failed = !loadError.isEmpty() && m_model->loadedCount() == 0;
     if (failed) {
         m_emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), kRed, 80, devicePixelRatioF()));
         m_emptyTitle->setText(QStringLiteral("Erro ao carregar clientes"));
-        m_emptyHint->setText(m_loadError);
+        m_emptyHint->setText(loadError);
     } else {
         m_emptyIcon->setPixmap(AppIcons::pixmap(searching ? QStringLiteral("search_off")
                                                           : QStringLiteral("people_outline"),
@@ -708,124 +719,43 @@ void CustomersScreen::_redraw() {
     m_resultStates->setCurrentIndex(1);
 }
 
-bool CustomersScreen::isSearchingAllPages() const {
-    return !_searchController->text().isEmpty() && _hasMore && !m_sweepHalted;
-}
-
-void CustomersScreen::_continueSearch() {
-    if (isSearchingAllPages() && !_isLoading) startDetached(_loadMoreCustomers(), kTag);
-}
+bool CustomersScreen::isLoading() const { return m_customers->isLoading(); }
+bool CustomersScreen::hasMore() const { return m_customers->hasMore(); }
+int CustomersScreen::currentPage() const { return m_customers->currentPage(); }
+bool CustomersScreen::isSearchingAllPages() const { return m_customers->isSearchingAllPages(); }
 
 // ---- loading -------------------------------------------------------------
 
-QCoro::Task<> CustomersScreen::_loadCustomers(bool refresh) {
-    if (refresh) {
-        m_model->setCustomers({});
-        _currentPage = 1;
-        _hasMore = true;
-        _redraw();
-    } else if (_isLoading) {
-        co_return;
-    }
-    co_await _requestPage(_currentPage);
-}
+QCoro::Task<> CustomersScreen::_loadCustomers(bool refresh) { return m_customers->loadCustomers(refresh); }
 
-QCoro::Task<> CustomersScreen::_loadMoreCustomers() {
-    if (_isLoading) co_return;
-    // The page number moves on only once the page has arrived, so a failed
-    // page is asked for again next time.
-    co_await _requestPage(_currentPage + 1);
-}
+QCoro::Task<> CustomersScreen::_loadMoreCustomers() { return m_customers->loadMoreCustomers(); }
 
-QCoro::Task<> CustomersScreen::_requestPage(int page) {
-    // A newer request (a refresh) makes this one's reply stale.
-    const quint64 serial = ++m_requestSerial;
-    m_activeRequest = serial;
-    _isLoading = true;
-    // A first page reads every figure afresh, the sales made so far included.
-    if (page == 1) m_salesSeen = sales_changes::generation();
-    _redraw();
-
-    QPointer<CustomersScreen> self(this);
-    Outcome<CustomersPage> received = Outcome<CustomersPage>::failure(
-        AppException(QStringLiteral("Token não encontrado")).toString());
-    if (hasToken()) received = co_await attempt(_customerService->getCustomers(page));
-    if (!self || serial != self->m_activeRequest) co_return;
-
-    _isLoading = false;
-    if (!received.ok()) {
-        // Asking again at once would fail again: the sweep waits for the user.
-        m_sweepHalted = true;
-        if (m_model->loadedCount() == 0) m_loadError = received.error();
-        _redraw();
-        if (isStillShown(this))
-            showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + received.error());
-        co_return;
-    }
-    const CustomersPage& reply = received.value();
-    m_loadError.clear();
-    _currentPage = page;
-    if (page == 1)
-        m_model->setCustomers(reply.customers);
-    else
-        m_model->appendCustomers(reply.customers);
-    const OrderedJson* totalPages =
-        reply.pagination.isObject() ? reply.pagination.find(u"total_pages") : nullptr;
-    if (!totalPages || !totalPages->isNumber()) {
-        // The customers stay; without a page count the more flag stays as it was.
-        _redraw();
-        const QString failure =
-            JsonTypeError(QStringLiteral("total_pages"),
-                          totalPages ? totalPages->typeName() : QStringLiteral("Null"), QStringLiteral("num"))
-                .toString();
-        m_sweepHalted = true;
-        if (m_model->loadedCount() == 0) m_loadError = failure;
-        _redraw();
-        if (isStillShown(this)) showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + failure);
-        co_return;
-    }
-    _hasMore = double(_currentPage) < totalPages->toDouble();
-    const OrderedJson* total = reply.pagination.find(u"total");
-    m_totalCustomers = total && total->isNumber() ? qint64(total->toDouble()) : -1;
-    m_sweepHalted = false;
-    qDebug().noquote() << "👥" << kTag << "Página" << page << "recebida:" << reply.customers.size()
-                       << "clientes; carregados:" << m_model->loadedCount();
-    _redraw();
-    _continueSearch();
+void CustomersScreen::_announceLoadFailure(const QString& error) {
+    if (isStillShown(this)) showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + error);
 }
 
 void CustomersScreen::_onScroll(int position, int maximum) {
-    if (position >= maximum - kLoadMoreDistance && !_isLoading && _hasMore)
+    if (position >= maximum - kLoadMoreDistance && !m_customers->isLoading() && m_customers->hasMore())
         startDetached(_loadMoreCustomers(), kTag);
 }
 
 void CustomersScreen::_onSearchChanged(const QString& text) {
     _searchQuery = text.toLower();
-    // A new search text is a new try after a failed page.
-    m_sweepHalted = false;
-    _filterCustomers();
-    _redraw();
-    _continueSearch();
+    m_customers->search(customerFilter(_searchQuery, _filterStatus, _sortBy));
 }
 
 void CustomersScreen::_filterCustomers() {
-    CustomerFilter filter;
-    filter.search = _searchQuery;
-    filter.status = customerStatusFromKey(_filterStatus);
-    filter.sort = customerSortFromKey(_sortBy);
-    m_model->setFilter(filter);
+    m_customers->setFilter(customerFilter(_searchQuery, _filterStatus, _sortBy));
 }
 
 void CustomersScreen::_setFilter(const QString& status) {
     _filterStatus = status;
     _filterCustomers();
-    _redraw();
 }
 
 void CustomersScreen::_setSort(const QString& sort) {
     _sortBy = sort;
     _filterCustomers();
-    _redraw();
 }
 
 // ---- panels --------------------------------------------------------------

@@ -12,6 +12,7 @@
 class CustomerCardView;
 class CustomerListModel;
 class CustomerService;
+class CustomersProvider;
 class ModalRoute;
 class QBoxLayout;
 class QLabel;
@@ -21,11 +22,11 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
-// The main window's "Clientes" section. It loads the company's customers 20
-// at a time (the next page when the list is scrolled to within 200 pixels
-// of its end), searches, filters and sorts the loaded ones locally at every
-// change, shows figures over them, and opens the customer form, the credit
-// account, the delete confirmation and the credit-sale hand-off.
+// The main window's "Clientes" section. It shows the customers its
+// CustomersProvider loads 20 at a time (the next page when the list is
+// scrolled to within 200 pixels of its end), searched, filtered and sorted
+// locally at every change, figures over them, and opens the customer form,
+// the credit account, the delete confirmation and the credit-sale hand-off.
 //
 // Wider than 900 pixels: a sidebar with search, figures, filter and sort, a
 // grid of compact cards, forms and credit accounts as side panels over the
@@ -43,11 +44,12 @@ public:
     ~CustomersScreen() override;
 
     // What the section holds, for whoever looks in (tests among them).
+    CustomersProvider* customers() const { return m_customers; }
     CustomerListModel* listModel() const { return m_model; }
     CustomerCardView* cardView() const { return m_view; }
-    bool isLoading() const { return _isLoading; }
-    bool hasMore() const { return _hasMore; }
-    int currentPage() const { return _currentPage; }
+    bool isLoading() const;
+    bool hasMore() const;
+    int currentPage() const;
     const QString& searchQuery() const { return _searchQuery; }
     const QString& filterStatus() const { return _filterStatus; }
     const QString& sortBy() const { return _sortBy; }
@@ -56,15 +58,11 @@ public:
     bool showDetailSidebar() const { return _showDetailSidebar; }
     const std::optional<Customer>& editingCustomer() const { return _editingCustomer; }
     const std::optional<Customer>& detailCustomer() const { return _detailCustomer; }
-    // A search covers every customer of the company, not only the pages a
-    // scroll brought: while a search text is set, the pages left are asked
-    // for one after another, until the last arrives or one fails.
+    // While a search text is set, the provider asks for the pages left.
     bool isSearchingAllPages() const;
 
-    // Loads the page last asked for; with `refresh`, page 1 afresh (also while
-    // another load runs, whose reply is then dropped).
+    // The provider's loads (see CustomersProvider).
     QCoro::Task<> _loadCustomers(bool refresh = false);
-    // Loads the page after the last one received.
     QCoro::Task<> _loadMoreCustomers();
     void _onScroll(int position, int maximum);
     void _onSearchChanged(const QString& text);
@@ -109,15 +107,12 @@ private:
     void _styleChoice(QPushButton* button, bool selected);
     void _showMenu(int row, const QPoint& at);
     void _placeFloatingButton();
-    QCoro::Task<> _requestPage(int page);
-    void _continueSearch();
+    void _announceLoadFailure(const QString& error);
     QCoro::Task<> _pushForm(std::optional<Customer> customer);
 
     std::unique_ptr<CustomerService> _customerService;
+    CustomersProvider* m_customers;
     CustomerListModel* m_model;
-    bool _isLoading = false;
-    bool _hasMore = true;
-    int _currentPage = 1;
     QString _searchQuery;
     bool _showSidebar = false;
     bool _showDetailSidebar = false;
@@ -126,23 +121,9 @@ private:
     QString _filterStatus = QStringLiteral("all");
     QString _sortBy = QStringLiteral("name");
 
-    // Only the reply of the newest page request is applied.
-    quint64 m_requestSerial = 0;
-    quint64 m_activeRequest = 0;
     bool m_narrow = false;
     bool m_layoutBuilt = false;
     bool m_firstLoadPending = true;
-    // The reply's "pagination"."total" when it gives one; -1 otherwise.
-    qint64 m_totalCustomers = -1;
-    // A page of the search sweep failed: no further page is asked for on its
-    // own until the search text changes or a page arrives again.
-    bool m_sweepHalted = false;
-    // Why the list is empty, while the last load failed before any customer
-    // arrived; empty otherwise.
-    QString m_loadError;
-    // The sales figures last read: older than the app's, the list is read
-    // again when the section is next shown.
-    quint64 m_salesSeen = 0;
     QPointer<ModalRoute> m_formRoute;
     QPointer<ModalRoute> m_detailRoute;
 
