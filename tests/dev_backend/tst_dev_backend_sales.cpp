@@ -12,6 +12,7 @@
 #include "providers/auth_provider.h"
 #include "providers/sale_resume.h"
 #include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -74,18 +75,19 @@ private slots:
 
     // The seeded shop has more than two pages of sales, newest first.
     void pagesTheSeededHistory() {
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
-        QVERIFY2(!model.hasFailed(), qPrintable(model.errorText()));
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
+        QVERIFY2(!history.hasFailed(), qPrintable(history.errorText()));
         QCOMPARE(model.saleCount(), 20);
-        QVERIFY(model.hasMore());
-        awaitTask(model.loadSales(true));
+        QVERIFY(history.hasMore());
+        awaitTask(history.loadSales(true));
         QCOMPARE(model.saleCount(), 40);
-        QVERIFY(model.hasMore());
-        awaitTask(model.loadSales(true));
+        QVERIFY(history.hasMore());
+        awaitTask(history.loadSales(true));
         QVERIFY(model.saleCount() > 40);
         QVERIFY(model.saleCount() < 60);
-        QVERIFY(!model.hasMore());
+        QVERIFY(!history.hasMore());
         const auto sales = rows(model);
         for (int i = 1; i < sales.size(); ++i)
             QVERIFY(sales[i - 1]->saleDate >= sales[i]->saleDate);
@@ -105,40 +107,42 @@ private slots:
     }
 
     void filtersNarrowTheList() {
-        SalesHistoryModel model;
-        model.setStatus(QStringLiteral("pending"));
-        awaitTask(model.loadSales());
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        history.setStatus(QStringLiteral("pending"));
+        awaitTask(history.loadSales());
         QVERIFY(model.saleCount() >= 2);
         for (const auto& sale : rows(model)) QCOMPARE(sale->status, QStringLiteral("pending"));
 
-        model.clearFilters();
-        model.setSearch(QStringLiteral("Elisa"));
-        awaitTask(model.loadSales());
+        history.clearFilters();
+        history.setSearch(QStringLiteral("Elisa"));
+        awaitTask(history.loadSales());
         QVERIFY(model.saleCount() > 0);
         for (const auto& sale : rows(model)) QCOMPARE(sale->userName, QStringLiteral("Elisa Costa"));
 
-        model.clearFilters();
+        history.clearFilters();
         const QDate day = kNow.date().addDays(-15);
-        model.setPeriod(day.addDays(-3), day);
-        awaitTask(model.loadSales());
+        history.setPeriod(day.addDays(-3), day);
+        awaitTask(history.loadSales());
         QVERIFY(model.saleCount() > 0);
         for (const auto& sale : rows(model)) {
             const QDate sold(sale->saleDate.year(), sale->saleDate.month(), sale->saleDate.day());
             QVERIFY(sold >= day.addDays(-3) && sold <= day);
         }
 
-        model.clearFilters();
-        model.setSearch(QStringLiteral("#101"));
-        awaitTask(model.loadSales());
+        history.clearFilters();
+        history.setSearch(QStringLiteral("#101"));
+        awaitTask(history.loadSales());
         QCOMPARE(model.saleCount(), 1);
         QCOMPARE(model.saleAt(0)->id, qint64(101));
     }
 
     // Cancel, then delete for good; a pending sale reads back into the cart.
     void actionsOfTheHistory() {
-        SalesHistoryModel model;
-        model.setStatus(QStringLiteral("pending"));
-        awaitTask(model.loadSales());
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        history.setStatus(QStringLiteral("pending"));
+        awaitTask(history.loadSales());
         const std::shared_ptr<const SaleHistoryItem> pending = model.saleAt(0);
 
         const std::optional<OrderedJson> data = awaitTask(ApiService::getSale(pending->id));
@@ -149,8 +153,8 @@ private slots:
         QVERIFY(!cart.saleItems().isEmpty());
 
         QVERIFY(awaitTask(ApiService::cancelSale(pending->id)));
-        model.setStatus(QStringLiteral("cancelled"));
-        awaitTask(model.loadSales());
+        history.setStatus(QStringLiteral("cancelled"));
+        awaitTask(history.loadSales());
         bool listed = false;
         for (const auto& sale : rows(model)) listed = listed || sale->id == pending->id;
         QVERIFY(listed);
@@ -158,8 +162,8 @@ private slots:
         const Outcome<std::optional<OrderedJson>> gone = awaitTask(attempt(ApiService::getSale(pending->id)));
         QVERIFY(!gone.ok());
         // Only a cancelled sale may be deleted.
-        model.setStatus(QStringLiteral("completed"));
-        awaitTask(model.loadSales());
+        history.setStatus(QStringLiteral("completed"));
+        awaitTask(history.loadSales());
         const Outcome<bool> refused = awaitTask(attempt(ApiService::deleteSale(model.saleAt(0)->id)));
         QCOMPARE(refused.error(), QStringLiteral("ApiException: Erro ao excluir venda"));
     }

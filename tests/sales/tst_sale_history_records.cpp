@@ -7,7 +7,7 @@
 #include "../models/model_json.h"
 #include "models/sale_history_item.h"
 #include "providers/sale_resume.h"
-#include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
 #include "providers/sales_history_text.h"
 #include "providers/sales_provider.h"
 #include "utils/ordered_json.h"

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
 #include "test_support.h"
 
 using namespace std::chrono_literals;
@@ -63,13 +64,14 @@ class TestSalesHistoryModel : public QObject {
     Q_OBJECT
 private slots:
     void startsLoading() {
-        SalesHistoryModel model;
-        QVERIFY(model.isLoading());
-        QVERIFY(!model.hasFailed());
-        QVERIFY(model.hasMore());
-        QCOMPARE(model.pageCounter(), 1);
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        QVERIFY(history.isLoading());
+        QVERIFY(!history.hasFailed());
+        QVERIFY(history.hasMore());
+        QCOMPARE(history.pageCounter(), 1);
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(SalesHistoryModel::kRowsPerPage, 20);
+        QCOMPARE(SalesHistoryProvider::kRowsPerPage, 20);
     }
 
     void queryKeysInOrder_data() {
@@ -100,12 +102,12 @@ private slots:
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", kList, salesPage(0, 1, false));
-        SalesHistoryModel model;
-        model.setStatus(status);
-        model.setPeriod(start.isValid() ? std::optional(start) : std::nullopt,
+        SalesHistoryProvider history;
+        history.setStatus(status);
+        history.setPeriod(start.isValid() ? std::optional(start) : std::nullopt,
                         end.isValid() ? std::optional(end) : std::nullopt);
-        model.setSearch(search);
-        awaitTask(model.loadSales());
+        history.setSearch(search);
+        awaitTask(history.loadSales());
         QCOMPARE(query(backend.last()), expected);
     }
 
@@ -116,32 +118,33 @@ private slots:
         TransportUnderTest transport(backend);
         backend.on("GET", kList,
                    {salesPage(20, 1, true), salesPage(20, 21, true), salesPage(5, 41, true)});
-        SalesHistoryModel model;
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-        awaitTask(model.loadSales());
+        awaitTask(history.loadSales());
         QCOMPARE(model.saleCount(), 20);
         QCOMPARE(model.rowCount(), 21);
         QVERIFY(model.index(20, 0).data(SalesHistoryModel::IsBusyRowRole).toBool());
         QVERIFY(!model.index(19, 0).data(SalesHistoryModel::IsBusyRowRole).toBool());
-        QVERIFY(!model.isLoading());
+        QVERIFY(!history.isLoading());
 
-        QVERIFY(model.loadMoreSales());
-        QVERIFY(model.isLoading());
-        QVERIFY(!model.loadMoreSales());  // one next page at a time
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 5000);
+        QVERIFY(history.loadMoreSales());
+        QVERIFY(history.isLoading());
+        QVERIFY(!history.loadMoreSales());  // one next page at a time
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), 5000);
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=20"));
         QCOMPARE(model.saleCount(), 40);
-        QCOMPARE(model.pageCounter(), 2);
+        QCOMPARE(history.pageCounter(), 2);
 
-        QVERIFY(model.loadMoreSales());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 5000);
+        QVERIFY(history.loadMoreSales());
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), 5000);
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=40"));
         // A short page is the last, whatever "has_more" says.
         QCOMPARE(model.saleCount(), 45);
-        QVERIFY(!model.hasMore());
+        QVERIFY(!history.hasMore());
         QCOMPARE(model.rowCount(), 45);
-        QVERIFY(!model.loadMoreSales());
+        QVERIFY(!history.loadMoreSales());
         QCOMPARE(backend.count("GET", kList), 3);
         QCOMPARE(ids(model).last(), qint64(45));
     }
@@ -157,12 +160,13 @@ private slots:
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", kList, reply);
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
         QCOMPARE(model.saleCount(), 20);
-        QVERIFY(!model.hasMore());
+        QVERIFY(!history.hasMore());
         QCOMPARE(model.rowCount(), 20);
-        QVERIFY(!model.loadMoreSales());
+        QVERIFY(!history.loadMoreSales());
         QCOMPARE(backend.count("GET", kList), 1);
     }
 
@@ -172,14 +176,15 @@ private slots:
         TransportUnderTest transport(backend);
         backend.on("GET", kList, {salesPage(20, 1, true), salesPage(20, 21, true),
                                   salesPage(3, 100, false, 200)});
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
-        awaitTask(model.loadSales(true));
-        QCOMPARE(model.pageCounter(), 2);
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
+        awaitTask(history.loadSales(true));
+        QCOMPARE(history.pageCounter(), 2);
 
-        auto running = model.loadSales();
-        QVERIFY(model.isLoading());
-        QCOMPARE(model.pageCounter(), 1);
+        auto running = history.loadSales();
+        QVERIFY(history.isLoading());
+        QCOMPARE(history.pageCounter(), 1);
         QCOMPARE(model.saleCount(), 40);
         awaitTask(std::move(running));
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
@@ -192,31 +197,33 @@ private slots:
         TransportUnderTest transport(backend);
         backend.on("GET", kList, {salesPage(20, 1, true), salesPage(20, 21, true, 300),
                                   salesPage(2, 500, false, 0)});
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
 
         // A next page is on its way when the user searches.
-        auto late = model.loadSales(true);
+        auto late = history.loadSales(true);
         QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kList), 2, 5000);
-        model.setSearch(QStringLiteral("ana"));
-        awaitTask(model.loadSales());
+        history.setSearch(QStringLiteral("ana"));
+        awaitTask(history.loadSales());
         QCOMPARE(ids(model), (QList<qint64>{500, 501}));
         // The late page arrives and is set aside.
         awaitTask(std::move(late));
         QCOMPARE(ids(model), (QList<qint64>{500, 501}));
-        QCOMPARE(model.pageCounter(), 1);
-        QVERIFY(!model.isLoading());
+        QCOMPARE(history.pageCounter(), 1);
+        QVERIFY(!history.isLoading());
     }
 
     void overtakenFullLoadIsDropped() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", kList, {salesPage(1, 1, false, 300), salesPage(1, 9, false)});
-        SalesHistoryModel model;
-        auto first = model.loadSales();
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        auto first = history.loadSales();
         QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kList), 1, 5000);
-        model.setStatus(QStringLiteral("pending"));
-        awaitTask(model.loadSales());
+        history.setStatus(QStringLiteral("pending"));
+        awaitTask(history.loadSales());
         QCOMPARE(ids(model), QList<qint64>{9});
         awaitTask(std::move(first));
         QCOMPARE(ids(model), QList<qint64>{9});
@@ -241,12 +248,13 @@ private slots:
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", kList, {salesPage(2, 1, false), reply});
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
-        awaitTask(model.loadSales());
-        QVERIFY(model.hasFailed());
-        QVERIFY(!model.isLoading());
-        QCOMPARE(model.errorText(), error);
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
+        awaitTask(history.loadSales());
+        QVERIFY(history.hasFailed());
+        QVERIFY(!history.isLoading());
+        QCOMPARE(history.errorText(), error);
         QCOMPARE(model.saleCount(), 2);  // the old rows stay; the page shows the error
     }
 
@@ -259,13 +267,14 @@ private slots:
                    {salesPage(20, 1, true), FakeReply::json(500, R"({"message":"falhou"})"),
                     FakeReply::json(500, R"({"message":"falhou"})"),
                     FakeReply::json(500, R"({"message":"falhou"})"), salesPage(20, 1, true)});
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
-        awaitTask(model.loadSales(true));
-        QVERIFY(model.hasFailed());
-        QVERIFY(model.errorText().startsWith(QStringLiteral("Erro ao carregar vendas: ApiException: ")));
-        awaitTask(model.loadSales());
-        QVERIFY(!model.hasFailed());
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
+        awaitTask(history.loadSales(true));
+        QVERIFY(history.hasFailed());
+        QVERIFY(history.errorText().startsWith(QStringLiteral("Erro ao carregar vendas: ApiException: ")));
+        awaitTask(history.loadSales());
+        QVERIFY(!history.hasFailed());
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
         QCOMPARE(model.saleCount(), 20);
     }
@@ -275,8 +284,9 @@ private slots:
         TransportUnderTest transport(backend);
         backend.on("GET", kList,
                    FakeReply::json(200, R"({"success":true,"data":[)" + saleJson(7, "PENDING") + "]}"));
-        SalesHistoryModel model;
-        awaitTask(model.loadSales());
+        SalesHistoryProvider history;
+        SalesHistoryModel& model = *history.model();
+        awaitTask(history.loadSales());
         const QModelIndex row = model.index(0, 0);
         QCOMPARE(row.data().toString(), QStringLiteral("#7"));
         QCOMPARE(row.data(SalesHistoryModel::CustomerRole).toString(), QStringLiteral("Cliente 7"));
@@ -289,16 +299,16 @@ private slots:
     }
 
     void filtersChangeWithoutLoading() {
-        SalesHistoryModel model;
-        QSignalSpy changed(&model, &SalesHistoryModel::stateChanged);
-        model.setStatus(QStringLiteral("pending"));
-        model.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
-        model.setSearch(QStringLiteral("ana"));
+        SalesHistoryProvider history;
+        QSignalSpy changed(&history, &SalesHistoryProvider::changed);
+        history.setStatus(QStringLiteral("pending"));
+        history.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
+        history.setSearch(QStringLiteral("ana"));
         QCOMPARE(changed.count(), 3);
-        QVERIFY(model.query().hasFilters());
-        model.clearFilters();
-        QCOMPARE(model.query(), SalesHistoryQuery{});
-        QVERIFY(!model.query().hasFilters());
+        QVERIFY(history.query().hasFilters());
+        history.clearFilters();
+        QCOMPARE(history.query(), SalesHistoryQuery{});
+        QVERIFY(!history.query().hasFilters());
     }
 };
 

@@ -18,6 +18,7 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
 #include "providers/sales_provider.h"
 #include "screens/sales/sale_invoice_screen.h"
 #include "providers/sales_changes.h"
@@ -88,7 +89,7 @@ public:
     }
     ~HistoryFixture() {
         // A load left running would retry against the next test's backend.
-        if (!QTest::qWaitFor([this] { return !history || !history->model()->isLoading(); }, 5000))
+        if (!QTest::qWaitFor([this] { return !history || !history->history()->isLoading(); }, 5000))
             qWarning("a history load did not end");
         sales_pages::setMainWindowBuilder(nullptr);
     }
@@ -99,7 +100,7 @@ public:
         screen->setResumeDelay(std::chrono::milliseconds(1));
         navigator()->setRoot(screen);
         window->show();
-        if (!QTest::qWaitFor([screen] { return !screen->model()->isLoading(); }, 5000))
+        if (!QTest::qWaitFor([screen] { return !screen->history()->isLoading(); }, 5000))
             qWarning("the history did not load");
         return screen;
     }
@@ -233,7 +234,7 @@ private slots:
         QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
         QCOMPARE(queryOf(f.session.backend.last()),
                  QStringLiteral("limit=20&offset=0&search=ana+&include_items=true&include_payments=true"));
-        QTRY_VERIFY(!screen->model()->isLoading());
+        QTRY_VERIFY(!screen->history()->isLoading());
         QVERIFY(child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
         QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesSearchChip"))->text(),
                  QStringLiteral("\"ana \""));
@@ -273,7 +274,7 @@ private slots:
                  QStringLiteral("limit=20&offset=0&status=pending&include_items=true&include_payments=true"));
 
         // A period set elsewhere shows on the chip; "Limpar todos" empties every filter.
-        screen->model()->setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
+        screen->history()->setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
         QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesPeriodChip"))->text(),
                  QStringLiteral("01/03 - 10/03"));
         QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesClearAllFilters")), Qt::LeftButton);
@@ -327,7 +328,7 @@ private slots:
         QTRY_VERIFY(!f.topRoute());
         QTest::qWait(0);
         QCOMPARE(f.session.backend.count("GET", kList), 2);
-        QVERIFY(screen->model()->query().periodStart == first);
+        QVERIFY(screen->history()->query().periodStart == first);
     }
 
     void emptyAndFailedLoads() {
@@ -373,7 +374,7 @@ private slots:
         f.session.backend.on("GET", kList, {manySales(20, 1, true), manySales(20, 21, true), manySales(5, 41, false)});
         SalesHistoryScreen* screen = f.open();
         QTRY_COMPARE(screen->model()->saleCount(), 40);
-        QTRY_VERIFY(!screen->model()->isLoading());
+        QTRY_VERIFY(!screen->history()->isLoading());
         QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=20"));
         // Forty rows fill the view: from here on, only the end of a scroll asks.
         QScrollBar* bar = screen->table()->verticalScrollBar();

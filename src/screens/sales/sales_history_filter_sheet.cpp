@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
@@ -26,8 +26,8 @@ constexpr StatusChoice kStatuses[] = {
 
 }  // namespace
 
-SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, QWidget* parent)
+    : QWidget(parent), m_history(history) {
     setObjectName(QStringLiteral("salesFilterSheet"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -52,14 +52,14 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryModel* model, QWidg
     for (const StatusChoice& choice : kStatuses)
         m_status->addItem(QString::fromUtf16(choice.label), QString::fromLatin1(choice.code));
     // An empty filter shows no choice, only the field's label.
-    m_status->setCurrentIndex(m_status->findData(model->query().status));
+    m_status->setCurrentIndex(m_status->findData(history->query().status));
     m_status->setPlaceholderText(QStringLiteral("Status"));
     connect(m_status, &QComboBox::activated, this, [this](int index) {
-        m_model->setStatus(m_status->itemData(index).toString());
+        m_history->setStatus(m_status->itemData(index).toString());
     });
     layout->addWidget(m_status);
 
-    m_period = new QPushButton(periodText(*model), this);
+    m_period = new QPushButton(periodText(*history), this);
     m_period->setObjectName(QStringLiteral("salesFilterPeriod"));
     m_period->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), AppTheme::brandGreen, 20));
     m_period->setCursor(Qt::PointingHandCursor);
@@ -91,8 +91,8 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryModel* model, QWidg
     setFocusProxy(m_status);
 }
 
-QString SalesHistoryFilterSheet::periodText(const SalesHistoryModel& model) {
-    const SalesHistoryQuery& query = model.query();
+QString SalesHistoryFilterSheet::periodText(const SalesHistoryProvider& history) {
+    const SalesHistoryQuery& query = history.query();
     if (!query.periodStart || !query.periodEnd) return QStringLiteral("Selecionar período");
     const QString format = QStringLiteral("dd/MM");
     return QStringLiteral("Período: ") + query.periodStart->toString(format) + QStringLiteral(" - ") +
@@ -100,8 +100,8 @@ QString SalesHistoryFilterSheet::periodText(const SalesHistoryModel& model) {
 }
 
 QCoro::Task<std::optional<SalesHistoryFilterSheet::Choice>> SalesHistoryFilterSheet::show(
-    SalesHistoryModel* model, QWidget* context) {
-    auto* sheet = new SalesHistoryFilterSheet(model);
+    SalesHistoryProvider* history, QWidget* context) {
+    auto* sheet = new SalesHistoryFilterSheet(history);
     BottomSheetOptions options;
     options.objectName = QStringLiteral("salesFilterSheetRoute");
     options.maxWidth = 560;

@@ -20,6 +20,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sale_resume.h"
 #include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
 #include "providers/sales_history_text.h"
 #include "providers/sales_provider.h"
 #include "screens/common/page_context.h"
@@ -97,7 +98,7 @@ const QString kDayMonth = QStringLiteral("dd/MM");
 }  // namespace
 
 SalesHistoryScreen::SalesHistoryScreen(QWidget* parent)
-    : QWidget(parent), m_model(new SalesHistoryModel(this)) {
+    : QWidget(parent), m_history(new SalesHistoryProvider(this)), m_model(m_history->model()) {
     setObjectName(QStringLiteral("salesHistoryScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#salesHistoryScreen { background: #F5F5F5; }"));
@@ -111,7 +112,7 @@ SalesHistoryScreen::SalesHistoryScreen(QWidget* parent)
     layout->addWidget(m_filtersBar);
     layout->addWidget(_buildBody(), 1);
 
-    connect(m_model, &SalesHistoryModel::stateChanged, this, &SalesHistoryScreen::_redraw);
+    connect(m_history, &SalesHistoryProvider::changed, this, &SalesHistoryScreen::_redraw);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SalesHistoryScreen::_redraw);
     _redraw();
     QPointer<SalesHistoryScreen> self(this);
@@ -166,7 +167,7 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     m_clearSearch->setVisible(false);
     connect(m_clearSearch, &QAction::triggered, this, [this] {
         _searchController->clear();
-        m_model->setSearch(QString());
+        m_history->setSearch(QString());
         startDetached(_loadSales(), kTag);
     });
     row->addWidget(_searchController, 1);
@@ -250,22 +251,22 @@ QWidget* SalesHistoryScreen::_buildBody() {
 
 void SalesHistoryScreen::_redraw() {
     QWidget* shown = nullptr;
-    if (m_model->isLoading() && m_model->saleCount() == 0)
+    if (m_history->isLoading() && m_model->saleCount() == 0)
         shown = m_loading;
-    else if (m_model->hasFailed())
+    else if (m_history->hasFailed())
         shown = m_error;
     else if (m_model->saleCount() > 0)
         shown = m_table->parentWidget();
     else
         shown = m_empty;
-    m_errorText->setText(m_model->errorText());
+    m_errorText->setText(m_history->errorText());
     if (m_body->currentWidget() != shown) m_body->setCurrentWidget(shown);
     m_clearSearch->setVisible(!_searchController->text().isEmpty());
     _redrawFilterChips();
 }
 
 void SalesHistoryScreen::_redrawFilterChips() {
-    const SalesHistoryQuery& query = m_model->query();
+    const SalesHistoryQuery& query = m_history->query();
     m_filtersBar->setVisible(query.hasFilters());
     auto* row = static_cast<QHBoxLayout*>(m_chips->layout());
     while (row->count() > 1) {
@@ -278,7 +279,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
         QToolButton* chip = filterChip(QStringLiteral("salesStatusChip"),
                                        sale_status::text(query.status), m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
-            m_model->setStatus(QString());
+            m_history->setStatus(QString());
             startDetached(_loadSales(), kTag);
         });
         row->insertWidget(at++, chip);
@@ -289,7 +290,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
                                            query.periodEnd->toString(kDayMonth),
                                        m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
-            m_model->setPeriod(std::nullopt, std::nullopt);
+            m_history->setPeriod(std::nullopt, std::nullopt);
             startDetached(_loadSales(), kTag);
         });
         row->insertWidget(at++, chip);
@@ -299,7 +300,7 @@ void SalesHistoryScreen::_redrawFilterChips() {
                                        QLatin1Char('"') + query.search + QLatin1Char('"'), m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
             _searchController->clear();
-            m_model->setSearch(QString());
+            m_history->setSearch(QString());
             startDetached(_loadSales(), kTag);
         });
         row->insertWidget(at++, chip);
@@ -308,20 +309,20 @@ void SalesHistoryScreen::_redrawFilterChips() {
 
 void SalesHistoryScreen::_submitSearch() {
     // The text goes out as typed, blanks included.
-    m_model->setSearch(_searchController->text());
+    m_history->setSearch(_searchController->text());
     startDetached(_loadSales(), kTag);
 }
 
 QCoro::Task<> SalesHistoryScreen::_loadSales(bool loadMore) {
     if (!loadMore) m_table->scrollToTop();
-    co_await m_model->loadSales(loadMore);
+    co_await m_history->loadSales(loadMore);
 }
 
-void SalesHistoryScreen::_loadMoreSales() { m_model->loadMoreSales(); }
+void SalesHistoryScreen::_loadMoreSales() { m_history->loadMoreSales(); }
 
 QCoro::Task<> SalesHistoryScreen::_showFiltersDialog() {
     QPointer<SalesHistoryScreen> self(this);
-    const auto choice = co_await SalesHistoryFilterSheet::show(m_model, this);
+    const auto choice = co_await SalesHistoryFilterSheet::show(m_history, this);
     if (!self || !isStillShown(self) || !choice) co_return;
     switch (*choice) {
         case SalesHistoryFilterSheet::Choice::Apply: self->_applyFilters(); break;
@@ -333,7 +334,7 @@ QCoro::Task<> SalesHistoryScreen::_showFiltersDialog() {
 void SalesHistoryScreen::_applyFilters() { startDetached(_loadSales(), kTag); }
 
 void SalesHistoryScreen::_clearFilters() {
-    m_model->clearFilters();
+    m_history->clearFilters();
     _searchController->clear();
     startDetached(_loadSales(), kTag);
 }
@@ -344,11 +345,11 @@ QCoro::Task<> SalesHistoryScreen::_selectDateRange() {
     const QDate first = now.addSecs(-31'536'000).date();
     const QDate last = now.date();
     std::optional<DateRange> initial;
-    const SalesHistoryQuery& query = m_model->query();
+    const SalesHistoryQuery& query = m_history->query();
     if (query.periodStart && query.periodEnd) initial = DateRange{*query.periodStart, *query.periodEnd};
     const std::optional<DateRange> range = co_await showDateRangePicker(this, initial, first, last);
     if (!self || !isStillShown(self) || !range) co_return;
-    self->m_model->setPeriod(range->first, range->second);
+    self->m_history->setPeriod(range->first, range->second);
     co_await self->_loadSales();
 }
 

@@ -15,6 +15,7 @@ class QPushButton;
 class QStackedWidget;
 class QAction;
 class SalesHistoryModel;
+class SalesHistoryProvider;
 class WindowsCustomHeader;
 struct SaleHistoryItem;
 
@@ -28,6 +29,7 @@ public:
     explicit SalesHistoryScreen(QWidget* parent = nullptr);
     ~SalesHistoryScreen() override;
 
+    SalesHistoryProvider* history() const { return m_history; }
     SalesHistoryModel* model() const { return m_model; }
     SalesHistoryTable* table() const { return m_table; }
     WindowsCustomHeader* header() const { return m_header; }
@@ -59,6 +61,7 @@ private:
     // The modal busy dialog over the page while a request runs.
     DialogRoute* _showProgress();
 
+    SalesHistoryProvider* m_history;
     SalesHistoryModel* m_model;
     WindowsCustomHeader* m_header = nullptr;
     QLineEdit* _searchController = nullptr;
