@@ -23,13 +23,13 @@ bool containsLower(const std::optional<QString>& field, const QString& lowerQuer
 ProductsProvider::ProductsProvider(QObject* parent) : ChangeNotifier(parent) {}
 
 void ProductsProvider::_setLoading(bool loading) {
-    if (m_isLoading == loading) return;
-    m_isLoading = loading;
+    if (m_load.isLoading() == loading) return;
+    m_load.setLoading(loading);
     notifyListeners();
 }
 
 void ProductsProvider::_setError(const QString& text) {
-    m_error = text;
+    m_load.setError(text);
     notifyListeners();
 }
 
@@ -51,9 +51,9 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
     if (loaded.ok()) {
         const int count = int(loaded.value().size());
         _setProducts(std::move(loaded.value()));
-        ++m_listGeneration;
-        m_currentOffset = count;
-        m_hasMore = false;
+        m_load.supersede();
+        m_load.setOffset(count);
+        m_load.setHasMore(false);
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
         notifyListeners();
     } else {
@@ -65,35 +65,35 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
 
 QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
-    if (m_isLoading) co_return;
+    if (m_load.isLoading()) co_return;
     if (refresh) {
         if (!m_products.isEmpty()) _setProducts({});
-        ++m_listGeneration;
-        m_currentOffset = 0;
-        m_hasMore = true;
+        m_load.supersede();
+        m_load.setOffset(0);
+        m_load.setHasMore(true);
     }
-    if (!m_hasMore) co_return;
+    if (!m_load.hasMore()) co_return;
     _setLoading(true);
     _clearError();
-    const int offset = m_currentOffset;
-    const quint64 generation = m_listGeneration;
+    const int offset = m_load.offset();
+    const ListLoad::Ticket ticket = m_load.resume();
     qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
     Outcome<QList<Product>> page = co_await attempt(ApiService::getProducts(kPageSize, offset));
     if (!self) co_return;
-    if (page.ok() && !refresh && generation != m_listGeneration) {
+    if (page.ok() && !refresh && !m_load.isCurrent(ticket)) {
         // Another load replaced the list meanwhile (the full load the page
         // starts beside the first page): this page follows the old one.
         qDebug().noquote() << "⚠️" << kTag << "Página descartada: a lista foi recarregada";
     } else if (page.ok()) {
         const int count = int(page.value().size());
-        if (count < kPageSize) m_hasMore = false;
+        if (count < kPageSize) m_load.setHasMore(false);
         if (refresh) {
             _setProducts(std::move(page.value()));
         } else if (count > 0) {
             m_products.append(std::move(page.value()));
             ++m_revision;
         }
-        m_currentOffset += count;
+        m_load.advance(count);
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
                            << m_products.size();
         notifyListeners();
@@ -118,9 +118,9 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     if (found.ok()) {
         const int count = int(found.value().size());
         _setProducts(std::move(found.value()));
-        ++m_listGeneration;
-        m_currentOffset = count;
-        m_hasMore = count >= kSearchLimit;
+        m_load.supersede();
+        m_load.setOffset(count);
+        m_load.setHasMore(count >= kSearchLimit);
         qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";
         notifyListeners();
     } else {

@@ -8,6 +8,7 @@
 #include "models/product.h"
 #include "models/product_pages.h"
 #include "providers/change_notifier.h"
+#include "providers/list_load.h"
 
 // The app-wide observable product catalogue: the part of the company's
 // products loaded so far, the load state and the stock filter sheet's flags.
@@ -32,10 +33,10 @@ public:
     const ProductPages& products() const { return m_products; }
     // Moves on every change of the list (load, page, creation, update).
     quint64 productsRevision() const { return m_revision; }
-    bool isLoading() const { return m_isLoading; }
-    bool hasMore() const { return m_hasMore; }
-    const std::optional<QString>& error() const { return m_error; }
-    int currentOffset() const { return m_currentOffset; }
+    bool isLoading() const { return m_load.isLoading(); }
+    bool hasMore() const { return m_load.hasMore(); }
+    const std::optional<QString>& error() const { return m_load.error(); }
+    int currentOffset() const { return m_load.offset(); }
     const std::optional<qint64>& selectedCategoryId() const { return m_selectedCategoryId; }
     bool showLowStockOnly() const { return m_showLowStockOnly; }
     bool showOutOfStockOnly() const { return m_showOutOfStockOnly; }
@@ -67,18 +68,14 @@ public:
 private:
     void _setLoading(bool loading);
     void _setError(const QString& text);
-    void _clearError() { m_error.reset(); }
+    void _clearError() { m_load.clearError(); }
     void _setProducts(ProductPages products);
 
     ProductPages m_products;
     quint64 m_revision = 0;
-    // Counts the loads that replaced the whole list: a page asked for before
-    // one of them belongs to the list it replaced.
-    quint64 m_listGeneration = 0;
-    bool m_isLoading = false;
-    bool m_hasMore = true;
-    std::optional<QString> m_error;
-    int m_currentOffset = 0;
+    // A load that replaces the whole list starts a new generation: a page
+    // asked for before it belongs to the list it replaced.
+    ListLoad m_load;
     std::optional<qint64> m_selectedCategoryId;
     bool m_showLowStockOnly = false;
     bool m_showOutOfStockOnly = false;

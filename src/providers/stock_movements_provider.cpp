@@ -74,36 +74,34 @@ std::optional<QString> StockMovementsProvider::endDate() const { return dateText
 
 QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
     QPointer<StockMovementsProvider> self(this);  // the model may be gone when a reply comes
+    // A refresh (a filter change) drops the reply of any page asked for before it.
+    const ListLoad::Ticket ticket = refresh ? m_load.restart() : m_load.resume();
     if (refresh) {
-        m_offset = 0;
         m_movements.clear();
-        m_hasMore = false;
+        m_load.setHasMore(false);
     }
-    const quint64 request = ++m_newestRequest;
-    m_isLoading = true;
-    m_error.reset();
+    m_load.clearError();
     notifyListeners();
     const Outcome<OrderedJson> reply = co_await attempt(
-        ApiService::getStockMovements(m_offset, m_movementType, m_startDate, m_endDate));
-    // A newer request (a refresh after a filter change) owns the list now.
-    if (!self || request != m_newestRequest) co_return;
+        ApiService::getStockMovements(m_load.offset(), m_movementType, m_startDate, m_endDate));
+    if (!self || !m_load.isCurrent(ticket)) co_return;
     if (!reply.ok()) {
-        m_error = kLoadFailed + QStringLiteral(": ") + reply.error();
+        m_load.fail(kLoadFailed + QStringLiteral(": ") + reply.error());
     } else if (!envelope::succeeded(reply.value())) {
         const QString message = envelope::message(reply.value(), QString());
-        m_error = message.isEmpty() ? kLoadFailed : message;
-    } else {
-        _applyPage(reply.value(), refresh);
+        m_load.fail(message.isEmpty() ? kLoadFailed : message);
+    } else if (_applyPage(reply.value(), refresh)) {
+        m_load.finish();
     }
-    m_isLoading = false;
     notifyListeners();
 }
 
-void StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) {
+bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) {
     const OrderedJson* found = reply.find(u"data");
     const OrderedJson data = found && found->isObject() ? *found : OrderedJson::object();
     const auto failed = [this](const QString& detail) {
-        m_error = kLoadFailed + QStringLiteral(": ") + detail;
+        m_load.fail(kLoadFailed + QStringLiteral(": ") + detail);
+        return false;
     };
 
     Outcome<PageRead> page = attemptNow([&data] { return readPage(data); });
@@ -117,22 +115,23 @@ void StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
     // one fails the load but keeps what was shown.
     const Outcome<qint64> total = attemptNow([&data] { return readTotal(data); });
     if (!total.ok()) {
-        m_hasMore = false;
+        m_load.setHasMore(false);
         return failed(total.error());
     }
     m_total = total.value();
-    m_hasMore = page.value().received >= kPageSize && m_offset + kPageSize < m_total;
+    m_load.setHasMore(page.value().received >= kPageSize && m_load.offset() + kPageSize < m_total);
 
     Outcome<std::optional<OrderedJson>> stats = attemptNow([&data] { return readStats(data); });
     if (!stats.ok()) return failed(stats.error());
     m_stats = std::move(stats.value());
-    m_error.reset();
+    m_load.clearError();
+    return true;
 }
 
 QCoro::Task<> StockMovementsProvider::loadMore() {
-    if (m_isLoading || !m_hasMore) co_return;
+    if (!m_load.canLoadMore()) co_return;
     // Advanced before asking: a page that fails is not asked for again.
-    m_offset += kPageSize;
+    m_load.advance(kPageSize);
     co_await loadMovements(false);
 }
 

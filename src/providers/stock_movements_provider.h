@@ -7,6 +7,7 @@
 
 #include "models/stock_movement.h"
 #include "providers/change_notifier.h"
+#include "providers/list_load.h"
 #include "utils/date_time.h"
 #include "utils/ordered_json.h"
 
@@ -27,17 +28,17 @@ public:
     explicit StockMovementsProvider(QObject* parent = nullptr);
 
     const QList<StockMovement>& movements() const { return m_movements; }
-    bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& error() const { return m_error; }
+    bool isLoading() const { return m_load.isLoading(); }
+    const std::optional<QString>& error() const { return m_load.error(); }
     qint64 total() const { return m_total; }
-    int offset() const { return m_offset; }
+    int offset() const { return m_load.offset(); }
     const std::optional<QString>& movementType() const { return m_movementType; }
     // The date filters as "yyyy-MM-dd", or none.
     std::optional<QString> startDate() const;
     std::optional<QString> endDate() const;
     const std::optional<OrderedJson>& stats() const { return m_stats; }
     // A further page may exist: the last page was full and ended before `total`.
-    bool hasMore() const { return m_hasMore; }
+    bool hasMore() const { return m_load.hasMore(); }
 
     // One page with the active filters; from the first page with `refresh`.
     QCoro::Task<> loadMovements(bool refresh = false);
@@ -53,17 +54,14 @@ public:
 
 private:
     void _reload();
-    void _applyPage(const OrderedJson& reply, bool refresh);
+    // False when the page failed to read (the error is set).
+    bool _applyPage(const OrderedJson& reply, bool refresh);
 
     QList<StockMovement> m_movements;
-    bool m_isLoading = false;
-    std::optional<QString> m_error;
+    ListLoad m_load{0, false};
     qint64 m_total = 0;
-    int m_offset = 0;
     std::optional<QString> m_movementType;
     std::optional<DateTime> m_startDate;
     std::optional<DateTime> m_endDate;
     std::optional<OrderedJson> m_stats;
-    bool m_hasMore = false;
-    quint64 m_newestRequest = 0;
 };

@@ -127,7 +127,7 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
     // Rights or the signed-in user may change: the add control, the cards'
     // menus and the "Você" tag follow them.
     connect(provider<AuthProvider>(), &AuthProvider::changed, this, [this] {
-        if (!m_isLoading && !m_error) rebuildCards();
+        if (!m_load.isLoading() && !m_load.hasFailed()) rebuildCards();
         redraw();
     });
     redraw();
@@ -265,9 +265,8 @@ QCoro::Task<> UserManagementScreen::_loadData() {
 }
 
 QCoro::Task<> UserManagementScreen::_loadUsers() {
-    const quint64 serial = ++m_loadSerial;
-    m_isLoading = true;
-    m_error.reset();
+    const ListLoad::Ticket ticket = m_load.restart();
+    m_load.clearError();
     redraw();
 
     const QString search = m_search;  // as typed: not trimmed
@@ -277,10 +276,10 @@ QCoro::Task<> UserManagementScreen::_loadUsers() {
     const Outcome<OrderedJson> loaded = co_await attempt(UserManagementExtension::getUsersWithPermissions(query));
     // Gone, or overtaken by a newer load whose answer is the one to show
     // (that load also clears the busy state).
-    if (!self || serial != m_loadSerial) co_return;
+    if (!self || !m_load.isCurrent(ticket)) co_return;
 
     if (!loaded.ok()) {
-        m_error = QStringLiteral("Erro de conexão: ") + loaded.error();
+        m_load.setError(QStringLiteral("Erro de conexão: ") + loaded.error());
     } else if (const OrderedJson& reply = loaded.value(); envelope::succeeded(reply)) {
         QList<OrderedJson> users;
         const OrderedJson* data = reply.find("data");
@@ -290,9 +289,9 @@ QCoro::Task<> UserManagementScreen::_loadUsers() {
                 if (record.isObject()) users.append(record);
         m_users = users;
     } else {
-        m_error = envelope::message(loaded.value(), QStringLiteral("Erro ao carregar usuários"));
+        m_load.setError(envelope::message(loaded.value(), QStringLiteral("Erro ao carregar usuários")));
     }
-    m_isLoading = false;
+    m_load.finish();
     rebuildCards();
     redraw();
 }
@@ -302,10 +301,10 @@ void UserManagementScreen::redraw() {
     if (m_addButton) m_addButton->setVisible(mayManage);
     placeAddButton();
 
-    if (m_isLoading) {
+    if (m_load.isLoading()) {
         m_listArea->setCurrentIndex(Loading);
-    } else if (m_error) {
-        m_errorLabel->setText(*m_error);
+    } else if (m_load.error()) {
+        m_errorLabel->setText(*m_load.error());
         m_listArea->setCurrentIndex(Error);
     } else if (m_users.isEmpty()) {
         m_listArea->setCurrentIndex(Empty);
@@ -323,7 +322,7 @@ void UserManagementScreen::rebuildCards() {
         }
         delete item;
     }
-    if (!m_error)
+    if (!m_load.hasFailed())
         for (const OrderedJson& record : m_users) m_cardsLayout->addWidget(_buildUserCard(record));
     m_cardsLayout->addStretch(1);
     m_scroll->verticalScrollBar()->setValue(scrolled);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "providers/list_load.h"
 #include "utils/ordered_json.h"
 
 class QLabel;
@@ -27,8 +28,8 @@ public:
 
     bool standalone() const { return m_standalone; }
     const QList<OrderedJson>& records() const { return m_users; }
-    bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& errorText() const { return m_error; }
+    bool isLoading() const { return m_load.isLoading(); }
+    const std::optional<QString>& errorText() const { return m_load.error(); }
     const QString& searchText() const { return m_search; }
 
     QCoro::Task<> _loadData();
@@ -66,10 +67,9 @@ private:
 
     bool m_standalone;
     QList<OrderedJson> m_users;
-    bool m_isLoading = true;
-    std::optional<QString> m_error;
+    // Every load replaces the list: only the newest one's answer is shown.
+    ListLoad m_load{0, false, true};
     QString m_search;
-    quint64 m_loadSerial = 0;
 
     QLineEdit* m_searchBox = nullptr;
     QStackedWidget* m_listArea = nullptr;
