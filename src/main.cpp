@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     setUpHeap();
     startFontWarmUp();
-    window_shell::setSystemOverlayStyle(AppTheme::brandGreen);
+    window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
     QuorvelApp root;
     AppWindow* window = root.build();

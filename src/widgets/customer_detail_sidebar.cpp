@@ -1,4 +1,5 @@
 #include "widgets/customer_detail_sidebar.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -54,9 +55,9 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(text);
         setAttribute(Qt::WA_StyledBackground);
-        const QColor colour = chosen ? kBlue : QColor(0x75, 0x75, 0x75);
+        const QColor colour = chosen ? AppTheme::info : AppTheme::textMuted;
         setStyleSheet(QStringLiteral("#%1 { border-bottom: 3px solid %2; }")
-                          .arg(name, chosen ? kBlue.name() : QStringLiteral("transparent")));
+                          .arg(name, chosen ? AppTheme::info.name() : QStringLiteral("transparent")));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 12, 8, 9);
         row->setSpacing(6);
@@ -195,9 +196,9 @@ QWidget* CustomerDetailSidebar::buildHeader() {
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(
         owing ? QStringLiteral("#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                               "stop:0 #FF9800, stop:1 #F57C00); }")
+                               "stop:0 " QSS_WARNING ", stop:1 " QSS_WARNING_DARK "); }")
               : QStringLiteral("#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                               "stop:0 #4CAF50, stop:1 #2E7D32); }"));
+                               "stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_TEXT "); }"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 20, 12, 20);
     row->setSpacing(14);
@@ -254,7 +255,7 @@ QWidget* CustomerDetailSidebar::buildTabRow() {
                                 int(m_history.size()), [self] { if (self) self->chooseTab(1); }, row);
     layout->addWidget(info, 1);
     layout->addWidget(history, 1);
-    row->setStyleSheet(QStringLiteral("#customerDetailTabRow { border-bottom: 1px solid #E0E0E0; }"));
+    row->setStyleSheet(QStringLiteral("#customerDetailTabRow { border-bottom: 1px solid " QSS_BORDER "; }"));
     return row;
 }
 
@@ -263,12 +264,12 @@ QWidget* CustomerDetailSidebar::_buildSection(const QString& icon, const QString
     auto* row = new QHBoxLayout(block);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(10);
-    QLabel* box = iconLabel(icon, kBlue, 20, block);
+    QLabel* box = iconLabel(icon, AppTheme::info, 20, block);
     box->setFixedSize(34, 34);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(box->styleSheet() + QStringLiteral("background: #E3F2FD; border-radius: 8px;"));
+    box->setStyleSheet(box->styleSheet() + QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 8px;"));
     row->addWidget(box);
-    QLabel* text = plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), block);
+    QLabel* text = plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), block);
     text->setObjectName(QStringLiteral("sectionTitle"));
     row->addWidget(text, 1);
     return block;
@@ -283,11 +284,11 @@ QWidget* CustomerDetailSidebar::_buildInfoRow(const QString& icon, const QString
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(12);
-    layout->addWidget(iconLabel(icon, QColor(0x75, 0x75, 0x75), 20, row), 0, Qt::AlignTop);
+    layout->addWidget(iconLabel(icon, AppTheme::textMuted, 20, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: #757575;"), row));
-    QLabel* text = plainLabel(value, QStringLiteral("font-size: 14px; color: #212121;"), row);
+    texts->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
+    QLabel* text = plainLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), row);
     text->setWordWrap(true);
     texts->addWidget(text);
     layout->addLayout(texts, 1);
@@ -299,7 +300,7 @@ QWidget* CustomerDetailSidebar::_buildInfoCard(const QList<QWidget*>& rows, cons
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 12px; }")
+    box->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER "; border-radius: 12px; }")
                            .arg(name));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
@@ -309,7 +310,7 @@ QWidget* CustomerDetailSidebar::_buildInfoCard(const QList<QWidget*>& rows, cons
     }
     if (rows.isEmpty()) {
         QLabel* none = plainLabel(QStringLiteral("Nenhuma informação disponível"),
-                                  QStringLiteral("color: #9E9E9E;"), box);
+                                  QStringLiteral("color: " QSS_TEXT_HINT ";"), box);
         none->setObjectName(QStringLiteral("infoNone"));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
@@ -321,7 +322,7 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("pendingSaleCard"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#pendingSaleCard { background: #FFF3E0; border: 1px solid #FFCC80; "
+    box->setStyleSheet(QStringLiteral("#pendingSaleCard { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE "; "
                                       "border-radius: 12px; }"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
@@ -333,33 +334,33 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
                                QStringLiteral("font-size: 14px; font-weight: 700;"), box));
     const QString overdue = overdueText(sale.daysOverdue);
     if (!overdue.isEmpty()) {
-        QLabel* late = plainLabel(overdue, QStringLiteral("font-size: 11px; color: %1;").arg(kRed.name()), box);
+        QLabel* late = plainLabel(overdue, QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::danger.name()), box);
         late->setObjectName(QStringLiteral("pendingSaleOverdue"));
         left->addWidget(late);
     }
     top->addLayout(left, 1);
     top->addWidget(plainLabel(sale.formattedRemainingAmount(),
-                              QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(kOrange.name()),
+                              QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::warning.name()),
                               box),
                    0, Qt::AlignTop);
     column->addLayout(top);
     auto* when = new QHBoxLayout;
     when->setSpacing(6);
-    when->addWidget(iconLabel(QStringLiteral("calendar_today"), QColor(0x75, 0x75, 0x75), 16, box));
-    when->addWidget(plainLabel(sale.formattedDate(), QStringLiteral("font-size: 12px; color: #616161;"), box));
+    when->addWidget(iconLabel(QStringLiteral("calendar_today"), AppTheme::textMuted, 16, box));
+    when->addWidget(plainLabel(sale.formattedDate(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box));
     if (sale.paymentMethod) {
         when->addSpacing(12);
-        when->addWidget(iconLabel(QStringLiteral("payment"), QColor(0x75, 0x75, 0x75), 16, box));
+        when->addWidget(iconLabel(QStringLiteral("payment"), AppTheme::textMuted, 16, box));
         when->addWidget(plainLabel(sale.formattedPaymentMethod(),
-                                   QStringLiteral("font-size: 12px; color: #616161;"), box));
+                                   QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box));
     }
     when->addStretch(1);
     column->addLayout(when);
     if (present(sale.notes)) {
         auto* noteRow = new QHBoxLayout;
         noteRow->setSpacing(6);
-        noteRow->addWidget(iconLabel(QStringLiteral("note"), QColor(0x75, 0x75, 0x75), 16, box), 0, Qt::AlignTop);
-        QLabel* note = plainLabel(*sale.notes, QStringLiteral("font-size: 12px; color: #616161;"), box);
+        noteRow->addWidget(iconLabel(QStringLiteral("note"), AppTheme::textMuted, 16, box), 0, Qt::AlignTop);
+        QLabel* note = plainLabel(*sale.notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
         note->setWordWrap(true);
         note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
         noteRow->addWidget(note, 1);
@@ -415,14 +416,14 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
     auto* credit = new QWidget(page);
     credit->setObjectName(QStringLiteral("creditInfoCard"));
     credit->setAttribute(Qt::WA_StyledBackground);
-    credit->setStyleSheet(QStringLiteral("#creditInfoCard { background: #E8F5E9; border: 1px solid #C8E6C9; "
+    credit->setStyleSheet(QStringLiteral("#creditInfoCard { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY_OUTLINE "; "
                                          "border-radius: 12px; }"));
     auto* creditColumn = new QVBoxLayout(credit);
     creditColumn->setContentsMargins(14, 12, 14, 12);
     const auto figure = [credit](const QString& label, const QString& value, const QString& style,
                                  const QString& name) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(label, QStringLiteral("color: #424242;"), credit));
+        row->addWidget(plainLabel(label, QStringLiteral("color: " QSS_TEXT_SECONDARY ";"), credit));
         row->addStretch(1);
         QLabel* text = plainLabel(value, style, credit);
         text->setObjectName(name);
@@ -431,15 +432,15 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
     };
     creditColumn->addLayout(figure(QStringLiteral("Limite Total"), c.formattedCreditLimit(),
                                    QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
-                                       .arg(kStandardGreen.name()),
+                                       .arg(AppTheme::success.name()),
                                    QStringLiteral("sidebarLimit")));
     if (m_credit) {
-        creditColumn->addWidget(divider(credit, QColor(0xC8, 0xE6, 0xC9)));
+        creditColumn->addWidget(divider(credit, AppTheme::primaryOutline));
         creditColumn->addLayout(figure(QStringLiteral("Usado"), m_credit->formattedUsedCredit(),
-                                       QStringLiteral("font-weight: 700; color: %1;").arg(kOrange.name()),
+                                       QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::warning.name()),
                                        QStringLiteral("sidebarUsed")));
         creditColumn->addLayout(figure(QStringLiteral("Disponível"), m_credit->formattedAvailableCredit(),
-                                       QStringLiteral("font-weight: 700; color: %1;").arg(kStandardGreen.name()),
+                                       QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::success.name()),
                                        QStringLiteral("sidebarAvailable")));
     }
     column->addWidget(credit);
@@ -458,7 +459,7 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("customerDetailFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("#customerDetailFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+    footer->setStyleSheet(QStringLiteral("#customerDetailFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
@@ -482,19 +483,19 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
             connect(pay, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
         }
         pay->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #4CAF50; color: white; font-size: 15px; font-weight: 700; "
+            "QPushButton { background: " QSS_SUCCESS "; color: white; font-size: 15px; font-weight: 700; "
             "border: none; border-radius: 8px; padding: 0 16px; }"
-            "QPushButton:focus { border: 2px solid #1B5E20; }"
-            "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
+            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+            "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED "; }"));
         column->addWidget(pay);
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     QPushButton* close = createDialogButton(QStringLiteral("Fechar"), DialogButtonStyle::Outlined,
-                                            QColor(0x75, 0x75, 0x75), footer);
+                                            AppTheme::textMuted, footer);
     close->setObjectName(QStringLiteral("customerDetailFooterClose"));
     connect(close, &QPushButton::clicked, this, [this] { _closeSidebar(); });
-    QPushButton* edit = createDialogButton(QStringLiteral("Editar"), DialogButtonStyle::Filled, kBlue, footer);
+    QPushButton* edit = createDialogButton(QStringLiteral("Editar"), DialogButtonStyle::Filled, AppTheme::info, footer);
     edit->setObjectName(QStringLiteral("customerDetailEdit"));
     edit->setIcon(AppIcons::icon(QStringLiteral("edit"), Qt::white, 18));
     edit->setEnabled(bool(m_onEdit));

@@ -24,10 +24,6 @@
 
 namespace {
 
-const QColor kOutline(0x9E, 0x9E, 0x9E);
-const QColor kPlaceholderGrey(0x9E, 0x9E, 0x9E);
-
-
 // The page's masked fields: the text is rebuilt from its digits on every
 // edit (mask characters typed, pasted or deleted do not count), cut to
 // `maxDigits`, masked, and the caret goes to the end.
@@ -51,11 +47,11 @@ public:
         addItem(QStringLiteral("CPF"), QStringLiteral("cpf"));
         addItem(QStringLiteral("CNPJ"), QStringLiteral("cnpj"));
         setStyleSheet(QStringLiteral(
-            "QComboBox { background: white; border: 1px solid #9E9E9E; border-radius: 12px; "
-            "padding: 0 36px 0 14px; font-size: 16px; color: #212121; }"
-            "QComboBox:hover { border-color: #616161; }"
-            "QComboBox:focus { border: 2px solid #00C853; }"
-            "QComboBox:disabled { color: #9E9E9E; border-color: #E0E0E0; }"
+            "QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT "; border-radius: 12px; "
+            "padding: 0 36px 0 14px; font-size: 16px; color: " QSS_TEXT "; }"
+            "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
+            "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
+            "QComboBox:disabled { color: " QSS_TEXT_HINT "; border-color: " QSS_BORDER "; }"
             "QComboBox::drop-down { border: none; width: 36px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
@@ -71,7 +67,7 @@ protected:
         QComboBox::paintEvent(event);
         QPainter p(this);
         const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"),
-                                               QColor(0x61, 0x61, 0x61), 24, devicePixelRatioF());
+                                               AppTheme::textSubtle, 24, devicePixelRatioF());
         p.drawPixmap(width() - 32, (height() - 24) / 2, arrow);
     }
 };
@@ -81,7 +77,7 @@ protected:
 void outlineCaption(const QString& text, QWidget* block, const QString& background) {
     auto* caption = new QLabel(text, block);
     caption->setStyleSheet(
-        QStringLiteral("color: #616161; font-size: 12px; padding: 0 4px; background: %1;").arg(background));
+        QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 12px; padding: 0 4px; background: %1;").arg(background));
     caption->adjustSize();
     caption->move(12, 8 - caption->height() / 2);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -115,7 +111,7 @@ BirthDateField::BirthDateField(const QString& placeholder, bool clearable, QWidg
     row->setContentsMargins(14, 0, 6, 0);
     row->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("calendar_today"), AppTheme::brandGreen, 20,
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("calendar_today"), AppTheme::primary, 20,
                                      devicePixelRatioF()));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
@@ -131,7 +127,7 @@ BirthDateField::BirthDateField(const QString& placeholder, bool clearable, QWidg
         m_clear->setAccessibleName(QStringLiteral("Limpar data"));
         m_clear->setAutoRaise(true);
         m_clear->setCursor(Qt::PointingHandCursor);
-        m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), QColor(0x75, 0x75, 0x75), 20));
+        m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), AppTheme::textMuted, 20));
         m_clear->setFixedSize(36, 36);
         m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(m_clear, &QToolButton::clicked, this, [this] { setDate(std::nullopt); });
@@ -150,11 +146,11 @@ void BirthDateField::setDate(const std::optional<QDate>& date) {
 void BirthDateField::refresh() {
     if (m_date) {
         m_text->setText(m_date->toString(QStringLiteral("dd/MM/yyyy")));
-        m_text->setStyleSheet(QStringLiteral("color: #212121; font-size: 16px;"));
+        m_text->setStyleSheet(QStringLiteral("color: " QSS_TEXT "; font-size: 16px;"));
     } else {
         m_text->setText(m_placeholder);
         m_text->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 16px;").arg(kPlaceholderGrey.name()));
+            QStringLiteral("color: %1; font-size: 16px;").arg(AppTheme::textHint.name()));
     }
     if (m_clear) m_clear->setVisible(m_date.has_value());
 }
@@ -203,7 +199,7 @@ void BirthDateField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = hasFocus();
-    QPen pen(focused ? AppTheme::brandGreen : kOutline, focused ? 2 : 1);
+    QPen pen(focused ? AppTheme::primary : AppTheme::textHint, focused ? 2 : 1);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
@@ -222,7 +218,7 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
                                        QWidget* parent)
     : QObject(parent), m_variant(variant), m_customer(customer) {
     const bool page = variant == Variant::Page;
-    const QString background = page ? QStringLiteral("#F5F5F5") : QStringLiteral("white");
+    const QString background = page ? QStringLiteral(QSS_SURFACE_MUTED) : QStringLiteral("white");
     if (customer) m_documentType = customer->documentType == u"cnpj" ? QStringLiteral("cnpj")
                                                                      : QStringLiteral("cpf");
 
@@ -414,7 +410,7 @@ QCoro::Task<> submit(CustomerService& service, bool editing, Customer record) {
 void showFailure(QWidget* context, const QString& failureText) {
     const FailureMessage message = messageForFailure(failureText);
     SnackBarOptions options;
-    options.backgroundColour = message.warning ? AppTheme::warningOrange : AppTheme::failureRed;
+    options.backgroundColour = message.warning ? AppTheme::warning : AppTheme::danger;
     options.icon = message.warning ? QStringLiteral("warning") : QStringLiteral("error");
     SnackBarMessenger::of(context)->showSnackBar(message.text, options);
 }
@@ -423,7 +419,7 @@ void showSaved(QWidget* context, bool editing) {
     showSnackBar(context,
                  editing ? QStringLiteral("Cliente atualizado com sucesso")
                          : QStringLiteral("Cliente criado com sucesso"),
-                 AppTheme::successGreen);
+                 AppTheme::success);
 }
 
 }  // namespace customer_form

@@ -1,4 +1,5 @@
 #include "widgets/customer_history_list.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,11 +35,11 @@ QWidget* detailRow(const QString& label, const QString& value, const QColor& col
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(plainLabel(label, QStringLiteral("font-weight: 500; color: #424242;"), row));
+    layout->addWidget(plainLabel(label, QStringLiteral("font-weight: 500; color: " QSS_TEXT_SECONDARY ";"), row));
     layout->addStretch(1);
     const QString style = colour.isValid()
                               ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
-                              : QStringLiteral("color: #212121;");
+                              : QStringLiteral("color: " QSS_TEXT ";");
     QLabel* text = plainLabel(value, style, row);
     text->setObjectName(name);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -52,14 +53,14 @@ QWidget* emptyHistory(QWidget* parent) {
     box->setObjectName(QStringLiteral("historyEmpty"));
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    QLabel* icon = iconLabel(QStringLiteral("history"), QColor(0xBD, 0xBD, 0xBD), 64, box);
+    QLabel* icon = iconLabel(QStringLiteral("history"), AppTheme::outline, 64, box);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title = plainLabel(QStringLiteral("Nenhum histórico encontrado"),
-                               QStringLiteral("font-size: 18px; color: #9E9E9E;"), box);
+                               QStringLiteral("font-size: 18px; color: " QSS_TEXT_HINT ";"), box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     QLabel* text = plainLabel(QStringLiteral("As vendas aparecerão aqui quando houver dados"),
-                              QStringLiteral("font-size: 14px; color: #9E9E9E;"), box);
+                              QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), box);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -98,7 +99,7 @@ void CustomerHistoryList::setSales(QList<Sale> sales) {
 SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent) : QWidget(parent), m_sale(std::move(sale)) {
     setObjectName(QStringLiteral("saleHistoryCard_%1").arg(m_sale.id));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("SaleHistoryCard { background: white; border: 1px solid #E0E0E0; "
+    setStyleSheet(QStringLiteral("SaleHistoryCard { background: white; border: 1px solid " QSS_BORDER "; "
                                  "border-radius: 12px; }"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 12, 12, 12);
@@ -126,7 +127,7 @@ QWidget* SaleHistoryCard::buildHead() {
     column->setSpacing(2);
     auto* title = new QHBoxLayout;
     QLabel* amount = plainLabel(m_sale.formattedFinalAmount(),
-                                QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), head);
+                                QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), head);
     amount->setObjectName(QStringLiteral("saleHistoryAmount"));
     title->addWidget(amount);
     title->addStretch(1);
@@ -139,7 +140,7 @@ QWidget* SaleHistoryCard::buildHead() {
     title->addWidget(chip);
     column->addLayout(title);
 
-    const QString small = QStringLiteral("font-size: 13px; color: #616161;");
+    const QString small = QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";");
     column->addWidget(plainLabel(QStringLiteral("Data: ") + m_sale.formattedSaleDateTime(), small, head));
     // "N/A" stands in only for a sale without a seller; a name is shown as sent.
     const QString seller = m_sale.userName.value_or(QStringLiteral("N/A"));
@@ -149,7 +150,7 @@ QWidget* SaleHistoryCard::buildHead() {
     if (!m_sale.isCompleted() && !m_sale.isCancelled()) {
         QLabel* pending = plainLabel(QStringLiteral("Pendente: ") + m_sale.formattedRemainingAmount(),
                                      QStringLiteral("font-size: 13px; font-weight: 600; color: %1;")
-                                         .arg(credit_account::kRed.name()),
+                                         .arg(AppTheme::danger.name()),
                                      head);
         pending->setObjectName(QStringLiteral("saleHistoryPending"));
         column->addWidget(pending);
@@ -157,7 +158,7 @@ QWidget* SaleHistoryCard::buildHead() {
     if (m_sale.isCancelled()) {
         QLabel* cancelled = plainLabel(QStringLiteral("VENDA CANCELADA"),
                                        QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
-                                           .arg(credit_account::kGrey.name()),
+                                           .arg(AppTheme::textHint.name()),
                                        head);
         cancelled->setObjectName(QStringLiteral("saleHistoryCancelled"));
         column->addWidget(cancelled);
@@ -176,7 +177,7 @@ QWidget* SaleHistoryCard::buildBody() {
     auto* box = new QWidget(body);
     box->setObjectName(QStringLiteral("saleHistoryDetails"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: #F5F5F5; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: " QSS_SURFACE_MUTED "; border-radius: 8px; }"));
     auto* details = new QVBoxLayout(box);
     details->setContentsMargins(12, 8, 12, 8);
     details->setSpacing(2);
@@ -193,7 +194,7 @@ QWidget* SaleHistoryCard::buildBody() {
                                      QStringLiteral("saleHistoryNotes"), box));
     column->addWidget(box);
 
-    const QString heading = QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;");
+    const QString heading = QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";");
     if (!m_sale.items.isEmpty()) {
         QLabel* title = plainLabel(QStringLiteral("Itens (%1):").arg(m_sale.items.size()), heading, body);
         title->setObjectName(QStringLiteral("saleHistoryItemsTitle"));
@@ -202,7 +203,7 @@ QWidget* SaleHistoryCard::buildBody() {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryItem"));
             line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(QStringLiteral("#saleHistoryItem { background: #E3F2FD; border-radius: 8px; }"));
+            line->setStyleSheet(QStringLiteral("#saleHistoryItem { background: " QSS_INFO_CONTAINER "; border-radius: 8px; }"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             const double whole = std::isfinite(item.quantity) ? std::trunc(item.quantity) : 0.0;
@@ -228,36 +229,36 @@ QWidget* SaleHistoryCard::buildBody() {
             line->setObjectName(QStringLiteral("saleHistoryPayment"));
             line->setProperty("paymentIcon", credit_account::paymentIcon(payment.paymentMethod));
             line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(QStringLiteral("#saleHistoryPayment { background: #E8F5E9; border-radius: 8px; }"));
+            line->setStyleSheet(QStringLiteral("#saleHistoryPayment { background: " QSS_PRIMARY_CONTAINER "; border-radius: 8px; }"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             row->setSpacing(10);
             row->addWidget(iconLabel(credit_account::paymentIcon(payment.paymentMethod),
-                                     credit_account::kStandardGreen, 22, line),
+                                     AppTheme::success, 22, line),
                            0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
             texts->addWidget(plainLabel(payment.formattedPaymentMethod(), QStringLiteral("font-weight: 700;"), line));
             texts->addWidget(plainLabel(payment.formattedPaymentDateTime(),
-                                        QStringLiteral("font-size: 12px; color: #757575;"), line));
+                                        QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), line));
             if (payment.installments > 1) {
                 QLabel* parts = plainLabel(QString::number(payment.installments) + QStringLiteral("x parcelas"),
                                            QStringLiteral("font-size: 11px; color: %1;")
-                                               .arg(credit_account::kBlue.name()),
+                                               .arg(AppTheme::info.name()),
                                            line);
                 parts->setObjectName(QStringLiteral("saleHistoryInstallments"));
                 texts->addWidget(parts);
             }
             if (payment.notes && !payment.notes->isEmpty()) {
                 QLabel* notes = plainLabel(*payment.notes,
-                                           QStringLiteral("font-size: 12px; color: #757575; font-style: italic;"), line);
+                                           QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; font-style: italic;"), line);
                 notes->setWordWrap(true);
                 texts->addWidget(notes);
             }
             row->addLayout(texts, 1);
             row->addWidget(plainLabel(payment.formattedAmount(),
                                       QStringLiteral("font-weight: 700; color: %1;")
-                                          .arg(credit_account::kStandardGreen.name()),
+                                          .arg(AppTheme::success.name()),
                                       line),
                            0, Qt::AlignTop);
             column->addWidget(line);

@@ -101,15 +101,15 @@ QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString&
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* i = new QLabel(block);
-    i->setPixmap(AppIcons::pixmap(icon, AppTheme::brandGreen, 20, devicePixelRatioF()));
+    i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, block);
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
     row->addWidget(i);
     row->addWidget(t, 1);
     column->addLayout(row);
     auto* rule = new QFrame(block);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    rule->setStyleSheet(QStringLiteral("color: " QSS_BORDER ";"));
     column->addWidget(rule);
     return block;
 }
@@ -176,7 +176,7 @@ QWidget* CustomerSidebar::buildFooter() {
     footer->setObjectName(QStringLiteral("customerSidebarFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(
-        QStringLiteral("#customerSidebarFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+        QStringLiteral("#customerSidebarFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
@@ -188,7 +188,7 @@ QWidget* CustomerSidebar::buildFooter() {
     connect(m_cancel, &QPushButton::clicked, this, [this] { closePanel(); });
 
     m_save = createDialogButton(QStringLiteral("Salvar Cliente"), DialogButtonStyle::Filled,
-                                AppTheme::brandGreen, footer);
+                                AppTheme::primary, footer);
     m_save->setObjectName(QStringLiteral("customerSidebarSave"));
     m_save->setMinimumHeight(48);
     m_save->setIcon(AppIcons::icon(QStringLiteral("check"), Qt::white, 20));

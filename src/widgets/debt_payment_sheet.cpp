@@ -42,16 +42,16 @@ QWidget* heading(QWidget* parent) {
     auto* box = new QLabel(row);
     box->setFixedSize(48, 48);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 12px;"));
-    box->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), credit_account::kBlue, 28,
+    box->setStyleSheet(QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 12px;"));
+    box->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), AppTheme::info, 28,
                                     row->devicePixelRatioF()));
     layout->addWidget(box);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Pagar Vendas"),
-                                QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), row));
+                                QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), row));
     texts->addWidget(plainLabel(QStringLiteral("Total ou Parcial"),
-                                QStringLiteral("font-size: 16px; color: #616161;"), row));
+                                QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"), row));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -60,22 +60,22 @@ QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent)
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("debtPaymentSummary"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#debtPaymentSummary { background: #E3F2FD; border: 1px solid "
-                                      "#90CAF9; border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#debtPaymentSummary { background: " QSS_INFO_CONTAINER "; border: 1px solid "
+                                      QSS_INFO_OUTLINE_STRONG "; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
     column->addWidget(plainLabel(QStringLiteral("Resumo das Vendas:"),
-                                 QStringLiteral("font-weight: 700; color: #212121;"), box));
+                                 QStringLiteral("font-weight: 700; color: " QSS_TEXT ";"), box));
     for (const PendingSale& sale : sales) {
         auto* row = new QHBoxLayout;
         row->addWidget(plainLabel(QStringLiteral("Venda #") + QString::number(sale.id),
-                                  QStringLiteral("color: #424242;"), box));
+                                  QStringLiteral("color: " QSS_TEXT_SECONDARY ";"), box));
         row->addStretch(1);
-        row->addWidget(plainLabel(sale.formattedRemainingAmount(), QStringLiteral("color: #424242;"), box));
+        row->addWidget(plainLabel(sale.formattedRemainingAmount(), QStringLiteral("color: " QSS_TEXT_SECONDARY ";"), box));
         column->addLayout(row);
     }
-    column->addWidget(divider(box, QColor(0x90, 0xCA, 0xF9)));
+    column->addWidget(divider(box, AppTheme::infoOutlineStrong));
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(plainLabel(QStringLiteral("Total:"),
                                    QStringLiteral("font-size: 16px; font-weight: 700;"), box));
@@ -123,13 +123,13 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     column->addWidget(m_amount);
     QLabel* helper = plainLabel(QStringLiteral("Pagamento parcial permitido. Total da dívida: ") +
                                     credit_account::reaisText(m_totalDebt),
-                                QStringLiteral("font-size: 12px; color: #616161;"), body);
+                                QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), body);
     helper->setObjectName(QStringLiteral("debtPaymentHelper"));
     helper->setWordWrap(true);
     column->addWidget(helper);
 
     column->addWidget(plainLabel(QStringLiteral("Método de Pagamento"),
-                                 QStringLiteral("font-size: 13px; color: #616161;"), body));
+                                 QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";"), body));
     // The application's style hides the style's arrow: this one draws its own.
     m_method = new IconArrowComboBox(36, body);
     m_method->setObjectName(QStringLiteral("debtPaymentMethod"));
@@ -153,7 +153,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     cancel->setObjectName(QStringLiteral("debtPaymentCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     QPushButton* receive = createDialogButton(QStringLiteral("Receber"), DialogButtonStyle::Filled,
-                                              credit_account::kStandardGreen, body);
+                                              AppTheme::success, body);
     receive->setObjectName(QStringLiteral("debtPaymentReceive"));
     connect(receive, &QPushButton::clicked, this, [this] { this->receive(); });
     buttons->addWidget(cancel, 1);
@@ -226,7 +226,7 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     // What the message says, in one text for screen readers (and checks).
     content->setAccessibleName((QStringList{title} + report.lines + report.chips).join(u'\n'));
     SnackBarOptions options;
-    options.backgroundColour = credit_account::kStandardGreen;
+    options.backgroundColour = AppTheme::success;
     options.durationMs = 5000;
     options.floating = true;
     messenger->showSnackBar(content, options);
@@ -236,7 +236,7 @@ QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context) {
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
     if (!messenger) return nullptr;
     SnackBarOptions options;
-    options.backgroundColour = credit_account::kOrange;
+    options.backgroundColour = AppTheme::warning;
     // Until the read that tells the payment's fate ends, however long it takes.
     options.durationMs = 24 * 60 * 60 * 1000;
     return messenger->showStandingSnackBar(credit_account::kConfirmingPaymentText, options);
@@ -256,11 +256,11 @@ QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::D
             showErrorMessage(context, credit_account::kPaymentNotRecordedText, 6000);
             break;
         case Found::Unclear:
-            showSnackBar(context, credit_account::kPaymentUnclearText, credit_account::kOrange, 8000);
+            showSnackBar(context, credit_account::kPaymentUnclearText, AppTheme::warning, 8000);
             break;
         case Found::Unread: {
             SnackBarOptions options;
-            options.backgroundColour = AppTheme::failureRed;
+            options.backgroundColour = AppTheme::danger;
             options.durationMs = 8000;
             if (verify) options.action = SnackBarAction{credit_account::kVerifyPaymentLabel, std::move(verify), Qt::white};
             return messenger->showStandingSnackBar(credit_account::kPaymentUnconfirmedText, options);

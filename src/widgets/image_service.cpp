@@ -52,7 +52,7 @@ public:
         auto* title = new QLabel(QStringLiteral("Selecionar Imagem"), this);
         title->setObjectName(QStringLiteral("imageSourceTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"));
+        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"));
         layout->addWidget(title);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
@@ -70,8 +70,8 @@ public:
         cancel->setFlat(true);
         cancel->setCursor(Qt::PointingHandCursor);
         cancel->setMinimumHeight(40);
-        cancel->setStyleSheet(QStringLiteral("QPushButton { color: #616161; font-size: 15px; border: none; }"
-                                             "QPushButton:hover, QPushButton:focus { background: #F5F5F5; }"));
+        cancel->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_TEXT_SUBTLE "; font-size: 15px; border: none; }"
+                                             "QPushButton:hover, QPushButton:focus { background: " QSS_SURFACE_MUTED "; }"));
         connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         layout->addWidget(cancel);
     }
@@ -83,14 +83,14 @@ private:
         tile->setObjectName(name);
         tile->setText(label);
         tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tile->setIcon(AppIcons::icon(icon, AppTheme::brandGreen, 40));
+        tile->setIcon(AppIcons::icon(icon, AppTheme::primary, 40));
         tile->setIconSize(QSize(40, 40));
         tile->setFixedSize(140, 100);
         tile->setCursor(Qt::PointingHandCursor);
         tile->setStyleSheet(QStringLiteral(
-            "QToolButton { border: 1px solid #E0E0E0; border-radius: 12px; background: white;"
-            " font-size: 14px; color: #212121; padding: 8px; }"
-            "QToolButton:hover, QToolButton:focus { border-color: #00C853; background: #F1FBF4; }"));
+            "QToolButton { border: 1px solid " QSS_BORDER "; border-radius: 12px; background: white;"
+            " font-size: 14px; color: " QSS_TEXT "; padding: 8px; }"
+            "QToolButton:hover, QToolButton:focus { border-color: " QSS_PRIMARY "; background: " QSS_PRIMARY_TINT "; }"));
         connect(tile, &QToolButton::clicked, this, [this, source] { run(source); });
         return tile;
     }

@@ -23,9 +23,9 @@
 namespace {
 
 const QString kCash = QStringLiteral("Dinheiro");
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kBlue = AppTheme::info;
+const QColor kOrange = AppTheme::warning;
+const QColor kGreen = AppTheme::success;
 
 // An object name's part for a method: style sheets take ASCII names only.
 QString nameKey(const QString& id) {
@@ -74,14 +74,14 @@ QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, con
         b->setStyleSheet(QStringLiteral(
             "QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
             "font-size: 16px; font-weight: 700; padding: 0 16px; }"
-            "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"
-            "QPushButton:focus { border: 2px solid #1B5E20; }")
-                             .arg(AppTheme::brandGreen.name()));
+            "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED "; }"
+            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
+                             .arg(AppTheme::primary.name()));
     } else {
         b->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #424242; border: 1px solid #BDBDBD; "
+            "QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_OUTLINE "; "
             "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
-            "QPushButton:hover { background: #F5F5F5; } QPushButton:focus { border: 2px solid #757575; }"));
+            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; } QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
     }
     return b;
 }
@@ -91,13 +91,13 @@ QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, con
 const QList<PaymentMethodOption>& PaymentMethodDialog::paymentMethods() {
     static const QList<PaymentMethodOption> options{
         {QStringLiteral("Dinheiro"), QStringLiteral("Dinheiro"), QStringLiteral("payments"),
-         QStringLiteral("Pagamento em espécie"), QColor(0x4C, 0xAF, 0x50)},
+         QStringLiteral("Pagamento em espécie"), AppTheme::success},
         {QStringLiteral("Cartão"), QStringLiteral("Cartão"), QStringLiteral("credit_card"),
-         QStringLiteral("Débito ou Crédito"), QColor(0x21, 0x96, 0xF3)},
+         QStringLiteral("Débito ou Crédito"), AppTheme::info},
         {QStringLiteral("PIX"), QStringLiteral("PIX"), QStringLiteral("pix"),
-         QStringLiteral("Transferência instantânea"), QColor(0x00, 0x96, 0x88)},
+         QStringLiteral("Transferência instantânea"), AppTheme::accentTeal},
         {QStringLiteral("Mercado Pago"), QStringLiteral("Mercado Pago"), QStringLiteral("payment"),
-         QStringLiteral("PIX, Cartão e mais"), QColor(0x03, 0xA9, 0xF4)},
+         QStringLiteral("PIX, Cartão e mais"), AppTheme::accentSky},
     };
     return options;
 }
@@ -115,7 +115,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* handle = new QWidget(this);
     handle->setFixedSize(40, 4);
     handle->setAttribute(Qt::WA_StyledBackground);
-    handle->setStyleSheet(QStringLiteral("background: #E0E0E0; border-radius: 2px;"));
+    handle->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border-radius: 2px;"));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
     // Header.
@@ -123,13 +123,13 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* badge = new QLabel(this);
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), AppTheme::brandGreen, 26, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::brandGreen, 0.12)));
+    badge->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), AppTheme::primary, 26, devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::primary, 0.12)));
     header->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(label(QStringLiteral("Forma de Pagamento"),
-                            QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), this,
+                            QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), this,
                             QStringLiteral("paymentTitle")));
     m_subtitle = label(QString(), QString(), this, QStringLiteral("paymentSubtitle"));
     titles->addWidget(m_subtitle);
@@ -137,11 +137,11 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("paymentCloseButton"));
     close->setToolTip(QStringLiteral("Fechar"));
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61)));
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: none; border-radius: 18px; }"
-                                        "QPushButton:focus { border: 2px solid #757575; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED "; border: none; border-radius: 18px; }"
+                                        "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
     connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
@@ -153,7 +153,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_multipleButton->setMinimumHeight(44);
     m_multipleButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px; "
-        "font-weight: 600; } QPushButton:focus { border: 2px solid #0D47A1; }").arg(kBlue.name()));
+        "font-weight: 600; } QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }").arg(kBlue.name()));
     connect(m_multipleButton, &QPushButton::clicked, this, [this] {
         m_split.startMultiple();
         _refresh();
@@ -168,12 +168,12 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_singleSummary = new QWidget(m_summary);
     auto* single = new QHBoxLayout(m_singleSummary);
     single->setContentsMargins(0, 0, 0, 0);
-    single->addWidget(iconLabel(QStringLiteral("attach_money"), AppTheme::brandGreen, 28, m_singleSummary));
-    single->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("font-size: 15px; color: #616161;"),
+    single->addWidget(iconLabel(QStringLiteral("attach_money"), AppTheme::primary, 28, m_singleSummary));
+    single->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"),
                             m_singleSummary));
     single->addStretch();
     m_singleTotal = label(money(totalAmount),
-                          QStringLiteral("font-size: 28px; font-weight: 800; color: %1;").arg(AppTheme::brandGreen.name()),
+                          QStringLiteral("font-size: 28px; font-weight: 800; color: %1;").arg(AppTheme::primary.name()),
                           m_singleSummary, QStringLiteral("paymentTotalValue"));
     single->addWidget(m_singleTotal);
     summaryLayout->addWidget(m_singleSummary);
@@ -183,13 +183,13 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     split->setContentsMargins(0, 0, 0, 0);
     auto* figures = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("color: #616161;"), m_splitSummary));
-    left->addWidget(label(money(totalAmount), QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+    left->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
+    left->addWidget(label(money(totalAmount), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                           m_splitSummary, QStringLiteral("paymentSplitTotal")));
     figures->addLayout(left);
     figures->addStretch();
     auto* right = new QVBoxLayout;
-    right->addWidget(label(QStringLiteral("Já Pago"), QStringLiteral("color: #616161;"), m_splitSummary), 0,
+    right->addWidget(label(QStringLiteral("Já Pago"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary), 0,
                      Qt::AlignRight);
     m_paid = label(QString(), QString(), m_splitSummary, QStringLiteral("paymentPaidValue"));
     right->addWidget(m_paid, 0, Qt::AlignRight);
@@ -221,7 +221,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* quick = new QHBoxLayout(m_quickRow);
     quick->setContentsMargins(0, 0, 0, 0);
     quick->addWidget(label(QStringLiteral("Distribuição automática:"),
-                           QStringLiteral("color: #616161; font-weight: 600;"), m_quickRow));
+                           QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-weight: 600;"), m_quickRow));
     auto chip = [this, quick](const QString& text, const QString& icon, const QString& mode, const QColor& colour) {
         auto* b = new QPushButton(text, m_quickRow);
         b->setObjectName(QStringLiteral("quickChip_") + mode);
@@ -236,7 +236,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         return b;
     };
     m_chipEqual = chip(QStringLiteral("Dividir Igualmente"), QStringLiteral("balance"), QStringLiteral("equal"),
-                       AppTheme::brandGreen);
+                       AppTheme::primary);
     m_chipHalf = chip(QStringLiteral("Metade cada"), QStringLiteral("call_split"), QStringLiteral("half_half"), kBlue);
     m_chipRound = chip(QStringLiteral("Valores Redondos"), QStringLiteral("auto_fix_high"),
                        QStringLiteral("round_values"), kOrange);
@@ -256,7 +256,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(10);
     listLayout->addWidget(label(QStringLiteral("Selecione o método de pagamento:"),
-                                QStringLiteral("font-size: 15px; font-weight: 600; color: #424242;"), list));
+                                QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), list));
     for (const PaymentMethodOption& option : paymentMethods()) {
         Card card;
         card.frame = new QFrame(list);
@@ -278,7 +278,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         texts->setSpacing(2);
         card.name = label(option.name, QString(), card.frame);
         texts->addWidget(card.name);
-        texts->addWidget(label(option.description, QStringLiteral("color: #757575; border: none;"), card.frame));
+        texts->addWidget(label(option.description, QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), card.frame));
         row->addLayout(texts, 1);
         card.check = new QLabel(card.frame);
         card.check->setObjectName(QStringLiteral("paymentCheck_") + nameKey(option.id));
@@ -388,8 +388,8 @@ void PaymentMethodDialog::_refresh() {
     const int count = int(m_split.shares().size());
     m_subtitle->setText(multiple ? QStringLiteral("Múltiplas formas de pagamento")
                                  : QStringLiteral("Escolha como deseja receber"));
-    m_subtitle->setStyleSheet(multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::brandGreen.name())
-                                       : QStringLiteral("color: #757575;"));
+    m_subtitle->setStyleSheet(multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::primary.name())
+                                       : QStringLiteral("color: " QSS_TEXT_MUTED ";"));
     m_multipleButton->setVisible(!multiple && count == 0);
     m_singleSummary->setVisible(!multiple);
     m_splitSummary->setVisible(multiple);
@@ -399,10 +399,10 @@ void PaymentMethodDialog::_refresh() {
     const bool complete = m_split.isComplete();
     m_paid->setText(money(paid));
     m_paid->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
-                              .arg((complete ? kGreen : AppTheme::brandGreen).name()));
+                              .arg((complete ? kGreen : AppTheme::primary).name()));
     m_progress->setValue(total > 0 ? int(std::min(1.0, paid / total) * 1000) : 0);
-    const QColor bar = complete ? kGreen : paid > total ? kOrange : AppTheme::brandGreen;
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 4px; }"
+    const QColor bar = complete ? kGreen : paid > total ? kOrange : AppTheme::primary;
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: " QSS_BORDER "; border: none; border-radius: 4px; }"
                                              "QProgressBar::chunk { background: %1; border-radius: 4px; }")
                                   .arg(bar.name()));
     QString statusIcon;
@@ -424,9 +424,9 @@ void PaymentMethodDialog::_refresh() {
     m_statusIcon->setPixmap(AppIcons::pixmap(statusIcon, statusColour, 18, devicePixelRatioF()));
     m_statusIcon->setProperty("iconName", statusIcon);
     m_summary->setStyleSheet(QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; border-radius: 14px; }")
-                                 .arg(tint(AppTheme::brandGreen, 0.06))
+                                 .arg(tint(AppTheme::primary, 0.06))
                                  .arg(multiple && complete ? 2 : 1)
-                                 .arg(multiple && complete ? kGreen.name() : tint(AppTheme::brandGreen, 0.3)));
+                                 .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3)));
 
     m_quickRow->setVisible(multiple && count >= 2);
     m_chipEqual->setVisible(multiple && count >= 2);
@@ -440,14 +440,14 @@ void PaymentMethodDialog::_refresh() {
             chosen ? QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 14px; }"
                                     "#%1:focus { border: 3px solid %3; }")
                          .arg(card.frame->objectName(), tint(option.color, 0.08), option.color.name())
-                   : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 14px; }"
-                                    "#%1:focus { border: 2px solid #757575; }")
+                   : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER "; border-radius: 14px; }"
+                                    "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
                          .arg(card.frame->objectName()));
         card.name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; border: none; color: %1;")
-                                     .arg(chosen ? option.color.name() : QStringLiteral("#212121")));
+                                     .arg(chosen ? option.color.name() : QStringLiteral(QSS_TEXT)));
         card.check->setPixmap(AppIcons::pixmap(chosen ? QStringLiteral("check_circle")
                                                       : QStringLiteral("radio_button_unchecked"),
-                                               chosen ? option.color : QColor(0xBD, 0xBD, 0xBD), 26,
+                                               chosen ? option.color : AppTheme::outline, 26,
                                                devicePixelRatioF()));
         card.check->setProperty("checked", chosen);
         card.amountRow->setVisible(chosen && multiple);
@@ -498,45 +498,45 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 36px;").arg(tint(kGreen, 0.12)));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
     auto* title = label(QStringLiteral("Pagamento em Dinheiro"),
-                        QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), this,
+                        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), this,
                         QStringLiteral("cashTitle"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* subtitle = label(isPartialPayment ? QStringLiteral("Informe o valor recebido em dinheiro")
                                             : QStringLiteral("Informe o valor recebido do cliente"),
-                           QStringLiteral("color: #757575;"), this, QStringLiteral("cashSubtitle"));
+                           QStringLiteral("color: " QSS_TEXT_MUTED ";"), this, QStringLiteral("cashSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(subtitle);
 
     auto* due = new QFrame(this);
     due->setObjectName(QStringLiteral("cashDuePanel"));
     due->setStyleSheet(QStringLiteral("#cashDuePanel { background: %1; border-radius: 12px; }")
-                           .arg(tint(AppTheme::brandGreen, 0.08)));
+                           .arg(tint(AppTheme::primary, 0.08)));
     auto* dueLayout = new QHBoxLayout(due);
     dueLayout->addWidget(label(isPartialPayment ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"),
-                               QStringLiteral("font-size: 15px; color: #424242;"), due, QStringLiteral("cashDueLabel")));
+                               QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), due, QStringLiteral("cashDueLabel")));
     dueLayout->addStretch();
     dueLayout->addWidget(label(money(amount),
-                               QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(AppTheme::brandGreen.name()),
+                               QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(AppTheme::primary.name()),
                                due, QStringLiteral("cashDueValue")));
     layout->addWidget(due);
 
     auto* fieldLabel = new QHBoxLayout;
-    fieldLabel->addWidget(iconLabel(QStringLiteral("account_balance_wallet"), QColor(0x61, 0x61, 0x61), 20, this));
-    fieldLabel->addWidget(label(QStringLiteral("Valor Recebido"), QStringLiteral("font-weight: 600; color: #424242;"), this));
+    fieldLabel->addWidget(iconLabel(QStringLiteral("account_balance_wallet"), AppTheme::textSubtle, 20, this));
+    fieldLabel->addWidget(label(QStringLiteral("Valor Recebido"), QStringLiteral("font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), this));
     fieldLabel->addStretch();
     layout->addLayout(fieldLabel);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("cashAmountField"));
     m_field->setPlaceholderText(QStringLiteral("0,00"));
     m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #BDBDBD; border-radius: 10px; "
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 10px; "
                                           "padding: 10px 12px; font-size: 24px; font-weight: 700; }"
                                           "QLineEdit:focus { border: 2px solid %1; }").arg(kGreen.name()));
     installAmountFilter(m_field);
     connect(m_field, &QLineEdit::textChanged, this, &CashAmountDialog::_onChanged);
     auto* fieldRow = new QHBoxLayout;
-    fieldRow->addWidget(label(QStringLiteral("R$ "), QStringLiteral("font-size: 24px; font-weight: 700; color: #424242;"), this));
+    fieldRow->addWidget(label(QStringLiteral("R$ "), QStringLiteral("font-size: 24px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"), this));
     fieldRow->addWidget(m_field, 1);
     layout->addLayout(fieldRow);
 
@@ -567,7 +567,7 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     m_confirmButton = bottomButton(QStringLiteral("Confirmar"), true, this, QStringLiteral("cashConfirmButton"));
     m_confirmButton->setIcon(AppIcons::icon(QStringLiteral("check"), Qt::white));
-    m_confirmButton->setStyleSheet(m_confirmButton->styleSheet().replace(AppTheme::brandGreen.name(), kGreen.name()));
+    m_confirmButton->setStyleSheet(m_confirmButton->styleSheet().replace(AppTheme::primary.name(), kGreen.name()));
     connect(m_confirmButton, &QPushButton::clicked, this, &CashAmountDialog::_confirm);
     bar->addWidget(cancel, 1);
     bar->addWidget(m_confirmButton, 2);

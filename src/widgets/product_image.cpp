@@ -1,4 +1,5 @@
 #include "widgets/product_image.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QHash>
 #include <QPainter>
@@ -10,8 +11,6 @@
 #include "widgets/common/circular_progress_indicator.h"
 
 namespace {
-const QColor kPlaceholderBox(0xEE, 0xEE, 0xEE);
-const QColor kPlaceholderIcon(0x9E, 0x9E, 0x9E);
 constexpr int kIconSize = 24;
 }  // namespace
 
@@ -117,7 +116,7 @@ void ProductImage::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, m_radius, m_radius);
     if (isLoading()) {
-        p.fillPath(shape, kPlaceholderBox);
+        p.fillPath(shape, AppTheme::divider);
         return;
     }
     if (!showsPlaceholder()) {
@@ -129,8 +128,8 @@ void ProductImage::paintEvent(QPaintEvent*) {
             return;
         }
     }
-    p.fillPath(shape, kPlaceholderBox);
-    const QPixmap icon = AppIcons::pixmap(QStringLiteral("inventory_2"), kPlaceholderIcon, kIconSize,
+    p.fillPath(shape, AppTheme::divider);
+    const QPixmap icon = AppIcons::pixmap(QStringLiteral("inventory_2"), AppTheme::textHint, kIconSize,
                                           devicePixelRatioF());
     p.drawPixmap(QRectF(box.center() - QPointF(kIconSize / 2.0, kIconSize / 2.0),
                         QSizeF(kIconSize, kIconSize)),

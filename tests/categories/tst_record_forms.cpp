@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(f.backend().last().body,
                  QByteArray(R"({"name":"Bebidas","description":null,"is_active":false,"created_at":null,"updated_at":null})"));
         QCOMPARE(f.lastMessage(), QStringLiteral("Categoria criada com sucesso!"));
-        QCOMPARE(f.lastColour(), AppTheme::brandGreen);
+        QCOMPARE(f.lastColour(), AppTheme::primary);
         const QList<Category>& held = provider<CategoriesProvider>()->categories();
         QCOMPARE(held.size(), 1);
         QCOMPARE(held[0].id, std::optional<qint64>(41));
@@ -244,7 +244,7 @@ private slots:
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
         QCOMPARE(f.lastMessage(), QStringLiteral("Erro ao criar categoria: ApiException: Erro ao criar categoria"));
-        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), AppTheme::danger);
         QCOMPARE(form->nameField()->text(), QStringLiteral("Bebidas"));
         QVERIFY(form->cancelButton()->isEnabled());
         QCOMPARE(successes, 0);
@@ -394,7 +394,7 @@ private slots:
         type(form->valueFields()[0], QStringLiteral("   "));
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Adicione pelo menos um valor para a grade"));
-        QCOMPARE(f.lastColour(), AppTheme::warningOrange);
+        QCOMPARE(f.lastColour(), AppTheme::warning);
         QVERIFY(!form->isBusy());
         QTest::qWait(0);
         QCOMPARE(f.posts(QStringLiteral("grids.php")), 0);

@@ -31,6 +31,12 @@ using namespace credit_account;
 #ifndef Q_MOC_RUN
 namespace {
 
+// The colours the account's rows and messages are given.
+const QColor kStandardGreen(0x4C, 0xAF, 0x50);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
 OrderedJson parsed(const QByteArray& json) {
     QString error;
     OrderedJson value = OrderedJson::parse(json, &error);

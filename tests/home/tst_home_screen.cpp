@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(titleWords(), (QStringList{"Venda ", "Fiada"}));
         auto* fiado = home->header()->title()->findChild<QLabel*>(QStringLiteral("headerFiadoWord"));
         QVERIFY(fiado);
-        QVERIFY(fiado->styleSheet().contains(AppTheme::failureRed.name()));
+        QVERIFY(fiado->styleSheet().contains(AppTheme::danger.name()));
         selectTab(home, QStringLiteral("Estoque"));
         QCOMPARE(titleWords(), QStringList{"Estoque"});
         selectTab(home, QStringLiteral("Vendas"));
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(f.currentPageName(), QStringLiteral("/product/add"));
         f.navigator()->pop(closedWith);
         QTRY_COMPARE(f.messageTexts(), messages);
-        if (!messages.isEmpty()) QCOMPARE(f.messages.first().colour, AppTheme::brandGreen);
+        if (!messages.isEmpty()) QCOMPARE(f.messages.first().colour, AppTheme::primary);
 
         // Once the stock page has its state, the same button opens its form.
         f.stockPage->attach();
@@ -513,7 +513,7 @@ private slots:
         QTest::mouseClick(refresh, Qt::LeftButton);
         QCOMPARE(f.financial.loads, QList<bool>{true});
         QCOMPARE(f.messageTexts(), QStringList{"Atualizando dashboard financeiro..."});
-        QCOMPARE(f.messages.first().colour, AppTheme::brandGreen);
+        QCOMPARE(f.messages.first().colour, AppTheme::primary);
     }
 
     // The settings section signs out: the session is gone and the login page opens.

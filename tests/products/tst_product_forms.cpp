@@ -348,7 +348,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 2000);
         QVERIFY2(m_fx->lastMessage().startsWith(prefix + QStringLiteral("Exception: Erro inesperado no scanner: ")),
                  qPrintable(m_fx->lastMessage()));
-        QCOMPARE(m_fx->lastColour(), AppTheme::failureRed);
+        QCOMPARE(m_fx->lastColour(), AppTheme::danger);
         top()->close();
         awaitTask(std::move(opened));
     }

@@ -482,7 +482,7 @@ private slots:
         QVERIFY(!f.topRoute());  // the progress dialog is gone
         QCOMPARE(f.session.backend.count("POST", kCancel), 1);
         const bool succeeded = message.contains(u"sucesso");
-        QCOMPARE(f.lastColour(), succeeded ? AppTheme::brandGreen : AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), succeeded ? AppTheme::primary : AppTheme::danger);
         // A cancelled sale changes a customer's debt and the day's totals.
         QCOMPARE(sales_changes::generation(), changes + (succeeded ? 1 : 0));
         QList<RecordedRequest> requests = f.session.backend.requests();
@@ -559,7 +559,7 @@ private slots:
         QCOMPARE(f.session.backend.count("POST", kCancel), 1);
         QVERIFY(f.session.backend.count("GET", QStringLiteral("get_sale.php/12")) >= 1);
         const bool succeeded = message.contains(u"sucesso");
-        QCOMPARE(f.lastColour(), succeeded ? AppTheme::brandGreen : AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), succeeded ? AppTheme::primary : AppTheme::danger);
         // A cancelled sale changes a customer's debt and the day's totals.
         QCOMPARE(sales_changes::generation(), changes + (succeeded ? 1 : 0));
         QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), succeeded ? 1 : 0);
@@ -580,7 +580,7 @@ private slots:
                  QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e não pode ser desfeita!"));
         answer(f, 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Venda não encontrada"), 10000);
-        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), AppTheme::danger);
         QCOMPARE(f.session.backend.count("GET", kList), 1);
         SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
         QTRY_VERIFY(messenger->currentSnackBar());
@@ -611,7 +611,7 @@ private slots:
         clickAction(screen->table(), 0, Action::Resume);
         QTRY_COMPARE(f.openedSections, QList<int>{0});
         QCOMPARE(f.lastMessage(), QStringLiteral("Venda #12 carregada - R$ 45.50"));
-        QCOMPARE(f.lastColour(), AppTheme::brandGreen);
+        QCOMPARE(f.lastColour(), AppTheme::primary);
         const QList<SaleItem> lines = f.cart()->saleItems();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].quantity, 5.0);
@@ -660,7 +660,7 @@ private slots:
         SalesHistoryScreen* screen = f.open();
         clickAction(screen->table(), 0, Action::Resume);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
-        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), AppTheme::danger);
         QVERIFY(!f.topRoute());
         QCOMPARE(f.navigator()->currentPage(), screen);
         QVERIFY(f.cart()->saleItems().isEmpty());
@@ -782,7 +782,7 @@ private slots:
         QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
         QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro ao retomar venda: Exception: Falha ao obter dados da venda"));
         QCOMPARE(f.cart()->saleItems().size(), 1);  // untouched
-        QCOMPARE(f.messages.first().colour, AppTheme::brandGreen);  // "Carregando venda..." with its spinner
+        QCOMPARE(f.messages.first().colour, AppTheme::primary);  // "Carregando venda..." with its spinner
 
         QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
         QTRY_COMPARE(f.openedSections, QList<int>{0});

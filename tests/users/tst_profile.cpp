@@ -283,7 +283,7 @@ private slots:
             QTest::qWait(0);
             QVERIFY(f.session.backend.requests().isEmpty());
             QCOMPARE(f.lastMessage(), message);
-            if (!message.isEmpty()) QCOMPARE(f.lastColour(), AppTheme::failureRed);
+            if (!message.isEmpty()) QCOMPARE(f.lastColour(), AppTheme::danger);
             QVERIFY(panel->isEditing());
             if (open)
                 QCOMPARE(child<CustomTextField>(panel, QStringLiteral("profileNewPasswordField"))
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(f.session.backend.last().path, QStringLiteral("/backend/api/user_management/7"));
         QCOMPARE(f.session.backend.last().body, body);
         QTRY_COMPARE(f.lastMessage(), QStringLiteral("Perfil atualizado com sucesso"));
-        QCOMPARE(f.lastColour(), AppTheme::successGreen);
+        QCOMPARE(f.lastColour(), AppTheme::success);
         QVERIFY(!panel->isEditing());
         QVERIFY(!panel->showsPasswordFields());
         QCOMPARE(
@@ -352,7 +352,7 @@ private slots:
         press(panel, QStringLiteral("profilePrimaryButton"));
         QVERIFY(panel->isLoading());
         QTRY_COMPARE(f.lastMessage(), message);
-        QCOMPARE(f.lastColour(), saved ? AppTheme::successGreen : AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), saved ? AppTheme::success : AppTheme::danger);
         QVERIFY(!panel->isLoading());
         QCOMPARE(panel->isEditing(), !saved);
         QCOMPARE(child<CustomTextField>(panel, QStringLiteral("profileNameField"))->text(),

@@ -219,7 +219,7 @@ private slots:
         type(p.content, QStringLiteral("userNameField"), QStringLiteral("Ana"));
         press(p.content, QStringLiteral("userFormSaveButton"));
         QCOMPARE(f.lastMessage(), QStringLiteral("As senhas não coincidem"));
-        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), AppTheme::danger);
         QTest::qWait(0);
         QVERIFY(f.session.backend.requests().isEmpty());
         QVERIFY(!p.route->isClosing());
@@ -334,7 +334,7 @@ private slots:
             const QString message = editing ? QStringLiteral("Usuário atualizado com sucesso")
                                             : QStringLiteral("Usuário criado com sucesso");
             QTRY_COMPARE(f.lastMessage(), message);
-            QCOMPARE(f.lastColour(), AppTheme::successGreen);
+            QCOMPARE(f.lastColour(), AppTheme::success);
             if (page) {
                 QTRY_VERIFY(pageResult.has_value());
                 QCOMPARE(*pageResult, QVariant(true));
@@ -369,7 +369,7 @@ private slots:
         press(p.content, QStringLiteral("userFormSaveButton"));
         QVERIFY(p.content->isSaving());
         QTRY_COMPARE(f.lastMessage(), message);
-        QCOMPARE(f.lastColour(), AppTheme::failureRed);
+        QCOMPARE(f.lastColour(), AppTheme::danger);
         QVERIFY(!p.content->isSaving());
         QVERIFY(!p.route->isClosing());
         QCOMPARE(saved, 0);

@@ -342,7 +342,7 @@ private slots:
             QTest::qWait(0);
         } else {
             QTRY_COMPARE(f.lastMessage(), message);
-            QCOMPARE(f.lastColour(), green ? AppTheme::successGreen : AppTheme::failureRed);
+            QCOMPARE(f.lastColour(), green ? AppTheme::success : AppTheme::danger);
         }
         QCOMPARE(f.session.backend.count("DELETE", QStringLiteral("user_management/5")), deletes);
         if (reloaded)

@@ -401,11 +401,11 @@ private slots:
         button.resize(300, 48);
         button.setLoading(true);
         const QImage busy = button.grab().toImage();
-        QCOMPARE(QColor(busy.pixel(20, 24)).name(), AppTheme::brandGreen.name());
+        QCOMPARE(QColor(busy.pixel(20, 24)).name(), AppTheme::primary.name());
         button.setLoading(false);
         button.setEnabled(false);
         const QImage disabled = button.grab().toImage();
-        QVERIFY(QColor(disabled.pixel(20, 24)).name() != AppTheme::brandGreen.name());
+        QVERIFY(QColor(disabled.pixel(20, 24)).name() != AppTheme::primary.name());
     }
 
     // Messages sent while a panel is open stay clear of its action buttons.

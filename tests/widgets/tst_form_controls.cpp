@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -9,6 +10,8 @@
 
 #include "utils/brazilian_cep_formatter.h"
 #include "utils/brazilian_phone_formatter.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/input_formatter.h"
@@ -380,6 +383,37 @@ private slots:
         button.setEnabled(true);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(calls, 2);
+    }
+
+    // Busy, a button with an icon keeps its label and spins where the icon
+    // was; one without shows the spinner alone, centred.
+    void busyButtonSpinsInItsIconsPlace_data() {
+        QTest::addColumn<bool>("withIcon");
+        QTest::newRow("icon") << true;
+        QTest::newRow("no icon") << false;
+    }
+    void busyButtonSpinsInItsIconsPlace() {
+        QFETCH(bool, withIcon);
+        LoadingButton button("Verificando...");
+        if (withIcon) button.setIcon(AppIcons::icon(QStringLiteral("inventory"), Qt::white, 20));
+        button.resize(300, 48);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        button.setLoading(true);
+        auto* spinner = button.findChild<CircularProgressIndicator*>();
+        QVERIFY(spinner && spinner->isVisible());
+        const QRect spin = spinner->geometry();
+        QCOMPARE(spin.center().y(), button.rect().center().y());
+        const int centred = (button.width() - spin.width()) / 2;
+        QCOMPARE(spin.x() == centred, !withIcon);
+        if (withIcon) QVERIFY(spin.right() < button.width() / 2);
+        // White ink outside the spinner: the label.
+        const QImage look = button.grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = spin.right() + 4; x < look.width(); ++x)
+                if (qGray(look.pixel(x, y)) > 240) ++ink;
+        QCOMPARE(ink > 20, withIcon);
     }
 
     void disabledButtonKeepsItsLabel() {

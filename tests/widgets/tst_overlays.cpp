@@ -388,7 +388,7 @@ private slots:
         QSignalSpy requested(messenger, &SnackBarMessenger::snackBarRequested);
         int undone = 0;
         SnackBarOptions withAction;
-        withAction.backgroundColour = AppTheme::failureRed;
+        withAction.backgroundColour = AppTheme::danger;
         withAction.action = SnackBarAction{"Desfazer", [&] { ++undone; }};
         messenger->showSnackBar("primeira");
         messenger->showSnackBar("segunda", withAction);

@@ -45,7 +45,7 @@ QWidget* samplePage() {
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, AppTheme::lightBackground);
+    pal.setColor(QPalette::Window, AppTheme::background);
     page->setPalette(pal);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +199,7 @@ private slots:
                                           "Cancelar", "Desativar", QColor(), &window);
         } else {
             SnackBarOptions options;
-            options.backgroundColour = AppTheme::brandGreen;
+            options.backgroundColour = AppTheme::primary;
             options.icon = "check_circle";
             options.action = SnackBarAction{"DESFAZER", [] {}};
             SnackBarMessenger::of(&window)->showSnackBar("Produto criado com sucesso!", options);

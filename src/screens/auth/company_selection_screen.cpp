@@ -29,9 +29,6 @@
 
 namespace {
 
-const QColor kAvatarBlue(0x19, 0x76, 0xD2);
-const QColor kAvatarTint(0xE3, 0xF2, 0xFD);
-
 void addShadow(QWidget* widget) {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
     shadow->setBlurRadius(12);
@@ -50,10 +47,10 @@ public:
         setObjectName(QStringLiteral("companyAvatar"));
         setFixedSize(kSize, kSize);
         m_fallback =
-            AppIcons::pixmap(QStringLiteral("business"), kAvatarBlue, 26, devicePixelRatioF());
+            AppIcons::pixmap(QStringLiteral("business"), AppTheme::infoDark, 26, devicePixelRatioF());
         if (m_fallback.isNull())
             m_fallback = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
-                                             QSize(26, 26), kAvatarBlue, devicePixelRatioF());
+                                             QSize(26, 26), AppTheme::infoDark, devicePixelRatioF());
         if (logoPath && !logoPath->isEmpty()) {
             auto task = load(this, *logoPath);
             Q_UNUSED(task);
@@ -80,7 +77,7 @@ protected:
             p.drawImage(QRectF(rect()), scaled, source);
             return;
         }
-        p.fillPath(circle, kAvatarTint);
+        p.fillPath(circle, AppTheme::infoContainer);
         p.drawPixmap(QRect((width() - 26) / 2, (height() - 26) / 2, 26, 26), m_fallback);
     }
 
@@ -111,7 +108,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setStyleSheet(
             QStringLiteral("#companyCard { background: white; border-radius: 12px; }"
-                           "#companyCard:hover { background: #FAFAFA; }"));
+                           "#companyCard:hover { background: " QSS_SURFACE_ALT "; }"));
         addShadow(this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_onTap) m_onTap();
@@ -125,7 +122,7 @@ protected:
         QPainter p(this);
         style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
         if (hasFocus())
-            desktop_manners::paintFocusRing(p, QRectF(rect()), 12, AppTheme::brandGreen);
+            desktop_manners::paintFocusRing(p, QRectF(rect()), 12, AppTheme::primary);
     }
 
 private:
@@ -144,7 +141,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     setObjectName(QStringLiteral("companySelectionScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#companySelectionScreen { background: %1; }")
-                      .arg(AppTheme::lightBackground.name()));
+                      .arg(AppTheme::background.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -157,7 +154,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     appBar->setObjectName(QStringLiteral("companySelectionAppBar"));
     appBar->setFixedHeight(56);
     appBar->setStyleSheet(QStringLiteral("#companySelectionAppBar { background: %1; }")
-                              .arg(AppTheme::brandGreen.name()));
+                              .arg(AppTheme::primary.name()));
     auto* barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(0);
@@ -198,20 +195,20 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     headerColumn->setSpacing(12);
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(16);
-    headerRow->addWidget(iconLabel(QStringLiteral("business"), AppTheme::brandGreen, 40, header), 0,
+    headerRow->addWidget(iconLabel(QStringLiteral("business"), AppTheme::primary, 40, header), 0,
                          Qt::AlignVCenter);
     auto* headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
     auto* title =
         plainLabel(m_isSuperAdmin ? QStringLiteral("Super Administrador")
                                  : QStringLiteral("Selecione sua Empresa"),
-                  QStringLiteral("color: #212121; font-size: 20px; font-weight: 700;"), header);
+                  QStringLiteral("color: " QSS_TEXT "; font-size: 20px; font-weight: 700;"), header);
     title->setObjectName(QStringLiteral("companySelectionTitle"));
     headerTexts->addWidget(title);
     auto* subtitle =
         plainLabel(m_isSuperAdmin ? QStringLiteral("Você pode acessar qualquer empresa")
                                  : QStringLiteral("Escolha a empresa que deseja acessar"),
-                  QStringLiteral("color: #757575; font-size: 14px;"), header);
+                  QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px;"), header);
     subtitle->setObjectName(QStringLiteral("companySelectionSubtitle"));
     headerTexts->addWidget(subtitle);
     headerRow->addLayout(headerTexts, 1);
@@ -221,16 +218,16 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         notice->setObjectName(QStringLiteral("superAdminNotice"));
         notice->setAttribute(Qt::WA_StyledBackground);
         notice->setStyleSheet(
-            QStringLiteral("#superAdminNotice { background: #FFF3E0; border: 1px solid #FFB74D; "
+            QStringLiteral("#superAdminNotice { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE_STRONG "; "
                            "border-radius: 8px; }"));
         auto* noticeRow = new QHBoxLayout(notice);
         noticeRow->setContentsMargins(12, 10, 12, 10);
         noticeRow->setSpacing(8);
         noticeRow->addWidget(
-            iconLabel(QStringLiteral("admin_panel_settings"), AppTheme::warningOrange, 20, notice));
+            iconLabel(QStringLiteral("admin_panel_settings"), AppTheme::warning, 20, notice));
         auto* text = plainLabel(
             QStringLiteral("Como super administrador, você tem acesso total a todas as empresas"),
-            QStringLiteral("color: #E65100; font-size: 13px;"), notice);
+            QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-size: 13px;"), notice);
         text->setObjectName(QStringLiteral("superAdminNoticeText"));
         text->setWordWrap(true);
         noticeRow->addWidget(text, 1);
@@ -243,16 +240,16 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     m_errorBox->setObjectName(QStringLiteral("companySelectionErrorBox"));
     m_errorBox->setAttribute(Qt::WA_StyledBackground);
     m_errorBox->setStyleSheet(
-        QStringLiteral("#companySelectionErrorBox { background: #FFEBEE; border: 1px solid #EF9A9A;"
+        QStringLiteral("#companySelectionErrorBox { background: " QSS_DANGER_CONTAINER "; border: 1px solid " QSS_DANGER_OUTLINE_STRONG ";"
                        " border-radius: 8px; }"));
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(8);
     errorRow->addWidget(
-        iconLabel(QStringLiteral("error_outline"), AppTheme::errorRed, 20, m_errorBox), 0,
+        iconLabel(QStringLiteral("error_outline"), AppTheme::error, 20, m_errorBox), 0,
         Qt::AlignTop);
     m_errorText =
-        plainLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
+        plainLabel(QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
     m_errorText->setObjectName(QStringLiteral("companySelectionErrorText"));
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
@@ -265,11 +262,11 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->addStretch(1);
         emptyColumn->addWidget(
-            iconLabel(QStringLiteral("business"), QColor(0xBD, 0xBD, 0xBD), 64, empty), 0,
+            iconLabel(QStringLiteral("business"), AppTheme::outline, 64, empty), 0,
             Qt::AlignHCenter);
         emptyColumn->addSpacing(12);
         auto* emptyText = plainLabel(QStringLiteral("Nenhuma empresa encontrada"),
-                                    QStringLiteral("color: #757575; font-size: 16px;"), empty);
+                                    QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), empty);
         emptyText->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(emptyText);
         emptyColumn->addStretch(1);
@@ -300,7 +297,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         body->addWidget(scroll, 1);
     }
 
-    m_progress = new CircularProgressIndicator(36, 4, AppTheme::brandGreen, this);
+    m_progress = new CircularProgressIndicator(36, 4, AppTheme::primary, this);
     m_progress->setObjectName(QStringLiteral("companySelectionProgress"));
     body->addWidget(m_progress, 0, Qt::AlignHCenter);
     refresh();
@@ -327,19 +324,19 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     const bool hasTradeName = company.tradeName.has_value();
     auto* name =
         plainLabel(hasTradeName ? *company.tradeName : company.name,
-                  QStringLiteral("color: #212121; font-size: 16px; font-weight: 700;"), card);
+                  QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700;"), card);
     name->setObjectName(QStringLiteral("companyDisplayName"));
     texts->addWidget(name);
     if (hasTradeName && *company.tradeName != company.name) {
         auto* legal =
-            plainLabel(company.name, QStringLiteral("color: #757575; font-size: 13px;"), card);
+            plainLabel(company.name, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"), card);
         legal->setObjectName(QStringLiteral("companyLegalName"));
         texts->addWidget(legal);
     }
     if (company.subdomain) {
         auto* tag =
             plainLabel(*company.subdomain,
-                      QStringLiteral("background: #EEEEEE; color: #616161; border-radius: 4px;"
+                      QStringLiteral("background: " QSS_DIVIDER "; color: " QSS_TEXT_SUBTLE "; border-radius: 4px;"
                                      " padding: 2px 6px; font-family: monospace; font-size: 12px;"),
                       card);
         tag->setObjectName(QStringLiteral("companySubdomain"));
@@ -351,7 +348,7 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     if (!company.isActive) {
         auto* inactive =
             plainLabel(QStringLiteral("Inativa"),
-                      QStringLiteral("background: #FFEBEE; color: #D32F2F; border-radius: 10px;"
+                      QStringLiteral("background: " QSS_DANGER_CONTAINER "; color: " QSS_ERROR "; border-radius: 10px;"
                                      " padding: 2px 8px; font-size: 12px; font-weight: 600;"),
                       card);
         inactive->setObjectName(QStringLiteral("companyInactiveBadge"));
@@ -361,7 +358,7 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     texts->addLayout(badges);
     row->addLayout(texts, 1);
     row->addWidget(
-        iconLabel(QStringLiteral("arrow_forward_ios"), QColor(0x9E, 0x9E, 0x9E), 18, card), 0,
+        iconLabel(QStringLiteral("arrow_forward_ios"), AppTheme::textHint, 18, card), 0,
         Qt::AlignVCenter);
     return card;
 }
@@ -370,13 +367,13 @@ CompanySelectionScreen::PlanBadgeStyle CompanySelectionScreen::planBadgeStyle(
     const QString& planType) {
     const QString plan = planType.toLower();
     if (plan == u"basic")
-        return {QStringLiteral("Básico"), QColor(0x2E, 0x7D, 0x32), QColor(0xE8, 0xF5, 0xE9)};
+        return {QStringLiteral("Básico"), AppTheme::successText, AppTheme::primaryContainer};
     // Filled with the brand green: beside the light green of "Básico" a
     // light tint of the same hue could not be told apart.
-    if (plan == u"premium") return {QStringLiteral("Premium"), Qt::white, AppTheme::brandGreen};
+    if (plan == u"premium") return {QStringLiteral("Premium"), Qt::white, AppTheme::primary};
     if (plan == u"enterprise")
-        return {QStringLiteral("Enterprise"), QColor(0x6A, 0x1B, 0x9A), QColor(0xF3, 0xE5, 0xF5)};
-    return {planType, QColor(0x61, 0x61, 0x61), QColor(0xEE, 0xEE, 0xEE)};
+        return {QStringLiteral("Enterprise"), AppTheme::accentPurpleDeep, AppTheme::accentPurpleContainer};
+    return {planType, AppTheme::textSubtle, AppTheme::divider};
 }
 
 QWidget* CompanySelectionScreen::_buildPlanBadge(const QString& planType) {

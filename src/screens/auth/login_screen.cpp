@@ -75,7 +75,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
             " font-weight: 600; }"
             "QPushButton:hover { text-decoration: underline; }"
             "QPushButton:focus { border-color: %2; outline: none; }")
-            .arg(AppTheme::brandGreen.name(), AppTheme::textTeal.name()));
+            .arg(AppTheme::primary.name(), AppTheme::focusRing.name()));
     // Reached by Tab only, so its focus look always means the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -216,12 +216,12 @@ QWidget* LoginScreen::_buildFormPanel() {
 
     auto* heading =
         plainLabel(QStringLiteral("Bem-vindo de volta"),
-                  QStringLiteral("color: #212121; font-size: 30px; font-weight: 700;"), form);
+                  QStringLiteral("color: " QSS_TEXT "; font-size: 30px; font-weight: 700;"), form);
     heading->setObjectName(QStringLiteral("loginHeading"));
     column->addWidget(heading);
     column->addSpacing(6);
     column->addWidget(plainLabel(QStringLiteral("Faça login para continuar"),
-                                QStringLiteral("color: #757575; font-size: 16px;"), form));
+                                QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), form));
     column->addSpacing(32);
 
     CustomTextField::Options email;
@@ -258,16 +258,16 @@ QWidget* LoginScreen::_buildFormPanel() {
     m_errorBox->setObjectName(QStringLiteral("loginErrorBox"));
     m_errorBox->setAttribute(Qt::WA_StyledBackground);
     m_errorBox->setStyleSheet(QStringLiteral(
-        "#loginErrorBox { background: #FFEBEE; border: 1px solid #FFCDD2; border-radius: 8px; }"));
+        "#loginErrorBox { background: " QSS_DANGER_CONTAINER "; border: 1px solid " QSS_DANGER_OUTLINE "; border-radius: 8px; }"));
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(8);
     auto* errorIcon = new QLabel(m_errorBox);
-    errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::errorRed, 20,
+    errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::error, 20,
                                           devicePixelRatioF()));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
     m_errorText =
-        plainLabel(QString(), QStringLiteral("color: #C62828; font-size: 14px;"), m_errorBox);
+        plainLabel(QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
     m_errorText->setObjectName(QStringLiteral("loginErrorText"));
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
@@ -298,7 +298,7 @@ QWidget* LoginScreen::_buildFormPanel() {
     signUpRow->setSpacing(0);
     signUpRow->addStretch(1);
     signUpRow->addWidget(
-        plainLabel(QStringLiteral("Não tem uma conta? "), QStringLiteral("color: #616161;"), form));
+        plainLabel(QStringLiteral("Não tem uma conta? "), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), form));
     auto* signUp = linkButton(QStringLiteral("Cadastrar"), form);
     signUp->setObjectName(QStringLiteral("signUpButton"));
     connect(signUp, &QPushButton::clicked, this, [this] {
@@ -393,19 +393,19 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     auto* icon = new QLabel(content);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_reset"), AppTheme::brandGreen, 28,
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_reset"), AppTheme::primary, 28,
                                      content->devicePixelRatioF()));
     titleRow->addWidget(icon);
     auto* title =
         plainLabel(QStringLiteral("Recuperar Senha"),
-                  QStringLiteral("font-size: 20px; font-weight: 700; color: #1C1B1F;"), content);
+                  QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"), content);
     title->setObjectName(QStringLiteral("recoveryTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
     auto* intro =
         plainLabel(QStringLiteral("O sistema de recuperação de senha está sendo configurado."),
-                  QStringLiteral("font-size: 15px; color: #424242;"), content);
+                  QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -413,13 +413,13 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     box->setObjectName(QStringLiteral("recoveryInfoBox"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(
-        QStringLiteral("#recoveryInfoBox { background: #E3F2FD; border-radius: 8px; }"));
+        QStringLiteral("#recoveryInfoBox { background: " QSS_INFO_CONTAINER "; border-radius: 8px; }"));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 12, 12, 12);
     boxColumn->setSpacing(4);
-    const QString bold = QStringLiteral("font-weight: 700; color: #212121;");
+    const QString bold = QStringLiteral("font-weight: 700; color: " QSS_TEXT ";");
     boxColumn->addWidget(plainLabel(QStringLiteral("📧 Entre em contato:"), bold, box));
-    auto* email = plainLabel(AppConfig::supportEmail(), QStringLiteral("color: #212121;"), box);
+    auto* email = plainLabel(AppConfig::supportEmail(), QStringLiteral("color: " QSS_TEXT ";"), box);
     email->setObjectName(QStringLiteral("recoverySupportEmail"));
     email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     boxColumn->addWidget(email);
@@ -427,7 +427,7 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     boxColumn->addWidget(plainLabel(QStringLiteral("🔗 Link direto:"), bold, box));
     auto* link =
         plainLabel(recoveryAddress(),
-                  QStringLiteral("color: #212121; font-family: monospace; font-size: 13px;"), box);
+                  QStringLiteral("color: " QSS_TEXT "; font-family: monospace; font-size: 13px;"), box);
     link->setObjectName(QStringLiteral("recoveryAddress"));
     link->setWordWrap(true);
     link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -1,4 +1,5 @@
 #include "screens/auth/register_step2_screen.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -28,7 +29,7 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
         ui::pageFrame(this, 100, QStringLiteral("Dados da sua empresa"),
                       QStringLiteral("Agora vamos configurar sua empresa no sistema"), 2);
 
-    auto* back = ui::textButton(QStringLiteral("Voltar"), 14, QFont::Medium, ui::kGreen,
+    auto* back = ui::textButton(QStringLiteral("Voltar"), 14, QFont::Medium, AppTheme::primary,
                                 QStringLiteral("arrow_back"), 18);
     back->setObjectName(QStringLiteral("backButton"));
     connect(back, &QPushButton::clicked, this, [this] { _goBackToStep1(); });
@@ -78,7 +79,7 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     ui::bindLoading(finish, model, [model] { return model->isLoading(); });
     column->addWidget(finish);
     auto* previous = ui::textButton(QStringLiteral("← Voltar para etapa anterior"), 14,
-                                    QFont::Normal, ui::kGreen);
+                                    QFont::Normal, AppTheme::primary);
     previous->setObjectName(QStringLiteral("previousStepButton"));
     connect(previous, &QPushButton::clicked, this, [this] { _goBackToStep1(); });
     column->addWidget(previous, 0, Qt::AlignHCenter);

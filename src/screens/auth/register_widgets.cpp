@@ -20,8 +20,6 @@
 
 namespace {
 
-const QColor kErrorRed{0xD3, 0x2F, 0x2F};
-
 // A wrapping label's layout height follows its text at its actual width, so
 // that a short window cannot squeeze lines away.
 class WrappedHeightKeeper : public QObject {
@@ -103,7 +101,7 @@ QLabel* logo(int size, QWidget* parent) {
         AppIcons::svgPixmap(QStringLiteral(":/images/logo.svg"), QSize(size, size), QColor(), dpr);
     if (picture.isNull())
         picture = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
-                                      QSize(size, size), kGreen, dpr);
+                                      QSize(size, size), AppTheme::primary, dpr);
     label->setPixmap(picture);
     label->setStyleSheet(QStringLiteral("background: transparent;"));
     return label;
@@ -131,7 +129,7 @@ QPushButton* textButton(const QString& text, int pixelSize, QFont::Weight weight
             .arg(colour.name())
             .arg(pixelSize)
             .arg(int(weight))
-            .arg(AppTheme::textTeal.name()));
+            .arg(AppTheme::focusRing.name()));
     // Reached by Tab only, so its focus look always means the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -144,10 +142,10 @@ QWidget* loginRow(std::function<void()> onLogin, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addStretch(1);
-    auto* question = text(QStringLiteral("Já tem uma conta? "), 16, QFont::Medium, kGrey);
+    auto* question = text(QStringLiteral("Já tem uma conta? "), 16, QFont::Medium, AppTheme::textMuted);
     question->setWordWrap(false);
     layout->addWidget(question);
-    auto* login = textButton(QStringLiteral("Fazer login"), 14, QFont::DemiBold, kGreen);
+    auto* login = textButton(QStringLiteral("Fazer login"), 14, QFont::DemiBold, AppTheme::primary);
     login->setObjectName(QStringLiteral("loginLinkButton"));
     QObject::connect(login, &QPushButton::clicked, row,
                      [onLogin = std::move(onLogin)] { onLogin(); });
@@ -204,7 +202,7 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
     // Under the application's style sheet only a styled background paints.
     page->setAttribute(Qt::WA_StyledBackground);
     page->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(page->objectName(), kPageBackground.name()));
+        QStringLiteral("#%1 { background: %2; }").arg(page->objectName(), AppTheme::background.name()));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -215,7 +213,7 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, #pageContent, #pageColumn { background: %1; }")
-            .arg(kPageBackground.name()));
+            .arg(AppTheme::background.name()));
     outer->addWidget(scroll);
 
     // The column keeps a readable width on a wide window, centred.
@@ -230,8 +228,8 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     column->addWidget(logo(logoSize), 0, Qt::AlignHCenter);
-    column->addWidget(text(title, 24, QFont::Bold, kTeal, Qt::AlignHCenter));
-    column->addWidget(text(subtitle, 16, QFont::Medium, kGrey, Qt::AlignHCenter));
+    column->addWidget(text(title, 24, QFont::Bold, AppTheme::focusRing, Qt::AlignHCenter));
+    column->addWidget(text(subtitle, 16, QFont::Medium, AppTheme::textMuted, Qt::AlignHCenter));
     if (progressStep > 0) {
         column->addSpacing(8);
         column->addWidget(new RegisterProgressBar(progressStep > 1));
@@ -242,7 +240,7 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
 }
 
 QLabel* heading(const QString& label) {
-    auto* h = text(label, 18, QFont::Bold, kTeal);
+    auto* h = text(label, 18, QFont::Bold, AppTheme::focusRing);
     h->setContentsMargins(0, 8, 0, 0);
     return h;
 }
@@ -270,7 +268,7 @@ void showAccountCreatedMessage(QWidget* context) {
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
     if (!messenger) return;
     SnackBarOptions options;
-    options.backgroundColour = QColor(0x00, 0xE6, 0x76);
+    options.backgroundColour = AppTheme::primaryBright;
     options.icon = QStringLiteral("check_circle");
     messenger->showSnackBar(QStringLiteral("Conta criada com sucesso!"), options);
 }
@@ -287,10 +285,10 @@ RegisterErrorBox::RegisterErrorBox(ChangeNotifier* model,
     layout->setSpacing(8);
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        AppIcons::pixmap(QStringLiteral("error_outline"), kErrorRed, 20, devicePixelRatioF()));
+        AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::error, 20, devicePixelRatioF()));
     icon->setFixedSize(20, 20);
     layout->addWidget(icon, 0, Qt::AlignTop);
-    m_text = register_ui::text({}, 14, QFont::Normal, kErrorRed);
+    m_text = register_ui::text({}, 14, QFont::Normal, AppTheme::error);
     m_text->setObjectName(QStringLiteral("errorBoxText"));
     m_text->setParent(this);
     layout->addWidget(m_text, 1);
@@ -313,8 +311,8 @@ void RegisterErrorBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, withAlpha(kErrorRed, 0.1));
-    p.setPen(QPen(withAlpha(kErrorRed, 0.3), 1));
+    p.fillPath(path, withAlpha(AppTheme::error, 0.1));
+    p.setPen(QPen(withAlpha(AppTheme::error, 0.3), 1));
     p.drawPath(path);
 }
 
@@ -336,8 +334,8 @@ void RegisterProgressBar::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     constexpr int kGap = 8;
     const qreal half = (width() - kGap) / 2.0;
-    p.setBrush(register_ui::kGreen);
+    p.setBrush(AppTheme::primary);
     p.drawRoundedRect(QRectF(0, 0, half, 4), 2, 2);
-    p.setBrush(m_secondDone ? register_ui::kGreen : register_ui::kLightGrey);
+    p.setBrush(m_secondDone ? AppTheme::primary : AppTheme::border);
     p.drawRoundedRect(QRectF(half + kGap, 0, half, 4), 2, 2);
 }

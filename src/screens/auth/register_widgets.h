@@ -19,11 +19,6 @@ class QVBoxLayout;
 // Pieces shared by the sign-up pages.
 namespace register_ui {
 
-inline const QColor kGreen{0x00, 0xC8, 0x53};
-inline const QColor kGrey{0x75, 0x75, 0x75};
-inline const QColor kLightGrey{0xE0, 0xE0, 0xE0};
-inline const QColor kTeal{0x00, 0x69, 0x5C};
-inline const QColor kPageBackground{0xF1, 0xF8, 0xE9};
 // Widest column of the single pages.
 inline constexpr int kPageColumnWidth = 640;
 

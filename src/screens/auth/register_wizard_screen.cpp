@@ -37,7 +37,6 @@ using Keyboard = CustomTextField::KeyboardType;
 
 namespace {
 
-
 // A translucent rounded box around one child.
 class TintedBox : public QWidget {
 public:
@@ -91,11 +90,11 @@ void styleStepMark(QLabel* circle, QLabel* name, bool active) {
     circle->setStyleSheet(
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; font-size: "
                        "12px; font-weight: bold; }")
-            .arg((active ? ui::kGreen : ui::kLightGrey).name(),
-                 active ? QStringLiteral("white") : ui::kGrey.name()));
+            .arg((active ? AppTheme::primary : AppTheme::border).name(),
+                 active ? QStringLiteral("white") : AppTheme::textMuted.name()));
     name->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; font-weight: %2; "
                                        "background: transparent; }")
-                            .arg((active ? ui::kGreen : ui::kGrey).name(),
+                            .arg((active ? AppTheme::primary : AppTheme::textMuted).name(),
                                  active ? QStringLiteral("600") : QStringLiteral("400")));
 }
 
@@ -297,10 +296,10 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
 
     layout->addWidget(ui::logo(100), 0, Qt::AlignHCenter);
     layout->addWidget(ui::text(QStringLiteral("Bem-vindo ao Quorvel!"), 26, QFont::Bold,
-                               QColor(0x21, 0x21, 0x21), Qt::AlignHCenter));
+                               AppTheme::text, Qt::AlignHCenter));
     layout->addWidget(
         ui::text(QStringLiteral("Vamos começar criando sua conta com seus dados pessoais"), 16,
-                 QFont::Normal, ui::kGrey, Qt::AlignHCenter));
+                 QFont::Normal, AppTheme::textMuted, Qt::AlignHCenter));
     layout->addSpacing(8);
 
     f.name = ui::field({"nameField", QStringLiteral("Nome completo"),
@@ -344,7 +343,7 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
         layout->addWidget(field);
     layout->addSpacing(8);
     layout->addWidget(
-        ui::text(QStringLiteral("Seu Endereço"), 18, QFont::Bold, QColor(0x21, 0x21, 0x21)));
+        ui::text(QStringLiteral("Seu Endereço"), 18, QFont::Bold, AppTheme::text));
     layout->addWidget(f.address);
     layout->addWidget(f.neighborhood);
     layout->addWidget(ui::cityRow(f.city, f.state));
@@ -373,12 +372,12 @@ QWidget* RegisterWizardScreen::_buildCompanyDataStep() {
 
     layout->addWidget(ui::logo(100), 0, Qt::AlignHCenter);
     layout->addWidget(ui::text(QStringLiteral("Configure sua empresa"), 26, QFont::Bold,
-                               QColor(0x21, 0x21, 0x21), Qt::AlignHCenter));
+                               AppTheme::text, Qt::AlignHCenter));
     layout->addWidget(
         ui::text(QStringLiteral("Agora vamos registrar os dados da sua empresa no sistema"), 16,
-                 QFont::Normal, ui::kGrey, Qt::AlignHCenter));
+                 QFont::Normal, AppTheme::textMuted, Qt::AlignHCenter));
     auto* back = ui::textButton(QStringLiteral("Voltar aos dados pessoais"), 14, QFont::Medium,
-                                ui::kGreen, QStringLiteral("arrow_back"), 16);
+                                AppTheme::primary, QStringLiteral("arrow_back"), 16);
     back->setObjectName(QStringLiteral("previousStepButton"));
     connect(back, &QPushButton::clicked, this, [this] { _previousStep(); });
     layout->addWidget(back, 0, Qt::AlignLeft);
@@ -429,7 +428,7 @@ QWidget* RegisterWizardScreen::_buildCompanyDataStep() {
         layout->addWidget(field);
     layout->addSpacing(8);
     layout->addWidget(
-        ui::text(QStringLiteral("Endereço da Empresa"), 18, QFont::Bold, QColor(0x21, 0x21, 0x21)));
+        ui::text(QStringLiteral("Endereço da Empresa"), 18, QFont::Bold, AppTheme::text));
     layout->addWidget(f.companyAddress);
     layout->addWidget(f.companyNeighborhood);
     layout->addWidget(ui::cityRow(f.companyCity, f.companyState));

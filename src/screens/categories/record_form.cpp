@@ -27,12 +27,6 @@
 #include "widgets/common/toggle_switch.h"
 #include "widgets/theme/app_theme.h"
 
-namespace {
-
-const QColor kStatusOff(0x9E, 0x9E, 0x9E);
-
-}  // namespace
-
 RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<void()> onSuccess,
                        QWidget* parent)
     : QWidget(parent),
@@ -43,7 +37,7 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppTheme::lightBackground);
+    pal.setColor(QPalette::Window, AppTheme::background);
     setPalette(pal);
 
     auto* layout = new QVBoxLayout(this);
@@ -60,7 +54,7 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
     page->setObjectName(texts.objectPrefix + QStringLiteral("FormPage"));
     page->setAttribute(Qt::WA_StyledBackground);
     page->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
-                            .arg(page->objectName(), AppTheme::lightBackground.name()));
+                            .arg(page->objectName(), AppTheme::background.name()));
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(16);
@@ -138,7 +132,7 @@ QWidget* RecordForm::buildTitleBar(const Texts& texts) {
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(56);
     bar->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(bar->objectName(), AppTheme::brandGreen.name()));
+        QStringLiteral("#%1 { background: %2; }").arg(bar->objectName(), AppTheme::primary.name()));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 16, 0);
     row->setSpacing(8);
@@ -172,19 +166,19 @@ QWidget* RecordForm::buildBanner(const Texts& texts) {
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
-    QLabel* icon = iconLabel(texts.bannerIcon, AppTheme::brandGreen, 48, banner);
+    QLabel* icon = iconLabel(texts.bannerIcon, AppTheme::primary, 48, banner);
     icon->setFixedSize(88, 88);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: rgba(0, 200, 83, 0.12); border-radius: 20px;"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     QLabel* heading = plainLabel(texts.bannerHeading,
-                                 QStringLiteral("font-size: 22px; font-weight: 700; color: #212121;"),
+                                 QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"),
                                  banner);
     heading->setObjectName(texts.objectPrefix + QStringLiteral("FormHeading"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    QLabel* text = plainLabel(texts.bannerText, QStringLiteral("font-size: 14px; color: #616161;"), banner);
+    QLabel* text = plainLabel(texts.bannerText, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), banner);
     text->setObjectName(texts.objectPrefix + QStringLiteral("FormExplanation"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -196,7 +190,7 @@ QWidget* RecordForm::buildStatusBlock(const Texts& texts) {
     auto* block = new QWidget;
     block->setObjectName(texts.objectPrefix + QStringLiteral("StatusBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0;"
+    block->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER ";"
                                         " border-radius: 12px; }")
                              .arg(block->objectName()));
     auto* row = new QHBoxLayout(block);
@@ -209,9 +203,9 @@ QWidget* RecordForm::buildStatusBlock(const Texts& texts) {
     auto* texts_ = new QVBoxLayout;
     texts_->setSpacing(2);
     texts_->addWidget(plainLabel(texts.statusHeading,
-                                 QStringLiteral("font-size: 15px; font-weight: 600; color: #212121;"),
+                                 QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
                                  block));
-    m_statusText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #757575;"), block);
+    m_statusText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), block);
     m_statusText->setObjectName(texts.objectPrefix + QStringLiteral("StatusText"));
     m_statusText->setWordWrap(true);
     texts_->addWidget(m_statusText);
@@ -232,7 +226,7 @@ QWidget* RecordForm::buildStatusBlock(const Texts& texts) {
 void RecordForm::drawStatus() {
     m_statusIcon->setPixmap(AppIcons::pixmap(
         _isActive ? QStringLiteral("toggle_on") : QStringLiteral("toggle_off"),
-        _isActive ? AppTheme::brandGreen : kStatusOff, 32, devicePixelRatioF()));
+        _isActive ? AppTheme::primary : AppTheme::textHint, 32, devicePixelRatioF()));
     m_statusIcon->setProperty("active", _isActive);
     m_statusText->setText(_isActive ? m_statusOn : m_statusOff);
 }

@@ -1,4 +1,5 @@
 #include "screens/customers/credit_account_rules.h"
+#include "widgets/theme/app_theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,11 +68,11 @@ QString limitPrefill(const std::optional<Customer>& customer) {
 CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
     CreditStatusLook look;
     if (customer && customer->pendingDebt > customer->creditLimit) {
-        look = {QStringLiteral("error"), kRed, QColor(0xFF, 0xEB, 0xEE), {}, {}};
+        look = {QStringLiteral("error"), AppTheme::danger, AppTheme::dangerContainer, {}, {}};
     } else if (customer && customer->pendingDebt > 0) {
-        look = {QStringLiteral("warning"), kOrange, QColor(0xFF, 0xF3, 0xE0), {}, {}};
+        look = {QStringLiteral("warning"), AppTheme::warning, AppTheme::warningContainer, {}, {}};
     } else {
-        look = {QStringLiteral("check_circle"), kStandardGreen, QColor(0xE8, 0xF5, 0xE9), {}, {}};
+        look = {QStringLiteral("check_circle"), AppTheme::success, AppTheme::primaryContainer, {}, {}};
     }
     look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
     if (customer && customer->pendingDebt > 0)
@@ -117,11 +118,6 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) 
     return report;
 }
 
-namespace {
-
-
-}  // namespace
-
 DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
                                   const std::optional<QList<PendingSale>>& now) {
     DebtPaymentCheck check;
@@ -162,9 +158,9 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
 }
 
 QColor saleStatusColour(const Sale& sale) {
-    if (sale.isCancelled()) return kGrey;
-    if (sale.isCompleted()) return kStandardGreen;
-    return kOrange;
+    if (sale.isCancelled()) return AppTheme::textHint;
+    if (sale.isCompleted()) return AppTheme::success;
+    return AppTheme::warning;
 }
 
 QString paymentIcon(const QString& methodCode) {
@@ -182,8 +178,8 @@ QString remainingBalanceText(const Sale& sale) {
 }
 
 QColor remainingBalanceColour(const Sale& sale) {
-    if (sale.isCancelled()) return kGrey;
-    return sale.remainingAmount > 0 ? kRed : kStandardGreen;
+    if (sale.isCancelled()) return AppTheme::textHint;
+    return sale.remainingAmount > 0 ? AppTheme::danger : AppTheme::success;
 }
 
 bool showsPaymentRow(const Payment& payment) {

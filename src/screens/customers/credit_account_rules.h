@@ -17,13 +17,6 @@ struct Sale;
 // the full page and the side panel.
 namespace credit_account {
 
-inline const QColor kGreen{0x00, 0xC8, 0x53};
-inline const QColor kStandardGreen{0x4C, 0xAF, 0x50};
-inline const QColor kOrange{0xFF, 0x98, 0x00};
-inline const QColor kRed{0xF4, 0x43, 0x36};
-inline const QColor kGrey{0x9E, 0x9E, 0x9E};
-inline const QColor kBlue{0x21, 0x96, 0xF3};
-
 // The names of the reads of one load, in the order they run.
 inline const QString kCustomerPart = QStringLiteral("Dados do cliente");
 inline const QString kCreditPart = QStringLiteral("Informações de crédito");

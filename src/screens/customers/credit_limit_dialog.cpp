@@ -1,4 +1,5 @@
 #include "screens/customers/credit_limit_dialog.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWid
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(16);
     column->addWidget(plainLabel(QStringLiteral("Alterar Limite de Crédito"),
-                                 QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+                                 QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                                  content));
     CustomTextField::Options options;
     options.label = QStringLiteral("Novo Limite");

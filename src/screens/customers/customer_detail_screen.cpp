@@ -1,4 +1,5 @@
 #include "screens/customers/customer_detail_screen.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ QWidget* card(QWidget* parent, const QString& name, const QString& background = 
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid #E0E0E0; border-radius: 12px; }")
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid " QSS_BORDER "; border-radius: 12px; }")
                            .arg(name, background));
     return box;
 }
@@ -76,7 +77,7 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
     setProperty(Navigator::kOwnBackProperty, true);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    pal.setColor(QPalette::Window, AppTheme::surfaceMuted);
     setPalette(pal);
 
     auto* layout = new QVBoxLayout(this);
@@ -95,8 +96,8 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
     m_tabBar->addTab(AppIcons::icon(QStringLiteral("history"), Qt::white, 20),
                      QStringLiteral("Histórico"));
     m_tabBar->setStyleSheet(QStringLiteral(
-        "QTabBar { background: #00C853; }"
-        "QTabBar::tab { background: #00C853; color: rgba(255,255,255,180); padding: 10px 16px; "
+        "QTabBar { background: " QSS_PRIMARY "; }"
+        "QTabBar::tab { background: " QSS_PRIMARY "; color: rgba(255,255,255,180); padding: 10px 16px; "
         "font-weight: 600; border: none; border-bottom: 3px solid transparent; }"
         "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }"
         "QTabBar::tab:focus { text-decoration: underline; }"));
@@ -130,7 +131,7 @@ QWidget* CustomerDetailScreen::buildAppBar() {
     bar->setObjectName(QStringLiteral("customerDetailAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#customerDetailAppBar { background: #00C853; }"));
+    bar->setStyleSheet(QStringLiteral("#customerDetailAppBar { background: " QSS_PRIMARY "; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(8);
@@ -184,7 +185,7 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
         if (serial != m_loadSerial) co_return;
         setLoading(false);
         if (isStillShown(this))
-            showRetryMessage(QStringLiteral("Erro de conexão. Usando dados básicos do cliente."), kRed);
+            showRetryMessage(QStringLiteral("Erro de conexão. Usando dados básicos do cliente."), AppTheme::danger);
         co_return;
     }
     CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
@@ -223,7 +224,7 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
             if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
         });
     } else if (!failed.isEmpty()) {
-        showRetryMessage(failedPartsMessage(failed), kOrange);
+        showRetryMessage(failedPartsMessage(failed), AppTheme::warning);
     }
 }
 
@@ -248,10 +249,10 @@ QWidget* CustomerDetailScreen::_buildCreditRow(const QString& label, const QStri
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(plainLabel(label, QStringLiteral("font-size: 15px; color: #424242;"), row));
+    layout->addWidget(plainLabel(label, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), row));
     layout->addStretch(1);
     const QString style = QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
-                              .arg(colour.isValid() ? colour.name() : QStringLiteral("#212121"));
+                              .arg(colour.isValid() ? colour.name() : QStringLiteral(QSS_TEXT));
     QLabel* text = plainLabel(value, style, row);
     text->setObjectName(name);
     layout->addWidget(text);
@@ -267,7 +268,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("creditTabPage"));
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#creditTabPage { background: #F5F5F5; }"));
+    page->setStyleSheet(QStringLiteral("#creditTabPage { background: " QSS_SURFACE_MUTED "; }"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
@@ -278,7 +279,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     inner->setSpacing(8);
     auto* headRow = new QHBoxLayout;
     headRow->addWidget(plainLabel(QStringLiteral("Situação do Crédito"),
-                                  QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"),
+                                  QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
                                   creditCard));
     headRow->addStretch(1);
     auto* limitButton = new QToolButton(creditCard);
@@ -287,32 +288,32 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     limitButton->setAccessibleName(QStringLiteral("Alterar limite"));
     limitButton->setAutoRaise(true);
     limitButton->setCursor(Qt::PointingHandCursor);
-    limitButton->setIcon(AppIcons::icon(QStringLiteral("edit"), kBlue, 22));
+    limitButton->setIcon(AppIcons::icon(QStringLiteral("edit"), AppTheme::info, 22));
     connect(limitButton, &QToolButton::clicked, this, [this] { startDetached(_updateCreditLimit(), kTag); });
     headRow->addWidget(limitButton);
     inner->addLayout(headRow);
 
     if (!m_credit) {
-        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"), QStringLiteral("#FFF3E0"));
+        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"), QStringLiteral(QSS_WARNING_CONTAINER));
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(16, 16, 16, 16);
-        boxColumn->addWidget(iconLabel(QStringLiteral("warning"), kOrange, 32, box), 0, Qt::AlignHCenter);
+        boxColumn->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::warning, 32, box), 0, Qt::AlignHCenter);
         QLabel* title = plainLabel(QStringLiteral("Informações de crédito indisponíveis"),
-                                   QStringLiteral("font-weight: 700; color: #E65100;"), box);
+                                   QStringLiteral("font-weight: 700; color: " QSS_ON_WARNING_CONTAINER ";"), box);
         title->setObjectName(QStringLiteral("creditUnavailableTitle"));
         title->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(title);
         QLabel* text = plainLabel(QStringLiteral("Não foi possível carregar as informações de crédito do cliente."),
-                                  QStringLiteral("color: #616161;"), box);
+                                  QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), box);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         boxColumn->addWidget(text);
-        auto* retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), kBlue, 18),
+        auto* retry = new QPushButton(AppIcons::icon(QStringLiteral("refresh"), AppTheme::info, 18),
                                       QStringLiteral("Tentar Novamente"), box);
         retry->setObjectName(QStringLiteral("creditRetry"));
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
-        retry->setStyleSheet(QStringLiteral("QPushButton { color: #2196F3; border: none; font-weight: 600; padding: 6px; }"));
+        retry->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_INFO "; border: none; font-weight: 600; padding: 6px; }"));
         connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
         boxColumn->addWidget(retry, 0, Qt::AlignHCenter);
         inner->addWidget(box);
@@ -321,10 +322,10 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         inner->addWidget(_buildCreditRow(QStringLiteral("Limite Total"), c.formattedCreditLimit(), {},
                                          QStringLiteral("creditLimitValue"), creditCard));
         inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Usado"), c.formattedUsedCredit(),
-                                         c.usedCredit > 0 ? kOrange : QColor(),
+                                         c.usedCredit > 0 ? AppTheme::warning : QColor(),
                                          QStringLiteral("creditUsedValue"), creditCard));
         inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Disponível"), c.formattedAvailableCredit(),
-                                         c.availableCredit > 0 ? kStandardGreen : kRed,
+                                         c.availableCredit > 0 ? AppTheme::success : AppTheme::danger,
                                          QStringLiteral("creditAvailableValue"), creditCard));
         const bool over = c.usedCredit > c.creditLimit;
         auto* bar = new QProgressBar(creditCard);
@@ -333,14 +334,14 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         bar->setValue(int(std::lround(usageBarFill(c.usedCredit, c.creditLimit) * 1000)));
         bar->setTextVisible(false);
         bar->setFixedHeight(8);
-        bar->setProperty("barColour", (over ? kRed : kGreen).name());
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 4px; }"
+        bar->setProperty("barColour", (over ? AppTheme::danger : AppTheme::primary).name());
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: " QSS_BORDER "; border: none; border-radius: 4px; }"
                                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                               .arg((over ? kRed : kGreen).name()));
+                               .arg((over ? AppTheme::danger : AppTheme::primary).name()));
         inner->addWidget(bar);
         QLabel* percent = plainLabel(usagePercentText(c.usedCredit, c.creditLimit),
                                      QStringLiteral("font-size: 12px; color: %1;")
-                                         .arg(over ? kRed.name() : QStringLiteral("#757575")),
+                                         .arg(over ? AppTheme::danger.name() : QStringLiteral(QSS_TEXT_MUTED)),
                                      creditCard);
         percent->setObjectName(QStringLiteral("creditUsagePercent"));
         inner->addWidget(percent);
@@ -366,7 +367,7 @@ QWidget* CustomerDetailScreen::buildStatusCard(QWidget* parent) {
     status->setObjectName(QStringLiteral("creditStatusText"));
     texts->addWidget(status);
     if (!look.pendingLine.isEmpty()) {
-        QLabel* line = plainLabel(look.pendingLine, QStringLiteral("color: #616161;"), box);
+        QLabel* line = plainLabel(look.pendingLine, QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), box);
         line->setObjectName(QStringLiteral("creditStatusPending"));
         texts->addWidget(line);
     }
@@ -384,7 +385,7 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
     auto* band = new QWidget(tab);
     band->setObjectName(QStringLiteral("salesTabBand"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#salesTabBand { background: #EEEEEE; }"));
+    band->setStyleSheet(QStringLiteral("#salesTabBand { background: " QSS_DIVIDER "; }"));
     auto* figures = new QHBoxLayout(band);
     figures->setContentsMargins(16, 16, 16, 16);
     const auto figure = [band](const QString& value, const QString& label, const QString& colour,
@@ -394,15 +395,15 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         number->setObjectName(name);
         number->setAlignment(Qt::AlignCenter);
         box->addWidget(number);
-        QLabel* text = plainLabel(label, QStringLiteral("color: #616161;"), band);
+        QLabel* text = plainLabel(label, QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), band);
         text->setAlignment(Qt::AlignCenter);
         box->addWidget(text);
         return box;
     };
     figures->addLayout(figure(QString::number(m_pendingSales.size()), QStringLiteral("Vendas"),
-                              QStringLiteral("#212121"), QStringLiteral("salesCount")), 1);
+                              QStringLiteral(QSS_TEXT), QStringLiteral("salesCount")), 1);
     figures->addLayout(figure(reaisText(totalDebt(m_pendingSales)), QStringLiteral("Total em Débito"),
-                              kRed.name(), QStringLiteral("salesDebt")), 1);
+                              AppTheme::danger.name(), QStringLiteral("salesDebt")), 1);
     column->addWidget(band);
 
     if (m_pendingSales.isEmpty()) {
@@ -413,16 +414,16 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         // Waiting for a payment to be confirmed, no open sale means they could
         // not be read: the customer is not shown as owing nothing.
         const bool unread = m_unconfirmed.has_value();
-        emptyColumn->addWidget(unread ? iconLabel(QStringLiteral("warning"), kOrange, 64, empty)
-                                      : iconLabel(QStringLiteral("check_circle"), kStandardGreen, 64, empty),
+        emptyColumn->addWidget(unread ? iconLabel(QStringLiteral("warning"), AppTheme::warning, 64, empty)
+                                      : iconLabel(QStringLiteral("check_circle"), AppTheme::success, 64, empty),
                                0, Qt::AlignHCenter);
         QLabel* none = plainLabel(unread ? kPaymentUnconfirmedTitle : QStringLiteral("Nenhuma venda pendente"),
-                                  QStringLiteral("font-size: 18px; color: #9E9E9E;"), empty);
+                                  QStringLiteral("font-size: 18px; color: " QSS_TEXT_HINT ";"), empty);
         none->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(none);
         QLabel* fine = plainLabel(unread ? kPendingUnreadText : QStringLiteral("Cliente em dia!"),
                                   QStringLiteral("font-size: 14px; color: %1;")
-                                      .arg((unread ? kOrange : kStandardGreen).name()),
+                                      .arg((unread ? AppTheme::warning : AppTheme::success).name()),
                                   empty);
         fine->setObjectName(QStringLiteral("salesEmptyLine"));
         fine->setAlignment(Qt::AlignCenter);
@@ -446,7 +447,7 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        const QColor colour = sale.daysOverdue < 1 ? kOrange : kRed;
+        const QColor colour = sale.daysOverdue < 1 ? AppTheme::warning : AppTheme::danger;
         QLabel* badge = plainLabel(QStringLiteral("#") + QString::number(sale.id),
                                    QStringLiteral("background: %1; color: white; font-size: 12px; border-radius: 22px;")
                                        .arg(colour.name()),
@@ -459,9 +460,9 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         texts->addWidget(plainLabel(sale.formattedRemainingAmount(),
                                     QStringLiteral("font-size: 16px; font-weight: 700;"), item));
         texts->addWidget(plainLabel(QStringLiteral("Data: ") + sale.formattedDate(),
-                                    QStringLiteral("color: #616161;"), item));
+                                    QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), item));
         texts->addWidget(plainLabel(QStringLiteral("Método: ") + sale.formattedPaymentMethod(),
-                                    QStringLiteral("color: #616161;"), item));
+                                    QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), item));
         row->addLayout(texts, 1);
         listColumn->addWidget(item);
     }
@@ -485,10 +486,10 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
     m_payButton->setMinimumHeight(52);
     m_payButton->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 22));
     m_payButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2196F3; color: white; font-size: 16px; font-weight: 700; "
+        "QPushButton { background: " QSS_INFO "; color: white; font-size: 16px; font-weight: 700; "
         "border: none; border-radius: 8px; padding: 0 16px; }"
-        "QPushButton:focus { border: 2px solid #0D47A1; }"
-        "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
+        "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED "; }"));
     if (m_paying) {
         m_payButton->setText(QStringLiteral("Processando..."));
         m_payButton->setEnabled(false);
@@ -517,7 +518,7 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
         co_return;
     }
     // The credit account speaks in the standard green, not the brand one.
-    showSnackBar(this, QStringLiteral("Limite de crédito atualizado com sucesso"), kStandardGreen, 4000);
+    showSnackBar(this, QStringLiteral("Limite de crédito atualizado com sucesso"), AppTheme::success, 4000);
     co_await _loadCustomerData();
 }
 

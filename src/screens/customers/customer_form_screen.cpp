@@ -58,7 +58,7 @@ QWidget* CustomerFormScreen::buildForm() {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("customerForm"));
     form->setAttribute(Qt::WA_StyledBackground);
-    form->setStyleSheet(QStringLiteral("#customerForm { background: #F5F5F5; }"));
+    form->setStyleSheet(QStringLiteral("#customerForm { background: " QSS_SURFACE_MUTED "; }"));
     auto* outer = new QHBoxLayout(form);
     outer->setContentsMargins(16, 16, 16, 16);
     // A readable width on a wide window, the whole width on a narrow one.
@@ -95,11 +95,11 @@ QWidget* CustomerFormScreen::buildForm() {
 
     auto* divider = new QFrame(holder);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(QStringLiteral("color: " QSS_BORDER ";"));
     column->addWidget(divider);
     auto* heading = new QLabel(QStringLiteral("Endereço (Opcional)"), holder);
     heading->setObjectName(QStringLiteral("customerAddressHeading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
     column->addWidget(heading);
     column->addWidget(adopt(f->address()));
     column->addLayout(pair(f->city(), 2, f->state(), 1));

@@ -46,13 +46,6 @@ namespace {
 
 const char* kTag = "[CUSTOMERS_SCREEN]";
 
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kLightGrey(0xBD, 0xBD, 0xBD);
-
 bool hasToken() {
     const std::optional<QString> token = ApiService::authToken();
     return token && !token->isEmpty();
@@ -75,11 +68,11 @@ QLineEdit* searchField(QWidget* parent) {
     field->setObjectName(QStringLiteral("customerSearchField"));
     field->setClearButtonEnabled(true);
     field->setFixedHeight(44);
-    field->addAction(AppIcons::icon(QStringLiteral("search"), kGrey, 20), QLineEdit::LeadingPosition);
+    field->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20), QLineEdit::LeadingPosition);
     field->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 10px; padding: 0 8px;"
-        " background: #FAFAFA; font-size: 14px; color: #212121; }"
-        "QLineEdit:focus { border: 2px solid #4CAF50; background: white; }"));
+        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 10px; padding: 0 8px;"
+        " background: " QSS_SURFACE_ALT "; font-size: 14px; color: " QSS_TEXT "; }"
+        "QLineEdit:focus { border: 2px solid " QSS_SUCCESS "; background: white; }"));
     return field;
 }
 
@@ -94,21 +87,21 @@ QWidget* deleteConfirmation(const QString& name) {
 
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    QLabel* icon = iconLabel(QStringLiteral("delete_forever"), kRed, 28, box);
+    QLabel* icon = iconLabel(QStringLiteral("delete_forever"), AppTheme::danger, 28, box);
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #FFEBEE; border-radius: 24px;"));
+    icon->setStyleSheet(QStringLiteral("background: " QSS_DANGER_CONTAINER "; border-radius: 24px;"));
     head->addWidget(icon);
     QLabel* title = plainLabel(QStringLiteral("Confirmar Exclusão"),
-                               QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), box);
+                               QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), box);
     title->setObjectName(QStringLiteral("deleteCustomerTitle"));
     head->addWidget(title, 1);
     column->addLayout(head);
 
     column->addWidget(plainLabel(QStringLiteral("Deseja realmente excluir o cliente"),
-                                 QStringLiteral("font-size: 15px; color: #424242;"), box));
+                                 QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), box));
     QLabel* who = plainLabel(QStringLiteral("\"") + name + QStringLiteral("\"?"),
-                             QStringLiteral("font-size: 15px; font-weight: 700; color: #212121;"), box);
+                             QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), box);
     who->setObjectName(QStringLiteral("deleteCustomerName"));
     who->setWordWrap(true);
     column->addWidget(who);
@@ -117,12 +110,12 @@ QWidget* deleteConfirmation(const QString& name) {
     warning->setObjectName(QStringLiteral("deleteCustomerWarning"));
     warning->setAttribute(Qt::WA_StyledBackground);
     warning->setStyleSheet(QStringLiteral(
-        "#deleteCustomerWarning { background: #FFF3E0; border: 1px solid #FFCC80; border-radius: 8px; }"));
+        "#deleteCustomerWarning { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE "; border-radius: 8px; }"));
     auto* warningRow = new QHBoxLayout(warning);
     warningRow->setContentsMargins(12, 10, 12, 10);
-    warningRow->addWidget(iconLabel(QStringLiteral("warning_amber"), kOrange, 20, warning));
+    warningRow->addWidget(iconLabel(QStringLiteral("warning_amber"), AppTheme::warning, 20, warning));
     warningRow->addWidget(plainLabel(QStringLiteral("Esta ação não pode ser desfeita"),
-                                     QStringLiteral("color: #E65100; font-size: 13px;"), warning),
+                                     QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-size: 13px;"), warning),
                           1);
     column->addWidget(warning);
 
@@ -130,11 +123,11 @@ QWidget* deleteConfirmation(const QString& name) {
     buttons->setSpacing(12);
     buttons->addStretch(1);
     QPushButton* cancel =
-        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, kGrey, box);
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, AppTheme::textMuted, box);
     cancel->setObjectName(QStringLiteral("deleteCustomerCancel"));
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { closeWithFalse(box); });
     QPushButton* confirm =
-        createDialogButton(QStringLiteral("Excluir"), DialogButtonStyle::Filled, kRed, box);
+        createDialogButton(QStringLiteral("Excluir"), DialogButtonStyle::Filled, AppTheme::danger, box);
     confirm->setObjectName(QStringLiteral("deleteCustomerConfirm"));
     confirm->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 18));
     QObject::connect(confirm, &QPushButton::clicked, box, [box] { closeWithTrue(box); });
@@ -153,7 +146,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
       m_model(m_customers->model()) {
     setObjectName(QStringLiteral("customersScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#customersScreen { background: #F5F5F5; }"));
+    setStyleSheet(QStringLiteral("#customersScreen { background: " QSS_SURFACE_MUTED "; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -198,10 +191,10 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setFixedHeight(52);
     m_fab->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #4CAF50; color: white; border: none; border-radius: 16px;"
+        "QPushButton { background: " QSS_SUCCESS "; color: white; border: none; border-radius: 16px;"
         " padding: 0 22px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover { background: #43A047; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     m_fab->adjustSize();
     connect(m_fab, &QPushButton::clicked, this, &CustomersScreen::newCustomer);
 
@@ -237,13 +230,13 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchProgress = new QWidget(results);
     m_searchProgress->setObjectName(QStringLiteral("customerSearchProgress"));
     m_searchProgress->setAttribute(Qt::WA_StyledBackground);
-    m_searchProgress->setStyleSheet(QStringLiteral("#customerSearchProgress { background: #E8F5E9; }"));
+    m_searchProgress->setStyleSheet(QStringLiteral("#customerSearchProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
     auto* progressColumn = new QVBoxLayout(m_searchProgress);
     progressColumn->setContentsMargins(24, 10, 24, 10);
     progressColumn->setSpacing(6);
     auto* progressRow = new QHBoxLayout;
     progressRow->setContentsMargins(0, 0, 0, 0);
-    m_searchProgressText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #2E7D32;"), m_searchProgress);
+    m_searchProgressText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_TEXT ";"), m_searchProgress);
     m_searchProgressText->setObjectName(QStringLiteral("customerSearchProgressText"));
     progressRow->addWidget(m_searchProgressText, 1);
     // After a failed page the search is incomplete: "Nenhum cliente
@@ -252,10 +245,10 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchResume->setObjectName(QStringLiteral("customerSearchResume"));
     m_searchResume->setCursor(Qt::PointingHandCursor);
     m_searchResume->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #2E7D32; border: 1px solid #4CAF50; border-radius: 6px;"
+        "QPushButton { background: white; color: " QSS_SUCCESS_TEXT "; border: 1px solid " QSS_SUCCESS "; border-radius: 6px;"
         " padding: 4px 12px; font-size: 13px; font-weight: 600; }"
-        "QPushButton:hover { background: #F1F8E9; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:hover { background: " QSS_BACKGROUND "; }"
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(m_searchResume, &QPushButton::clicked, this, [this] {
         m_customers->resumeSearch();
     });
@@ -267,8 +260,8 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchProgressBar->setTextVisible(false);
     m_searchProgressBar->setFixedHeight(4);
     m_searchProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: #C8E6C9; border: none; border-radius: 2px; }"
-        "QProgressBar::chunk { background: #4CAF50; border-radius: 2px; }"));
+        "QProgressBar { background: " QSS_PRIMARY_OUTLINE "; border: none; border-radius: 2px; }"
+        "QProgressBar::chunk { background: " QSS_SUCCESS "; border-radius: 2px; }"));
     progressColumn->addWidget(m_searchProgressBar);
     m_searchProgress->hide();
     column->addWidget(m_searchProgress);
@@ -301,12 +294,12 @@ QWidget* CustomersScreen::_buildResults() {
     m_emptyIcon->setObjectName(QStringLiteral("customersEmptyIcon"));
     m_emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyIcon);
-    m_emptyTitle = plainLabel(QString(), QStringLiteral("font-size: 18px; font-weight: 600; color: #757575;"),
+    m_emptyTitle = plainLabel(QString(), QStringLiteral("font-size: 18px; font-weight: 600; color: " QSS_TEXT_MUTED ";"),
                               m_emptyState);
     m_emptyTitle->setObjectName(QStringLiteral("customersEmptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyTitle);
-    m_emptyHint = plainLabel(QString(), QStringLiteral("font-size: 14px; color: #9E9E9E;"), m_emptyState);
+    m_emptyHint = plainLabel(QString(), QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), m_emptyState);
     m_emptyHint->setObjectName(QStringLiteral("customersEmptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setWordWrap(true);
@@ -317,10 +310,10 @@ QWidget* CustomersScreen::_buildResults() {
     m_emptyRetry->setCursor(Qt::PointingHandCursor);
     m_emptyRetry->setMinimumHeight(44);
     m_emptyRetry->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #4CAF50; color: white; border: none; border-radius: 8px;"
+        "QPushButton { background: " QSS_SUCCESS "; color: white; border: none; border-radius: 8px;"
         " font-size: 14px; font-weight: 600; padding: 0 20px; }"
-        "QPushButton:hover { background: #43A047; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(m_emptyRetry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomers(true), kTag); });
     m_emptyRetry->hide();
     emptyColumn->addWidget(m_emptyRetry, 0, Qt::AlignHCenter);
@@ -336,8 +329,8 @@ QWidget* CustomersScreen::_buildSidebarSection(const QString& icon, const QStrin
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 12, 0, 4);
     row->setSpacing(8);
-    row->addWidget(iconLabel(icon, QColor(0x61, 0x61, 0x61), 18, head));
-    row->addWidget(plainLabel(title, QStringLiteral("font-size: 14px; font-weight: 700; color: #424242;"), head), 1);
+    row->addWidget(iconLabel(icon, AppTheme::textSubtle, 18, head));
+    row->addWidget(plainLabel(title, QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"), head), 1);
     return head;
 }
 
@@ -355,7 +348,7 @@ QWidget* CustomersScreen::_buildSidebarStatItem(const QString& label, const QCol
                             .arg(fill.alpha()));
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(plainLabel(label, QStringLiteral("font-size: 13px; color: #424242;"), item), 1);
+    row->addWidget(plainLabel(label, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY ";"), item), 1);
     *value = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(colour.name()),
                         item);
     row->addWidget(*value);
@@ -367,7 +360,7 @@ QPushButton* CustomersScreen::_buildFilterButton(const QString& icon, const QStr
     auto* button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setProperty("choiceColour", colour.isValid() ? colour : kBlue);
+    button->setProperty("choiceColour", colour.isValid() ? colour : AppTheme::info);
     button->setProperty("choiceIcon", icon);
     button->setCheckable(true);
     return button;
@@ -377,23 +370,23 @@ void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
     const QColor colour = button->property("choiceColour").value<QColor>();
     const QString icon = button->property("choiceIcon").toString();
     button->setChecked(selected);
-    button->setIcon(AppIcons::icon(icon, selected ? colour : kGrey, 18));
+    button->setIcon(AppIcons::icon(icon, selected ? colour : AppTheme::textMuted, 18));
     if (selected) {
         button->setStyleSheet(QStringLiteral(
                                   "QPushButton { text-align: left; padding: 0 12px; border: 2px solid %1;"
                                   " border-radius: 8px; background: rgba(%2,%3,%4,25); color: %1;"
                                   " font-weight: 700; font-size: 13px; }"
-                                  "QPushButton:focus { border: 2px solid #212121; }")
+                                  "QPushButton:focus { border: 2px solid " QSS_TEXT "; }")
                                   .arg(colour.name())
                                   .arg(colour.red())
                                   .arg(colour.green())
                                   .arg(colour.blue()));
     } else {
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; padding: 0 12px; border: 1px solid #E0E0E0;"
-            " border-radius: 8px; background: white; color: #616161; font-size: 13px; }"
-            "QPushButton:hover { background: #FAFAFA; }"
-            "QPushButton:focus { border: 2px solid #4CAF50; }"));
+            "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
+            " border-radius: 8px; background: white; color: " QSS_TEXT_SUBTLE "; font-size: 13px; }"
+            "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
+            "QPushButton:focus { border: 2px solid " QSS_SUCCESS "; }"));
     }
     // The check mark at the right of the selected choice.
     auto* check = button->findChild<QLabel*>(QStringLiteral("choiceCheck"));
@@ -411,7 +404,7 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     sidebar->setObjectName(QStringLiteral("customersSidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
     sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(QStringLiteral("#customersSidebar { background: white; border-right: 1px solid #E0E0E0; }"));
+    sidebar->setStyleSheet(QStringLiteral("#customersSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -421,7 +414,7 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral(
         "#customersSidebarHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-        " stop:0 #4CAF50, stop:1 #388E3C); }"));
+        " stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_DARK "); }"));
     auto* headColumn = new QVBoxLayout(header);
     headColumn->setContentsMargins(20, 20, 20, 18);
     headColumn->setSpacing(4);
@@ -453,10 +446,10 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     b->addLayout(m_wideSearchSlot);
 
     b->addWidget(_buildSidebarSection(QStringLiteral("bar_chart"), QStringLiteral("Estatísticas"), body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total de Clientes"), kBlue, &m_statTotal, body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Com Pendências"), kOrange, &m_statPending, body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total em Débito"), kRed, &m_statDebt, body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Crédito Total"), kGreen, &m_statCredit, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total de Clientes"), AppTheme::info, &m_statTotal, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Com Pendências"), AppTheme::warning, &m_statPending, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total em Débito"), AppTheme::danger, &m_statDebt, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Crédito Total"), AppTheme::success, &m_statCredit, body));
     m_statTotal->setObjectName(QStringLiteral("statTotalValue"));
     m_statPending->setObjectName(QStringLiteral("statPendingValue"));
     m_statDebt->setObjectName(QStringLiteral("statDebtValue"));
@@ -468,9 +461,9 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
         const char* label;
         QColor colour;
         const char* value;
-    } filters[] = {{"people", "Todos os Clientes", kBlue, "all"},
-                   {"warning", "Com Pendências", kOrange, "with_debt"},
-                   {"check_circle", "Sem Pendências", kGreen, "no_debt"}};
+    } filters[] = {{"people", "Todos os Clientes", AppTheme::info, "all"},
+                   {"warning", "Com Pendências", AppTheme::warning, "with_debt"},
+                   {"check_circle", "Sem Pendências", AppTheme::success, "no_debt"}};
     for (const auto& f : filters) {
         QPushButton* button = _buildFilterButton(QString::fromLatin1(f.icon), QString::fromUtf8(f.label),
                                                  f.colour, body);
@@ -487,9 +480,9 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
         const char* label;
         QColor colour;
         const char* value;
-    } sorts[] = {{"sort_by_alpha", "Nome", kBlue, "name"},
-                 {"trending_down", "Maior Débito", kRed, "debt"},
-                 {"credit_card", "Maior Limite", kGreen, "credit_limit"}};
+    } sorts[] = {{"sort_by_alpha", "Nome", AppTheme::info, "name"},
+                 {"trending_down", "Maior Débito", AppTheme::danger, "debt"},
+                 {"credit_card", "Maior Limite", AppTheme::success, "credit_limit"}};
     for (const auto& s : sorts) {
         QPushButton* button = _buildFilterButton(QString::fromLatin1(s.icon), QString::fromUtf8(s.label),
                                                  s.colour, body);
@@ -507,10 +500,10 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     add->setCursor(Qt::PointingHandCursor);
     add->setMinimumHeight(46);
     add->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #4CAF50; color: white; border: none; border-radius: 10px;"
+        "QPushButton { background: " QSS_SUCCESS "; color: white; border: none; border-radius: 10px;"
         " font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover { background: #43A047; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(add, &QPushButton::clicked, this, [this] { _openSidebar(std::nullopt); });
     b->addWidget(add);
     b->addStretch(1);
@@ -533,7 +526,7 @@ QWidget* CustomersScreen::_buildStatCard(const QString& label, const QColor& col
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
-    column->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: #757575;"), card));
+    column->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), card));
     *value = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()),
                         card);
     column->addWidget(*value);
@@ -552,13 +545,13 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* bar = new QWidget(top);
     bar->setObjectName(QStringLiteral("customersTopBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#customersTopBar { background: white; border-bottom: 1px solid #EEEEEE; }"));
+    bar->setStyleSheet(QStringLiteral("#customersTopBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
     barRow->addWidget(plainLabel(QStringLiteral("Clientes"),
-                                 QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), bar),
+                                 QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), bar),
                       1);
-    m_narrowCount = plainLabel(QString(), QStringLiteral("background: #4CAF50; color: white; border-radius: 12px;"
+    m_narrowCount = plainLabel(QString(), QStringLiteral("background: " QSS_SUCCESS "; color: white; border-radius: 12px;"
                                                          " padding: 4px 12px; font-weight: 600;"),
                                bar);
     m_narrowCount->setObjectName(QStringLiteral("customerCountBadge"));
@@ -577,10 +570,10 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* cards = new QHBoxLayout(m_cardsRow);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(12);
-    m_cardTotal = _buildStatCard(QStringLiteral("Total"), kBlue, &m_cardTotalValue, m_cardsRow);
-    m_cardPending = _buildStatCard(QStringLiteral("Com Pendências"), kOrange, &m_cardPendingValue, m_cardsRow);
-    m_cardDebt = _buildStatCard(QStringLiteral("Total em Débito"), kRed, &m_cardDebtValue, m_cardsRow);
-    m_cardCredit = _buildStatCard(QStringLiteral("Crédito Total"), kGreen, &m_cardCreditValue, m_cardsRow);
+    m_cardTotal = _buildStatCard(QStringLiteral("Total"), AppTheme::info, &m_cardTotalValue, m_cardsRow);
+    m_cardPending = _buildStatCard(QStringLiteral("Com Pendências"), AppTheme::warning, &m_cardPendingValue, m_cardsRow);
+    m_cardDebt = _buildStatCard(QStringLiteral("Total em Débito"), AppTheme::danger, &m_cardDebtValue, m_cardsRow);
+    m_cardCredit = _buildStatCard(QStringLiteral("Crédito Total"), AppTheme::success, &m_cardCreditValue, m_cardsRow);
     m_cardTotal->setProperty("stat", QStringLiteral("total"));
     m_cardPending->setProperty("stat", QStringLiteral("pending"));
     m_cardDebt->setProperty("stat", QStringLiteral("debt"));
@@ -703,13 +696,13 @@ void CustomersScreen::_redraw() {
     const QString loadError = m_customers->loadError();
     const bool failed = !loadError.isEmpty() && m_model->loadedCount() == 0;
     if (failed) {
-        m_emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), kRed, 80, devicePixelRatioF()));
+        m_emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::danger, 80, devicePixelRatioF()));
         m_emptyTitle->setText(QStringLiteral("Erro ao carregar clientes"));
         m_emptyHint->setText(loadError);
     } else {
         m_emptyIcon->setPixmap(AppIcons::pixmap(searching ? QStringLiteral("search_off")
                                                           : QStringLiteral("people_outline"),
-                                                kLightGrey, 80, devicePixelRatioF()));
+                                                AppTheme::outline, 80, devicePixelRatioF()));
         m_emptyTitle->setText(searching ? QStringLiteral("Nenhum cliente encontrado")
                                         : QStringLiteral("Nenhum cliente cadastrado"));
         m_emptyHint->setText(searching ? QStringLiteral("Tente ajustar sua busca")
@@ -900,18 +893,18 @@ void CustomersScreen::_showMenu(int row, const QPoint& at) {
     menu->setObjectName(QStringLiteral("customerCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral(
-        "QMenu { background: white; border: 1px solid #E0E0E0; border-radius: 8px; padding: 4px; }"
-        "QMenu::item { padding: 8px 20px 8px 12px; font-size: 14px; color: #212121; border-radius: 6px; }"
-        "QMenu::item:selected { background: #F5F5F5; }"));
+        "QMenu { background: white; border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 4px; }"
+        "QMenu::item { padding: 8px 20px 8px 12px; font-size: 14px; color: " QSS_TEXT "; border-radius: 6px; }"
+        "QMenu::item:selected { background: " QSS_SURFACE_MUTED "; }"));
     const struct {
         const char* value;
         const char* label;
         const char* icon;
         QColor colour;
-    } entries[] = {{"view", "Ver Detalhes", "visibility", QColor(0x61, 0x61, 0x61)},
-                   {"fiado", "Venda Fiada", "payment", kBlue},
-                   {"edit", "Editar", "edit", QColor(0x61, 0x61, 0x61)},
-                   {"delete", "Excluir", "delete", kRed}};
+    } entries[] = {{"view", "Ver Detalhes", "visibility", AppTheme::textSubtle},
+                   {"fiado", "Venda Fiada", "payment", AppTheme::info},
+                   {"edit", "Editar", "edit", AppTheme::textSubtle},
+                   {"delete", "Excluir", "delete", AppTheme::danger}};
     for (const auto& e : entries) {
         QAction* action = menu->addAction(AppIcons::icon(QString::fromLatin1(e.icon), e.colour, 20),
                                           QString::fromUtf8(e.label));
@@ -939,7 +932,7 @@ QCoro::Task<> CustomersScreen::_deleteCustomer(Customer customer) {
         showErrorMessage(this, QStringLiteral("Erro ao excluir cliente: ") + deleted.error());
         co_return;
     }
-    showSnackBar(this, QStringLiteral("Cliente excluído com sucesso"), AppTheme::successGreen);
+    showSnackBar(this, QStringLiteral("Cliente excluído com sucesso"), AppTheme::success);
     co_await _loadCustomers(true);
 }
 

@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
@@ -39,28 +40,12 @@ namespace {
 
 enum StatePage { LoadingPage, ErrorPage, DashboardPage };
 
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kDarkOrange(0xE6, 0x51, 0x00);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kTrack(0xEE, 0xEE, 0xEE);
-
 struct PeriodChoice {
     const char* key;
     const char* label;
 };
 constexpr std::array<PeriodChoice, 4> kPeriodChoices{{
     {"today", "Hoje"}, {"week", "Semana"}, {"month", "Mês"}, {"year", "Ano"}}};
-
-QString tint(const QColor& colour, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(alpha);
-}
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -69,7 +54,7 @@ QFrame* card(QWidget* parent) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    return plainLabel(text, QStringLiteral("color: #212121; font-size: 18px; font-weight: 700;"),
+    return plainLabel(text, QStringLiteral("color: " QSS_TEXT "; font-size: 18px; font-weight: 700;"),
                       parent);
 }
 
@@ -107,7 +92,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(kTrack);
+        p.setBrush(AppTheme::divider);
         p.drawRoundedRect(QRectF(rect()), 8, 8);
         const double ratio = property("ratio").toDouble();
         const double barHeight = ratio * height();
@@ -150,7 +135,7 @@ protected:
         QPainterPath track;
         track.addRoundedRect(QRectF(rect()), 16, 16);
         p.setClipPath(track);
-        p.fillRect(rect(), kTrack);
+        p.fillRect(rect(), AppTheme::divider);
         const int fiado = property("fiadoFlex").toInt();
         const int other = property("otherFlex").toInt();
         const int total = fiado + other;
@@ -167,8 +152,8 @@ protected:
             p.setPen(Qt::white);
             p.drawText(r, Qt::AlignCenter, label);
         };
-        segment(QRect(0, 0, fiadoWidth, height()), kOrange, property("fiadoLabel").toString());
-        segment(QRect(fiadoWidth, 0, width() - fiadoWidth, height()), kGreen,
+        segment(QRect(0, 0, fiadoWidth, height()), AppTheme::warning, property("fiadoLabel").toString());
+        segment(QRect(fiadoWidth, 0, width() - fiadoWidth, height()), AppTheme::success,
                 property("otherLabel").toString());
     }
 };
@@ -264,8 +249,8 @@ FinancialScreen::FinancialScreen(QWidget* parent)
     setObjectName(QStringLiteral("financialScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
-        "#financialScreen { background: #F5F5F5; }"
-        "QFrame[dashboardCard=\"true\"] { background: white; border: 1px solid #E8E8E8;"
+        "#financialScreen { background: " QSS_SURFACE_MUTED "; }"
+        "QFrame[dashboardCard=\"true\"] { background: white; border: 1px solid " QSS_BORDER_SOFT ";"
         " border-radius: 12px; }"));
     financialScreenKey().attach(this, this);
 
@@ -311,19 +296,19 @@ QWidget* FinancialScreen::_buildErrorState() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 32, 32, 32);
     column->addStretch(1);
-    auto* icon = iconLabel(QStringLiteral("error_outline"), kRed, 64, page);
+    auto* icon = iconLabel(QStringLiteral("error_outline"), AppTheme::danger, 64, page);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* title = plainLabel(QStringLiteral("Erro ao carregar dados"),
                              QStringLiteral("color: %1; font-size: 20px; font-weight: 700;")
-                                 .arg(kRed.name()),
+                                 .arg(AppTheme::danger.name()),
                              page);
     title->setObjectName(QStringLiteral("errorTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(8);
     // The failure may quote a server's reply: shown as plain text, never markup.
-    m_errorText = plainLabel(QString(), QStringLiteral("color: #616161; font-size: 14px;"), page);
+    m_errorText = plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 14px;"), page);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
@@ -331,7 +316,7 @@ QWidget* FinancialScreen::_buildErrorState() {
     // Full width: a wrapped label placed by alignment gets the height of one line.
     column->addWidget(m_errorText);
     column->addSpacing(24);
-    auto* retry = filledButton(QStringLiteral("Tentar Novamente"), AppTheme::brandGreen, page);
+    auto* retry = filledButton(QStringLiteral("Tentar Novamente"), AppTheme::primary, page);
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
     connect(retry, &QPushButton::clicked, this, &FinancialScreen::_reload);
@@ -364,7 +349,7 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     m_dashboardScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(m_dashboardScroll);
     body->setObjectName(QStringLiteral("dashboardColumn"));
-    body->setStyleSheet(QStringLiteral("#dashboardColumn { background: #F5F5F5; }"));
+    body->setStyleSheet(QStringLiteral("#dashboardColumn { background: " QSS_SURFACE_MUTED "; }"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 0);
     column->setSpacing(24);
@@ -383,10 +368,10 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     indicator->setObjectName(QStringLiteral("pullIndicator"));
     indicator->setFixedSize(40, 40);
     indicator->setAlignment(Qt::AlignCenter);
-    indicator->setPixmap(AppIcons::pixmap(QStringLiteral("refresh"), AppTheme::brandGreen, 24,
+    indicator->setPixmap(AppIcons::pixmap(QStringLiteral("refresh"), AppTheme::primary, 24,
                                           devicePixelRatioF()));
     indicator->setStyleSheet(
-        QStringLiteral("background: white; border-radius: 20px; border: 1px solid #E0E0E0;"));
+        QStringLiteral("background: white; border-radius: 20px; border: 1px solid " QSS_BORDER ";"));
     indicator->hide();
     for (QScrollArea* area : {sidebarScroll, m_dashboardScroll})
         new PullToRefresh(area, indicator, [this] { _reload(); });
@@ -428,12 +413,12 @@ QWidget* FinancialScreen::_buildPeriodSelector() {
         button->setMinimumHeight(40);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; color: #757575; border: none;"
+            "QPushButton { background: transparent; color: " QSS_TEXT_MUTED "; border: none;"
             " border-radius: 8px; font-size: 14px; }"
-            "QPushButton:hover { background: #F5F5F5; }"
+            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
             "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-            " stop:0 #00C853, stop:1 #00A846); color: white; font-weight: 700; }"
-            "QPushButton:focus { border: 2px solid #00A846; }"));
+            " stop:0 " QSS_PRIMARY ", stop:1 " QSS_PRIMARY_DARK "); color: white; font-weight: 700; }"
+            "QPushButton:focus { border: 2px solid " QSS_PRIMARY_DARK "; }"));
         connect(button, &QPushButton::clicked, this, [this, key] { _selectPeriod(key); });
         row->addWidget(button, 1);
         m_periodButtons.append(button);
@@ -476,9 +461,9 @@ QWidget* FinancialScreen::_buildSummarySection() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(
-            title, QStringLiteral("color: #757575; font-size: 14px; border: none;"), frame));
+            title, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px; border: none;"), frame));
         auto* value = oneLine(
-            QString(), QStringLiteral("color: #212121; font-size: 24px; font-weight: 700;"
+            QString(), QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"
                                       " border: none;"),
             frame);
         value->setObjectName(QString::fromLatin1(name));
@@ -488,35 +473,35 @@ QWidget* FinancialScreen::_buildSummarySection() {
         return value;
     };
     m_revenue = metric("revenueValue", QStringLiteral("Receita Total"),
-                       QStringLiteral("💰"), kGreen);
+                       QStringLiteral("💰"), AppTheme::success);
     m_salesCount = metric("salesCountValue", QStringLiteral("Vendas Realizadas"),
-                          QStringLiteral("🛒"), kBlue);
+                          QStringLiteral("🛒"), AppTheme::info);
     m_averageTicket = metric("averageTicketValue", QStringLiteral("Ticket Médio"),
-                             QStringLiteral("📊"), kOrange);
+                             QStringLiteral("📊"), AppTheme::warning);
 
     auto* pending = card(section);
     pending->setObjectName(QStringLiteral("pendingSalesCard"));
     pending->setStyleSheet(QStringLiteral(
-        "#pendingSalesCard { background: #FFF3E0; border: 1px solid #FFCC80; }"));
+        "#pendingSalesCard { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE "; }"));
     auto* row = new QHBoxLayout(pending);
     row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(16);
-    row->addWidget(iconLabel(QStringLiteral("pending_actions"), kOrange, 32, pending));
+    row->addWidget(iconLabel(QStringLiteral("pending_actions"), AppTheme::warning, 32, pending));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Vendas Pendentes"),
                                 QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
                                                " border: none;")
-                                    .arg(kDarkOrange.name()),
+                                    .arg(AppTheme::onWarningContainer.name()),
                                 pending));
     m_pendingText = oneLine(QString(),
                                QStringLiteral("color: %1; font-size: 14px; border: none;")
-                                   .arg(kDarkOrange.name()),
+                                   .arg(AppTheme::onWarningContainer.name()),
                                pending);
     m_pendingText->setObjectName(QStringLiteral("pendingSalesText"));
     texts->addWidget(m_pendingText);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), kOrange, 18, pending));
+    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), AppTheme::warning, 18, pending));
     column->addWidget(pending);
     m_pendingCard = pending;
     return section;
@@ -560,11 +545,11 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
     column->addWidget(plainLabel(QStringLiteral("Tendência de Vendas"),
-                                 QStringLiteral("color: #212121; font-size: 16px;"
+                                 QStringLiteral("color: " QSS_TEXT "; font-size: 16px;"
                                                 " font-weight: 700; border: none;"),
                                  frame));
     const std::array<std::pair<const char*, QColor>, 3> bars{
-        {{"today", kBlue}, {"week", kGreen}, {"month", kOrange}}};
+        {{"today", AppTheme::info}, {"week", AppTheme::success}, {"month", AppTheme::warning}}};
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
     for (const auto& [key, colour] : bars) {
@@ -592,7 +577,7 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
     legend->setSpacing(20);
     legend->addStretch(1);
     const std::array<std::pair<const char*, QColor>, 3> entries{
-        {{"Hoje", kBlue}, {"Semana", kGreen}, {"Mês", kOrange}}};
+        {{"Hoje", AppTheme::info}, {"Semana", AppTheme::success}, {"Mês", AppTheme::warning}}};
     for (const auto& [text, colour] : entries) {
         auto* dot = new QLabel(frame);
         dot->setFixedSize(12, 12);
@@ -600,7 +585,7 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
             QStringLiteral("background: %1; border-radius: 6px; border: none;").arg(colour.name()));
         legend->addWidget(dot);
         legend->addWidget(plainLabel(QString::fromUtf8(text),
-                                     QStringLiteral("color: #616161; font-size: 13px; border: none;"),
+                                     QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"),
                                      frame));
     }
     legend->addStretch(1);
@@ -615,7 +600,7 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
     column->addWidget(plainLabel(QStringLiteral("Fiado vs Não Fiado (Hoje)"),
-                                 QStringLiteral("color: #212121; font-size: 16px;"
+                                 QStringLiteral("color: " QSS_TEXT "; font-size: 16px;"
                                                 " font-weight: 700; border: none;"),
                                  frame));
     m_splitBar = new SplitBar(frame);
@@ -646,7 +631,7 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
         count->setObjectName(QString::fromLatin1(name) + QStringLiteral("Count"));
         inner->addWidget(count);
         auto* amount = oneLine(QString(),
-                                  QStringLiteral("color: #616161; font-size: 13px; border: none;"
+                                  QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"
                                                  " background: transparent;"),
                                   b);
         amount->setObjectName(QString::fromLatin1(name) + QStringLiteral("Amount"));
@@ -654,9 +639,9 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
         boxes->addWidget(b, 1);
         return {count, amount};
     };
-    std::tie(m_fiadoCount, m_fiadoAmount) = box("fiado", QStringLiteral("Fiado"), kOrange);
+    std::tie(m_fiadoCount, m_fiadoAmount) = box("fiado", QStringLiteral("Fiado"), AppTheme::warning);
     std::tie(m_notFiadoCount, m_notFiadoAmount) =
-        box("notFiado", QStringLiteral("Não Fiado"), kGreen);
+        box("notFiado", QStringLiteral("Não Fiado"), AppTheme::success);
     column->addLayout(boxes);
     return frame;
 }
@@ -668,7 +653,7 @@ QWidget* FinancialScreen::_buildPerformanceInsights() {
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
     column->addWidget(plainLabel(QStringLiteral("Insights de Desempenho"),
-                                 QStringLiteral("color: #212121; font-size: 16px;"
+                                 QStringLiteral("color: " QSS_TEXT "; font-size: 16px;"
                                                 " font-weight: 700; border: none;"),
                                  frame));
     const auto insight = [frame, column](const char* name, const QString& icon,
@@ -682,7 +667,7 @@ QWidget* FinancialScreen::_buildPerformanceInsights() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(plainLabel(
-            title, QStringLiteral("color: #9E9E9E; font-size: 12px; border: none;"), frame));
+            title, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px; border: none;"), frame));
         auto* value = plainLabel(QString(),
                                  QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
                                                 " border: none;")
@@ -696,13 +681,13 @@ QWidget* FinancialScreen::_buildPerformanceInsights() {
         return value;
     };
     m_bestDay = insight("bestDayValue", QStringLiteral("calendar_today"),
-                        QStringLiteral("Melhor Dia"), kBlue, nullptr);
-    column->addWidget(divider(frame, QColor(0xEEEEEE)));
+                        QStringLiteral("Melhor Dia"), AppTheme::info, nullptr);
+    column->addWidget(divider(frame, AppTheme::divider));
     m_peakHour = insight("peakHourValue", QStringLiteral("access_time"),
-                         QStringLiteral("Horário de Pico"), kOrange, nullptr);
-    column->addWidget(divider(frame, QColor(0xEEEEEE)));
+                         QStringLiteral("Horário de Pico"), AppTheme::warning, nullptr);
+    column->addWidget(divider(frame, AppTheme::divider));
     m_growth = insight("growthValue", QStringLiteral("trending_up"),
-                       QStringLiteral("Crescimento Semanal"), kGreen, &m_growthIcon);
+                       QStringLiteral("Crescimento Semanal"), AppTheme::success, &m_growthIcon);
     return frame;
 }
 
@@ -727,7 +712,7 @@ void FinancialScreen::_updateAnalytics() {
     m_peakHour->setText(m_model->peakHour().value_or(QStringLiteral("N/A")));
     const std::optional<double> growth = m_model->weeklyGrowth();
     const bool rising = growthRising(growth);
-    const QColor colour = rising ? kGreen : kRed;
+    const QColor colour = rising ? AppTheme::success : AppTheme::danger;
     m_growth->setText(growthText(growth));
     m_growth->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
                                            " border: none;")
@@ -794,11 +779,11 @@ void FinancialScreen::_updateTransactions() {
     QWidget* frame = m_transactionRows->parentWidget();
     for (qsizetype i = 0; i < transactions.size() && i < kListRows; ++i) {
         const OrderedJson& t = transactions[i];
-        if (i > 0) m_transactionRows->addWidget(divider(frame, QColor(0xEEEEEE)));
+        if (i > 0) m_transactionRows->addWidget(divider(frame, AppTheme::divider));
         const OrderedJson* status = t.find(u"status");
         const bool completed =
             status && status->isString() && status->toString() == QLatin1String("completed");
-        const QColor colour = completed ? kGreen : kOrange;
+        const QColor colour = completed ? AppTheme::success : AppTheme::warning;
 
         auto* row = new QWidget(frame);
         row->setObjectName(QStringLiteral("transactionRow"));
@@ -820,10 +805,10 @@ void FinancialScreen::_updateTransactions() {
         texts->setSpacing(2);
         auto* customer = oneLine(
             shownText(t, "customer", QStringLiteral("Cliente não informado")),
-            QStringLiteral("color: #212121; font-size: 14px; font-weight: 700; border: none;"), row);
+            QStringLiteral("color: " QSS_TEXT "; font-size: 14px; font-weight: 700; border: none;"), row);
         customer->setObjectName(QStringLiteral("transactionCustomer"));
         auto* seller = oneLine(shownText(t, "seller", QStringLiteral("Vendedor não informado")),
-                                  QStringLiteral("color: #757575; font-size: 13px; border: none;"),
+                                  QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none;"),
                                   row);
         seller->setObjectName(QStringLiteral("transactionSeller"));
         texts->addWidget(customer);
@@ -860,7 +845,7 @@ void FinancialScreen::_updateProducts() {
     QWidget* frame = m_productRows->parentWidget();
     for (qsizetype i = 0; i < products.size() && i < kListRows; ++i) {
         const OrderedJson& p = products[i];
-        if (i > 0) m_productRows->addWidget(divider(frame, QColor(0xEEEEEE)));
+        if (i > 0) m_productRows->addWidget(divider(frame, AppTheme::divider));
         auto* row = new QWidget(frame);
         row->setObjectName(QStringLiteral("productRow"));
         auto* line = new QHBoxLayout(row);
@@ -872,8 +857,8 @@ void FinancialScreen::_updateProducts() {
             QStringLiteral("color: white; font-size: 14px; font-weight: 700; border: none;"
                            " border-radius: 8px; background: qlineargradient(x1:0, y1:0, x2:1,"
                            " y2:1, stop:0 %1, stop:1 %2);")
-                .arg(i == 0 ? QStringLiteral("#FFD54F") : QStringLiteral("#FFCC80"),
-                     i == 0 ? QStringLiteral("#FFA000") : QStringLiteral("#FFA726")),
+                .arg(i == 0 ? QStringLiteral(QSS_AMBER_LIGHT) : QStringLiteral(QSS_WARNING_OUTLINE),
+                     i == 0 ? QStringLiteral(QSS_AMBER) : QStringLiteral(QSS_WARNING_LIGHT)),
             row);
         badge->setObjectName(QStringLiteral("productBadge"));
         badge->setFixedSize(40, 40);
@@ -884,11 +869,11 @@ void FinancialScreen::_updateProducts() {
         texts->setSpacing(2);
         auto* name = oneLine(
             shownText(p, "name", QStringLiteral("Produto")),
-            QStringLiteral("color: #212121; font-size: 14px; font-weight: 700; border: none;"), row);
+            QStringLiteral("color: " QSS_TEXT "; font-size: 14px; font-weight: 700; border: none;"), row);
         name->setObjectName(QStringLiteral("productName"));
         auto* sold = oneLine(shownText(p, "quantity", QStringLiteral("0")) +
                                     QStringLiteral(" unidades vendidas"),
-                                QStringLiteral("color: #757575; font-size: 13px; border: none;"),
+                                QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none;"),
                                 row);
         sold->setObjectName(QStringLiteral("productQuantity"));
         texts->addWidget(name);
@@ -898,7 +883,7 @@ void FinancialScreen::_updateProducts() {
         auto* revenue = oneLine(FinancialProvider::formatCurrencySafe(member(p, "revenue")),
                                    QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
                                                   " border: none;")
-                                       .arg(kDarkOrange.name()),
+                                       .arg(AppTheme::onWarningContainer.name()),
                                    row);
         revenue->setObjectName(QStringLiteral("productRevenue"));
         revenue->setMaximumWidth(kRowAmountWidth);
@@ -914,10 +899,10 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
     sidebar->setObjectName(QStringLiteral("filtersColumn"));
     sidebar->setAttribute(Qt::WA_StyledBackground);
     sidebar->setStyleSheet(QStringLiteral(
-        "#filtersColumn { background: white; border-right: 1px solid #E0E0E0; }"
-        "QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 8px;"
-        " padding: 8px 12px; font-size: 14px; color: #212121; }"
-        "QComboBox:focus { border: 2px solid #00C853; }"
+        "#filtersColumn { background: white; border-right: 1px solid " QSS_BORDER "; }"
+        "QComboBox { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 8px;"
+        " padding: 8px 12px; font-size: 14px; color: " QSS_TEXT "; }"
+        "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
         "QComboBox::drop-down { border: none; width: 32px; }"));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(20, 24, 20, 24);
@@ -925,7 +910,7 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
 
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(iconLabel(QStringLiteral("tune"), AppTheme::brandGreen, 24, sidebar));
+    title->addWidget(iconLabel(QStringLiteral("tune"), AppTheme::primary, 24, sidebar));
     title->addWidget(heading(QStringLiteral("Filtros"), sidebar), 1);
     column->addLayout(title);
     column->addSpacing(16);
@@ -934,7 +919,7 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
                                                   const QStringList& choices,
                                                   std::optional<QString>* selection) {
         column->addWidget(plainLabel(
-            label, QStringLiteral("color: #424242; font-size: 14px; font-weight: 600;"), sidebar));
+            label, QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-size: 14px; font-weight: 600;"), sidebar));
         auto* box = new IconArrowComboBox(32, sidebar);
         box->setObjectName(QString::fromLatin1(name));
         box->setAccessibleName(label);
@@ -968,15 +953,15 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
     clear->setCursor(Qt::PointingHandCursor);
     clear->setMinimumHeight(44);
     clear->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #00A846; border: 1px solid #00C853;"
+        "QPushButton { background: white; color: " QSS_PRIMARY_DARK "; border: 1px solid " QSS_PRIMARY ";"
         " border-radius: 8px; font-size: 14px; font-weight: 600; }"
-        "QPushButton:hover { background: #E8F5E9; }"
-        "QPushButton:focus { border: 2px solid #00A846; }"));
+        "QPushButton:hover { background: " QSS_PRIMARY_CONTAINER "; }"
+        "QPushButton:focus { border: 2px solid " QSS_PRIMARY_DARK "; }"));
     connect(clear, &QPushButton::clicked, this, &FinancialScreen::_clearFilters);
     column->addWidget(clear);
     column->addSpacing(4);
 
-    auto* apply = filledButton(QStringLiteral("Aplicar Filtros"), AppTheme::brandGreen, sidebar);
+    auto* apply = filledButton(QStringLiteral("Aplicar Filtros"), AppTheme::primary, sidebar);
     apply->setObjectName(QStringLiteral("applyFiltersButton"));
     connect(apply, &QPushButton::clicked, this, &FinancialScreen::_reload);
     column->addWidget(apply);
@@ -985,14 +970,14 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
     auto* note = new QFrame(sidebar);
     note->setObjectName(QStringLiteral("filtersNote"));
     note->setStyleSheet(QStringLiteral(
-        "#filtersNote { background: #E8F5E9; border: 1px solid #C8E6C9; border-radius: 8px; }"));
+        "#filtersNote { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY_OUTLINE "; border-radius: 8px; }"));
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);
-    noteRow->addWidget(iconLabel(QStringLiteral("info_outline"), kGreen, 20, note), 0,
+    noteRow->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::success, 20, note), 0,
                        Qt::AlignTop);
     auto* noteText = plainLabel(QStringLiteral("Os filtros serão aplicados aos dados do dashboard"),
-                                QStringLiteral("color: #2E7D32; font-size: 12px; border: none;"),
+                                QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 12px; border: none;"),
                                 note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);

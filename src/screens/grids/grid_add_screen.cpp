@@ -19,9 +19,6 @@
 
 namespace {
 
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kRemoveRed(0xE5, 0x39, 0x35);
-
 RecordForm::Texts addTexts() {
     RecordForm::Texts t = gridFormTexts();
     t.title = QStringLiteral("Nova Grade");
@@ -48,22 +45,22 @@ QWidget* GridAddScreen::buildValuesBlock() {
     block->setObjectName(QStringLiteral("gridValuesBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
     block->setStyleSheet(QStringLiteral(
-        "#gridValuesBlock { background: #E3F2FD; border: 1px solid #BBDEFB; border-radius: 12px; }"));
+        "#gridValuesBlock { background: " QSS_INFO_CONTAINER "; border: 1px solid " QSS_INFO_OUTLINE "; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
 
     auto* headingRow = new QHBoxLayout;
     headingRow->setSpacing(8);
-    headingRow->addWidget(iconLabel(QStringLiteral("list"), kBlue, 22, block));
+    headingRow->addWidget(iconLabel(QStringLiteral("list"), AppTheme::infoDark, 22, block));
     headingRow->addWidget(plainLabel(QStringLiteral("Valores da Grade"),
-                                     QStringLiteral("font-size: 16px; font-weight: 700; color: #0D47A1;"),
+                                     QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_ON_INFO_CONTAINER ";"),
                                      block),
                           1);
     column->addLayout(headingRow);
     QLabel* explanation =
         plainLabel(QStringLiteral("Adicione os valores possíveis para esta grade (Ex: P, M, G, GG)"),
-                   QStringLiteral("font-size: 13px; color: #455A64;"), block);
+                   QStringLiteral("font-size: 13px; color: " QSS_TEXT_NOTE ";"), block);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
     column->addSpacing(4);
@@ -77,11 +74,11 @@ QWidget* GridAddScreen::buildValuesBlock() {
     m_addValue->setCursor(Qt::PointingHandCursor);
     m_addValue->setMinimumHeight(44);
     m_addValue->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: #1976D2; border: 1px solid #1976D2;"
+        "QPushButton { background: transparent; color: " QSS_INFO_DARK "; border: 1px solid " QSS_INFO_DARK ";"
         " border-radius: 8px; font-size: 14px; font-weight: 600; padding: 0 16px; }"
         "QPushButton:hover { background: rgba(25, 118, 210, 0.08); }"
-        "QPushButton:focus { border: 2px solid #0D47A1; }"
-        "QPushButton:disabled { color: #9E9E9E; border-color: #BDBDBD; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
+        "QPushButton:disabled { color: " QSS_TEXT_HINT "; border-color: " QSS_OUTLINE "; }"));
     connect(m_addValue, &QPushButton::clicked, this, [this] { _addValueField(); });
     column->addWidget(m_addValue);
     return block;
@@ -130,7 +127,7 @@ void GridAddScreen::_addValueField() {
     remove->setAccessibleName(QStringLiteral("Remover valor"));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setIcon(AppIcons::icon(QStringLiteral("remove_circle_outline"), kRemoveRed, 24));
+    remove->setIcon(AppIcons::icon(QStringLiteral("remove_circle_outline"), AppTheme::dangerStrong, 24));
     remove->setIconSize(QSize(24, 24));
     remove->setFixedSize(40, 40);
     remove->setStyleSheet(QStringLiteral(
@@ -176,7 +173,7 @@ void GridAddScreen::redrawValues() {
     m_addValue->setText(full ? QStringLiteral("Máximo de 20 valores atingido")
                              : QStringLiteral("Adicionar Valor"));
     m_addValue->setIcon(full ? QIcon()
-                             : AppIcons::icon(QStringLiteral("add"), kBlue, 20));
+                             : AppIcons::icon(QStringLiteral("add"), AppTheme::infoDark, 20));
 }
 
 QCoro::Task<> GridAddScreen::_saveGrid() {

@@ -1,4 +1,5 @@
 #include "screens/grids/grid_edit_screen.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,16 +28,16 @@ QWidget* valuesNotice() {
     box->setObjectName(QStringLiteral("gridValuesNotice"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral(
-        "#gridValuesNotice { background: #E3F2FD; border: 1px solid #90CAF9; border-radius: 12px; }"));
+        "#gridValuesNotice { background: " QSS_INFO_CONTAINER "; border: 1px solid " QSS_INFO_OUTLINE_STRONG "; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("info"), QColor(0x19, 0x76, 0xD2), 24, box), 0,
+    row->addWidget(iconLabel(QStringLiteral("info"), AppTheme::infoDark, 24, box), 0,
                    Qt::AlignTop);
     QLabel* text = plainLabel(
         QStringLiteral("Os valores da grade não podem ser editados aqui. Para gerenciar valores, "
                        "entre nas configurações da grade."),
-        QStringLiteral("font-size: 13px; color: #0D47A1;"), box);
+        QStringLiteral("font-size: 13px; color: " QSS_ON_INFO_CONTAINER ";"), box);
     text->setObjectName(QStringLiteral("gridValuesNoticeText"));
     text->setWordWrap(true);
     row->addWidget(text, 1);

@@ -45,7 +45,7 @@ StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startLoadingScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#startLoadingScreen { background: %1; }")
-                      .arg(AppTheme::lightBackground.name()));
+                      .arg(AppTheme::background.name()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -63,21 +63,21 @@ StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
                                           QColor(), devicePixelRatioF());
     if (picture.isNull()) {
         // The picture is missing: a grey box with a picture icon.
-        logo->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-        picture = AppIcons::pixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 50,
+        logo->setStyleSheet(QStringLiteral("background: " QSS_BORDER ";"));
+        picture = AppIcons::pixmap(QStringLiteral("image"), AppTheme::textHint, 50,
                                    devicePixelRatioF());
     }
     logo->setPixmap(picture);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    column->addWidget(new CircularProgressIndicator(36, 4, AppTheme::brandGreen, this), 0,
+    column->addWidget(new CircularProgressIndicator(36, 4, AppTheme::primary, this), 0,
                       Qt::AlignHCenter);
     column->addSpacing(16);
     auto* text = new QLabel(QStringLiteral("Carregando..."), this);
     text->setObjectName(QStringLiteral("startLoadingText"));
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: #757575; font-size: 16px; font-weight: 500;"));
+    text->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px; font-weight: 500;"));
     column->addWidget(text);
     column->addStretch(1);
 }

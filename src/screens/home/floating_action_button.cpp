@@ -32,7 +32,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
         p.setBrush(QColor(0, 0, 0, 14));
         p.drawEllipse(circle.adjusted(-i + 1, -i + 3, i - 1, i + 1));
     }
-    QColor fill = AppTheme::brandGreen;
+    QColor fill = AppTheme::primary;
     if (isDown())
         fill = fill.darker(115);
     else if (underMouse())
@@ -43,5 +43,5 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     p.drawPixmap(QRectF(centre.x() - 12, centre.y() - 12, 24, 24), m_icon, m_icon.rect());
     if (desktop_manners::showsFocus(this))
         desktop_manners::paintFocusRing(p, circle.adjusted(-2, -2, 2, 2), kSize / 2.0 + 2,
-                                        AppTheme::textTeal);
+                                        AppTheme::focusRing);
 }

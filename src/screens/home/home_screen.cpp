@@ -71,7 +71,7 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     setObjectName(QStringLiteral("homeScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
-        QStringLiteral("#homeScreen { background: %1; }").arg(AppTheme::lightBackground.name()));
+        QStringLiteral("#homeScreen { background: %1; }").arg(AppTheme::background.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -211,7 +211,7 @@ void HomeScreen::_setSectionTitle(const QString& key, const QString& label) {
     auto* fiado = new QLabel(QStringLiteral("Fiada"), title);
     fiado->setObjectName(QStringLiteral("headerFiadoWord"));
     fiado->setTextFormat(Qt::PlainText);
-    fiado->setStyleSheet(style.arg(AppTheme::failureRed.name()));
+    fiado->setStyleSheet(style.arg(AppTheme::danger.name()));
     row->addWidget(sale);
     row->addWidget(fiado);
     m_header->setTitle(title);
@@ -236,7 +236,7 @@ QWidget* HomeScreen::_buildNoPermissionPage() {
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     auto* icon = new QLabel(page);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock"), QColor(0x9E, 0x9E, 0x9E), 64,
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock"), AppTheme::textHint, 64,
                                      devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
@@ -245,7 +245,7 @@ QWidget* HomeScreen::_buildNoPermissionPage() {
     title->setObjectName(QStringLiteral("noPermissionTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 20px; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 20px; font-weight: 700;"));
     column->addWidget(title);
     column->addSpacing(8);
     auto* text = new QLabel(
@@ -254,7 +254,7 @@ QWidget* HomeScreen::_buildNoPermissionPage() {
     text->setObjectName(QStringLiteral("noPermissionText"));
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 16px;"));
+    text->setStyleSheet(QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 16px;"));
     column->addWidget(text);
     column->addStretch(1);
     return page;
@@ -275,7 +275,7 @@ QList<QWidget*> HomeScreen::_buildActions(const QString& key) {
         connect(refresh, &HeaderActionButton::clicked, this, [this, model] {
             if (model) detach(model->loadDashboard(true), QStringLiteral("loadDashboard"));
             showSnackBar(this, QStringLiteral("Atualizando dashboard financeiro..."),
-                         AppTheme::brandGreen, 2000);
+                         AppTheme::primary, 2000);
         });
         return {refresh};
     }
@@ -436,7 +436,7 @@ QCoro::Task<> HomeScreen::_addProductFallback() {
     const QString route = QStringLiteral("/product/add");
     const QVariant saved = co_await navigator->pushNamed(route);
     if (saved == QVariant(true) && isStillShown(self))
-        showSnackBar(this, QStringLiteral("Produto criado com sucesso!"), AppTheme::brandGreen,
+        showSnackBar(this, QStringLiteral("Produto criado com sucesso!"), AppTheme::primary,
                      4000);
 }
 
@@ -479,10 +479,10 @@ QCoro::Task<> HomeScreen::_refreshStock() {
     // The models keep their failures to themselves; one that ended with an
     // error must not be reported as updated.
     if (error)
-        showSnackBar(this, QStringLiteral("Erro ao atualizar: ") + *error, AppTheme::failureRed,
+        showSnackBar(this, QStringLiteral("Erro ao atualizar: ") + *error, AppTheme::danger,
                      3000);
     else
-        showSnackBar(this, done, AppTheme::successGreen, 2000);
+        showSnackBar(this, done, AppTheme::success, 2000);
 }
 
 void HomeScreen::_exportToExcel() {
@@ -495,7 +495,7 @@ void HomeScreen::_exportToExcel() {
         const Outcome<void> exported = attemptNow([&] { awaitReadyTask(std::move(task)); });
         if (!exported.ok()) {
             qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:" << exported.error();
-            showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::failureRed,
+            showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::danger,
                          4000);
         }
         return;

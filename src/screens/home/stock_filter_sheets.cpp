@@ -1,4 +1,5 @@
 #include "screens/home/stock_filter_sheets.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +26,13 @@ namespace {
 
 QHBoxLayout* titleRow(const QString& title, QPushButton* action, QWidget* parent) {
     auto* row = new QHBoxLayout;
-    row->addWidget(plainLabel(title, QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+    row->addWidget(plainLabel(title, QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                               parent));
     row->addStretch(1);
     action->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #00C853; background: transparent; border: none; font-weight: 600;"
+        "QPushButton { color: " QSS_PRIMARY "; background: transparent; border: none; font-weight: 600;"
         " padding: 8px; }"
-        "QPushButton:focus { border: 1px solid #00C853; border-radius: 6px; }"));
+        "QPushButton:focus { border: 1px solid " QSS_PRIMARY "; border-radius: 6px; }"));
     action->setCursor(Qt::PointingHandCursor);
     row->addWidget(action);
     return row;
@@ -43,9 +44,9 @@ QPushButton* applyButton(QWidget* parent) {
     apply->setCursor(Qt::PointingHandCursor);
     apply->setDefault(true);
     apply->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
         " padding: 16px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     return apply;
 }
 
@@ -54,15 +55,15 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(plainLabel(label, QStringLiteral("color: #616161; font-size: 13px;"), box));
+    column->addWidget(plainLabel(label, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px;"), box));
     column->addWidget(field);
     return box;
 }
 
 const QString kFieldStyle = QStringLiteral(
-    "QComboBox, QLineEdit { border: 1px solid #BDBDBD; border-radius: 6px; padding: 8px 12px;"
+    "QComboBox, QLineEdit { border: 1px solid " QSS_OUTLINE "; border-radius: 6px; padding: 8px 12px;"
     " min-height: 24px; background: white; font-size: 14px; }"
-    "QComboBox:focus, QLineEdit:focus { border: 2px solid #00C853; }"
+    "QComboBox:focus, QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"
     // The style's own framed arrow box would cut into the rounded border;
     // OutlinedChoice draws the arrow instead.
     "QComboBox { padding-right: 36px; }"
@@ -174,7 +175,7 @@ MovementFilterSheet::MovementFilterSheet(StockMovementsProvider* movements, QWid
     for (QLineEdit* field : {m_start, m_end}) {
         field->setReadOnly(true);
         field->setCursor(Qt::PointingHandCursor);
-        field->addAction(AppIcons::icon(QStringLiteral("calendar_today"), QColor(0x61, 0x61, 0x61), 18),
+        field->addAction(AppIcons::icon(QStringLiteral("calendar_today"), AppTheme::textSubtle, 18),
                          QLineEdit::TrailingPosition);
         field->installEventFilter(this);
     }

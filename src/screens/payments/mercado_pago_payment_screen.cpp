@@ -25,22 +25,10 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/common/card.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
-
-const QColor kPrimary = AppTheme::brandGreen;
-
-QString cardStyle(const QString& name) {
-    return QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 14px; }").arg(name);
-}
-
-QFrame* card(const QString& name, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(cardStyle(name));
-    return frame;
-}
 
 QPushButton* filledButton(const QString& text, const QString& icon, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -50,8 +38,8 @@ QPushButton* filledButton(const QString& text, const QString& icon, const QStrin
     if (!icon.isEmpty()) b->setIcon(AppIcons::icon(icon, Qt::white));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
                                     "font-size: 16px; font-weight: 700; padding: 0 18px; }"
-                                    "QPushButton:hover { background: %2; } QPushButton:focus { border: 2px solid #1B5E20; }")
-                         .arg(kPrimary.name(), kPrimary.darker(110).name()));
+                                    "QPushButton:hover { background: %2; } QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
+                         .arg(AppTheme::primary.name(), AppTheme::primary.darker(110).name()));
     return b;
 }
 
@@ -94,7 +82,7 @@ MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request, std:
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("paymentBody"));
-    body->setStyleSheet(QStringLiteral("#paymentBody { background: #F5F5F5; }"));
+    body->setStyleSheet(QStringLiteral("#paymentBody { background: " QSS_SURFACE_MUTED "; }"));
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(24, 20, 24, 24);
     m_column->setSpacing(16);
@@ -149,18 +137,18 @@ void MercadoPagoPaymentScreen::_rebuild() {
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildPaymentInfo() {
-    QFrame* info = card(QStringLiteral("paymentInfo"), m_dynamic);
+    QFrame* info = card(m_dynamic, QStringLiteral("paymentInfo"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(info);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->addWidget(plainLabel(QStringLiteral("Resumo do Pagamento"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"), info));
-    layout->addWidget(divider(info, QColor(0xE0, 0xE0, 0xE0)));
-    auto* description = plainLabel(m_request.description, QStringLiteral("font-size: 15px; color: #424242;"), info);
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), info));
+    layout->addWidget(divider(info, AppTheme::border));
+    auto* description = plainLabel(m_request.description, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), info);
     description->setObjectName(QStringLiteral("paymentDescription"));
     description->setWordWrap(true);
     layout->addWidget(description);
     auto* amount = plainLabel(QStringLiteral("R$ ") + QString::number(m_request.amount, 'f', 2),
-                              QStringLiteral("font-size: 30px; font-weight: 800; color: %1;").arg(kPrimary.name()), info);
+                              QStringLiteral("font-size: 30px; font-weight: 800; color: %1;").arg(AppTheme::primary.name()), info);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     layout->addWidget(amount);
     return info;
@@ -171,7 +159,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodSelector() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plainLabel(QStringLiteral("Escolha a forma de pagamento"),
-                                 QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), box));
+                                 QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(_buildMethodOption(PaymentMethod::pix, QStringLiteral("pix"), QStringLiteral("PIX"),
@@ -192,9 +180,9 @@ QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const
     option->setCursor(Qt::PointingHandCursor);
     option->setFocusPolicy(Qt::StrongFocus);
     option->setStyleSheet(
-        chosen ? QStringLiteral("#%1 { background: #C8F7D8; border: 2px solid %2; border-radius: 14px; }").arg(name, kPrimary.name())
-               : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 14px; }"
-                                "#%1:focus { border: 2px solid #757575; }").arg(name));
+        chosen ? QStringLiteral("#%1 { background: " QSS_PRIMARY_SELECTED "; border: 2px solid %2; border-radius: 14px; }").arg(name, AppTheme::primary.name())
+               : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER "; border-radius: 14px; }"
+                                "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }").arg(name));
     if (chosen) {
         auto* shadow = new QGraphicsDropShadowEffect(option);
         shadow->setBlurRadius(12);
@@ -208,12 +196,12 @@ QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const
     radio->setObjectName(name + QStringLiteral("Radio"));
     radio->setChecked(chosen);
     layout->addWidget(radio);
-    layout->addWidget(iconLabel(icon, chosen ? kPrimary : QColor(0x75, 0x75, 0x75), 30, option));
+    layout->addWidget(iconLabel(icon, chosen ? AppTheme::primary : AppTheme::textMuted, 30, option));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(plainLabel(title, QStringLiteral("font-size: 15px; font-weight: %1; color: #212121; border: none;")
+    texts->addWidget(plainLabel(title, QStringLiteral("font-size: 15px; font-weight: %1; color: " QSS_TEXT "; border: none;")
                                            .arg(chosen ? 800 : 500),
                                 option));
-    texts->addWidget(plainLabel(subtitle, QStringLiteral("color: #757575; border: none;"), option));
+    texts->addWidget(plainLabel(subtitle, QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), option));
     layout->addLayout(texts, 1);
     auto choose = [this, method] { _forgetPix(method); };
     option->onChosen = choose;
@@ -224,37 +212,37 @@ QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const
 QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodContent() {
     if (m_method == PaymentMethod::checkoutPro) return _buildCheckoutProInfo();
     if (m_session->hasPayment() && !m_session->pixCode().isEmpty()) return _buildPixContent();
-    QFrame* box = card(QStringLiteral("pixIntro"), m_dynamic);
+    QFrame* box = card(m_dynamic, QStringLiteral("pixIntro"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 24, 20, 24);
-    layout->addWidget(iconLabel(QStringLiteral("pix"), kPrimary, 64, box), 0, Qt::AlignHCenter);
+    layout->addWidget(iconLabel(QStringLiteral("pix"), AppTheme::primary, 64, box), 0, Qt::AlignHCenter);
     auto* title = plainLabel(QStringLiteral("Pagamento via PIX"),
-                             QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"), box);
+                             QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(plainLabel(QStringLiteral("Gere o QR Code para pagar instantaneamente"),
-                                 QStringLiteral("color: #757575; border: none;"), box),
+                                 QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), box),
                       0, Qt::AlignHCenter);
     return box;
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
-    QFrame* box = card(QStringLiteral("pixContent"), m_dynamic);
+    QFrame* box = card(m_dynamic, QStringLiteral("pixContent"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
     layout->addWidget(plainLabel(QStringLiteral("Escaneie o QR Code"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"), box),
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
                       0, Qt::AlignHCenter);
     layout->addWidget(new QrCodeView(m_session->pixCode(), 250, box), 0, Qt::AlignHCenter);
     layout->addWidget(plainLabel(QStringLiteral("ou copie o código PIX"),
-                                 QStringLiteral("font-weight: 700; color: #212121; border: none;"), box),
+                                 QStringLiteral("font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
                       0, Qt::AlignHCenter);
     auto* codeBox = new QFrame(box);
     codeBox->setObjectName(QStringLiteral("pixCodeBox"));
-    codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: " QSS_SURFACE_MUTED "; border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
     auto* codeRow = new QHBoxLayout(codeBox);
     const QString code = m_session->pixCode();
-    auto* codeLabel = plainLabel(QString(), QStringLiteral("font-size: 11px; color: #424242; border: none;"), codeBox);
+    auto* codeLabel = plainLabel(QString(), QStringLiteral("font-size: 11px; color: " QSS_TEXT_SECONDARY "; border: none;"), codeBox);
     codeLabel->setObjectName(QStringLiteral("pixCode"));
     codeLabel->setWordWrap(true);
     codeLabel->setToolTip(code);
@@ -265,9 +253,9 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     auto* copy = new QPushButton(codeBox);
     copy->setObjectName(QStringLiteral("pixCopyButton"));
     copy->setToolTip(QStringLiteral("Copiar código PIX"));
-    copy->setIcon(AppIcons::icon(QStringLiteral("content_copy"), kPrimary));
+    copy->setIcon(AppIcons::icon(QStringLiteral("content_copy"), AppTheme::primary));
     copy->setCursor(Qt::PointingHandCursor);
-    copy->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px; } QPushButton:focus { border: 1px solid #757575; }"));
+    copy->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px; } QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED "; }"));
     connect(copy, &QPushButton::clicked, this, [this, code] {
         QApplication::clipboard()->setText(code);
         if (isStillShown(this)) showSuccessMessage(this, QStringLiteral("Código PIX copiado!"), 2000);
@@ -282,26 +270,26 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(QStringLiteral("pixCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #616161; font-weight: 600; padding: 8px; }"
-                                         "QPushButton:focus { border: 1px solid #757575; border-radius: 6px; }"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: " QSS_TEXT_SUBTLE "; font-weight: 600; padding: 8px; }"
+                                         "QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED "; border-radius: 6px; }"));
     connect(cancel, &QPushButton::clicked, this, [this] { _forgetPix(std::nullopt); });
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     return box;
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildCheckoutProInfo() {
-    QFrame* box = card(QStringLiteral("checkoutInfo"), m_dynamic);
+    QFrame* box = card(m_dynamic, QStringLiteral("checkoutInfo"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 24, 20, 24);
-    layout->addWidget(iconLabel(QStringLiteral("shopping_cart"), kPrimary, 64, box), 0, Qt::AlignHCenter);
+    layout->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::primary, 64, box), 0, Qt::AlignHCenter);
     layout->addWidget(plainLabel(QStringLiteral("Checkout Mercado Pago"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"), box),
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
                       0, Qt::AlignHCenter);
     layout->addWidget(plainLabel(QStringLiteral("Você será redirecionado para a página segura do Mercado Pago"),
-                                 QStringLiteral("color: #757575; border: none;"), box),
+                                 QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), box),
                       0, Qt::AlignHCenter);
     for (const char* line : {"• Cartão de crédito", "• Boleto bancário", "• PIX", "• E mais opções"})
-        layout->addWidget(plainLabel(QString::fromUtf8(line), QStringLiteral("color: #424242; border: none;"), box), 0,
+        layout->addWidget(plainLabel(QString::fromUtf8(line), QStringLiteral("color: " QSS_TEXT_SECONDARY "; border: none;"), box), 0,
                           Qt::AlignHCenter);
     return box;
 }

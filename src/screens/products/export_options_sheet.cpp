@@ -23,10 +23,10 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     tile->setAccessibleName(title);
     tile->setMinimumHeight(76);
     tile->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid #E0E0E0; border-radius: 12px;"
+        "QPushButton { background: white; border: 1px solid " QSS_BORDER "; border-radius: 12px;"
         " text-align: left; }"
-        "QPushButton:hover { background: #FAFAFA; }"
-        "QPushButton:focus { border: 2px solid #00C853; }"));
+        "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
+        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
@@ -40,17 +40,17 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(title, QStringLiteral("color: #212121; font-size: 16px; font-weight: 600;"
+    texts->addWidget(plainLabel(title, QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 600;"
                                                       " background: transparent; border: none;"),
                                 tile));
-    QLabel* line = plainLabel(description, QStringLiteral("color: #757575; font-size: 13px;"
+    QLabel* line = plainLabel(description, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"
                                                           " background: transparent; border: none;"),
                               tile);
     line->setObjectName(QStringLiteral("exportOptionDescription_") + key);
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), QColor(0xBD, 0xBD, 0xBD), 16, tile));
+    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), AppTheme::outline, 16, tile));
     for (QLabel* label : tile->findChildren<QLabel*>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     QObject::connect(tile, &QPushButton::clicked, tile, [tile, key] { closeWithResult(tile, key); });
@@ -69,7 +69,7 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     header->setObjectName(QStringLiteral("exportOptionsHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral(
-        "#exportOptionsHeader { background: #00C853; border-top-left-radius: 20px;"
+        "#exportOptionsHeader { background: " QSS_PRIMARY "; border-top-left-radius: 20px;"
         " border-top-right-radius: 20px; }"));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 20, 24, 20);
@@ -101,33 +101,33 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addWidget(plainLabel(QStringLiteral("Selecione uma das opções abaixo para exportar seus dados:"),
-                                 QStringLiteral("color: #424242; font-size: 14px;"), body));
+                                 QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-size: 14px;"), body));
     column->addSpacing(4);
     const QString filtered = searchText.isEmpty()
                                  ? QStringLiteral("Estoque da busca atual")
                                  : QStringLiteral("Filtro: \"") + searchText + u'"';
     column->addWidget(_buildExportOption(QStringLiteral("all"), QStringLiteral("Todo o estoque"),
                                          QStringLiteral("Exportar todo o estoque cadastrado"),
-                                         QStringLiteral("inventory_2"), AppTheme::brandGreen, body));
+                                         QStringLiteral("inventory_2"), AppTheme::primary, body));
     column->addWidget(_buildExportOption(QStringLiteral("filtered"), QStringLiteral("Estoque filtrado"),
                                          filtered, QStringLiteral("filter_list"),
-                                         QColor(0x8E, 0x24, 0xAA), body));
+                                         AppTheme::accentPurpleStrong, body));
     column->addWidget(_buildExportOption(QStringLiteral("low_stock"), QStringLiteral("Estoque baixo"),
                                          QStringLiteral("Apenas produtos com estoque baixo"),
-                                         QStringLiteral("warning"), AppTheme::warningOrange, body));
+                                         QStringLiteral("warning"), AppTheme::warning, body));
     column->addWidget(_buildExportOption(QStringLiteral("expiring"),
                                          QStringLiteral("Próximos ao vencimento"),
                                          QStringLiteral("Itens próximos da data de validade"),
-                                         QStringLiteral("event"), QColor(0xE5, 0x39, 0x35), body));
+                                         QStringLiteral("event"), AppTheme::dangerStrong, body));
     column->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), body);
     cancel->setObjectName(QStringLiteral("exportCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setMinimumHeight(48);
     cancel->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #616161; border: 1px solid #BDBDBD;"
+        "QPushButton { background: white; color: " QSS_TEXT_SUBTLE "; border: 1px solid " QSS_OUTLINE ";"
         " border-radius: 8px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid #00C853; }"));
+        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     column->addWidget(cancel);
 }

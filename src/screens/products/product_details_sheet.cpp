@@ -1,4 +1,5 @@
 #include "screens/products/product_details_sheet.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,14 +55,14 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     QLabel* name =
-        plainLabel(product.name, QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+        plainLabel(product.name, QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                    body);
     name->setObjectName(QStringLiteral("detailsName"));
     name->setWordWrap(true);
     titles->addWidget(name);
     if (product.sku) {
         QLabel* sku = plainLabel(QStringLiteral("SKU: ") + *product.sku,
-                                 QStringLiteral("color: #757575; font-size: 14px;"), body);
+                                 QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px;"), body);
         sku->setObjectName(QStringLiteral("detailsSku"));
         titles->addWidget(sku);
     }
@@ -70,14 +71,14 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     column->addLayout(heading);
 
     // Sale price.
-    QFrame* priceBox = box(QStringLiteral("detailsPriceBox"), QStringLiteral("#E8F5E9"),
-                           QStringLiteral("#00C853"), body);
+    QFrame* priceBox = box(QStringLiteral("detailsPriceBox"), QStringLiteral(QSS_PRIMARY_CONTAINER),
+                           QStringLiteral(QSS_PRIMARY), body);
     auto* priceColumn = new QVBoxLayout(priceBox);
     priceColumn->setContentsMargins(16, 16, 16, 16);
     priceColumn->addWidget(plainLabel(QStringLiteral("Preço de Venda"),
-                                      QStringLiteral("color: #2E7D32; font-size: 14px;"), priceBox));
+                                      QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 14px;"), priceBox));
     QLabel* price = plainLabel(QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
-                               QStringLiteral("color: #2E7D32; font-size: 28px; font-weight: 700;"),
+                               QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 28px; font-weight: 700;"),
                                priceBox);
     price->setObjectName(QStringLiteral("detailsPrice"));
     priceColumn->addWidget(price);
@@ -85,9 +86,9 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
 
     // Current stock.
     const bool enough = product.stockQuantity > product.minStock;
-    const QString ink = enough ? QStringLiteral("#2E7D32") : QStringLiteral("#D32F2F");
+    const QString ink = enough ? QStringLiteral(QSS_SUCCESS_TEXT) : QStringLiteral(QSS_ERROR);
     QFrame* stockBox = box(QStringLiteral("detailsStockBox"),
-                           enough ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), ink, body);
+                           enough ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER), ink, body);
     stockBox->setProperty("lowStock", !enough);
     auto* stockColumn = new QVBoxLayout(stockBox);
     stockColumn->setContentsMargins(16, 16, 16, 16);
@@ -103,9 +104,9 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     stockLine->addWidget(quantity);
     if (!enough) {
         stockLine->addSpacing(8);
-        stockLine->addWidget(iconLabel(QStringLiteral("warning"), QColor(0xD3, 0x2F, 0x2F), 18, stockBox));
+        stockLine->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::error, 18, stockBox));
         QLabel* warning = plainLabel(QStringLiteral("Estoque baixo"),
-                                     QStringLiteral("color: #D32F2F; font-size: 14px; font-weight: 600;"),
+                                     QStringLiteral("color: " QSS_ERROR "; font-size: 14px; font-weight: 600;"),
                                      stockBox);
         warning->setObjectName(QStringLiteral("detailsLowStock"));
         stockLine->addWidget(warning);
@@ -115,17 +116,17 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     column->addWidget(stockBox);
 
     if (product.enderecoEstoque && !product.enderecoEstoque->isEmpty()) {
-        QFrame* locationBox = box(QStringLiteral("detailsLocationBox"), QStringLiteral("#E3F2FD"),
-                                  QStringLiteral("#1976D2"), body);
+        QFrame* locationBox = box(QStringLiteral("detailsLocationBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                                  QStringLiteral(QSS_INFO_DARK), body);
         auto* locationRow = new QHBoxLayout(locationBox);
         locationRow->setContentsMargins(16, 16, 16, 16);
-        locationRow->addWidget(iconLabel(QStringLiteral("place"), QColor(0x19, 0x76, 0xD2), 24, locationBox),
+        locationRow->addWidget(iconLabel(QStringLiteral("place"), AppTheme::infoDark, 24, locationBox),
                                0, Qt::AlignTop);
         auto* locationText = new QVBoxLayout;
         locationText->addWidget(plainLabel(QStringLiteral("Localização no Estoque"),
-                                           QStringLiteral("color: #1976D2; font-size: 14px;"), locationBox));
+                                           QStringLiteral("color: " QSS_INFO_DARK "; font-size: 14px;"), locationBox));
         QLabel* location = plainLabel(*product.enderecoEstoque,
-                                      QStringLiteral("color: #0D47A1; font-size: 16px; font-weight: 700;"),
+                                      QStringLiteral("color: " QSS_ON_INFO_CONTAINER "; font-size: 16px; font-weight: 700;"),
                                       locationBox);
         location->setObjectName(QStringLiteral("detailsLocation"));
         location->setWordWrap(true);
@@ -136,12 +137,12 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
 
     if (product.description && !product.description->isEmpty()) {
         QLabel* headingText = plainLabel(QStringLiteral("Descrição"),
-                                         QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"),
+                                         QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"),
                                          body);
         headingText->setObjectName(QStringLiteral("detailsDescriptionHeading"));
         column->addWidget(headingText);
         QLabel* description =
-            plainLabel(*product.description, QStringLiteral("font-size: 14px; color: #424242;"), body);
+            plainLabel(*product.description, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), body);
         description->setObjectName(QStringLiteral("detailsDescription"));
         description->setWordWrap(true);
         column->addWidget(description);
@@ -166,10 +167,10 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
         add->setDefault(true);
     }
     add->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 12px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 12px;"
         " font-size: 16px; font-weight: 600; padding: 0 16px; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"
-        "QPushButton:disabled { background: #BDBDBD; color: white; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+        "QPushButton:disabled { background: " QSS_OUTLINE "; color: white; }"));
     connect(add, &QPushButton::clicked, this, [this] { closeWithResult(this, kAddToCart); });
     actions->addWidget(add, 1);
 
@@ -178,12 +179,12 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     edit->setToolTip(QStringLiteral("Editar"));
     edit->setAccessibleName(QStringLiteral("Editar"));
     edit->setFixedSize(48, 48);
-    edit->setIcon(AppIcons::icon(QStringLiteral("edit"), QColor(0x19, 0x76, 0xD2), 24));
+    edit->setIcon(AppIcons::icon(QStringLiteral("edit"), AppTheme::infoDark, 24));
     edit->setIconSize(QSize(24, 24));
     edit->setCursor(Qt::PointingHandCursor);
     edit->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #E3F2FD; border: none; border-radius: 12px; }"
-        "QPushButton:focus { border: 2px solid #1976D2; }"));
+        "QPushButton { background: " QSS_INFO_CONTAINER "; border: none; border-radius: 12px; }"
+        "QPushButton:focus { border: 2px solid " QSS_INFO_DARK "; }"));
     connect(edit, &QPushButton::clicked, this, [this] { closeWithResult(this, kEdit); });
     actions->addWidget(edit);
     column->addLayout(actions);

@@ -45,7 +45,7 @@ void ProductEditScreen::refreshState() {
     if (m_banner) m_banner->setVisible(m_changed);
     m_titleSave->setVisible(m_changed);
     m_titleSave->setEnabled(m_changed && !m_saving);
-    m_titleSave->setIcon(m_saving ? QIcon() : AppIcons::icon(QStringLiteral("save"), AppTheme::brandGreen, 24));
+    m_titleSave->setIcon(m_saving ? QIcon() : AppIcons::icon(QStringLiteral("save"), AppTheme::primary, 24));
     m_titleSaveSpinner->setVisible(m_saving);
     m_cancel->setEnabled(!m_saving);
     m_main->setText(m_changed ? QStringLiteral("Salvar Alterações") : QStringLiteral("Sem Alterações"));

@@ -1,4 +1,5 @@
 #include "screens/products/product_filter_column.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,10 +11,6 @@
 #include "widgets/common/labels.h"
 
 namespace {
-
-const QColor kGreen(0x00, 0xC8, 0x53);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kGrey(0x75, 0x75, 0x75);
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -59,23 +56,23 @@ QPushButton* ProductFilterColumn::option(const QString& objectName, const QStrin
     button->setAccessibleName(label);
     button->setMinimumHeight(40);
     button->setStyleSheet(
-        selected ? QStringLiteral("QPushButton { background: #E8F5E9; border: 1px solid #00C853;"
+        selected ? QStringLiteral("QPushButton { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY ";"
                                   " border-radius: 8px; text-align: left; }"
-                                  "QPushButton:focus { border: 2px solid #00C853; }")
+                                  "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }")
                  : QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent;"
                                   " border-radius: 8px; text-align: left; }"
-                                  "QPushButton:hover { background: #F5F5F5; }"
-                                  "QPushButton:focus { border: 2px solid #00C853; }"));
+                                  "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
+                                  "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
-    const QColor ink = selected ? kGreen : kGrey;
+    const QColor ink = selected ? AppTheme::primary : AppTheme::textMuted;
     QLabel* iconBox = iconLabel(icon, ink, 18, button);
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconBox);
     QLabel* text = plainLabel(QString(),
                               QStringLiteral("color: %1; font-size: 14px; font-weight: %2; background: transparent;")
-                                  .arg(selected ? QStringLiteral("#00C853") : QStringLiteral("#616161"),
+                                  .arg(selected ? QStringLiteral(QSS_PRIMARY) : QStringLiteral(QSS_TEXT_SUBTLE),
                                        selected ? QStringLiteral("600") : QStringLiteral("400")),
                               button);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -84,7 +81,7 @@ QPushButton* ProductFilterColumn::option(const QString& objectName, const QStrin
     text->setToolTip(label);
     row->addWidget(text, 1);
     if (selected) {
-        QLabel* mark = iconLabel(QStringLiteral("check_circle"), kGreen, 18, button);
+        QLabel* mark = iconLabel(QStringLiteral("check_circle"), AppTheme::primary, 18, button);
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(mark);
     }
@@ -95,23 +92,23 @@ void ProductFilterColumn::rebuild() {
     clearLayout(m_layout);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(iconLabel(QStringLiteral("tune"), QColor(0x42, 0x42, 0x42), 20, m_body));
+    header->addWidget(iconLabel(QStringLiteral("tune"), AppTheme::textSecondary, 20, m_body));
     header->addWidget(plainLabel(QStringLiteral("Filtros"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"),
+                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
                                  m_body));
     header->addStretch(1);
     m_layout->addLayout(header);
 
     if (m_categoryId || m_lowStockOnly) {
-        auto* clear = new QPushButton(AppIcons::icon(QStringLiteral("close"), QColor(0xE5, 0x39, 0x35), 18),
+        auto* clear = new QPushButton(AppIcons::icon(QStringLiteral("close"), AppTheme::dangerStrong, 18),
                                       QStringLiteral("Limpar tudo"), m_body);
         clear->setObjectName(QStringLiteral("clearFiltersButton"));
         clear->setCursor(Qt::PointingHandCursor);
         clear->setMinimumHeight(36);
         clear->setStyleSheet(QStringLiteral(
-            "QPushButton { color: #E53935; background: white; border: 1px solid #E53935;"
+            "QPushButton { color: " QSS_DANGER_STRONG "; background: white; border: 1px solid " QSS_DANGER_STRONG ";"
             " border-radius: 8px; font-weight: 600; }"
-            "QPushButton:focus { border: 2px solid #E53935; }"));
+            "QPushButton:focus { border: 2px solid " QSS_DANGER_STRONG "; }"));
         connect(clear, &QPushButton::clicked, this, &ProductFilterColumn::clearAllRequested);
         m_layout->addWidget(clear);
     }
@@ -126,21 +123,21 @@ void ProductFilterColumn::rebuild() {
     card->setAccessibleName(QStringLiteral("Estoque Baixo"));
     card->setMinimumHeight(64);
     card->setStyleSheet(
-        m_lowStockOnly ? QStringLiteral("QPushButton { background: #FFF3E0; border: 1px solid #FF9800;"
+        m_lowStockOnly ? QStringLiteral("QPushButton { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING ";"
                                         " border-radius: 12px; }"
-                                        "QPushButton:focus { border: 2px solid #FF9800; }")
-                       : QStringLiteral("QPushButton { background: #FAFAFA; border: 1px solid #E0E0E0;"
+                                        "QPushButton:focus { border: 2px solid " QSS_WARNING "; }")
+                       : QStringLiteral("QPushButton { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER ";"
                                         " border-radius: 12px; }"
-                                        "QPushButton:focus { border: 2px solid #00C853; }"));
+                                        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(12, 10, 12, 10);
-    QLabel* iconBox = iconLabel(QStringLiteral("warning"), m_lowStockOnly ? Qt::white : kGrey, 20, card);
+    QLabel* iconBox = iconLabel(QStringLiteral("warning"), m_lowStockOnly ? Qt::white : AppTheme::textMuted, 20, card);
     iconBox->setFixedSize(36, 36);
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setStyleSheet(m_lowStockOnly ? QStringLiteral("background: #FF9800; border-radius: 8px;")
-                                          : QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
+    iconBox->setStyleSheet(m_lowStockOnly ? QStringLiteral("background: " QSS_WARNING "; border-radius: 8px;")
+                                          : QStringLiteral("background: " QSS_DIVIDER "; border-radius: 8px;"));
     if (!m_lowStockOnly)
-        iconBox->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), kGrey, 20, devicePixelRatioF()));
+        iconBox->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), AppTheme::textMuted, 20, devicePixelRatioF()));
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardRow->addWidget(iconBox);
     auto* cardText = new QVBoxLayout;
@@ -148,17 +145,17 @@ void ProductFilterColumn::rebuild() {
     for (QLabel* label :
          {plainLabel(QStringLiteral("Estoque Baixo"),
                      QStringLiteral("font-size: 14px; font-weight: 700; color: %1; background: transparent;")
-                         .arg(m_lowStockOnly ? QStringLiteral("#E65100") : QStringLiteral("#424242")),
+                         .arg(m_lowStockOnly ? QStringLiteral(QSS_ON_WARNING_CONTAINER) : QStringLiteral(QSS_TEXT_SECONDARY)),
                      card),
           plainLabel(QStringLiteral("Produtos críticos"),
-                     QStringLiteral("font-size: 12px; color: #757575; background: transparent;"), card)}) {
+                     QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; background: transparent;"), card)}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardText->addWidget(label);
     }
     cardRow->addLayout(cardText, 1);
     QLabel* mark = iconLabel(m_lowStockOnly ? QStringLiteral("check_circle")
                                             : QStringLiteral("radio_button_unchecked"),
-                             m_lowStockOnly ? kOrange : QColor(0xBD, 0xBD, 0xBD), 20, card);
+                             m_lowStockOnly ? AppTheme::warning : AppTheme::outline, 20, card);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardRow->addWidget(mark);
     connect(card, &QPushButton::clicked, this, &ProductFilterColumn::lowStockToggled);
@@ -166,7 +163,7 @@ void ProductFilterColumn::rebuild() {
     m_layout->addSpacing(12);
 
     m_layout->addWidget(plainLabel(QStringLiteral("CATEGORIAS"),
-                                   QStringLiteral("font-size: 12px; font-weight: 700; color: #9E9E9E;"
+                                   QStringLiteral("font-size: 12px; font-weight: 700; color: " QSS_TEXT_HINT ";"
                                                   " letter-spacing: 1px;"),
                                    m_body));
     QPushButton* all = option(QStringLiteral("categoryOptionAll"), QStringLiteral("apps"),
@@ -177,9 +174,9 @@ void ProductFilterColumn::rebuild() {
     const QList<Category>& categories = m_categories->categories();
     if (categories.isEmpty()) {
         auto* none = new QHBoxLayout;
-        none->addWidget(iconLabel(QStringLiteral("category"), QColor(0xBD, 0xBD, 0xBD), 18, m_body));
+        none->addWidget(iconLabel(QStringLiteral("category"), AppTheme::outline, 18, m_body));
         QLabel* text = plainLabel(QStringLiteral("Nenhuma categoria"),
-                                  QStringLiteral("color: #9E9E9E; font-size: 13px;"), m_body);
+                                  QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 13px;"), m_body);
         text->setObjectName(QStringLiteral("noCategories"));
         none->addWidget(text, 1);
         m_layout->addLayout(none);

@@ -71,7 +71,7 @@ ProductFormScreen::ProductFormScreen(product_form::Mode mode, std::optional<Prod
     setObjectName(mode == product_form::Mode::Create ? QStringLiteral("productAddScreen")
                                                      : QStringLiteral("productEditScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#productAddScreen, #productEditScreen { background: #F5F5F5; }"));
+    setStyleSheet(QStringLiteral("#productAddScreen, #productEditScreen { background: " QSS_SURFACE_MUTED "; }"));
 }
 
 ProductFormScreen::~ProductFormScreen() = default;
@@ -86,14 +86,14 @@ void ProductFormScreen::build(const product_form::Values& start) {
         m_banner->setObjectName(QStringLiteral("productChangedBanner"));
         m_banner->setAttribute(Qt::WA_StyledBackground);
         m_banner->setStyleSheet(QStringLiteral(
-            "#productChangedBanner { background: #FFF3E0; border-bottom: 1px solid #FFB74D; }"));
+            "#productChangedBanner { background: " QSS_WARNING_CONTAINER "; border-bottom: 1px solid " QSS_WARNING_OUTLINE_STRONG "; }"));
         auto* row = new QHBoxLayout(m_banner);
         row->setContentsMargins(16, 8, 16, 8);
         auto* icon = new QLabel(m_banner);
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("edit"), AppTheme::warningOrange, 18,
+        icon->setPixmap(AppIcons::pixmap(QStringLiteral("edit"), AppTheme::warning, 18,
                                          devicePixelRatioF()));
         auto* text = new QLabel(QStringLiteral("Produto modificado - lembre-se de salvar"), m_banner);
-        text->setStyleSheet(QStringLiteral("color: #E65100; font-weight: 600;"));
+        text->setStyleSheet(QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-weight: 600;"));
         row->addWidget(icon);
         row->addWidget(text, 1);
         m_banner->hide();
@@ -144,7 +144,7 @@ QWidget* ProductFormScreen::buildTitleBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("productFormTitleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#productFormTitleBar { background: white; border-bottom: 1px solid #EEEEEE; }"));
+    bar->setStyleSheet(QStringLiteral("#productFormTitleBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
@@ -152,21 +152,21 @@ QWidget* ProductFormScreen::buildTitleBar() {
     auto* title = new ElidedLabel(titleText(), bar);
     title->setObjectName(QStringLiteral("productFormTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"));
     row->addSpacing(40);
     row->addWidget(title, 1);
     m_titleSave = new QToolButton(bar);
     m_titleSave->setObjectName(QStringLiteral("productTitleSaveButton"));
     m_titleSave->setToolTip(QStringLiteral("Salvar alterações"));
     m_titleSave->setAccessibleName(QStringLiteral("Salvar alterações"));
-    m_titleSave->setIcon(AppIcons::icon(QStringLiteral("save"), AppTheme::brandGreen, 24));
+    m_titleSave->setIcon(AppIcons::icon(QStringLiteral("save"), AppTheme::primary, 24));
     m_titleSave->setIconSize(QSize(24, 24));
     m_titleSave->setFixedSize(40, 40);
     m_titleSave->setAutoRaise(true);
     m_titleSave->setCursor(Qt::PointingHandCursor);
     connect(m_titleSave, &QToolButton::clicked, this, [this] { startDetached(_submit(), kTag); });
     // While saving the button is disabled and a small spinner takes the symbol's place.
-    m_titleSaveSpinner = new CircularProgressIndicator(20, 2, AppTheme::brandGreen, m_titleSave);
+    m_titleSaveSpinner = new CircularProgressIndicator(20, 2, AppTheme::primary, m_titleSave);
     m_titleSaveSpinner->setObjectName(QStringLiteral("productTitleSaveSpinner"));
     m_titleSaveSpinner->move((40 - m_titleSaveSpinner->sizeHint().width()) / 2,
                              (40 - m_titleSaveSpinner->sizeHint().height()) / 2);
@@ -210,12 +210,12 @@ QToolButton* ProductFormScreen::suffixButton(const QString& icon, const QString&
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
-    button->setIcon(AppIcons::icon(icon, AppTheme::brandGreen, 22));
+    button->setIcon(AppIcons::icon(icon, AppTheme::primary, 22));
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(40, 40);
     button->setStyleSheet(QStringLiteral(
         "QToolButton { border: none; border-radius: 20px; background: transparent; }"
-        "QToolButton:hover, QToolButton:focus { background: #E8F5E9; }"));
+        "QToolButton:hover, QToolButton:focus { background: " QSS_PRIMARY_CONTAINER "; }"));
     return button;
 }
 
@@ -225,17 +225,17 @@ QWidget* ProductFormScreen::_buildUnifiedSection(const QString& title, const QSt
     box->setObjectName(QStringLiteral("productSection"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral(
-        "#productSection { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 12px; }"));
+        "#productSection { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER "; border-radius: 12px; }"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     auto* i = new QLabel(box);
-    i->setPixmap(AppIcons::pixmap(icon, AppTheme::brandGreen, 20, devicePixelRatioF()));
+    i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, box);
     t->setObjectName(QStringLiteral("productSectionTitle"));
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121; background: transparent; border: none;"));
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT "; background: transparent; border: none;"));
     head->addWidget(i);
     head->addWidget(t, 1);
     layout->addLayout(head);
@@ -257,9 +257,9 @@ QWidget* ProductFormScreen::_buildSwitchTile(const QString& title, const QString
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* t = new QLabel(title, tile);
-    t->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: #212121; border: none;"));
+    t->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; border: none;"));
     auto* s = new QLabel(subtitle, tile);
-    s->setStyleSheet(QStringLiteral("font-size: 12px; color: #757575; border: none;"));
+    s->setStyleSheet(QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; border: none;"));
     texts->addWidget(t);
     texts->addWidget(s);
     auto* sw = new ToggleSwitch(tile);
@@ -271,10 +271,10 @@ QWidget* ProductFormScreen::_buildSwitchTile(const QString& title, const QString
     row->addWidget(sw);
     const QString name = tile->objectName();
     auto paint = [tile, i, icon, name](bool checked) {
-        const QColor colour = checked ? AppTheme::brandGreen : QColor(0x9E, 0x9E, 0x9E);
+        const QColor colour = checked ? AppTheme::primary : AppTheme::textHint;
         i->setPixmap(AppIcons::pixmap(icon, colour, 22, tile->devicePixelRatioF()));
         tile->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(name, checked ? AppTheme::brandGreen.name() : QStringLiteral("#E0E0E0")));
+                                .arg(name, checked ? AppTheme::primary.name() : QStringLiteral(QSS_BORDER)));
     };
     paint(on);
     connect(sw, &QAbstractButton::toggled, tile, [this, paint, target](bool checked) {
@@ -296,7 +296,7 @@ QWidget* ProductFormScreen::_buildImageSection() {
     frame->setFixedSize(200, 200);
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral(
-        "#productImageFrame { background: #EEEEEE; border: 1px solid #E0E0E0; border-radius: 10px; }"));
+        "#productImageFrame { background: " QSS_DIVIDER "; border: 1px solid " QSS_BORDER "; border-radius: 10px; }"));
     m_picture = new ProductImage(std::nullopt, 200, 200, 10, frame);
     m_picture->setObjectName(QStringLiteral("productImagePreview"));
     m_noPicture = new QWidget(frame);
@@ -306,13 +306,13 @@ QWidget* ProductFormScreen::_buildImageSection() {
     empty->setAlignment(Qt::AlignCenter);
     auto* symbol = new QLabel(m_noPicture);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(AppIcons::pixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 48,
+    symbol->setPixmap(AppIcons::pixmap(QStringLiteral("image"), AppTheme::textHint, 48,
                                        devicePixelRatioF()));
     empty->addWidget(symbol);
     for (const QString& line : {QStringLiteral("Nenhuma imagem"), QStringLiteral("selecionada")}) {
         auto* l = new QLabel(line, m_noPicture);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px; border: none; background: transparent;"));
+        l->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none; background: transparent;"));
         empty->addWidget(l);
     }
     layout->addWidget(frame, 0, Qt::AlignHCenter);
@@ -324,13 +324,13 @@ QWidget* ProductFormScreen::_buildImageSection() {
     m_pictureAdd->setFixedWidth(150);
     connect(m_pictureAdd, &QAbstractButton::clicked, this, [this] { startDetached(_selectAndUploadImage(), kTag); });
     m_pictureRemove = createDialogButton(QStringLiteral("Remover"), DialogButtonStyle::Outlined,
-                                         AppTheme::failureRed, box);
+                                         AppTheme::danger, box);
     m_pictureRemove->setObjectName(QStringLiteral("productImageRemoveButton"));
     m_pictureRemove->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 12px;"
         " padding: 12px 20px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover, QPushButton:focus { background: #FFEBEE; }"
-        "QPushButton:disabled { color: #BDBDBD; border-color: #EEEEEE; }").arg(AppTheme::failureRed.name()));
+        "QPushButton:hover, QPushButton:focus { background: " QSS_DANGER_CONTAINER "; }"
+        "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_DIVIDER "; }").arg(AppTheme::danger.name()));
     m_pictureRemove->setMinimumHeight(48);
     m_pictureRemove->setFixedWidth(130);
     connect(m_pictureRemove, &QPushButton::clicked, this, [this] { startDetached(_removeImage(), kTag); });
@@ -341,7 +341,7 @@ QWidget* ProductFormScreen::_buildImageSection() {
     m_uploadingLine = new QLabel(QStringLiteral("Enviando imagem..."), box);
     m_uploadingLine->setObjectName(QStringLiteral("productImageUploading"));
     m_uploadingLine->setAlignment(Qt::AlignCenter);
-    m_uploadingLine->setStyleSheet(QStringLiteral("color: #757575; border: none; background: transparent;"));
+    m_uploadingLine->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; border: none; background: transparent;"));
     m_uploadingLine->hide();
     layout->addWidget(m_uploadingLine);
     return box;
@@ -355,7 +355,7 @@ QWidget* ProductFormScreen::buildBody() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("productFormPage"));
-    page->setStyleSheet(QStringLiteral("#productFormPage { background: #F5F5F5; }"));
+    page->setStyleSheet(QStringLiteral("#productFormPage { background: " QSS_SURFACE_MUTED "; }"));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(16, 16, 16, 16);
     auto* card = new QWidget(page);
@@ -369,7 +369,7 @@ QWidget* ProductFormScreen::buildBody() {
     QWidget* headTitle = nullptr;
     if (m_mode == product_form::Mode::Edit) {
         // The stored name can be long: at most two lines, cut with an ellipsis.
-        auto* elided = new ElidedText(headerTitle(), 20, true, QColor(0x21, 0x21, 0x21), 2,
+        auto* elided = new ElidedText(headerTitle(), 20, true, AppTheme::text, 2,
                                       Qt::AlignLeft, card);
         elided->setToolTip(headerTitle());
         headTitle = elided;
@@ -377,13 +377,13 @@ QWidget* ProductFormScreen::buildBody() {
         auto* label = new QLabel(headerTitle(), card);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"));
+        label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"));
         headTitle = label;
     }
     headTitle->setObjectName(QStringLiteral("productFormHeaderTitle"));
     auto* headSub = new QLabel(headerSubtitle(), card);
     headSub->setObjectName(QStringLiteral("productFormHeaderSubtitle"));
-    headSub->setStyleSheet(QStringLiteral("font-size: 14px; color: #757575;"));
+    headSub->setStyleSheet(QStringLiteral("font-size: 14px; color: " QSS_TEXT_MUTED ";"));
     layout->addWidget(headTitle);
     layout->addWidget(headSub);
 
@@ -457,8 +457,8 @@ QWidget* ProductFormScreen::buildBody() {
     m_category->setMinimumHeight(48);
     m_category->setFocusPolicy(Qt::StrongFocus);
     m_category->setStyleSheet(QStringLiteral(
-        "QComboBox { background: white; border: 1px solid #9E9E9E; border-radius: 12px; padding: 0 14px; font-size: 15px; color: #212121; }"
-        "QComboBox:focus { border: 2px solid #00C853; }"));
+        "QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT "; border-radius: 12px; padding: 0 14px; font-size: 15px; color: " QSS_TEXT "; }"
+        "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"));
     connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index < 0) return;
         m_categoryId = m_category->itemData(index).toLongLong();
@@ -479,7 +479,7 @@ QWidget* ProductFormScreen::buildBody() {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(4);
         auto* caption = new QLabel(QStringLiteral("Categoria"), categoryBlock);
-        caption->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px; border: none; background: transparent;"));
+        caption->setStyleSheet(QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 12px; border: none; background: transparent;"));
         col->addWidget(caption);
         col->addWidget(m_category);
     }
@@ -525,7 +525,7 @@ QWidget* ProductFormScreen::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("productFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("#productFormFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+    footer->setStyleSheet(QStringLiteral("#productFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -707,7 +707,7 @@ QCoro::Task<> ProductFormScreen::_removeImage() {
     const QString cancel = QStringLiteral("Cancelar");
     const QString confirm = QStringLiteral("Remover");
     const std::optional<bool> answer =
-        co_await showConfirmationDialog(title, text, cancel, confirm, AppTheme::failureRed, this);
+        co_await showConfirmationDialog(title, text, cancel, confirm, AppTheme::danger, this);
     if (!self || answer != true || !m_photoPath) co_return;
     const QString path = *m_photoPath;
     // A saved picture stays on the server until the product is saved without it.

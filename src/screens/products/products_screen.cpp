@@ -63,9 +63,9 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
     (*button)->setCursor(Qt::PointingHandCursor);
     (*button)->setMinimumHeight(40);
     (*button)->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
         " padding: 8px 24px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     column->addWidget(*button, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -120,9 +120,9 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
         m_tabBar->addTab(QString::fromUtf8(label));
     m_tabBar->setStyleSheet(QStringLiteral(
         "QTabBar { background: white; }"
-        "QTabBar::tab { color: #757575; background: white; padding: 12px 16px; border: none;"
+        "QTabBar::tab { color: " QSS_TEXT_MUTED "; background: white; padding: 12px 16px; border: none;"
         " border-bottom: 3px solid transparent; font-size: 14px; font-weight: 600; }"
-        "QTabBar::tab:selected { color: #00C853; border-bottom: 3px solid #00C853; }"
+        "QTabBar::tab:selected { color: " QSS_PRIMARY "; border-bottom: 3px solid " QSS_PRIMARY "; }"
         "QTabBar::tab:focus { text-decoration: underline; }"));
     layout->addWidget(m_tabBar);
     layout->addWidget(_buildExportProgress());
@@ -171,19 +171,19 @@ QWidget* ProductsScreen::_buildProductsTab() {
 
     QPushButton* retry = nullptr;
     m_errorState = centredState(QStringLiteral("productsError"), QStringLiteral("error_outline"),
-                                QColor(0xE5, 0x39, 0x35), &m_errorText, &retry,
+                                AppTheme::dangerStrong, &m_errorText, &retry,
                                 QStringLiteral("Tentar Novamente"));
     m_errorText->setObjectName(QStringLiteral("productsErrorText"));
-    m_errorText->setStyleSheet(QStringLiteral("color: #E53935; font-size: 16px;"));
+    m_errorText->setStyleSheet(QStringLiteral("color: " QSS_DANGER_STRONG "; font-size: 16px;"));
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(_refreshData(), kTag); });
     m_productStates->addWidget(m_errorState);
 
     m_emptyState = centredState(QStringLiteral("productsEmpty"), QStringLiteral("inventory_2"),
-                                QColor(0x9E, 0x9E, 0x9E), &m_emptyText, &m_clearSearch,
+                                AppTheme::textHint, &m_emptyText, &m_clearSearch,
                                 QStringLiteral("Limpar busca"));
     m_emptyText->setObjectName(QStringLiteral("productsEmptyText"));
-    m_emptyText->setStyleSheet(QStringLiteral("color: #757575; font-size: 16px;"));
+    m_emptyText->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"));
     m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
     connect(m_clearSearch, &QPushButton::clicked, this, [this] {
         _searchController->clear();  // textChanged redraws and restarts the delayed search
@@ -247,12 +247,12 @@ QWidget* ProductsScreen::_buildToolbar() {
     _searchController->setPlaceholderText(QStringLiteral("Buscar produtos..."));
     _searchController->setClearButtonEnabled(true);
     _searchController->setFixedHeight(40);
-    _searchController->addAction(AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20),
+    _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                                  QLineEdit::LeadingPosition);
     _searchController->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 8px; padding: 0 8px;"
-        " background: #FAFAFA; font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid #00C853; background: white; }"));
+        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
+        " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
+        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
     connect(_searchController, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.search = text;
         _redrawProductsTab();
@@ -264,7 +264,7 @@ QWidget* ProductsScreen::_buildToolbar() {
     m_sortChoice->setObjectName(QStringLiteral("sortChoice"));
     m_sortChoice->setFixedHeight(40);
     m_sortChoice->setFocusPolicy(Qt::StrongFocus);
-    const QIcon sortIcon = AppIcons::icon(QStringLiteral("sort"), QColor(0x61, 0x61, 0x61), 18);
+    const QIcon sortIcon = AppIcons::icon(QStringLiteral("sort"), AppTheme::textSubtle, 18);
     m_sortChoice->addItem(sortIcon, QStringLiteral("Nome (A-Z)"), QStringLiteral("name_asc"));
     m_sortChoice->addItem(sortIcon, QStringLiteral("Nome (Z-A)"), QStringLiteral("name_desc"));
     m_sortChoice->addItem(sortIcon, QStringLiteral("SKU ↑"), QStringLiteral("sku_asc"));
@@ -278,12 +278,12 @@ QWidget* ProductsScreen::_buildToolbar() {
     badge->setObjectName(QStringLiteral("productCountBox"));
     badge->setAttribute(Qt::WA_StyledBackground);
     badge->setStyleSheet(QStringLiteral(
-        "#productCountBox { background: #E8F5E9; border-radius: 8px; }"
-        "#productCountBadge { color: #2E7D32; font-weight: 600; background: transparent; }"));
+        "#productCountBox { background: " QSS_PRIMARY_CONTAINER "; border-radius: 8px; }"
+        "#productCountBadge { color: " QSS_SUCCESS_TEXT "; font-weight: 600; background: transparent; }"));
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(12, 8, 12, 8);
     badgeRow->setSpacing(6);
-    QLabel* badgeIcon = iconLabel(QStringLiteral("inventory_2"), QColor(0x2E, 0x7D, 0x32), 18, badge);
+    QLabel* badgeIcon = iconLabel(QStringLiteral("inventory_2"), AppTheme::successText, 18, badge);
     badgeIcon->setObjectName(QStringLiteral("productCountIcon"));
     badgeRow->addWidget(badgeIcon);
     m_countBadge = new QLabel(badge);
@@ -295,7 +295,7 @@ QWidget* ProductsScreen::_buildToolbar() {
     auto* toggle = new QWidget(bar);
     toggle->setObjectName(QStringLiteral("viewSwitch"));
     toggle->setStyleSheet(QStringLiteral(
-        "#viewSwitch { border: 1px solid #E0E0E0; border-radius: 8px; background: white; }"));
+        "#viewSwitch { border: 1px solid " QSS_BORDER "; border-radius: 8px; background: white; }"));
     auto* toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(2, 2, 2, 2);
     toggleRow->setSpacing(0);
@@ -316,7 +316,7 @@ QWidget* ProductsScreen::_buildToolbar() {
     toggleRow->addWidget(m_gridButton);
     auto* divider = new QFrame(toggle);
     divider->setFixedSize(1, 24);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    divider->setStyleSheet(QStringLiteral("background: " QSS_BORDER ";"));
     toggleRow->addWidget(divider);
     toggleRow->addWidget(m_listButton);
     row->addWidget(toggle);
@@ -326,14 +326,14 @@ QWidget* ProductsScreen::_buildToolbar() {
 
 void ProductsScreen::_updateViewButtons() {
     auto style = [](QPushButton* button, const QString& icon, bool selected) {
-        button->setIcon(AppIcons::icon(icon, selected ? Qt::white : QColor(0x75, 0x75, 0x75), 20));
+        button->setIcon(AppIcons::icon(icon, selected ? Qt::white : AppTheme::textMuted, 20));
         button->setChecked(selected);
         button->setStyleSheet(selected ? QStringLiteral(
-                                             "QPushButton { background: #00C853; border: none; border-radius: 6px; }"
-                                             "QPushButton:focus { border: 2px solid #1B5E20; }")
+                                             "QPushButton { background: " QSS_PRIMARY "; border: none; border-radius: 6px; }"
+                                             "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
                                        : QStringLiteral(
                                              "QPushButton { background: transparent; border: none; border-radius: 6px; }"
-                                             "QPushButton:focus { border: 2px solid #00C853; }"));
+                                             "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     };
     m_gridButton->setCheckable(true);
     m_listButton->setCheckable(true);
@@ -490,11 +490,11 @@ void ProductsScreen::_addToCart(const Product& product) {
                                                     .barcode = product.barcode,
                                                     .sku = product.sku});
         showSnackBar(this, product.name + QStringLiteral(" adicionado ao carrinho"),
-                     AppTheme::brandGreen);
+                     AppTheme::primary);
         return;
     }
     SnackBarOptions options;
-    options.backgroundColour = QColor(0xE5, 0x39, 0x35);
+    options.backgroundColour = AppTheme::dangerStrong;
     options.floating = true;
     SnackBarMessenger::of(this)->showSnackBar(outOfStockMessage(product.name), options);
 }
@@ -515,12 +515,12 @@ QWidget* ProductsScreen::_buildExportProgress() {
     m_exportProgress = new QWidget(this);
     m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
     m_exportProgress->setAttribute(Qt::WA_StyledBackground);
-    m_exportProgress->setStyleSheet(QStringLiteral("#exportProgress { background: #E8F5E9; }"));
+    m_exportProgress->setStyleSheet(QStringLiteral("#exportProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
     auto* row = new QHBoxLayout(m_exportProgress);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("download"), QColor(0x2E, 0x7D, 0x32), 20, m_exportProgress));
-    m_exportProgressText = plainLabel(QString(), QStringLiteral("color: #2E7D32; font-weight: 600;"),
+    row->addWidget(iconLabel(QStringLiteral("download"), AppTheme::successText, 20, m_exportProgress));
+    m_exportProgressText = plainLabel(QString(), QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-weight: 600;"),
                                       m_exportProgress);
     m_exportProgressText->setObjectName(QStringLiteral("exportProgressText"));
     row->addWidget(m_exportProgressText);
@@ -529,8 +529,8 @@ QWidget* ProductsScreen::_buildExportProgress() {
     m_exportProgressBar->setTextVisible(false);
     m_exportProgressBar->setFixedHeight(6);
     m_exportProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: #C8E6C9; border: none; border-radius: 3px; }"
-        "QProgressBar::chunk { background: #00C853; border-radius: 3px; }"));
+        "QProgressBar { background: " QSS_PRIMARY_OUTLINE "; border: none; border-radius: 3px; }"
+        "QProgressBar::chunk { background: " QSS_PRIMARY "; border-radius: 3px; }"));
     row->addWidget(m_exportProgressBar, 1);
     m_exportProgress->hide();
     connect(&ExcelExportService::instance(), &ExcelExportService::progress, this,
@@ -576,7 +576,7 @@ QCoro::Task<> ProductsScreen::exportToExcel() {
     const Outcome<void> ran = co_await attempt(_runExport());
     if (!self) co_return;
     if (!ran.ok() && isStillShown(self))
-        showSnackBar(this, QStringLiteral("Erro ao exportar: ") + ran.error(), AppTheme::failureRed,
+        showSnackBar(this, QStringLiteral("Erro ao exportar: ") + ran.error(), AppTheme::danger,
                      4000);
     _setExporting(false);
 }
@@ -586,7 +586,7 @@ QCoro::Task<> ProductsScreen::_runExport() {
     const QList<Product> shown = m_model->shownProducts();
     if (shown.isEmpty()) {
         showSnackBar(this, QStringLiteral("Nenhum produto encontrado para exportar"),
-                     AppTheme::warningOrange, 4000);
+                     AppTheme::warning, 4000);
         co_return;
     }
     const std::optional<QString> choice = co_await _showExportOptionsDialog();
@@ -614,7 +614,7 @@ QCoro::Task<> ProductsScreen::_runExport() {
     if (!self || !isStillShown(self)) co_return;
     if (!path) {
         showSnackBar(this, QStringLiteral("Erro ao exportar produtos. Tente novamente."),
-                     AppTheme::failureRed, 4000);
+                     AppTheme::danger, 4000);
         co_return;
     }
     const QString fileName = path->mid(path->lastIndexOf(u'/') + 1);
@@ -635,7 +635,7 @@ QCoro::Task<> ProductsScreen::_runExport() {
     texts->addWidget(saved);
     row->addLayout(texts, 1);
     SnackBarOptions options;
-    options.backgroundColour = AppTheme::brandGreen;
+    options.backgroundColour = AppTheme::primary;
     options.action = SnackBarAction{QStringLiteral("OK"), {}, Qt::white};
     SnackBarMessenger::of(this)->showSnackBar(content, options);
 }

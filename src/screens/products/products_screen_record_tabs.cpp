@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "models/category.h"
+#include "widgets/theme/app_theme.h"
 #include "models/product_grid.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
@@ -18,17 +19,12 @@ namespace {
 
 const char* kTag = "[PRODUCTS_SCREEN]";
 
-const QColor kCategoryAccent(0x00, 0xC8, 0x53);
-const QColor kCategoryTint(0xE8, 0xF5, 0xE9);
-const QColor kGridAccent(0x8E, 0x24, 0xAA);
-const QColor kGridTint(0xF3, 0xE5, 0xF5);
-
 RecordCardLook categoryLook() {
     return {.cardName = QStringLiteral("categoryCard"),
             .listName = QStringLiteral("categories"),
             .icon = QStringLiteral("category"),
-            .accent = kCategoryAccent,
-            .tint = kCategoryTint,
+            .accent = AppTheme::primary,
+            .tint = AppTheme::primaryContainer,
             .emptyIcon = QStringLiteral("category"),
             .emptyText = QStringLiteral("Nenhuma categoria encontrada")};
 }
@@ -37,8 +33,8 @@ RecordCardLook gridLook() {
     return {.cardName = QStringLiteral("gridCard"),
             .listName = QStringLiteral("grids"),
             .icon = QStringLiteral("grid_4x4"),
-            .accent = kGridAccent,
-            .tint = kGridTint,
+            .accent = AppTheme::accentPurpleStrong,
+            .tint = AppTheme::accentPurpleContainer,
             .emptyIcon = QStringLiteral("grid_view"),
             .emptyText = QStringLiteral("Nenhuma grade encontrada")};
 }

@@ -29,12 +29,12 @@ constexpr qreal kAspect = 1.3;  // width over height
 constexpr int kDragSlop = 8;     // a press that moved further is a pull, not a click
 
 QWidget* statusBadge(bool active, QWidget* parent) {
-    const QColor colour = active ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28);
+    const QColor colour = active ? AppTheme::successText : AppTheme::dangerText;
     auto* badge = new QWidget(parent);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setAttribute(Qt::WA_StyledBackground);
     badge->setStyleSheet(QStringLiteral("#statusBadge { background: %1; border-radius: 10px; }")
-                             .arg(active ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE")));
+                             .arg(active ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER)));
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);
@@ -72,11 +72,11 @@ RecordCard::RecordCard(const RecordCardLook& look, const QString& name,
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(look.tint.name()));
     column->addWidget(tile, 0, Qt::AlignHCenter);
-    auto* title = new ElidedText(name, 16, true, QColor(0x21, 0x21, 0x21), 2, Qt::AlignHCenter, this);
+    auto* title = new ElidedText(name, 16, true, AppTheme::text, 2, Qt::AlignHCenter, this);
     title->setObjectName(QStringLiteral("cardName"));
     column->addWidget(title);
     if (m_hasDescription) {
-        auto* text = new ElidedText(*description, 12, false, QColor(0x75, 0x75, 0x75), 2, Qt::AlignHCenter, this);
+        auto* text = new ElidedText(*description, 12, false, AppTheme::textMuted, 2, Qt::AlignHCenter, this);
         text->setObjectName(QStringLiteral("cardDescription"));
         column->addWidget(text);
     }
@@ -125,7 +125,7 @@ void RecordCard::paintEvent(QPaintEvent*) {
     card.addRoundedRect(box, kCardRadius, kCardRadius);
     painter.fillPath(card, Qt::white);
     if (desktop_manners::showsFocus(this))
-        desktop_manners::paintFocusRing(painter, box, kCardRadius, AppTheme::brandGreen);
+        desktop_manners::paintFocusRing(painter, box, kCardRadius, AppTheme::primary);
 }
 
 void RecordCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -171,13 +171,13 @@ RecordCardsTab::RecordCardsTab(const RecordCardLook& look, std::function<void()>
       m_empty(new QWidget),
       m_scroll(new QScrollArea),
       m_grid(new QWidget),
-      m_indicator(new CircularProgressIndicator(28, 2.5, AppTheme::brandGreen, this)) {
+      m_indicator(new CircularProgressIndicator(28, 2.5, AppTheme::primary, this)) {
     setObjectName(look.listName + QStringLiteral("Tab"));
     // White cards stand on the page's pale background, as the product cards do.
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#%1, #%2GridContent { background: %3; }"
                                  " QScrollArea#%2Grid { background: transparent; border: none; }")
-                      .arg(objectName(), look.listName, AppTheme::lightBackground.name()));
+                      .arg(objectName(), look.listName, AppTheme::background.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_states);
@@ -188,10 +188,10 @@ RecordCardsTab::RecordCardsTab(const RecordCardLook& look, std::function<void()>
     m_empty->setObjectName(look.listName + QStringLiteral("Empty"));
     auto* column = new QVBoxLayout(m_empty);
     column->addStretch(1);
-    column->addWidget(iconLabel(look.emptyIcon, QColor(0x9E, 0x9E, 0x9E), 64, m_empty), 0,
+    column->addWidget(iconLabel(look.emptyIcon, AppTheme::textHint, 64, m_empty), 0,
                       Qt::AlignHCenter);
     column->addSpacing(16);
-    QLabel* text = plainLabel(look.emptyText, QStringLiteral("color: #757575; font-size: 16px;"), m_empty);
+    QLabel* text = plainLabel(look.emptyText, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), m_empty);
     text->setObjectName(look.listName + QStringLiteral("EmptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);

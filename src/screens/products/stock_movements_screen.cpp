@@ -28,13 +28,6 @@ namespace {
 
 const char* kTag = "[STOCK_MOVEMENTS_SCREEN]";
 
-const QColor kIncrease(0x43, 0xA0, 0x47);
-const QColor kDecrease(0xE5, 0x39, 0x35);
-const QColor kAdjust(0xFB, 0x8C, 0x00);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kLightGrey(0xF5, 0xF5, 0xF5);
-const QColor kDarkTeal(0x00, 0x4D, 0x40);
-
 constexpr int kCardMarginX = 16;
 constexpr int kCardMarginY = 6;
 constexpr int kPadding = 16;
@@ -88,7 +81,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         const qreal dpr = p->device()->devicePixelRatioF();
         const bool increase = index.data(M::IsIncreaseRole).toBool();
-        const QColor colour = increase ? kIncrease : kDecrease;
+        const QColor colour = increase ? AppTheme::successStrong : AppTheme::dangerStrong;
 
         const int below = index.row() == m_busyRowAfter ? kBusyRow : 0;
         const QRect card = option.rect.adjusted(kCardMarginX, kCardMarginY, -kCardMarginX,
@@ -99,7 +92,7 @@ public:
         p->setBrush(Qt::white);
         p->drawRoundedRect(QRectF(card).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
         if (option.state & QStyle::State_HasFocus) {
-            p->setPen(QPen(AppTheme::brandGreen, 2));
+            p->setPen(QPen(AppTheme::primary, 2));
             p->setBrush(Qt::NoBrush);
             p->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 12, 12);
         }
@@ -130,21 +123,21 @@ public:
         const QFont titleFont = fontOf(option.font, 16, QFont::Bold);
         const QRect titleBox(textLeft, details.isEmpty() ? y + 10 : y, textWidth, 22);
         p->setFont(titleFont);
-        p->setPen(kDarkTeal);
+        p->setPen(AppTheme::accentTealDeep);
         p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(titleFont).elidedText(index.data(M::TitleRole).toString(),
                                                        Qt::ElideRight, textWidth));
         if (!details.isEmpty()) {
             const QFont small = fontOf(option.font, 12);
             p->setFont(small);
-            p->setPen(kGrey);
+            p->setPen(AppTheme::textMuted);
             p->drawText(QRect(textLeft, y + 24, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(small).elidedText(details.join(QStringLiteral("   ")),
                                                        Qt::ElideRight, textWidth));
         }
         y += kTopRow + kGap;
 
-        p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        p->setPen(QPen(AppTheme::border, 1));
         p->drawLine(inner.left(), y, inner.right(), y);
         y += 1 + kGap;
 
@@ -158,13 +151,13 @@ public:
             QColor colour;
         } columns[] = {
             {QStringLiteral("Quantidade"), index.data(M::QuantityTextRole).toString(), colour},
-            {QStringLiteral("Anterior"), index.data(M::PreviousQuantityRole).toString(), kGrey},
-            {QStringLiteral("Novo"), index.data(M::NewQuantityRole).toString(), AppTheme::brandGreen},
+            {QStringLiteral("Anterior"), index.data(M::PreviousQuantityRole).toString(), AppTheme::textMuted},
+            {QStringLiteral("Novo"), index.data(M::NewQuantityRole).toString(), AppTheme::primary},
         };
         for (int i = 0; i < 3; ++i) {
             const QRect column(inner.left() + i * columnWidth, y, columnWidth, kColumns);
             p->setFont(label);
-            p->setPen(kGrey);
+            p->setPen(AppTheme::textMuted);
             p->drawText(column.adjusted(0, 0, 0, -28), Qt::AlignHCenter | Qt::AlignTop,
                         columns[i].title);
             p->setFont(value);
@@ -177,13 +170,13 @@ public:
         if (const QVariant reason = index.data(M::ReasonRole); !reason.isNull()) {
             const QRect box(inner.left(), y, inner.width(), kReasonBox);
             p->setPen(Qt::NoPen);
-            p->setBrush(kLightGrey);
+            p->setBrush(AppTheme::surfaceMuted);
             p->drawRoundedRect(box, 8, 8);
             p->drawPixmap(QRect(box.left() + 10, box.top() + 10, 16, 16),
-                          AppIcons::pixmap(QStringLiteral("info_outline"), kGrey, 16, dpr));
+                          AppIcons::pixmap(QStringLiteral("info_outline"), AppTheme::textMuted, 16, dpr));
             const QFont italic = fontOf(option.font, 13, QFont::Normal, true);
             p->setFont(italic);
-            p->setPen(kGrey);
+            p->setPen(AppTheme::textMuted);
             const QRect text = box.adjusted(34, 0, -10, 0);
             p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(italic).elidedText(reason.toString(), Qt::ElideRight,
@@ -194,16 +187,16 @@ public:
         // Bottom row: who and when.
         const QFont small = fontOf(option.font, 12);
         p->setFont(small);
-        p->setPen(kGrey);
+        p->setPen(AppTheme::textMuted);
         const QFontMetrics fm(small);
         const QString when = index.data(M::CreatedAtTextRole).toString();
         const int whenWidth = fm.horizontalAdvance(when);
         const QRect whenBox(inner.right() - whenWidth + 1, y, whenWidth, kBottomRow);
         p->drawText(whenBox, Qt::AlignRight | Qt::AlignVCenter, when);
         p->drawPixmap(QRect(whenBox.left() - 20, y + 1, 16, 16),
-                      AppIcons::pixmap(QStringLiteral("access_time"), kGrey, 16, dpr));
+                      AppIcons::pixmap(QStringLiteral("access_time"), AppTheme::textMuted, 16, dpr));
         p->drawPixmap(QRect(inner.left(), y + 1, 16, 16),
-                      AppIcons::pixmap(QStringLiteral("person"), kGrey, 16, dpr));
+                      AppIcons::pixmap(QStringLiteral("person"), AppTheme::textMuted, 16, dpr));
         const int userWidth = whenBox.left() - 28 - (inner.left() + 20);
         p->drawText(QRect(inner.left() + 20, y, userWidth, kBottomRow),
                     Qt::AlignLeft | Qt::AlignVCenter,
@@ -255,17 +248,17 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     m_states->addWidget(m_loadingState);
 
     m_errorState = centredMessage(QStringLiteral("movementsError"), QStringLiteral("error_outline"),
-                                  kDecrease, &m_errorText);
+                                  AppTheme::dangerStrong, &m_errorText);
     m_errorText->setObjectName(QStringLiteral("movementsErrorText"));
-    m_errorText->setStyleSheet(QStringLiteral("color: #E53935; font-size: 16px;"));
+    m_errorText->setStyleSheet(QStringLiteral("color: " QSS_DANGER_STRONG "; font-size: 16px;"));
     auto* retry = new QPushButton(QStringLiteral("Tentar Novamente"), m_errorState);
     retry->setObjectName(QStringLiteral("movementsRetryButton"));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setMinimumHeight(40);
     retry->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
         " padding: 8px 24px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(retry, &QPushButton::clicked, this,
             [this] { startDetached(m_movements->loadMovements(true), kTag); });
     auto* errorColumn = static_cast<QVBoxLayout*>(m_errorState->layout());
@@ -275,10 +268,10 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
 
     QLabel* emptyText = nullptr;
     m_emptyState = centredMessage(QStringLiteral("movementsEmpty"), QStringLiteral("inventory_2"),
-                                  QColor(0x9E, 0x9E, 0x9E), &emptyText);
+                                  AppTheme::textHint, &emptyText);
     emptyText->setObjectName(QStringLiteral("movementsEmptyText"));
     emptyText->setText(QStringLiteral("Nenhuma movimentação encontrada"));
-    emptyText->setStyleSheet(QStringLiteral("color: #757575; font-size: 16px;"));
+    emptyText->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"));
     m_states->addWidget(m_emptyState);
 
     m_content = new QWidget;
@@ -297,7 +290,7 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: #F5F5F5; padding-top: 6px; }"));
+    m_list->setStyleSheet(QStringLiteral("QListView { background: " QSS_SURFACE_MUTED "; padding-top: 6px; }"));
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StockMovementsScreen::_onScrolled);
     contentColumn->addWidget(m_list, 1);
@@ -330,11 +323,11 @@ QWidget* StockMovementsScreen::_buildStats() {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(_buildStatCard(QStringLiteral("in"), QStringLiteral("Entradas"), kIncrease,
+    row->addWidget(_buildStatCard(QStringLiteral("in"), QStringLiteral("Entradas"), AppTheme::successStrong,
                                   QStringLiteral("arrow_downward")), 1);
-    row->addWidget(_buildStatCard(QStringLiteral("out"), QStringLiteral("Saídas"), kDecrease,
+    row->addWidget(_buildStatCard(QStringLiteral("out"), QStringLiteral("Saídas"), AppTheme::dangerStrong,
                                   QStringLiteral("arrow_upward")), 1);
-    row->addWidget(_buildStatCard(QStringLiteral("adjustment"), QStringLiteral("Ajustes"), kAdjust,
+    row->addWidget(_buildStatCard(QStringLiteral("adjustment"), QStringLiteral("Ajustes"), AppTheme::warningStrong,
                                   QStringLiteral("tune")), 1);
     return strip;
 }
@@ -362,12 +355,12 @@ QWidget* StockMovementsScreen::_buildStatCard(const QString& key, const QString&
     head->addStretch(1);
     column->addLayout(head);
     QLabel* count = plainLabel(QStringLiteral("0"),
-                               QStringLiteral("color: #212121; font-size: 24px; font-weight: 700;"),
+                               QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"),
                                card);
     count->setObjectName(QStringLiteral("statCount_") + key);
     column->addWidget(count);
     QLabel* quantity =
-        plainLabel(QStringLiteral("0 itens"), QStringLiteral("color: #757575; font-size: 12px;"), card);
+        plainLabel(QStringLiteral("0 itens"), QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"), card);
     quantity->setObjectName(QStringLiteral("statQuantity_") + key);
     column->addWidget(quantity);
     return card;

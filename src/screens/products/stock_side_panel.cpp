@@ -28,7 +28,7 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     row->setContentsMargins(20, 16, 12, 16);
     row->setSpacing(14);
 
-    const QColor accent = AppTheme::brandGreen;
+    const QColor accent = AppTheme::primary;
     auto* tile = new QLabel(header);
     tile->setObjectName(QStringLiteral("stockPanelIcon"));
     tile->setFixedSize(44, 44);
@@ -45,10 +45,10 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     auto* title = new QLabel(spec.title, header);
     title->setObjectName(QStringLiteral("stockPanelTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("color: #212121; font-size: 20px; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("color: " QSS_TEXT "; font-size: 20px; font-weight: 700;"));
     auto* subtitle = new ElidedLabel(spec.subtitle, header);
     subtitle->setObjectName(QStringLiteral("stockPanelSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+    subtitle->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -59,12 +59,12 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     close->setAccessibleName(QStringLiteral("Fechar"));
     close->setCursor(Qt::PointingHandCursor);
     close->setAutoRaise(true);
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61), 24));
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle, 24));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
     close->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: #EEEEEE; }"));
+                       "QToolButton:hover, QToolButton:focus { background: " QSS_DIVIDER "; }"));
     QObject::connect(close, &QToolButton::clicked, header, std::move(onClose));
     row->addWidget(close, 0, Qt::AlignVCenter);
     return header;
@@ -82,7 +82,7 @@ QWidget* wrapWithHeader(QWidget* form, const StockPanelHeader& spec) {
     auto* line = new QFrame(box);
     line->setObjectName(QStringLiteral("stockPanelDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    line->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border: none;"));
     layout->addWidget(line);
     form->setParent(box);
     layout->addWidget(form, 1);

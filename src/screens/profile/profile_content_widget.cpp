@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "widgets/common/card.h"
 #include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -26,17 +27,6 @@
 #include "widgets/letter_avatar.h"
 
 namespace {
-
-const QColor kGrey(0x75, 0x75, 0x75);
-
-QFrame* card(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("profileCard"));
-    frame->setStyleSheet(
-        QStringLiteral("#profileCard { background: white; border-radius: 12px; "
-                       "border: 1px solid #EEEEEE; }"));
-    return frame;
-}
 
 std::optional<QString> nameError(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -159,20 +149,20 @@ QWidget* detail::ProfileContentWidget::buildHeader() {
     texts->setSpacing(4);
     texts->addWidget(
         plainLabel(QStringLiteral("Meu Perfil"),
-                   QStringLiteral("font-size: 28px; font-weight: 700; color: #212121;"), header));
+                   QStringLiteral("font-size: 28px; font-weight: 700; color: " QSS_TEXT ";"), header));
     texts->addWidget(plainLabel(QStringLiteral("Gerencie suas informações pessoais"),
-                                QStringLiteral("font-size: 15px; color: #757575;"), header));
+                                QStringLiteral("font-size: 15px; color: " QSS_TEXT_MUTED ";"), header));
     row->addLayout(texts, 1);
 
     m_cancelButton = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text,
-                                        QColor(0x61, 0x61, 0x61), header);
+                                        AppTheme::textSubtle, header);
     m_cancelButton->setObjectName(QStringLiteral("profileCancelButton"));
-    m_cancelButton->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61), 20));
+    m_cancelButton->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle, 20));
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { _cancelEdit(); });
     row->addWidget(m_cancelButton, 0, Qt::AlignVCenter);
 
     m_primaryButton = createDialogButton(QStringLiteral("Editar"), DialogButtonStyle::Filled,
-                                         AppTheme::brandGreen, header);
+                                         AppTheme::primary, header);
     m_primaryButton->setObjectName(QStringLiteral("profilePrimaryButton"));
     connect(m_primaryButton, &QPushButton::clicked, this, [this] {
         if (_isEditing)
@@ -185,31 +175,31 @@ QWidget* detail::ProfileContentWidget::buildHeader() {
 }
 
 QWidget* detail::ProfileContentWidget::buildSummaryCard() {
-    QFrame* frame = card(nullptr);
+    QFrame* frame = card(nullptr, QStringLiteral("profileCard"), 12, AppTheme::divider);
     frame->setMinimumWidth(180);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 28, 24, 24);
     layout->setSpacing(8);
-    m_avatar = new LetterAvatar(QString(), AppTheme::brandGreen, 96, frame);
+    m_avatar = new LetterAvatar(QString(), AppTheme::primary, 96, frame);
     m_avatar->setObjectName(QStringLiteral("profileAvatar"));
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     m_summaryName = plainLabel(
-        QString(), QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"), frame);
+        QString(), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), frame);
     m_summaryName->setObjectName(QStringLiteral("profileSummaryName"));
     m_summaryName->setAlignment(Qt::AlignCenter);
     m_summaryName->setWordWrap(true);
     layout->addWidget(m_summaryName);
     m_summaryRole = plainLabel(QString(),
                                QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
-                                   .arg(AppTheme::brandGreen.name()),
+                                   .arg(AppTheme::primary.name()),
                                frame);
     m_summaryRole->setObjectName(QStringLiteral("profileSummaryRole"));
     m_summaryRole->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_summaryRole);
     auto* divider = new QFrame(frame);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    divider->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border: none;"));
     layout->addSpacing(8);
     layout->addWidget(divider);
     layout->addSpacing(8);
@@ -228,13 +218,13 @@ QWidget* detail::ProfileContentWidget::_buildInfoRow(const QString& label, const
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     auto* i = new QLabel(row);
-    i->setPixmap(AppIcons::pixmap(icon, kGrey, 20, devicePixelRatioF()));
+    i->setPixmap(AppIcons::pixmap(icon, AppTheme::textMuted, 20, devicePixelRatioF()));
     layout->addWidget(i, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: #757575;"), row));
+    texts->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
     auto* v = plainLabel(value,
-                         QStringLiteral("font-size: 14px; font-weight: 700; color: #212121;"), row);
+                         QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT ";"), row);
     v->setObjectName(QStringLiteral("profileInfoValue"));
     v->setWordWrap(true);
     texts->addWidget(v);
@@ -243,13 +233,13 @@ QWidget* detail::ProfileContentWidget::_buildInfoRow(const QString& label, const
 }
 
 QWidget* detail::ProfileContentWidget::buildPersonalCard() {
-    QFrame* frame = card(nullptr);
+    QFrame* frame = card(nullptr, QStringLiteral("profileCard"), 12, AppTheme::divider);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(
         plainLabel(QStringLiteral("Informações Pessoais"),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"), frame));
+                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), frame));
     _nameController = new CustomTextField({.label = QStringLiteral("Nome Completo"),
                                            .prefixIcon = QStringLiteral("person"),
                                            .keyboardType = CustomTextField::KeyboardType::Name,
@@ -269,17 +259,17 @@ QWidget* detail::ProfileContentWidget::buildPersonalCard() {
 }
 
 QWidget* detail::ProfileContentWidget::buildPasswordCard() {
-    QFrame* frame = card(nullptr);
+    QFrame* frame = card(nullptr, QStringLiteral("profileCard"), 12, AppTheme::divider);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(
         plainLabel(QStringLiteral("Alterar Senha"),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"), frame),
+                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), frame),
         1);
     m_togglePasswords = createDialogButton(QStringLiteral("Mostrar"), DialogButtonStyle::Text,
-                                           AppTheme::brandGreen, frame);
+                                           AppTheme::primary, frame);
     m_togglePasswords->setObjectName(QStringLiteral("profilePasswordToggle"));
     connect(m_togglePasswords, &QPushButton::clicked, this,
             [this] { setPasswordSectionOpen(!_showPasswordFields); });
@@ -318,7 +308,7 @@ QWidget* detail::ProfileContentWidget::buildPasswordCard() {
     layout->addWidget(m_passwordFields);
 
     m_passwordHint = plainLabel(QStringLiteral("Clique em \"Mostrar\" para alterar sua senha"),
-                                QStringLiteral("font-size: 14px; color: #757575;"), frame);
+                                QStringLiteral("font-size: 14px; color: " QSS_TEXT_MUTED ";"), frame);
     m_passwordHint->setObjectName(QStringLiteral("profilePasswordHint"));
     m_passwordHint->setWordWrap(true);
     layout->addWidget(m_passwordHint);
@@ -357,7 +347,7 @@ void detail::ProfileContentWidget::refresh() {
                                                    : QStringLiteral("Mostrar"));
     m_togglePasswords->setIcon(AppIcons::icon(
         _showPasswordFields ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-        AppTheme::brandGreen, 20));
+        AppTheme::primary, 20));
     const bool open = _isEditing && _showPasswordFields;
     m_passwordFields->setVisible(open);
     m_passwordHint->setVisible(!open);
@@ -405,13 +395,13 @@ QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
     if (!validateFields()) co_return;
     if (_showPasswordFields) {
         if (_newPasswordController->text() != _confirmPasswordController->text()) {
-            showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed,
+            showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::danger,
                          4000);
             co_return;
         }
         if (_currentPasswordController->text().isEmpty()) {
             showSnackBar(this, QStringLiteral("Digite sua senha atual para alterar a senha"),
-                         AppTheme::failureRed, 4000);
+                         AppTheme::danger, 4000);
             co_return;
         }
     }
@@ -448,13 +438,13 @@ QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
     }
     if (!self) co_return;
     if (saved) {
-        showSnackBar(this, QStringLiteral("Perfil atualizado com sucesso"), AppTheme::successGreen,
+        showSnackBar(this, QStringLiteral("Perfil atualizado com sucesso"), AppTheme::success,
                      4000);
         _isEditing = false;
         _showPasswordFields = false;
         clearPasswords();
     } else {
-        showSnackBar(this, message, AppTheme::failureRed, 4000);
+        showSnackBar(this, message, AppTheme::danger, 4000);
     }
     _isLoading = false;
     refresh();

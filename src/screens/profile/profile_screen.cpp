@@ -1,4 +1,5 @@
 #include "screens/profile/profile_screen.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -13,7 +14,7 @@
 ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("profileScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#profileScreen { background: #F5F5F5; }"));
+    setStyleSheet(QStringLiteral("#profileScreen { background: " QSS_SURFACE_MUTED "; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -26,7 +27,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     auto* missing = new QLabel(QStringLiteral("Usuário não encontrado"), m_body);
     missing->setObjectName(QStringLiteral("profileMissingUser"));
     missing->setAlignment(Qt::AlignCenter);
-    missing->setStyleSheet(QStringLiteral("font-size: 16px; color: #757575;"));
+    missing->setStyleSheet(QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"));
     m_body->addWidget(missing);
     layout->addWidget(m_body, 1);
 

@@ -36,8 +36,8 @@ QToolButton* roundButton(const QString& icon, const QString& name, QWidget* pare
     button->setIcon(AppIcons::icon(icon, Qt::white, 18));
     button->setFocusPolicy(Qt::NoFocus);  // the row takes + and - from the keyboard
     button->setStyleSheet(
-        QStringLiteral("QToolButton { background: #00C853; border: none; border-radius: 15px; }"
-                       "QToolButton:hover { background: #00B64B; }"));
+        QStringLiteral("QToolButton { background: " QSS_PRIMARY "; border: none; border-radius: 15px; }"
+                       "QToolButton:hover { background: " QSS_PRIMARY_HOVER "; }"));
     return button;
 }
 
@@ -62,30 +62,30 @@ public:
         row->addWidget(picture);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: #212121; border: none;"),
+        m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
                             this);
         m_name->setObjectName(QStringLiteral("rowName"));
         m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(m_name);
         if (product.sku && !product.sku->isEmpty()) {
             QLabel* sku = plainLabel(QStringLiteral("SKU: ") + *product.sku,
-                                     QStringLiteral("font-size: 12px; color: #757575; border: none;"), this);
+                                     QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; border: none;"), this);
             sku->setObjectName(QStringLiteral("rowSku"));
             texts->addWidget(sku);
         }
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         QLabel* price = plainLabel(QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
-                                   QStringLiteral("background: #E8F5E9; color: #1B5E20; font-size: 12px; font-weight: 700;"
+                                   QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; color: " QSS_ON_PRIMARY_CONTAINER "; font-size: 12px; font-weight: 700;"
                                                   " border-radius: 6px; padding: 2px 8px; border: none;"),
                                    this);
         price->setObjectName(QStringLiteral("rowPrice"));
         chips->addWidget(price);
-        const QColor stockColour = available ? AppTheme::successGreen : AppTheme::failureRed;
+        const QColor stockColour = available ? AppTheme::success : AppTheme::danger;
         auto* stock = new QFrame(this);
         stock->setObjectName(QStringLiteral("rowStockChip"));
         stock->setStyleSheet(QStringLiteral("QFrame#rowStockChip { background: %1; border-radius: 6px; border: none; }")
-                                 .arg(available ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE")));
+                                 .arg(available ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER)));
         auto* stockRow = new QHBoxLayout(stock);
         stockRow->setContentsMargins(6, 2, 8, 2);
         stockRow->setSpacing(4);
@@ -104,7 +104,7 @@ public:
         // The row's end: blocked, a quantity stepper, or an empty circle.
         m_end = new QStackedWidget(this);
         m_end->setFixedWidth(110);
-        QLabel* blocked = iconLabel(QStringLiteral("block"), AppTheme::failureRed, 26, m_end);
+        QLabel* blocked = iconLabel(QStringLiteral("block"), AppTheme::danger, 26, m_end);
         blocked->setObjectName(QStringLiteral("rowBlocked"));
         blocked->setAlignment(Qt::AlignCenter);
         m_end->addWidget(blocked);
@@ -113,7 +113,7 @@ public:
         stepRow->setContentsMargins(0, 0, 0, 0);
         stepRow->setSpacing(6);
         QToolButton* minus = roundButton(QStringLiteral("remove"), QStringLiteral("rowMinus"), stepper);
-        m_quantity = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: #00C853; border: none;"),
+        m_quantity = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: " QSS_PRIMARY "; border: none;"),
                                 stepper);
         m_quantity->setObjectName(QStringLiteral("rowQuantity"));
         m_quantity->setAlignment(Qt::AlignCenter);
@@ -126,7 +126,7 @@ public:
         auto* circle = new QLabel(m_end);
         circle->setObjectName(QStringLiteral("rowUnselected"));
         circle->setFixedSize(26, 26);
-        circle->setStyleSheet(QStringLiteral("border: 2px solid #BDBDBD; border-radius: 13px; background: white;"));
+        circle->setStyleSheet(QStringLiteral("border: 2px solid " QSS_OUTLINE "; border-radius: 13px; background: white;"));
         auto* circleBox = new QWidget(m_end);
         auto* circleRow = new QHBoxLayout(circleBox);
         circleRow->setContentsMargins(0, 0, 0, 0);
@@ -152,12 +152,12 @@ public:
         m_end->setCurrentIndex(m_product.stockQuantity <= 0 ? 0 : selected ? 1 : 2);
         m_quantity->setText(QString::number(quantity));
         setProperty("selected", selected);
-        setStyleSheet(selected ? QStringLiteral("AddProductRow, QFrame#addProductRow { background: #F1FBF4;"
-                                                " border: 2px solid #00C853; border-radius: 12px; }"
-                                                "QFrame#addProductRow:focus { border: 3px solid #1B5E20; }")
-                               : QStringLiteral("QFrame#addProductRow { background: white; border: 1px solid #E0E0E0;"
+        setStyleSheet(selected ? QStringLiteral("AddProductRow, QFrame#addProductRow { background: " QSS_PRIMARY_TINT ";"
+                                                " border: 2px solid " QSS_PRIMARY "; border-radius: 12px; }"
+                                                "QFrame#addProductRow:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }")
+                               : QStringLiteral("QFrame#addProductRow { background: white; border: 1px solid " QSS_BORDER ";"
                                                 " border-radius: 12px; }"
-                                                "QFrame#addProductRow:focus { border: 2px solid #00C853; }"));
+                                                "QFrame#addProductRow:focus { border: 2px solid " QSS_PRIMARY "; }"));
     }
 
 protected:
@@ -217,21 +217,21 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 8, 12, 8);
     headerRow->setSpacing(12);
-    QLabel* tile = iconLabel(QStringLiteral("add_shopping_cart"), AppTheme::brandGreen, 24, header);
+    QLabel* tile = iconLabel(QStringLiteral("add_shopping_cart"), AppTheme::primary, 24, header);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: #E8F5E9; border-radius: 12px;"));
+    tile->setStyleSheet(QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; border-radius: 12px;"));
     headerRow->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(plainLabel(QStringLiteral("Adicionar Produto"),
-                                 QStringLiteral("font-size: 20px; font-weight: 800; color: #212121;"), header));
+                                 QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), header));
     auto* resultRow = new QHBoxLayout;
     resultRow->setSpacing(8);
-    m_resultLine = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #757575;"), header);
+    m_resultLine = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), header);
     m_resultLine->setObjectName(QStringLiteral("resultLine"));
     resultRow->addWidget(m_resultLine);
-    m_badge = plainLabel(QString(), QStringLiteral("background: #00C853; color: white; font-size: 12px; font-weight: 700;"
+    m_badge = plainLabel(QString(), QStringLiteral("background: " QSS_PRIMARY "; color: white; font-size: 12px; font-weight: 700;"
                                                    " border-radius: 9px; padding: 1px 8px;"),
                          header);
     m_badge->setObjectName(QStringLiteral("selectionBadge"));
@@ -241,7 +241,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     headerRow->addLayout(titles, 1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("closeSheetButton"));
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61), 22));
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle, 22));
     close->setToolTip(QStringLiteral("Fechar"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
@@ -257,17 +257,17 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     m_search->setPlaceholderText(QStringLiteral("Buscar: Letras (nome) ou Números (SKU/código)..."));
     m_search->setClearButtonEnabled(true);
     m_search->setFixedHeight(46);
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 12px; padding: 0 8px; background: #FAFAFA;"
+        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 12px; padding: 0 8px; background: " QSS_SURFACE_ALT ";"
         " font-size: 15px; }"
-        "QLineEdit:focus { border: 2px solid #00C853; background: white; }"));
+        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
     // The clear button emits textEdited with an empty text too.
     connect(m_search, &QLineEdit::textEdited, this, &AddProductSheet::_onSearchChanged);
     m_search->installEventFilter(this);
     searchRow->addWidget(m_search);
     column->addWidget(searchBox);
-    column->addWidget(divider(this, QColor(0xEE, 0xEE, 0xEE)));
+    column->addWidget(divider(this, AppTheme::divider));
 
     // Body.
     m_body = new QStackedWidget(this);
@@ -276,7 +276,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     busy->setObjectName(QStringLiteral("searchBusy"));
     auto* busyColumn = new QVBoxLayout(busy);
     busyColumn->addStretch(1);
-    busyColumn->addWidget(new CircularProgressIndicator(36, 4, AppTheme::brandGreen, busy), 0, Qt::AlignHCenter);
+    busyColumn->addWidget(new CircularProgressIndicator(36, 4, AppTheme::primary, busy), 0, Qt::AlignHCenter);
     busyColumn->addStretch(1);
     m_body->addWidget(busy);
 
@@ -300,12 +300,12 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
         page->setObjectName(name);
         auto* pageColumn = new QVBoxLayout(page);
         pageColumn->addStretch(1);
-        pageColumn->addWidget(iconLabel(icon, QColor(0xBD, 0xBD, 0xBD), 64, page), 0, Qt::AlignHCenter);
-        QLabel* title = plainLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: #757575;"), page);
+        pageColumn->addWidget(iconLabel(icon, AppTheme::outline, 64, page), 0, Qt::AlignHCenter);
+        QLabel* title = plainLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: " QSS_TEXT_MUTED ";"), page);
         title->setAlignment(Qt::AlignCenter);
         pageColumn->addWidget(title);
         if (hint) {
-            *hint = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #9E9E9E;"), page);
+            *hint = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_HINT ";"), page);
             (*hint)->setObjectName(QStringLiteral("noResultsHint"));
             (*hint)->setAlignment(Qt::AlignCenter);
             pageColumn->addWidget(*hint);
@@ -324,14 +324,14 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     auto* footerColumn = new QVBoxLayout(m_footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(0);
-    footerColumn->addWidget(divider(m_footer, QColor(0xEE, 0xEE, 0xEE)));
+    footerColumn->addWidget(divider(m_footer, AppTheme::divider));
     auto* footerBody = new QVBoxLayout;
     footerBody->setContentsMargins(20, 12, 20, 16);
     footerBody->setSpacing(10);
     auto* counts = new QHBoxLayout;
-    m_footerCount = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 600; color: #424242;"), m_footer);
+    m_footerCount = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), m_footer);
     m_footerCount->setObjectName(QStringLiteral("footerCount"));
-    m_footerTotal = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: #00C853;"), m_footer);
+    m_footerTotal = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_PRIMARY ";"), m_footer);
     m_footerTotal->setObjectName(QStringLiteral("footerTotal"));
     counts->addWidget(m_footerCount);
     counts->addStretch(1);
@@ -343,10 +343,10 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     m_addButton->setFixedHeight(52);
     m_addButton->setCursor(Qt::PointingHandCursor);
     m_addButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 12px; font-size: 16px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 12px; font-size: 16px;"
         " font-weight: 700; }"
-        "QPushButton:hover { background: #00B64B; }"
-        "QPushButton:focus { border: 3px solid #1B5E20; }"));
+        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(m_addButton, &QPushButton::clicked, this, &AddProductSheet::_addSelectedProductsToCart);
     footerBody->addWidget(m_addButton);
     footerColumn->addLayout(footerBody);

@@ -32,7 +32,7 @@ QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& v
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; font-weight: 400; color: #424242; border: none;"),
+    line->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; font-weight: 400; color: " QSS_TEXT_SECONDARY "; border: none;"),
                                row));
     line->addStretch(1);
     QLabel* amount = plainLabel(value,
@@ -67,65 +67,65 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
 
     auto* head = new QHBoxLayout;
     head->setSpacing(14);
-    QLabel* warning = iconLabel(QStringLiteral("warning"), AppTheme::warningOrange, 40, body);
+    QLabel* warning = iconLabel(QStringLiteral("warning"), AppTheme::warning, 40, body);
     head->addWidget(warning);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(plainLabel(QStringLiteral("Limite de Crédito"),
-                                 QStringLiteral("font-size: 22px; font-weight: 800; color: #212121;"), body));
+                                 QStringLiteral("font-size: 22px; font-weight: 800; color: " QSS_TEXT ";"), body));
     titles->addWidget(plainLabel(QStringLiteral("Excedido"),
-                                 QStringLiteral("font-size: 16px; font-weight: 700; color: #E65100;"), body));
+                                 QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_ON_WARNING_CONTAINER ";"), body));
     head->addLayout(titles, 1);
     column->addLayout(head);
 
-    QFrame* customer = box(QStringLiteral("creditCustomerBox"), QStringLiteral("#E3F2FD"), QStringLiteral("#BBDEFB"), body);
+    QFrame* customer = box(QStringLiteral("creditCustomerBox"), QStringLiteral(QSS_INFO_CONTAINER), QStringLiteral(QSS_INFO_OUTLINE), body);
     auto* customerColumn = new QVBoxLayout(customer);
     customerColumn->setContentsMargins(16, 12, 16, 12);
     customerColumn->addWidget(
-        plainLabel(QStringLiteral("Cliente"), QStringLiteral("font-size: 13px; color: #1976D2; border: none;"), customer));
-    QLabel* name = plainLabel(customerName, QStringLiteral("font-size: 20px; font-weight: 800; color: #0D47A1; border: none;"),
+        plainLabel(QStringLiteral("Cliente"), QStringLiteral("font-size: 13px; color: " QSS_INFO_DARK "; border: none;"), customer));
+    QLabel* name = plainLabel(customerName, QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_ON_INFO_CONTAINER "; border: none;"),
                               customer);
     name->setObjectName(QStringLiteral("creditCustomerName"));
     name->setWordWrap(true);
     customerColumn->addWidget(name);
     column->addWidget(customer);
 
-    QFrame* figures = box(QStringLiteral("creditFiguresBox"), QStringLiteral("#FAFAFA"), QStringLiteral("#EEEEEE"), body);
+    QFrame* figures = box(QStringLiteral("creditFiguresBox"), QStringLiteral(QSS_SURFACE_ALT), QStringLiteral(QSS_DIVIDER), body);
     auto* figureColumn = new QVBoxLayout(figures);
     figureColumn->setContentsMargins(16, 12, 16, 12);
     QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount), Qt::black, false, figures);
     sale->setObjectName(QStringLiteral("creditSaleRow"));
     figureColumn->addWidget(sale);
     QWidget* credit = _buildValueRow(QStringLiteral("Crédito disponível:"), pointMoney(available),
-                                     AppTheme::successGreen, false, figures);
+                                     AppTheme::success, false, figures);
     credit->setObjectName(QStringLiteral("creditAvailableRow"));
     figureColumn->addWidget(credit);
-    figureColumn->addWidget(divider(figures, QColor(0xE0, 0xE0, 0xE0)));
+    figureColumn->addWidget(divider(figures, AppTheme::border));
     QWidget* excess = _buildValueRow(QStringLiteral("Excesso:"), pointMoney(money::fromCents(money::toCents(finalAmount) - money::toCents(available))),
-                                     AppTheme::failureRed, true, figures);
+                                     AppTheme::danger, true, figures);
     excess->setObjectName(QStringLiteral("creditExcessRow"));
     figureColumn->addWidget(excess);
     column->addWidget(figures);
 
-    QFrame* choices = box(QStringLiteral("creditChoicesBox"), QStringLiteral("#FFF8E1"), QStringLiteral("#FFE082"), body);
+    QFrame* choices = box(QStringLiteral("creditChoicesBox"), QStringLiteral(QSS_AMBER_CONTAINER), QStringLiteral(QSS_AMBER_OUTLINE), body);
     auto* choiceColumn = new QVBoxLayout(choices);
     choiceColumn->setContentsMargins(16, 12, 16, 12);
     choiceColumn->setSpacing(8);
     choiceColumn->addWidget(plainLabel(QStringLiteral("O que você deseja fazer?"),
-                                       QStringLiteral("font-size: 15px; font-weight: 700; color: #212121; border: none;"),
+                                       QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
                                        choices));
     auto choice = [choices, choiceColumn](const QString& icon, const QColor& colour, const QString& text) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(iconLabel(icon, colour, 18, choices), 0, Qt::AlignTop);
-        QLabel* label = plainLabel(text, QStringLiteral("font-size: 13px; color: #424242; border: none;"), choices);
+        QLabel* label = plainLabel(text, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY "; border: none;"), choices);
         label->setWordWrap(true);
         row->addWidget(label, 1);
         choiceColumn->addLayout(row);
     };
-    choice(QStringLiteral("check_circle"), AppTheme::warningOrange,
+    choice(QStringLiteral("check_circle"), AppTheme::warning,
            QStringLiteral("Continuar: Permite exceder o limite (sob sua responsabilidade)"));
-    choice(QStringLiteral("remove_shopping_cart"), QColor(0x61, 0x61, 0x61),
+    choice(QStringLiteral("remove_shopping_cart"), AppTheme::textSubtle,
            QStringLiteral("Remover itens: Cancela a adição e permite ajustar o carrinho"));
     column->addWidget(choices);
     column->addStretch(1);
@@ -134,12 +134,12 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     buttons->setContentsMargins(28, 8, 28, 24);
     buttons->setSpacing(12);
     QPushButton* remove = createDialogButton(QStringLiteral("Remover Itens"), DialogButtonStyle::Outlined,
-                                             QColor(0x61, 0x61, 0x61), this);
+                                             AppTheme::textSubtle, this);
     remove->setObjectName(QStringLiteral("creditRemoveButton"));
-    remove->setIcon(AppIcons::icon(QStringLiteral("remove_shopping_cart"), QColor(0x61, 0x61, 0x61), 20));
+    remove->setIcon(AppIcons::icon(QStringLiteral("remove_shopping_cart"), AppTheme::textSubtle, 20));
     remove->setMinimumHeight(48);
     QPushButton* go = createDialogButton(QStringLiteral("Continuar Venda"), DialogButtonStyle::Filled,
-                                         AppTheme::warningOrange, this);
+                                         AppTheme::warning, this);
     go->setObjectName(QStringLiteral("creditContinueButton"));
     go->setIcon(AppIcons::icon(QStringLiteral("check_circle"), Qt::white, 20));
     go->setMinimumHeight(48);

@@ -35,7 +35,7 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
     column->addWidget(plainLabel(QStringLiteral("Desconto e Acréscimo"),
-                                 QStringLiteral("font-size: 19px; font-weight: 700; color: #212121;"), this));
+                                 QStringLiteral("font-size: 19px; font-weight: 700; color: " QSS_TEXT ";"), this));
 
     auto makeField = [this](const QString& label, const QString& icon, const QString& name, double value) {
         CustomTextField::Options options;
@@ -62,18 +62,18 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
     // Drawn once, from the texts present when the dialog opens.
     auto* summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("discountSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#discountSummary { background: #F5F5F5; border-radius: 10px; }"));
+    summary->setStyleSheet(QStringLiteral("QFrame#discountSummary { background: " QSS_SURFACE_MUTED "; border-radius: 10px; }"));
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     auto summaryRow = [summary, summaryColumn](const QString& caption, const QString& value, const QString& name,
                                                bool strong) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(caption, QStringLiteral("font-size: 14px; color: #616161;"), summary));
+        row->addWidget(plainLabel(caption, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), summary));
         row->addStretch(1);
         QLabel* amount = plainLabel(value,
                                     QStringLiteral("font-size: 14px; font-weight: %1; color: %2;")
                                         .arg(strong ? 800 : 600)
-                                        .arg(strong ? QStringLiteral("#00C853") : QStringLiteral("#212121")),
+                                        .arg(strong ? QStringLiteral(QSS_PRIMARY) : QStringLiteral(QSS_TEXT)),
                                     summary);
         amount->setObjectName(name);
         row->addWidget(amount);
@@ -89,7 +89,7 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
     buttons->addStretch(1);
     QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
     cancel->setObjectName(QStringLiteral("discountCancel"));
-    QPushButton* apply = createDialogButton(QStringLiteral("Aplicar"), DialogButtonStyle::Filled, AppTheme::brandGreen, this);
+    QPushButton* apply = createDialogButton(QStringLiteral("Aplicar"), DialogButtonStyle::Filled, AppTheme::primary, this);
     apply->setObjectName(QStringLiteral("discountApply"));
     buttons->addWidget(cancel);
     buttons->addWidget(apply);
@@ -111,38 +111,38 @@ NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
-    QLabel* icon = iconLabel(QStringLiteral("shopping_cart"), AppTheme::warningOrange, 36, this);
+    QLabel* icon = iconLabel(QStringLiteral("shopping_cart"), AppTheme::warning, 36, this);
     icon->setFixedSize(72, 72);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #FFF3E0; border-radius: 36px;"));
+    icon->setStyleSheet(QStringLiteral("background: " QSS_WARNING_CONTAINER "; border-radius: 36px;"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title = plainLabel(QStringLiteral("Iniciar Nova Venda"),
-                               QStringLiteral("font-size: 20px; font-weight: 800; color: #212121;"), this);
+                               QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), this);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     QLabel* text = plainLabel(QStringLiteral("Há itens no carrinho atual."),
-                              QStringLiteral("font-size: 15px; color: #616161;"), this);
+                              QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"), this);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     if (!fiadoCustomerName.isEmpty()) {
         auto* fiado = new QFrame(this);
         fiado->setObjectName(QStringLiteral("newSaleFiadoBox"));
-        fiado->setStyleSheet(QStringLiteral("QFrame#newSaleFiadoBox { background: #E3F2FD; border-radius: 10px; }"));
+        fiado->setStyleSheet(QStringLiteral("QFrame#newSaleFiadoBox { background: " QSS_INFO_CONTAINER "; border-radius: 10px; }"));
         auto* row = new QHBoxLayout(fiado);
         row->setContentsMargins(12, 8, 12, 8);
-        row->addWidget(iconLabel(QStringLiteral("person"), QColor(0x19, 0x76, 0xD2), 20, fiado));
+        row->addWidget(iconLabel(QStringLiteral("person"), AppTheme::infoDark, 20, fiado));
         QLabel* name = plainLabel(QStringLiteral("Modo fiado: ") + fiadoCustomerName,
-                                  QStringLiteral("font-size: 14px; font-weight: 600; color: #0D47A1;"), fiado);
+                                  QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_ON_INFO_CONTAINER ";"), fiado);
         name->setObjectName(QStringLiteral("newSaleFiadoName"));
         row->addWidget(name, 1);
         column->addWidget(fiado);
     }
     QLabel* ask = plainLabel(QStringLiteral("O que deseja fazer?"),
-                             QStringLiteral("font-size: 15px; font-weight: 600; color: #424242;"), this);
+                             QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), this);
     ask->setAlignment(Qt::AlignCenter);
     column->addWidget(ask);
     QPushButton* clear = createDialogButton(QStringLiteral("Limpar e Iniciar Nova Venda"), DialogButtonStyle::Filled,
-                                            AppTheme::warningOrange, this);
+                                            AppTheme::warning, this);
     clear->setObjectName(QStringLiteral("newSaleConfirm"));
     clear->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 20));
     clear->setMinimumHeight(48);

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QColor kGreen = AppTheme::brandGreen;
+const QColor kGreen = AppTheme::primary;
 
 QString digitsOf(const QString& text) {
     QString digits;
@@ -43,7 +43,7 @@ QWidget* handle(QWidget* parent) {
     auto* bar = new QWidget(parent);
     bar->setFixedSize(40, 4);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background: #E0E0E0; border-radius: 2px;"));
+    bar->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border-radius: 2px;"));
     return bar;
 }
 
@@ -54,10 +54,10 @@ QPushButton* button(const QString& text, bool filled, const QString& name, QWidg
     b->setMinimumHeight(48);
     b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
                                              "font-size: 16px; font-weight: 700; padding: 0 16px; }"
-                                             "QPushButton:focus { border: 2px solid #1B5E20; }").arg(kGreen.name())
-                            : QStringLiteral("QPushButton { background: white; color: #424242; border: 1px solid #BDBDBD; "
+                                             "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }").arg(kGreen.name())
+                            : QStringLiteral("QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_OUTLINE "; "
                                              "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
-                                             "QPushButton:focus { border: 2px solid #757575; }"));
+                                             "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
     return b;
 }
 
@@ -85,18 +85,18 @@ OptionBox optionBox(const QString& name, const QString& icon, const QString& tit
     layout->setContentsMargins(16, 14, 16, 14);
     auto* head = new QHBoxLayout;
     head->addWidget(iconLabel(icon, kGreen, 24, box.frame));
-    head->addWidget(plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: #212121; border: none;"), box.frame), 1);
+    head->addWidget(plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box.frame), 1);
     layout->addLayout(head);
-    layout->addWidget(plainLabel(question, QStringLiteral("color: #616161; border: none;"), box.frame));
+    layout->addWidget(plainLabel(question, QStringLiteral("color: " QSS_TEXT_SUBTLE "; border: none;"), box.frame));
     box.tick = new QCheckBox(tickText, box.frame);
     box.tick->setObjectName(name + QStringLiteral("Tick"));
     layout->addWidget(box.tick);
-    auto* label = plainLabel(fieldLabel, QStringLiteral("color: #424242; font-weight: 600; border: none;"), box.frame);
+    auto* label = plainLabel(fieldLabel, QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-weight: 600; border: none;"), box.frame);
     layout->addWidget(label);
     box.field = new QLineEdit(box.frame);
     box.field->setObjectName(name + QStringLiteral("Field"));
     box.field->setPlaceholderText(hint);
-    box.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px; background: white; }"
+    box.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid " QSS_OUTLINE "; border-radius: 8px; padding: 8px; background: white; }"
                                             "QLineEdit:focus { border: 2px solid %1; }").arg(kGreen.name()));
     layout->addWidget(box.field);
     auto refresh = [frame = box.frame, label, field = box.field, name](bool ticked) {
@@ -107,7 +107,7 @@ OptionBox optionBox(const QString& name, const QString& icon, const QString& tit
         frame->setStyleSheet(QStringLiteral("#%1Box { background: white; border: %2px solid %3; border-radius: 12px; }")
                                  .arg(name)
                                  .arg(ticked ? 2 : 1)
-                                 .arg(ticked ? kGreen.name() : QStringLiteral("#E0E0E0")));
+                                 .arg(ticked ? kGreen.name() : QStringLiteral(QSS_BORDER)));
         if (ticked) field->setFocus();
     };
     QObject::connect(box.tick, &QCheckBox::toggled, box.frame, refresh);
@@ -127,16 +127,16 @@ public:
         auto* header = new QHBoxLayout;
         header->addWidget(iconLabel(QStringLiteral("receipt_long"), kGreen, 32, this));
         auto* titles = new QVBoxLayout;
-        titles->addWidget(plainLabel(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size: 22px; font-weight: 700; color: #212121;"), this));
-        titles->addWidget(plainLabel(QStringLiteral("Configure os detalhes da venda"), QStringLiteral("color: #757575;"), this));
+        titles->addWidget(plainLabel(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"), this));
+        titles->addWidget(plainLabel(QStringLiteral("Configure os detalhes da venda"), QStringLiteral("color: " QSS_TEXT_MUTED ";"), this));
         header->addLayout(titles, 1);
         auto* close = new QPushButton(this);
         close->setObjectName(QStringLiteral("cpfEmailClose"));
         close->setToolTip(QStringLiteral("Fechar"));
-        close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61)));
+        close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle));
         close->setFixedSize(36, 36);
-        close->setStyleSheet(QStringLiteral("QPushButton { background: #F5F5F5; border: none; border-radius: 18px; }"
-                                            "QPushButton:focus { border: 2px solid #757575; }"));
+        close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED "; border: none; border-radius: 18px; }"
+                                            "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
         connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         header->addWidget(close, 0, Qt::AlignTop);
         layout->addLayout(header);
@@ -206,7 +206,7 @@ QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label
                  const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { background: #FAFAFA; border: 1px solid #EEEEEE; border-radius: 12px; }").arg(name));
+    card->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_DIVIDER "; border-radius: 12px; }").arg(name));
     auto* layout = new QHBoxLayout(card);
     auto* tile = new QLabel(card);
     tile->setFixedSize(40, 40);
@@ -216,8 +216,8 @@ QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label
                             .arg(colour.red()).arg(colour.green()).arg(colour.blue()));
     layout->addWidget(tile);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(plainLabel(label, QStringLiteral("color: #9E9E9E; font-size: 12px; border: none;"), card));
-    auto* v = plainLabel(value, QStringLiteral("color: #212121; font-size: 16px; font-weight: 700; border: none;"), card);
+    texts->addWidget(plainLabel(label, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px; border: none;"), card));
+    auto* v = plainLabel(value, QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700; border: none;"), card);
     v->setObjectName(name + QStringLiteral("Value"));
     texts->addWidget(v);
     layout->addLayout(texts, 1);
@@ -315,7 +315,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(doubl
             QStringLiteral("O cliente já pagou por PIX numa tentativa anterior e esse pagamento ainda não está em "
                            "nenhuma venda:\n%1\n\nUsar nesta venda?")
                 .arg(lines.join(QLatin1Char('\n'))),
-            QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::successGreen, screen);
+            QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::success, screen);
         if (!screen || !use) co_return std::nullopt;
         if (*use) used = fit;
         else usedCents = 0;
@@ -374,7 +374,7 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, 
     body->setContentsMargins(24, 16, 24, 0);
     body->setSpacing(12);
     if (!data) {
-        auto* done = plainLabel(QStringLiteral("Venda processada com sucesso!"), QStringLiteral("font-size: 16px; color: #424242;"), sheet);
+        auto* done = plainLabel(QStringLiteral("Venda processada com sucesso!"), QStringLiteral("font-size: 16px; color: " QSS_TEXT_SECONDARY ";"), sheet);
         done->setObjectName(QStringLiteral("saleProcessedText"));
         body->addWidget(done, 0, Qt::AlignHCenter);
     } else {
@@ -390,10 +390,10 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, 
                                QStringLiteral("saleTotalCard"), sheet);
         total->setStyleSheet(QStringLiteral("#saleTotalCard { background: rgba(0,200,83,0.08); border: 2px solid %1; border-radius: 12px; }").arg(kGreen.name()));
         body->addWidget(total);
-        body->addWidget(infoCard(QColor(0x21, 0x96, 0xF3), QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
+        body->addWidget(infoCard(AppTheme::info, QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
                                  _formatDateTime(QDateTime::currentDateTime()), QStringLiteral("saleTimeCard"), sheet));
         if (email && !email->isEmpty()) {
-            QFrame* card = infoCard(QColor(0x9C, 0x27, 0xB0), QStringLiteral("email"), QString(), *email,
+            QFrame* card = infoCard(AppTheme::accentPurple, QStringLiteral("email"), QString(), *email,
                                     QStringLiteral("receiptCard"), sheet);
             // The card's small label tells how the request went, as it goes.
             if (auto* small = card->findChildren<QLabel*>().value(1)) small->setObjectName(QStringLiteral("receiptTitle"));
@@ -436,13 +436,13 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(12);
     auto* title = new QHBoxLayout;
-    title->addWidget(iconLabel(QStringLiteral("payment"), AppTheme::successGreen, 28, content));
+    title->addWidget(iconLabel(QStringLiteral("payment"), AppTheme::success, 28, content));
     title->addWidget(plainLabel(QStringLiteral("Venda Fiada Salva"), QStringLiteral("font-size: 20px; font-weight: 700;"), content), 1);
     layout->addLayout(title);
     layout->addWidget(plainLabel(QStringLiteral("A venda fiada foi registrada com sucesso!"), QString(), content));
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("fiadoDetails"));
-    box->setStyleSheet(QStringLiteral("#fiadoDetails { background: #E3F2FD; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#fiadoDetails { background: " QSS_INFO_CONTAINER "; border-radius: 8px; }"));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"), QStringLiteral("font-weight: 700;"), box));
     const QStringList lines{
@@ -457,7 +457,7 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     }
     layout->addWidget(box);
     layout->addWidget(plainLabel(QStringLiteral("O estoque será baixado quando a venda for quitada."),
-                                 QStringLiteral("color: #9E9E9E; font-size: 12px;"), content));
+                                 QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px;"), content));
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* ok = createDialogButton(QStringLiteral("OK"), DialogButtonStyle::Text, QColor(), content);

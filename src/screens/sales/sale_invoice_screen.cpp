@@ -33,8 +33,6 @@
 namespace {
 
 const char* kTag = "[SALE_INVOICE]";
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kRule(0xE0, 0xE0, 0xE0);
 
 // Money text of the amount's size: a negative zero, or a sign, never shows.
 QString amountText(double amount) { return money::formatCurrency(std::fabs(amount)); }
@@ -60,7 +58,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
     : QWidget(parent), m_sale(std::move(sale)), m_header(new WindowsCustomHeader(this)) {
     setObjectName(QStringLiteral("saleInvoiceScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#saleInvoiceScreen { background: #F5F5F5; }"));
+    setStyleSheet(QStringLiteral("#saleInvoiceScreen { background: " QSS_SURFACE_MUTED "; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -94,7 +92,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
     scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("invoicePage"));
-    page->setStyleSheet(QStringLiteral("#invoicePage { background: #F5F5F5; }"));
+    page->setStyleSheet(QStringLiteral("#invoicePage { background: " QSS_SURFACE_MUTED "; }"));
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(24, 24, 24, 96);
     pageLayout->addStretch(1);
@@ -110,10 +108,10 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
         m_resume->setCursor(Qt::PointingHandCursor);
         m_resume->setFixedHeight(48);
         m_resume->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #00C853; color: white; border: none; border-radius: 16px;"
+            "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 16px;"
             " padding: 0 20px; font-size: 15px; font-weight: 600; }"
-            "QPushButton:hover { background: #00B24A; }"
-            "QPushButton:focus { border: 2px solid #1B5E20; }"));
+            "QPushButton:hover { background: " QSS_PRIMARY_HOVER_SOFT "; }"
+            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
         m_resume->adjustSize();
         connect(m_resume, &QPushButton::clicked, this, [this] { startDetached(_resumeSale(), kTag); });
         m_resume->raise();
@@ -142,17 +140,17 @@ QWidget* SaleInvoiceScreen::_buildReceipt() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
     column->addWidget(_buildHeaderRow(card));
-    column->addWidget(divider(card, kRule));
+    column->addWidget(divider(card, AppTheme::border));
     column->addWidget(_buildItems(card));
     column->addWidget(_buildTotals(card));
     if (!m_sale->payments.isEmpty()) column->addWidget(_buildPayments(card));
-    column->addWidget(divider(card, kRule));
+    column->addWidget(divider(card, AppTheme::border));
     auto* thanks = plainLabel(QStringLiteral("Obrigado pela preferência!"),
-                              QStringLiteral("font-size: 15px; font-style: italic; color: #424242;"), card);
+                              QStringLiteral("font-size: 15px; font-style: italic; color: " QSS_TEXT_SECONDARY ";"), card);
     thanks->setAlignment(Qt::AlignCenter);
     column->addWidget(thanks);
     auto* brand = plainLabel(QStringLiteral("Quorvel Sistemas - Sistema de Gestão"),
-                             QStringLiteral("font-size: 12px; color: #9E9E9E;"), card);
+                             QStringLiteral("font-size: 12px; color: " QSS_TEXT_HINT ";"), card);
     brand->setAlignment(Qt::AlignCenter);
     column->addWidget(brand);
     return card;
@@ -167,9 +165,9 @@ QWidget* SaleInvoiceScreen::_buildHeaderRow(QWidget* parent) {
     left->setSpacing(4);
     // As held: the receipt does not move UTC times to Brazil's clock.
     left->addWidget(named(plainLabel(sale.saleDate.formatDateTime(),
-                                     QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), box),
+                                     QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box),
                           QStringLiteral("invoiceDate")));
-    const QString body = QStringLiteral("font-size: 14px; color: #424242;");
+    const QString body = QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";");
     left->addWidget(named(plainLabel(QStringLiteral("Cliente: ") +
                                          sale.customerName.value_or(QStringLiteral("Consumidor")),
                                      body, box),
@@ -207,8 +205,8 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
     grid->setColumnMinimumWidth(1, 40);
     grid->setColumnMinimumWidth(2, 60);
     grid->setColumnMinimumWidth(3, 70);
-    const QString heading = QStringLiteral("font-size: 12px; font-weight: 700; color: #616161;"
-                                           " padding: 8px 4px; background: #EEEEEE;");
+    const QString heading = QStringLiteral("font-size: 12px; font-weight: 700; color: " QSS_TEXT_SUBTLE ";"
+                                           " padding: 8px 4px; background: " QSS_DIVIDER ";");
     const char16_t* headings[] = {u"PRODUTO", u"QTD", u"UNIT.", u"TOTAL"};
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
     for (int c = 0; c < 4; ++c) {
@@ -221,10 +219,10 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
         empty->setObjectName(QStringLiteral("invoiceNoItems"));
         auto* column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 24, 0, 24);
-        column->addWidget(iconLabel(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 40, empty), 0,
+        column->addWidget(iconLabel(QStringLiteral("inventory_2"), AppTheme::outline, 40, empty), 0,
                           Qt::AlignHCenter);
         auto* text = plainLabel(QStringLiteral("Nenhum produto encontrado"),
-                                QStringLiteral("font-size: 14px; color: #9E9E9E;"), empty);
+                                QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), empty);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         grid->addWidget(empty, 1, 0, 1, 4);
@@ -232,8 +230,8 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
     }
     int row = 1;
     for (const SaleHistoryItemDetail& line : m_sale->items) {
-        const QString background = row % 2 == 1 ? QStringLiteral("white") : QStringLiteral("#FAFAFA");
-        const QString style = QStringLiteral("font-size: 14px; color: #212121; padding: 8px 4px;"
+        const QString background = row % 2 == 1 ? QStringLiteral("white") : QStringLiteral(QSS_SURFACE_ALT);
+        const QString style = QStringLiteral("font-size: 14px; color: " QSS_TEXT "; padding: 8px 4px;"
                                              " background: %1;").arg(background);
         // Two lines at most, the second cut with an ellipsis (a wrapped label
         // held to two lines' height would cut the third mid-letter).
@@ -244,7 +242,7 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
         name->setToolTip(line.productName);
         auto* nameBox = new QVBoxLayout(name);
         nameBox->setContentsMargins(4, 8, 4, 8);
-        nameBox->addWidget(new ElidedText(line.productName, 14, false, QColor(0x21, 0x21, 0x21), 2,
+        nameBox->addWidget(new ElidedText(line.productName, 14, false, AppTheme::text, 2,
                                           Qt::AlignLeft, name));
         const QString cells[] = {QString::number(line.quantity), money::formatCurrency(line.unitPrice),
                                  money::formatCurrency(line.totalPrice)};
@@ -269,7 +267,7 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
     auto addRow = [&](const QString& name, const QString& label, const QString& value,
                       const QString& valueStyle) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; color: #424242;"), box));
+        row->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), box));
         row->addStretch(1);
         row->addWidget(named(plainLabel(value, valueStyle, box), name));
         column->addLayout(row);
@@ -278,22 +276,22 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
     for (const SaleHistoryItemDetail& line : sale.items) units += line.quantity;
     addRow(QStringLiteral("invoiceUnits"), QStringLiteral("Total de Itens"),
            QString::number(units) + QStringLiteral(" unidades"),
-           QStringLiteral("font-size: 14px; color: #1976D2; font-weight: 600;"));
-    const QString plain = QStringLiteral("font-size: 14px; color: #212121;");
+           QStringLiteral("font-size: 14px; color: " QSS_INFO_DARK "; font-weight: 600;"));
+    const QString plain = QStringLiteral("font-size: 14px; color: " QSS_TEXT ";");
     addRow(QStringLiteral("invoiceSubtotal"), QStringLiteral("Subtotal"), amountText(sale.totalAmount), plain);
     if (sale.discountAmount > 0)
         addRow(QStringLiteral("invoiceDiscount"), QStringLiteral("Desconto"), amountText(sale.discountAmount),
-               QStringLiteral("font-size: 14px; color: #F44336;"));
+               QStringLiteral("font-size: 14px; color: " QSS_DANGER ";"));
     if (sale.additionalAmount > 0)
         addRow(QStringLiteral("invoiceAdditional"), QStringLiteral("Acréscimo"),
-               amountText(sale.additionalAmount), QStringLiteral("font-size: 14px; color: #FF9800;"));
-    column->addWidget(divider(box, kRule));
+               amountText(sale.additionalAmount), QStringLiteral("font-size: 14px; color: " QSS_WARNING ";"));
+    column->addWidget(divider(box, AppTheme::border));
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(plainLabel(QStringLiteral("TOTAL GERAL"),
-                                   QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"), box));
+                                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), box));
     totalRow->addStretch(1);
     totalRow->addWidget(named(plainLabel(amountText(sale.finalAmount),
-                                         QStringLiteral("font-size: 20px; font-weight: 700; color: #2E7D32;"),
+                                         QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"),
                                          box),
                               QStringLiteral("invoiceTotal")));
     column->addLayout(totalRow);
@@ -307,27 +305,27 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("Formas de Pagamento"),
-                                 QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), box));
+                                 QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
     int index = 0;
     for (const SaleHistoryPayment& payment : m_sale->payments) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        QLabel* icon = iconLabel(paymentIcon(payment.paymentMethod), kGrey, 22, box);
+        QLabel* icon = iconLabel(paymentIcon(payment.paymentMethod), AppTheme::textMuted, 22, box);
         icon->setObjectName(QStringLiteral("invoicePaymentIcon%1").arg(index));
         icon->setProperty("iconName", paymentIcon(payment.paymentMethod));
         row->addWidget(icon);
-        row->addWidget(named(plainLabel(payment.paymentMethod, QStringLiteral("font-size: 14px; color: #212121;"), box),
+        row->addWidget(named(plainLabel(payment.paymentMethod, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), box),
                              QStringLiteral("invoicePaymentMethod%1").arg(index)));
         row->addStretch(1);
         row->addWidget(named(plainLabel(money::formatCurrency(payment.amount),
-                                        QStringLiteral("font-size: 14px; font-weight: 700; color: #2E7D32;"), box),
+                                        QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"), box),
                              QStringLiteral("invoicePaymentAmount%1").arg(index)));
         column->addLayout(row);
         if (payment.paymentMethod.toLower() == u"dinheiro" && payment.amountPaid) {
             auto* cash = new QWidget(box);
             cash->setObjectName(QStringLiteral("invoiceCashBox%1").arg(index));
             cash->setAttribute(Qt::WA_StyledBackground);
-            cash->setStyleSheet(QStringLiteral("#%1 { background: #F1F8E9; border-radius: 8px; }")
+            cash->setStyleSheet(QStringLiteral("#%1 { background: " QSS_BACKGROUND "; border-radius: 8px; }")
                                     .arg(cash->objectName()));
             auto* lines = new QVBoxLayout(cash);
             lines->setContentsMargins(12, 8, 12, 8);
@@ -342,13 +340,13 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
                 change->addWidget(plainLabel(QStringLiteral("Troco:"), QStringLiteral("font-size: 13px;"), cash));
                 change->addStretch(1);
                 change->addWidget(named(plainLabel(money::formatCurrency(*payment.change),
-                                                   QStringLiteral("font-size: 13px; font-weight: 600; color: #1976D2;"),
+                                                   QStringLiteral("font-size: 13px; font-weight: 600; color: " QSS_INFO_DARK ";"),
                                                    cash),
                                         QStringLiteral("invoiceChange%1").arg(index)));
                 lines->addLayout(change);
             } else if (payment.change && *payment.change == 0) {
                 auto* exact = new QHBoxLayout;
-                exact->addWidget(iconLabel(QStringLiteral("check_circle"), AppTheme::successGreen, 16, cash));
+                exact->addWidget(iconLabel(QStringLiteral("check_circle"), AppTheme::success, 16, cash));
                 exact->addWidget(named(plainLabel(QStringLiteral("Valor exato (sem troco)"),
                                                   QStringLiteral("font-size: 13px; font-style: italic;"), cash),
                                        QStringLiteral("invoiceExact%1").arg(index)));
@@ -385,7 +383,7 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
                                     QStringLiteral("color: white; font-size: 14px;"), notice));
     noticeRow->addStretch(1);
     SnackBarOptions loading;
-    loading.backgroundColour = AppTheme::brandGreen;
+    loading.backgroundColour = AppTheme::primary;
     loading.durationMs = 2000;
     if (SnackBarMessenger* messenger = SnackBarMessenger::of(this))
         messenger->showSnackBar(notice, loading);
@@ -407,7 +405,7 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     }
     if (!resumed.ok()) {
         SnackBarOptions failed;
-        failed.backgroundColour = AppTheme::failureRed;
+        failed.backgroundColour = AppTheme::danger;
         failed.durationMs = 3000;
         failed.floating = true;
         failed.icon = QStringLiteral("error");
@@ -418,7 +416,7 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     SalesProvider* cart = provider<SalesProvider>();
     replaceCart(*cart, resumed.value());
     SnackBarOptions done;
-    done.backgroundColour = AppTheme::brandGreen;
+    done.backgroundColour = AppTheme::primary;
     done.durationMs = 3000;
     done.floating = true;
     SnackBarMessenger* messenger = SnackBarMessenger::of(self);

@@ -1,4 +1,5 @@
 #include "screens/sales/sale_messages.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <algorithm>
@@ -14,10 +15,6 @@ namespace sale_messages {
 
 namespace {
 
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QColor kDarkGreen(0x2E, 0x7D, 0x32);
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kOrange(0xFF, 0x98, 0x00);
 const QString kWhiteBold = QStringLiteral("color: white; font-weight: 700; font-size: 15px;");
 const QString kWhite = QStringLiteral("color: white; font-size: 14px;");
 
@@ -96,7 +93,7 @@ void showInsufficientStock(QWidget* context, const QString& productName, qint64 
     show(context, content,
          {QStringLiteral("Estoque Insuficiente!"), name, QStringLiteral("Disponível: ") + available,
           QStringLiteral("Solicitado: ") + asked},
-         kRed, 4000);
+         AppTheme::error, 4000);
 }
 
 void showProductsAdded(QWidget* context, int units, int kinds) {
@@ -119,7 +116,7 @@ void showProductsAdded(QWidget* context, int units, int kinds) {
     bandRow->addWidget(iconLabel(QStringLiteral("shopping_cart"), Qt::white, 16, band));
     bandRow->addWidget(plainLabel(second, kWhite, band), 1);
     column->addWidget(band);
-    show(context, content, {first, second}, kDarkGreen, 3000);
+    show(context, content, {first, second}, AppTheme::successText, 3000);
 }
 
 void showFiadoNotice(QWidget* context, const QString& customerName, double available) {
@@ -152,13 +149,13 @@ void showFiadoNotice(QWidget* context, const QString& customerName, double avail
     texts->addLayout(creditRow);
     row->addLayout(texts, 1);
     show(context, content, {QStringLiteral("💳 MODO FIADO ATIVO"), client, QStringLiteral("Crédito: ") + credit},
-         kBlue, 5000);
+         AppTheme::infoDark, 5000);
 }
 
 void showCreditExceeded(QWidget* context, double excess) {
     showTwoLines(context, QStringLiteral("creditExceededMessage"), QStringLiteral("warning"),
                  QStringLiteral("Limite excedido em R$ ") + money::formatDecimal(excess) + QLatin1Char('.'),
-                 QStringLiteral("Venda autorizada pelo vendedor."), kOrange, 4000);
+                 QStringLiteral("Venda autorizada pelo vendedor."), AppTheme::warning, 4000);
 }
 
 void showTwoLines(QWidget* context, const QString& name, const QString& icon, const QString& first,

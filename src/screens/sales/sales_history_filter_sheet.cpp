@@ -39,7 +39,7 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
     titleRow->addStretch(1);
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("salesFilterClose"));
-    close->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x61, 0x61, 0x61), 24));
+    close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle, 24));
     close->setFlat(true);
     close->setToolTip(QStringLiteral("Fechar"));
     close->setCursor(Qt::PointingHandCursor);
@@ -61,22 +61,22 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
 
     m_period = new QPushButton(periodText(*history), this);
     m_period->setObjectName(QStringLiteral("salesFilterPeriod"));
-    m_period->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), AppTheme::brandGreen, 20));
+    m_period->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), AppTheme::primary, 20));
     m_period->setCursor(Qt::PointingHandCursor);
     m_period->setMinimumHeight(44);
     m_period->setStyleSheet(QStringLiteral(
-        "QPushButton { text-align: left; padding: 0 12px; border: 1px solid #E0E0E0;"
-        " border-radius: 8px; background: white; color: #212121; font-size: 14px; }"
-        "QPushButton:focus { border: 2px solid #00C853; }"));
+        "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
+        " border-radius: 8px; background: white; color: " QSS_TEXT "; font-size: 14px; }"
+        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     layout->addWidget(m_period);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     QPushButton* clear = createDialogButton(QStringLiteral("Limpar"), DialogButtonStyle::Outlined,
-                                            QColor(0x61, 0x61, 0x61), this);
+                                            AppTheme::textSubtle, this);
     clear->setObjectName(QStringLiteral("salesFilterClear"));
     QPushButton* apply = createDialogButton(QStringLiteral("Aplicar"), DialogButtonStyle::Filled,
-                                            AppTheme::brandGreen, this);
+                                            AppTheme::primary, this);
     apply->setObjectName(QStringLiteral("salesFilterApply"));
     apply->setDefault(true);
     buttons->addWidget(clear, 1);

@@ -57,7 +57,7 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
     column->addStretch(1);
     column->addWidget(iconLabel(icon, colour, 64, page), 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    *text = plainLabel(QString(), QStringLiteral("font-size: 16px; color: #616161;"), page);
+    *text = plainLabel(QString(), QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"), page);
     (*text)->setAlignment(Qt::AlignCenter);
     (*text)->setWordWrap(true);
     column->addWidget(*text);
@@ -67,9 +67,9 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
         (*button)->setCursor(Qt::PointingHandCursor);
         (*button)->setMinimumHeight(40);
         (*button)->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+            "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
             " padding: 8px 24px; font-weight: 600; }"
-            "QPushButton:focus { border: 2px solid #1B5E20; }"));
+            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
         column->addWidget(*button, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
@@ -81,15 +81,15 @@ QToolButton* filterChip(const QString& objectName, const QString& text, QWidget*
     auto* chip = new QToolButton(parent);
     chip->setObjectName(objectName);
     chip->setText(text);
-    chip->setIcon(AppIcons::icon(QStringLiteral("close"), QColor(0x2E, 0x7D, 0x32), 16));
+    chip->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::successText, 16));
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setLayoutDirection(Qt::RightToLeft);  // the × after the text
     chip->setToolTip(QStringLiteral("Remover filtro"));
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(QStringLiteral(
-        "QToolButton { background: #E8F5E9; color: #2E7D32; border: 1px solid #A5D6A7;"
+        "QToolButton { background: " QSS_PRIMARY_CONTAINER "; color: " QSS_SUCCESS_TEXT "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG ";"
         " border-radius: 14px; padding: 4px 10px; font-size: 13px; }"
-        "QToolButton:focus { border: 2px solid #00C853; }"));
+        "QToolButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     return chip;
 }
 
@@ -101,7 +101,7 @@ SalesHistoryScreen::SalesHistoryScreen(QWidget* parent)
     : QWidget(parent), m_history(new SalesHistoryProvider(this)), m_model(m_history->model()) {
     setObjectName(QStringLiteral("salesHistoryScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#salesHistoryScreen { background: #F5F5F5; }"));
+    setStyleSheet(QStringLiteral("#salesHistoryScreen { background: " QSS_SURFACE_MUTED "; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -148,19 +148,19 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     _searchController->setPlaceholderText(QStringLiteral("Buscar por cliente, ID da venda..."));
     _searchController->setFixedHeight(44);
     _searchController->addAction(
-        AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20),
+        AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
         QLineEdit::LeadingPosition);
     _searchController->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 8px; padding: 0 8px;"
-        " background: #FAFAFA; font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid #00C853; background: white; }"));
+        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
+        " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
+        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
     connect(_searchController, &QLineEdit::returnPressed, this, &SalesHistoryScreen::_submitSearch);
     connect(_searchController, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clearSearch->setVisible(!text.isEmpty()); });
 
     // The × at the field's end empties the search and loads again.
     m_clearSearch = _searchController->addAction(
-        AppIcons::icon(QStringLiteral("close"), QColor(0x75, 0x75, 0x75), 18),
+        AppIcons::icon(QStringLiteral("close"), AppTheme::textMuted, 18),
         QLineEdit::TrailingPosition);
     m_clearSearch->setObjectName(QStringLiteral("salesSearchClear"));
     m_clearSearch->setToolTip(QStringLiteral("Limpar busca"));
@@ -178,12 +178,12 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("salesActiveFilters"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#salesActiveFilters { background: #F1F8E9; }"));
+    bar->setStyleSheet(QStringLiteral("#salesActiveFilters { background: " QSS_BACKGROUND "; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
     row->addWidget(plainLabel(QStringLiteral("Filtros ativos: "),
-                              QStringLiteral("font-size: 13px; font-weight: 600; color: #424242;"), bar));
+                              QStringLiteral("font-size: 13px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), bar));
     auto* scroller = new QScrollArea(bar);
     scroller->setObjectName(QStringLiteral("salesFilterChipsScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
@@ -206,8 +206,8 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     clearAll->setCursor(Qt::PointingHandCursor);
     clearAll->setFlat(true);
     clearAll->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #D32F2F; font-weight: 600; border: none; padding: 4px 8px; }"
-        "QPushButton:focus { border: 2px solid #D32F2F; border-radius: 6px; }"));
+        "QPushButton { color: " QSS_ERROR "; font-weight: 600; border: none; padding: 4px 8px; }"
+        "QPushButton:focus { border: 2px solid " QSS_ERROR "; border-radius: 6px; }"));
     connect(clearAll, &QPushButton::clicked, this, &SalesHistoryScreen::_clearFilters);
     row->addWidget(clearAll);
     return bar;
@@ -222,7 +222,7 @@ QWidget* SalesHistoryScreen::_buildBody() {
 
     QPushButton* retry = nullptr;
     m_error = centredState(QStringLiteral("salesHistoryError"), QStringLiteral("error_outline"),
-                           QColor(0xE5, 0x39, 0x35), &m_errorText, &retry,
+                           AppTheme::dangerStrong, &m_errorText, &retry,
                            QStringLiteral("Tentar novamente"));
     m_errorText->setObjectName(QStringLiteral("salesHistoryErrorText"));
     retry->setObjectName(QStringLiteral("salesHistoryRetry"));
@@ -231,7 +231,7 @@ QWidget* SalesHistoryScreen::_buildBody() {
 
     QLabel* emptyText = nullptr;
     m_empty = centredState(QStringLiteral("salesHistoryEmpty"), QStringLiteral("receipt_long"),
-                           QColor(0xBD, 0xBD, 0xBD), &emptyText, nullptr, QString());
+                           AppTheme::outline, &emptyText, nullptr, QString());
     emptyText->setText(QStringLiteral("Nenhuma venda encontrada"));
     m_body->addWidget(m_empty);
 
@@ -241,7 +241,7 @@ QWidget* SalesHistoryScreen::_buildBody() {
     boxLayout->setContentsMargins(16, 16, 16, 16);
     m_table = new SalesHistoryTable(tableBox);
     m_table->setModel(m_model);
-    m_table->setStyleSheet(QStringLiteral("#salesTable { border: 1px solid #E0E0E0; border-radius: 8px; }"));
+    m_table->setStyleSheet(QStringLiteral("#salesTable { border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
     connect(m_table, &SalesHistoryTable::actionTriggered, this, &SalesHistoryScreen::_onAction);
     connect(m_table, &SalesHistoryTable::endReached, this, &SalesHistoryScreen::_loadMoreSales);
     boxLayout->addWidget(m_table);
@@ -391,7 +391,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     const QString title = QStringLiteral("Cancelar Venda");
     const QString question = sales_history_text::cancelQuestion(*sale);
     const std::optional<bool> confirmed = co_await showConfirmationDialog(
-        title, question, QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), AppTheme::failureRed, this);
+        title, question, QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), AppTheme::danger, this);
     if (!self || !isStillShown(self) || confirmed != true) co_return;
 
     QPointer<DialogRoute> progress = self->_showProgress();
@@ -410,7 +410,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
         // The backend may have cancelled it: what it holds now decides,
         // and the cancel is not sent again.
         SnackBarOptions notice;
-        notice.backgroundColour = AppTheme::warningOrange;
+        notice.backgroundColour = AppTheme::warning;
         notice.durationMs = 24 * 60 * 60 * 1000;  // until the read below ends
         QPointer<QWidget> confirming;
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
@@ -460,14 +460,14 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
     spec.title = QStringLiteral("Excluir Venda");
     spec.message = QStringLiteral("Deseja realmente excluir a venda #") + id + QLatin1Char('?');
     spec.actions = {{QStringLiteral("Cancelar"), QVariant(false), DialogButtonStyle::Text,
-                     QColor(0x61, 0x61, 0x61), {}},
+                     AppTheme::textSubtle, {}},
                     {QStringLiteral("Sim, Excluir"), QVariant(true), DialogButtonStyle::Filled,
-                     AppTheme::failureRed, {}}};
+                     AppTheme::danger, {}}};
     QWidget* content = createAlertDialogContent(spec);
     QLabel* warning = plainLabel(
         QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e "
                        "não pode ser desfeita!"),
-        QStringLiteral("font-size: 14px; font-weight: 700; color: #D32F2F;"), content);
+        QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_ERROR ";"), content);
     warning->setObjectName(QStringLiteral("deleteSaleWarning"));
     warning->setWordWrap(true);
     if (auto* layout = qobject_cast<QVBoxLayout*>(content->layout())) layout->insertWidget(2, warning);
@@ -481,7 +481,7 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
     if (!self || !isStillShown(self)) co_return;
     if (!deleted.ok()) {
         SnackBarOptions options;
-        options.backgroundColour = AppTheme::failureRed;
+        options.backgroundColour = AppTheme::danger;
         options.action = SnackBarAction{QStringLiteral("Tentar Novamente"), [self, sale] {
                                             if (self) startDetached(self->_deleteSale(sale), kTag);
                                         }};
@@ -512,7 +512,7 @@ QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryI
     }
     if (!failure.isEmpty()) {
         SnackBarOptions options;
-        options.backgroundColour = AppTheme::failureRed;
+        options.backgroundColour = AppTheme::danger;
         options.action = SnackBarAction{QStringLiteral("Tentar Novamente"), [self, sale] {
                                             if (self) startDetached(self->_resumeSale(sale), kTag);
                                         }};

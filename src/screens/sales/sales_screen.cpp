@@ -40,9 +40,6 @@
 namespace {
 
 const char* kTag = "[SALES_SCREEN]";
-const QColor kMessageRed(0xD3, 0x2F, 0x2F);
-const QColor kBrightGreen(0x00, 0xE6, 0x76);
-const QColor kOrange(0xFF, 0x98, 0x00);
 
 // What to ask the backend for when a line's product is not loaded: the
 // codes find it exactly, the name at least narrows the list.
@@ -68,13 +65,13 @@ QWidget* centredState(const QString& name, const QString& icon, int iconSize, co
     page->setObjectName(name);
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    column->addWidget(iconLabel(icon, QColor(0xBD, 0xBD, 0xBD), iconSize, page), 0, Qt::AlignHCenter);
+    column->addWidget(iconLabel(icon, AppTheme::outline, iconSize, page), 0, Qt::AlignHCenter);
     QLabel* titleLabel =
-        plainLabel(title, QStringLiteral("color: #757575; font-size: 18px; font-weight: 700;"), page);
+        plainLabel(title, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 18px; font-weight: 700;"), page);
     titleLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(titleLabel);
     if (!hint.isNull()) {
-        QLabel* hintText = plainLabel(hint, QStringLiteral("color: #9E9E9E; font-size: 14px;"), page);
+        QLabel* hintText = plainLabel(hint, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 14px;"), page);
         hintText->setObjectName(name + QStringLiteral("Hint"));
         hintText->setAlignment(Qt::AlignCenter);
         column->addWidget(hintText);
@@ -143,12 +140,12 @@ QWidget* SalesScreen::_buildMainContent() {
     search->setPlaceholderText(QStringLiteral("Buscar: Letras (nome) ou Números (SKU/EAN)..."));
     search->setClearButtonEnabled(true);
     search->setFixedHeight(44);
-    search->addAction(AppIcons::icon(QStringLiteral("search"), QColor(0x75, 0x75, 0x75), 20),
+    search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                       QLineEdit::LeadingPosition);
     search->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid #E0E0E0; border-radius: 10px; padding: 0 8px; background: white;"
+        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 10px; padding: 0 8px; background: white;"
         " font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid #00C853; }"));
+        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"));
     // The clear button emits textEdited with an empty text too.
     connect(search, &QLineEdit::textEdited, this, &SalesScreen::_onSearchEdited);
     column->addWidget(search);
@@ -190,10 +187,10 @@ QWidget* SalesScreen::_buildMainContent() {
     m_addButton->setCursor(Qt::PointingHandCursor);
     m_addButton->setFixedHeight(52);
     m_addButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 16px; padding: 0 22px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 16px; padding: 0 22px;"
         " font-size: 15px; font-weight: 700; }"
-        "QPushButton:hover { background: #00B64B; }"
-        "QPushButton:focus { border: 3px solid #1B5E20; }"));
+        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     m_addButton->adjustSize();
     connect(m_addButton, &QPushButton::clicked, this, &SalesScreen::_showAddProductDialog);
     main->installEventFilter(this);
@@ -354,7 +351,7 @@ QCoro::Task<> SalesScreen::_increaseQuantity(int position) {
     if (!product) {
         qWarning().noquote() << "❌" << kTag << "Produto não encontrado:" << line.productId;
         sale_messages::showFloating(this, QStringLiteral("error_outline"), QStringLiteral("Produto não encontrado"),
-                                    kMessageRed, 4000);
+                                    AppTheme::error, 4000);
         co_return;
     }
     // The cart may have changed while the backend was asked.
@@ -416,7 +413,7 @@ QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString t
     const std::optional<qint64> quantity = QuantityDialog::readQuantity(text);
     if (!quantity) {
         sale_messages::showFloating(this, QStringLiteral("error"),
-                                    QStringLiteral("Digite uma quantidade válida (maior que 0)"), kMessageRed, 4000);
+                                    QStringLiteral("Digite uma quantidade válida (maior que 0)"), AppTheme::error, 4000);
         co_return true;
     }
     QPointer<SalesScreen> self(this);
@@ -427,7 +424,7 @@ QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString t
         // The dialog stays open: the seller may cancel or try again.
         qWarning().noquote() << "❌" << kTag << "Produto não encontrado:" << line.productId;
         sale_messages::showFloating(this, QStringLiteral("error_outline"), QStringLiteral("Produto não encontrado"),
-                                    kMessageRed, 4000);
+                                    AppTheme::error, 4000);
         co_return false;
     }
     if (*quantity > product->stockQuantity) {
@@ -437,7 +434,7 @@ QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString t
     m_sales->updateItemQuantity(line.productId, double(*quantity), stockArgument(product->stockQuantity));
     sale_messages::showFloating(this, QStringLiteral("check_circle"),
                                 QStringLiteral("Quantidade atualizada para ") + QString::number(*quantity),
-                                kBrightGreen, 2000);
+                                AppTheme::primaryBright, 2000);
     co_return true;
 }
 
@@ -524,18 +521,18 @@ void SalesScreen::_toggleFiadoMode() {
                                           "Os itens no carrinho serão mantidos, mas a venda não será mais "
                                           "associada ao cliente.");
             spec.icon = QStringLiteral("warning");
-            spec.iconColour = kOrange;
+            spec.iconColour = AppTheme::warning;
             spec.actions = {DialogAction{.text = QStringLiteral("Cancelar"), .result = false},
                             DialogAction{.text = QStringLiteral("Desativar"),
                                          .result = true,
                                          .style = DialogButtonStyle::Filled,
-                                         .colour = kOrange}};
+                                         .colour = AppTheme::warning}};
             DialogOptions options;
             options.objectName = QStringLiteral("fiadoOffDialog");
             const std::optional<bool> off = co_await showAlertDialog<bool>(spec, options, self);
             if (off != true || !self) co_return;
             self->m_sales->clearFiadoMode();
-            showSnackBar(self, QStringLiteral("Modo fiado desativado"), kOrange, 4000);
+            showSnackBar(self, QStringLiteral("Modo fiado desativado"), AppTheme::warning, 4000);
             co_return;
         }
         AlertDialogSpec spec;
@@ -544,7 +541,7 @@ void SalesScreen::_toggleFiadoMode() {
             "Para ativar o modo fiado, acesse a tela de Clientes e selecione um cliente com crédito disponível.\n\n"
             "Você também pode usar a opção \"Cliente\" no menu de vendas para selecionar rapidamente.");
         spec.icon = QStringLiteral("info");
-        spec.iconColour = QColor(0x19, 0x76, 0xD2);
+        spec.iconColour = AppTheme::infoDark;
         spec.actions = {DialogAction{.text = QStringLiteral("Entendi"), .result = true}};
         DialogOptions options;
         options.objectName = QStringLiteral("fiadoInfoDialog");
@@ -584,7 +581,7 @@ void SalesScreen::_startNewSale() {
         self->m_sales->clearCart();
         if (!wasFiado) {
             sale_messages::showTwoLines(self, QStringLiteral("newSaleMessage"), QStringLiteral("shopping_cart"),
-                                        QStringLiteral("Nova venda iniciada!"), QString(), AppTheme::brandGreen,
+                                        QStringLiteral("Nova venda iniciada!"), QString(), AppTheme::primary,
                                         4000);
         } else {
             sale_messages::showTwoLines(
@@ -592,7 +589,7 @@ void SalesScreen::_startNewSale() {
                 QStringLiteral("Nova venda normal iniciada!"),
                 name.isEmpty() ? QStringLiteral("Saiu do modo fiado")
                                : QStringLiteral("Saiu do modo fiado (") + name + QLatin1Char(')'),
-                AppTheme::brandGreen, 3000);
+                AppTheme::primary, 3000);
         }
     };
     startDetached(run(this, wasFiado, name), kTag);

@@ -22,10 +22,6 @@
 
 namespace {
 
-const QColor kGrey(0xBD, 0xBD, 0xBD);
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kPurple(0x7B, 0x1F, 0xA2);
-
 QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
 
 // Money from the backend can be any size: cut with an ellipsis rather than
@@ -78,10 +74,10 @@ SidebarActionButton::SidebarActionButton(const QColor& colour, const QString& ic
     row->addWidget(m_iconLabel);
     row->addWidget(m_text, 1);
     row->addWidget(m_chevron);
-    setStyleSheet(QStringLiteral("SidebarActionButton { background: white; border: 1px solid #EEEEEE;"
+    setStyleSheet(QStringLiteral("SidebarActionButton { background: white; border: 1px solid " QSS_DIVIDER ";"
                                  " border-radius: 10px; text-align: left; }"
-                                 "SidebarActionButton:hover { background: #FAFAFA; }"
-                                 "SidebarActionButton:focus { border: 2px solid #00C853; }"));
+                                 "SidebarActionButton:hover { background: " QSS_SURFACE_ALT "; }"
+                                 "SidebarActionButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     applyLook();
 }
 
@@ -99,11 +95,11 @@ void SidebarActionButton::changeEvent(QEvent* event) {
 
 void SidebarActionButton::applyLook() {
     const bool on = isEnabled();
-    const QColor colour = on ? m_colour : kGrey;
+    const QColor colour = on ? m_colour : AppTheme::outline;
     m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, colour, 22, devicePixelRatioF()));
     m_text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
-                              .arg(on ? QStringLiteral("#212121") : QStringLiteral("#9E9E9E")));
-    m_chevron->setPixmap(on ? AppIcons::pixmap(QStringLiteral("chevron_right"), QColor(0x9E, 0x9E, 0x9E), 18,
+                              .arg(on ? QStringLiteral(QSS_TEXT) : QStringLiteral(QSS_TEXT_HINT)));
+    m_chevron->setPixmap(on ? AppIcons::pixmap(QStringLiteral("chevron_right"), AppTheme::textHint, 18,
                                                devicePixelRatioF())
                             : QPixmap());
 }
@@ -116,7 +112,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("salesSidebar"));
     setFixedWidth(320);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#salesSidebar { background: white; border-right: 1px solid #E0E0E0; }"));
+    setStyleSheet(QStringLiteral("#salesSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -135,12 +131,12 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     // 1. Header and total.
     auto* heading = new QHBoxLayout;
     heading->setSpacing(10);
-    heading->addWidget(iconLabel(QStringLiteral("point_of_sale"), AppTheme::brandGreen, 28, body));
+    heading->addWidget(iconLabel(QStringLiteral("point_of_sale"), AppTheme::primary, 28, body));
     heading->addWidget(plainLabel(QStringLiteral("Ponto de Venda"),
-                                  QStringLiteral("font-size: 20px; font-weight: 800; color: #212121;"), body),
+                                  QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), body),
                        1);
     column->addLayout(heading);
-    QFrame* totalBox = box(QStringLiteral("saleTotalBox"), QStringLiteral("#00C853"), QStringLiteral("#00C853"), body);
+    QFrame* totalBox = box(QStringLiteral("saleTotalBox"), QStringLiteral(QSS_PRIMARY), QStringLiteral(QSS_PRIMARY), body);
     auto* totalColumn = new QVBoxLayout(totalBox);
     totalColumn->setContentsMargins(16, 14, 16, 14);
     totalColumn->setSpacing(2);
@@ -158,7 +154,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     column->addWidget(totalBox);
 
     // 2. Discount and surcharge.
-    m_adjustments = box(QStringLiteral("adjustmentsBox"), QStringLiteral("#FAFAFA"), QStringLiteral("#EEEEEE"), body);
+    m_adjustments = box(QStringLiteral("adjustmentsBox"), QStringLiteral(QSS_SURFACE_ALT), QStringLiteral(QSS_DIVIDER), body);
     auto* adjustColumn = new QVBoxLayout(m_adjustments);
     adjustColumn->setContentsMargins(14, 10, 14, 10);
     adjustColumn->setSpacing(6);
@@ -167,7 +163,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
         auto* row = new QWidget(m_adjustments);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(plainLabel(caption, QStringLiteral("color: #616161; font-size: 14px; border: none;"), row));
+        line->addWidget(plainLabel(caption, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 14px; border: none;"), row));
         line->addStretch(1);
         *value = moneyLabel(QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;")
                                 .arg(colour.name()),
@@ -178,31 +174,31 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
         adjustColumn->addWidget(row);
         return row;
     };
-    m_discountRow = adjustmentRow(QStringLiteral("Desconto:"), QStringLiteral("saleDiscount"), AppTheme::failureRed,
+    m_discountRow = adjustmentRow(QStringLiteral("Desconto:"), QStringLiteral("saleDiscount"), AppTheme::danger,
                                   &m_discount);
     m_surchargeRow = adjustmentRow(QStringLiteral("Acréscimo:"), QStringLiteral("saleSurcharge"),
-                                   AppTheme::successGreen, &m_surcharge);
+                                   AppTheme::success, &m_surcharge);
     column->addWidget(m_adjustments);
 
     // 3. Credit-mode box, blinking while shown.
-    m_fiadoBox = box(QStringLiteral("fiadoBox"), QStringLiteral("#E3F2FD"), QStringLiteral("#1976D2"), body);
+    m_fiadoBox = box(QStringLiteral("fiadoBox"), QStringLiteral(QSS_INFO_CONTAINER), QStringLiteral(QSS_INFO_DARK), body);
     auto* fiadoColumn = new QVBoxLayout(m_fiadoBox);
     fiadoColumn->setContentsMargins(14, 10, 14, 10);
     fiadoColumn->setSpacing(4);
     auto* fiadoHead = new QHBoxLayout;
-    fiadoHead->addWidget(iconLabel(QStringLiteral("credit_card"), kBlue, 20, m_fiadoBox));
+    fiadoHead->addWidget(iconLabel(QStringLiteral("credit_card"), AppTheme::infoDark, 20, m_fiadoBox));
     fiadoHead->addWidget(plainLabel(QStringLiteral("MODO FIADO ATIVO"),
-                                    QStringLiteral("color: #1976D2; font-size: 13px; font-weight: 800; border: none;"),
+                                    QStringLiteral("color: " QSS_INFO_DARK "; font-size: 13px; font-weight: 800; border: none;"),
                                     m_fiadoBox),
                          1);
     fiadoColumn->addLayout(fiadoHead);
-    m_fiadoName = plainLabel(QString(), QStringLiteral("color: #0D47A1; font-size: 14px; font-weight: 700; border: none;"),
+    m_fiadoName = plainLabel(QString(), QStringLiteral("color: " QSS_ON_INFO_CONTAINER "; font-size: 14px; font-weight: 700; border: none;"),
                              m_fiadoBox);
     m_fiadoName->setObjectName(QStringLiteral("fiadoBoxName"));
     m_fiadoName->setWordWrap(true);
     m_fiadoName->setMaximumHeight(m_fiadoName->fontMetrics().lineSpacing() * 2 + 6);  // two lines at most
     fiadoColumn->addWidget(m_fiadoName);
-    m_fiadoCredit = moneyLabel(QStringLiteral("color: #1976D2; font-size: 13px; border: none;"), m_fiadoBox);
+    m_fiadoCredit = moneyLabel(QStringLiteral("color: " QSS_INFO_DARK "; font-size: 13px; border: none;"), m_fiadoBox);
     m_fiadoCredit->setObjectName(QStringLiteral("fiadoBoxCredit"));
     fiadoColumn->addWidget(m_fiadoCredit);
     m_fiadoOpacity = new QGraphicsOpacityEffect(m_fiadoBox);
@@ -224,20 +220,20 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     column->addWidget(m_fiadoBox);
 
     // 4. Actions between dividers.
-    column->addWidget(divider(body, QColor(0xEE, 0xEE, 0xEE)));
-    m_history = new SidebarActionButton(kPurple, QStringLiteral("history"), QStringLiteral("Histórico de Vendas"), body);
+    column->addWidget(divider(body, AppTheme::divider));
+    m_history = new SidebarActionButton(AppTheme::accentPurpleDark, QStringLiteral("history"), QStringLiteral("Histórico de Vendas"), body);
     m_history->setObjectName(QStringLiteral("historyButton"));
-    m_discountButton = new SidebarActionButton(AppTheme::warningOrange, QStringLiteral("local_offer"),
+    m_discountButton = new SidebarActionButton(AppTheme::warning, QStringLiteral("local_offer"),
                                                QStringLiteral("Desconto/Acréscimo"), body);
     m_discountButton->setObjectName(QStringLiteral("discountButton"));
-    m_fiadoToggle = new SidebarActionButton(kBlue, QStringLiteral("credit_card"), QStringLiteral("Ativar Modo Fiado"),
+    m_fiadoToggle = new SidebarActionButton(AppTheme::infoDark, QStringLiteral("credit_card"), QStringLiteral("Ativar Modo Fiado"),
                                             body);
     m_fiadoToggle->setObjectName(QStringLiteral("fiadoToggleButton"));
-    m_clear = new SidebarActionButton(AppTheme::failureRed, QStringLiteral("remove_shopping_cart"),
+    m_clear = new SidebarActionButton(AppTheme::danger, QStringLiteral("remove_shopping_cart"),
                                       QStringLiteral("Limpar Carrinho"), body);
     m_clear->setObjectName(QStringLiteral("clearCartButton"));
     for (SidebarActionButton* b : {m_history, m_discountButton, m_fiadoToggle, m_clear}) column->addWidget(b);
-    column->addWidget(divider(body, QColor(0xEE, 0xEE, 0xEE)));
+    column->addWidget(divider(body, AppTheme::divider));
     connect(m_history, &QPushButton::clicked, this, &SalesSidebar::historyPressed);
     connect(m_discountButton, &QPushButton::clicked, this, &SalesSidebar::discountPressed);
     connect(m_fiadoToggle, &QPushButton::clicked, this, &SalesSidebar::fiadoTogglePressed);
@@ -246,16 +242,16 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     column->addStretch(1);
 
     // 5. Finishing block.
-    m_cartCountBox = box(QStringLiteral("cartCountBox"), QStringLiteral("#F1F8E9"), QStringLiteral("#C8E6C9"), body);
+    m_cartCountBox = box(QStringLiteral("cartCountBox"), QStringLiteral(QSS_BACKGROUND), QStringLiteral(QSS_PRIMARY_OUTLINE), body);
     auto* countRow = new QHBoxLayout(m_cartCountBox);
     countRow->setContentsMargins(12, 8, 12, 8);
-    countRow->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::brandGreen, 20, m_cartCountBox));
-    m_cartCount = plainLabel(QString(), QStringLiteral("color: #1B5E20; font-size: 14px; font-weight: 700; border: none;"),
+    countRow->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::primary, 20, m_cartCountBox));
+    m_cartCount = plainLabel(QString(), QStringLiteral("color: " QSS_ON_PRIMARY_CONTAINER "; font-size: 14px; font-weight: 700; border: none;"),
                              m_cartCountBox);
     m_cartCount->setObjectName(QStringLiteral("cartCountText"));
     countRow->addWidget(m_cartCount);
     countRow->addWidget(plainLabel(QStringLiteral("no carrinho"),
-                                   QStringLiteral("color: #558B2F; font-size: 14px; border: none;"), m_cartCountBox),
+                                   QStringLiteral("color: " QSS_SUCCESS_OLIVE "; font-size: 14px; border: none;"), m_cartCountBox),
                         1);
     column->addWidget(m_cartCountBox);
 
@@ -264,10 +260,10 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     m_finish->setFixedHeight(50);
     m_finish->setCursor(Qt::PointingHandCursor);
     m_finish->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; border: none; border-radius: 10px; }"
-        "QPushButton:hover { background: #00B64B; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"
-        "QPushButton:disabled { background: #E0E0E0; }"));
+        "QPushButton { background: " QSS_PRIMARY "; border: none; border-radius: 10px; }"
+        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+        "QPushButton:disabled { background: " QSS_BORDER "; }"));
     auto* finishRow = new QHBoxLayout(m_finish);
     finishRow->setContentsMargins(12, 0, 12, 0);
     finishRow->setSpacing(10);
@@ -285,17 +281,17 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     column->addWidget(m_finish);
     connect(m_finish, &QPushButton::clicked, this, &SalesSidebar::finishPressed);
 
-    m_newSale = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), AppTheme::brandGreen, 20),
+    m_newSale = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), AppTheme::primary, 20),
                                 QStringLiteral("Nova Venda"), body);
     m_newSale->setObjectName(QStringLiteral("newSaleButton"));
     m_newSale->setFixedHeight(46);
     m_newSale->setCursor(Qt::PointingHandCursor);
     m_newSale->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #00C853; border: 2px solid #00C853; border-radius: 10px;"
+        "QPushButton { background: white; color: " QSS_PRIMARY "; border: 2px solid " QSS_PRIMARY "; border-radius: 10px;"
         " font-size: 15px; font-weight: 700; }"
-        "QPushButton:hover { background: #F1F8E9; }"
-        "QPushButton:focus { border: 3px solid #1B5E20; }"
-        "QPushButton:disabled { color: #BDBDBD; border-color: #E0E0E0; }"));
+        "QPushButton:hover { background: " QSS_BACKGROUND "; }"
+        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+        "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_BORDER "; }"));
     column->addWidget(m_newSale);
     connect(m_newSale, &QPushButton::clicked, this, &SalesSidebar::newSalePressed);
 
@@ -354,10 +350,10 @@ void SalesSidebar::refresh() {
                                                                        : QStringLiteral("Finalizar Venda");
     m_finish->setAccessibleName(label);
     const bool on = m_finish->isEnabled() || finalizing;
-    m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), on ? Qt::white : QColor(0x9E, 0x9E, 0x9E),
+    m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), on ? Qt::white : AppTheme::textHint,
                                              22, devicePixelRatioF()));
     m_finishText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
-                                    .arg(on ? QStringLiteral("white") : QStringLiteral("#9E9E9E")));
+                                    .arg(on ? QStringLiteral("white") : QStringLiteral(QSS_TEXT_HINT)));
     // Set after the style, so that the label measures the text in its own font.
     m_finishText->clear();
     m_finishText->setText(label);

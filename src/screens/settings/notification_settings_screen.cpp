@@ -4,15 +4,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/common/loading_button.h"
+#include "widgets/common/tint.h"
+#include "widgets/common/card.h"
 #include "widgets/theme/app_theme.h"
 #include "models/product.h"
 #include "providers/provider_registry.h"
@@ -33,25 +34,8 @@
 
 namespace {
 
-// The status colours of the page.
-const QColor kOrange(0xFB, 0x8C, 0x00);
-const QColor kGreen(0x43, 0xA0, 0x47);
-const QColor kRed(0xE5, 0x39, 0x35);
-const QColor kDarkRed(0xD3, 0x2F, 0x2F);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kBlue(0x1E, 0x88, 0xE5);
-const QColor kMessageGreen(0x4C, 0xAF, 0x50);
-
 constexpr int kMaxContentWidth = 760;
 constexpr int kMessageMs = 4000;
-
-QString tint(const QColor& colour, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(alpha);
-}
 
 QString hourText(int hour) {
     return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
@@ -62,28 +46,19 @@ QString daysText(int days) {
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    return plainLabel(text, QStringLiteral("font-size: 17px; font-weight: 700; color: #212121;"),
+    return plainLabel(text, QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"),
                       parent);
 }
 
 QLabel* fieldTitle(const QString& text, QWidget* parent) {
-    return plainLabel(text, QStringLiteral("font-size: 14px; font-weight: 600; color: #424242;"),
+    return plainLabel(text, QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"),
                       parent);
 }
 
 QLabel* hint(const QString& text, QWidget* parent) {
-    auto* label = plainLabel(text, QStringLiteral("font-size: 13px; color: #616161;"), parent);
+    auto* label = plainLabel(text, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";"), parent);
     label->setWordWrap(true);
     return label;
-}
-
-QWidget* card(const char* name, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; }")
-                           .arg(QString::fromLatin1(name)));
-    return box;
 }
 
 // A slider in the page's colours (the kit leaves the wheel to the page unless
@@ -119,74 +94,27 @@ public:
         setMinimumHeight(40);
         setPlaceholderText(QStringLiteral("--:--"));
         setStyleSheet(QStringLiteral(
-            "QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 8px; "
-            "padding: 6px 36px 6px 12px; font-size: 14px; color: #212121; }"
-            "QComboBox:hover { border-color: #757575; }"
-            "QComboBox:focus { border: 2px solid #1E88E5; }"
+            "QComboBox { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 8px; "
+            "padding: 6px 36px 6px 12px; font-size: 14px; color: " QSS_TEXT "; }"
+            "QComboBox:hover { border-color: " QSS_TEXT_MUTED "; }"
+            "QComboBox:focus { border: 2px solid " QSS_INFO_STRONG "; }"
             "QComboBox::drop-down { border: none; width: 32px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
 };
 
+// A filled check button; busy, a white spinner takes its icon's place.
+LoadingButton* busyButton(const char* name, const QString& text, const QString& icon,
+                          const QColor& colour, QWidget* parent) {
+    auto* button = new LoadingButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setColour(colour);
+    button->setIcon(AppIcons::icon(icon, Qt::white, 20));
+    button->setIconSize(QSize(20, 20));
+    return button;
+}
+
 }  // namespace
-
-// A filled button whose icon turns into a small white spinner while busy.
-class NotificationSettingsScreen::BusyButton : public QPushButton {
-public:
-    BusyButton(const char* name, const QString& text, const QString& icon, const QColor& colour,
-               QWidget* parent)
-        : QPushButton(text, parent), m_iconName(icon), m_spin(new QTimer(this)) {
-        setObjectName(QString::fromLatin1(name));
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(48);
-        setIconSize(QSize(20, 20));
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                     "border-radius: 12px; padding: 12px 16px; font-size: 15px; "
-                                     "font-weight: 600; }"
-                                     "QPushButton:hover { background: %2; }"
-                                     "QPushButton:focus { border: 2px solid %3; }"
-                                     "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }")
-                          .arg(colour.name(), colour.darker(110).name(), colour.darker(140).name()));
-        setIcon(AppIcons::icon(m_iconName, Qt::white, 20));
-        m_spin->setInterval(40);
-        connect(m_spin, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 24) % 360;
-            paintSpinner();
-        });
-    }
-
-    // While busy the button reads `busyText` and spins in place of its icon.
-    void setBusy(bool busy, const QString& text, const QString& busyText) {
-        setText(busy ? busyText : text);
-        if (busy == m_busy) return;
-        m_busy = busy;
-        if (busy) {
-            paintSpinner();
-            m_spin->start();
-        } else {
-            m_spin->stop();
-            setIcon(AppIcons::icon(m_iconName, Qt::white, 20));
-        }
-    }
-
-private:
-    void paintSpinner() {
-        const qreal ratio = devicePixelRatioF();
-        QPixmap frame(QSize(20, 20) * ratio);
-        frame.setDevicePixelRatio(ratio);
-        frame.fill(Qt::transparent);
-        QPainter p(&frame);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(3, 3, 14, 14), -m_angle * 16, 270 * 16);
-        setIcon(QIcon(frame));
-    }
-
-    QString m_iconName;
-    QTimer* m_spin;
-    int m_angle = 0;
-    bool m_busy = false;
-};
 
 // One status row: a label at the left, the value in a tinted chip at the right.
 class NotificationSettingsScreen::StatusRow : public QWidget {
@@ -195,7 +123,7 @@ public:
         setObjectName(QString::fromLatin1(name));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 6, 0, 6);
-        m_label = plainLabel(label, QStringLiteral("font-size: 14px; color: #424242;"), this);
+        m_label = plainLabel(label, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), this);
         row->addWidget(m_label, 1);
         m_value = plainLabel(QString(), QString(), this);
         m_value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
@@ -239,7 +167,7 @@ public:
         }
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 600; color: #212121;"),
+        m_title = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
                              this);
         m_title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
         m_subtitle = hint(QString(), this);
@@ -260,13 +188,13 @@ public:
         toggle->setAccessibleName(title);
         m_title->setText(title);
         m_subtitle->setText(subtitle);
-        const QColor box = tinted ? m_colour : kGrey;
+        const QColor box = tinted ? m_colour : AppTheme::textMuted;
         setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                           .arg(objectName(), tint(box, 20), tint(box, 70)));
         if (m_mark) {
             m_mark->setPixmap(AppIcons::pixmap(on ? QStringLiteral("check_circle")
                                                   : QStringLiteral("cancel"),
-                                               on ? m_colour : kGrey, 24, devicePixelRatioF()));
+                                               on ? m_colour : AppTheme::textMuted, 24, devicePixelRatioF()));
         }
     }
     void setBusy(bool busy) {
@@ -290,7 +218,7 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent)
     setObjectName(QStringLiteral("notificationSettingsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#notificationSettingsScreen { background: %1; }")
-                      .arg(AppTheme::lightBackground.name()));
+                      .arg(AppTheme::background.name()));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -341,7 +269,7 @@ QWidget* NotificationSettingsScreen::buildHeader() {
 }
 
 QWidget* NotificationSettingsScreen::buildMainCard() {
-    QWidget* box = card("notificationMainCard", this);
+    QWidget* box = card(this, QStringLiteral("notificationMainCard"), 16, QColor());
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -357,7 +285,7 @@ QWidget* NotificationSettingsScreen::buildMainCard() {
     layout->addWidget(hint(
         QStringLiteral("Receber alertas sobre estoque baixo e produtos próximos do vencimento"), box));
 
-    m_master = new SwitchBox("notificationMaster", AppTheme::brandGreen, true, box);
+    m_master = new SwitchBox("notificationMaster", AppTheme::primary, true, box);
     connect(m_master->toggle, &QAbstractButton::toggled, this,
             [this](bool on) { _toggleNotifications(on); });
     layout->addWidget(m_master);
@@ -367,11 +295,11 @@ QWidget* NotificationSettingsScreen::buildMainCard() {
     auto* sections = new QVBoxLayout(m_sections);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(12);
-    sections->addWidget(divider(m_sections, QColor(0xE0E0E0)));
+    sections->addWidget(divider(m_sections, AppTheme::border));
     sections->addWidget(buildStockSection());
-    sections->addWidget(divider(m_sections, QColor(0xE0E0E0)));
+    sections->addWidget(divider(m_sections, AppTheme::border));
     sections->addWidget(buildExpirySection());
-    sections->addWidget(divider(m_sections, QColor(0xE0E0E0)));
+    sections->addWidget(divider(m_sections, AppTheme::border));
     sections->addWidget(buildScheduleSection());
     layout->addWidget(m_sections);
     return box;
@@ -389,7 +317,7 @@ QWidget* NotificationSettingsScreen::buildStockSection() {
     layout->addWidget(m_intervalText);
 
     auto* sliderRow = new QHBoxLayout;
-    m_intervalSlider = new StepSlider(1, 24, AppTheme::brandGreen, section);
+    m_intervalSlider = new StepSlider(1, 24, AppTheme::primary, section);
     m_intervalSlider->setObjectName(QStringLiteral("intervalSlider"));
     m_intervalSlider->setAccessibleName(QStringLiteral("Intervalo de Verificação"));
     sliderRow->addWidget(m_intervalSlider, 1);
@@ -399,7 +327,7 @@ QWidget* NotificationSettingsScreen::buildStockSection() {
     m_intervalValue->setAlignment(Qt::AlignCenter);
     m_intervalValue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
                                                   "background: %1; border-radius: 10px; padding: 3px 8px;")
-                                       .arg(AppTheme::brandGreen.name()));
+                                       .arg(AppTheme::primary.name()));
     sliderRow->addWidget(m_intervalValue);
     layout->addLayout(sliderRow);
     auto* marks = new QHBoxLayout;
@@ -412,7 +340,7 @@ QWidget* NotificationSettingsScreen::buildStockSection() {
             [this](int value) { m_model->setCheckInterval(value); });
 
     layout->addWidget(fieldTitle(QStringLiteral("Tipo de Notificação"), section));
-    m_group = new SwitchBox("groupNotifications", AppTheme::brandGreen, false, section);
+    m_group = new SwitchBox("groupNotifications", AppTheme::primary, false, section);
     connect(m_group->toggle, &QAbstractButton::toggled, this,
             [this](bool on) { m_model->setGroupNotifications(on); });
     layout->addWidget(m_group);
@@ -426,7 +354,7 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
     layout->setSpacing(8);
     layout->addWidget(sectionTitle(QStringLiteral("Notificações de Validade"), section));
     layout->addWidget(fieldTitle(QStringLiteral("Alertas de Validade"), section));
-    m_expiry = new SwitchBox("expiryAlerts", kOrange, true, section);
+    m_expiry = new SwitchBox("expiryAlerts", AppTheme::warningStrong, true, section);
     connect(m_expiry->toggle, &QAbstractButton::toggled, this,
             [this](bool on) { m_model->setExpiryNotificationsEnabled(on); });
     layout->addWidget(m_expiry);
@@ -441,7 +369,7 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
     m_daysText->setObjectName(QStringLiteral("daysText"));
     details->addWidget(m_daysText);
     auto* sliderRow = new QHBoxLayout;
-    m_daysSlider = new StepSlider(1, 90, kOrange, m_expiryDetails);
+    m_daysSlider = new StepSlider(1, 90, AppTheme::warningStrong, m_expiryDetails);
     m_daysSlider->setObjectName(QStringLiteral("daysSlider"));
     m_daysSlider->setAccessibleName(QStringLiteral("Antecedência da Notificação"));
     sliderRow->addWidget(m_daysSlider, 1);
@@ -451,7 +379,7 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
     m_daysValue->setAlignment(Qt::AlignCenter);
     m_daysValue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
                                               "background: %1; border-radius: 10px; padding: 3px 8px;")
-                                   .arg(kOrange.name()));
+                                   .arg(AppTheme::warningStrong.name()));
     sliderRow->addWidget(m_daysValue);
     details->addLayout(sliderRow);
     auto* marks = new QHBoxLayout;
@@ -464,7 +392,7 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
             [this](int value) { m_model->setExpiryDaysAhead(value); });
 
     details->addWidget(fieldTitle(QStringLiteral("Itens Vencidos"), m_expiryDetails));
-    m_includeExpired = new SwitchBox("includeExpired", kRed, false, m_expiryDetails);
+    m_includeExpired = new SwitchBox("includeExpired", AppTheme::dangerStrong, false, m_expiryDetails);
     connect(m_includeExpired->toggle, &QAbstractButton::toggled, this,
             [this](bool on) { m_model->setIncludeExpiredProducts(on); });
     details->addWidget(m_includeExpired);
@@ -478,7 +406,7 @@ QWidget* NotificationSettingsScreen::buildScheduleSection() {
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
     layout->addWidget(sectionTitle(QStringLiteral("Horário das Notificações"), section));
-    m_workingHours = new SwitchBox("workingHours", kBlue, false, section);
+    m_workingHours = new SwitchBox("workingHours", AppTheme::infoStrong, false, section);
     connect(m_workingHours->toggle, &QAbstractButton::toggled, this,
             [this](bool on) { m_model->setOnlyWorkingHours(on); });
     layout->addWidget(m_workingHours);
@@ -517,13 +445,13 @@ QWidget* NotificationSettingsScreen::buildScheduleSection() {
 }
 
 QWidget* NotificationSettingsScreen::buildStatusCard() {
-    QWidget* box = card("notificationStatusCard", this);
+    QWidget* box = card(this, QStringLiteral("notificationStatusCard"), 16, QColor());
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(2);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::brandGreen, 22, box));
+    heading->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::primary, 22, box));
     heading->addWidget(sectionTitle(QStringLiteral("Status"), box), 1);
     layout->addLayout(heading);
     layout->addSpacing(6);
@@ -537,7 +465,7 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     auto* expiry = new QVBoxLayout(m_expiryRows);
     expiry->setContentsMargins(0, 0, 0, 0);
     expiry->setSpacing(2);
-    expiry->addWidget(divider(m_expiryRows, QColor(0xE0E0E0)));
+    expiry->addWidget(divider(m_expiryRows, AppTheme::border));
     m_lastExpiry = new StatusRow("statusLastExpiryCheck", QStringLiteral("Última verificação (validade)"),
                                  m_expiryRows);
     m_expiringCount = new StatusRow("statusExpiringCount", QStringLiteral("Itens próximos do vencimento"),
@@ -555,7 +483,7 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     expiry->addWidget(m_summaryRows);
     layout->addWidget(m_expiryRows);
 
-    layout->addWidget(divider(box, QColor(0xE0E0E0)));
+    layout->addWidget(divider(box, AppTheme::border));
     m_next = new StatusRow("statusNextCheck", QStringLiteral("Próxima verificação"), box);
     layout->addWidget(m_next);
 
@@ -564,9 +492,9 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     auto* busy = new QHBoxLayout(m_busyRow);
     busy->setContentsMargins(0, 8, 0, 0);
     busy->setSpacing(8);
-    busy->addWidget(new CircularProgressIndicator(16, 2, kGrey, m_busyRow));
+    busy->addWidget(new CircularProgressIndicator(16, 2, AppTheme::textMuted, m_busyRow));
     busy->addWidget(plainLabel(QStringLiteral("Verificando estoque..."),
-                               QStringLiteral("font-size: 13px; color: #757575;"), m_busyRow),
+                               QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), m_busyRow),
                     1);
     layout->addWidget(m_busyRow);
     return box;
@@ -579,29 +507,26 @@ QWidget* NotificationSettingsScreen::buildActions() {
     layout->setSpacing(12);
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
-    m_checkStock = new BusyButton("checkStockButton", QStringLiteral("Verificar Estoque"),
-                                  QStringLiteral("inventory"), AppTheme::brandGreen, box);
-    m_checkExpiry = new BusyButton("checkExpiryButton", QStringLiteral("Verificar Validade"),
-                                   QStringLiteral("event"), kOrange, box);
+    m_checkStock = busyButton("checkStockButton", QStringLiteral("Verificar Estoque"), QStringLiteral("inventory"), AppTheme::primary, box);
+    m_checkExpiry = busyButton("checkExpiryButton", QStringLiteral("Verificar Validade"), QStringLiteral("event"), AppTheme::warningStrong, box);
     first->addWidget(m_checkStock, 1);
     first->addWidget(m_checkExpiry, 1);
     layout->addLayout(first);
-    m_completeCheck = new BusyButton("completeCheckButton", QStringLiteral("Verificação Completa"),
-                                     QStringLiteral("fact_check"), AppTheme::brandGreen, box);
+    m_completeCheck = busyButton("completeCheckButton", QStringLiteral("Verificação Completa"), QStringLiteral("fact_check"), AppTheme::primary, box);
     layout->addWidget(m_completeCheck);
     m_test = createDialogButton(QStringLiteral("Testar Notificação"), DialogButtonStyle::Outlined,
-                                AppTheme::brandGreen, box);
+                                AppTheme::primary, box);
     m_test->setObjectName(QStringLiteral("testNotificationButton"));
-    m_test->setIcon(AppIcons::icon(QStringLiteral("notifications"), AppTheme::brandGreen, 20));
+    m_test->setIcon(AppIcons::icon(QStringLiteral("notifications"), AppTheme::primary, 20));
     m_test->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
                                          "border: 2px solid %1; border-radius: 12px; "
                                          "padding: 12px 16px; font-size: 15px; font-weight: 600; }"
                                          "QPushButton:hover, QPushButton:focus { background: %2; }")
-                              .arg(AppTheme::brandGreen.name(), tint(AppTheme::brandGreen, 25)));
+                              .arg(AppTheme::primary.name(), tint(AppTheme::primary, 25)));
     layout->addWidget(m_test);
-    connect(m_checkStock, &QPushButton::clicked, this, [this] { _forceStockCheck(); });
-    connect(m_checkExpiry, &QPushButton::clicked, this, [this] { _forceExpiryCheck(); });
-    connect(m_completeCheck, &QPushButton::clicked, this, [this] { _forceCompleteCheck(); });
+    connect(m_checkStock, &QAbstractButton::clicked, this, [this] { _forceStockCheck(); });
+    connect(m_checkExpiry, &QAbstractButton::clicked, this, [this] { _forceExpiryCheck(); });
+    connect(m_completeCheck, &QAbstractButton::clicked, this, [this] { _forceCompleteCheck(); });
     connect(m_test, &QPushButton::clicked, this, [this] { _testNotification(); });
     return box;
 }
@@ -620,7 +545,7 @@ void NotificationSettingsScreen::refresh() {
 
     m_bell->setPixmap(AppIcons::pixmap(on ? QStringLiteral("notifications_active")
                                           : QStringLiteral("notifications_off"),
-                                       on ? AppTheme::brandGreen : kGrey, 28, devicePixelRatioF()));
+                                       on ? AppTheme::primary : AppTheme::textMuted, 28, devicePixelRatioF()));
     m_master->show(on, on ? QStringLiteral("Notificações Habilitadas")
                           : QStringLiteral("Notificações Desabilitadas"),
                    on ? QStringLiteral("Você receberá alertas automáticos")
@@ -676,33 +601,35 @@ void NotificationSettingsScreen::refresh() {
 
     const auto timeRow = [&now](StatusRow* row, const std::optional<QDateTime>& time) {
         if (time)
-            row->setValue(_formatDateTime(*time, now), kGreen);
+            row->setValue(_formatDateTime(*time, now), AppTheme::successStrong);
         else
-            row->setValue(QStringLiteral("Nunca"), kOrange);
+            row->setValue(QStringLiteral("Nunca"), AppTheme::warningStrong);
     };
     timeRow(m_lastStock, m.lastStockCheck());
     const qsizetype low = m.lowStockProducts().size();
-    m_lowCount->setValue(QString::number(low), low == 0 ? kGreen : kRed);
+    m_lowCount->setValue(QString::number(low), low == 0 ? AppTheme::successStrong : AppTheme::dangerStrong);
     m_expiryRows->setVisible(expiry);
     timeRow(m_lastExpiry, m.lastExpiryCheck());
     const qsizetype expiring = m.expiringProducts().size();
-    m_expiringCount->setValue(QString::number(expiring), expiring == 0 ? kGreen : kOrange);
+    m_expiringCount->setValue(QString::number(expiring), expiring == 0 ? AppTheme::successStrong : AppTheme::warningStrong);
     m_summaryRows->setVisible(!m.expirySummary().isEmpty());
     const int expired = m.expirySummary().value(QStringLiteral("expired"), 0);
     const int critical = m.expirySummary().value(QStringLiteral("critical"), 0);
-    m_expired->setValue(QString::number(expired), expired != 0 ? kDarkRed : kGreen);
-    m_critical->setValue(QString::number(critical), critical != 0 ? kRed : kGreen);
+    m_expired->setValue(QString::number(expired), expired != 0 ? AppTheme::error : AppTheme::successStrong);
+    m_critical->setValue(QString::number(critical), critical != 0 ? AppTheme::dangerStrong : AppTheme::successStrong);
     const std::optional<QDateTime> next = m.nextScheduledCheck();
-    m_next->setValue(formatNextCheck(next, now), next ? AppTheme::brandGreen : kGrey);
+    m_next->setValue(formatNextCheck(next, now), next ? AppTheme::primary : AppTheme::textMuted);
     m_busyRow->setVisible(m.isChecking());
 
     const bool checking = m.isChecking();
     m_checkStock->setEnabled(on && !checking);
-    m_checkStock->setBusy(checking, QStringLiteral("Verificar Estoque"), QStringLiteral("Verificando..."));
+    m_checkStock->setText(checking ? QStringLiteral("Verificando...") : QStringLiteral("Verificar Estoque"));
+    m_checkStock->setLoading(checking);
     m_checkExpiry->setEnabled(on && expiry && !checking);
     m_completeCheck->setEnabled(on && !checking);
-    m_completeCheck->setBusy(checking, QStringLiteral("Verificação Completa"),
-                             QStringLiteral("Verificando..."));
+    m_completeCheck->setText(checking ? QStringLiteral("Verificando...")
+                                      : QStringLiteral("Verificação Completa"));
+    m_completeCheck->setLoading(checking);
 }
 
 QString NotificationSettingsScreen::_formatDateTime(const QDateTime& time, const QDateTime& now) {
@@ -743,17 +670,17 @@ QCoro::Task<> NotificationSettingsScreen::_toggleNotifications(bool enabled) {
         if (!allowed.ok()) {
             failure = allowed.error();
         } else if (allowed.value()) {
-            showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), kMessageGreen, kMessageMs);
+            showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), AppTheme::success, kMessageMs);
         } else {
             SnackBarOptions options;
-            options.backgroundColour = AppTheme::warningOrange;
+            options.backgroundColour = AppTheme::warning;
             options.durationMs = kMessageMs;
             options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
             SnackBarMessenger::of(this)->showSnackBar(
                 QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
         }
     } else if (saved.ok()) {
-        showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warningOrange,
+        showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warning,
                      kMessageMs);
     }
     if (failure) showErrorMessage(this, QStringLiteral("❌ Erro: ") + *failure);
@@ -821,7 +748,7 @@ QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(plainLabel(QStringLiteral("Como Funcionam as Notificações"),
-                                 QStringLiteral("font-size: 20px; font-weight: 700; color: #212121;"),
+                                 QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                                  content));
     auto* scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
@@ -846,10 +773,10 @@ QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
     };
     for (const auto& [heading, text] : entries) {
         items->addWidget(plainLabel(QString::fromUtf8(heading),
-                                    QStringLiteral("font-size: 15px; font-weight: 700; color: #212121;"),
+                                    QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"),
                                     list));
         QLabel* body = hint(QString::fromUtf8(text), list);
-        body->setStyleSheet(QStringLiteral("font-size: 14px; color: #424242;"));
+        body->setStyleSheet(QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"));
         items->addWidget(body);
         items->addSpacing(8);
     }
@@ -859,7 +786,7 @@ QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPushButton* ok = createDialogButton(QStringLiteral("Entendi"), DialogButtonStyle::Text,
-                                         AppTheme::brandGreen, content);
+                                         AppTheme::primary, content);
     ok->setObjectName(QStringLiteral("notificationHelpClose"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, ok, [ok] { closeWithoutValue(ok); });

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class LoadingButton;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -45,7 +46,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    class BusyButton;
     class StatusRow;
     class SwitchBox;
 
@@ -90,8 +90,8 @@ private:
     StatusRow* m_critical = nullptr;
     StatusRow* m_next = nullptr;
     QWidget* m_busyRow = nullptr;
-    BusyButton* m_checkStock = nullptr;
-    BusyButton* m_checkExpiry = nullptr;
-    BusyButton* m_completeCheck = nullptr;
+    LoadingButton* m_checkStock = nullptr;
+    LoadingButton* m_checkExpiry = nullptr;
+    LoadingButton* m_completeCheck = nullptr;
     QPushButton* m_test = nullptr;
 };

@@ -62,11 +62,11 @@ QLabel* infoRow(QVBoxLayout* layout, QWidget* parent, const char* name, const QS
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* caption = plainLabel(label + QLatin1Char(':'),
-                               QStringLiteral("font-size: 14px; font-weight: 600; color: #616161;"),
+                               QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SUBTLE ";"),
                                parent);
     caption->setFixedWidth(labelWidth);
     row->addWidget(caption);
-    auto* text = plainLabel(value, QStringLiteral("font-size: 14px; color: #212121;"), parent);
+    auto* text = plainLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), parent);
     text->setObjectName(QString::fromLatin1(name));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
@@ -82,7 +82,7 @@ public:
         setObjectName(QString::fromLatin1(name));
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; "
-                                     "border: 1px solid #EEEEEE; }")
+                                     "border: 1px solid " QSS_DIVIDER "; }")
                           .arg(objectName()));
         m_body = new QVBoxLayout(this);
         m_body->setContentsMargins(20, 20, 20, 20);
@@ -101,7 +101,7 @@ public:
                                  .arg(soft.alpha()));
         heading->addWidget(badge);
         heading->addWidget(plainLabel(title,
-                                      QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"),
+                                      QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
                                       this),
                            1);
         m_body->addLayout(heading);
@@ -234,10 +234,10 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     loading->setObjectName(QStringLiteral("settingsLoading"));
     loading->setAttribute(Qt::WA_StyledBackground);
     loading->setStyleSheet(QStringLiteral(
-        "#settingsLoading { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #E8F5E9, "
+        "#settingsLoading { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " QSS_PRIMARY_CONTAINER ", "
         "stop:1 white); }"));
     auto* centred = new QVBoxLayout(loading);
-    centred->addWidget(new CircularProgressIndicator(36, 4, AppTheme::brandGreen, loading), 0,
+    centred->addWidget(new CircularProgressIndicator(36, 4, AppTheme::primary, loading), 0,
                        Qt::AlignCenter);
     m_stack->addWidget(loading);
 
@@ -253,8 +253,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     column->setFixedWidth(kColumnWidth);
     column->setAttribute(Qt::WA_StyledBackground);
     column->setStyleSheet(QStringLiteral(
-        "#settingsColumn { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #00C853, "
-        "stop:1 #00963E); }"));
+        "#settingsColumn { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " QSS_PRIMARY ", "
+        "stop:1 " QSS_PRIMARY_DEEP "); }"));
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 24, 16, 16);
     columnLayout->setSpacing(8);
@@ -272,7 +272,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     m_contentHost = new QWidget(panes);
     m_contentHost->setObjectName(QStringLiteral("settingsContent"));
     m_contentHost->setAttribute(Qt::WA_StyledBackground);
-    m_contentHost->setStyleSheet(QStringLiteral("#settingsContent { background: #F8F9FA; }"));
+    m_contentHost->setStyleSheet(QStringLiteral("#settingsContent { background: " QSS_SURFACE_COOL "; }"));
     m_contentLayout = new QVBoxLayout(m_contentHost);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_contentHost, 1);
@@ -404,7 +404,7 @@ QWidget* SettingsScreen::centredText(const QString& text, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; color: #757575;"));
+    label->setStyleSheet(QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"));
     return label;
 }
 
@@ -422,10 +422,10 @@ QWidget* SettingsScreen::buildSettingsContent() {
     layout->setSpacing(4);
     layout->addWidget(
         plainLabel(QStringLiteral("Configurações"),
-                   QStringLiteral("font-size: 28px; font-weight: 700; color: #212121;"), content));
+                   QStringLiteral("font-size: 28px; font-weight: 700; color: " QSS_TEXT ";"), content));
     layout->addWidget(
         plainLabel(QStringLiteral("Gerencie suas preferências e configurações do sistema"),
-                   QStringLiteral("font-size: 15px; color: #757575;"), content));
+                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_MUTED ";"), content));
     layout->addSpacing(20);
     const AuthProvider& auth = *provider<AuthProvider>();
     if (Gates::scanner(auth)) {
@@ -444,15 +444,15 @@ QWidget* SettingsScreen::buildSettingsContent() {
 
 QWidget* SettingsScreen::buildScannerCard() {
     auto* card = new SettingsCard("settingsScannerCard", QStringLiteral("qr_code_scanner"),
-                                  QColor(0x1E, 0x88, 0xE5), QStringLiteral("Scanner"));
+                                  AppTheme::infoStrong, QStringLiteral("Scanner"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Previsualização do Produto"),
-                                QStringLiteral("font-size: 15px; font-weight: 600; color: #212121;"),
+                                QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
                                 card));
-    m_previewSubtitle = plainLabel(QString(), QStringLiteral("font-size: 13px; color: #757575;"), card);
+    m_previewSubtitle = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), card);
     m_previewSubtitle->setObjectName(QStringLiteral("settingsScanPreviewSubtitle"));
     texts->addWidget(m_previewSubtitle);
     row->addLayout(texts, 1);
@@ -479,7 +479,7 @@ void SettingsScreen::showScanPreviewState() {
 }
 
 QWidget* SettingsScreen::buildSystemCard() {
-    auto* card = new SettingsCard("settingsSystemCard", QStringLiteral("info"), AppTheme::brandGreen,
+    auto* card = new SettingsCard("settingsSystemCard", QStringLiteral("info"), AppTheme::primary,
                                   QStringLiteral("Informações do Sistema"));
     QVBoxLayout* body = card->body();
     const AuthProvider& auth = *provider<AuthProvider>();
@@ -489,7 +489,7 @@ QWidget* SettingsScreen::buildSystemCard() {
         infoRow(body, card, "settingsInfoType", QStringLiteral("Tipo"), user->userType);
         infoRow(body, card, "settingsInfoCompany", QStringLiteral("Empresa"), auth.currentCompanyName());
         m_tokenValue = infoRow(body, card, "settingsInfoToken", QStringLiteral("Token"), m_tokenText);
-        body->addWidget(divider(card, QColor(0xEEEEEE)));
+        body->addWidget(divider(card, AppTheme::divider));
         readTokenRow();
     }
     auto* version = new QWidget(card);
@@ -511,7 +511,7 @@ void SettingsScreen::showVersion() {
         delete item;
     }
     if (!m_version) {
-        auto* spinner = new CircularProgressIndicator(18, 2, AppTheme::brandGreen, m_versionBox);
+        auto* spinner = new CircularProgressIndicator(18, 2, AppTheme::primary, m_versionBox);
         spinner->setObjectName(QStringLiteral("settingsVersionSpinner"));
         layout->addWidget(spinner, 0, Qt::AlignLeft);
         return;
@@ -520,9 +520,9 @@ void SettingsScreen::showVersion() {
             m_version->first, kVersionLabelWidth);
     infoRow(layout, m_versionBox, "settingsInfoBuild", QStringLiteral("Build"), m_version->second,
             kVersionLabelWidth);
-    layout->addWidget(divider(m_versionBox, QColor(0xEEEEEE)));
+    layout->addWidget(divider(m_versionBox, AppTheme::divider));
     QPushButton* check = createDialogButton(QStringLiteral("Verificar Atualizações"),
-                                            DialogButtonStyle::Filled, AppTheme::brandGreen,
+                                            DialogButtonStyle::Filled, AppTheme::primary,
                                             m_versionBox);
     check->setObjectName(QStringLiteral("settingsCheckUpdates"));
     check->setIcon(AppIcons::icon(QStringLiteral("system_update"), Qt::white, 20));
@@ -531,7 +531,7 @@ void SettingsScreen::showVersion() {
 }
 
 QWidget* SettingsScreen::buildAdvancedCard() {
-    auto* card = new SettingsCard("settingsAdvancedCard", QStringLiteral("tune"), AppTheme::warningOrange,
+    auto* card = new SettingsCard("settingsAdvancedCard", QStringLiteral("tune"), AppTheme::warning,
                                   QStringLiteral("Configurações Avançadas"));
     auto* reset = new QPushButton(card);
     reset->setObjectName(QStringLiteral("settingsResetRow"));
@@ -540,22 +540,22 @@ QWidget* SettingsScreen::buildAdvancedCard() {
     reset->setMinimumHeight(60);
     reset->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
                                         "border-radius: 10px; text-align: left; }"
-                                        "QPushButton:hover, QPushButton:focus { background: #FFF3E0; }"));
+                                        "QPushButton:hover, QPushButton:focus { background: " QSS_WARNING_CONTAINER "; }"));
     auto* row = new QHBoxLayout(reset);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("restore"), AppTheme::failureRed, 24, reset));
+    row->addWidget(iconLabel(QStringLiteral("restore"), AppTheme::danger, 24, reset));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Resetar Configurações"),
-                                QStringLiteral("font-size: 15px; font-weight: 600; color: #212121; "
+                                QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; "
                                                "background: transparent;"),
                                 reset));
     texts->addWidget(plainLabel(QStringLiteral("Restaura todas as configurações para os valores padrão"),
-                                QStringLiteral("font-size: 13px; color: #757575; background: transparent;"),
+                                QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED "; background: transparent;"),
                                 reset));
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral("chevron_right"), QColor(0x9E, 0x9E, 0x9E), 20, reset));
+    row->addWidget(iconLabel(QStringLiteral("chevron_right"), AppTheme::textHint, 20, reset));
     for (QLabel* label : reset->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(reset, &QPushButton::clicked, this, [this] { _showResetDialog(); });
     card->body()->addWidget(reset);
@@ -635,7 +635,7 @@ QCoro::Task<> SettingsScreen::setScanPreview(bool enabled) {
         qWarning().noquote() << QStringLiteral("⚠️ Erro ao salvar a opção do scanner: ") + stored.error();
     if (!self) co_return;
     SnackBarOptions options;
-    options.backgroundColour = AppTheme::brandGreen;
+    options.backgroundColour = AppTheme::primary;
     options.floating = true;
     SnackBarMessenger::of(this)->showSnackBar(enabled ? QStringLiteral("Previsualização ativada")
                                                       : QStringLiteral("Adição automática ativada"),
@@ -680,10 +680,10 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
         "Tem certeza que deseja restaurar todas as configurações para os valores padrão? Esta ação "
         "não pode ser desfeita.");
     spec.icon = QStringLiteral("warning");
-    spec.iconColour = AppTheme::warningOrange;
+    spec.iconColour = AppTheme::warning;
     spec.actions = {
-        DialogAction{QStringLiteral("Cancelar"), false, DialogButtonStyle::Text, QColor(0x75, 0x75, 0x75)},
-        DialogAction{QStringLiteral("Resetar"), true, DialogButtonStyle::Filled, AppTheme::failureRed},
+        DialogAction{QStringLiteral("Cancelar"), false, DialogButtonStyle::Text, AppTheme::textMuted},
+        DialogAction{QStringLiteral("Resetar"), true, DialogButtonStyle::Filled, AppTheme::danger},
     };
     const std::optional<bool> confirmed = co_await showAlertDialog(spec, {}, this);
     if (confirmed != true || !self) co_return;
@@ -698,7 +698,7 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
     // Redraw: the token row reads the emptied store again.
     if (m_section == SettingsSection::settings) showSection();
     SnackBarOptions options;
-    options.backgroundColour = AppTheme::brandGreen;
+    options.backgroundColour = AppTheme::primary;
     options.floating = true;
     options.durationMs = 4000;
     SnackBarMessenger::of(this)->showSnackBar(QStringLiteral("Configurações resetadas com sucesso"),
@@ -713,9 +713,9 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     auto* row = new QHBoxLayout(progress);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(16);
-    row->addWidget(new CircularProgressIndicator(28, 3, AppTheme::brandGreen, progress));
+    row->addWidget(new CircularProgressIndicator(28, 3, AppTheme::primary, progress));
     row->addWidget(plainLabel(QStringLiteral("Verificando atualizações..."),
-                              QStringLiteral("font-size: 15px; color: #424242;"), progress),
+                              QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), progress),
                    1);
     DialogOptions modal;
     modal.barrierDismissible = false;
@@ -742,7 +742,7 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     spec.title = QStringLiteral("App Atualizado");
     spec.message = QStringLiteral("Você já está usando a versão mais recente do Quorvel!");
     spec.icon = QStringLiteral("check_circle");
-    spec.iconColour = AppTheme::brandGreen;
+    spec.iconColour = AppTheme::primary;
     spec.actions = {DialogAction{QStringLiteral("OK"), true, DialogButtonStyle::Text}};
     DialogOptions options;
     const Outcome<std::optional<bool>> shown =

@@ -162,12 +162,12 @@ class TypeSelector : public IconArrowComboBox {
 public:
     explicit TypeSelector(QWidget* parent) : IconArrowComboBox(36, parent) {
         setStyleSheet(QStringLiteral(
-            "QComboBox { background: white; border: 1px solid #9E9E9E; border-radius: 12px; "
-            "padding: 0 40px 0 16px; font-size: 16px; color: #212121; }"
-            "QComboBox:hover { border-color: #616161; }"
-            "QComboBox:focus { border: 2px solid #00C853; }"
-            "QComboBox[error=\"true\"] { border: 1px solid #D32F2F; }"
-            "QComboBox[error=\"true\"]:focus { border: 2px solid #D32F2F; }"
+            "QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT "; border-radius: 12px; "
+            "padding: 0 40px 0 16px; font-size: 16px; color: " QSS_TEXT "; }"
+            "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
+            "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
+            "QComboBox[error=\"true\"] { border: 1px solid " QSS_ERROR "; }"
+            "QComboBox[error=\"true\"]:focus { border: 2px solid " QSS_ERROR "; }"
             "QComboBox::drop-down { border: none; width: 40px; }"
             "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
@@ -248,7 +248,7 @@ void UserFormFields::buildTypeSelector(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* caption = new QLabel(QStringLiteral("Tipo de Usuário *"), m_typeBlock);
-    caption->setStyleSheet(QStringLiteral("color: #616161; font-size: 13px;"));
+    caption->setStyleSheet(QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px;"));
     layout->addWidget(caption);
 
     m_typeSelector = new TypeSelector(m_typeBlock);
@@ -267,7 +267,7 @@ void UserFormFields::buildTypeSelector(QWidget* parent) {
     m_typeError->setObjectName(QStringLiteral("userTypeError"));
     m_typeError->setTextFormat(Qt::PlainText);
     m_typeError->setStyleSheet(
-        QStringLiteral("color: #D32F2F; font-size: 12px; padding-left: 12px;"));
+        QStringLiteral("color: " QSS_ERROR "; font-size: 12px; padding-left: 12px;"));
     m_typeError->hide();
     layout->addWidget(m_typeError);
 
@@ -284,7 +284,7 @@ void UserFormFields::buildLevelBox(QWidget* parent) {
     m_levelBox->setObjectName(QStringLiteral("userLevelBox"));
     m_levelBox->setAttribute(Qt::WA_StyledBackground);
     m_levelBox->setStyleSheet(QStringLiteral(
-        "#userLevelBox { background: #E8F5E9; border: 1px solid #A5D6A7; border-radius: 8px; }"));
+        "#userLevelBox { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG "; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(m_levelBox);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
@@ -297,12 +297,12 @@ void UserFormFields::buildLevelBox(QWidget* parent) {
         return l;
     };
     m_levelName = label("userLevelName",
-                        QStringLiteral("font-weight: 700; font-size: 15px; color: #1B5E20;"));
-    m_levelNumber = label("userLevelNumber", QStringLiteral("color: #424242;"));
+                        QStringLiteral("font-weight: 700; font-size: 15px; color: " QSS_ON_PRIMARY_CONTAINER ";"));
+    m_levelNumber = label("userLevelNumber", QStringLiteral("color: " QSS_TEXT_SECONDARY ";"));
     auto* heading =
-        label("userLevelPermissionsHeading", QStringLiteral("font-weight: 600; color: #424242;"));
+        label("userLevelPermissionsHeading", QStringLiteral("font-weight: 600; color: " QSS_TEXT_SECONDARY ";"));
     heading->setText(QStringLiteral("Permissões:"));
-    m_levelDescription = label("userLevelDescription", QStringLiteral("color: #616161;"));
+    m_levelDescription = label("userLevelDescription", QStringLiteral("color: " QSS_TEXT_SUBTLE ";"));
     for (QLabel* l : {m_levelName, m_levelNumber, heading, m_levelDescription})
         layout->addWidget(l);
 }
@@ -344,7 +344,7 @@ bool UserFormFields::passwordsDiffer() const {
 std::optional<QCoro::Task<user_form::SaveOutcome>> UserFormFields::submit(QWidget* messageContext) {
     if (!validate()) return std::nullopt;
     if (passwordsDiffer()) {
-        showSnackBar(messageContext, QStringLiteral("As senhas não coincidem"), AppTheme::failureRed,
+        showSnackBar(messageContext, QStringLiteral("As senhas não coincidem"), AppTheme::danger,
                      4000);
         return std::nullopt;
     }

@@ -56,12 +56,12 @@ QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& 
     card->setProperty("role", QStringLiteral("card"));
     card->setStyleSheet(
         QStringLiteral("QFrame[role=\"card\"] { background: white; border-radius: 12px; "
-                       "border: 1px solid #EEEEEE; }"));
+                       "border: 1px solid " QSS_DIVIDER "; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(12);
     auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #212121;"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"));
     layout->addWidget(heading);
     for (QWidget* child : children) {
         child->setParent(card);
@@ -77,7 +77,7 @@ QWidget* UserFormScreen::buildForm() {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("userForm"));
     form->setAttribute(Qt::WA_StyledBackground);
-    form->setStyleSheet(QStringLiteral("#userForm { background: #F5F5F5; }"));
+    form->setStyleSheet(QStringLiteral("#userForm { background: " QSS_SURFACE_MUTED "; }"));
     auto* outer = new QHBoxLayout(form);
     outer->setContentsMargins(16, 16, 16, 16);
     // A readable width on a wide window, the whole width on a narrow one.
@@ -99,7 +99,7 @@ QWidget* UserFormScreen::buildForm() {
     if (isEditing()) {
         auto* hint = new QLabel(QStringLiteral("Deixe em branco para manter a senha atual"));
         hint->setObjectName(QStringLiteral("userPasswordHint"));
-        hint->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+        hint->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"));
         passwordChildren.append(hint);
     }
     passwordChildren.append(m_fields->passwordField());
@@ -136,7 +136,7 @@ QCoro::Task<> UserFormScreen::_saveUser() {
     const user_form::SaveOutcome outcome = co_await std::move(*saving);
     if (!self) co_return;
     showSnackBar(this, outcome.message,
-                 outcome.saved ? AppTheme::successGreen : AppTheme::failureRed, 4000);
+                 outcome.saved ? AppTheme::success : AppTheme::danger, 4000);
     setSaving(false);
     if (outcome.saved) closeWithTrue(this);
 }

@@ -91,9 +91,9 @@ QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon,
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(8);
     auto* i = new QLabel(row);
-    i->setPixmap(AppIcons::pixmap(icon, AppTheme::brandGreen, 20, devicePixelRatioF()));
+    i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, row);
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
     layout->addWidget(i);
     layout->addWidget(t, 1);
     return row;
@@ -134,7 +134,7 @@ QWidget* detail::UserFormSidebarContent::buildForm() {
     if (isEditing()) {
         auto* hint = new QLabel(QStringLiteral("Deixe em branco para manter a senha atual"), form);
         hint->setObjectName(QStringLiteral("userPasswordHint"));
-        hint->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+        hint->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"));
         layout->addWidget(hint);
     }
     layout->addWidget(adopt(m_fields->passwordField()));
@@ -150,7 +150,7 @@ QWidget* detail::UserFormSidebarContent::buildFooter() {
     footer->setObjectName(QStringLiteral("userFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(
-        QStringLiteral("#userFormFooter { background: white; border-top: 1px solid #E0E0E0; }"));
+        QStringLiteral("#userFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
@@ -187,13 +187,13 @@ QCoro::Task<> detail::UserFormSidebarContent::_saveUser() {
     // A panel closed while the request ran shows nothing and saves nothing more.
     if (!self || (route && route->isClosing())) co_return;
     if (outcome.saved) {
-        showSnackBar(this, outcome.message, AppTheme::successGreen, 4000);
+        showSnackBar(this, outcome.message, AppTheme::success, 4000);
         setSaving(false);
         const std::function<void()> onSaved = m_onSaved;
         closeWithoutValue(this);
         if (onSaved) onSaved();
         co_return;
     }
-    showSnackBar(this, outcome.message, AppTheme::failureRed, 4000);
+    showSnackBar(this, outcome.message, AppTheme::danger, 4000);
     setSaving(false);
 }

@@ -41,9 +41,6 @@ constexpr int kFloatingButtonClearance = 56 + 24 + 16;
 
 namespace {
 
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kYouBlue(0x19, 0x76, 0xD2);
-
 enum ListPage { Loading, Error, Empty, List };
 
 std::optional<qint64> idOf(const OrderedJson& record) {
@@ -70,8 +67,8 @@ QWidgetAction* menuEntry(const QString& name, const QString& icon, const QString
     // The menu focuses the entry the arrow keys reach: it lights up like the
     // one under the pointer.
     row->setFocusPolicy(Qt::StrongFocus);
-    row->setStyleSheet(QStringLiteral("#menuEntry:hover { background: #F5F5F5; }"
-                                      "#menuEntry:focus { background: #E8F5E9; }"));
+    row->setStyleSheet(QStringLiteral("#menuEntry:hover { background: " QSS_SURFACE_MUTED "; }"
+                                      "#menuEntry:focus { background: " QSS_PRIMARY_CONTAINER "; }"));
     row->setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 10, 24, 10);
@@ -89,7 +86,7 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
     : QWidget(parent), m_standalone(standalone) {
     setObjectName(QStringLiteral("userManagementScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#userManagementScreen { background: #F5F5F5; }"));
+    setStyleSheet(QStringLiteral("#userManagementScreen { background: " QSS_SURFACE_MUTED "; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +115,8 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
                            "outline: none; }"
                            "QPushButton:hover { background: %2; }"
                            "QPushButton:focus { border: 3px solid %3; }")
-                .arg(AppTheme::brandGreen.name(), AppTheme::brandGreen.darker(110).name(),
-                     AppTheme::textTeal.name()));
+                .arg(AppTheme::primary.name(), AppTheme::primary.darker(110).name(),
+                     AppTheme::focusRing.name()));
         connect(fab, &QPushButton::clicked, this, [this] { _showUserForm(); });
         m_addButton = fab;
     }
@@ -156,12 +153,12 @@ QWidget* UserManagementScreen::buildTitleBlock() {
     layout->setSpacing(4);
     auto* title =
         plainLabel(QStringLiteral("Gerenciar Usuários"),
-                   QStringLiteral("font-size: 24px; font-weight: 700; color: #212121;"), block);
+                   QStringLiteral("font-size: 24px; font-weight: 700; color: " QSS_TEXT ";"), block);
     title->setObjectName(QStringLiteral("usersTitle"));
     layout->addWidget(title);
     layout->addWidget(
         plainLabel(QStringLiteral("Adicionar, editar e gerenciar usuários do sistema"),
-                   QStringLiteral("font-size: 14px; color: #757575;"), block));
+                   QStringLiteral("font-size: 14px; color: " QSS_TEXT_MUTED ";"), block));
     return block;
 }
 
@@ -174,13 +171,13 @@ QWidget* UserManagementScreen::buildSearchBox() {
     m_searchBox->setPlaceholderText(QStringLiteral("Buscar por nome ou email..."));
     m_searchBox->setClearButtonEnabled(false);
     m_searchBox->setMinimumHeight(48);
-    m_searchBox->addAction(AppIcons::icon(QStringLiteral("search"), kGrey, 20),
+    m_searchBox->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                            QLineEdit::LeadingPosition);
     m_searchBox->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid "
-                                              "#BDBDBD; border-radius: 8px; padding: 0 8px; "
+                                              QSS_OUTLINE "; border-radius: 8px; padding: 0 8px; "
                                               "font-size: 15px; }"
                                               "QLineEdit:focus { border: 2px solid %1; }")
-                                   .arg(AppTheme::brandGreen.name()));
+                                   .arg(AppTheme::primary.name()));
     // Typing only keeps the text; Enter searches.
     connect(m_searchBox, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_search = text; });
@@ -202,16 +199,16 @@ QWidget* UserManagementScreen::buildListArea() {
         layout->setSpacing(12);
         layout->addStretch(1);
         layout->addWidget(
-            iconLabel(QStringLiteral("error_outline"), AppTheme::failureRed, 64, error), 0,
+            iconLabel(QStringLiteral("error_outline"), AppTheme::danger, 64, error), 0,
             Qt::AlignHCenter);
         m_errorLabel =
-            plainLabel(QString(), QStringLiteral("font-size: 15px; color: #424242;"), error);
+            plainLabel(QString(), QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), error);
         m_errorLabel->setObjectName(QStringLiteral("userListErrorText"));
         m_errorLabel->setAlignment(Qt::AlignCenter);
         m_errorLabel->setWordWrap(true);
         layout->addWidget(m_errorLabel);
         auto* retry = createDialogButton(QStringLiteral("Tentar Novamente"),
-                                         DialogButtonStyle::Filled, AppTheme::brandGreen, error);
+                                         DialogButtonStyle::Filled, AppTheme::primary, error);
         retry->setObjectName(QStringLiteral("userListRetryButton"));
         connect(retry, &QPushButton::clicked, this, [this] { startLoad(); });
         layout->addWidget(retry, 0, Qt::AlignHCenter);
@@ -226,10 +223,10 @@ QWidget* UserManagementScreen::buildListArea() {
         layout->setSpacing(12);
         layout->addStretch(1);
         layout->addWidget(
-            iconLabel(QStringLiteral("people_outline"), QColor(0xBD, 0xBD, 0xBD), 64, empty), 0,
+            iconLabel(QStringLiteral("people_outline"), AppTheme::outline, 64, empty), 0,
             Qt::AlignHCenter);
         auto* text = plainLabel(QStringLiteral("Nenhum usuário encontrado"),
-                                QStringLiteral("font-size: 16px; color: #757575;"), empty);
+                                QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"), empty);
         text->setAlignment(Qt::AlignCenter);
         layout->addWidget(text);
         layout->addStretch(1);
@@ -350,29 +347,29 @@ void UserManagementScreen::placeAddButton() {
 
 UserManagementScreen::LevelInfo UserManagementScreen::_getLevelInfo(const QString& userType) {
     static const QList<std::pair<QString, LevelInfo>> table{
-        {QStringLiteral("owner"), {QStringLiteral("Proprietário"), QColor(0x7B, 0x1F, 0xA2)}},
-        {QStringLiteral("admin"), {QStringLiteral("Administrador"), QColor(0xE5, 0x39, 0x35)}},
-        {QStringLiteral("manager"), {QStringLiteral("Gerente"), QColor(0xFB, 0x8C, 0x00)}},
-        {QStringLiteral("supervisor"), {QStringLiteral("Supervisor"), QColor(0x1E, 0x88, 0xE5)}},
-        {QStringLiteral("seller"), {QStringLiteral("Vendedor"), QColor(0x43, 0xA0, 0x47)}},
-        {QStringLiteral("cashier"), {QStringLiteral("Caixa"), QColor(0x00, 0x89, 0x7B)}},
-        {QStringLiteral("viewer"), {QStringLiteral("Visualizador"), kGrey}},
+        {QStringLiteral("owner"), {QStringLiteral("Proprietário"), AppTheme::accentPurpleDark}},
+        {QStringLiteral("admin"), {QStringLiteral("Administrador"), AppTheme::dangerStrong}},
+        {QStringLiteral("manager"), {QStringLiteral("Gerente"), AppTheme::warningStrong}},
+        {QStringLiteral("supervisor"), {QStringLiteral("Supervisor"), AppTheme::infoStrong}},
+        {QStringLiteral("seller"), {QStringLiteral("Vendedor"), AppTheme::successStrong}},
+        {QStringLiteral("cashier"), {QStringLiteral("Caixa"), AppTheme::accentTealStrong}},
+        {QStringLiteral("viewer"), {QStringLiteral("Visualizador"), AppTheme::textMuted}},
     };
     for (const auto& [type, info] : table)
         if (type == userType) return info;
-    return {QStringLiteral("Usuário"), kGrey};
+    return {QStringLiteral("Usuário"), AppTheme::textMuted};
 }
 
 QColor UserManagementScreen::_getLevelColor(qint64 level) {
-    static const QColor colours[] = {QColor(0x7B, 0x1F, 0xA2),
-                                     QColor(0xE5, 0x39, 0x35),
-                                     QColor(0xFB, 0x8C, 0x00),
-                                     QColor(0x1E, 0x88, 0xE5),
-                                     QColor(0x43, 0xA0, 0x47),
-                                     QColor(0x00, 0x89, 0x7B),
-                                     kGrey};
+    static const QColor colours[] = {AppTheme::accentPurpleDark,
+                                     AppTheme::dangerStrong,
+                                     AppTheme::warningStrong,
+                                     AppTheme::infoStrong,
+                                     AppTheme::successStrong,
+                                     AppTheme::accentTealStrong,
+                                     AppTheme::textMuted};
     if (level >= 1 && level <= 7) return colours[level - 1];
-    return kGrey;
+    return AppTheme::textMuted;
 }
 
 QString UserManagementScreen::_formatDate(const QString& text) {
@@ -407,7 +404,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     card->setProperty("userId", id ? QVariant(*id) : QVariant());
     card->setStyleSheet(
         QStringLiteral("#userCard { background: white; border-radius: 12px; "
-                       "border: 1px solid #EEEEEE; }"));
+                       "border: 1px solid " QSS_DIVIDER "; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 8, 14);
     layout->setSpacing(10);
@@ -425,7 +422,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     titleRow->setSpacing(8);
     auto* title =
         plainLabel(name.value_or(QStringLiteral("Nome não informado")),
-                   QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"), card);
+                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), card);
     title->setObjectName(QStringLiteral("userCardName"));
     titleRow->addWidget(title);
     if (isMe) {
@@ -433,7 +430,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
             QStringLiteral("Você"),
             QStringLiteral("background: %1; color: white; font-size: 11px; font-weight: 600;"
                            " border-radius: 8px; padding: 2px 8px;")
-                .arg(kYouBlue.name()),
+                .arg(AppTheme::infoDark.name()),
             card);
         you->setObjectName(QStringLiteral("youTag"));
         titleRow->addWidget(you);
@@ -441,7 +438,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     auto* subtitle = plainLabel(email.value_or(QStringLiteral("Email não informado")),
-                                QStringLiteral("font-size: 14px; color: #616161;"), card);
+                                QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), card);
     subtitle->setObjectName(QStringLiteral("userCardEmail"));
     texts->addWidget(subtitle);
     first->addLayout(texts, 1);
@@ -454,24 +451,24 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
         menuButton->setAutoRaise(true);
         menuButton->setCursor(Qt::PointingHandCursor);
         menuButton->setIcon(
-            AppIcons::icon(QStringLiteral("more_vert"), QColor(0x61, 0x61, 0x61), 22));
+            AppIcons::icon(QStringLiteral("more_vert"), AppTheme::textSubtle, 22));
         menuButton->setIconSize(QSize(22, 22));
         menuButton->setFixedSize(40, 40);
         menuButton->setFocusPolicy(Qt::TabFocus);
         menuButton->setStyleSheet(
             QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                           "QToolButton:hover { background: #F0F0F0; }"
+                           "QToolButton:hover { background: " QSS_SURFACE_HOVER "; }"
                            "QToolButton:focus { border: 2px solid %1; }")
-                .arg(AppTheme::textTeal.name()));
+                .arg(AppTheme::focusRing.name()));
         auto* menu = new QMenu(menuButton);
         menu->setObjectName(QStringLiteral("userCardMenu"));
         menu->setStyleSheet(
-            QStringLiteral("QMenu { background: white; border: 1px solid #E0E0E0; "
+            QStringLiteral("QMenu { background: white; border: 1px solid " QSS_BORDER "; "
                            "border-radius: 8px; padding: 4px 0; }"));
         QWidgetAction* edit = menuEntry(QStringLiteral("edit"), QStringLiteral("edit"),
-                                        QStringLiteral("Editar"), QColor(0x42, 0x42, 0x42), menu);
+                                        QStringLiteral("Editar"), AppTheme::textSecondary, menu);
         QWidgetAction* remove = menuEntry(QStringLiteral("delete"), QStringLiteral("delete"),
-                                          QStringLiteral("Desativar"), AppTheme::failureRed, menu);
+                                          QStringLiteral("Desativar"), AppTheme::danger, menu);
         edit->setData(QStringLiteral("edit"));
         remove->setData(QStringLiteral("delete"));
         menu->addAction(edit);
@@ -496,7 +493,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     const OrderedJson* total = user.find("total_permissions");
     const qint64 permissions = total && total->isInteger() ? total->toInteger() : 0;
     auto* count = plainLabel(QStringLiteral("%1 permissões").arg(permissions),
-                             QStringLiteral("font-size: 13px; color: #757575;"), card);
+                             QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), card);
     count->setObjectName(QStringLiteral("userCardPermissions"));
     second->addWidget(count);
     second->addStretch(1);
@@ -509,16 +506,16 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
         auto* third = new QHBoxLayout;
         third->setContentsMargins(58, 0, 0, 0);
         third->setSpacing(6);
-        const QString style = QStringLiteral("font-size: 12px; color: #757575;");
+        const QString style = QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";");
         if (created) {
-            third->addWidget(iconLabel(QStringLiteral("calendar_today"), kGrey, 14, card));
+            third->addWidget(iconLabel(QStringLiteral("calendar_today"), AppTheme::textMuted, 14, card));
             auto* c = plainLabel(QStringLiteral("Criado: ") + _formatDate(*created), style, card);
             c->setObjectName(QStringLiteral("userCardCreated"));
             third->addWidget(c);
         }
         if (created && lastLogin) third->addSpacing(16);
         if (lastLogin) {
-            third->addWidget(iconLabel(QStringLiteral("login"), kGrey, 14, card));
+            third->addWidget(iconLabel(QStringLiteral("login"), AppTheme::textMuted, 14, card));
             auto* l =
                 plainLabel(QStringLiteral("Último login: ") + _formatDate(*lastLogin), style, card);
             l->setObjectName(QStringLiteral("userCardLastLogin"));
@@ -569,7 +566,7 @@ QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
         QStringLiteral("Deseja realmente desativar o usuário \"") + name + QStringLiteral("\"?");
     const QString cancel = QStringLiteral("Cancelar");
     const QString confirm = QStringLiteral("Desativar");
-    const QColor red = AppTheme::failureRed;
+    const QColor red = AppTheme::danger;
     const std::optional<bool> confirmed =
         co_await showConfirmationDialog(title, question, cancel, confirm, red, this);
     if (!self || confirmed != true) co_return;
@@ -577,15 +574,15 @@ QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
     const Outcome<OrderedJson> deleted = co_await attempt(UserManagementExtension::deleteUser(id));
     if (!self) co_return;
     if (!deleted.ok()) {
-        showSnackBar(this, QStringLiteral("Erro: ") + deleted.error(), AppTheme::failureRed);
+        showSnackBar(this, QStringLiteral("Erro: ") + deleted.error(), AppTheme::danger);
     } else if (envelope::succeeded(deleted.value())) {
         showSnackBar(
             this, QStringLiteral("Usuário \"") + name + QStringLiteral("\" desativado com sucesso"),
-            AppTheme::successGreen);
+            AppTheme::success);
         startLoad();
     } else {
         showSnackBar(this,
                      envelope::message(deleted.value(), QStringLiteral("Erro ao desativar usuário")),
-                     AppTheme::failureRed);
+                     AppTheme::danger);
     }
 }

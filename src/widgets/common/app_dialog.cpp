@@ -57,14 +57,14 @@ DialogRoute* openDialog(QWidget* content, DialogOptions options, QWidget* contex
 
 QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, const QColor& colour,
                                 QWidget* parent) {
-    const QString c = (colour.isValid() ? colour : AppTheme::brandGreen).name();
+    const QString c = (colour.isValid() ? colour : AppTheme::primary).name();
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     // A click leaves the focus where it was; a focus ring then always means
     // the keyboard put it there.
     button->setFocusPolicy(Qt::TabFocus);
     const QString ring = QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 10px 18px; }")
-                             .arg(AppTheme::textTeal.name());
+                             .arg(AppTheme::focusRing.name());
     switch (style) {
         case DialogButtonStyle::Filled:
             button->setStyleSheet(
@@ -72,17 +72,17 @@ QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, co
                                "border-radius: 12px; padding: 12px 20px; font-size: 15px; "
                                "font-weight: 600; }"
                                "QPushButton:hover { background: %2; }"
-                               "QPushButton:disabled { background: #BDBDBD; }")
+                               "QPushButton:disabled { background: " QSS_OUTLINE "; }")
                     .arg(c, QColor(c).darker(110).name()) +
                 ring);
             break;
         case DialogButtonStyle::Outlined:
             button->setStyleSheet(
-                QStringLiteral("QPushButton { background: transparent; color: #424242; "
-                               "border: 1px solid #E0E0E0; border-radius: 12px; "
+                QStringLiteral("QPushButton { background: transparent; color: " QSS_TEXT_SECONDARY "; "
+                               "border: 1px solid " QSS_BORDER "; border-radius: 12px; "
                                "padding: 12px 20px; font-size: 15px; font-weight: 600; }"
-                               "QPushButton:hover { background: #F5F5F5; }"
-                               "QPushButton:disabled { color: #BDBDBD; border-color: #EEEEEE; }") +
+                               "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
+                               "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_DIVIDER "; }") +
                 ring);
             break;
         case DialogButtonStyle::Text:
@@ -91,10 +91,10 @@ QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, co
                                "border-radius: 8px; padding: 10px 14px; font-size: 15px; "
                                "font-weight: 600; }"
                                "QPushButton:hover { background: rgba(0, 0, 0, 13); }"
-                               "QPushButton:disabled { color: #BDBDBD; }")
+                               "QPushButton:disabled { color: " QSS_OUTLINE "; }")
                     .arg(c) +
                 QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 8px 12px; }")
-                    .arg(AppTheme::textTeal.name()));
+                    .arg(AppTheme::focusRing.name()));
             break;
     }
     return button;
@@ -113,7 +113,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
         auto* icon = new QLabel(content);
         icon->setObjectName(QStringLiteral("alertDialogIcon"));
         icon->setPixmap(AppIcons::pixmap(
-            spec.icon, spec.iconColour.isValid() ? spec.iconColour : AppTheme::brandGreen, 28,
+            spec.icon, spec.iconColour.isValid() ? spec.iconColour : AppTheme::primary, 28,
             content->devicePixelRatioF()));
         titleRow->addWidget(icon, 0, Qt::AlignVCenter);
     }
@@ -121,7 +121,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
     title->setObjectName(QStringLiteral("alertDialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #1C1B1F;"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
@@ -130,7 +130,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
         message->setObjectName(QStringLiteral("alertDialogMessage"));
         message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("font-size: 15px; color: #424242;"));
+        message->setStyleSheet(QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"));
         layout->addWidget(message);
     }
 
@@ -164,11 +164,11 @@ QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString m
     spec.title = title;
     spec.message = message;
     spec.actions = {
-        {cancelText, QVariant(false), DialogButtonStyle::Text, QColor(0x61, 0x61, 0x61), {}},
+        {cancelText, QVariant(false), DialogButtonStyle::Text, AppTheme::textSubtle, {}},
         {confirmText,
          QVariant(true),
          DialogButtonStyle::Filled,
-         confirmColour.isValid() ? confirmColour : AppTheme::failureRed,
+         confirmColour.isValid() ? confirmColour : AppTheme::danger,
          {}},
     };
     co_return co_await showAlertDialog<bool>(spec, DialogOptions(), context);

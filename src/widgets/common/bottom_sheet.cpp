@@ -1,4 +1,5 @@
 #include "widgets/common/bottom_sheet.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QLayout>
 #include <QMouseEvent>
@@ -25,7 +26,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+        p.setBrush(AppTheme::border);
         p.drawRoundedRect(QRectF((width() - 40) / 2.0, 10, 40, 4), 2, 2);
     }
 };

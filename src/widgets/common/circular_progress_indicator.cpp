@@ -28,7 +28,7 @@ CircularProgressIndicator::CircularProgressIndicator(int diameter, qreal strokeW
 }
 
 QColor CircularProgressIndicator::color() const {
-    return m_color.isValid() ? m_color : AppTheme::brandGreen;
+    return m_color.isValid() ? m_color : AppTheme::primary;
 }
 
 void CircularProgressIndicator::setColor(const QColor& color) {

@@ -55,7 +55,7 @@ public:
     explicit ConfirmationBottomSheetContent(const Fields& fields, QWidget* parent = nullptr)
         : QWidget(parent) {
         setObjectName(QStringLiteral("confirmationBottomSheet"));
-        const QColor accent = fields.isDestructive ? AppTheme::failureRed : AppTheme::brandGreen;
+        const QColor accent = fields.isDestructive ? AppTheme::danger : AppTheme::primary;
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 12, 24, 24);
         layout->setSpacing(0);
@@ -63,7 +63,7 @@ public:
         auto* handle = new QWidget(this);
         handle->setFixedSize(40, 4);
         handle->setAttribute(Qt::WA_StyledBackground);
-        handle->setStyleSheet(QStringLiteral("background: #E0E0E0; border-radius: 2px;"));
+        handle->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border-radius: 2px;"));
         layout->addWidget(handle, 0, Qt::AlignHCenter);
         layout->addSpacing(24);
 
@@ -74,7 +74,7 @@ public:
         title->setObjectName(QStringLiteral("confirmationTitle"));
         title->setTextFormat(Qt::PlainText);
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #212121;"));
+        title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"));
         layout->addWidget(title);
         layout->addSpacing(12);
 
@@ -83,7 +83,7 @@ public:
         message->setTextFormat(Qt::PlainText);
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("font-size: 15px; color: #616161;"));
+        message->setStyleSheet(QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"));
         layout->addWidget(message);
         layout->addSpacing(28);
 
@@ -93,9 +93,9 @@ public:
         cancel->setObjectName(QStringLiteral("confirmationCancelButton"));
         cancel->setCursor(Qt::PointingHandCursor);
         cancel->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #424242; border: 1px solid #E0E0E0; "
+            "QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_BORDER "; "
             "border-radius: 12px; padding: 14px 16px; font-size: 16px; font-weight: 600; }"
-            "QPushButton:hover { background: #F5F5F5; }"));
+            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"));
         auto* confirm = new QPushButton(fields.confirmText, this);
         confirm->setObjectName(QStringLiteral("confirmationConfirmButton"));
         confirm->setCursor(Qt::PointingHandCursor);

@@ -23,12 +23,6 @@ constexpr int kPrefixSlot = 48;
 constexpr int kFloatingLabelPx = 12;
 constexpr int kFloatMs = 150;
 
-const QColor kIdleOutline(0x9E, 0x9E, 0x9E);
-const QColor kHoverOutline(0x61, 0x61, 0x61);
-const QColor kTypedText(0x00, 0x69, 0x5C);
-const QColor kHintGrey(0x75, 0x75, 0x75);
-const QColor kDisabledGrey(0xBD, 0xBD, 0xBD);
-
 struct Metrics {
     int textPx, labelPx, hintPx, iconPx, padH, padV;
     QFont::Weight textWeight, labelWeight;
@@ -101,7 +95,7 @@ CustomTextField::CustomTextField(Options options, QWidget* parent)
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setContentsMargins(12, 0, 12, 0);
     m_errorLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::errorRed.name()));
+        QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::error.name()));
     m_errorLabel->hide();
     outer->addWidget(m_errorLabel);
 
@@ -178,8 +172,8 @@ void CustomTextField::applyStyle() {
     const Metrics m = metricsFor(m_options.isLarge);
     applyEditorSheet();
     QPalette pal = editor()->palette();
-    pal.setColor(QPalette::Text, kTypedText);
-    pal.setColor(QPalette::PlaceholderText, kHintGrey);
+    pal.setColor(QPalette::Text, AppTheme::focusRing);
+    pal.setColor(QPalette::PlaceholderText, AppTheme::textMuted);
     pal.setColor(QPalette::Base, Qt::transparent);
     editor()->setPalette(pal);
 
@@ -224,11 +218,11 @@ int CustomTextField::boxHeight() const {
 
 void CustomTextField::updatePrefix() {
     const Metrics m = metricsFor(m_options.isLarge);
-    const QColor colour = isEnabled() ? AppTheme::brandGreen : kDisabledGrey;
+    const QColor colour = isEnabled() ? AppTheme::primary : AppTheme::outline;
     if (!m_options.prefixText.isEmpty()) {
         m_prefix->setText(m_options.prefixText);
         m_prefix->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                                    .arg(isEnabled() ? QStringLiteral("#424242") : kDisabledGrey.name())
+                                    .arg(isEnabled() ? QStringLiteral(QSS_TEXT_SECONDARY) : AppTheme::outline.name())
                                     .arg(m.textPx));
         return;
     }
@@ -262,7 +256,7 @@ QToolButton* CustomTextField::addObscureToggle() {
     auto refresh = [this, button] {
         button->setIcon(AppIcons::icon(
             m_options.obscureText ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
-            kHintGrey, 22));
+            AppTheme::textMuted, 22));
     };
     refresh();
     connect(button, &QToolButton::clicked, this, [this, refresh] {
@@ -444,16 +438,16 @@ void CustomTextField::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     const bool hovered = underMouse();
 
-    QColor outline = kIdleOutline;
-    QColor labelColour = kHintGrey;
+    QColor outline = AppTheme::textHint;
+    QColor labelColour = AppTheme::textMuted;
     if (!enabled) {
-        outline = labelColour = kDisabledGrey;
+        outline = labelColour = AppTheme::outline;
     } else if (m_error) {
-        outline = labelColour = AppTheme::errorRed;
+        outline = labelColour = AppTheme::error;
     } else if (m_focused) {
-        outline = labelColour = AppTheme::brandGreen;
+        outline = labelColour = AppTheme::primary;
     } else if (hovered) {
-        outline = kHoverOutline;
+        outline = AppTheme::textSubtle;
     }
     const qreal penWidth = enabled && m_focused ? 2.0 : 1.0;
     const QRectF box = outlineRect();

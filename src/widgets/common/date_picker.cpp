@@ -1,4 +1,5 @@
 #include "widgets/common/date_picker.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ public:
             auto* title = new QLabel(texts.title, this);
             title->setObjectName(QStringLiteral("datePickerTitle"));
             title->setTextFormat(Qt::PlainText);
-            title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #212121;"));
+            title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
             layout->addWidget(title);
         }
 

@@ -1,4 +1,5 @@
 #include "widgets/common/date_range_picker.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -93,9 +94,9 @@ private:
         m_calendar->setDateTextFormat(QDate(), QTextCharFormat());  // clears every day
         if (m_start) {
             QTextCharFormat inRange;
-            inRange.setBackground(QColor(0xC8, 0xE6, 0xC9));
+            inRange.setBackground(AppTheme::primaryOutline);
             QTextCharFormat edge;
-            edge.setBackground(QColor(0x00, 0xC8, 0x53));
+            edge.setBackground(AppTheme::primary);
             edge.setForeground(Qt::white);
             const QDate last = m_end.value_or(*m_start);
             for (QDate d = *m_start; d <= last; d = d.addDays(1))

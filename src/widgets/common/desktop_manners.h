@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/theme/app_theme.h"
 
 #include <QColor>
 #include <functional>
@@ -27,7 +28,7 @@ bool showsFocus(const QWidget* widget);
 
 // The ring drawn around a focused control: 2 px, inside `box`.
 void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius,
-                    const QColor& colour = QColor(0x00, 0x69, 0x5C));
+                    const QColor& colour = AppTheme::focusRing);
 
 // Enter or Return typed anywhere inside `form` (outside a multi-line editor
 // and not on another button) presses `primary` when it can be pressed and

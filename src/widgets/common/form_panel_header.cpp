@@ -14,7 +14,7 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     header->setObjectName(spec.headerName);
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(spec.headerName, AppTheme::brandGreen.name()));
+        QStringLiteral("#%1 { background: %2; }").arg(spec.headerName, AppTheme::primary.name()));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, 20, 16, 20);
     row->setSpacing(16);

@@ -1,4 +1,5 @@
 #include "widgets/common/icon_arrow_combo_box.h"
+#include "widgets/theme/app_theme.h"
 
 #include <QPainter>
 #include <QWheelEvent>
@@ -23,7 +24,7 @@ void IconArrowComboBox::wheelEvent(QWheelEvent* event) {
 void IconArrowComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
     QPainter p(this);
-    const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"), QColor(0x61, 0x61, 0x61),
+    const QPixmap arrow = AppIcons::pixmap(QStringLiteral("arrow_drop_down"), AppTheme::textSubtle,
                                            kArrowSize, devicePixelRatioF());
     p.drawPixmap(QRect(width() - m_rightInset, (height() - kArrowSize) / 2, kArrowSize, kArrowSize),
                  arrow);

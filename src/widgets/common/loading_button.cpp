@@ -1,8 +1,10 @@
 #include "widgets/common/loading_button.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "widgets/theme/app_theme.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -12,6 +14,7 @@ namespace {
 constexpr int kHeight = 48;
 constexpr int kRadius = 8;
 constexpr int kSpinner = 20;
+constexpr int kIconGap = 8;
 
 QFont labelFont(const QFont& base) {
     QFont f = base;
@@ -22,7 +25,7 @@ QFont labelFont(const QFont& base) {
 }  // namespace
 
 LoadingButton::LoadingButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_spinner(new CircularProgressIndicator(kSpinner, 2, Qt::white, this)) {
+    : QAbstractButton(parent), m_colour(AppTheme::primary), m_spinner(new CircularProgressIndicator(kSpinner, 2, Qt::white, this)) {
     setObjectName(QStringLiteral("loadingButton"));
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -35,10 +38,24 @@ LoadingButton::LoadingButton(const QString& text, QWidget* parent)
 void LoadingButton::setLoading(bool loading) {
     if (m_loading == loading) return;
     m_loading = loading;
+    if (!icon().isNull()) m_spinner->move(iconRect().topLeft());
     m_spinner->setVisible(m_loading);
     setAccessibleDescription(m_loading ? QStringLiteral("Carregando") : QString());
     applyEnabled();
     update();
+}
+
+void LoadingButton::setColour(const QColor& colour) {
+    m_colour = colour;
+    update();
+}
+
+// Icon and label are centred together; the label is cut when it is too long.
+QRect LoadingButton::iconRect() const {
+    const int room = width() - 24 - kSpinner - kIconGap;
+    const int label = std::min(QFontMetrics(labelFont(font())).horizontalAdvance(text()), std::max(room, 0));
+    const int left = (width() - (kSpinner + kIconGap + label)) / 2;
+    return {left, (height() - kSpinner) / 2, kSpinner, kSpinner};
 }
 
 void LoadingButton::applyEnabled() {
@@ -62,7 +79,8 @@ void LoadingButton::changeEvent(QEvent* event) {
 
 QSize LoadingButton::sizeHint() const {
     const QFontMetrics fm(labelFont(font()));
-    return {fm.horizontalAdvance(text()) + 48, kHeight};
+    const int iconWidth = icon().isNull() ? 0 : kSpinner + kIconGap;
+    return {fm.horizontalAdvance(text()) + iconWidth + 48, kHeight};
 }
 
 QSize LoadingButton::minimumSizeHint() const {
@@ -71,7 +89,8 @@ QSize LoadingButton::minimumSizeHint() const {
 
 void LoadingButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    m_spinner->move((width() - kSpinner) / 2, (height() - kSpinner) / 2);
+    m_spinner->move(icon().isNull() ? QPoint((width() - kSpinner) / 2, (height() - kSpinner) / 2)
+                                    : iconRect().topLeft());
 }
 
 void LoadingButton::paintEvent(QPaintEvent*) {
@@ -82,23 +101,39 @@ void LoadingButton::paintEvent(QPaintEvent*) {
     path.addRoundedRect(box, kRadius, kRadius);
 
     const bool active = isEnabled();
-    QColor background = AppTheme::brandGreen;
+    QColor background = m_colour;
     // Busy, the button keeps its green so the white spinner shows on it;
     // only a button disabled for another reason greys out.
     if (!active && !m_loading) {
-        background = QColor(0x9E, 0x9E, 0x9E);
+        background = AppTheme::textHint;
         background.setAlphaF(0.3);
     }
     p.fillPath(path, background);
     if (active && (isDown() || underMouse()))
         p.fillPath(path, QColor(0, 0, 0, isDown() ? 40 : 20));
     if (active && desktop_manners::showsFocus(this))
-        desktop_manners::paintFocusRing(p, box, kRadius, AppTheme::textTeal);
+        desktop_manners::paintFocusRing(p, box, kRadius, AppTheme::focusRing);
 
-    if (m_loading) return;  // the spinner stands in for the label
     const QFont f = labelFont(font());
+    const QColor ink = active || m_loading ? QColor(Qt::white) : QColor(0, 0, 0, 97);
+    if (icon().isNull()) {
+        if (m_loading) return;  // the spinner stands in for the label
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 24));
+        return;
+    }
+    const QRect place = iconRect();
+    if (m_loading) {
+        if (m_spinner->pos() != place.topLeft()) m_spinner->move(place.topLeft());
+    } else {
+        icon().paint(&p, place, Qt::AlignCenter, active ? QIcon::Normal : QIcon::Disabled);
+    }
+    const QRect label(place.right() + 1 + kIconGap, 0, width() - 12 - (place.right() + 1 + kIconGap),
+                      height());
     p.setFont(f);
-    p.setPen(active ? QColor(Qt::white) : QColor(0, 0, 0, 97));
-    p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 24));
+    p.setPen(ink);
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, label.width()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 
 class CircularProgressIndicator;
 
@@ -13,7 +14,11 @@ public:
     explicit LoadingButton(const QString& text, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
+    // Busy, a button with an icon shows the spinner in the icon's place beside
+    // its label; one without shows the spinner alone.
     void setLoading(bool loading);
+    // The fill of the enabled button (the brand green unless told).
+    void setColour(const QColor& colour);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,9 +30,11 @@ protected:
 
 private:
     void applyEnabled();
+    QRect iconRect() const;
 
     bool m_loading = false;
     bool m_wantEnabled = true;
     bool m_applying = false;
+    QColor m_colour;
     CircularProgressIndicator* m_spinner;
 };

@@ -9,6 +9,6 @@ LoadingWidget::LoadingWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadingWidget"));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CircularProgressIndicator(50, 3, AppTheme::brandGreen, this), 0, 0,
+    layout->addWidget(new CircularProgressIndicator(50, 3, AppTheme::primary, this), 0, 0,
                       Qt::AlignCenter);
 }

@@ -39,7 +39,7 @@ PageAppBar::PageAppBar(const QString& name, const QString& backName, QWidget* pa
     setObjectName(name);
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(56);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, AppTheme::brandGreen.name()));
+    setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, AppTheme::primary.name()));
     m_row->setContentsMargins(8, 0, 8, 0);
     m_row->setSpacing(8);
     m_back = iconButton(this, backName, QStringLiteral("arrow_back"), QStringLiteral("Voltar"));
@@ -88,7 +88,7 @@ FormPageBar buildFormPageBar(const QString& prefix, const QString& title, const 
 QStackedWidget* layOutFormPage(QWidget* page, QWidget* bar, QWidget* form, const QString& bodyName) {
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    pal.setColor(QPalette::Window, AppTheme::surfaceMuted);
     page->setPalette(pal);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

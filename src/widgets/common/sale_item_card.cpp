@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kNameLimit = 35;
 constexpr int kCut = 32;
-const QColor kIdleBorder(0xE0, 0xE0, 0xE0);
+const QColor kIdleBorder = AppTheme::border;
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
@@ -38,7 +38,7 @@ QToolButton* stepButton(const QString& icon, const QString& tip, const QColor& f
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }"
                                          "QToolButton:hover { background: %2; }"
-                                         "QToolButton:focus { border: 2px solid #1B5E20; }")
+                                         "QToolButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
                               .arg(fill.name(), fill.darker(110).name()));
     return button;
 }
@@ -94,7 +94,7 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: #212121;"), this);
+    m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), this);
     m_name->setObjectName(QStringLiteral("cardName"));
     m_name->setMinimumWidth(60);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -104,8 +104,8 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     auto* skuLine = new QHBoxLayout(m_skuRow);
     skuLine->setContentsMargins(0, 0, 0, 0);
     skuLine->setSpacing(4);
-    skuLine->addWidget(iconLabel(QStringLiteral("qr_code"), QColor(0x75, 0x75, 0x75), 14, m_skuRow));
-    m_sku = plainLabel(QString(), QStringLiteral("color: #757575; font-size: 12px;"), m_skuRow);
+    skuLine->addWidget(iconLabel(QStringLiteral("qr_code"), AppTheme::textMuted, 14, m_skuRow));
+    m_sku = plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"), m_skuRow);
     m_sku->setObjectName(QStringLiteral("cardSku"));
     skuLine->addWidget(m_sku, 1);
     texts->addWidget(m_skuRow);
@@ -115,13 +115,13 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     auto chip = [this](const QString& icon, const QString& name, QLabel** text) {
         auto* box = new QFrame(this);
         box->setObjectName(name + QStringLiteral("Chip"));
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F1F8E9; border-radius: 6px; }")
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: " QSS_BACKGROUND "; border-radius: 6px; }")
                                .arg(box->objectName()));
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(8, 3, 8, 3);
         line->setSpacing(4);
-        line->addWidget(iconLabel(icon, AppTheme::textTeal, 14, box));
-        *text = plainLabel(QString(), QStringLiteral("color: #00695C; font-size: 12px; font-weight: 600;"), box);
+        line->addWidget(iconLabel(icon, AppTheme::focusRing, 14, box));
+        *text = plainLabel(QString(), QStringLiteral("color: " QSS_FOCUS_RING "; font-size: 12px; font-weight: 600;"), box);
         (*text)->setObjectName(name);
         line->addWidget(*text);
         return box;
@@ -133,8 +133,8 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     row->addLayout(texts, 1);
 
     // Quantity controls.
-    m_minus = stepButton(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), QColor(0xEE, 0xEE, 0xEE),
-                         QColor(0x42, 0x42, 0x42), this);
+    m_minus = stepButton(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), AppTheme::divider,
+                         AppTheme::textSecondary, this);
     m_minus->setObjectName(QStringLiteral("cardMinus"));
     m_badge = new QPushButton(this);
     m_badge->setObjectName(QStringLiteral("cardQuantityBadge"));
@@ -142,10 +142,10 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     m_badge->setMinimumSize(45, 36);
     m_badge->setCursor(Qt::PointingHandCursor);
     m_badge->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
         " font-size: 15px; font-weight: 700; padding: 0 10px; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"));
-    m_plus = stepButton(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), AppTheme::brandGreen,
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    m_plus = stepButton(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), AppTheme::primary,
                         Qt::white, this);
     m_plus->setObjectName(QStringLiteral("cardPlus"));
     row->addWidget(m_minus);
@@ -156,23 +156,23 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
     QLabel* caption = plainLabel(QStringLiteral("TOTAL"),
-                                 QStringLiteral("color: #9E9E9E; font-size: 11px; font-weight: 700;"), this);
+                                 QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 11px; font-weight: 700;"), this);
     caption->setAlignment(Qt::AlignRight);
     totals->addWidget(caption);
-    m_total = plainLabel(QString(), QStringLiteral("color: #00C853; font-size: 17px; font-weight: 800;"), this);
+    m_total = plainLabel(QString(), QStringLiteral("color: " QSS_PRIMARY "; font-size: 17px; font-weight: 800;"), this);
     m_total->setObjectName(QStringLiteral("cardTotal"));
     m_total->setAlignment(Qt::AlignRight);
     totals->addWidget(m_total);
-    m_remove = new QPushButton(AppIcons::icon(QStringLiteral("delete_outline"), AppTheme::failureRed, 16),
+    m_remove = new QPushButton(AppIcons::icon(QStringLiteral("delete_outline"), AppTheme::danger, 16),
                                QStringLiteral("Remover"), this);
     m_remove->setObjectName(QStringLiteral("cardRemove"));
     m_remove->setToolTip(QStringLiteral("Remover item"));
     m_remove->setCursor(Qt::PointingHandCursor);
     m_remove->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #F44336; background: transparent; border: none; font-size: 12px;"
+        "QPushButton { color: " QSS_DANGER "; background: transparent; border: none; font-size: 12px;"
         " font-weight: 600; padding: 2px 4px; }"
-        "QPushButton:hover { background: #FFEBEE; border-radius: 6px; }"
-        "QPushButton:focus { border: 1px solid #F44336; border-radius: 6px; }"));
+        "QPushButton:hover { background: " QSS_DANGER_CONTAINER "; border-radius: 6px; }"
+        "QPushButton:focus { border: 1px solid " QSS_DANGER "; border-radius: 6px; }"));
     totals->addWidget(m_remove, 0, Qt::AlignRight);
     row->addLayout(totals);
 
@@ -256,7 +256,7 @@ void SaleItemCard::paintEvent(QPaintEvent*) {
     // The shadow grows with the hover and turns into a green glow on a find.
     const int layers = 3 + int(3 * std::max(hover, found));
     for (int i = layers; i > 0; --i) {
-        QColor shade = found > 0 ? mix(Qt::black, AppTheme::brandGreen, found) : QColor(Qt::black);
+        QColor shade = found > 0 ? mix(Qt::black, AppTheme::primary, found) : QColor(Qt::black);
         shade.setAlphaF(float(0.035 + 0.05 * found));
         QPainterPath glow;
         glow.addRoundedRect(card.adjusted(-i * 0.7, -i * 0.4, i * 0.7, i * 0.9), 12 + i, 12 + i);
@@ -266,7 +266,7 @@ void SaleItemCard::paintEvent(QPaintEvent*) {
     body.addRoundedRect(card, 12, 12);
     painter.fillPath(body, Qt::white);
     const qreal width = found > 0 ? 1 + 2 * found : 1 + hover;
-    const QColor border = mix(kIdleBorder, AppTheme::brandGreen, std::max(hover, found));
+    const QColor border = mix(kIdleBorder, AppTheme::primary, std::max(hover, found));
     painter.setPen(QPen(border, width));
     painter.drawPath(body);
 }

@@ -107,6 +107,6 @@ QCoro::Task<bool> askDiscardChanges(QWidget* context) {
     const QString stay = QStringLiteral("Continuar editando");
     const QString leave = QStringLiteral("Descartar");
     const std::optional<bool> answer =
-        co_await showConfirmationDialog(title, text, stay, leave, AppTheme::failureRed, context);
+        co_await showConfirmationDialog(title, text, stay, leave, AppTheme::danger, context);
     co_return answer == true;
 }

@@ -18,7 +18,6 @@ namespace {
 constexpr int kMotionMs = 250;
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingMaxWidth = 640;
-const QColor kDefaultBackground(0x32, 0x32, 0x32);
 
 class SnackBarWidget : public QWidget {
 public:
@@ -103,7 +102,7 @@ QPointer<QWidget> SnackBarMessenger::showStandingSnackBar(const QString& text, S
 
 void SnackBarMessenger::enqueue(Entry entry) {
     const QColor colour = entry.options.backgroundColour.isValid() ? entry.options.backgroundColour
-                                                                   : kDefaultBackground;
+                                                                   : AppTheme::inverseSurface;
     emit snackBarRequested(entry.text, colour);
     m_queue.append(std::move(entry));
     if (!m_current) showNext();
@@ -114,7 +113,7 @@ void SnackBarMessenger::showNext() {
     Entry entry = m_queue.takeFirst();
     QWidget* target = m_host->target();
     const QColor colour = entry.options.backgroundColour.isValid() ? entry.options.backgroundColour
-                                                                   : kDefaultBackground;
+                                                                   : AppTheme::inverseSurface;
 
     auto* bar = new SnackBarWidget(target, colour, entry.options.floating);
     auto* row = new QHBoxLayout(bar);
@@ -299,13 +298,13 @@ void showSnackBar(QWidget* context, const QString& text, const QColor& colour, i
 }
 
 void showSuccessMessage(QWidget* context, const QString& text, int durationMs) {
-    showSnackBar(context, text, AppTheme::brandGreen, durationMs);
+    showSnackBar(context, text, AppTheme::primary, durationMs);
 }
 
 void showErrorMessage(QWidget* context, const QString& text, int durationMs) {
-    showSnackBar(context, text, AppTheme::failureRed, durationMs);
+    showSnackBar(context, text, AppTheme::danger, durationMs);
 }
 
 void showWarningMessage(QWidget* context, const QString& text, int durationMs) {
-    showSnackBar(context, text, AppTheme::warningOrange, durationMs);
+    showSnackBar(context, text, AppTheme::warning, durationMs);
 }

@@ -94,7 +94,7 @@ private:
     QVariantAnimation* m_motion;
 };
 
-// The usual messages of the screens: green (brand 0xFF00C853) for success,
+// The usual messages of the screens: the brand green for success,
 // red for failures, orange for warnings, or a colour of the caller's.
 void showSnackBar(QWidget* context, const QString& text, const QColor& colour,
                   int durationMs = 4000);

@@ -20,7 +20,7 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QAbstractButton(parent), m_activeColour(AppTheme::brandGreen), m_motion(new QVariantAnimation(this)) {
+    : QAbstractButton(parent), m_activeColour(AppTheme::primary), m_motion(new QVariantAnimation(this)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -74,10 +74,10 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(2, (height() - kHeight) / 2.0, kWidth, kHeight);
-    QColor off(0xBD, 0xBD, 0xBD);
+    QColor off = AppTheme::outline;
     QColor on = m_activeColour;
     if (!isEnabled()) {
-        off = QColor(0xE0, 0xE0, 0xE0);
+        off = AppTheme::border;
         on.setAlphaF(0.4);
     }
     if (hasFocus()) {
@@ -92,6 +92,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(track, kHeight / 2.0, kHeight / 2.0);
     const qreal d = kHeight - 6;
     const qreal x = track.left() + 3 + (track.width() - 6 - d) * m_position;
-    p.setBrush(isEnabled() ? Qt::white : QColor(0xF5, 0xF5, 0xF5));
+    p.setBrush(isEnabled() ? Qt::white : AppTheme::surfaceMuted);
     p.drawEllipse(QRectF(x, track.top() + 3, d, d));
 }

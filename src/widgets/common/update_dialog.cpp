@@ -27,11 +27,6 @@
 
 namespace {
 
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kLightBlue(0xE3, 0xF2, 0xFD);
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QColor kLightRed(0xFF, 0xEB, 0xEE);
-
 // The dialog's texts wrap to its width.
 QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent) {
     QLabel* label = plainLabel(text, style, parent);
@@ -77,13 +72,13 @@ QWidget* manualDownloadContent(const QString& message) {
 
     auto* title = new QHBoxLayout;
     title->setSpacing(12);
-    title->addWidget(iconLabel(QStringLiteral("error"), kRed, 28, content));
+    title->addWidget(iconLabel(QStringLiteral("error"), AppTheme::error, 28, content));
     title->addWidget(wrappedLabel(QStringLiteral("Erro no Download"),
                                 QStringLiteral("font-size: 20px; font-weight: 700;"), content),
                      1);
     layout->addLayout(title);
 
-    QLabel* text = wrappedLabel(message, QStringLiteral("font-size: 15px; color: #424242;"), content);
+    QLabel* text = wrappedLabel(message, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
     text->setObjectName(QStringLiteral("updateDownloadErrorMessage"));
     layout->addWidget(text);
 
@@ -91,28 +86,28 @@ QWidget* manualDownloadContent(const QString& message) {
     box->setObjectName(QStringLiteral("updateManualBox"));
     box->setStyleSheet(
         QStringLiteral("#updateManualBox { background: %1; border-radius: 8px; }")
-            .arg(kLightBlue.name()));
+            .arg(AppTheme::infoContainer.name()));
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     boxLayout->setSpacing(12);
-    boxLayout->addWidget(iconLabel(QStringLiteral("info"), kBlue, 22, box), 0, Qt::AlignTop);
+    boxLayout->addWidget(iconLabel(QStringLiteral("info"), AppTheme::infoDark, 22, box), 0, Qt::AlignTop);
     auto* boxText = new QVBoxLayout;
     boxText->setSpacing(4);
     boxText->addWidget(wrappedLabel(QStringLiteral("Download Manual"),
-                                  QStringLiteral("font-weight: 700; color: #0D47A1;"), box));
+                                  QStringLiteral("font-weight: 700; color: " QSS_ON_INFO_CONTAINER ";"), box));
     boxText->addWidget(wrappedLabel(
         QStringLiteral("Você pode baixar o instalador manualmente através do navegador."),
-        QStringLiteral("font-size: 13px; color: #1565C0;"), box));
+        QStringLiteral("font-size: 13px; color: " QSS_INFO_TEXT ";"), box));
     boxLayout->addLayout(boxText, 1);
     layout->addWidget(box);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     QPushButton* close = createDialogButton(QStringLiteral("Fechar"), DialogButtonStyle::Text,
-                                            QColor(0x61, 0x61, 0x61), content);
+                                            AppTheme::textSubtle, content);
     close->setObjectName(QStringLiteral("updateManualClose"));
     QPushButton* open = createDialogButton(QStringLiteral("Abrir no Navegador"),
-                                           DialogButtonStyle::Filled, kBlue, content);
+                                           DialogButtonStyle::Filled, AppTheme::infoDark, content);
     open->setObjectName(QStringLiteral("updateManualOpen"));
     open->setIcon(AppIcons::icon(QStringLiteral("open_in_browser"), Qt::white, 18));
     QObject::connect(close, &QPushButton::clicked, close, [close] { closeWithFalse(close); });
@@ -189,9 +184,9 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(AppIcons::pixmap(
         isMandatory() ? QStringLiteral("priority_high") : QStringLiteral("system_update"),
-        isMandatory() ? kRed : kBlue, 24, devicePixelRatioF()));
+        isMandatory() ? AppTheme::error : AppTheme::infoDark, 24, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                             .arg((isMandatory() ? kLightRed : kLightBlue).name()));
+                             .arg((isMandatory() ? AppTheme::dangerContainer : AppTheme::infoContainer).name()));
     titleRow->addWidget(badge);
     QLabel* title = wrappedLabel(m_info.title.value_or(QStringLiteral("Nova Versão Disponível")),
                                QStringLiteral("font-size: 20px; font-weight: 700;"), this);
@@ -217,7 +212,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
                                      QStringLiteral("Lançamento"), _formatDate(m_info.releaseDate)));
     content->addWidget(_buildInfoRow(QStringLiteral("storage"), QStringLiteral("Tamanho"),
                                      QString::number(m_info.fileSizeMb) + QStringLiteral(" MB")));
-    content->addWidget(divider(body, QColor(0xE0E0E0)));
+    content->addWidget(divider(body, AppTheme::border));
     if (!m_info.changelog.isEmpty()) {
         QLabel* heading = wrappedLabel(QStringLiteral("Novidades:"),
                                      QStringLiteral("font-size: 15px; font-weight: 700;"), body);
@@ -231,17 +226,17 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     auto* progress = new QVBoxLayout(m_progressBox);
     progress->setContentsMargins(0, 6, 0, 0);
     progress->setSpacing(8);
-    progress->addWidget(divider(m_progressBox, QColor(0xE0E0E0)));
+    progress->addWidget(divider(m_progressBox, AppTheme::border));
     m_bar = new QProgressBar(m_progressBox);
     m_bar->setObjectName(QStringLiteral("updateProgressBar"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     m_bar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
+        "QProgressBar { background: " QSS_BORDER "; border: none; border-radius: 3px; }"
         "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                             .arg(kBlue.name()));
+                             .arg(AppTheme::infoDark.name()));
     progress->addWidget(m_bar);
-    m_statusLabel = wrappedLabel(QString(), QStringLiteral("font-size: 12px; color: #616161;"),
+    m_statusLabel = wrappedLabel(QString(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"),
                                m_progressBox);
     m_statusLabel->setObjectName(QStringLiteral("updateStatus"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -253,14 +248,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         notice->setObjectName(QStringLiteral("updateMandatoryNotice"));
         notice->setStyleSheet(QStringLiteral(
             "#updateMandatoryNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                  .arg(kLightRed.name(), kRed.name()));
+                                  .arg(AppTheme::dangerContainer.name(), AppTheme::error.name()));
         auto* row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(10);
-        row->addWidget(iconLabel(QStringLiteral("warning"), kRed, 20, notice), 0, Qt::AlignTop);
+        row->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::error, 20, notice), 0, Qt::AlignTop);
         row->addWidget(wrappedLabel(
                            QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
-                           QStringLiteral("font-size: 13px; color: #B71C1C; border: none;"), notice),
+                           QStringLiteral("font-size: 13px; color: " QSS_DANGER_DEEP "; border: none;"), notice),
                        1);
         content->addWidget(notice);
     }
@@ -274,14 +269,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         m_refusalBox = new QFrame(this);
         m_refusalBox->setObjectName(QStringLiteral("updateRefusal"));
         m_refusalBox->setStyleSheet(QStringLiteral(
-            "#updateRefusal { background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 8px; }"));
+            "#updateRefusal { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
         auto* refusal = new QHBoxLayout(m_refusalBox);
         refusal->setContentsMargins(12, 4, 4, 10);
         refusal->setSpacing(10);
         // Level with the heading, which the button beside it makes taller.
         auto* iconColumn = new QVBoxLayout;
         iconColumn->setContentsMargins(0, 11, 0, 0);
-        iconColumn->addWidget(iconLabel(QStringLiteral("error"), kRed, 20, m_refusalBox));
+        iconColumn->addWidget(iconLabel(QStringLiteral("error"), AppTheme::error, 20, m_refusalBox));
         iconColumn->addStretch(1);
         refusal->addLayout(iconColumn);
         auto* refusalText = new QVBoxLayout;
@@ -290,17 +285,17 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         heading->setSpacing(8);
         heading->addWidget(plainLabel(QStringLiteral("Falha na atualização"),
                                       QStringLiteral("font-size: 13px; font-weight: 700; "
-                                                     "color: #B71C1C; border: none;"),
+                                                     "color: " QSS_DANGER_DEEP "; border: none;"),
                                       m_refusalBox),
                            1);
         m_browser = createDialogButton(QStringLiteral("Abrir no Navegador"),
-                                       DialogButtonStyle::Text, kBlue, m_refusalBox);
+                                       DialogButtonStyle::Text, AppTheme::infoDark, m_refusalBox);
         m_browser->setObjectName(QStringLiteral("updateOpenBrowser"));
-        m_browser->setIcon(AppIcons::icon(QStringLiteral("open_in_browser"), kBlue, 18));
+        m_browser->setIcon(AppIcons::icon(QStringLiteral("open_in_browser"), AppTheme::infoDark, 18));
         heading->addWidget(m_browser, 0, Qt::AlignVCenter);
         refusalText->addLayout(heading);
         m_refusalText = wrappedLabel(QString(),
-                                     QStringLiteral("font-size: 13px; color: #424242; border: none;"),
+                                     QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY "; border: none;"),
                                      m_refusalBox);
         m_refusalText->setObjectName(QStringLiteral("updateRefusalMessage"));
         m_refusalText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -317,13 +312,13 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     actions->setSpacing(8);
     actions->addStretch(1);
     m_later = createDialogButton(QStringLiteral("Depois"), DialogButtonStyle::Text,
-                                 QColor(0x61, 0x61, 0x61), this);
+                                 AppTheme::textSubtle, this);
     m_later->setObjectName(QStringLiteral("updateLater"));
-    m_quit = createDialogButton(QStringLiteral("Fechar o programa"), DialogButtonStyle::Text, kRed,
+    m_quit = createDialogButton(QStringLiteral("Fechar o programa"), DialogButtonStyle::Text, AppTheme::error,
                                 this);
     m_quit->setObjectName(QStringLiteral("updateQuit"));
     m_update = createDialogButton(QStringLiteral("Atualizar Agora"), DialogButtonStyle::Filled,
-                                  kBlue, this);
+                                  AppTheme::infoDark, this);
     m_update->setObjectName(QStringLiteral("updateNow"));
     m_update->setIcon(AppIcons::icon(QStringLiteral("download"), Qt::white, 18));
     m_update->setDefault(true);
@@ -352,10 +347,10 @@ QWidget* UpdateDialog::_buildInfoRow(const QString& icon, const QString& label,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(iconLabel(icon, QColor(0x75, 0x75, 0x75), 18, this));
+    layout->addWidget(iconLabel(icon, AppTheme::textMuted, 18, this));
     layout->addWidget(wrappedLabel(label + QStringLiteral(": "),
                                  QStringLiteral("font-size: 14px; font-weight: 600;"), row));
-    QLabel* text = wrappedLabel(value, QStringLiteral("font-size: 14px; color: #424242;"), row);
+    QLabel* text = wrappedLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), row);
     text->setObjectName(QStringLiteral("updateInfo_") + label);
     layout->addWidget(text, 1);
     return row;
@@ -365,7 +360,7 @@ QTextEdit* UpdateDialog::buildChangelog(QWidget* parent) {
     auto* view = new ChangelogView(parent);
     view->setObjectName(QStringLiteral("updateChangelog"));
     view->setStyleSheet(QStringLiteral(
-        "QTextEdit#updateChangelog { background: white; color: #424242; font-size: 14px; }"));
+        "QTextEdit#updateChangelog { background: white; color: " QSS_TEXT_SECONDARY "; font-size: 14px; }"));
     view->ensurePolished();
     // The bullet hangs in the margin, so that a long entry wraps under its own text.
     const qreal bullet = view->fontMetrics().horizontalAdvance(QStringLiteral("• "));

@@ -64,9 +64,9 @@ protected:
         QPainter p(this);
         const bool hovered = isHovered() && isEnabled();
         if (m_kind == Kind::Close && isDown())
-            p.fillRect(rect(), AppTheme::failureRed.darker(130));
+            p.fillRect(rect(), AppTheme::danger.darker(130));
         else if (m_kind == Kind::Close && hovered)
-            p.fillRect(rect(), AppTheme::failureRed);
+            p.fillRect(rect(), AppTheme::danger);
         else if (hovered)
             p.fillRect(rect(), AppTheme::whiteAt(isDown() ? 0.20 : 0.10));
         const int size = m_icon.width() / std::max<qreal>(1, m_icon.devicePixelRatio());
