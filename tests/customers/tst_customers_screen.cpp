@@ -29,6 +29,7 @@
 #include "screens/home/home_screen.h"
 #include "services/api_service.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/customer_sidebar.h"
@@ -165,6 +166,46 @@ class TestCustomersScreen : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setUpLook(); }
+
+    // The cards at the two common screen sizes, one under the mouse and
+    // another chosen by keyboard, the busy item after them.
+    void cardsHoverAndKeysAtScreenSizes_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void cardsHoverAndKeysAtScreenSizes() {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.all = people(5);
+        f.backend().setFallback([](const RecordedRequest&) {
+            return FakeReply::json(200, pageBody(people(5), 5));
+        });
+        f.window->resize(window);
+        CustomersScreen* s = f.showLoaded(window.width());
+        f.window->resize(window);
+        CustomerCardView* view = s->cardView();
+        QTRY_VERIFY(view->busySpinner()->isVisible());
+        const QRect busy = view->itemRect(view->itemCount() - 1);
+        QVERIFY(busy.top() > view->itemRect(4).bottom());
+        QVERIFY(busy.contains(view->busySpinner()->geometry().center()));
+        hoverAt(view->viewport(), view->itemRect(0).center());
+        QCOMPARE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        hoverAt(view->viewport(), busy.center());
+        QCOMPARE(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+        hoverAt(view->viewport(), view->menuButtonRect(0).center());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(view->currentRow(), 1);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentRow(), 1 + view->columnCount());
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentRow(), 4);
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->currentRow(), 0);
+        QTest::keyClick(view, Qt::Key_Right);
+        snapshot(f.window.get(), QStringLiteral("customers_hover_keys_") + QTest::currentDataTag());
+    }
 
     // --- paging ------------------------------------------------------------
 

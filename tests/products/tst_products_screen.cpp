@@ -31,6 +31,7 @@
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
+#include "window_fixture.h"
 #include "screens/products/product_add_screen.h"
 #include "utils/date_time.h"
 #include "widgets/common/app_window.h"
@@ -159,6 +160,51 @@ class TestProductsScreen : public QObject {
 
 private slots:
     void initTestCase() { setUpLook(); }
+
+    // The grid and the list at the two common screen sizes, a cell under the
+    // mouse and another chosen by keyboard, the load-more cell at the end.
+    void cellsHoverAndKeysAtScreenSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void cellsHoverAndKeysAtScreenSizes() {
+        QFETCH(QSize, size);
+        Fixture f;
+        f.window->resize(size);
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        f.backend.replace("GET", QStringLiteral("products.php"), manyProducts(50));
+        awaitTask(provider<ProductsProvider>()->loadProducts(true));
+        ProductCatalogView* view = f.screen->catalogView();
+        QTRY_COMPARE(view->cellCount(), 51);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        for (const char* button : {"gridViewButton", "listViewButton"}) {
+            QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
+            const QString mode =
+                view->mode() == ProductCatalogView::Mode::Grid ? QStringLiteral("grid") : QStringLiteral("list");
+            ui_test::hoverAt(view->viewport(), view->cellRect(0).center());
+            QCOMPARE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+            ui_test::hoverAt(view->viewport(), QPoint(2, 2));
+            QCOMPARE(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+            ui_test::hoverAt(view->viewport(), view->cellRect(2).center());
+            view->setFocus();  // the first cell becomes the current one
+            QTest::keyClick(view, Qt::Key_Right);
+            QCOMPARE(view->currentRow(), 1);
+            QTest::keyClick(view, Qt::Key_Down);
+            QCOMPARE(view->currentRow(), 1 + view->columnCount());
+            ui_test::snapshot(f.window.get(), QStringLiteral("stock_%1_hover_keys_%2").arg(mode, tag));
+            QTest::keyClick(view, Qt::Key_End);
+            QCOMPARE(view->currentRow(), 49);
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            QTRY_VERIFY(view->loadMoreButton()->isVisible());
+            QVERIFY(view->cellRect(50).contains(view->loadMoreButton()->geometry().center()));
+            ui_test::snapshot(f.window.get(), QStringLiteral("stock_%1_end_keys_%2").arg(mode, tag));
+            QTest::keyClick(view, Qt::Key_Home);
+            QCOMPARE(view->currentRow(), 0);
+            QCOMPARE(view->verticalScrollBar()->value(), 0);
+        }
+    }
 
     void showsLoadingThenProducts() {
         Fixture f;

@@ -149,6 +149,54 @@ class TestSalesHistoryScreen : public QObject {
 private slots:
     void initTestCase() { setUpLook(); }
 
+    // The table at the two common screen sizes, a row under the mouse, an
+    // action chosen by keyboard and the busy row after the last sale, with
+    // the header over its columns.
+    void rowsHoverAndKeysAtScreenSizes_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void rowsHoverAndKeysAtScreenSizes() {
+        QFETCH(QSize, window);
+        HistoryFixture f;
+        f.window->resize(window);
+        // More rows than the view holds, so only a scroll to the very end asks for more.
+        QList<QByteArray> sales{sale(1, "pending"), sale(2, "completed"), sale(3, "cancelled")};
+        for (int id = 4; id <= 40; ++id) sales.append(sale(id, "completed"));
+        f.session.backend.on("GET", kList, listing(sales, true));
+        SalesHistoryScreen* screen = f.open();
+        SalesHistoryTable* table = screen->table();
+        QTRY_COMPARE(screen->model()->saleCount(), 40);
+        hoverAt(table->viewport(), table->rowRect(1).center());
+        QCOMPARE(table->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        hoverAt(table->viewport(), table->actionRect(1, Action::Cancel).center());
+        table->setFocus();  // the first row becomes the current one
+        QCOMPARE(table->currentRow(), 0);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 1);
+        QTest::keyClick(table, Qt::Key_End);
+        QCOMPARE(table->currentRow(), 39);
+        QTest::keyClick(table, Qt::Key_Home);
+        QCOMPARE(table->currentRow(), 0);
+        QTest::keyClick(table, Qt::Key_Right);  // its cancel button, ringed
+        QTest::keyClick(table, Qt::Key_Right);
+        QWidget* header = table->findChild<QWidget*>(QStringLiteral("salesTableHeader"));
+        QCOMPARE(header->mapTo(table, QPoint(0, header->height())).y(),
+                 table->viewport()->mapTo(table, QPoint(0, 0)).y());
+        snapshot(f.window.get(), QStringLiteral("sales_history_hover_keys_") + QTest::currentDataTag());
+        // A pixel short of the end: the busy row in sight, no page asked.
+        QScrollBar* bar = table->verticalScrollBar();
+        bar->setValue(bar->maximum() - 1);
+        QWidget* busy = table->findChild<QWidget*>(QStringLiteral("salesTableBusyRow"));
+        QTRY_VERIFY(busy->isVisible());
+        QVERIFY(table->rowRect(40).contains(busy->geometry().center()));
+        hoverAt(table->viewport(), busy->geometry().center());
+        QCOMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(f.session.backend.count("GET", kList), 1);
+        snapshot(f.window.get(), QStringLiteral("sales_history_busy_row_") + QTest::currentDataTag());
+    }
+
     // The point of sale's side-bar action pushes a new history over the page.
     void openedFromThePointOfSale() {
         HistoryFixture f;

@@ -12,30 +12,15 @@
 #include "providers/customer_list_model.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kFocus(0x00, 0xC8, 0x53);
+const QColor& kGreen = AppTheme::successGreen;
+const QColor& kRed = AppTheme::failureRed;
 const QColor kText(0x21, 0x21, 0x21);
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kDivider(0xEE, 0xEE, 0xEE);
-
-QFont fontOf(const QFont& base, int pixelSize, int weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(pixelSize);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
-void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int depth) {
-    p.setPen(Qt::NoPen);
-    for (int i = depth; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 6));
-        p.drawRoundedRect(rect.adjusted(-i, -i + 2, i, i + 2), radius + i, radius + i);
-    }
-}
 
 QColor tint(const QColor& colour, int alpha) {
     QColor c = colour;
@@ -70,43 +55,13 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int max
 }  // namespace
 
 CustomerCardView::CustomerCardView(QWidget* parent)
-    : QAbstractScrollArea(parent),
-      m_spinner(new CircularProgressIndicator(32, 3, kFocus, viewport())) {
+    : CardGridView(parent),
+      m_spinner(new CircularProgressIndicator(32, 3, AppTheme::brandGreen, viewport())) {
     setObjectName(QStringLiteral("customerCardView"));
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
-    verticalScrollBar()->setSingleStep(40);
+    setTransparentBackground();
     m_spinner->setObjectName(QStringLiteral("customerListBusyItem"));
     m_spinner->hide();
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        // A position pulled back because the content got shorter is not a scroll.
-        if (m_settingRange) return;
-        emit scrollPositionChanged(value, verticalScrollBar()->maximum());
-    });
-}
-
-void CustomerCardView::setModel(QAbstractItemModel* model) {
-    if (m_model) disconnect(m_model, nullptr, this, nullptr);
-    m_model = model;
-    if (m_model) {
-        auto refresh = [this] {
-            m_current = std::min(m_current, (m_model ? m_model->rowCount() : 0) - 1);
-            m_hover = -1;
-            updateGeometries();
-            viewport()->update();
-        };
-        connect(m_model, &QAbstractItemModel::modelReset, this, refresh);
-        connect(m_model, &QAbstractItemModel::rowsInserted, this, refresh);
-        connect(m_model, &QAbstractItemModel::rowsRemoved, this, refresh);
-        connect(m_model, &QAbstractItemModel::dataChanged, viewport(),
-                qOverload<>(&QWidget::update));
-    }
-    updateGeometries();
-    viewport()->update();
+    setTrailingWidget(m_spinner);
 }
 
 void CustomerCardView::setMode(Mode mode) {
@@ -124,22 +79,10 @@ void CustomerCardView::setColumns(int columns) {
     viewport()->update();
 }
 
-int CustomerCardView::columnCount() const { return layout().columns; }
-
-void CustomerCardView::setBusyItemVisible(bool visible) {
-    if (m_busyVisible == visible) return;
-    m_busyVisible = visible;
-    updateGeometries();
-    viewport()->update();
-}
-
-int CustomerCardView::itemCount() const {
-    return (m_model ? m_model->rowCount() : 0) + (m_busyVisible ? 1 : 0);
-}
-
 CustomerCardView::Layout CustomerCardView::layout() const {
     Layout l;
     const int width = viewport()->width();
+    l.trailingHeight = kBusyItemHeight;
     if (m_mode == Mode::Grid) {
         l.columns = m_columns;
         l.margin = kGridMargin;
@@ -157,25 +100,6 @@ CustomerCardView::Layout CustomerCardView::layout() const {
     return l;
 }
 
-QRect CustomerCardView::contentRect(int index) const {
-    const Layout l = layout();
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (m_busyVisible && index == rows) {
-        // The busy item takes a line of its own below the cards.
-        const int lines = (rows + l.columns - 1) / l.columns;
-        return QRect(l.margin, l.margin + lines * (l.cellHeight + l.spacing),
-                     std::max(1, viewport()->width() - 2 * l.margin), kBusyItemHeight);
-    }
-    const int line = index / l.columns;
-    const int column = index % l.columns;
-    return QRect(l.margin + column * (l.cellWidth + l.spacing),
-                 l.margin + line * (l.cellHeight + l.spacing), l.cellWidth, l.cellHeight);
-}
-
-QRect CustomerCardView::itemRect(int index) const {
-    return contentRect(index).translated(0, -verticalScrollBar()->value());
-}
-
 QRect CustomerCardView::menuButtonRect(int row) const {
     const QRect card = itemRect(row);
     const int inset = m_mode == Mode::Grid ? 8 : 10;
@@ -183,90 +107,12 @@ QRect CustomerCardView::menuButtonRect(int row) const {
                  kMenuButtonSize);
 }
 
-int CustomerCardView::indexAt(const QPoint& pos) const {
-    const int count = itemCount();
-    const Layout l = layout();
-    const int y = pos.y() + verticalScrollBar()->value() - l.margin;
-    if (y < 0) return -1;
-    const int line = y / (l.cellHeight + l.spacing);
-    for (int column = 0; column < l.columns; ++column) {
-        const int index = line * l.columns + column;
-        if (index >= count) break;
-        if (itemRect(index).contains(pos)) return index;
-    }
-    // The busy item's line may follow a partly filled one.
-    if (m_busyVisible && itemRect(count - 1).contains(pos)) return count - 1;
-    return -1;
+int CustomerCardView::partAt(int row, const QPoint& pos) const {
+    return menuButtonRect(row).contains(pos) ? 0 : -1;
 }
 
-void CustomerCardView::updateGeometries() {
-    const int count = itemCount();
-    int contentHeight = 0;
-    if (count > 0) contentHeight = contentRect(count - 1).bottom() + 1 + layout().margin;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    m_settingRange = true;
-    bar->setRange(0, std::max(0, contentHeight - viewport()->height()));
-    m_settingRange = false;
-    placeSpinner();
-}
-
-void CustomerCardView::placeSpinner() {
-    if (!m_busyVisible) {
-        m_spinner->hide();
-        return;
-    }
-    const QRect item = itemRect(itemCount() - 1);
-    m_spinner->move(item.center().x() - m_spinner->width() / 2,
-                    item.center().y() - m_spinner->height() / 2);
-    m_spinner->setVisible(item.intersects(viewport()->rect()));
-}
-
-void CustomerCardView::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateGeometries();
-}
-
-void CustomerCardView::scrollContentsBy(int, int) {
-    placeSpinner();
-    viewport()->update();
-}
-
-const QPixmap& CustomerCardView::icon(const QString& name, const QColor& colour, int size) {
-    const QString key = name + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|') +
-                        QString::number(size);
-    auto it = m_icons.find(key);
-    if (it == m_icons.end())
-        it = m_icons.insert(key, AppIcons::pixmap(name, colour, size, devicePixelRatioF()));
-    return *it;
-}
-
-void CustomerCardView::paintEvent(QPaintEvent*) {
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (rows == 0) return;
-    const Layout l = layout();
-    const int top = verticalScrollBar()->value();
-    const int pitch = l.cellHeight + l.spacing;
-    const int firstLine = std::max(0, (top - l.margin) / pitch);
-    const int lastLine = (top + viewport()->height() - l.margin) / pitch;
-    const int first = firstLine * l.columns;
-    const int last = std::min(rows - 1, (lastLine + 1) * l.columns - 1);
-    for (int row = first; row <= last; ++row) {
-        const QRect rect = itemRect(row);
-        const bool focused = row == m_current && hasFocus();
-        paintCard(p, rect, row, row == m_hover || focused);
-        if (focused) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(kFocus, 2));
-            p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 12, 12);
-        }
-    }
-}
-
-void CustomerCardView::paintCard(QPainter& p, const QRect& rect, int row, bool highlighted) {
-    const QModelIndex index = m_model->index(row, 0);
+void CustomerCardView::paintItem(QPainter& p, const QRect& rect, int row, const ItemState& state) {
+    const QModelIndex index = model()->index(row, 0);
     const QString name = index.data(CustomerListModel::NameRole).toString();
     const QString initial = index.data(CustomerListModel::InitialRole).toString();
     const QString phone = index.data(CustomerListModel::PhoneTextRole).toString();
@@ -276,7 +122,7 @@ void CustomerCardView::paintCard(QPainter& p, const QRect& rect, int row, bool h
     const QString debtText = index.data(CustomerListModel::PendingDebtTextRole).toString();
     const bool compact = m_mode == Mode::Grid;
 
-    paintShadow(p, rect, 12, highlighted ? 5 : 3);
+    paintShadow(p, rect, 12, state.hovered || state.focused ? 5 : 3);
     QPainterPath card;
     card.addRoundedRect(rect, 12, 12);
     p.fillPath(card, Qt::white);
@@ -298,7 +144,7 @@ void CustomerCardView::paintCard(QPainter& p, const QRect& rect, int row, bool h
 
     // Menu button at the right.
     const QRect menu = menuButtonRect(row);
-    if (row == m_hover && m_hoverMenu) {
+    if (state.hoveredPart == 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 18));
         p.drawEllipse(menu);
@@ -401,127 +247,32 @@ void CustomerCardView::paintCard(QPainter& p, const QRect& rect, int row, bool h
                    Qt::AlignLeft | Qt::AlignTop,
                    QFontMetrics(valueFont).elidedText(chip.value, Qt::ElideRight, texts.width()));
     }
+    if (state.focused) paintFocusRing(p, rect, 12);
 }
 
-void CustomerCardView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    const int index = indexAt(pos);
-    const int rows = m_model ? m_model->rowCount() : 0;
-    const int hover = index < rows ? index : -1;
-    const bool onMenu = hover >= 0 && menuButtonRect(hover).contains(pos);
-    if (hover != m_hover || onMenu != m_hoverMenu) {
-        m_hover = hover;
-        m_hoverMenu = onMenu;
-        viewport()->setCursor(hover >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        viewport()->update();
-    }
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
-void CustomerCardView::leaveEvent(QEvent* event) {
-    m_hover = -1;
-    m_hoverMenu = false;
-    viewport()->update();
-    QAbstractScrollArea::leaveEvent(event);
-}
-
-void CustomerCardView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
-    const QPoint pos = event->position().toPoint();
-    const int index = indexAt(pos);
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (index < 0 || index >= rows) return;
-    m_current = index;
-    viewport()->update();
-    if (menuButtonRect(index).contains(pos))
-        requestMenu(index);
+void CustomerCardView::itemClicked(int row, int part) {
+    setCurrent(row, false);
+    if (part == 0)
+        requestMenu(row);
     else
-        emit customerActivated(index);
+        emit customerActivated(row);
 }
+
+void CustomerCardView::itemActivated(int row) { emit customerActivated(row); }
 
 void CustomerCardView::requestMenu(int row) {
     const QRect button = menuButtonRect(row);
     emit menuRequested(row, viewport()->mapToGlobal(button.bottomLeft()));
 }
 
-void CustomerCardView::setCurrent(int index) {
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (rows == 0) return;
-    m_current = std::clamp(index, 0, rows - 1);
-    ensureVisible(m_current);
-    viewport()->update();
-}
-
-void CustomerCardView::ensureVisible(int index) {
-    const QRect rect = contentRect(index);
-    QScrollBar* bar = verticalScrollBar();
-    const int margin = layout().margin;
-    if (rect.top() - margin < bar->value())
-        bar->setValue(rect.top() - margin);
-    else if (rect.bottom() + margin > bar->value() + viewport()->height())
-        bar->setValue(rect.bottom() + margin - viewport()->height() + 1);
-}
-
 void CustomerCardView::keyPressEvent(QKeyEvent* event) {
-    const Layout l = layout();
-    const int perPage = std::max(1, viewport()->height() / (l.cellHeight + l.spacing)) * l.columns;
-    const int current = std::max(0, m_current);
-    const int rows = m_model ? m_model->rowCount() : 0;
-    switch (event->key()) {
-        case Qt::Key_Right:
-            setCurrent(m_current < 0 ? 0 : current + 1);
-            return;
-        case Qt::Key_Left:
-            setCurrent(current - 1);
-            return;
-        case Qt::Key_Down:
-            setCurrent(m_current < 0 ? 0 : current + l.columns);
-            return;
-        case Qt::Key_Up:
-            setCurrent(current - l.columns);
-            return;
-        case Qt::Key_PageDown:
-            setCurrent(current + perPage);
-            return;
-        case Qt::Key_PageUp:
-            setCurrent(current - perPage);
-            return;
-        case Qt::Key_Home:
-            setCurrent(0);
-            return;
-        case Qt::Key_End:
-            setCurrent(rows - 1);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (m_current >= 0 && m_current < rows) {
-                emit customerActivated(m_current);
-                return;
-            }
-            break;
-        case Qt::Key_Menu:
-        case Qt::Key_F10:
-            if ((event->key() == Qt::Key_Menu || event->modifiers() == Qt::ShiftModifier) &&
-                m_current >= 0 && m_current < rows) {
-                ensureVisible(m_current);
-                requestMenu(m_current);
-                return;
-            }
-            break;
-        default:
-            break;
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    const int row = currentRow();
+    if (menuKey && row >= 0 && row < shownRows()) {
+        ensureVisible(row);
+        requestMenu(row);
+        return;
     }
-    QAbstractScrollArea::keyPressEvent(event);
-}
-
-void CustomerCardView::focusInEvent(QFocusEvent* event) {
-    if (m_current < 0 && m_model && m_model->rowCount() > 0) m_current = 0;
-    viewport()->update();
-    QAbstractScrollArea::focusInEvent(event);
-}
-
-void CustomerCardView::focusOutEvent(QFocusEvent* event) {
-    viewport()->update();
-    QAbstractScrollArea::focusOutEvent(event);
+    CardGridView::keyPressEvent(event);
 }

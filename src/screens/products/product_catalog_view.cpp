@@ -1,8 +1,5 @@
 #include "screens/products/product_catalog_view.h"
 
-#include "services/product_image_cache.h"
-#include "widgets/product_image.h"
-
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,11 +15,11 @@
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/theme/app_theme.h"
 #include "widgets/product_image.h"
 
 namespace {
 
-const QColor kGreen(0x00, 0xC8, 0x53);
 const QColor kDarkGreen(0x1B, 0x5E, 0x20);
 const QColor kListGreen(0x2E, 0x7D, 0x32);
 const QColor kRed(0xE5, 0x39, 0x35);
@@ -41,22 +38,6 @@ constexpr int kListTextHeight = 2 * 24 + 8 + 24;
 constexpr int kListRowHeight = std::max(70, kListTextHeight) + 2 * 12;
 constexpr int kListSpacing = 12;
 constexpr int kListLoadMoreHeight = 16 + 40 + 16;
-
-QFont fontOf(const QFont& base, int pixelSize, int weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(pixelSize);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
-// A soft shadow under a rounded shape: a few widening translucent outlines.
-void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int depth) {
-    p.setPen(Qt::NoPen);
-    for (int i = depth; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 6));
-        p.drawRoundedRect(rect.adjusted(-i, -i + 2, i, i + 2), radius + i, radius + i);
-    }
-}
 
 // `text` on at most two lines of `width`: broken at the last space that
 // fits, the second line cut with an ellipsis to `secondWidth`.
@@ -102,17 +83,11 @@ int paintChip(QPainter& p, const QPoint& at, const QString& text, const QPixmap&
 }  // namespace
 
 ProductCatalogView::ProductCatalogView(QWidget* parent)
-    : QAbstractScrollArea(parent),
+    : CardGridView(parent),
       m_loadMore(new QPushButton(viewport())),
       m_loadMoreSpinner(new CircularProgressIndicator(16, 2, Qt::white, m_loadMore)) {
     setObjectName(QStringLiteral("productCatalogView"));
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
-    verticalScrollBar()->setSingleStep(40);
+    setTransparentBackground();
     // A picture that arrives repaints the cards on show.
     connect(&ProductImageCache::instance(), &ProductImageCache::finished, viewport(),
             qOverload<>(&QWidget::update));
@@ -129,27 +104,8 @@ ProductCatalogView::ProductCatalogView(QWidget* parent)
     m_loadMoreSpinner->hide();
     m_loadMore->hide();
     connect(m_loadMore, &QPushButton::clicked, this, &ProductCatalogView::loadMoreRequested);
+    setTrailingWidget(m_loadMore);
     setMode(Mode::Grid);
-}
-
-void ProductCatalogView::setModel(QAbstractItemModel* model) {
-    if (m_model) disconnect(m_model, nullptr, this, nullptr);
-    m_model = model;
-    if (m_model) {
-        auto refresh = [this] {
-            m_current = std::min(m_current, cellCount() - 1);
-            m_hover = -1;
-            updateGeometries();
-            viewport()->update();
-        };
-        connect(m_model, &QAbstractItemModel::modelReset, this, refresh);
-        connect(m_model, &QAbstractItemModel::rowsInserted, this, refresh);
-        connect(m_model, &QAbstractItemModel::rowsRemoved, this, refresh);
-        connect(m_model, &QAbstractItemModel::dataChanged, viewport(),
-                qOverload<>(&QWidget::update));
-    }
-    updateGeometries();
-    viewport()->update();
 }
 
 void ProductCatalogView::setMode(Mode mode) {
@@ -161,13 +117,6 @@ void ProductCatalogView::setMode(Mode mode) {
     }
     setLoadMoreBusy(!m_loadMore->isEnabled());
     verticalScrollBar()->setValue(0);
-    updateGeometries();
-    viewport()->update();
-}
-
-void ProductCatalogView::setLoadMoreVisible(bool visible) {
-    if (m_loadMoreVisible == visible) return;
-    m_loadMoreVisible = visible;
     updateGeometries();
     viewport()->update();
 }
@@ -188,15 +137,9 @@ int ProductCatalogView::columnsForWidth(int width) {
     return 2;
 }
 
-int ProductCatalogView::columnCount() const { return layoutFor(viewport()->width()).columns; }
-
-int ProductCatalogView::cellCount() const {
-    const int rows = m_model ? m_model->rowCount() : 0;
-    return rows + (m_loadMoreVisible ? 1 : 0);
-}
-
-ProductCatalogView::Layout ProductCatalogView::layoutFor(int width) const {
+ProductCatalogView::Layout ProductCatalogView::layout() const {
     Layout l;
+    const int width = viewport()->width();
     if (m_mode == Mode::Grid) {
         // The width the grid is given includes the scroll bar's strip.
         l.columns = columnsForWidth(width + (verticalScrollBar()->isVisible()
@@ -207,65 +150,19 @@ ProductCatalogView::Layout ProductCatalogView::layoutFor(int width) const {
         l.cellWidth =
             std::max(1, (width - 2 * kGridMargin - (l.columns - 1) * kGridSpacing) / l.columns);
         l.cellHeight = int(l.cellWidth / 0.75);
+        // The load-more cell is the grid's next card.
     } else {
         l.columns = 1;
         l.margin = kListMargin;
         l.spacing = kListSpacing;
         l.cellWidth = std::max(1, width - 2 * kListMargin);
         l.cellHeight = kListRowHeight;
+        l.trailingHeight = kListLoadMoreHeight;
     }
     return l;
 }
 
-QRect ProductCatalogView::contentRect(int index) const {
-    const Layout l = layoutFor(viewport()->width());
-    const int row = index / l.columns;
-    const int column = index % l.columns;
-    const int x = l.margin + column * (l.cellWidth + l.spacing);
-    const int y = l.margin + row * (l.cellHeight + l.spacing);
-    int height = l.cellHeight;
-    if (m_mode == Mode::List && m_loadMoreVisible && index == cellCount() - 1)
-        height = kListLoadMoreHeight;
-    return QRect(x, y, l.cellWidth, height);
-}
-
-QRect ProductCatalogView::cellRect(int index) const {
-    return contentRect(index).translated(0, -verticalScrollBar()->value());
-}
-
-int ProductCatalogView::indexAt(const QPoint& pos) const {
-    const Layout l = layoutFor(viewport()->width());
-    const int y = pos.y() + verticalScrollBar()->value() - l.margin;
-    const int x = pos.x() - l.margin;
-    if (x < 0 || y < 0) return -1;
-    const int column = x / (l.cellWidth + l.spacing);
-    const int row = y / (l.cellHeight + l.spacing);
-    if (column >= l.columns) return -1;
-    const int index = row * l.columns + column;
-    if (index >= cellCount()) return -1;
-    return contentRect(index).contains(pos.x(), pos.y() + verticalScrollBar()->value()) ? index
-                                                                                         : -1;
-}
-
-void ProductCatalogView::updateGeometries() {
-    const int count = cellCount();
-    int contentHeight = 0;
-    if (count > 0) {
-        const QRect last = contentRect(count - 1);
-        contentHeight = last.bottom() + 1 + layoutFor(viewport()->width()).margin;
-    }
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight - viewport()->height()));
-    placeLoadMore();
-}
-
-void ProductCatalogView::placeLoadMore() {
-    if (!m_loadMoreVisible) {
-        m_loadMore->hide();
-        return;
-    }
-    const QRect cell = cellRect(cellCount() - 1);
+void ProductCatalogView::placeTrailingWidget(const QRect& cell) {
     m_loadMore->adjustSize();
     const QSize size(std::min(cell.width() - 16, m_loadMore->sizeHint().width() + 8), 40);
     m_loadMore->resize(size);
@@ -274,65 +171,29 @@ void ProductCatalogView::placeLoadMore() {
     m_loadMore->setVisible(cell.intersects(viewport()->rect()) || m_loadMore->hasFocus());
 }
 
-void ProductCatalogView::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateGeometries();
+void ProductCatalogView::paintTrailingCell(QPainter& p, const QRect& rect) {
+    if (m_mode != Mode::Grid) return;
+    // The grid's "Carregar mais" sits on a card of its own, like a product.
+    paintShadow(p, rect, 20, 4);
+    QPainterPath card;
+    card.addRoundedRect(rect, 20, 20);
+    p.fillPath(card, Qt::white);
 }
 
-void ProductCatalogView::scrollContentsBy(int, int) {
-    placeLoadMore();
-    viewport()->update();
+void ProductCatalogView::paintItem(QPainter& p, const QRect& rect, int row,
+                                   const ItemState& state) {
+    const bool highlighted = state.hovered || state.focused;
+    if (m_mode == Mode::Grid)
+        paintCard(p, rect, row, highlighted);
+    else
+        paintRow(p, rect, row, highlighted);
+    if (state.focused) paintFocusRing(p, rect, m_mode == Mode::Grid ? 20 : 12);
 }
 
-const QPixmap& ProductCatalogView::icon(const QString& name, const QColor& colour, int size) {
-    const QString key = name + QLatin1Char('|') + colour.name() + QLatin1Char('|') +
-                        QString::number(size);
-    auto it = m_icons.find(key);
-    if (it == m_icons.end())
-        it = m_icons.insert(key, AppIcons::pixmap(name, colour, size, devicePixelRatioF()));
-    return *it;
-}
-
-void ProductCatalogView::paintEvent(QPaintEvent*) {
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (m_mode == Mode::Grid && m_loadMoreVisible) {
-        // The grid's "Carregar mais" sits on a card of its own, like a product.
-        const QRect rect = cellRect(cellCount() - 1);
-        if (rect.intersects(viewport()->rect())) {
-            paintShadow(p, rect, 20, 4);
-            QPainterPath card;
-            card.addRoundedRect(rect, 20, 20);
-            p.fillPath(card, Qt::white);
-        }
-    }
-    if (rows == 0) return;
-    const Layout l = layoutFor(viewport()->width());
-    const int top = verticalScrollBar()->value();
-    const int pitch = l.cellHeight + l.spacing;
-    const int firstLine = std::max(0, (top - l.margin) / pitch);
-    const int lastLine = (top + viewport()->height() - l.margin) / pitch;
-    const int first = firstLine * l.columns;
-    const int last = std::min(rows - 1, (lastLine + 1) * l.columns - 1);
-    for (int row = first; row <= last; ++row) {
-        const QRect rect = cellRect(row);
-        const bool highlighted = row == m_hover || (row == m_current && hasFocus());
-        if (m_mode == Mode::Grid)
-            paintCard(p, rect, row, highlighted);
-        else
-            paintRow(p, rect, row, highlighted);
-        if (row == m_current && hasFocus()) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(kGreen, 2));
-            const qreal radius = m_mode == Mode::Grid ? 20 : 12;
-            p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), radius, radius);
-        }
-    }
-}
+void ProductCatalogView::itemActivated(int row) { emit productActivated(row); }
 
 void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool highlighted) {
-    const QModelIndex index = m_model->index(row, 0);
+    const QModelIndex index = model()->index(row, 0);
     const QString name = index.data(ProductListModel::NameRole).toString();
     const QVariant sku = index.data(ProductListModel::SkuRole);
     const bool low = index.data(ProductListModel::IsLowStockRole).toBool();
@@ -432,7 +293,7 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
 }
 
 void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool highlighted) {
-    const QModelIndex index = m_model->index(row, 0);
+    const QModelIndex index = model()->index(row, 0);
     const QString name = index.data(ProductListModel::NameRole).toString();
     const bool hasSku = index.data(ProductListModel::HasSkuRole).toBool();
     const QString sku = index.data(ProductListModel::SkuRole).toString();
@@ -512,107 +373,4 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     paintChip(p, QPoint(text.right() - stockWidth + 1, secondTop), stockText,
               icon(QStringLiteral("inventory_2"), stockColour, 14), stockFill, stockColour,
               chipFont, stockWidth);
-}
-
-void ProductCatalogView::mouseMoveEvent(QMouseEvent* event) {
-    const int index = indexAt(event->position().toPoint());
-    const int rows = m_model ? m_model->rowCount() : 0;
-    const int hover = index < rows ? index : -1;
-    if (hover != m_hover) {
-        m_hover = hover;
-        viewport()->setCursor(hover >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        viewport()->update();
-    }
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
-void ProductCatalogView::leaveEvent(QEvent* event) {
-    m_hover = -1;
-    viewport()->update();
-    QAbstractScrollArea::leaveEvent(event);
-}
-
-void ProductCatalogView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
-    const int index = indexAt(event->position().toPoint());
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (index >= 0 && index < rows) {
-        m_current = index;
-        viewport()->update();
-        emit productActivated(index);
-    }
-}
-
-void ProductCatalogView::setCurrent(int index) {
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (rows == 0) return;
-    m_current = std::clamp(index, 0, rows - 1);
-    ensureVisible(m_current);
-    viewport()->update();
-}
-
-void ProductCatalogView::ensureVisible(int index) {
-    const QRect rect = contentRect(index);
-    QScrollBar* bar = verticalScrollBar();
-    const int margin = layoutFor(viewport()->width()).margin;
-    if (rect.top() - margin < bar->value())
-        bar->setValue(rect.top() - margin);
-    else if (rect.bottom() + margin > bar->value() + viewport()->height())
-        bar->setValue(rect.bottom() + margin - viewport()->height() + 1);
-}
-
-void ProductCatalogView::keyPressEvent(QKeyEvent* event) {
-    const int columns = layoutFor(viewport()->width()).columns;
-    const int perPage = std::max(1, viewport()->height() /
-                                        (layoutFor(viewport()->width()).cellHeight + 1)) *
-                        columns;
-    const int current = std::max(0, m_current);
-    switch (event->key()) {
-        case Qt::Key_Right:
-            setCurrent(m_current < 0 ? 0 : current + 1);
-            return;
-        case Qt::Key_Left:
-            setCurrent(current - 1);
-            return;
-        case Qt::Key_Down:
-            setCurrent(m_current < 0 ? 0 : current + columns);
-            return;
-        case Qt::Key_Up:
-            setCurrent(current - columns);
-            return;
-        case Qt::Key_PageDown:
-            setCurrent(current + perPage);
-            return;
-        case Qt::Key_PageUp:
-            setCurrent(current - perPage);
-            return;
-        case Qt::Key_Home:
-            setCurrent(0);
-            return;
-        case Qt::Key_End:
-            setCurrent(m_model ? m_model->rowCount() - 1 : 0);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (m_model && m_current >= 0 && m_current < m_model->rowCount()) {
-                emit productActivated(m_current);
-                return;
-            }
-            break;
-        default:
-            break;
-    }
-    QAbstractScrollArea::keyPressEvent(event);
-}
-
-void ProductCatalogView::focusInEvent(QFocusEvent* event) {
-    if (m_current < 0 && m_model && m_model->rowCount() > 0) m_current = 0;
-    viewport()->update();
-    QAbstractScrollArea::focusInEvent(event);
-}
-
-void ProductCatalogView::focusOutEvent(QFocusEvent* event) {
-    viewport()->update();
-    QAbstractScrollArea::focusOutEvent(event);
 }

@@ -13,6 +13,7 @@
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ const QColor kRule(0xEE, 0xEE, 0xEE);
 const QColor kHover(0xF5, 0xF5, 0xF5);
 const QColor kPendingGreen(0x00, 0xE6, 0x76);
 const QColor kAmountGreen(0x2E, 0x7D, 0x32);
-const QColor kFocus(0x00, 0xC8, 0x53);
 
 // Fixed widths; the two name columns share what is left.
 enum Column { Id, Customer, Seller, Payment, Date, Items, Amount, Status, Actions, kColumnCount };
@@ -42,13 +42,6 @@ int fixedTotal() {
     int total = 0;
     for (int w : kFixed) total += w;
     return total;
-}
-
-QFont fontOf(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont f(base);
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    return f;
 }
 
 QString iconOf(Action action) {
@@ -64,9 +57,9 @@ QString iconOf(Action action) {
 QColor colourOf(Action action) {
     switch (action) {
         case Action::Details: return QColor(0x19, 0x76, 0xD2);
-        case Action::Cancel: return QColor(0xFF, 0x98, 0x00);
-        case Action::Resume: return QColor(0x00, 0xC8, 0x53);
-        case Action::Delete: return QColor(0xF4, 0x43, 0x36);
+        case Action::Cancel: return AppTheme::warningOrange;
+        case Action::Resume: return AppTheme::brandGreen;
+        case Action::Delete: return AppTheme::failureRed;
     }
     return {};
 }
@@ -91,12 +84,10 @@ private:
 
 }  // namespace
 
-SalesHistoryTable::SalesHistoryTable(QWidget* parent) : QAbstractScrollArea(parent) {
+SalesHistoryTable::SalesHistoryTable(QWidget* parent) : CardGridView(parent) {
     setObjectName(QStringLiteral("salesTable"));
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
-    viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(true);
     QPalette palette = viewport()->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -107,48 +98,42 @@ SalesHistoryTable::SalesHistoryTable(QWidget* parent) : QAbstractScrollArea(pare
     m_busy = new CircularProgressIndicator(28, 3, QColor(), viewport());
     m_busy->setObjectName(QStringLiteral("salesTableBusyRow"));
     m_busy->hide();
+    setTrailingWidget(m_busy);
     // Flutter's end-of-list notification: the offset exactly at the maximum.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value == verticalScrollBar()->maximum()) emit endReached();
     });
 }
 
-void SalesHistoryTable::setModel(QAbstractItemModel* model) {
-    if (m_model) disconnect(m_model, nullptr, this, nullptr);
-    m_model = model;
-    auto changed = [this] {
-        m_current = std::min(m_current, saleRows() - 1);
-        m_currentAction = -1;
-        m_hoverRow = -1;
-        m_hoverAction.reset();
-        updateGeometries();
-        viewport()->update();
-    };
-    if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, changed);
-        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { viewport()->update(); });
-    }
-    changed();
-}
-
-QAbstractItemModel* SalesHistoryTable::model() const { return m_model; }
-
-int SalesHistoryTable::saleRows() const {
-    if (!m_model) return 0;
-    int rows = m_model->rowCount();
+int SalesHistoryTable::shownRows() const {
+    if (!model()) return 0;
+    int rows = model()->rowCount();
     if (rows > 0 && isBusyRow(rows - 1)) --rows;
     return rows;
 }
 
+bool SalesHistoryTable::isTrailingCellShown() const {
+    const int rows = model() ? model()->rowCount() : 0;
+    return rows > 0 && isBusyRow(rows - 1);
+}
+
 bool SalesHistoryTable::isBusyRow(int row) const {
-    return m_model && m_model->index(row, 0).data(SalesHistoryModel::IsBusyRowRole).toBool();
+    return model() && model()->index(row, 0).data(SalesHistoryModel::IsBusyRowRole).toBool();
+}
+
+void SalesHistoryTable::rowsChanged() { m_currentAction = -1; }
+
+SalesHistoryTable::Layout SalesHistoryTable::layout() const {
+    Layout l;
+    l.cellWidth = contentWidth();
+    l.cellHeight = kRowHeight;
+    l.trailingHeight = kRowHeight;
+    return l;
 }
 
 QList<Action> SalesHistoryTable::actionsOf(int row) const {
-    if (!m_model || row < 0 || row >= saleRows()) return {};
-    const QModelIndex index = m_model->index(row, 0);
+    if (!model() || row < 0 || row >= shownRows()) return {};
+    const QModelIndex index = model()->index(row, 0);
     QList<Action> actions{Action::Details};
     // Cancel, resume and delete name the sale by its id: without one, only its details.
     if (index.data(SalesHistoryModel::SaleIdRole).toLongLong() <= 0) return actions;
@@ -185,11 +170,6 @@ SalesHistoryTable::Columns SalesHistoryTable::columns() const {
     return c;
 }
 
-QRect SalesHistoryTable::rowRect(int row) const {
-    return QRect(-horizontalScrollBar()->value(), row * kRowHeight - verticalScrollBar()->value(),
-                 contentWidth(), kRowHeight);
-}
-
 QRect SalesHistoryTable::actionRect(int row, Action action) const {
     const QList<Action> actions = actionsOf(row);
     const int position = int(actions.indexOf(action));
@@ -202,12 +182,6 @@ QRect SalesHistoryTable::actionRect(int row, Action action) const {
     return QRect(left, r.top() + (kRowHeight - kButton) / 2, kButton, kButton);
 }
 
-int SalesHistoryTable::rowAt(int y) const {
-    if (!m_model) return -1;
-    const int row = (y + verticalScrollBar()->value()) / kRowHeight;
-    return y >= 0 && row < m_model->rowCount() ? row : -1;
-}
-
 std::optional<Action> SalesHistoryTable::actionAt(int row, const QPoint& pos) const {
     for (Action action : actionsOf(row))
         if (actionRect(row, action).contains(pos)) return action;
@@ -216,62 +190,38 @@ std::optional<Action> SalesHistoryTable::actionAt(int row, const QPoint& pos) co
 
 void SalesHistoryTable::scrollToTop() { verticalScrollBar()->setValue(0); }
 
-void SalesHistoryTable::updateGeometries() {
-    const int rows = m_model ? m_model->rowCount() : 0;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, rows * kRowHeight - viewport()->height()));
-    QScrollBar* across = horizontalScrollBar();
-    across->setPageStep(viewport()->width());
-    across->setRange(0, std::max(0, contentWidth() - viewport()->width()));
+int SalesHistoryTable::partAt(int row, const QPoint& pos) const {
+    const std::optional<Action> action = actionAt(row, pos);
+    return action ? int(*action) : -1;
+}
+
+void SalesHistoryTable::geometriesUpdated() {
     const QRect area = contentsRect();
     m_header->setGeometry(area.left(), area.top(), area.width(), kHeaderHeight);
-    placeBusyIndicator();
     // A list shorter than its view never scrolls, so no scroll would ever
     // reach its end: the busy row in sight asks for the next page itself.
     // Queued, because the model finishes its own bookkeeping after a reset.
-    if (rows > 0 && isBusyRow(rows - 1) && bar->maximum() == 0 && !m_fillQueued) {
+    if (isTrailingCellShown() && verticalScrollBar()->maximum() == 0 && !m_fillQueued) {
         m_fillQueued = true;
         QMetaObject::invokeMethod(this, [this] {
             m_fillQueued = false;
-            const int shown = m_model ? m_model->rowCount() : 0;
-            if (isVisible() && shown > 0 && isBusyRow(shown - 1) && verticalScrollBar()->maximum() == 0)
+            if (isVisible() && isTrailingCellShown() && verticalScrollBar()->maximum() == 0)
                 emit endReached();
         }, Qt::QueuedConnection);
     }
 }
 
-void SalesHistoryTable::placeBusyIndicator() {
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (rows == 0 || !isBusyRow(rows - 1)) {
-        m_busy->hide();
-        return;
-    }
-    const QRect r = rowRect(rows - 1);
+void SalesHistoryTable::placeTrailingWidget(const QRect& cell) {
+    // Centred in the view, not in the row, which may be wider than the view.
     const QSize size = m_busy->sizeHint();
     m_busy->resize(size);
-    m_busy->move(viewport()->width() / 2 - size.width() / 2, r.center().y() - size.height() / 2);
-    m_busy->setVisible(r.intersects(viewport()->rect()));
+    m_busy->move(viewport()->width() / 2 - size.width() / 2, cell.center().y() - size.height() / 2);
+    m_busy->setVisible(cell.intersects(viewport()->rect()));
 }
 
-void SalesHistoryTable::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateGeometries();
-}
-
-void SalesHistoryTable::scrollContentsBy(int, int) {
-    placeBusyIndicator();
+void SalesHistoryTable::scrollContentsBy(int dx, int dy) {
+    CardGridView::scrollContentsBy(dx, dy);
     m_header->update();
-    viewport()->update();
-}
-
-const QPixmap& SalesHistoryTable::icon(const QString& name, const QColor& colour, int size) {
-    const QString key = name + QLatin1Char('|') + colour.name() + QLatin1Char('|') +
-                        QString::number(size);
-    auto it = m_icons.find(key);
-    if (it == m_icons.end())
-        it = m_icons.insert(key, AppIcons::pixmap(name, colour, size, devicePixelRatioF()));
-    return *it;
 }
 
 void SalesHistoryTable::paintHeader(QPainter& p) {
@@ -290,23 +240,10 @@ void SalesHistoryTable::paintHeader(QPainter& p) {
     }
 }
 
-void SalesHistoryTable::paintEvent(QPaintEvent*) {
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
-    const int rows = m_model ? m_model->rowCount() : 0;
-    if (rows == 0) return;
-    const int top = verticalScrollBar()->value();
-    const int first = top / kRowHeight;
-    const int last = std::min(rows - 1, (top + viewport()->height()) / kRowHeight);
-    for (int row = first; row <= last; ++row)
-        if (!isBusyRow(row)) paintRow(p, row);
-}
-
-void SalesHistoryTable::paintRow(QPainter& p, int row) {
-    const QModelIndex index = m_model->index(row, 0);
-    const QRect r = rowRect(row);
+void SalesHistoryTable::paintItem(QPainter& p, const QRect& r, int row, const ItemState& state) {
+    const QModelIndex index = model()->index(row, 0);
     const Columns c = columns();
-    if (row == m_hoverRow) p.fillRect(r, kHover);
+    if (state.hovered) p.fillRect(r, kHover);
     p.setPen(kRule);
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     const bool pending = index.data(SalesHistoryModel::IsPendingRole).toBool();
@@ -366,8 +303,8 @@ void SalesHistoryTable::paintRow(QPainter& p, int row) {
         const Action action = actions.at(i);
         const QRect button = actionRect(row, action);
         const QColor tint = colourOf(action);
-        const bool hovered = row == m_hoverRow && m_hoverAction == action;
-        const bool focused = hasFocus() && row == m_current && m_currentAction == i;
+        const bool hovered = state.hoveredPart == int(action);
+        const bool focused = state.focused && m_currentAction == i;
         if (hovered || focused) {
             QColor back = tint;
             back.setAlphaF(0.12);
@@ -379,25 +316,21 @@ void SalesHistoryTable::paintRow(QPainter& p, int row) {
         p.drawPixmap(button.center().x() - 11, button.center().y() - 11, glyph);
     }
 
-    if (hasFocus() && row == m_current && m_currentAction < 0) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(kFocus, 2));
-        p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));
-    }
+    if (state.focused && m_currentAction < 0) paintFocusRing(p, r, 0);
 }
 
 bool SalesHistoryTable::viewportEvent(QEvent* event) {
     // The view widens when its scroll bar goes (a search left fewer rows):
     // the columns move, and the header must move with them.
     if (event->type() == QEvent::Resize) {
-        const bool handled = QAbstractScrollArea::viewportEvent(event);
+        const bool handled = CardGridView::viewportEvent(event);
         updateGeometries();
         m_header->update();
         return handled;
     }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const int row = rowAt(help->pos().y());
+        const int row = indexAt(help->pos());
         if (const auto action = actionAt(row, help->pos())) {
             QToolTip::showText(help->globalPos(), tooltipOf(*action), viewport(),
                                actionRect(row, *action));
@@ -407,70 +340,46 @@ bool SalesHistoryTable::viewportEvent(QEvent* event) {
         }
         return true;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return CardGridView::viewportEvent(event);
 }
 
-void SalesHistoryTable::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    int row = rowAt(pos.y());
-    if (row >= saleRows()) row = -1;
-    const std::optional<Action> action = actionAt(row, pos);
-    if (row != m_hoverRow || action != m_hoverAction) {
-        m_hoverRow = row;
-        m_hoverAction = action;
-        viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        viewport()->update();
-    }
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
-void SalesHistoryTable::leaveEvent(QEvent* event) {
-    m_hoverRow = -1;
-    m_hoverAction.reset();
-    viewport()->update();
-    QAbstractScrollArea::leaveEvent(event);
-}
-
-void SalesHistoryTable::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
-    const QPoint pos = event->position().toPoint();
-    const int row = rowAt(pos.y());
-    if (row < 0 || row >= saleRows()) return;
-    const Action action = actionAt(row, pos).value_or(Action::Details);
-    setCurrent(row, int(actionsOf(row).indexOf(action)));
+void SalesHistoryTable::itemClicked(int row, int part) {
+    const Action action = part >= 0 ? Action(part) : Action::Details;
+    selectAction(row, int(actionsOf(row).indexOf(action)));
     emit actionTriggered(row, action);
 }
 
 void SalesHistoryTable::keyPressEvent(QKeyEvent* event) {
-    const int rows = saleRows();
-    if (rows == 0) return QAbstractScrollArea::keyPressEvent(event);
-    const int page = std::max(1, viewport()->height() / kRowHeight);
-    const int current = std::max(m_current, 0);
+    if (shownRows() == 0) return QAbstractScrollArea::keyPressEvent(event);
+    const int current = std::max(currentRow(), 0);
     switch (event->key()) {
-        case Qt::Key_Down: setCurrent(std::min(rows - 1, m_current + 1)); break;
-        case Qt::Key_Up: setCurrent(std::max(0, current - 1)); break;
-        case Qt::Key_PageDown: setCurrent(std::min(rows - 1, current + page)); break;
-        case Qt::Key_PageUp: setCurrent(std::max(0, current - page)); break;
-        case Qt::Key_Home: setCurrent(0); break;
-        case Qt::Key_End: setCurrent(rows - 1); break;
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // Another row: its whole row is chosen, none of its actions.
+            m_currentAction = -1;
+            return CardGridView::keyPressEvent(event);
         case Qt::Key_Right: {
             const int count = int(actionsOf(current).size());
-            setCurrent(current, std::min(count - 1, m_currentAction + 1));
+            selectAction(current, std::min(count - 1, m_currentAction + 1));
             break;
         }
-        case Qt::Key_Left: setCurrent(current, std::max(-1, m_currentAction - 1)); break;
+        case Qt::Key_Left: selectAction(current, std::max(-1, m_currentAction - 1)); break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space: {
-            if (m_current < 0) {
-                setCurrent(0);
+            if (currentRow() < 0) {
+                selectAction(0, -1);
                 break;
             }
-            const QList<Action> actions = actionsOf(m_current);
+            const QList<Action> actions = actionsOf(currentRow());
             const Action action = m_currentAction >= 0 && m_currentAction < actions.size()
                                       ? actions.at(m_currentAction)
                                       : Action::Details;
-            emit actionTriggered(m_current, action);
+            emit actionTriggered(currentRow(), action);
             break;
         }
         default: return QAbstractScrollArea::keyPressEvent(event);
@@ -478,29 +387,7 @@ void SalesHistoryTable::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void SalesHistoryTable::setCurrent(int row, int action) {
-    m_current = row;
+void SalesHistoryTable::selectAction(int row, int action) {
     m_currentAction = action;
-    ensureVisible(row);
-    viewport()->update();
-}
-
-void SalesHistoryTable::ensureVisible(int row) {
-    if (row < 0) return;
-    QScrollBar* bar = verticalScrollBar();
-    const int top = row * kRowHeight;
-    if (top < bar->value()) bar->setValue(top);
-    else if (top + kRowHeight > bar->value() + viewport()->height())
-        bar->setValue(top + kRowHeight - viewport()->height());
-}
-
-void SalesHistoryTable::focusInEvent(QFocusEvent* event) {
-    if (m_current < 0 && saleRows() > 0) m_current = 0;
-    viewport()->update();
-    QAbstractScrollArea::focusInEvent(event);
-}
-
-void SalesHistoryTable::focusOutEvent(QFocusEvent* event) {
-    viewport()->update();
-    QAbstractScrollArea::focusOutEvent(event);
+    setCurrent(row);
 }

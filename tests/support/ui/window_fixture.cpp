@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -86,6 +87,11 @@ void press(QObject* root, const QString& buttonName) {
 }
 
 QString errorOf(QObject* root, const QString& name) { return field(root, name)->errorText().value_or(QString()); }
+
+void hoverAt(QWidget* widget, const QPoint& pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, {}, {});
+    QApplication::sendEvent(widget, &move);
+}
 
 void snapshot(QWidget* widget, const QString& name) {
     QApplication::processEvents();

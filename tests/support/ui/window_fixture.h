@@ -69,6 +69,10 @@ void press(QObject* root, const QString& buttonName);
 // The field's red message, empty while it shows none.
 QString errorOf(QObject* root, const QString& name);
 
+// A mouse move over `widget` with no button held, as the window system sends
+// it while the pointer passes (QTest's mouseMove only moves the cursor).
+void hoverAt(QWidget* widget, const QPoint& pos);
+
 // Saves a picture of `widget` when QUORVEL_GALLERY_DIR is set.
 void snapshot(QWidget* widget, const QString& name);
 
