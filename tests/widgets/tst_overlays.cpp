@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "widgets/theme/app_theme.h"
 #include "widgets/common/app_dialog.h"
@@ -308,6 +310,52 @@ private slots:
         QCOMPARE(sheet->surface()->height(), qRound(m_window->height() * 0.5));
         QTest::mouseClick(choose, Qt::LeftButton);
         QCOMPARE(QCoro::waitFor(task), std::optional<QString>("filtered"));
+    }
+
+    // The handle resizes the sheet on a left-button drag only: hovering, a
+    // right-button drag, keys and the wheel over it leave the height as it is.
+    void dragHandleResizesOnADragOnly() {
+        auto* content = new QWidget;
+        new QPushButton("inside", content);
+        BottomSheetOptions options;
+        options.showDragHandle = true;
+        options.initialHeightFraction = 0.6;
+        options.minHeightFraction = 0.3;
+        options.maxHeightFraction = 0.9;
+        auto task = showModalBottomSheet<bool>(content, options, m_pageButton);
+        auto* sheet = qobject_cast<BottomSheetRoute*>(topRoute());
+        QVERIFY(sheet);
+        QWidget* handle = sheet->findChild<QWidget*>("sheetDragHandle");
+        QVERIFY(handle);
+        QWindow* window = m_window->windowHandle();
+        auto at = [&] { return handle->mapTo(m_window.get(), handle->rect().center()); };
+        const int tenth = sheet->height() / 10;
+
+        QTest::mouseMove(window, at());
+        QTest::mouseMove(window, at() - QPoint(0, tenth));
+        QTest::mousePress(window, Qt::RightButton, {}, at());
+        QTest::mouseMove(window, at() - QPoint(0, tenth));
+        QTest::mouseRelease(window, Qt::RightButton, {}, at() - QPoint(0, tenth));
+        QTest::keyClick(handle, Qt::Key_Up);
+        QWheelEvent wheel(QPointF(5, 5), handle->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(handle, &wheel);
+        QCOMPARE(sheet->heightFraction(), 0.6);
+
+        // Up by a tenth of the height, then down past the lowest.
+        QPoint start = at();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start - QPoint(0, tenth));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, tenth));
+        QVERIFY2(std::abs(sheet->heightFraction() - 0.7) < 0.01, qPrintable(QString::number(sheet->heightFraction())));
+        QCOMPARE(sheet->surface()->height(), qRound(sheet->height() * sheet->heightFraction()));
+        start = at();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(0, 6 * tenth));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 6 * tenth));
+        QCOMPARE(sheet->heightFraction(), 0.3);
+        sheet->close();
+        QCOMPARE(QCoro::waitFor(task), std::optional<bool>());
     }
 
     void confirmationDialogAnswers() {
