@@ -14,6 +14,7 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/confirmation_bottom_sheet.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
@@ -60,7 +61,10 @@ class TestOverlays : public QObject {
     ModalRoute* topRoute() const { return host()->topRoute(); }
 
 private slots:
-    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void initTestCase() {
+        Motion::setAnimationsEnabled(false);
+        desktop_manners::install(qApp);  // Enter on a focused button presses it, as in the program
+    }
 
     void init() {
         m_window = std::make_unique<AppWindow>();
@@ -356,6 +360,48 @@ private slots:
         QCOMPARE(sheet->heightFraction(), 0.3);
         sheet->close();
         QCOMPARE(QCoro::waitFor(task), std::optional<bool>());
+    }
+
+    // The shared yes/no dialog and the leave sheet open on their main button:
+    // Enter presses it, Tab goes to the other answer and Enter then presses
+    // that one, Escape closes without an answer.
+    void confirmationsOpenOnTheirMainButton_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<std::optional<bool>>("answer");
+        for (const auto& [kind, main, other] :
+             {std::tuple{"dialog", "alertDialogAction1", "alertDialogAction0"},
+              std::tuple{"sheet", "confirmationConfirmButton", "confirmationCancelButton"}}) {
+            QTest::addRow("%s, Enter", kind) << kind << main << other << "enter" << std::optional<bool>(true);
+            QTest::addRow("%s, Tab then Enter", kind) << kind << main << other << "tab enter" << std::optional<bool>(false);
+            QTest::addRow("%s, Escape", kind) << kind << main << other << "escape" << std::optional<bool>();
+        }
+    }
+    void confirmationsOpenOnTheirMainButton() {
+        QFETCH(QString, kind);
+        QFETCH(QString, main);
+        QFETCH(QString, other);
+        QFETCH(QString, keys);
+        QFETCH(std::optional<bool>, answer);
+        auto task = kind == u"dialog" ? showConfirmationDialog("Cancelar Venda", "Deseja realmente cancelar a venda #7?",
+                                                               "Não", "Sim, Cancelar", QColor(), m_pageButton)
+                                      : showConfirmationBottomSheet(m_pageButton);
+        ModalRoute* route = topRoute();
+        QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(main));
+        for (const QString& key : keys.split(' ')) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (key == u"tab") {
+                QTest::keyClick(focused, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(other));
+            } else {
+                QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
+        QCOMPARE(QCoro::waitFor(task), answer);
     }
 
     void confirmationDialogAnswers() {
