@@ -348,6 +348,8 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         m_cards.insert(option.id, card);
     }
     listLayout->addLayout(grid);
+    // The sheet opens on its first method: Space chooses, Tab moves on, Enter confirms.
+    setFocusProxy(m_cards.value(paymentMethods().first().id).frame);
     listLayout->addStretch();
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);

@@ -423,6 +423,29 @@ private slots:
         QVERIFY(!awaitTask(std::move(task)));
     }
 
+    // By keyboard alone: the sheet opens on its first method, Tab moves to
+    // the next, Space chooses, Enter confirms and Escape leaves.
+    void sheetByKeyboard() {
+        auto task = showPaymentMethodDialog(42.5, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        QTRY_COMPARE(QApplication::focusWidget(), child(sheet, "paymentOption_Dinheiro"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child(sheet, "paymentOption_Cartao"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(child(sheet, "paymentCheck_Cartao")->property("checked").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
+        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        QVERIFY(result);
+        QCOMPARE(result->value("payments").toList().size(), 1);
+        QCOMPARE(result->value("payments").toList().first().toMap().value("method").toString(), QStringLiteral("Cartão"));
+
+        auto left = showPaymentMethodDialog(42.5, window());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(left.isReady(), 2000);
+        QVERIFY(!awaitTask(std::move(left)));
+    }
+
     // The quick distributions stand on one row beside their label when there
     // is room, and wrap whole onto further rows when there is not.
     void quickChipsWrapWhole() {
