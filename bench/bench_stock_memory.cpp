@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
     const int count = takeProductCount(argc, argv);
     setUpHeap();
     startFontWarmUp();
-    window_shell::setSystemOverlayStyle(AppTheme::brandGreen);
+    window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     benchmark::Initialize(&argc, argv);

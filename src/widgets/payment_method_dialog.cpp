@@ -1,6 +1,7 @@
 #include "widgets/payment_method_dialog.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -17,6 +19,8 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/elided_text.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/theme/app_theme.h"
 
@@ -59,6 +63,12 @@ QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* 
     l->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
     l->setFixedSize(size, size);
     return l;
+}
+
+void keepRoomWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
 }
 
 QString tint(const QColor& c, double alpha) {
@@ -158,13 +168,19 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         m_split.startMultiple();
         _refresh();
     });
+    // What shows and hides above the options keeps its room, so that no card
+    // moves under the pointer between two clicks.
+    keepRoomWhenHidden(m_multipleButton);
     layout->addWidget(m_multipleButton);
 
     // Summary.
     m_summary = new QFrame(this);
     m_summary->setObjectName(QStringLiteral("paymentSummary"));
-    auto* summaryLayout = new QVBoxLayout(m_summary);
-    summaryLayout->setContentsMargins(16, 12, 16, 12);
+    auto* summaryFrame = new QVBoxLayout(m_summary);
+    summaryFrame->setContentsMargins(16, 10, 16, 10);
+    // Both summaries share one place, as tall as the taller.
+    auto* summaryLayout = m_summaryStack = new QStackedLayout;
+    summaryFrame->addLayout(summaryLayout);
     m_singleSummary = new QWidget(m_summary);
     auto* single = new QHBoxLayout(m_singleSummary);
     single->setContentsMargins(0, 0, 0, 0);
@@ -181,14 +197,17 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_splitSummary = new QWidget(m_summary);
     auto* split = new QVBoxLayout(m_splitSummary);
     split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(6);
     auto* figures = new QHBoxLayout;
     auto* left = new QVBoxLayout;
+    left->setSpacing(0);
     left->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
     left->addWidget(label(money(totalAmount), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                           m_splitSummary, QStringLiteral("paymentSplitTotal")));
     figures->addLayout(left);
     figures->addStretch();
     auto* right = new QVBoxLayout;
+    right->setSpacing(0);
     right->addWidget(label(QStringLiteral("Já Pago"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary), 0,
                      Qt::AlignRight);
     m_paid = label(QString(), QString(), m_splitSummary, QStringLiteral("paymentPaidValue"));
@@ -218,7 +237,8 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
 
     // Quick distributions.
     m_quickRow = new QWidget(this);
-    auto* quick = new QHBoxLayout(m_quickRow);
+    m_quickRow->setObjectName(QStringLiteral("paymentQuickRow"));
+    auto* quick = new FlowLayout(m_quickRow, 8, 6);
     quick->setContentsMargins(0, 0, 0, 0);
     quick->addWidget(label(QStringLiteral("Distribuição automática:"),
                            QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-weight: 600;"), m_quickRow));
@@ -240,7 +260,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_chipHalf = chip(QStringLiteral("Metade cada"), QStringLiteral("call_split"), QStringLiteral("half_half"), kBlue);
     m_chipRound = chip(QStringLiteral("Valores Redondos"), QStringLiteral("auto_fix_high"),
                        QStringLiteral("round_values"), kOrange);
-    quick->addStretch();
+    keepRoomWhenHidden(m_quickRow);
     layout->addWidget(m_quickRow);
 
     // The options.
@@ -254,9 +274,16 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
+    listLayout->setSpacing(8);
     listLayout->addWidget(label(QStringLiteral("Selecione o método de pagamento:"),
                                 QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), list));
+    // Two cards a row, each on one line with its amount field, so that the four
+    // methods and their amounts are seen together at 1366x768.
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    for (int i = 0; i < 2; ++i) grid->setColumnStretch(i, 1);
+    int index = 0;
     for (const PaymentMethodOption& option : paymentMethods()) {
         Card card;
         card.frame = new QFrame(list);
@@ -265,9 +292,13 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         card.frame->setFocusPolicy(Qt::StrongFocus);
         card.frame->setAccessibleName(option.name);
         card.frame->installEventFilter(this);
-        auto* cardLayout = new QVBoxLayout(card.frame);
-        cardLayout->setContentsMargins(14, 12, 14, 12);
-        auto* row = new QHBoxLayout;
+        // The border's width changes with the choice and the focus; the card's
+        // height does not.
+        card.frame->setFixedHeight(72);
+        card.frame->setMinimumWidth(0);
+        auto* row = new QHBoxLayout(card.frame);
+        row->setContentsMargins(12, 0, 12, 0);
+        row->setSpacing(10);
         auto* icon = new QLabel(card.frame);
         icon->setFixedSize(44, 44);
         icon->setAlignment(Qt::AlignCenter);
@@ -276,25 +307,28 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
+        texts->addStretch();
         card.name = label(option.name, QString(), card.frame);
         texts->addWidget(card.name);
-        texts->addWidget(label(option.description, QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), card.frame));
+        auto* description = new ElidedLabel(option.description, card.frame);
+        description->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"));
+        description->setMinimumWidth(0);
+        texts->addWidget(description);
+        texts->addStretch();
         row->addLayout(texts, 1);
-        card.check = new QLabel(card.frame);
-        card.check->setObjectName(QStringLiteral("paymentCheck_") + nameKey(option.id));
-        card.check->setFixedSize(26, 26);
-        row->addWidget(card.check);
-        cardLayout->addLayout(row);
 
         card.amountRow = new QWidget(card.frame);
+        card.amountRow->setObjectName(QStringLiteral("paymentAmountRow_") + nameKey(option.id));
         auto* amountLayout = new QHBoxLayout(card.amountRow);
-        amountLayout->setContentsMargins(0, 6, 0, 0);
-        amountLayout->addWidget(iconLabel(QStringLiteral("attach_money"), option.color, 22, card.amountRow));
+        amountLayout->setContentsMargins(0, 0, 0, 0);
+        amountLayout->setSpacing(4);
+        amountLayout->addWidget(iconLabel(QStringLiteral("attach_money"), option.color, 20, card.amountRow));
         amountLayout->addWidget(label(QStringLiteral("R$ "), QStringLiteral("font-weight: 600; border: none;"), card.amountRow));
         card.amount = new QLineEdit(card.amountRow);
         card.amount->setObjectName(QStringLiteral("paymentAmount_") + nameKey(option.id));
         card.amount->setPlaceholderText(QStringLiteral("0,00"));
         card.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        card.amount->setFixedWidth(110);
         card.amount->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; "
                                                   "background: white; font-size: 15px; }"
                                                   "QLineEdit:focus { border: 2px solid %1; }")
@@ -302,11 +336,20 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         installAmountFilter(card.amount);
         const QString id = option.id;
         connect(card.amount, &QLineEdit::textEdited, this, [this, id](const QString& text) { _updateAmount(id, text); });
-        amountLayout->addWidget(card.amount, 1);
-        cardLayout->addWidget(card.amountRow);
-        listLayout->addWidget(card.frame);
+        amountLayout->addWidget(card.amount);
+        row->addWidget(card.amountRow);
+
+        card.check = new QLabel(card.frame);
+        card.check->setObjectName(QStringLiteral("paymentCheck_") + nameKey(option.id));
+        card.check->setFixedSize(26, 26);
+        row->addWidget(card.check);
+        grid->addWidget(card.frame, index / 2, index % 2);
+        ++index;
         m_cards.insert(option.id, card);
     }
+    listLayout->addLayout(grid);
+    // The sheet opens on its first method: Space chooses, Tab moves on, Enter confirms.
+    setFocusProxy(m_cards.value(paymentMethods().first().id).frame);
     listLayout->addStretch();
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
@@ -391,8 +434,7 @@ void PaymentMethodDialog::_refresh() {
     m_subtitle->setStyleSheet(multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::primary.name())
                                        : QStringLiteral("color: " QSS_TEXT_MUTED ";"));
     m_multipleButton->setVisible(!multiple && count == 0);
-    m_singleSummary->setVisible(!multiple);
-    m_splitSummary->setVisible(multiple);
+    m_summaryStack->setCurrentWidget(multiple ? m_splitSummary : m_singleSummary);
 
     const double paid = m_split.totalPaid();
     const double total = m_split.totalAmount();
@@ -423,13 +465,15 @@ void PaymentMethodDialog::_refresh() {
     m_status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(statusColour.name()));
     m_statusIcon->setPixmap(AppIcons::pixmap(statusIcon, statusColour, 18, devicePixelRatioF()));
     m_statusIcon->setProperty("iconName", statusIcon);
-    m_summary->setStyleSheet(QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; border-radius: 14px; }")
+    // The thicker border takes the padding's pixel: the panel keeps its size.
+    m_summary->setStyleSheet(QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; padding: %4px; "
+                                            "border-radius: 14px; }")
                                  .arg(tint(AppTheme::primary, 0.06))
                                  .arg(multiple && complete ? 2 : 1)
-                                 .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3)));
+                                 .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3))
+                                 .arg(multiple && complete ? 0 : 1));
 
     m_quickRow->setVisible(multiple && count >= 2);
-    m_chipEqual->setVisible(multiple && count >= 2);
     m_chipHalf->setVisible(count == 2);
     m_chipRound->setVisible(count == 2);
 

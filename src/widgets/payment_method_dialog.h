@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QStackedLayout;
 class QWidget;
 class QVBoxLayout;
 
@@ -69,6 +70,7 @@ private:
     QWidget* m_singleSummary = nullptr;
     QLabel* m_singleTotal = nullptr;
     QFrame* m_summary = nullptr;
+    QStackedLayout* m_summaryStack = nullptr;
     QWidget* m_splitSummary = nullptr;
     QLabel* m_paid = nullptr;
     QProgressBar* m_progress = nullptr;

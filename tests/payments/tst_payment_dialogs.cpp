@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "await_task.h"
 #include "program_look.h"
@@ -353,6 +356,185 @@ private slots:
         const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
         QCOMPARE(bool(approval), approved);
         QCOMPARE(provider.count("GET", "/mp/v1/payments/555"), 1);
+    }
+
+    // A seller clicks method after method where they saw them: choosing one
+    // (or pressing "Pagar com múltiplas formas") moves no card, the action
+    // buttons stay inside the window, and at 1366x768 every card can be seen
+    // once all are chosen.
+    void methodsStayUnderThePointer_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void methodsStayUnderThePointer() {
+        QFETCH(QSize, size);
+        window()->resize(size);
+        auto task = showPaymentMethodDialog(150, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        QApplication::processEvents();
+        const QStringList methods{"Dinheiro", "Cartão", "PIX", "Mercado Pago"};
+        auto where = [&] {
+            QList<QRect> rects;
+            for (const QString& m : methods) {
+                QWidget* card = child(sheet, QStringLiteral("paymentOption_") + key(m));
+                rects.append(QRect(card->mapTo(window(), QPoint(0, 0)), card->size()));
+            }
+            return rects;
+        };
+        auto chosen = [&](const QString& m) {
+            return child(sheet, QStringLiteral("paymentCheck_") + key(m))->property("checked").toBool();
+        };
+        const QList<QRect> start = where();
+        ui_test::snapshot(window(), QStringLiteral("payment_sheet_start_%1").arg(size.width()));
+        // The clicks go to the window at the spots where the cards were at first.
+        const QList<QPair<QString, bool>> clicks{{"Dinheiro", true}, {"Cartão", true}, {"PIX", true},
+                                                 {"Mercado Pago", true}, {"Cartão", false}, {"Dinheiro", false}};
+        for (const auto& [method, expected] : clicks) {
+            const QPoint spot = start[methods.indexOf(method)].topLeft() + QPoint(12, 12);
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, spot);
+            QApplication::processEvents();
+            QVERIFY2(chosen(method) == expected, qPrintable(method));
+            QCOMPARE(where(), start);
+            for (const char* name : {"paymentConfirmButton", "paymentCancelButton"}) {
+                QWidget* button = child(sheet, QString::fromLatin1(name));
+                QVERIFY(QRect(QPoint(0, 0), window()->size())
+                            .contains(QRect(button->mapTo(window(), QPoint(0, 0)), button->size())));
+            }
+        }
+        // Back to one method, then none, then the split again by its button: still nothing moves.
+        for (const QString m : {"PIX", "Mercado Pago"}) {
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {},
+                              start[methods.indexOf(m)].topLeft() + QPoint(12, 12));
+            QApplication::processEvents();
+            QCOMPARE(where(), start);
+        }
+        QVERIFY(child(sheet, "paymentMultipleButton")->isVisible());
+        QTest::mouseClick(child(sheet, "paymentMultipleButton"), Qt::LeftButton);
+        QCOMPARE(where(), start);
+        for (const QString& m : methods) choose(sheet, m);
+        ui_test::snapshot(window(), QStringLiteral("payment_sheet_all_%1").arg(size.width()));
+        {
+            auto* scroll = child(sheet, "paymentScroll");
+            const QRect view(scroll->mapTo(window(), QPoint(0, 0)), scroll->size());
+            for (const QRect& card : where()) QVERIFY(view.contains(card));
+        }
+        QTest::mouseClick(child(sheet, "paymentCloseButton"), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // By keyboard alone: the sheet opens on its first method, Tab moves to
+    // the next, Space chooses, Enter confirms and Escape leaves.
+    void sheetByKeyboard() {
+        auto task = showPaymentMethodDialog(42.5, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        QTRY_COMPARE(QApplication::focusWidget(), child(sheet, "paymentOption_Dinheiro"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child(sheet, "paymentOption_Cartao"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(child(sheet, "paymentCheck_Cartao")->property("checked").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
+        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        QVERIFY(result);
+        QCOMPARE(result->value("payments").toList().size(), 1);
+        QCOMPARE(result->value("payments").toList().first().toMap().value("method").toString(), QStringLiteral("Cartão"));
+
+        auto left = showPaymentMethodDialog(42.5, window());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(left.isReady(), 2000);
+        QVERIFY(!awaitTask(std::move(left)));
+    }
+
+    // The quick distributions stand on one row beside their label when there
+    // is room, and wrap whole onto further rows when there is not.
+    void quickChipsWrapWhole() {
+        window()->resize(1366, 768);
+        auto task = showPaymentMethodDialog(87.5, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        choose(sheet, "Dinheiro");
+        choose(sheet, "PIX");
+        QWidget* row = child(sheet, "paymentQuickRow");
+        QVERIFY(row->isVisible());
+        const QList<QPushButton*> chips{child<QPushButton>(row, "quickChip_equal"),
+                                        child<QPushButton>(row, "quickChip_half_half"),
+                                        child<QPushButton>(row, "quickChip_round_values")};
+        for (QPushButton* chip : chips) {
+            QVERIFY(chip->isVisible());
+            QCOMPARE(chip->geometry().center().y(), chips.first()->geometry().center().y());
+            QVERIFY(chip->width() >= chip->sizeHint().width());
+        }
+        QTest::mouseClick(chips[2], Qt::LeftButton);
+        QCOMPARE(fieldOf(sheet, "Dinheiro"), QStringLiteral("40.00"));
+        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("47.50"));
+
+        // Narrower than the label and three chips: more rows, every chip whole and apart.
+        const int narrow = chips[0]->sizeHint().width() + chips[1]->sizeHint().width() + 20;
+        QVERIFY(row->hasHeightForWidth());
+        const int tall = row->heightForWidth(narrow);
+        QVERIFY(tall > row->height());
+        row->resize(narrow, tall);
+        QSet<int> lines;
+        for (int i = 0; i < chips.size(); ++i) {
+            QVERIFY(chips[i]->width() >= chips[i]->sizeHint().width());
+            QVERIFY(row->rect().contains(chips[i]->geometry()));
+            for (int j = i + 1; j < chips.size(); ++j) QVERIFY(!chips[i]->geometry().intersects(chips[j]->geometry()));
+            lines.insert(chips[i]->geometry().top());
+        }
+        QVERIFY(lines.size() >= 2);
+        QTest::mouseClick(child(sheet, "paymentCloseButton"), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // "Verificar Pagamento" is in sight at 1366x768 as soon as the QR code
+    // shows; on a short window scrolled down to it, pressing it leaves the
+    // page, the button and the focus where they were.
+    void checkingKeepsThePageWhereItIs() {
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
+        provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("pending")));
+        window()->resize(1366, 768);
+        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), 3000);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        auto inWindow = [this](QWidget* w) { return QRect(w->mapTo(window(), QPoint(0, 0)), w->size()); };
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(inWindow(scroll->viewport()).contains(inWindow(shownButton(page, "pixCheckButton"))));
+        QVERIFY(inWindow(scroll->viewport()).contains(inWindow(shownButton(page, "pixCancelButton"))));
+
+        window()->resize(900, 600);
+        QApplication::processEvents();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i) {
+            const QPointF at(scroll->viewport()->rect().center());
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QPushButton* check = shownButton(page, "pixCheckButton");
+        const QRect spot = inWindow(check);
+        QVERIFY(inWindow(scroll->viewport()).contains(spot));
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, spot.center());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(shownButton(page, "pixCheckButton"));
+        QCOMPARE(inWindow(shownButton(page, "pixCheckButton")), spot);
+        QCOMPARE(QApplication::focusWidget(), shownButton(page, "pixCheckButton"));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            window()->resize(size);
+            ui_test::snapshot(window(), QStringLiteral("pix_page_checked_%1").arg(size.width()));
+        }
+        m_fx->navigator()->pop();
+        awaitTask(std::move(task));
     }
 
     void checkoutLink() {

@@ -30,6 +30,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/snack_bar.h"
 #include "widgets/image_service.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
@@ -428,6 +429,43 @@ private slots:
             QVERIFY2(sent.value(QLatin1String(key)).isNull(), key);
         QCOMPARE(sent.value("endereco_estoque").toString(), QStringLiteral("A1"));
         QCOMPARE(sent.value("sale_price").toDouble(), 15.0);
+    }
+
+    // The save's outcome reads at a glance: a check on green, an error symbol on red.
+    void editSaveMessageCarriesItsSymbol_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("saved") << QByteArray(R"({"success":true})") << true << QColor(AppTheme::primary)
+                               << QStringLiteral("check_circle");
+        QTest::newRow("refused") << QByteArray(R"({"success":false,"message":"Produto bloqueado"})") << false
+                                 << QColor(AppTheme::danger) << QStringLiteral("error");
+    }
+    void editSaveMessageCarriesItsSymbol() {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, closes);
+        QFETCH(QColor, colour);
+        QFETCH(QString, icon);
+        backend().on("POST", QStringLiteral("edit_product.php"), FakeReply::json(200, reply));
+        auto opened = showProductEditSidebar(page(), storedProduct());
+        type(field(top(), QStringLiteral("productLocationField")), QStringLiteral("B2"));
+        click(QStringLiteral("productSaveButton"));
+        SnackBarMessenger* messenger = SnackBarMessenger::of(m_fx->window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentSnackBar(), 2000);
+        QCOMPARE(messenger->currentColour(), colour);
+        auto* symbol = messenger->currentSnackBar()->findChild<QLabel*>(QStringLiteral("snackBarIcon"));
+        QVERIFY(symbol);
+        QCOMPARE(symbol->property("iconName").toString(), icon);
+        QVERIFY(!symbol->pixmap().isNull());
+        snapshot(m_fx->window.get(), QStringLiteral("product_edit_message_%1").arg(QTest::currentDataTag()));
+        if (closes) {
+            QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
+        } else {
+            QVERIFY(!opened.isReady());
+            click(QStringLiteral("stockPanelCloseButton"));
+            awaitTask(std::move(opened));
+        }
     }
 
     void editHeaderAndTitleSaveWhileSaving() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -270,6 +271,40 @@ private slots:
         auto* finishText = f.find<QLabel>(QStringLiteral("finishSaleText"));
         QVERIFY(finishText->width() >= finishText->fontMetrics().horizontalAdvance(finishText->text()));
         f.window->grab().save(QStringLiteral("/tmp/sales_huge_amount_%1.png").arg(window.width()));
+    }
+
+    // The cart line of a 1e308 price: the card stays inside the cart list,
+    // its amounts cut with an ellipsis, its controls in sight; an ordinary
+    // amount beside it is shown whole.
+    void hugeAmountsStayInTheCartCard_data() { hugeAmountsStayInTheSidebar_data(); }
+    void hugeAmountsStayInTheCartCard() {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.window->resize(window);
+        SaleItem huge = line(1, QStringLiteral("Café"), 1);
+        huge.unitPrice = 1e308;
+        f.cart()->addItem(huge);
+        f.cart()->addItem(line(2, QStringLiteral("Leite"), 1));
+        QVERIFY(f.open());
+        auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
+        QTRY_VERIFY(list->isVisible());
+        QApplication::processEvents();
+        const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
+        QCOMPARE(cards.size(), 2);
+        for (SaleItemCard* card : cards) {
+            const QRect inView(card->mapTo(list->viewport(), QPoint(0, 0)), card->size());
+            QVERIFY2(inView.left() >= 0 && inView.right() < list->viewport()->width(), "the cart runs sideways");
+            for (const char* name : {"cardRemove", "cardPlus", "cardMinus", "cardQuantityBadge", "cardTotal"}) {
+                QWidget* w = card->findChild<QWidget*>(QString::fromLatin1(name));
+                QVERIFY2(card->rect().contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size())), name);
+            }
+            const bool isHuge = card->line().unitPrice > 1e300;
+            for (const char* name : {"cardTotal", "cardUnitPrice"}) {
+                const QString shown = card->findChild<QLabel*>(QString::fromLatin1(name))->text();
+                QVERIFY2(shown.endsWith(QChar(0x2026)) == isHuge, qPrintable(shown));
+            }
+        }
+        f.window->grab().save(QStringLiteral("/tmp/sales_huge_card_%1.png").arg(window.width()));
     }
 
     void cartSearch_data() {

@@ -6,12 +6,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "widgets/theme/app_theme.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/confirmation_bottom_sheet.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
@@ -58,7 +61,10 @@ class TestOverlays : public QObject {
     ModalRoute* topRoute() const { return host()->topRoute(); }
 
 private slots:
-    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void initTestCase() {
+        Motion::setAnimationsEnabled(false);
+        desktop_manners::install(qApp);  // Enter on a focused button presses it, as in the program
+    }
 
     void init() {
         m_window = std::make_unique<AppWindow>();
@@ -308,6 +314,94 @@ private slots:
         QCOMPARE(sheet->surface()->height(), qRound(m_window->height() * 0.5));
         QTest::mouseClick(choose, Qt::LeftButton);
         QCOMPARE(QCoro::waitFor(task), std::optional<QString>("filtered"));
+    }
+
+    // The handle resizes the sheet on a left-button drag only: hovering, a
+    // right-button drag, keys and the wheel over it leave the height as it is.
+    void dragHandleResizesOnADragOnly() {
+        auto* content = new QWidget;
+        new QPushButton("inside", content);
+        BottomSheetOptions options;
+        options.showDragHandle = true;
+        options.initialHeightFraction = 0.6;
+        options.minHeightFraction = 0.3;
+        options.maxHeightFraction = 0.9;
+        auto task = showModalBottomSheet<bool>(content, options, m_pageButton);
+        auto* sheet = qobject_cast<BottomSheetRoute*>(topRoute());
+        QVERIFY(sheet);
+        QWidget* handle = sheet->findChild<QWidget*>("sheetDragHandle");
+        QVERIFY(handle);
+        QWindow* window = m_window->windowHandle();
+        auto at = [&] { return handle->mapTo(m_window.get(), handle->rect().center()); };
+        const int tenth = sheet->height() / 10;
+
+        QTest::mouseMove(window, at());
+        QTest::mouseMove(window, at() - QPoint(0, tenth));
+        QTest::mousePress(window, Qt::RightButton, {}, at());
+        QTest::mouseMove(window, at() - QPoint(0, tenth));
+        QTest::mouseRelease(window, Qt::RightButton, {}, at() - QPoint(0, tenth));
+        QTest::keyClick(handle, Qt::Key_Up);
+        QWheelEvent wheel(QPointF(5, 5), handle->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(handle, &wheel);
+        QCOMPARE(sheet->heightFraction(), 0.6);
+
+        // Up by a tenth of the height, then down past the lowest.
+        QPoint start = at();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start - QPoint(0, tenth));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, tenth));
+        QVERIFY2(std::abs(sheet->heightFraction() - 0.7) < 0.01, qPrintable(QString::number(sheet->heightFraction())));
+        QCOMPARE(sheet->surface()->height(), qRound(sheet->height() * sheet->heightFraction()));
+        start = at();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(0, 6 * tenth));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 6 * tenth));
+        QCOMPARE(sheet->heightFraction(), 0.3);
+        sheet->close();
+        QCOMPARE(QCoro::waitFor(task), std::optional<bool>());
+    }
+
+    // The shared yes/no dialog and the leave sheet open on their main button:
+    // Enter presses it, Tab goes to the other answer and Enter then presses
+    // that one, Escape closes without an answer.
+    void confirmationsOpenOnTheirMainButton_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<std::optional<bool>>("answer");
+        for (const auto& [kind, main, other] :
+             {std::tuple{"dialog", "alertDialogAction1", "alertDialogAction0"},
+              std::tuple{"sheet", "confirmationConfirmButton", "confirmationCancelButton"}}) {
+            QTest::addRow("%s, Enter", kind) << kind << main << other << "enter" << std::optional<bool>(true);
+            QTest::addRow("%s, Tab then Enter", kind) << kind << main << other << "tab enter" << std::optional<bool>(false);
+            QTest::addRow("%s, Escape", kind) << kind << main << other << "escape" << std::optional<bool>();
+        }
+    }
+    void confirmationsOpenOnTheirMainButton() {
+        QFETCH(QString, kind);
+        QFETCH(QString, main);
+        QFETCH(QString, other);
+        QFETCH(QString, keys);
+        QFETCH(std::optional<bool>, answer);
+        auto task = kind == u"dialog" ? showConfirmationDialog("Cancelar Venda", "Deseja realmente cancelar a venda #7?",
+                                                               "Não", "Sim, Cancelar", QColor(), m_pageButton)
+                                      : showConfirmationBottomSheet(m_pageButton);
+        ModalRoute* route = topRoute();
+        QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(main));
+        for (const QString& key : keys.split(' ')) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (key == u"tab") {
+                QTest::keyClick(focused, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(other));
+            } else {
+                QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
+        QCOMPARE(QCoro::waitFor(task), answer);
     }
 
     void confirmationDialogAnswers() {

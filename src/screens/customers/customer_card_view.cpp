@@ -16,11 +16,11 @@
 
 namespace {
 
-const QColor& kGreen = AppTheme::successGreen;
-const QColor& kRed = AppTheme::failureRed;
-const QColor kText(0x21, 0x21, 0x21);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kDivider(0xEE, 0xEE, 0xEE);
+const QColor& kGreen = AppTheme::success;
+const QColor& kRed = AppTheme::danger;
+const QColor& kText = AppTheme::text;
+const QColor& kGrey = AppTheme::textMuted;
+const QColor& kDivider = AppTheme::divider;
 
 QColor tint(const QColor& colour, int alpha) {
     QColor c = colour;
@@ -56,7 +56,7 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int max
 
 CustomerCardView::CustomerCardView(QWidget* parent)
     : CardGridView(parent),
-      m_spinner(new CircularProgressIndicator(32, 3, AppTheme::brandGreen, viewport())) {
+      m_spinner(new CircularProgressIndicator(32, 3, AppTheme::primary, viewport())) {
     setObjectName(QStringLiteral("customerCardView"));
     setTransparentBackground();
     m_spinner->setObjectName(QStringLiteral("customerListBusyItem"));

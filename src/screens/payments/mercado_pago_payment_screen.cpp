@@ -19,7 +19,9 @@
 #include "services/pix_payment_session.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
@@ -227,29 +229,34 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodContent() {
 
 QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     QFrame* box = card(m_dynamic, QStringLiteral("pixContent"), 14, AppTheme::border);
-    auto* layout = new QVBoxLayout(box);
+    // The code beside its QR code, so that "Verificar Pagamento" is in sight
+    // on a 768-pixel-high screen without scrolling.
+    auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
-    layout->addWidget(plainLabel(QStringLiteral("Escaneie o QR Code"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
-                      0, Qt::AlignHCenter);
-    layout->addWidget(new QrCodeView(m_session->pixCode(), 250, box), 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("ou copie o código PIX"),
-                                 QStringLiteral("font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
-                      0, Qt::AlignHCenter);
+    layout->setSpacing(24);
+    auto* qrColumn = new QVBoxLayout;
+    qrColumn->setSpacing(12);
+    qrColumn->addWidget(plainLabel(QStringLiteral("Escaneie o QR Code"),
+                                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
+                        0, Qt::AlignHCenter);
+    qrColumn->addWidget(new QrCodeView(m_session->pixCode(), 250, box), 0, Qt::AlignHCenter);
+    qrColumn->addStretch();
+    layout->addLayout(qrColumn);
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(12);
+    actions->addStretch();
+    actions->addWidget(plainLabel(QStringLiteral("ou copie o código PIX"),
+                                  QStringLiteral("font-weight: 700; color: " QSS_TEXT "; border: none;"), box));
     auto* codeBox = new QFrame(box);
     codeBox->setObjectName(QStringLiteral("pixCodeBox"));
     codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: " QSS_SURFACE_MUTED "; border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
     auto* codeRow = new QHBoxLayout(codeBox);
     const QString code = m_session->pixCode();
-    auto* codeLabel = plainLabel(QString(), QStringLiteral("font-size: 11px; color: " QSS_TEXT_SECONDARY "; border: none;"), codeBox);
-    codeLabel->setObjectName(QStringLiteral("pixCode"));
-    codeLabel->setWordWrap(true);
-    codeLabel->setToolTip(code);
     // At most two lines, cut with an ellipsis.
-    const QFontMetrics metrics(codeLabel->font());
-    codeLabel->setText(metrics.elidedText(code, Qt::ElideRight, 2 * 420));
-    codeRow->addWidget(codeLabel, 1);
+    auto* codeText = new ElidedText(code, 11, false, AppTheme::textSecondary, 2, Qt::AlignLeft, codeBox);
+    codeText->setObjectName(QStringLiteral("pixCode"));
+    codeText->setToolTip(code);
+    codeRow->addWidget(codeText, 1);
     auto* copy = new QPushButton(codeBox);
     copy->setObjectName(QStringLiteral("pixCopyButton"));
     copy->setToolTip(QStringLiteral("Copiar código PIX"));
@@ -261,20 +268,39 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
         if (isStillShown(this)) showSuccessMessage(this, QStringLiteral("Código PIX copiado!"), 2000);
     });
     codeRow->addWidget(copy);
-    layout->addWidget(codeBox);
+    actions->addWidget(codeBox);
     auto* check = filledButton(QStringLiteral("Verificar Pagamento"), QStringLiteral("refresh"),
                                QStringLiteral("pixCheckButton"), box);
+    // A check in progress shows in the button itself: the page stays as it is.
+    auto* busy = new CircularProgressIndicator(20, 2, Qt::white, check);
+    busy->setObjectName(QStringLiteral("pixCheckBusy"));
+    busy->hide();
     connect(check, &QPushButton::clicked, this, [this] { _checkPaymentStatus(); });
     m_mainButton = check;
-    layout->addWidget(check);
+    actions->addWidget(check);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(QStringLiteral("pixCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: " QSS_TEXT_SUBTLE "; font-weight: 600; padding: 8px; }"
                                          "QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED "; border-radius: 6px; }"));
     connect(cancel, &QPushButton::clicked, this, [this] { _forgetPix(std::nullopt); });
-    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    actions->addWidget(cancel, 0, Qt::AlignHCenter);
+    actions->addStretch();
+    layout->addLayout(actions, 1);
     return box;
+}
+
+void MercadoPagoPaymentScreen::_showChecking(bool checking) {
+    QPushButton* check = m_mainButton;
+    if (!check || check->objectName() != QLatin1String("pixCheckButton")) return;
+    auto* busy = check->findChild<CircularProgressIndicator*>(QStringLiteral("pixCheckBusy"));
+    check->setText(checking ? QString() : QStringLiteral("Verificar Pagamento"));
+    check->setIcon(checking ? QIcon() : AppIcons::icon(QStringLiteral("refresh"), Qt::white));
+    check->setAccessibleDescription(checking ? QStringLiteral("Carregando") : QString());
+    if (busy) {
+        busy->move((check->width() - busy->width()) / 2, (check->height() - busy->height()) / 2);
+        busy->setVisible(checking);
+    }
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildCheckoutProInfo() {
@@ -382,12 +408,14 @@ QCoro::Task<> MercadoPagoPaymentScreen::_checkPaymentStatus() {
     if (!m_session->hasPayment() || m_loading) co_return;
     QPointer<MercadoPagoPaymentScreen> self(this);
     std::shared_ptr<PixPaymentSession> session = m_session;
+    // The QR code stays put while the status is read: a page rebuilt around a
+    // busy indicator would jump back to its top under the pointer.
     m_loading = true;
-    _rebuild();
+    _showChecking(true);
     const PixPaymentSession::Check check = co_await session->check();
     if (!self) co_return;
     m_loading = false;
-    _rebuild();
+    _showChecking(false);
     switch (check.status) {
         case PixPaymentSession::Status::Failed:
             _showError(QStringLiteral("Erro ao verificar status do pagamento"));

@@ -58,6 +58,8 @@ private:
     QCoro::Task<> _forgetPix(std::optional<PaymentMethod> choose);
     void _showError(const QString& text);
     void _showInfo();
+    // "Verificar Pagamento" shows a status check in progress in its own place.
+    void _showChecking(bool checking);
     void _closeApproved(const QString& paymentId);
     void _rebuild();
     QWidget* _buildPaymentInfo();

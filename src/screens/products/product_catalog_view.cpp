@@ -20,14 +20,14 @@
 
 namespace {
 
-const QColor kDarkGreen(0x1B, 0x5E, 0x20);
-const QColor kListGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xE5, 0x39, 0x35);
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kPictureGrey(0xF5, 0xF5, 0xF5);
-const QColor kPlaceholderBox(0xE8, 0xE8, 0xE8);
-const QColor kText(0x21, 0x21, 0x21);
+const QColor& kDarkGreen = AppTheme::onPrimaryContainer;
+const QColor& kListGreen = AppTheme::successText;
+const QColor& kRed = AppTheme::dangerStrong;
+const QColor& kBlue = AppTheme::infoDark;
+const QColor& kGrey = AppTheme::textMuted;
+const QColor& kPictureGrey = AppTheme::surfaceMuted;
+const QColor& kPlaceholderBox = AppTheme::borderSoft;
+const QColor& kText = AppTheme::text;
 
 constexpr int kGridMargin = 20;
 constexpr int kGridSpacing = 16;
@@ -97,10 +97,10 @@ ProductCatalogView::ProductCatalogView(QWidget* parent)
     m_loadMore->setIconSize(QSize(18, 18));
     m_loadMore->setMinimumHeight(40);
     m_loadMore->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #00C853; color: white; border: none; border-radius: 8px;"
+        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
         " padding: 8px 20px; font-weight: 600; font-size: 14px; }"
-        "QPushButton:focus { border: 2px solid #1B5E20; }"
-        "QPushButton:disabled { background: #80E0A9; color: white; }"));
+        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+        "QPushButton:disabled { background: " QSS_PRIMARY_DISABLED "; color: white; }"));
     m_loadMoreSpinner->hide();
     m_loadMore->hide();
     connect(m_loadMore, &QPushButton::clicked, this, &ProductCatalogView::loadMoreRequested);
@@ -228,7 +228,7 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
         QPainterPath boxPath;
         boxPath.addRoundedRect(box, 8, 8);
         p.fillPath(boxPath, kPlaceholderBox);
-        const QPixmap& picture = icon(QStringLiteral("inventory_2"), QColor(0x9E, 0x9E, 0x9E), 24);
+        const QPixmap& picture = icon(QStringLiteral("inventory_2"), AppTheme::textHint, 24);
         const QSize shown = picture.deviceIndependentSize().toSize();
         p.drawPixmap(QRect(box.center() - QPoint(shown.width() / 2, shown.height() / 2) + QPoint(1, 1),
                            shown),
@@ -315,7 +315,7 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
             productPictureFor(index.data(ProductListModel::PhotoPathRole).toString())) {
         paintCoverImage(p, picture, *photo, 8);
     } else {
-        const QPixmap& placeholder = icon(QStringLiteral("inventory_2"), QColor(0xBD, 0xBD, 0xBD), 32);
+        const QPixmap& placeholder = icon(QStringLiteral("inventory_2"), AppTheme::outline, 32);
         p.drawPixmap(QRect(picture.center() - QPoint(15, 15), QSize(32, 32)), placeholder);
     }
 

@@ -86,9 +86,11 @@ QCoro::Task<> ProductEditScreen::_saveProduct() {
     }
     if (!saved) {
         const std::optional<QString>& error = provider<ProductsProvider>()->error();
-        showErrorMessage(this, error.value_or(QStringLiteral("Erro desconhecido ao atualizar produto")));
+        showSnackBar(this, error.value_or(QStringLiteral("Erro desconhecido ao atualizar produto")),
+                     AppTheme::danger, 4000, QStringLiteral("error"));
         co_return;
     }
-    showSuccessMessage(this, QStringLiteral("Produto atualizado com sucesso!"));
+    showSnackBar(this, QStringLiteral("Produto atualizado com sucesso!"), AppTheme::primary, 4000,
+                 QStringLiteral("check_circle"));
     finishWithSuccess();
 }

@@ -24,12 +24,12 @@ constexpr int kFlexMinimum = 80;  // the least a name column is given
 constexpr int kButton = 36;        // an action button, square
 constexpr int kButtonGap = 8;
 
-const QColor kText(0x21, 0x21, 0x21);
-const QColor kSubtle(0x75, 0x75, 0x75);
-const QColor kRule(0xEE, 0xEE, 0xEE);
-const QColor kHover(0xF5, 0xF5, 0xF5);
-const QColor kPendingGreen(0x00, 0xE6, 0x76);
-const QColor kAmountGreen(0x2E, 0x7D, 0x32);
+const QColor& kText = AppTheme::text;
+const QColor& kSubtle = AppTheme::textMuted;
+const QColor& kRule = AppTheme::divider;
+const QColor& kHover = AppTheme::surfaceMuted;
+const QColor& kPendingGreen = AppTheme::primaryBright;
+const QColor& kAmountGreen = AppTheme::successText;
 
 // Fixed widths; the two name columns share what is left.
 enum Column { Id, Customer, Seller, Payment, Date, Items, Amount, Status, Actions, kColumnCount };
@@ -56,10 +56,10 @@ QString iconOf(Action action) {
 
 QColor colourOf(Action action) {
     switch (action) {
-        case Action::Details: return QColor(0x19, 0x76, 0xD2);
-        case Action::Cancel: return AppTheme::warningOrange;
-        case Action::Resume: return AppTheme::brandGreen;
-        case Action::Delete: return AppTheme::failureRed;
+        case Action::Details: return AppTheme::infoDark;
+        case Action::Cancel: return AppTheme::warning;
+        case Action::Resume: return AppTheme::primary;
+        case Action::Delete: return AppTheme::danger;
     }
     return {};
 }
@@ -225,7 +225,7 @@ void SalesHistoryTable::scrollContentsBy(int dx, int dy) {
 }
 
 void SalesHistoryTable::paintHeader(QPainter& p) {
-    p.fillRect(m_header->rect(), QColor(0xFA, 0xFA, 0xFA));
+    p.fillRect(m_header->rect(), AppTheme::surfaceAlt);
     p.setPen(kRule);
     p.drawLine(0, kHeaderHeight - 1, m_header->width(), kHeaderHeight - 1);
     p.setPen(kSubtle);

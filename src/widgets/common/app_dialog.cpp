@@ -139,9 +139,17 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
         actions->setSpacing(8);
         actions->addStretch(1);
         int index = 0;
+        // The dialog opens on its main button: the last filled one, else the last.
+        QPushButton* main = nullptr;
+        bool mainFilled = false;
         for (const DialogAction& action : spec.actions) {
             QPushButton* button =
                 createDialogButton(action.text, action.style, action.colour, content);
+            const bool filled = action.style == DialogButtonStyle::Filled;
+            if (filled || !mainFilled) {
+                main = button;
+                mainFilled = filled;
+            }
             button->setObjectName(QStringLiteral("alertDialogAction%1").arg(index++));
             QObject::connect(button, &QPushButton::clicked, button, [button, action] {
                 if (action.onPressed) {
@@ -153,6 +161,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
             actions->addWidget(button);
         }
         layout->addLayout(actions);
+        content->setFocusProxy(main);
     }
     return content;
 }

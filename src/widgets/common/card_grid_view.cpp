@@ -174,7 +174,7 @@ void CardGridView::paintShadow(QPainter& p, const QRectF& rect, qreal radius, in
 
 void CardGridView::paintFocusRing(QPainter& p, const QRect& rect, qreal radius) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(AppTheme::brandGreen, 2));
+    p.setPen(QPen(AppTheme::primary, 2));
     p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), radius, radius);
 }
 

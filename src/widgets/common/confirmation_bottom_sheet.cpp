@@ -95,7 +95,8 @@ public:
         cancel->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_BORDER "; "
             "border-radius: 12px; padding: 14px 16px; font-size: 16px; font-weight: 600; }"
-            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"));
+            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
+            "QPushButton:focus { border: 2px solid %1; padding: 13px 15px; }").arg(AppTheme::focusRing.name()));
         auto* confirm = new QPushButton(fields.confirmText, this);
         confirm->setObjectName(QStringLiteral("confirmationConfirmButton"));
         confirm->setCursor(Qt::PointingHandCursor);
@@ -103,11 +104,14 @@ public:
             QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                            "border-radius: 12px; padding: 14px 16px; font-size: 16px; "
                            "font-weight: 700; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(accent.name(), accent.darker(110).name()));
+                           "QPushButton:hover { background: %2; }"
+                           "QPushButton:focus { border: 2px solid %3; padding: 12px 14px; }")
+                .arg(accent.name(), accent.darker(110).name(), AppTheme::focusRing.name()));
         buttons->addWidget(cancel, 1);
         buttons->addWidget(confirm, 1);
         layout->addLayout(buttons);
+        // Opens on the answer it asks for; Tab reaches the other.
+        setFocusProxy(confirm);
 
         connect(cancel, &QPushButton::clicked, this, [this] { closeWithFalse(this); });
         connect(confirm, &QPushButton::clicked, this, [this] { closeWithTrue(this); });

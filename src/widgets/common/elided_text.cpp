@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 
 ElidedText::ElidedText(const QString& text, int pixelSize, bool bold, const QColor& colour,
                        int maxLines, Qt::Alignment alignment, QWidget* parent)
@@ -75,8 +77,9 @@ QSize ElidedLabel::minimumSizeHint() const { return {1, QLabel::minimumSizeHint(
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
-    const int textWidth = fontMetrics().horizontalAdvance(m_full) + 2 * margin() + m.left() + m.right();
-    return {textWidth, QLabel::sizeHint().height()};
+    // The text's width rounded up, so a text that fits is never cut.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + 1;
+    return {text + 2 * margin() + m.left() + m.right(), QLabel::sizeHint().height()};
 }
 
 void ElidedLabel::setFullText(const QString& text) {

@@ -12,6 +12,7 @@
 
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
@@ -41,6 +42,24 @@ QToolButton* stepButton(const QString& icon, const QString& tip, const QColor& f
                                          "QToolButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
                               .arg(fill.name(), fill.darker(110).name()));
     return button;
+}
+
+// Amounts from the backend can be of any size: a text past the widest sane
+// amount is cut with an ellipsis instead of pushing the card past the cart;
+// any shorter one is shown whole.
+constexpr int kTextWidth = 170;
+
+ElidedLabel* cappedText(const QString& style, QWidget* parent) {
+    auto* label = new ElidedLabel(QString(), parent);
+    label->setStyleSheet(style);
+    label->ensurePolished();
+    label->setMaximumWidth(kTextWidth);
+    return label;
+}
+
+void setCappedText(ElidedLabel* label, const QString& text) {
+    label->setFullText(text);
+    label->setMinimumWidth(std::min(label->sizeHint().width(), kTextWidth));
 }
 
 void animateTo(QVariantAnimation* animation, bool on) {
@@ -112,7 +131,7 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto chip = [this](const QString& icon, const QString& name, QLabel** text) {
+    auto chip = [this](const QString& icon, const QString& name, ElidedLabel** text) {
         auto* box = new QFrame(this);
         box->setObjectName(name + QStringLiteral("Chip"));
         box->setStyleSheet(QStringLiteral("QFrame#%1 { background: " QSS_BACKGROUND "; border-radius: 6px; }")
@@ -121,7 +140,7 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
         line->setContentsMargins(8, 3, 8, 3);
         line->setSpacing(4);
         line->addWidget(iconLabel(icon, AppTheme::focusRing, 14, box));
-        *text = plainLabel(QString(), QStringLiteral("color: " QSS_FOCUS_RING "; font-size: 12px; font-weight: 600;"), box);
+        *text = cappedText(QStringLiteral("color: " QSS_FOCUS_RING "; font-size: 12px; font-weight: 600;"), box);
         (*text)->setObjectName(name);
         line->addWidget(*text);
         return box;
@@ -159,7 +178,7 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
                                  QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 11px; font-weight: 700;"), this);
     caption->setAlignment(Qt::AlignRight);
     totals->addWidget(caption);
-    m_total = plainLabel(QString(), QStringLiteral("color: " QSS_PRIMARY "; font-size: 17px; font-weight: 800;"), this);
+    m_total = cappedText(QStringLiteral("color: " QSS_PRIMARY "; font-size: 17px; font-weight: 800;"), this);
     m_total->setObjectName(QStringLiteral("cardTotal"));
     m_total->setAlignment(Qt::AlignRight);
     totals->addWidget(m_total);
@@ -221,11 +240,11 @@ void SaleItemCard::applyLine() {
     const bool hasSku = m_line.sku && !m_line.sku->isEmpty();
     m_skuRow->setVisible(hasSku);
     m_sku->setText(hasSku ? QStringLiteral("SKU: ") + *m_line.sku : QString());
-    m_unitPrice->setText(compactMoney(m_line.unitPrice) + QStringLiteral(" /un"));
-    m_quantityChip->setText(QString::number(m_line.quantity) +
-                            (m_line.quantity == 1 ? QStringLiteral(" un") : QStringLiteral(" uns")));
+    setCappedText(m_unitPrice, compactMoney(m_line.unitPrice) + QStringLiteral(" /un"));
+    setCappedText(m_quantityChip, QString::number(m_line.quantity) +
+                                     (m_line.quantity == 1 ? QStringLiteral(" un") : QStringLiteral(" uns")));
     m_badge->setText(QString::number(m_line.quantity));
-    m_total->setText(compactMoney(m_line.totalPrice));
+    setCappedText(m_total, compactMoney(m_line.totalPrice));
     m_total->setToolTip(QStringLiteral("R$ ") + money::formatDecimal(m_line.totalPrice));
 }
 

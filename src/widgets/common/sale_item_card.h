@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class ProductListImage;
 class QToolButton;
@@ -66,12 +67,12 @@ private:
     QLabel* m_name;
     QWidget* m_skuRow;
     QLabel* m_sku;
-    QLabel* m_unitPrice;
-    QLabel* m_quantityChip;
+    ElidedLabel* m_unitPrice;
+    ElidedLabel* m_quantityChip;
     QToolButton* m_minus;
     QPushButton* m_badge;
     QToolButton* m_plus;
-    QLabel* m_total;
+    ElidedLabel* m_total;
     QPushButton* m_remove;
     bool m_hovered = false;
     bool m_highlighted = false;

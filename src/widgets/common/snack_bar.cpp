@@ -123,6 +123,7 @@ void SnackBarMessenger::showNext() {
     if (!entry.options.icon.isEmpty()) {
         auto* icon = new QLabel(bar);
         icon->setObjectName(QStringLiteral("snackBarIcon"));
+        icon->setProperty("iconName", entry.options.icon);
         icon->setPixmap(
             AppIcons::pixmap(entry.options.icon, Qt::white, 20, bar->devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -288,12 +289,14 @@ void SnackBarMessenger::raiseCurrent() {
     if (m_current) m_current->raise();
 }
 
-void showSnackBar(QWidget* context, const QString& text, const QColor& colour, int durationMs) {
+void showSnackBar(QWidget* context, const QString& text, const QColor& colour, int durationMs,
+                  const QString& icon) {
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
     if (!messenger) return;
     SnackBarOptions options;
     options.backgroundColour = colour;
     options.durationMs = durationMs;
+    options.icon = icon;
     messenger->showSnackBar(text, options);
 }
 

@@ -96,8 +96,9 @@ private:
 
 // The usual messages of the screens: the brand green for success,
 // red for failures, orange for warnings, or a colour of the caller's.
+// `icon` (AppIcons) stands before the text in white.
 void showSnackBar(QWidget* context, const QString& text, const QColor& colour,
-                  int durationMs = 4000);
+                  int durationMs = 4000, const QString& icon = {});
 void showSuccessMessage(QWidget* context, const QString& text, int durationMs = 4000);
 void showErrorMessage(QWidget* context, const QString& text, int durationMs = 4000);
 void showWarningMessage(QWidget* context, const QString& text, int durationMs = 4000);
