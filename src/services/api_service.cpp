@@ -279,8 +279,10 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
         qDebug().noquote() << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
         const HttpResult result =
             co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
-        // The same reply would pass its limit again.
-        if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
+        // The same reply would pass its limit again; a program that is
+        // closing waits for nothing more.
+        if (result.kind == HttpResult::Kind::TooLarge || result.kind == HttpResult::Kind::Cancelled)
+            throw ApiException(result.errorText);
         if (result.kind == HttpResult::Kind::Replied) {
             try {
                 // A list of thousands of records takes long enough to decode
@@ -388,6 +390,7 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
             break;
         case HttpResult::Kind::NotDelivered:
         case HttpResult::Kind::SocketError:
+        case HttpResult::Kind::Cancelled:
             message = QStringLiteral("Erro de conexão. Verifique se o servidor está acessível.");
             break;
         case HttpResult::Kind::ProtocolError:

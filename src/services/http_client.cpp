@@ -15,6 +15,10 @@
 
 namespace {
 
+// Set once the manager is going: what an abort ends from then on is the
+// program closing, not the network failing, and is not worth another attempt.
+bool closing = false;
+
 QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> nam;
     return nam;
@@ -23,7 +27,21 @@ QPointer<QNetworkAccessManager>& managerSlot() {
 // The manager must go before the application object starts tearing down: as
 // a child of it, its network thread could still deliver events through an
 // application that is half destroyed (a crash at exit with a request in flight).
-void deleteManager() { delete managerSlot().data(); }
+// A request still in flight is aborted first and its waiter told at once (the
+// event loop has stopped for good): deleting the reply alone would leave
+// every coroutine waiting on it suspended for ever, frames never freed.
+void deleteManager() {
+    QNetworkAccessManager* nam = managerSlot().data();
+    if (!nam) return;
+    closing = true;
+    // A reply that finished just before has its waiter's wake-up still queued.
+    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+        if (!reply->isFinished()) reply->abort();
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    }
+    delete nam;
+    closing = false;
+}
 
 QNetworkAccessManager* manager() {
     QPointer<QNetworkAccessManager>& nam = managerSlot();
@@ -157,6 +175,14 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
     timer.stop();
 
     HttpResult result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered =
+        status.isValid() && status.toInt() > 0 && !isTransportError(reply->error());
+    if (closing && !answered && !watch->tooLarge && !watch->refusedRedirect.isValid()) {
+        result.kind = HttpResult::Kind::Cancelled;
+        result.errorText = textForm(result.kind, reply->errorString());
+        co_return result;
+    }
     if (watch->timedOut) {
         result.kind = HttpResult::Kind::TimedOut;
         const auto ms = timeout.count();
@@ -177,8 +203,7 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
         result.refusedRedirect = watch->refusedRedirect;
         co_return result;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0 && !isTransportError(reply->error())) {
+    if (answered) {
         if (watch->body.size() + reply->bytesAvailable() > maxBytes) {
             result.kind = HttpResult::Kind::TooLarge;
             result.errorText = HttpClient::tooLargeText(maxBytes);

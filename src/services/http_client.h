@@ -23,7 +23,8 @@ struct HttpResult {
         SocketError,   // the connection failed after it was made (reset, closed, TLS),
                        // also part-way through a reply's body
         ProtocolError, // the HTTP layer could not make sense of the exchange
-        TooLarge       // the reply passed its size limit; the transfer was aborted
+        TooLarge,      // the reply passed its size limit; the transfer was aborted
+        Cancelled      // the program closed while waiting; the request was aborted
     };
     Kind kind = Kind::Replied;
     int status = 0;

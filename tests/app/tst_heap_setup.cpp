@@ -15,6 +15,15 @@
 #include <malloc.h>
 #endif
 
+// GCC says so with a macro, Clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // How many arenas the C library's heap has made so far (-1 where unknown).
@@ -47,6 +56,11 @@ private slots:
     }
     void workersShareTwoArenas() {
         QFETCH(int, workers);
+#if defined(QUORVEL_ASAN)
+        // Its own allocator serves every malloc: the C library's arenas are
+        // neither used nor set up, so there is nothing to count.
+        QSKIP("AddressSanitizer replaces the C library's heap");
+#endif
         if (arenaCount() < 0) QSKIP("the C library does not report its arenas");
         // Every worker allocates while all of them are alive, so none can
         // take over an arena another has given up.
