@@ -58,6 +58,11 @@ public:
     // False without `error()` when the backend says no.
     QCoro::Task<bool> updateProduct(Product product);
 
+    // Forgets the catalogue of a session that ended: no products, no error,
+    // no filter, the next load from the start. A load still under way is
+    // dropped when it ends. The list goes back to the system on a worker.
+    void clear();
+
     // The stock filter sheet's flags; each notifies.
     void toggleLowStockFilter();
     void toggleOutOfStockFilter();
@@ -75,6 +80,9 @@ private:
     // Counts the loads that replaced the whole list: a page asked for before
     // one of them belongs to the list it replaced.
     quint64 m_listGeneration = 0;
+    // Counts clear(): what a load started before one brings is not this
+    // session's.
+    quint64 m_session = 0;
     bool m_isLoading = false;
     bool m_hasMore = true;
     std::optional<QString> m_error;
