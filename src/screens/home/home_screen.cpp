@@ -124,7 +124,8 @@ HomeScreen::~HomeScreen() {
     // The sections' lists, pictures and pages are freed as this goes, after
     // this body: what they held goes back to the system from the event loop,
     // once they are all gone (a session ended).
-    QTimer::singleShot(0, QCoreApplication::instance(), &ReplyWorker::returnFreedMemoryLater);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, &ReplyWorker::returnFreedMemoryLater);
 }
 
 QList<const NavigationItem*> HomeScreen::_allowedItems() const {
