@@ -9,7 +9,8 @@
 // the products page by page as "Carregar mais" does until the stock page's
 // list model holds them all.
 //
-// Counters: resident memory at the stock page before loading more
+// Counters: resident memory at the login page of the fresh start
+// (login_page_mb), at the stock page before loading more
 // (stock_page_mb) and with everything shown (all_shown_mb, once the workers
 // are idle and what was replaced is freed), the part of each that the C
 // library's heap holds in use (stock_page_heap_mb, heap_in_use_mb; the rest
@@ -17,6 +18,14 @@
 // pages loaded, rows shown, the longest stall of the window's thread while
 // loading and the processor time the program spent on it, workers included
 // (client_cpu_s).
+// With every product shown it exports them as a user would ("Exportar para
+// Excel", "Estoque filtrado", then "Todo o estoque", into a throw-away
+// Downloads folder) and signs out ("Configurações", "Sair"): resident memory
+// once each export is done (after_filtered_export_mb, after_full_export_mb)
+// and at the login page after signing out (signed_out_login_mb), with the
+// heap in use there (signed_out_heap_mb). Goals: each export gives back
+// what it took (within 20 MB of all_shown_mb), the login page after a
+// session within 20 MB of the fresh one.
 // The benchmark's time is the time to load and show every product; it
 // includes the stand-in's time to answer each page.
 //
@@ -34,9 +43,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,6 +56,7 @@
 #include <QTimer>
 #include <ctime>
 #include <functional>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>  // mallinfo2
 #endif
@@ -101,10 +113,14 @@ bool waitUntil(const std::function<bool()>& done, qint64 timeoutMs) {
     return true;
 }
 
-// The workers done, what they handed back applied and freed, the window
-// going on a moment as it would.
+// The workers done, what they handed back applied and freed, the pages a
+// flow replaced deleted, the window going on a moment as it would.
 void settle() {
     QThreadPool::globalInstance()->waitForDone();
+    // The window's own event loop deletes them as soon as the flow returns to
+    // it; a page replaced from a reply (signing out) would otherwise stay
+    // until this benchmark's loop ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QEventLoop loop;
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
@@ -156,6 +172,35 @@ private:
     QString m_root;
 };
 
+// Exports the stock page's products with the export sheet's choice `key`
+// and answers the resident memory once the export has ended and the window
+// has settled; none when no file was written.
+std::optional<double> exportAs(QWidget* window, const QString& key) {
+    QAbstractButton* action = shown<QAbstractButton>(window, QStringLiteral("exportAction"));
+    if (!action) return std::nullopt;
+    QLabel* before = shown<QLabel>(window, QStringLiteral("exportSavedFile"));
+    const QString previous = before ? before->text() : QString();
+    action->click();
+    bool chosen = false;
+    const bool written = waitUntil(
+        [&] {
+            if (!chosen) {
+                if (auto* option = shown<QAbstractButton>(
+                        window, QStringLiteral("exportOption_") + key)) {
+                    option->click();
+                    chosen = true;
+                }
+                return false;
+            }
+            QLabel* saved = shown<QLabel>(window, QStringLiteral("exportSavedFile"));
+            return saved && saved->text() != previous;
+        },
+        kLoadAllMs);
+    if (!written) return std::nullopt;
+    settle();
+    return statusMegabytes("VmRSS:");
+}
+
 QCoro::Task<> loadEveryPage(ProductsProvider* products, int* pages) {
     // The page's own load takes up to 1000 products and asks for no more; the
     // pages start over from the first, as choosing "Estoque" loads them.
@@ -204,6 +249,8 @@ void BM_StockPageMemory(benchmark::State& state) {
             state.SkipWithError("no login page");
             break;
         }
+        settle();
+        const double loginPageMb = statusMegabytes("VmRSS:");
         email->setText(QStringLiteral("ana@quorvel.dev"));
         shown<CustomTextField>(window, QStringLiteral("passwordField"))
             ->setText(QStringLiteral("ana12345"));
@@ -289,6 +336,53 @@ void BM_StockPageMemory(benchmark::State& state) {
         state.counters["client_cpu_s"] = cpuSeconds;
         state.counters["pages"] = pages;
         state.counters["rows"] = model->rowCount();
+        state.counters["login_page_mb"] = loginPageMb;
+
+        // The exports, into a Downloads folder of the benchmark's own.
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", preferences.path().toLocal8Bit());
+        QDir(preferences.path()).mkdir(QStringLiteral("Downloads"));
+        const std::optional<double> afterFiltered = exportAs(window, QStringLiteral("filtered"));
+        const std::optional<double> afterAll = exportAs(window, QStringLiteral("all"));
+        qputenv("HOME", home);
+        if (!afterFiltered || !afterAll) {
+            state.SkipWithError("an export did not end with its file written");
+            break;
+        }
+        state.counters["after_filtered_export_mb"] = *afterFiltered;
+        state.counters["after_full_export_mb"] = *afterAll;
+
+        // Signing out from "Configurações", as a user would.
+        const std::function<bool(QAbstractButton*)> isSettings = [](QAbstractButton* tab) {
+            return tab->text() == QStringLiteral("Configurações");
+        };
+        QAbstractButton* settingsTab =
+            shown<QAbstractButton>(window, QStringLiteral("navigationTab"), isSettings);
+        if (!settingsTab) {
+            state.SkipWithError("no \"Configurações\" tab");
+            break;
+        }
+        settingsTab->click();
+        bool asked = false, confirmed = false;
+        const bool signedOut = waitUntil(
+            [&] {
+                if (!asked)
+                    if (auto* out = shown<QAbstractButton>(window, QStringLiteral("settingsNavLogout")))
+                        asked = (out->click(), true);
+                if (asked && !confirmed)
+                    if (auto* confirm = shown<QAbstractButton>(
+                            window, QStringLiteral("confirmationConfirmButton")))
+                        confirmed = (confirm->click(), true);
+                return shown<CustomTextField>(window, QStringLiteral("emailField")) != nullptr;
+            },
+            kStepMs);
+        if (!signedOut) {
+            state.SkipWithError("no login page after signing out");
+            break;
+        }
+        settle();
+        state.counters["signed_out_login_mb"] = statusMegabytes("VmRSS:");
+        state.counters["signed_out_heap_mb"] = heapInUseMegabytes();
 
         // The benchmark's credential entry goes with it.
         auto removed = PreferenceStore::instance().removeAuthToken();

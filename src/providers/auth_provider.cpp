@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "utils/outcome.h"
@@ -209,6 +211,10 @@ QCoro::Task<> AuthProvider::logout() {
     // longer exists.
     m_user.reset();
     m_newSession = false;
+    // The company's catalogue is the next user's to load, and at shop size
+    // it is most of what the program holds.
+    if (ProviderRegistry::instance().isCreated<ProductsProvider>())
+        provider<ProductsProvider>()->clear();
     notifyListeners();
     if (!loggedOut.ok()) _setError(QStringLiteral("Erro no logout: ") + loggedOut.error());
     _setLoading(false);

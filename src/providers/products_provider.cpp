@@ -46,8 +46,13 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
     _setLoading(true);
     _clearError();
     qDebug().noquote() << "🔄" << kTag << "Carregando todos os produtos";
+    const quint64 session = m_session;
     Outcome<QList<Product>> loaded = co_await attempt(ApiService::getProducts(kLoadAllLimit, 0));
     if (!self) co_return;
+    if (session != m_session) {
+        _setLoading(false);
+        co_return;
+    }
     if (loaded.ok()) {
         const int count = int(loaded.value().size());
         _setProducts(std::move(loaded.value()));
@@ -77,9 +82,14 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     _clearError();
     const int offset = m_load.offset();
     const ListLoad::Ticket ticket = m_load.resume();
+    const quint64 session = m_session;
     qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
     Outcome<QList<Product>> page = co_await attempt(ApiService::getProducts(kPageSize, offset));
     if (!self) co_return;
+    if (session != m_session) {
+        _setLoading(false);
+        co_return;
+    }
     if (page.ok() && !refresh && !m_load.isCurrent(ticket)) {
         // Another load replaced the list meanwhile (the full load the page
         // starts beside the first page): this page follows the old one.
@@ -113,8 +123,13 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     _setLoading(true);
     _clearError();
     qDebug().noquote() << "🔍" << kTag << "Buscando produtos no servidor";
+    const quint64 session = m_session;
     Outcome<QList<Product>> found = co_await attempt(ApiService::getProducts(kSearchLimit, 0, query));
     if (!self) co_return;
+    if (session != m_session) {
+        _setLoading(false);
+        co_return;
+    }
     if (found.ok()) {
         const int count = int(found.value().size());
         _setProducts(std::move(found.value()));
@@ -128,6 +143,19 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
         _setError(QStringLiteral("Erro ao buscar produtos: ") + found.error());
     }
     _setLoading(false);
+}
+
+void ProductsProvider::clear() {
+    ++m_session;
+    m_load.supersede();
+    _setProducts({});
+    m_load.setOffset(0);
+    m_load.setHasMore(true);
+    m_load.clearError();
+    m_selectedCategoryId.reset();
+    m_showLowStockOnly = false;
+    m_showOutOfStockOnly = false;
+    notifyListeners();
 }
 
 QList<Product> ProductsProvider::searchProducts(const QString& query) const {

@@ -59,6 +59,11 @@ public:
     // False without `error()` when the backend says no.
     QCoro::Task<bool> updateProduct(Product product);
 
+    // Forgets the catalogue of a session that ended: no products, no error,
+    // no filter, the next load from the start. A load still under way is
+    // dropped when it ends. The list goes back to the system on a worker.
+    void clear();
+
     // The stock filter sheet's flags; each notifies.
     void toggleLowStockFilter();
     void toggleOutOfStockFilter();
@@ -76,6 +81,9 @@ private:
     // A load that replaces the whole list starts a new generation: a page
     // asked for before it belongs to the list it replaced.
     ListLoad m_load;
+    // Counts clear(): what a load started before one brings is not this
+    // session's.
+    quint64 m_session = 0;
     std::optional<qint64> m_selectedCategoryId;
     bool m_showLowStockOnly = false;
     bool m_showOutOfStockOnly = false;

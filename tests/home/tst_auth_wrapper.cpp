@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "providers/products_provider.h"
 #include "screen_fixture.h"
 #include "screens/auth/login_screen.h"
 #include "screens/home/auth_wrapper.h"
@@ -168,6 +169,39 @@ private slots:
         QVERIFY(!f.auth()->user());
         QCoreApplication::processEvents();
         QCOMPARE(stockChecks(), 1);
+    }
+
+    // The catalogue a session loaded goes with it: the login page after
+    // signing out holds no product or filter of the company left.
+    void signOutForgetsTheCatalogue() {
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("auth/validate"), validated());
+        f.session.backend.on(
+            "GET", QStringLiteral("products.php"),
+            FakeReply::json(200, R"({"success":true,"data":[
+                {"id":1,"name":"Arroz","sale_price":10,"stock_quantity":0,"min_stock":1},
+                {"id":2,"name":"Feijão","sale_price":10,"stock_quantity":9,"min_stock":1}]})"));
+        f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));
+        Start s = start(f);
+        QTRY_COMPARE(s.wrapper->shownScreen(), Screen::Home);
+        auto* home = qobject_cast<HomeScreen*>(s.wrapper->currentScreen());
+        ProductsProvider* products = provider<ProductsProvider>();
+        awaitTask(products->loadAllProducts());
+        QCOMPARE(products->products().size(), 2);
+        products->toggleLowStockFilter();
+        home->_onTabSelected(4);
+        QTest::mouseClick(
+            home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
+            Qt::LeftButton);
+        ModalRoute* sheet = f.window->overlayHost()->topRoute();
+        QTest::mouseClick(
+            sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
+            Qt::LeftButton);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
+        QVERIFY(products->products().isEmpty());
+        QVERIFY(!products->showLowStockOnly());
+        QVERIFY(products->hasMore());
+        QCOMPARE(products->currentOffset(), 0);
     }
 
     void loadingScreen() {

@@ -19,6 +19,7 @@
 #include "screens/home/inventory_actions.h"
 #include "screens/home/page_key.h"
 #include "screens/home/products_screen_state.h"
+#include "services/reply_worker.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/navigator.h"
@@ -119,7 +120,13 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     });
 }
 
-HomeScreen::~HomeScreen() = default;
+HomeScreen::~HomeScreen() {
+    // The sections' lists, pictures and pages are freed as this goes, after
+    // this body: what they held goes back to the system from the event loop,
+    // once they are all gone (a session ended).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, &ReplyWorker::returnFreedMemoryLater);
+}
 
 QList<const NavigationItem*> HomeScreen::_allowedItems() const {
     const AuthProvider* auth = provider<AuthProvider>();

@@ -23,6 +23,7 @@
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
 #include "services/excel_export_service.h"
+#include "services/reply_worker.h"
 #include "screens/common/page_context.h"
 #include "screens/common/placeholder_page.h"
 #include "screens/home/page_key.h"
@@ -574,6 +575,10 @@ QCoro::Task<> ProductsScreen::exportToExcel() {
     QPointer<ProductsScreen> self(this);
     _setExporting(true);
     const Outcome<void> ran = co_await attempt(_runExport());
+    // The products, rows and file an export built are freed by now: at shop
+    // size they are several times what the page shows, and the C library
+    // would keep them.
+    ReplyWorker::returnFreedMemoryLater();
     if (!self) co_return;
     if (!ran.ok() && isStillShown(self))
         showSnackBar(this, QStringLiteral("Erro ao exportar: ") + ran.error(), AppTheme::danger,
