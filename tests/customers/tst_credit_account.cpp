@@ -21,9 +21,9 @@
 #include "services/customer_service.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/modal_route.h"
-#include "widgets/customer_detail_sidebar.h"
-#include "widgets/customer_history_list.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_detail_sidebar.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace customers_test;
 using namespace credit_account;

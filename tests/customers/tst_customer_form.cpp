@@ -11,9 +11,9 @@
 #include "services/customer_service.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/side_panel.h"
-#include "widgets/customer_form_fields.h"
+#include "screens/customers/customer_form_fields.h"
 #include "widgets/customer_form_rules.h"
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 
 using namespace customers_test;
 

@@ -31,7 +31,7 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 #include "window_fixture.h"
 
 using namespace ui_test;

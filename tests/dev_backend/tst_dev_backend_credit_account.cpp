@@ -29,8 +29,8 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_detail_sidebar.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_detail_sidebar.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace std::chrono_literals;
 using Fault = devbackend::DevBackendServer::Fault;

@@ -28,8 +28,8 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_history_list.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace credit_account;
 

@@ -40,7 +40,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "widgets/customer_history_list.h"
+#include "screens/customers/customer_history_list.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

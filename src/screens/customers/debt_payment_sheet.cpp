@@ -1,4 +1,4 @@
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

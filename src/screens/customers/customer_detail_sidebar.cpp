@@ -1,4 +1,4 @@
-#include "widgets/customer_detail_sidebar.h"
+#include "screens/customers/customer_detail_sidebar.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -22,8 +22,8 @@
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_history_list.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace credit_account;
 
