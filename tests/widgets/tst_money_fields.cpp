@@ -22,7 +22,7 @@
 #include "widgets/common/navigator.h"
 #include "screens/customers/customer_form_fields.h"
 #include "screens/customers/debt_payment_sheet.h"
-#include "widgets/payment_method_dialog.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "window_fixture.h"
 
 using ui_test::child;
