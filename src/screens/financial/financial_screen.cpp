@@ -25,7 +25,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
 #include "screens/financial/dashboard_figures.h"
-#include "screens/home/page_key.h"
+#include "screens/common/page_key.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "utils/json_readers.h"
