@@ -13,7 +13,7 @@
 #include "providers/provider_registry.h"
 #include "screens/categories/category_add_screen.h"
 #include "screens/categories/category_edit_screen.h"
-#include "screens/categories/record_form_rules.h"
+#include "models/record_form_rules.h"
 #include "screens/grids/grid_add_screen.h"
 #include "screens/grids/grid_edit_screen.h"
 #include "widgets/common/app_window.h"

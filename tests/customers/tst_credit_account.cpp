@@ -16,7 +16,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "services/customer_service.h"
 #include "utils/ordered_json.h"

@@ -12,7 +12,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/side_panel.h"
 #include "screens/customers/customer_form_fields.h"
-#include "widgets/customer_form_rules.h"
+#include "services/customer_form_rules.h"
 #include "screens/customers/customer_sidebar.h"
 
 using namespace customers_test;

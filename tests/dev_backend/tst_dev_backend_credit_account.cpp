@@ -17,7 +17,7 @@
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "services/api_service.h"
 #include "services/app_config.h"

@@ -17,7 +17,7 @@
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/credit_account_read.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "screens/customers/credit_limit_dialog.h"
 #include "screens/customers/customer_form_screen.h"
 #include "utils/app_exception.h"

@@ -14,7 +14,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/credit_account_read.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "utils/money.h"
 #include "widgets/common/labels.h"
 

@@ -24,7 +24,7 @@
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
-#include "screens/financial/dashboard_figures.h"
+#include "providers/dashboard_figures.h"
 #include "screens/common/page_key.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"

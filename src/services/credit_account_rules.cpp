@@ -1,4 +1,4 @@
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 
 #include <algorithm>
 #include <cmath>
