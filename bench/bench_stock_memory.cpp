@@ -63,7 +63,7 @@
 
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
-#include "platform/keychain_credential_store.h"
+#include "services/keychain_credential_store.h"
 #include "platform/ui/window_shell.h"
 #include "providers/product_list_model.h"
 #include "providers/products_provider.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "widgets/theme/app_theme.h"
-#include "platform/keychain_credential_store.h"
+#include "services/keychain_credential_store.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/categories_provider.h"

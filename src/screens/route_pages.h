@@ -10,6 +10,9 @@ QWidget* buildRegisterRoute();         // "/register"
 QWidget* buildRegisterStep1Route();    // "/register_step1"
 QWidget* buildRegisterWizardRoute();   // "/register_wizard"
 QWidget* buildHomeRoute();             // "/home" and "/sales"
+// The main window on `section`, for the section tabs of the pages above it;
+// no route takes a section.
+QWidget* buildMainWindowPage(int section);
 QWidget* buildProductAddRoute();       // "/product/add"
 QWidget* buildCategoryAddRoute();      // "/category/add"
 QWidget* buildGridAddRoute();          // "/grid/add"

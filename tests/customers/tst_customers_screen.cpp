@@ -27,12 +27,13 @@
 #include "screens/customers/customer_form_screen.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/route_pages.h"
 #include "services/api_service.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 #include "window_fixture.h"
 
 using namespace ui_test;
@@ -822,6 +823,7 @@ private slots:
         f.backend().on("GET", QStringLiteral("customer_credit"),
                        FakeReply::json(200, "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,"
                                             "\"used_credit\":499.99,\"available_credit\":0.01}}}"));
+        f.navigator()->registerRoute(QStringLiteral("/home"), &buildHomeRoute);  // the real one
         CustomersScreen* s = f.showLoaded();
         SalesProvider* cart = provider<SalesProvider>();
         cart->addItem(SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});

@@ -17,7 +17,7 @@
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -29,8 +29,8 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_detail_sidebar.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_detail_sidebar.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace std::chrono_literals;
 using Fault = devbackend::DevBackendServer::Fault;

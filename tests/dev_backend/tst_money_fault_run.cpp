@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "await_task.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "till_backend.h"
 
 using namespace till;

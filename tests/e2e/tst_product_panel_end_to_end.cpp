@@ -27,7 +27,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
-#include "widgets/image_service.h"
+#include "screens/products/image_service.h"
 #include "widgets/product_image.h"
 #include "window_fixture.h"
 

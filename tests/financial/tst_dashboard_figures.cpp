@@ -1,7 +1,7 @@
 // What the dashboard page works out from the backend's figures.
 #include <QTest>
 
-#include "screens/financial/dashboard_figures.h"
+#include "providers/dashboard_figures.h"
 
 using namespace dashboard_figures;
 

@@ -13,7 +13,7 @@
 #include "providers/sales_changes.h"
 #include "screens/financial/financial_dashboard_refresh.h"
 #include "screens/financial/financial_screen.h"
-#include "screens/home/financial_dashboard_model.h"
+#include "screens/financial/financial_dashboard_model.h"
 #include "test_support.h"
 
 using namespace screen_test;

@@ -19,8 +19,8 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "widgets/payment_method_dialog.h"
-#include "widgets/qr_code_view.h"
+#include "screens/payments/payment_method_dialog.h"
+#include "screens/payments/qr_code_view.h"
 #include "window_fixture.h"
 
 using ui_test::child;

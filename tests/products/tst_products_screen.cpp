@@ -26,7 +26,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
-#include "screens/home/stock_filter_sheets.h"
+#include "screens/products/stock_filter_sheets.h"
 #include "screens/products/product_catalog_view.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_inventory_actions.h"

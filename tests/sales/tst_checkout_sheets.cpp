@@ -12,7 +12,7 @@
 #include "program_look.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "utils/ordered_json.h"
-#include "widgets/payment_method_dialog.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"

@@ -27,7 +27,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/sale_item_card.h"
+#include "screens/sales/sale_item_card.h"
 #include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 

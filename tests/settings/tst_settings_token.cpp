@@ -7,7 +7,7 @@
 
 #include "fake_credential_store.h"
 #include "models/user.h"
-#include "platform/keychain_credential_store.h"
+#include "services/keychain_credential_store.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "services/preference_store.h"

@@ -23,7 +23,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/common/update_dialog.h"
+#include "screens/settings/update_dialog.h"
 
 namespace {
 

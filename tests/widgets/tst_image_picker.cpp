@@ -14,7 +14,7 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "widgets/image_service.h"
+#include "screens/products/image_service.h"
 
 namespace {
 

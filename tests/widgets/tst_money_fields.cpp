@@ -20,9 +20,9 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "widgets/customer_form_fields.h"
-#include "widgets/debt_payment_sheet.h"
-#include "widgets/payment_method_dialog.h"
+#include "screens/customers/customer_form_fields.h"
+#include "screens/customers/debt_payment_sheet.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "window_fixture.h"
 
 using ui_test::child;

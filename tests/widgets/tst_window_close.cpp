@@ -21,7 +21,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 #include "window_fixture.h"
 
 using namespace ui_test;

@@ -6,7 +6,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/auth/register_rules.h"
+#include "models/register_rules.h"
 #include "screens/auth/register_widgets.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"

@@ -7,7 +7,7 @@
 
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
-#include "screens/auth/register_rules.h"
+#include "models/register_rules.h"
 #include "screens/auth/register_step2_screen.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"

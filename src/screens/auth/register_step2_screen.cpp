@@ -10,7 +10,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
-#include "screens/auth/register_rules.h"
+#include "models/register_rules.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"

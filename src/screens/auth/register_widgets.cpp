@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "providers/change_notifier.h"
-#include "screens/auth/register_rules.h"
+#include "models/register_rules.h"
 #include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/loading_button.h"

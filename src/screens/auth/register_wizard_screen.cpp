@@ -20,7 +20,7 @@
 #include "screens/auth/brand_gradient_background.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/mask_formatters.h"
-#include "screens/auth/register_rules.h"
+#include "models/register_rules.h"
 #include "widgets/common/window_chrome.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/format_utils.h"

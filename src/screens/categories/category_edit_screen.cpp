@@ -3,7 +3,7 @@
 #include "providers/categories_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/categories/category_texts.h"
-#include "screens/categories/record_form_rules.h"
+#include "models/record_form_rules.h"
 #include "widgets/common/custom_text_field.h"
 
 namespace {

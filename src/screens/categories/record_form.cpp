@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "screens/categories/category_rights.h"
-#include "screens/categories/record_form_rules.h"
+#include "models/record_form_rules.h"
 #include "screens/common/page_context.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"

@@ -3,7 +3,7 @@
 #include "screens/common/page_context.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "widgets/common/navigator.h"
-#include "widgets/customer_detail_sidebar.h"
+#include "screens/customers/customer_detail_sidebar.h"
 
 ModalRoute* openCustomerDetailSidebar(QWidget* area, const Customer& customer,
                                       std::function<void()> onClose, std::function<void()> onEdit,

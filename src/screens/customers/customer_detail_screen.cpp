@@ -18,7 +18,7 @@
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/credit_account_read.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "screens/customers/credit_limit_dialog.h"
 #include "screens/customers/customer_form_screen.h"
 #include "utils/app_exception.h"
@@ -29,8 +29,8 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_history_list.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace credit_account;
 

@@ -22,7 +22,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
-#include "widgets/customer_form_fields.h"
+#include "screens/customers/customer_form_fields.h"
 
 CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget* parent)
     : QWidget(parent), m_service(std::make_unique<CustomerService>()) {

@@ -26,7 +26,6 @@
 #include "screens/customers/customer_card_view.h"
 #include "screens/customers/customer_detail_hooks.h"
 #include "screens/customers/customer_form_screen.h"
-#include "screens/home/home_screen.h"
 #include "services/api_service.h"
 #include "services/customer_service.h"
 #include "utils/app_exception.h"
@@ -39,7 +38,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -982,7 +981,7 @@ QCoro::Task<> CustomersScreen::_navigateToSalesScreen(Customer customer, Custome
         Navigator* navigator = navigatorOf(this);
         if (!navigator) throw AppException(QStringLiteral("Navegação indisponível"));
         // The new main window is the only page: nothing leads back here.
-        navigator->pushAndRemoveUntil(new HomeScreen(0));
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/home"));
     });
     if (!handed.ok()) {
         qWarning().noquote() << "❌" << kTag << "Venda fiada:" << handed.error();

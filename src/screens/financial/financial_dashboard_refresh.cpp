@@ -2,7 +2,7 @@
 
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/home/financial_dashboard_model.h"
+#include "screens/financial/financial_dashboard_model.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "providers/grids_provider.h"
 #include "providers/provider_registry.h"
-#include "screens/categories/record_form_rules.h"
+#include "models/record_form_rules.h"
 #include "screens/grids/grid_texts.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/labels.h"

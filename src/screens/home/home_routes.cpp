@@ -13,3 +13,6 @@ QWidget* buildHomeRoute() {
     if (provider<AuthProvider>()->takeNewSession()) startStockChecksAfterSignIn();
     return new HomeScreen(0);
 }
+QWidget* buildMainWindowPage(int section) {
+    return new HomeScreen(section);
+}

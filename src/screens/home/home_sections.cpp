@@ -3,7 +3,7 @@
 #include "screens/customers/customers_screen.h"
 #include "screens/financial/financial_dashboard_refresh.h"
 #include "screens/financial/financial_screen.h"
-#include "screens/home/inventory_actions.h"
+#include "screens/products/inventory_actions.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "screens/profile/profile_content_widget.h"

@@ -26,7 +26,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/qr_code_view.h"
+#include "screens/payments/qr_code_view.h"
 #include "widgets/common/card.h"
 #include "widgets/theme/app_theme.h"
 

@@ -32,7 +32,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
-#include "widgets/image_service.h"
+#include "screens/products/image_service.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 

@@ -26,7 +26,7 @@
 #include "services/reply_worker.h"
 #include "screens/common/page_context.h"
 #include "screens/common/placeholder_page.h"
-#include "screens/home/page_key.h"
+#include "screens/common/page_key.h"
 #include "screens/products/export_options_sheet.h"
 #include "screens/products/product_catalog_view.h"
 #include "screens/products/product_details_sheet.h"

@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "providers/product_catalog.h"
-#include "screens/home/products_screen_state.h"
+#include "screens/products/products_screen_state.h"
 
 class QComboBox;
 class QLabel;

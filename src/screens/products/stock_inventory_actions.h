@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/home/inventory_actions.h"
+#include "screens/products/inventory_actions.h"
 
 // The main window's stock actions over the inventory's observable models,
 // side panels and filter sheets.

@@ -25,7 +25,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/payment_method_dialog.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
-#include "widgets/common/sale_item_card.h"
+#include "screens/sales/sale_item_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
 

@@ -3,7 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
-#include "screens/home/home_screen.h"
+#include "screens/route_pages.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/windows_custom_header.h"
 
@@ -64,7 +64,7 @@ int sectionIndex(const QString& key) {
 void openMainWindow(const QWidget* from, int section) {
     Navigator* navigator = navigatorOf(from);
     if (!navigator) return;
-    QWidget* page = builder() ? builder()(section) : new HomeScreen(section);
+    QWidget* page = builder() ? builder()(section) : buildMainWindowPage(section);
     navigator->pushAndRemoveUntil(page);
 }
 

@@ -34,7 +34,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/letter_avatar.h"
 #include "widgets/common/labels.h"
-#include "widgets/common/update_dialog.h"
+#include "screens/settings/update_dialog.h"
 
 namespace {
 

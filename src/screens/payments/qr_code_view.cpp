@@ -1,4 +1,4 @@
-#include "widgets/qr_code_view.h"
+#include "screens/payments/qr_code_view.h"
 
 #include <QImage>
 #include <QPainter>

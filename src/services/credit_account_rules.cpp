@@ -1,5 +1,4 @@
-#include "screens/customers/credit_account_rules.h"
-#include "widgets/theme/app_theme.h"
+#include "services/credit_account_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,11 +67,11 @@ QString limitPrefill(const std::optional<Customer>& customer) {
 CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
     CreditStatusLook look;
     if (customer && customer->pendingDebt > customer->creditLimit) {
-        look = {QStringLiteral("error"), AppTheme::danger, AppTheme::dangerContainer, {}, {}};
+        look = {QStringLiteral("error"), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0xEB, 0xEE), {}, {}};
     } else if (customer && customer->pendingDebt > 0) {
-        look = {QStringLiteral("warning"), AppTheme::warning, AppTheme::warningContainer, {}, {}};
+        look = {QStringLiteral("warning"), QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xF3, 0xE0), {}, {}};
     } else {
-        look = {QStringLiteral("check_circle"), AppTheme::success, AppTheme::primaryContainer, {}, {}};
+        look = {QStringLiteral("check_circle"), QColor(0x4C, 0xAF, 0x50), QColor(0xE8, 0xF5, 0xE9), {}, {}};
     }
     look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
     if (customer && customer->pendingDebt > 0)
@@ -158,9 +157,9 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
 }
 
 QColor saleStatusColour(const Sale& sale) {
-    if (sale.isCancelled()) return AppTheme::textHint;
-    if (sale.isCompleted()) return AppTheme::success;
-    return AppTheme::warning;
+    if (sale.isCancelled()) return QColor(0x9E, 0x9E, 0x9E);
+    if (sale.isCompleted()) return QColor(0x4C, 0xAF, 0x50);
+    return QColor(0xFF, 0x98, 0x00);
 }
 
 QString paymentIcon(const QString& methodCode) {
@@ -178,8 +177,8 @@ QString remainingBalanceText(const Sale& sale) {
 }
 
 QColor remainingBalanceColour(const Sale& sale) {
-    if (sale.isCancelled()) return AppTheme::textHint;
-    return sale.remainingAmount > 0 ? AppTheme::danger : AppTheme::success;
+    if (sale.isCancelled()) return QColor(0x9E, 0x9E, 0x9E);
+    return sale.remainingAmount > 0 ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50);
 }
 
 bool showsPaymentRow(const Payment& payment) {

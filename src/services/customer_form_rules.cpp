@@ -1,4 +1,4 @@
-#include "widgets/customer_form_rules.h"
+#include "services/customer_form_rules.h"
 
 #include "services/customer_service.h"
 #include "utils/money.h"

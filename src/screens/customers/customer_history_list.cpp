@@ -1,4 +1,4 @@
-#include "widgets/customer_history_list.h"
+#include "screens/customers/customer_history_list.h"
 #include "widgets/theme/app_theme.h"
 
 #include <QEvent>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "utils/money.h"
 #include "widgets/common/labels.h"
 

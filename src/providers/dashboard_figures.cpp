@@ -1,4 +1,4 @@
-#include "screens/financial/dashboard_figures.h"
+#include "providers/dashboard_figures.h"
 
 #include <algorithm>
 #include <charconv>

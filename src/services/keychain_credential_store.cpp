@@ -1,4 +1,4 @@
-#include "platform/keychain_credential_store.h"
+#include "services/keychain_credential_store.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>

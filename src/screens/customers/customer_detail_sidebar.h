@@ -11,7 +11,7 @@
 #include "models/customer_credit.h"
 #include "models/pending_sale.h"
 #include "models/sale.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "services/customer_service.h"
 
 class CustomerHistoryList;

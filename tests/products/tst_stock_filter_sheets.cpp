@@ -15,7 +15,7 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_movements_provider.h"
-#include "screens/home/stock_filter_sheets.h"
+#include "screens/products/stock_filter_sheets.h"
 #include "test_support.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"

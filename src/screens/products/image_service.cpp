@@ -1,4 +1,4 @@
-#include "widgets/image_service.h"
+#include "screens/products/image_service.h"
 
 #include <QDebug>
 #include <QFileInfo>

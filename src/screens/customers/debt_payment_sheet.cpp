@@ -1,4 +1,4 @@
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantMap>
 
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"

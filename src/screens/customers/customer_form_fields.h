@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
-#include "widgets/customer_form_rules.h"
+#include "services/customer_form_rules.h"
 
 class CustomTextField;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "screens/auth/register_rules.h"
+#include "models/register_rules.h"
 
 #include <QRegularExpression>
 

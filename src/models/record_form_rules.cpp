@@ -1,4 +1,4 @@
-#include "screens/categories/record_form_rules.h"
+#include "models/record_form_rules.h"
 
 namespace record_form {
 

@@ -1,4 +1,4 @@
-#include "widgets/customer_detail_sidebar.h"
+#include "screens/customers/customer_detail_sidebar.h"
 #include "widgets/theme/app_theme.h"
 
 #include <QDate>
@@ -15,7 +15,7 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/credit_account_read.h"
-#include "screens/customers/credit_account_rules.h"
+#include "services/credit_account_rules.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -23,8 +23,8 @@
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/customer_history_list.h"
-#include "widgets/debt_payment_sheet.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
 
 using namespace credit_account;
 

@@ -1,4 +1,4 @@
-#include "widgets/common/sale_item_card.h"
+#include "screens/sales/sale_item_card.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "screens/home/page_key.h"
+#include "screens/common/page_key.h"
 
 GlobalPageKey<ProductsScreenState>& productsScreenKey() {
     static GlobalPageKey<ProductsScreenState> key;

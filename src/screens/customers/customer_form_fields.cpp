@@ -1,4 +1,4 @@
-#include "widgets/customer_form_fields.h"
+#include "screens/customers/customer_form_fields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "screens/home/stock_filter_sheets.h"
+#include "screens/products/stock_filter_sheets.h"
 #include "widgets/theme/app_theme.h"
 
 #include <QCheckBox>

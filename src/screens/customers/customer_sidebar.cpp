@@ -1,4 +1,4 @@
-#include "widgets/customer_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
-#include "widgets/customer_form_fields.h"
+#include "screens/customers/customer_form_fields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/common/update_dialog.h"
+#include "screens/settings/update_dialog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "widgets/payment_method_dialog.h"
+#include "screens/payments/payment_method_dialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
