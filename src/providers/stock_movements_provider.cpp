@@ -6,6 +6,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/detached_task.h"
 #include "utils/outcome.h"
 
 namespace {
@@ -22,11 +23,6 @@ std::optional<DateTime> dateFilter(const QString& text) {
 std::optional<QString> dateText(const std::optional<DateTime>& date) {
     if (!date) return std::nullopt;
     return date->toDateString();
-}
-
-QCoro::Task<> runDetached(QCoro::Task<> task) {
-    const Outcome<void> loaded = co_await attempt(std::move(task));
-    if (!loaded.ok()) qWarning().noquote() << "❌" << kLoadFailed + QStringLiteral(":") << loaded.error();
 }
 
 // One page as read from the reply: the movements kept and how many came.
@@ -54,7 +50,8 @@ PageRead readPage(const OrderedJson& data) {
 qint64 readTotal(const OrderedJson& data) {
     const OrderedJson* value = data.find(u"total");
     if (!value || value->isNull()) return 0;
-    if (!value->isInteger()) throw AppException(QStringLiteral("\"total\" não é um número inteiro"));
+    if (!value->isInteger())
+        throw AppException(QStringLiteral("\"total\" não é um número inteiro"));
     return value->toInteger();
 }
 
@@ -69,8 +66,12 @@ std::optional<OrderedJson> readStats(const OrderedJson& data) {
 
 StockMovementsProvider::StockMovementsProvider(QObject* parent) : ChangeNotifier(parent) {}
 
-std::optional<QString> StockMovementsProvider::startDate() const { return dateText(m_startDate); }
-std::optional<QString> StockMovementsProvider::endDate() const { return dateText(m_endDate); }
+std::optional<QString> StockMovementsProvider::startDate() const {
+    return dateText(m_startDate);
+}
+std::optional<QString> StockMovementsProvider::endDate() const {
+    return dateText(m_endDate);
+}
 
 QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
     QPointer<StockMovementsProvider> self(this);  // the model may be gone when a reply comes
@@ -136,8 +137,7 @@ QCoro::Task<> StockMovementsProvider::loadMore() {
 }
 
 void StockMovementsProvider::_reload() {
-    auto running = runDetached(loadMovements(true));
-    Q_UNUSED(running);
+    runDetached(loadMovements(true), QStringLiteral("❌ ") + kLoadFailed + QStringLiteral(":"));
 }
 
 void StockMovementsProvider::filterByMovementType(std::optional<QString> type) {

@@ -20,21 +20,22 @@
 #include <array>
 #include <functional>
 
-#include "widgets/common/tint.h"
-#include "widgets/theme/app_theme.h"
+#include "providers/dashboard_figures.h"
 #include "providers/financial_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
-#include "providers/dashboard_figures.h"
 #include "screens/common/page_key.h"
 #include "utils/app_exception.h"
-#include "utils/outcome.h"
+#include "utils/detached_task.h"
 #include "utils/json_readers.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/tint.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ struct PeriodChoice {
     const char* key;
     const char* label;
 };
-constexpr std::array<PeriodChoice, 4> kPeriodChoices{{
-    {"today", "Hoje"}, {"week", "Semana"}, {"month", "Mês"}, {"year", "Ano"}}};
+constexpr std::array<PeriodChoice, 4> kPeriodChoices{
+    {{"today", "Hoje"}, {"week", "Semana"}, {"month", "Mês"}, {"year", "Ano"}}};
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -54,8 +55,8 @@ QFrame* card(QWidget* parent) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    return plainLabel(text, QStringLiteral("color: " QSS_TEXT "; font-size: 18px; font-weight: 700;"),
-                      parent);
+    return plainLabel(
+        text, QStringLiteral("color: " QSS_TEXT "; font-size: 18px; font-weight: 700;"), parent);
 }
 
 // The value shown for a member of a reply row: its text, the text form of
@@ -122,9 +123,9 @@ public:
         setProperty("otherFlex", split.otherShare > 0 ? split.otherFlex : 0);
         setProperty("fiadoLabel", split.fiadoShare > 0 ? split.fiadoLabel : QString());
         setProperty("otherLabel", split.otherShare > 0 ? split.otherLabel : QString());
-        setAccessibleName(QStringLiteral("Fiado %1, Não Fiado %2")
-                              .arg(property("fiadoLabel").toString(),
-                                   property("otherLabel").toString()));
+        setAccessibleName(
+            QStringLiteral("Fiado %1, Não Fiado %2")
+                .arg(property("fiadoLabel").toString(), property("otherLabel").toString()));
         update();
     }
 
@@ -152,7 +153,8 @@ protected:
             p.setPen(Qt::white);
             p.drawText(r, Qt::AlignCenter, label);
         };
-        segment(QRect(0, 0, fiadoWidth, height()), AppTheme::warning, property("fiadoLabel").toString());
+        segment(QRect(0, 0, fiadoWidth, height()), AppTheme::warning,
+                property("fiadoLabel").toString());
         segment(QRect(fiadoWidth, 0, width() - fiadoWidth, height()), AppTheme::success,
                 property("otherLabel").toString());
     }
@@ -223,11 +225,8 @@ private:
     int m_pulled = 0;
 };
 
-QCoro::Task<> runDetached(QCoro::Task<> task) {
-    const Outcome<void> loaded = co_await attempt(std::move(task));
-    if (!loaded.ok())
-        qWarning().noquote() << "❌ [FINANCIAL_SCREEN] Falha ao carregar dashboard:" << loaded.error();
-}
+const QString kDashboardFailed =
+    QStringLiteral("❌ [FINANCIAL_SCREEN] Falha ao carregar dashboard:");
 
 QPushButton* filledButton(const QString& text, const QColor& colour, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -249,8 +248,10 @@ FinancialScreen::FinancialScreen(QWidget* parent)
     setObjectName(QStringLiteral("financialScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
-        "#financialScreen { background: " QSS_SURFACE_MUTED "; }"
-        "QFrame[dashboardCard=\"true\"] { background: white; border: 1px solid " QSS_BORDER_SOFT ";"
+        "#financialScreen { background: " QSS_SURFACE_MUTED
+        "; }"
+        "QFrame[dashboardCard=\"true\"] { background: white; border: 1px solid " QSS_BORDER_SOFT
+        ";"
         " border-radius: 12px; }"));
     financialScreenKey().attach(this, this);
 
@@ -269,17 +270,17 @@ FinancialScreen::FinancialScreen(QWidget* parent)
     // The first load starts once the first frame is on its way.
     QTimer::singleShot(0, this, [this] {
         m_salesSeen = sales_changes::generation();
-        auto task = runDetached(m_model->loadDashboard());
-        Q_UNUSED(task);
+        runDetached(m_model->loadDashboard(), kDashboardFailed);
     });
 }
 
-FinancialScreen::~FinancialScreen() { financialScreenKey().detach(this); }
+FinancialScreen::~FinancialScreen() {
+    financialScreenKey().detach(this);
+}
 
 void FinancialScreen::_reload() {
     m_salesSeen = sales_changes::generation();
-    auto task = runDetached(m_model->loadDashboard(true));
-    Q_UNUSED(task);
+    runDetached(m_model->loadDashboard(true), kDashboardFailed);
 }
 
 void FinancialScreen::showEvent(QShowEvent* event) {
@@ -308,7 +309,8 @@ QWidget* FinancialScreen::_buildErrorState() {
     column->addWidget(title);
     column->addSpacing(8);
     // The failure may quote a server's reply: shown as plain text, never markup.
-    m_errorText = plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 14px;"), page);
+    m_errorText =
+        plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 14px;"), page);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
@@ -368,10 +370,10 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     indicator->setObjectName(QStringLiteral("pullIndicator"));
     indicator->setFixedSize(40, 40);
     indicator->setAlignment(Qt::AlignCenter);
-    indicator->setPixmap(AppIcons::pixmap(QStringLiteral("refresh"), AppTheme::primary, 24,
-                                          devicePixelRatioF()));
-    indicator->setStyleSheet(
-        QStringLiteral("background: white; border-radius: 20px; border: 1px solid " QSS_BORDER ";"));
+    indicator->setPixmap(
+        AppIcons::pixmap(QStringLiteral("refresh"), AppTheme::primary, 24, devicePixelRatioF()));
+    indicator->setStyleSheet(QStringLiteral(
+        "background: white; border-radius: 20px; border: 1px solid " QSS_BORDER ";"));
     indicator->hide();
     for (QScrollArea* area : {sidebarScroll, m_dashboardScroll})
         new PullToRefresh(area, indicator, [this] { _reload(); });
@@ -412,13 +414,15 @@ QWidget* FinancialScreen::_buildPeriodSelector() {
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(40);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; color: " QSS_TEXT_MUTED "; border: none;"
-            " border-radius: 8px; font-size: 14px; }"
-            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
-            "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-            " stop:0 " QSS_PRIMARY ", stop:1 " QSS_PRIMARY_DARK "); color: white; font-weight: 700; }"
-            "QPushButton:focus { border: 2px solid " QSS_PRIMARY_DARK "; }"));
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: transparent; color: " QSS_TEXT_MUTED "; border: none;"
+                " border-radius: 8px; font-size: 14px; }"
+                "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
+                "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                " stop:0 " QSS_PRIMARY ", stop:1 " QSS_PRIMARY_DARK
+                "); color: white; font-weight: 700; }"
+                "QPushButton:focus { border: 2px solid " QSS_PRIMARY_DARK "; }"));
         connect(button, &QPushButton::clicked, this, [this, key] { _selectPeriod(key); });
         row->addWidget(button, 1);
         m_periodButtons.append(button);
@@ -461,19 +465,21 @@ QWidget* FinancialScreen::_buildSummarySection() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(
-            title, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px; border: none;"), frame));
-        auto* value = oneLine(
-            QString(), QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"
-                                      " border: none;"),
-            frame);
+            title, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px; border: none;"),
+            frame));
+        auto* value =
+            oneLine(QString(),
+                    QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"
+                                   " border: none;"),
+                    frame);
         value->setObjectName(QString::fromLatin1(name));
         texts->addWidget(value);
         row->addLayout(texts, 1);
         column->addWidget(frame);
         return value;
     };
-    m_revenue = metric("revenueValue", QStringLiteral("Receita Total"),
-                       QStringLiteral("💰"), AppTheme::success);
+    m_revenue = metric("revenueValue", QStringLiteral("Receita Total"), QStringLiteral("💰"),
+                       AppTheme::success);
     m_salesCount = metric("salesCountValue", QStringLiteral("Vendas Realizadas"),
                           QStringLiteral("🛒"), AppTheme::info);
     m_averageTicket = metric("averageTicketValue", QStringLiteral("Ticket Médio"),
@@ -481,8 +487,8 @@ QWidget* FinancialScreen::_buildSummarySection() {
 
     auto* pending = card(section);
     pending->setObjectName(QStringLiteral("pendingSalesCard"));
-    pending->setStyleSheet(QStringLiteral(
-        "#pendingSalesCard { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE "; }"));
+    pending->setStyleSheet(QStringLiteral("#pendingSalesCard { background: " QSS_WARNING_CONTAINER
+                                          "; border: 1px solid " QSS_WARNING_OUTLINE "; }"));
     auto* row = new QHBoxLayout(pending);
     row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(16);
@@ -495,9 +501,9 @@ QWidget* FinancialScreen::_buildSummarySection() {
                                     .arg(AppTheme::onWarningContainer.name()),
                                 pending));
     m_pendingText = oneLine(QString(),
-                               QStringLiteral("color: %1; font-size: 14px; border: none;")
-                                   .arg(AppTheme::onWarningContainer.name()),
-                               pending);
+                            QStringLiteral("color: %1; font-size: 14px; border: none;")
+                                .arg(AppTheme::onWarningContainer.name()),
+                            pending);
     m_pendingText->setObjectName(QStringLiteral("pendingSalesText"));
     texts->addWidget(m_pendingText);
     row->addLayout(texts, 1);
@@ -556,10 +562,10 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
         auto* bar = new QVBoxLayout;
         bar->setSpacing(4);
         auto* label = oneLine(QString(),
-                                 QStringLiteral("color: %1; font-size: 13px; font-weight: 700;"
-                                                " border: none;")
-                                     .arg(colour.name()),
-                                 frame);
+                              QStringLiteral("color: %1; font-size: 13px; font-weight: 700;"
+                                             " border: none;")
+                                  .arg(colour.name()),
+                              frame);
         label->setObjectName(QStringLiteral("trendLabel_") + QLatin1String(key));
         label->setFixedHeight(40);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -584,9 +590,9 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
         dot->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 6px; border: none;").arg(colour.name()));
         legend->addWidget(dot);
-        legend->addWidget(plainLabel(QString::fromUtf8(text),
-                                     QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"),
-                                     frame));
+        legend->addWidget(plainLabel(
+            QString::fromUtf8(text),
+            QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"), frame));
     }
     legend->addStretch(1);
     column->addLayout(legend);
@@ -624,22 +630,24 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
                                         .arg(colour.darker(115).name()),
                                     b));
         auto* count = oneLine(QString(),
-                                 QStringLiteral("color: %1; font-size: 22px; font-weight: 700;"
-                                                " border: none; background: transparent;")
-                                     .arg(colour.darker(115).name()),
-                                 b);
+                              QStringLiteral("color: %1; font-size: 22px; font-weight: 700;"
+                                             " border: none; background: transparent;")
+                                  .arg(colour.darker(115).name()),
+                              b);
         count->setObjectName(QString::fromLatin1(name) + QStringLiteral("Count"));
         inner->addWidget(count);
-        auto* amount = oneLine(QString(),
-                                  QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"
-                                                 " background: transparent;"),
-                                  b);
+        auto* amount =
+            oneLine(QString(),
+                    QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"
+                                   " background: transparent;"),
+                    b);
         amount->setObjectName(QString::fromLatin1(name) + QStringLiteral("Amount"));
         inner->addWidget(amount);
         boxes->addWidget(b, 1);
         return {count, amount};
     };
-    std::tie(m_fiadoCount, m_fiadoAmount) = box("fiado", QStringLiteral("Fiado"), AppTheme::warning);
+    std::tie(m_fiadoCount, m_fiadoAmount) =
+        box("fiado", QStringLiteral("Fiado"), AppTheme::warning);
     std::tie(m_notFiadoCount, m_notFiadoAmount) =
         box("notFiado", QStringLiteral("Não Fiado"), AppTheme::success);
     column->addLayout(boxes);
@@ -667,7 +675,8 @@ QWidget* FinancialScreen::_buildPerformanceInsights() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(plainLabel(
-            title, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px; border: none;"), frame));
+            title, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px; border: none;"),
+            frame));
         auto* value = plainLabel(QString(),
                                  QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
                                                 " border: none;")
@@ -706,7 +715,8 @@ void FinancialScreen::_updateAnalytics() {
     m_fiadoCount->setFullText(QString::number(m_model->todayFiadoCount()));
     m_fiadoAmount->setFullText(FinancialProvider::formatCurrency(m_model->todayFiadoAmount()));
     m_notFiadoCount->setFullText(QString::number(m_model->todayNotFiadoCount()));
-    m_notFiadoAmount->setFullText(FinancialProvider::formatCurrency(m_model->todayNotFiadoAmount()));
+    m_notFiadoAmount->setFullText(
+        FinancialProvider::formatCurrency(m_model->todayNotFiadoAmount()));
 
     m_bestDay->setText(m_model->bestDayOfWeek().value_or(QStringLiteral("N/A")));
     m_peakHour->setText(m_model->peakHour().value_or(QStringLiteral("N/A")));
@@ -717,9 +727,9 @@ void FinancialScreen::_updateAnalytics() {
     m_growth->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
                                            " border: none;")
                                 .arg(colour.name()));
-    m_growthIcon->setPixmap(AppIcons::pixmap(
-        rising ? QStringLiteral("trending_up") : QStringLiteral("trending_down"), colour, 24,
-        devicePixelRatioF()));
+    m_growthIcon->setPixmap(
+        AppIcons::pixmap(rising ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
+                         colour, 24, devicePixelRatioF()));
     m_growthIcon->setProperty("rising", rising);
 }
 
@@ -727,8 +737,7 @@ void FinancialScreen::_updateAnalytics() {
 
 namespace {
 
-QWidget* listSection(const char* name, const QString& title, QVBoxLayout** rows,
-                     QWidget* parent) {
+QWidget* listSection(const char* name, const QString& title, QVBoxLayout** rows, QWidget* parent) {
     auto* section = new QWidget(parent);
     section->setObjectName(QString::fromLatin1(name));
     auto* column = new QVBoxLayout(section);
@@ -761,8 +770,8 @@ constexpr int kRowAmountWidth = 240;
 }  // namespace
 
 QWidget* FinancialScreen::_buildTransactionsSection() {
-    m_transactionsSection = listSection("transactionsSection", QStringLiteral("Transações Recentes"),
-                                        &m_transactionRows, this);
+    m_transactionsSection = listSection(
+        "transactionsSection", QStringLiteral("Transações Recentes"), &m_transactionRows, this);
     return m_transactionsSection;
 }
 
@@ -790,13 +799,13 @@ void FinancialScreen::_updateTransactions() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 10, 8, 10);
         line->setSpacing(12);
-        auto* icon = iconLabel(completed ? QStringLiteral("check_circle")
-                                         : QStringLiteral("pending"),
-                               colour, 24, row);
+        auto* icon =
+            iconLabel(completed ? QStringLiteral("check_circle") : QStringLiteral("pending"),
+                      colour, 24, row);
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 20px; border: none;").arg(tint(colour, 30)));
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px; border: none;")
+                                .arg(tint(colour, 30)));
         icon->setObjectName(QStringLiteral("transactionIcon"));
         icon->setProperty("completed", completed);
         line->addWidget(icon);
@@ -805,11 +814,12 @@ void FinancialScreen::_updateTransactions() {
         texts->setSpacing(2);
         auto* customer = oneLine(
             shownText(t, "customer", QStringLiteral("Cliente não informado")),
-            QStringLiteral("color: " QSS_TEXT "; font-size: 14px; font-weight: 700; border: none;"), row);
+            QStringLiteral("color: " QSS_TEXT "; font-size: 14px; font-weight: 700; border: none;"),
+            row);
         customer->setObjectName(QStringLiteral("transactionCustomer"));
-        auto* seller = oneLine(shownText(t, "seller", QStringLiteral("Vendedor não informado")),
-                                  QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none;"),
-                                  row);
+        auto* seller = oneLine(
+            shownText(t, "seller", QStringLiteral("Vendedor não informado")),
+            QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none;"), row);
         seller->setObjectName(QStringLiteral("transactionSeller"));
         texts->addWidget(customer);
         texts->addWidget(seller);
@@ -818,17 +828,16 @@ void FinancialScreen::_updateTransactions() {
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(2);
         auto* amount = oneLine(FinancialProvider::formatCurrencySafe(member(t, "amount")),
-                                  QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
-                                                 " border: none;")
-                                      .arg(colour.name()),
-                                  row);
+                               QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
+                                              " border: none;")
+                                   .arg(colour.name()),
+                               row);
         amount->setObjectName(QStringLiteral("transactionAmount"));
         amount->setMaximumWidth(kRowAmountWidth);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* state = plainLabel(completed ? QStringLiteral("Concluído") : QStringLiteral("Pendente"),
-                                 QStringLiteral("color: %1; font-size: 12px; border: none;")
-                                     .arg(colour.name()),
-                                 row);
+        auto* state = plainLabel(
+            completed ? QStringLiteral("Concluído") : QStringLiteral("Pendente"),
+            QStringLiteral("color: %1; font-size: 12px; border: none;").arg(colour.name()), row);
         state->setObjectName(QStringLiteral("transactionStatus"));
         state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         trailing->addWidget(amount);
@@ -869,22 +878,22 @@ void FinancialScreen::_updateProducts() {
         texts->setSpacing(2);
         auto* name = oneLine(
             shownText(p, "name", QStringLiteral("Produto")),
-            QStringLiteral("color: " QSS_TEXT "; font-size: 14px; font-weight: 700; border: none;"), row);
+            QStringLiteral("color: " QSS_TEXT "; font-size: 14px; font-weight: 700; border: none;"),
+            row);
         name->setObjectName(QStringLiteral("productName"));
-        auto* sold = oneLine(shownText(p, "quantity", QStringLiteral("0")) +
-                                    QStringLiteral(" unidades vendidas"),
-                                QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none;"),
-                                row);
+        auto* sold = oneLine(
+            shownText(p, "quantity", QStringLiteral("0")) + QStringLiteral(" unidades vendidas"),
+            QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none;"), row);
         sold->setObjectName(QStringLiteral("productQuantity"));
         texts->addWidget(name);
         texts->addWidget(sold);
         line->addLayout(texts, 1);
 
         auto* revenue = oneLine(FinancialProvider::formatCurrencySafe(member(p, "revenue")),
-                                   QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
-                                                  " border: none;")
-                                       .arg(AppTheme::onWarningContainer.name()),
-                                   row);
+                                QStringLiteral("color: %1; font-size: 14px; font-weight: 700;"
+                                               " border: none;")
+                                    .arg(AppTheme::onWarningContainer.name()),
+                                row);
         revenue->setObjectName(QStringLiteral("productRevenue"));
         revenue->setMaximumWidth(kRowAmountWidth);
         line->addWidget(revenue);
@@ -898,12 +907,13 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
     auto* sidebar = new QWidget(this);
     sidebar->setObjectName(QStringLiteral("filtersColumn"));
     sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(QStringLiteral(
-        "#filtersColumn { background: white; border-right: 1px solid " QSS_BORDER "; }"
-        "QComboBox { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 8px;"
-        " padding: 8px 12px; font-size: 14px; color: " QSS_TEXT "; }"
-        "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
-        "QComboBox::drop-down { border: none; width: 32px; }"));
+    sidebar->setStyleSheet(
+        QStringLiteral(
+            "#filtersColumn { background: white; border-right: 1px solid " QSS_BORDER "; }"
+            "QComboBox { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 8px;"
+            " padding: 8px 12px; font-size: 14px; color: " QSS_TEXT "; }"
+            "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
+            "QComboBox::drop-down { border: none; width: 32px; }"));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(8);
@@ -919,7 +929,9 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
                                                   const QStringList& choices,
                                                   std::optional<QString>* selection) {
         column->addWidget(plainLabel(
-            label, QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-size: 14px; font-weight: 600;"), sidebar));
+            label,
+            QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-size: 14px; font-weight: 600;"),
+            sidebar));
         auto* box = new IconArrowComboBox(32, sidebar);
         box->setObjectName(QString::fromLatin1(name));
         box->setAccessibleName(label);
@@ -938,25 +950,26 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
         column->addSpacing(16);
         return box;
     };
-    m_paymentMethod = dropDown("paymentMethodFilter", QStringLiteral("Método de Pagamento"),
-                               {QStringLiteral("Dinheiro"), QStringLiteral("Débito"),
-                                QStringLiteral("Crédito"), QStringLiteral("Pix"),
-                                QStringLiteral("Fiado")},
-                               &_selectedPaymentMethod);
-    m_saleType = dropDown("saleTypeFilter", QStringLiteral("Tipo de Venda"),
-                          {QStringLiteral("Todas"), QStringLiteral("Fiado"),
-                           QStringLiteral("Não Fiado")},
-                          &_selectedSaleType);
+    m_paymentMethod =
+        dropDown("paymentMethodFilter", QStringLiteral("Método de Pagamento"),
+                 {QStringLiteral("Dinheiro"), QStringLiteral("Débito"), QStringLiteral("Crédito"),
+                  QStringLiteral("Pix"), QStringLiteral("Fiado")},
+                 &_selectedPaymentMethod);
+    m_saleType =
+        dropDown("saleTypeFilter", QStringLiteral("Tipo de Venda"),
+                 {QStringLiteral("Todas"), QStringLiteral("Fiado"), QStringLiteral("Não Fiado")},
+                 &_selectedSaleType);
 
     auto* clear = new QPushButton(QStringLiteral("Limpar Filtros"), sidebar);
     clear->setObjectName(QStringLiteral("clearFiltersButton"));
     clear->setCursor(Qt::PointingHandCursor);
     clear->setMinimumHeight(44);
-    clear->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: " QSS_PRIMARY_DARK "; border: 1px solid " QSS_PRIMARY ";"
-        " border-radius: 8px; font-size: 14px; font-weight: 600; }"
-        "QPushButton:hover { background: " QSS_PRIMARY_CONTAINER "; }"
-        "QPushButton:focus { border: 2px solid " QSS_PRIMARY_DARK "; }"));
+    clear->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: " QSS_PRIMARY_DARK
+                       "; border: 1px solid " QSS_PRIMARY ";"
+                       " border-radius: 8px; font-size: 14px; font-weight: 600; }"
+                       "QPushButton:hover { background: " QSS_PRIMARY_CONTAINER "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_PRIMARY_DARK "; }"));
     connect(clear, &QPushButton::clicked, this, &FinancialScreen::_clearFilters);
     column->addWidget(clear);
     column->addSpacing(4);
@@ -969,16 +982,17 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
 
     auto* note = new QFrame(sidebar);
     note->setObjectName(QStringLiteral("filtersNote"));
-    note->setStyleSheet(QStringLiteral(
-        "#filtersNote { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY_OUTLINE "; border-radius: 8px; }"));
+    note->setStyleSheet(QStringLiteral("#filtersNote { background: " QSS_PRIMARY_CONTAINER
+                                       "; border: 1px solid " QSS_PRIMARY_OUTLINE
+                                       "; border-radius: 8px; }"));
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);
     noteRow->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::success, 20, note), 0,
                        Qt::AlignTop);
-    auto* noteText = plainLabel(QStringLiteral("Os filtros serão aplicados aos dados do dashboard"),
-                                QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 12px; border: none;"),
-                                note);
+    auto* noteText = plainLabel(
+        QStringLiteral("Os filtros serão aplicados aos dados do dashboard"),
+        QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 12px; border: none;"), note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
     column->addWidget(note);

@@ -8,34 +8,29 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "screens/common/page_context.h"
+#include "screens/common/page_key.h"
 #include "screens/financial/financial_dashboard_model.h"
 #include "screens/home/floating_action_button.h"
 #include "screens/products/inventory_actions.h"
-#include "screens/common/page_key.h"
 #include "screens/products/products_screen_state.h"
 #include "services/reply_worker.h"
+#include "utils/detached_task.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/windows_custom_header.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
 const QString kProducts = QStringLiteral("produtos");
 const QString kFinancial = QStringLiteral("financeiro");
-
-// Runs a task nobody waits for to its end; a failure is only logged.
-QCoro::Task<> runDetached(QCoro::Task<> task, QString what) {
-    const Outcome<void> done = co_await attempt(std::move(task));
-    if (!done.ok()) qWarning().noquote() << "❌ [HOME_SCREEN] Falha em" << what << ":" << done.error();
-}
 
 // The outcome of a task that has already ended: rethrows its failure.
 void awaitReadyTask(QCoro::Task<> task) {
@@ -53,8 +48,8 @@ void awaitReadyTask(QCoro::Task<> task) {
 }
 
 void detach(QCoro::Task<> task, const QString& what) {
-    auto running = runDetached(std::move(task), what);
-    Q_UNUSED(running);
+    runDetached(std::move(task),
+                QStringLiteral("❌ [HOME_SCREEN] Falha em ") + what + QStringLiteral(" :"));
 }
 
 }  // namespace
@@ -106,7 +101,8 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     rebuild();
     // The "Vendas" title follows store-credit mode; only its change redraws it.
     connect(provider<SalesProvider>(), &ChangeNotifier::changed, this, [this] {
-        if (m_titleKey != u"vendas" || provider<SalesProvider>()->isFiadoMode() == m_titleFiado) return;
+        if (m_titleKey != u"vendas" || provider<SalesProvider>()->isFiadoMode() == m_titleFiado)
+            return;
         for (const NavigationItem& item : std::as_const(_navigationItems))
             if (item.permissionKey == m_titleKey) _setSectionTitle(item.permissionKey, item.label);
     });
@@ -194,7 +190,9 @@ void HomeScreen::rebuild() {
     _updateFloatingButton(section->permissionKey == kProducts && _currentIndex < n);
 }
 
-void HomeScreen::_setActions(const QList<QWidget*>& actions) { m_header->setActions(actions); }
+void HomeScreen::_setActions(const QList<QWidget*>& actions) {
+    m_header->setActions(actions);
+}
 
 void HomeScreen::_setSectionTitle(const QString& key, const QString& label) {
     m_titleKey = key;
@@ -209,7 +207,8 @@ void HomeScreen::_setSectionTitle(const QString& key, const QString& label) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* icon = new QLabel(title);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("credit_card"), Qt::white, 20, devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("credit_card"), Qt::white, 20, devicePixelRatioF()));
     row->addWidget(icon);
     const QString style = QStringLiteral("font-size: 16px; font-weight: 600; color: %1;");
     auto* sale = new QLabel(QStringLiteral("Venda "), title);
@@ -243,8 +242,8 @@ QWidget* HomeScreen::_buildNoPermissionPage() {
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     auto* icon = new QLabel(page);
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock"), AppTheme::textHint, 64,
-                                     devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(QStringLiteral("lock"), AppTheme::textHint, 64, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addSpacing(16);
@@ -252,7 +251,8 @@ QWidget* HomeScreen::_buildNoPermissionPage() {
     title->setObjectName(QStringLiteral("noPermissionTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 20px; font-weight: 700;"));
+    title->setStyleSheet(
+        QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 20px; font-weight: 700;"));
     column->addWidget(title);
     column->addSpacing(8);
     auto* text = new QLabel(
@@ -443,8 +443,7 @@ QCoro::Task<> HomeScreen::_addProductFallback() {
     const QString route = QStringLiteral("/product/add");
     const QVariant saved = co_await navigator->pushNamed(route);
     if (saved == QVariant(true) && isStillShown(self))
-        showSnackBar(this, QStringLiteral("Produto criado com sucesso!"), AppTheme::primary,
-                     4000);
+        showSnackBar(this, QStringLiteral("Produto criado com sucesso!"), AppTheme::primary, 4000);
 }
 
 void HomeScreen::_openFilters() {
@@ -486,8 +485,7 @@ QCoro::Task<> HomeScreen::_refreshStock() {
     // The models keep their failures to themselves; one that ended with an
     // error must not be reported as updated.
     if (error)
-        showSnackBar(this, QStringLiteral("Erro ao atualizar: ") + *error, AppTheme::danger,
-                     3000);
+        showSnackBar(this, QStringLiteral("Erro ao atualizar: ") + *error, AppTheme::danger, 3000);
     else
         showSnackBar(this, done, AppTheme::success, 2000);
 }
@@ -501,9 +499,9 @@ void HomeScreen::_exportToExcel() {
     if (task.isReady()) {
         const Outcome<void> exported = attemptNow([&] { awaitReadyTask(std::move(task)); });
         if (!exported.ok()) {
-            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:" << exported.error();
-            showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::danger,
-                         4000);
+            qWarning().noquote() << "❌ [HOME_SCREEN] Erro ao exportar produtos:"
+                                 << exported.error();
+            showSnackBar(this, QStringLiteral("Erro ao exportar produtos"), AppTheme::danger, 4000);
         }
         return;
     }

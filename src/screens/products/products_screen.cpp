@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "models/product.h"
 #include "models/sale_item.h"
 #include "providers/categories_provider.h"
@@ -22,10 +21,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
-#include "services/excel_export_service.h"
-#include "services/reply_worker.h"
 #include "screens/common/page_context.h"
-#include "screens/common/placeholder_page.h"
 #include "screens/common/page_key.h"
 #include "screens/products/export_options_sheet.h"
 #include "screens/products/product_catalog_view.h"
@@ -33,6 +29,8 @@
 #include "screens/products/product_filter_column.h"
 #include "screens/products/product_panels.h"
 #include "screens/products/stock_movements_screen.h"
+#include "services/excel_export_service.h"
+#include "services/reply_worker.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
@@ -41,6 +39,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -63,10 +62,11 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
     *button = new QPushButton(buttonText, page);
     (*button)->setCursor(Qt::PointingHandCursor);
     (*button)->setMinimumHeight(40);
-    (*button)->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 24px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    (*button)->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 8px;"
+                       " padding: 8px 24px; font-weight: 600; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     column->addWidget(*button, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -86,7 +86,8 @@ QWidget* outOfStockMessage(const QString& name) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Produto Sem Estoque!"),
-                                QStringLiteral("color: white; font-weight: 700; font-size: 15px;"), box));
+                                QStringLiteral("color: white; font-weight: 700; font-size: 15px;"),
+                                box));
     QLabel* body = plainLabel(QStringLiteral("O produto \"") + name +
                                   QStringLiteral("\" não possui estoque disponível para venda."),
                               QStringLiteral("color: white; font-size: 14px;"), box);
@@ -119,12 +120,14 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
     m_tabBar->setDrawBase(false);
     for (const char* label : {"Estoque", "Categorias", "Grades", "Movimentações"})
         m_tabBar->addTab(QString::fromUtf8(label));
-    m_tabBar->setStyleSheet(QStringLiteral(
-        "QTabBar { background: white; }"
-        "QTabBar::tab { color: " QSS_TEXT_MUTED "; background: white; padding: 12px 16px; border: none;"
-        " border-bottom: 3px solid transparent; font-size: 14px; font-weight: 600; }"
-        "QTabBar::tab:selected { color: " QSS_PRIMARY "; border-bottom: 3px solid " QSS_PRIMARY "; }"
-        "QTabBar::tab:focus { text-decoration: underline; }"));
+    m_tabBar->setStyleSheet(
+        QStringLiteral("QTabBar { background: white; }"
+                       "QTabBar::tab { color: " QSS_TEXT_MUTED
+                       "; background: white; padding: 12px 16px; border: none;"
+                       " border-bottom: 3px solid transparent; font-size: 14px; font-weight: 600; }"
+                       "QTabBar::tab:selected { color: " QSS_PRIMARY
+                       "; border-bottom: 3px solid " QSS_PRIMARY "; }"
+                       "QTabBar::tab:focus { text-decoration: underline; }"));
     layout->addWidget(m_tabBar);
     layout->addWidget(_buildExportProgress());
     layout->addWidget(m_tabs, 1);
@@ -250,10 +253,11 @@ QWidget* ProductsScreen::_buildToolbar() {
     _searchController->setFixedHeight(40);
     _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                                  QLineEdit::LeadingPosition);
-    _searchController->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
-        " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
+    _searchController->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
+            " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
+            "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
     connect(_searchController, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.search = text;
         _redrawProductsTab();
@@ -278,9 +282,10 @@ QWidget* ProductsScreen::_buildToolbar() {
     auto* badge = new QWidget(bar);
     badge->setObjectName(QStringLiteral("productCountBox"));
     badge->setAttribute(Qt::WA_StyledBackground);
-    badge->setStyleSheet(QStringLiteral(
-        "#productCountBox { background: " QSS_PRIMARY_CONTAINER "; border-radius: 8px; }"
-        "#productCountBadge { color: " QSS_SUCCESS_TEXT "; font-weight: 600; background: transparent; }"));
+    badge->setStyleSheet(QStringLiteral("#productCountBox { background: " QSS_PRIMARY_CONTAINER
+                                        "; border-radius: 8px; }"
+                                        "#productCountBadge { color: " QSS_SUCCESS_TEXT
+                                        "; font-weight: 600; background: transparent; }"));
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(12, 8, 12, 8);
     badgeRow->setSpacing(6);
@@ -295,8 +300,8 @@ QWidget* ProductsScreen::_buildToolbar() {
 
     auto* toggle = new QWidget(bar);
     toggle->setObjectName(QStringLiteral("viewSwitch"));
-    toggle->setStyleSheet(QStringLiteral(
-        "#viewSwitch { border: 1px solid " QSS_BORDER "; border-radius: 8px; background: white; }"));
+    toggle->setStyleSheet(QStringLiteral("#viewSwitch { border: 1px solid " QSS_BORDER
+                                         "; border-radius: 8px; background: white; }"));
     auto* toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(2, 2, 2, 2);
     toggleRow->setSpacing(0);
@@ -329,12 +334,15 @@ void ProductsScreen::_updateViewButtons() {
     auto style = [](QPushButton* button, const QString& icon, bool selected) {
         button->setIcon(AppIcons::icon(icon, selected ? Qt::white : AppTheme::textMuted, 20));
         button->setChecked(selected);
-        button->setStyleSheet(selected ? QStringLiteral(
-                                             "QPushButton { background: " QSS_PRIMARY "; border: none; border-radius: 6px; }"
-                                             "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
-                                       : QStringLiteral(
-                                             "QPushButton { background: transparent; border: none; border-radius: 6px; }"
-                                             "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+        button->setStyleSheet(
+            selected
+                ? QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                                 "; border: none; border-radius: 6px; }"
+                                 "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER
+                                 "; }")
+                : QStringLiteral(
+                      "QPushButton { background: transparent; border: none; border-radius: 6px; }"
+                      "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     };
     m_gridButton->setCheckable(true);
     m_listButton->setCheckable(true);
@@ -342,11 +350,19 @@ void ProductsScreen::_updateViewButtons() {
     style(m_listButton, QStringLiteral("view_list"), m_viewMode == ViewMode::List);
 }
 
-int ProductsScreen::currentTabIndex() const { return m_tabBar->currentIndex(); }
+int ProductsScreen::currentTabIndex() const {
+    return m_tabBar->currentIndex();
+}
 
-void ProductsScreen::setSearchDelay(int ms) { _searchDebounce->setInterval(ms); }
-int ProductsScreen::searchDelay() const { return _searchDebounce->interval(); }
-QString ProductsScreen::searchText() const { return _searchController->text(); }
+void ProductsScreen::setSearchDelay(int ms) {
+    _searchDebounce->setInterval(ms);
+}
+int ProductsScreen::searchDelay() const {
+    return _searchDebounce->interval();
+}
+QString ProductsScreen::searchText() const {
+    return _searchController->text();
+}
 
 void ProductsScreen::_onTabIndexChanged(int index) {
     if (!isStillShown(this)) return;
@@ -376,7 +392,9 @@ QCoro::Task<> ProductsScreen::_loadData() {
     co_await std::move(grids);
 }
 
-QCoro::Task<> ProductsScreen::_refreshData() { co_await _loadData(); }
+QCoro::Task<> ProductsScreen::_refreshData() {
+    co_await _loadData();
+}
 
 void ProductsScreen::_onSearchChanged(const QString& text) {
     _searchDebounce->stop();
@@ -469,8 +487,8 @@ void ProductsScreen::_showProductDetails(const Product& product) {
         options.minHeightFraction = 0.5;
         options.maxHeightFraction = 1.0;
         options.showDragHandle = true;
-        const std::optional<QString> choice = co_await showModalBottomSheet<QString>(
-            new ProductDetailsSheet(product), options, self);
+        const std::optional<QString> choice =
+            co_await showModalBottomSheet<QString>(new ProductDetailsSheet(product), options, self);
         if (!self || !isStillShown(self) || !choice) co_return;
         if (*choice == ProductDetailsSheet::kAddToCart)
             self->_addToCart(product);
@@ -516,22 +534,26 @@ QWidget* ProductsScreen::_buildExportProgress() {
     m_exportProgress = new QWidget(this);
     m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
     m_exportProgress->setAttribute(Qt::WA_StyledBackground);
-    m_exportProgress->setStyleSheet(QStringLiteral("#exportProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
+    m_exportProgress->setStyleSheet(
+        QStringLiteral("#exportProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
     auto* row = new QHBoxLayout(m_exportProgress);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("download"), AppTheme::successText, 20, m_exportProgress));
-    m_exportProgressText = plainLabel(QString(), QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-weight: 600;"),
-                                      m_exportProgress);
+    row->addWidget(
+        iconLabel(QStringLiteral("download"), AppTheme::successText, 20, m_exportProgress));
+    m_exportProgressText =
+        plainLabel(QString(), QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-weight: 600;"),
+                   m_exportProgress);
     m_exportProgressText->setObjectName(QStringLiteral("exportProgressText"));
     row->addWidget(m_exportProgressText);
     m_exportProgressBar = new QProgressBar(m_exportProgress);
     m_exportProgressBar->setObjectName(QStringLiteral("exportProgressBar"));
     m_exportProgressBar->setTextVisible(false);
     m_exportProgressBar->setFixedHeight(6);
-    m_exportProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: " QSS_PRIMARY_OUTLINE "; border: none; border-radius: 3px; }"
-        "QProgressBar::chunk { background: " QSS_PRIMARY "; border-radius: 3px; }"));
+    m_exportProgressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: " QSS_PRIMARY_OUTLINE
+                       "; border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: " QSS_PRIMARY "; border-radius: 3px; }"));
     row->addWidget(m_exportProgressBar, 1);
     m_exportProgress->hide();
     connect(&ExcelExportService::instance(), &ExcelExportService::progress, this,
