@@ -7,12 +7,12 @@
 // Target: BM_StockExport within 2x BM_DirectWrite.
 #include <benchmark/benchmark.h>
 
+#include <xlsxwriter.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
-#include <xlsxwriter.h>
 
 #include "models/product.h"
 #include "services/excel_export_service.h"
@@ -23,15 +23,18 @@ namespace {
 constexpr int kProducts = 10'000;
 
 QList<Product> products() {
-    static const char* const kinds[] = {"Arroz", "Feijão", "Café", "Açúcar", "Leite",
-                                        "Óleo", "Biscoito", "Sabonete", "Detergente", "Macarrão"};
+    static const char* const kinds[] = {"Arroz", "Feijão",   "Café",     "Açúcar",     "Leite",
+                                        "Óleo",  "Biscoito", "Sabonete", "Detergente", "Macarrão"};
     QList<Product> out;
     out.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i) {
         Product p;
         p.id = i + 1;
         p.sku = QStringLiteral("SKU-%1").arg(i + 1);
-        p.name = QStringLiteral("%1 marca %2 n%3").arg(QString::fromUtf8(kinds[i % 10])).arg(i % 97).arg(i + 1);
+        p.name = QStringLiteral("%1 marca %2 n%3")
+                     .arg(QString::fromUtf8(kinds[i % 10]))
+                     .arg(i % 97)
+                     .arg(i + 1);
         p.description = QStringLiteral("Produto de número %1").arg(i + 1);
         p.barcode = QStringLiteral("789%1").arg(1000000000 + i);
         p.categoryId = i % 40 + 1;
@@ -82,8 +85,10 @@ void BM_DirectWrite(benchmark::State& state) {
             if (c.kind == StockWorkbook::Cell::Kind::Text)
                 row.push_back({false, c.text.toStdString(), 0});
             else
-                row.push_back({true, {}, c.kind == StockWorkbook::Cell::Kind::Integer
-                                             ? double(c.integer) : c.real});
+                row.push_back(
+                    {true,
+                     {},
+                     c.kind == StockWorkbook::Cell::Kind::Integer ? double(c.integer) : c.real});
         }
         rows.push_back(std::move(row));
     }
@@ -101,7 +106,8 @@ void BM_DirectWrite(benchmark::State& state) {
                 if (cell.number)
                     worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.value, nullptr);
                 else if (!cell.text.empty())
-                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.c_str(), nullptr);
+                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.c_str(),
+                                           nullptr);
             }
         if (workbook_close(workbook) != LXW_NO_ERROR) state.SkipWithError("workbook_close failed");
     }

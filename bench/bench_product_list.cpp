@@ -29,27 +29,28 @@ namespace {
 constexpr int kProducts = 100'000;
 
 QByteArray reply(int count) {
-    static const char* const kinds[] = {"Arroz", "Feijão", "Café", "Açúcar", "Leite", "Óleo",
-                                        "Biscoito", "Sabonete", "Detergente", "Macarrão"};
+    static const char* const kinds[] = {"Arroz", "Feijão",   "Café",     "Açúcar",     "Leite",
+                                        "Óleo",  "Biscoito", "Sabonete", "Detergente", "Macarrão"};
     QByteArray text = R"({"success":true,"message":"","data":[)";
     text.reserve(count * 600);
     for (int i = 0; i < count; ++i) {
         if (i) text += ',';
         const QByteArray n = QByteArray::number(i + 1);
-        text += "{\"id\":" + n + ",\"sku\":\"" + (i % 7 ? n : "G" + n) + "\",\"name\":\"" +
-                QByteArray(kinds[i % 10]) + " marca " + QByteArray::number(i % 97) + " n" + n +
-                "\",\"description\":" + (i % 3 ? QByteArray("null") : "\"Produto " + n + "\"") +
-                ",\"barcode\":\"789" + QByteArray::number(1000000000 + i) +
-                "\",\"category_id\":" + QByteArray::number(i % 40 + 1) +
-                ",\"purchase_price\":\"12.50\",\"sale_price\":" +
-                QByteArray::number(19.9 + (i % 100), 'f', 2) +
-                ",\"stock_quantity\":" + QByteArray::number(i % 250) +
-                ",\"min_stock\":5,\"max_stock\":null,\"photo_path\":\"p/" + n +
-                ".jpg\",\"supplier_id\":null,\"is_active\":1,\"is_kit\":0,\"has_grid\":false,"
-                "\"weight\":null,\"dimensions\":null,\"notes\":null,\"endereco_estoque\":\"Corredor " +
-                QByteArray::number(i % 12) +
-                "\",\"expiry_date\":null,\"batch_number\":null,"
-                "\"created_at\":\"2025-03-05 10:20:30\",\"updated_at\":\"2025-03-06 11:00:00\"}";
+        text +=
+            "{\"id\":" + n + ",\"sku\":\"" + (i % 7 ? n : "G" + n) + "\",\"name\":\"" +
+            QByteArray(kinds[i % 10]) + " marca " + QByteArray::number(i % 97) + " n" + n +
+            "\",\"description\":" + (i % 3 ? QByteArray("null") : "\"Produto " + n + "\"") +
+            ",\"barcode\":\"789" + QByteArray::number(1000000000 + i) +
+            "\",\"category_id\":" + QByteArray::number(i % 40 + 1) +
+            ",\"purchase_price\":\"12.50\",\"sale_price\":" +
+            QByteArray::number(19.9 + (i % 100), 'f', 2) +
+            ",\"stock_quantity\":" + QByteArray::number(i % 250) +
+            ",\"min_stock\":5,\"max_stock\":null,\"photo_path\":\"p/" + n +
+            ".jpg\",\"supplier_id\":null,\"is_active\":1,\"is_kit\":0,\"has_grid\":false,"
+            "\"weight\":null,\"dimensions\":null,\"notes\":null,\"endereco_estoque\":\"Corredor " +
+            QByteArray::number(i % 12) +
+            "\",\"expiry_date\":null,\"batch_number\":null,"
+            "\"created_at\":\"2025-03-05 10:20:30\",\"updated_at\":\"2025-03-06 11:00:00\"}";
     }
     return text + "]}";
 }
@@ -66,7 +67,8 @@ double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
 
@@ -84,7 +86,9 @@ void BM_FilterAndSort(benchmark::State& state) {
             filter = {.lowStockOnly = true, .sort = ProductSort::SkuDesc};
             break;
         default:
-            filter = {.search = QStringLiteral("marca 1"), .categoryId = 7, .lowStockOnly = true,
+            filter = {.search = QStringLiteral("marca 1"),
+                      .categoryId = 7,
+                      .lowStockOnly = true,
                       .sort = ProductSort::NameDesc};
             break;
     }
@@ -98,7 +102,10 @@ void BM_FilterAndSort(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterAndSort)
     ->ArgName("query")
-    ->Arg(0)->Arg(1)->Arg(2)->Arg(3)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
 // One load the way the program makes it: the reply read into products off
@@ -109,7 +116,9 @@ QCoro::Task<> loadToModel(QByteArray bytes, QList<Product>* providerList, Produc
     HttpResult result;
     result.status = 200;
     result.body = std::move(bytes);
-    std::function<QList<Product>()> read = [result] { return ApiService::_productsFromReply(result); };
+    std::function<QList<Product>()> read = [result] {
+        return ApiService::_productsFromReply(result);
+    };
     result = HttpResult();
     QList<Product> loaded = co_await ReplyWorker::compute<QList<Product>>(std::move(read));
     providerList->swap(loaded);
@@ -128,7 +137,8 @@ qint64 longestStall(ProductListModel& model, Load load) {
     qint64 longest = 0;
     QTimer ticker;
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longest = std::max(longest, sinceTick.restart()); });
     sinceTick.start();
     ticker.start();
     load();
@@ -160,11 +170,13 @@ void BM_LoadToShownModel(benchmark::State& state) {
         {
             ProductListModel model;
             longestStallMs = std::max<double>(longestStallMs, double(longestStall(model, [&] {
-                auto running = loadToModel(std::move(first), &providerList, &model);
-            })));
+                                                  auto running = loadToModel(std::move(first),
+                                                                             &providerList, &model);
+                                              })));
             longestStallMs = std::max<double>(longestStallMs, double(longestStall(model, [&] {
-                auto running = loadToModel(std::move(second), &providerList, &model);
-            })));
+                                                  auto running = loadToModel(std::move(second),
+                                                                             &providerList, &model);
+                                              })));
             state.PauseTiming();
             QThreadPool::globalInstance()->waitForDone();
             residentMb = residentMegabytes();

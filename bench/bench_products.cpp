@@ -108,7 +108,8 @@ void BM_ReadAndWriteProducts(benchmark::State& state) {
 // BM_ReadProductsThroughDocument.
 void BM_ReadAndWriteProductsThroughDocument(benchmark::State& state) {
     const HttpResult reply = asReply(productsReply(kProducts));
-    for (auto _ : state) benchmark::DoNotOptimize(writeProducts(readProductsThroughDocument(reply)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeProducts(readProductsThroughDocument(reply)));
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
@@ -211,10 +212,12 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (m_read > 0 && m_fromJson > 0)
-            std::printf("read path %.1f ms = %.2fx QJsonDocument::fromJson (%.1f ms), target <= 0.60x\n",
-                        m_read, m_read / m_fromJson, m_fromJson);
+            std::printf(
+                "read path %.1f ms = %.2fx QJsonDocument::fromJson (%.1f ms), target <= 0.60x\n",
+                m_read, m_read / m_fromJson, m_fromJson);
         if (m_whole > 0)
-            std::printf("read + write of %d products %.1f ms, target <= 40 ms\n", kProducts, m_whole);
+            std::printf("read + write of %d products %.1f ms, target <= 40 ms\n", kProducts,
+                        m_whole);
     }
 
 private:

@@ -15,19 +15,21 @@ constexpr int kProducts = 100'000;
 
 const ProductCatalog& catalog() {
     static const ProductCatalog prepared = [] {
-        static const char* const kinds[] = {"Arroz", "Feijão", "Café", "Açúcar", "Leite", "Óleo",
-                                            "Biscoito", "Sabonete", "Detergente", "Macarrão"};
+        static const char* const kinds[] = {"Arroz",      "Feijão",  "Café",     "Açúcar",
+                                            "Leite",      "Óleo",    "Biscoito", "Sabonete",
+                                            "Detergente", "Macarrão"};
         QList<Product> products;
         products.reserve(kProducts);
         for (int i = 0; i < kProducts; ++i) {
             const QString n = QString::number(i + 1);
-            products.append(Product{.id = i + 1,
-                                    .sku = i % 7 ? n : QStringLiteral("G") + n,
-                                    .name = QString::fromUtf8(kinds[i % 10]) + QStringLiteral(" marca ") +
-                                            QString::number(i % 97) + QStringLiteral(" n") + n,
-                                    .barcode = QStringLiteral("789") + QString::number(1000000000 + i),
-                                    .salePrice = 19.9,
-                                    .stockQuantity = i % 250});
+            products.append(
+                Product{.id = i + 1,
+                        .sku = i % 7 ? n : QStringLiteral("G") + n,
+                        .name = QString::fromUtf8(kinds[i % 10]) + QStringLiteral(" marca ") +
+                                QString::number(i % 97) + QStringLiteral(" n") + n,
+                        .barcode = QStringLiteral("789") + QString::number(1000000000 + i),
+                        .salePrice = 19.9,
+                        .stockQuantity = i % 250});
         }
         return ProductCatalog(products);
     }();

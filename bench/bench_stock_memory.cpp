@@ -63,7 +63,6 @@
 
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
-#include "services/keychain_credential_store.h"
 #include "platform/ui/window_shell.h"
 #include "providers/product_list_model.h"
 #include "providers/products_provider.h"
@@ -71,6 +70,7 @@
 #include "quorvel_app.h"
 #include "screens/home/auth_wrapper.h"
 #include "services/app_config.h"
+#include "services/keychain_credential_store.h"
 #include "services/preference_store.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
@@ -185,8 +185,8 @@ std::optional<double> exportAs(QWidget* window, const QString& key) {
     const bool written = waitUntil(
         [&] {
             if (!chosen) {
-                if (auto* option = shown<QAbstractButton>(
-                        window, QStringLiteral("exportOption_") + key)) {
+                if (auto* option =
+                        shown<QAbstractButton>(window, QStringLiteral("exportOption_") + key)) {
                     option->click();
                     chosen = true;
                 }
@@ -367,7 +367,8 @@ void BM_StockPageMemory(benchmark::State& state) {
         const bool signedOut = waitUntil(
             [&] {
                 if (!asked)
-                    if (auto* out = shown<QAbstractButton>(window, QStringLiteral("settingsNavLogout")))
+                    if (auto* out =
+                            shown<QAbstractButton>(window, QStringLiteral("settingsNavLogout")))
                         asked = (out->click(), true);
                 if (asked && !confirmed)
                     if (auto* confirm = shown<QAbstractButton>(

@@ -1,13 +1,13 @@
 #include <QApplication>
 #include <QDebug>
 
-#include "widgets/theme/app_theme.h"
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
 #include "platform/termination_signals.h"
 #include "platform/ui/window_shell.h"
 #include "quorvel_app.h"
 #include "widgets/common/app_window.h"
+#include "widgets/theme/app_theme.h"
 
 int main(int argc, char** argv) {
     setUpHeap();

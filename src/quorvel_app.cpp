@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "widgets/theme/app_theme.h"
-#include "services/keychain_credential_store.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/categories_provider.h"
@@ -20,11 +18,13 @@
 #include "providers/stock_notification_provider.h"
 #include "screens/route_pages.h"
 #include "services/app_config.h"
+#include "services/keychain_credential_store.h"
 #include "services/preference_store.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 // Long enough to be read: these messages explain a lasting condition.
@@ -69,7 +69,8 @@ void QuorvelApp::registerRoutes(Navigator* navigator) {
     navigator->registerRoute(QStringLiteral("/category/add"), &buildCategoryAddRoute);
     navigator->registerRoute(QStringLiteral("/grid/add"), &buildGridAddRoute);
     navigator->registerRoute(QStringLiteral("/users"), &buildUsersRoute);
-    navigator->registerRoute(QStringLiteral("/notification_settings"), &buildNotificationSettingsRoute);
+    navigator->registerRoute(QStringLiteral("/notification_settings"),
+                             &buildNotificationSettingsRoute);
 }
 
 void QuorvelApp::applyTheme() {

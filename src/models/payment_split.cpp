@@ -6,9 +6,13 @@
 
 PaymentSplit::PaymentSplit(double totalAmount) : m_total(roundToCents(totalAmount)) {}
 
-double PaymentSplit::roundToNearestFive(double x) { return std::round(x / 5) * 5; }
+double PaymentSplit::roundToNearestFive(double x) {
+    return std::round(x / 5) * 5;
+}
 
-double PaymentSplit::roundToCents(double x) { return double(money::toCents(x)) / 100; }
+double PaymentSplit::roundToCents(double x) {
+    return double(money::toCents(x)) / 100;
+}
 
 QStringList PaymentSplit::chosen() const {
     QStringList methods;
@@ -16,7 +20,9 @@ QStringList PaymentSplit::chosen() const {
     return methods;
 }
 
-bool PaymentSplit::isChosen(const QString& method) const { return chosen().contains(method); }
+bool PaymentSplit::isChosen(const QString& method) const {
+    return chosen().contains(method);
+}
 
 double PaymentSplit::amountOf(const QString& method) const {
     for (const auto& share : m_shares)
@@ -59,7 +65,9 @@ void PaymentSplit::spread(double amount, const QStringList& methods) {
     set(methods.last(), roundToCents(amount - given));
 }
 
-void PaymentSplit::distributeEqually() { spread(m_total, chosen()); }
+void PaymentSplit::distributeEqually() {
+    spread(m_total, chosen());
+}
 
 void PaymentSplit::updateAmount(const QString& method, const QString& text) {
     // Read as the seller writes money; what does not read (or passes the
@@ -101,9 +109,13 @@ double PaymentSplit::totalPaid() const {
     return money::fromCents(paid);
 }
 
-double PaymentSplit::remaining() const { return money::fromCents(money::toCents(m_total) - money::toCents(totalPaid())); }
+double PaymentSplit::remaining() const {
+    return money::fromCents(money::toCents(m_total) - money::toCents(totalPaid()));
+}
 
-bool PaymentSplit::isComplete() const { return money::toCents(totalPaid()) == money::toCents(m_total); }
+bool PaymentSplit::isComplete() const {
+    return money::toCents(totalPaid()) == money::toCents(m_total);
+}
 
 bool PaymentSplit::canConfirm() const {
     if (m_shares.isEmpty()) return false;
@@ -120,13 +132,19 @@ void CashAmount::setText(const QString& text) {
         return;
     }
     const std::optional<qint64> typed = money::typedCents(text);
-    if (typed) paid = money::fromCents(*typed);
-    else paid.reset();
+    if (typed)
+        paid = money::fromCents(*typed);
+    else
+        paid.reset();
 }
 
-bool CashAmount::canConfirm() const { return paid && money::toCents(*paid) >= money::toCents(due); }
+bool CashAmount::canConfirm() const {
+    return paid && money::toCents(*paid) >= money::toCents(due);
+}
 
-bool CashAmount::isExact() const { return paid && money::toCents(*paid) == money::toCents(due); }
+bool CashAmount::isExact() const {
+    return paid && money::toCents(*paid) == money::toCents(due);
+}
 
 double CashAmount::change() const {
     if (!canConfirm()) return 0.0;

@@ -254,9 +254,14 @@ QByteArray ProductApiExtension::toApiJson(const QList<Product>& products) {
 }
 
 void ProductApiExtension::packTexts(QList<Product>& products) {
-    static constexpr OptionalText Product::*kOptionalTexts[] = {
-        &Product::sku,   &Product::description, &Product::barcode,         &Product::photoPath,
-        &Product::dimensions, &Product::notes,  &Product::enderecoEstoque, &Product::batchNumber};
+    static constexpr OptionalText Product::*kOptionalTexts[] = {&Product::sku,
+                                                                &Product::description,
+                                                                &Product::barcode,
+                                                                &Product::photoPath,
+                                                                &Product::dimensions,
+                                                                &Product::notes,
+                                                                &Product::enderecoEstoque,
+                                                                &Product::batchNumber};
     // The texts that are put in the blocks; longer ones stay on their own.
     constexpr qsizetype kLongest = 256;
     constexpr qsizetype kMostUnits = qsizetype(1) << 16;

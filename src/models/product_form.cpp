@@ -20,7 +20,9 @@ std::optional<QString> optionalText(const QString& text) {
     return trimmed;
 }
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
 
 // Whether the text is (or is on its way to) an amount with `decimals` decimals.
 bool reads(const QString& text, int decimals) {
@@ -76,7 +78,8 @@ QString liveDescription(const QString& text) {
     const QString formatted = TextUtils::formatDescription(head);
     if (formatted.isEmpty() || tail.isEmpty()) return formatted;
     // A line break typed at the end starts a new line; blanks become one.
-    return formatted + (tail.contains(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral(" "));
+    return formatted +
+           (tail.contains(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral(" "));
 }
 
 std::optional<double> readPrice(const QString& text) {
@@ -159,10 +162,18 @@ std::optional<QString> checkMaxStock(const QString& text, const QString& minText
     return std::nullopt;
 }
 
-QString formatExpiry(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
-QDate firstExpiryDay(const QDate& today) { return today; }
-QDate lastExpiryDay(const QDate& today) { return today.addDays(3650); }
-QDate defaultExpiryOpeningDay(const QDate& today) { return today.addDays(30); }
+QString formatExpiry(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+QDate firstExpiryDay(const QDate& today) {
+    return today;
+}
+QDate lastExpiryDay(const QDate& today) {
+    return today.addDays(3650);
+}
+QDate defaultExpiryOpeningDay(const QDate& today) {
+    return today.addDays(30);
+}
 
 Product buildProduct(const Values& v) {
     Product p;
@@ -198,7 +209,9 @@ Product buildEditedProduct(const Values& values, const Product& original, const 
     return p;
 }
 
-QString formatPrice(double amount) { return QString::number(amount, 'f', 2); }
+QString formatPrice(double amount) {
+    return QString::number(amount, 'f', 2);
+}
 
 QString formatWeight(double weight) {
     // Three decimals at most, the most the field takes, and a comma: written
@@ -232,7 +245,8 @@ Values valuesOf(const Product& product) {
     v.isActive = product.isActive;
     v.isKit = product.isKit;
     v.hasGrid = product.hasGrid;
-    v.photoPath = product.photoPath && !product.photoPath->isEmpty() ? product.photoPath : std::nullopt;
+    v.photoPath =
+        product.photoPath && !product.photoPath->isEmpty() ? product.photoPath : std::nullopt;
     return v;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-ProductPages::ProductPages(QList<Product> products) { append(std::move(products)); }
+ProductPages::ProductPages(QList<Product> products) {
+    append(std::move(products));
+}
 
 qsizetype ProductPages::blockOf(qsizetype i) const {
     Q_ASSERT(i >= 0 && i < size());

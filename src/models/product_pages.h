@@ -44,7 +44,8 @@ public:
 
     private:
         friend class ProductPages;
-        const_iterator(const ProductPages* pages, qsizetype block) : m_pages(pages), m_block(block) {}
+        const_iterator(const ProductPages* pages, qsizetype block)
+            : m_pages(pages), m_block(block) {}
         const ProductPages* m_pages = nullptr;
         qsizetype m_block = 0;
         qsizetype m_index = 0;
@@ -54,7 +55,8 @@ public:
     ProductPages() = default;
     // The list as one block (none when empty).
     ProductPages(QList<Product> products);  // NOLINT: a list is its pages' whole
-    ProductPages(std::initializer_list<Product> products) : ProductPages(QList<Product>(products)) {}
+    ProductPages(std::initializer_list<Product> products)
+        : ProductPages(QList<Product>(products)) {}
 
     qsizetype size() const { return m_ends.isEmpty() ? 0 : m_ends.last(); }
     qsizetype count() const { return size(); }

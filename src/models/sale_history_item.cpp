@@ -90,14 +90,19 @@ SaleHistoryItem SaleHistoryItem::fromJson(const OrderedJson& map) {
     return sale;
 }
 
-bool SaleHistoryItem::isPending() const { return status.toLower() == u"pending"; }
+bool SaleHistoryItem::isPending() const {
+    return status.toLower() == u"pending";
+}
 
-bool SaleHistoryItem::isCancelled() const { return status.toLower() == u"cancelled"; }
+bool SaleHistoryItem::isCancelled() const {
+    return status.toLower() == u"cancelled";
+}
 
 namespace {
 
-bool isCreditEntry(const SaleHistoryPayment& payment) { return payment.paymentMethod.toLower() == u"fiado"; }
-
+bool isCreditEntry(const SaleHistoryPayment& payment) {
+    return payment.paymentMethod.toLower() == u"fiado";
+}
 
 }  // namespace
 

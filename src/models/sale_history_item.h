@@ -58,8 +58,8 @@ struct SaleHistoryItem {
     QList<SaleHistoryPayment> payments{};
     // What listings tell of a sale on store credit, read leniently: without
     // them, or with a value of another kind, a sale reads as an ordinary one.
-    bool credit = false;       // "is_fiado"
-    QString paymentStatus{};   // "payment_status": "completed" once a credit sale is paid off
+    bool credit = false;      // "is_fiado"
+    QString paymentStatus{};  // "payment_status": "completed" once a credit sale is paid off
 
     static SaleHistoryItem fromJson(const OrderedJson& map);
 

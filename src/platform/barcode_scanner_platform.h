@@ -12,7 +12,14 @@
 // service and a scanner component. The desktop has neither a camera scanner
 // nor camera permissions; its stand-ins report that as the platforms do.
 
-enum class CameraPermissionStatus { Granted, Denied, Restricted, Limited, PermanentlyDenied, Provisional };
+enum class CameraPermissionStatus {
+    Granted,
+    Denied,
+    Restricted,
+    Limited,
+    PermanentlyDenied,
+    Provisional
+};
 
 class CameraPermissionService {
 public:

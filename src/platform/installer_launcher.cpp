@@ -8,8 +8,8 @@
 #include <QDir>
 #include <string>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <QProcess>
 #endif
@@ -19,11 +19,10 @@ InstallerLauncher::~InstallerLauncher() = default;
 QString InstallerLauncher::windowsCommandLine(const QStringList& arguments) {
     QStringList quoted;
     for (const QString& argument : arguments) {
-        const bool plain = !argument.isEmpty() &&
-                           std::none_of(argument.begin(), argument.end(), [](QChar c) {
-                               return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' ||
-                                      c == u'"';
-                           });
+        const bool plain =
+            !argument.isEmpty() && std::none_of(argument.begin(), argument.end(), [](QChar c) {
+                return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'"';
+            });
         if (plain) {
             quoted.append(argument);
             continue;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 // What the trust check made of an installer.
 struct SignatureCheck {

@@ -1,11 +1,11 @@
 #include "platform/installer_signature_osslsigncode.h"
 
+#include <qcoro/qcoroprocess.h>
 #include <QList>
 #include <QPair>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <qcoro/qcoroprocess.h>
 
 namespace {
 
@@ -18,8 +18,10 @@ QList<QPair<QString, QString>> splitSubject(QStringView subject) {
     auto flush = [&] {
         if (!started) return;
         const qsizetype eq = current.indexOf(QLatin1Char('='));
-        if (eq > 0) attributes.append({current.left(eq), current.mid(eq + 1)});
-        else attributes.append({current, QString()});
+        if (eq > 0)
+            attributes.append({current.left(eq), current.mid(eq + 1)});
+        else
+            attributes.append({current, QString()});
         current.clear();
     };
     for (qsizetype i = 0; i < subject.size(); ++i) {

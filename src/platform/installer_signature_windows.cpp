@@ -70,8 +70,7 @@ public:
         data.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
 
         GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-        const LONG status =
-            WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+        const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
         SignatureCheck check;
         if (status != ERROR_SUCCESS) {
             check.problem = QStringLiteral("assinatura digital ausente ou inválida (0x%1)")

@@ -5,7 +5,7 @@
 
 // A QR code's modules, row by row (true: dark), from libqrencode.
 struct QrMatrix {
-    int size = 0;  // modules per side; 0 when the text could not be encoded
+    int size = 0;        // modules per side; 0 when the text could not be encoded
     QByteArray modules;  // size * size bytes, 1 for dark
 
     bool isEmpty() const { return size == 0; }

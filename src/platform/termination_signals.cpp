@@ -1,10 +1,10 @@
 #include "platform/termination_signals.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 int g_pipe[2] = {-1, -1};
@@ -18,7 +18,8 @@ void onSignal(int) {
 void installTerminationHandler(std::function<void()> onTerminate) {
     if (g_pipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onTerminate, notifier] {
         char byte;
         [[maybe_unused]] auto n = ::read(g_pipe[0], &byte, 1);

@@ -24,9 +24,10 @@ struct Permission {
 const QList<Permission>& table() {
     static const QList<Permission> permissions = [] {
         const QString owner = QStringLiteral("owner"), admin = QStringLiteral("admin"),
-                      manager = QStringLiteral("manager"), supervisor = QStringLiteral("supervisor"),
-                      seller = QStringLiteral("seller"), cashier = QStringLiteral("cashier"),
-                      viewer = QStringLiteral("viewer"), superAdmin = QStringLiteral("super_admin");
+                      manager = QStringLiteral("manager"),
+                      supervisor = QStringLiteral("supervisor"), seller = QStringLiteral("seller"),
+                      cashier = QStringLiteral("cashier"), viewer = QStringLiteral("viewer"),
+                      superAdmin = QStringLiteral("super_admin");
         return QList<Permission>{
             {"admin", {admin, superAdmin}},
             {"super_admin", {superAdmin}},
@@ -40,7 +41,8 @@ const QList<Permission>& table() {
             {"view_products", {kEveryone}},
             {"manage_categories", {owner, admin, superAdmin}},
             {"manage_customers", {owner, admin, manager, supervisor, seller, superAdmin}},
-            {"view_customers", {owner, admin, manager, supervisor, seller, cashier, viewer, superAdmin}},
+            {"view_customers",
+             {owner, admin, manager, supervisor, seller, cashier, viewer, superAdmin}},
             {"manage_suppliers", {owner, superAdmin}},
             {"manage_sales", {owner, admin, manager, supervisor, superAdmin}},
             {"create_sales", {owner, admin, manager, supervisor, seller, cashier, superAdmin}},
@@ -87,9 +89,13 @@ QString AuthProvider::currentCompanyName() const {
     return QStringLiteral("Empresa");
 }
 
-bool AuthProvider::isAdmin() const { return m_user && m_user->userType == u"admin"; }
+bool AuthProvider::isAdmin() const {
+    return m_user && m_user->userType == u"admin";
+}
 
-bool AuthProvider::isOwner() const { return m_user && m_user->userType == u"owner"; }
+bool AuthProvider::isOwner() const {
+    return m_user && m_user->userType == u"owner";
+}
 
 QStringList AuthProvider::permissionHolders(const QString& key) {
     for (const Permission& p : table())
@@ -131,7 +137,8 @@ void AuthProvider::setCurrentUser(const User& user) {
 
 void AuthProvider::applyProfile(const User& user) {
     const Outcome<void> saved = attemptNow([&] { m_service->_saveUserData(user); });
-    if (!saved.ok()) qDebug().noquote() << "⚠️ [PROFILE] Erro ao salvar dados do usuário:" << saved.error();
+    if (!saved.ok())
+        qDebug().noquote() << "⚠️ [PROFILE] Erro ao salvar dados do usuário:" << saved.error();
     setCurrentUser(user);
 }
 
@@ -152,7 +159,8 @@ QCoro::Task<> AuthProvider::_restore() {
     m_newSession = m_user.has_value();
 }
 
-QCoro::Task<LoginResult> AuthProvider::chooseCompany(QString email, QString password, qint64 companyId) {
+QCoro::Task<LoginResult> AuthProvider::chooseCompany(QString email, QString password,
+                                                     qint64 companyId) {
     // The page that asked may close, and the provider go, while the request runs.
     QPointer<AuthProvider> self(this);
     const std::shared_ptr<MultiTenantAuthService> service = m_service;
@@ -182,7 +190,8 @@ QCoro::Task<LoginResult> AuthProvider::register_(QString name, QString email, QS
 
 // Loading on, error cleared, the outcome (a user, a company choice — which
 // only a login can ask for — or an error), loading off.
-QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> signIn, QString failureText) {
+QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> signIn,
+                                               QString failureText) {
     _setLoading(true);
     _clearError();
     const Outcome<LoginResult> outcome = co_await ::attempt(std::move(signIn));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/user.h"
 #include "providers/change_notifier.h"
@@ -31,7 +31,8 @@ public:
     QCoro::Task<> init();
     QCoro::Task<LoginResult> login(QString email, QString password);
     // "register" is a reserved word in C++.
-    QCoro::Task<LoginResult> register_(QString name, QString email, QString password, QString companyName);
+    QCoro::Task<LoginResult> register_(QString name, QString email, QString password,
+                                       QString companyName);
     // Signs in again with the company the user chose; on success the
     // session's user becomes the current user. Failures pass on to the caller.
     QCoro::Task<LoginResult> chooseCompany(QString email, QString password, qint64 companyId);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/category.h"
 #include "providers/change_notifier.h"

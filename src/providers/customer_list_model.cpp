@@ -43,7 +43,8 @@ CustomerRow CustomerRow::fromCustomer(Customer customer) {
     row.nameKey = customer.name.toLower();
     QString key = row.nameKey;
     key += QChar(0);
-    for (const std::optional<QString>* field : {&customer.phone, &customer.document, &customer.email}) {
+    for (const std::optional<QString>* field :
+         {&customer.phone, &customer.document, &customer.email}) {
         if (!*field) continue;
         key += (*field)->toLower();
         key += QChar(0);

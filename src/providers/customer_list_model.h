@@ -80,15 +80,15 @@ public:
     enum Role {
         CustomerIdRole = Qt::UserRole + 1,  // qint64
         NameRole,                           // QString, as stored
-        InitialRole,                        // QString: the name's first character in upper case, "C" without name
-        PhoneTextRole,                      // QString: formatted phone, empty without one
-        DocumentTextRole,                   // QString: formatted document, empty without one
-        CreditLimitRole,                    // double
-        PendingDebtRole,                    // double
-        HasDebtRole,                        // bool: pending debt above 0
-        CreditLimitTextRole,                // QString, money with a comma
-        PendingDebtTextRole,                // QString, money with a comma
-        NameSortRole,                       // QString: the lower-cased name
+        InitialRole,          // QString: the name's first character in upper case, "C" without name
+        PhoneTextRole,        // QString: formatted phone, empty without one
+        DocumentTextRole,     // QString: formatted document, empty without one
+        CreditLimitRole,      // double
+        PendingDebtRole,      // double
+        HasDebtRole,          // bool: pending debt above 0
+        CreditLimitTextRole,  // QString, money with a comma
+        PendingDebtTextRole,  // QString, money with a comma
+        NameSortRole,         // QString: the lower-cased name
     };
 
     explicit CustomerListModel(QObject* parent = nullptr);

@@ -95,7 +95,8 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
         notifyListeners();
         const QString failure =
             JsonTypeError(QStringLiteral("total_pages"),
-                          totalPages ? totalPages->typeName() : QStringLiteral("Null"), QStringLiteral("num"))
+                          totalPages ? totalPages->typeName() : QStringLiteral("Null"),
+                          QStringLiteral("num"))
                 .toString();
         m_sweepHalted = true;
         if (m_model->loadedCount() == 0) m_load.fail(failure);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 #include "providers/change_notifier.h"
 #include "providers/list_load.h"

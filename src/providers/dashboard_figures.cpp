@@ -15,7 +15,9 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;
 constexpr double kMinimumBar = 0.05;
 constexpr double kSplitLabelShare = 15.0;
 
-double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+double finiteOrZero(double value) {
+    return std::isfinite(value) ? value : 0.0;
+}
 
 }  // namespace
 
@@ -69,7 +71,9 @@ QString growthText(std::optional<double> growth) {
     return (*growth >= 0 ? QStringLiteral("+") : QString()) + oneDecimal(*growth) + u'%';
 }
 
-bool growthRising(std::optional<double> growth) { return growth && *growth >= 0; }
+bool growthRising(std::optional<double> growth) {
+    return growth && *growth >= 0;
+}
 
 QString oneDecimal(double value) {
     value = finiteOrZero(value);

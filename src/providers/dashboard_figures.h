@@ -29,11 +29,11 @@ QString trendBarLabel(double value);
 
 // The split bar of the day, by sale counts.
 struct FiadoSplit {
-    double fiadoShare = 0;   // percent, 0 to 100
-    double otherShare = 0;   // 100 minus the credit share
-    int fiadoFlex = 0;       // the shares truncated: each segment's part of the bar
+    double fiadoShare = 0;  // percent, 0 to 100
+    double otherShare = 0;  // 100 minus the credit share
+    int fiadoFlex = 0;      // the shares truncated: each segment's part of the bar
     int otherFlex = 0;
-    QString fiadoLabel;      // "30%", or empty when the segment is too narrow for it
+    QString fiadoLabel;  // "30%", or empty when the segment is too narrow for it
     QString otherLabel;
 };
 FiadoSplit fiadoSplit(qint64 todaySalesCount, qint64 todayFiadoCount);

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "services/api_service.h"
-#include "utils/app_exception.h"
 #include "services/http_client.h"
+#include "utils/app_exception.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -46,13 +46,14 @@ qint64 truncated(double value) {
 
 void warnUnknownType(const OrderedJson& value) {
     if (value.isBool()) {
-        qDebug().noquote() << QStringLiteral("⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1 - %2")
+        qDebug().noquote() << QStringLiteral(
+                                  "⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1 - %2")
                                   .arg(value.typeName(), value.toBool() ? "true" : "false");
         return;
     }
     // The contents of a list or object from a reply stay off the console.
-    qDebug().noquote()
-        << QStringLiteral("⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1").arg(value.typeName());
+    qDebug().noquote() << QStringLiteral("⚠️ FINANCIAL: TIPO DESCONHECIDO PARA CONVERSÃO: %1")
+                              .arg(value.typeName());
 }
 
 // A failure whose text form is the transport's or the parser's own.
@@ -93,25 +94,26 @@ QCoro::Task<> FinancialProvider::loadDashboard(bool refresh) {
     const Outcome<OrderedJson> reply = co_await attempt(_getFinancialDashboard());
     // A reply of the wrong shape fails like the request itself.
     Outcome<void> read = Outcome<void>::failure(reply.error());
-    if (reply.ok()) read = attemptNow([&] {
-        const OrderedJson* success = reply.value().find(u"success");
-        if (success && success->isBool() && success->toBool()) {
-            const OrderedJson* figures = reply.value().find(u"data");
-            if (figures && !figures->isNull()) {
-                if (!figures->isObject())
-                    throw failureWithText(typeError(*figures, "Map<String, dynamic>?"));
-                data = *figures;
-            }
-        } else {
-            const OrderedJson* message = reply.value().find(u"message");
-            if (message && !message->isNull()) {
-                if (!message->isString()) throw failureWithText(typeError(*message, "String?"));
-                error = message->toString();
+    if (reply.ok())
+        read = attemptNow([&] {
+            const OrderedJson* success = reply.value().find(u"success");
+            if (success && success->isBool() && success->toBool()) {
+                const OrderedJson* figures = reply.value().find(u"data");
+                if (figures && !figures->isNull()) {
+                    if (!figures->isObject())
+                        throw failureWithText(typeError(*figures, "Map<String, dynamic>?"));
+                    data = *figures;
+                }
             } else {
-                error = QStringLiteral("Erro ao carregar dashboard");
+                const OrderedJson* message = reply.value().find(u"message");
+                if (message && !message->isNull()) {
+                    if (!message->isString()) throw failureWithText(typeError(*message, "String?"));
+                    error = message->toString();
+                } else {
+                    error = QStringLiteral("Erro ao carregar dashboard");
+                }
             }
-        }
-    });
+        });
     if (!read.ok()) {
         error = QStringLiteral("Erro de conexão: ") + read.error();
         data.reset();
@@ -181,20 +183,48 @@ QList<OrderedJson> FinancialProvider::objects(const char* key) const {
     return list;
 }
 
-double FinancialProvider::todayRevenue() const { return real("today_revenue"); }
-double FinancialProvider::weekRevenue() const { return real("week_revenue"); }
-double FinancialProvider::monthRevenue() const { return real("month_revenue"); }
-double FinancialProvider::yearRevenue() const { return real("year_revenue"); }
-qint64 FinancialProvider::todaySalesCount() const { return whole("today_sales_count"); }
-qint64 FinancialProvider::weekSalesCount() const { return whole("week_sales_count"); }
-qint64 FinancialProvider::monthSalesCount() const { return whole("month_sales_count"); }
-qint64 FinancialProvider::yearSalesCount() const { return whole("year_sales_count"); }
-qint64 FinancialProvider::pendingSalesCount() const { return whole("pending_sales_count"); }
-double FinancialProvider::pendingSalesAmount() const { return real("pending_sales_amount"); }
-qint64 FinancialProvider::todayFiadoCount() const { return whole("today_fiado_count"); }
-double FinancialProvider::todayFiadoAmount() const { return real("today_fiado_amount"); }
-qint64 FinancialProvider::todayNotFiadoCount() const { return whole("today_not_fiado_count"); }
-double FinancialProvider::todayNotFiadoAmount() const { return real("today_not_fiado_amount"); }
+double FinancialProvider::todayRevenue() const {
+    return real("today_revenue");
+}
+double FinancialProvider::weekRevenue() const {
+    return real("week_revenue");
+}
+double FinancialProvider::monthRevenue() const {
+    return real("month_revenue");
+}
+double FinancialProvider::yearRevenue() const {
+    return real("year_revenue");
+}
+qint64 FinancialProvider::todaySalesCount() const {
+    return whole("today_sales_count");
+}
+qint64 FinancialProvider::weekSalesCount() const {
+    return whole("week_sales_count");
+}
+qint64 FinancialProvider::monthSalesCount() const {
+    return whole("month_sales_count");
+}
+qint64 FinancialProvider::yearSalesCount() const {
+    return whole("year_sales_count");
+}
+qint64 FinancialProvider::pendingSalesCount() const {
+    return whole("pending_sales_count");
+}
+double FinancialProvider::pendingSalesAmount() const {
+    return real("pending_sales_amount");
+}
+qint64 FinancialProvider::todayFiadoCount() const {
+    return whole("today_fiado_count");
+}
+double FinancialProvider::todayFiadoAmount() const {
+    return real("today_fiado_amount");
+}
+qint64 FinancialProvider::todayNotFiadoCount() const {
+    return whole("today_not_fiado_count");
+}
+double FinancialProvider::todayNotFiadoAmount() const {
+    return real("today_not_fiado_amount");
+}
 
 std::optional<double> FinancialProvider::weeklyGrowth() const {
     const OrderedJson* value = field("weekly_growth");
@@ -202,11 +232,15 @@ std::optional<double> FinancialProvider::weeklyGrowth() const {
     return _safeToDouble(*value);
 }
 
-std::optional<QString> FinancialProvider::peakHour() const { return text("peak_hour"); }
+std::optional<QString> FinancialProvider::peakHour() const {
+    return text("peak_hour");
+}
 std::optional<QString> FinancialProvider::bestDayOfWeek() const {
     return text("best_day_of_week");
 }
-QList<OrderedJson> FinancialProvider::topProducts() const { return objects("top_products"); }
+QList<OrderedJson> FinancialProvider::topProducts() const {
+    return objects("top_products");
+}
 QList<OrderedJson> FinancialProvider::recentTransactions() const {
     return objects("recent_transactions");
 }
@@ -257,14 +291,14 @@ qint64 FinancialProvider::_safeToInt(const OrderedJson& value) {
             return truncated(value.toDouble());
         case OrderedJson::Type::String: {
             const QString& text = value.toString();
-            if (const std::optional<qint64> whole = json_read::parseWholeNumber(text)) return *whole;
+            if (const std::optional<qint64> whole = json_read::parseWholeNumber(text))
+                return *whole;
             if (const std::optional<double> real = parseDecimal(text); real && std::isfinite(*real))
                 return truncated(*real);
-            qDebug().noquote()
-                << QStringLiteral(
-                       "⚠️ FINANCIAL: ERRO AO CONVERTER STRING PARA INT: %1 - "
-                       "FormatException: Invalid int")
-                       .arg(text);
+            qDebug().noquote() << QStringLiteral(
+                                      "⚠️ FINANCIAL: ERRO AO CONVERTER STRING PARA INT: %1 - "
+                                      "FormatException: Invalid int")
+                                      .arg(text);
             return 0;
         }
         case OrderedJson::Type::Bool:

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 #include <chrono>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "providers/change_notifier.h"
 #include "utils/ordered_json.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/product_grid.h"
 #include "providers/change_notifier.h"

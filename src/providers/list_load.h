@@ -25,7 +25,10 @@ public:
     };
 
     explicit ListLoad(int firstOffset = 0, bool hasMore = true, bool loading = false)
-        : m_firstOffset(firstOffset), m_offset(firstOffset), m_hasMore(hasMore), m_loading(loading) {}
+        : m_firstOffset(firstOffset),
+          m_offset(firstOffset),
+          m_hasMore(hasMore),
+          m_loading(loading) {}
 
     // A load that replaces the list: every load begun before it is stale from
     // now on, and the offset goes back to the first page.

@@ -176,7 +176,8 @@ namespace {
 // rows would. The added rows' keys are taken once each; the previous rows'
 // only where an added row is looked up among them.
 template <typename Key, typename KeyOf>
-std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int count, KeyOf keyOf) {
+std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int count,
+                                KeyOf keyOf) {
     std::vector<Key> keys;
     keys.reserve(size_t(count - base));
     for (int row = base; row < count; ++row) keys.push_back(keyOf(row));
@@ -190,8 +191,8 @@ std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int 
     for (const int a : added) {
         const Key& key = keys[size_t(a)];
         // After the previous rows with the same key: they come first in the list.
-        const auto at = std::upper_bound(from, previous.end(), key,
-                                         [&keyOf](const Key& k, int row) { return k < keyOf(row); });
+        const auto at = std::upper_bound(
+            from, previous.end(), key, [&keyOf](const Key& k, int row) { return k < keyOf(row); });
         order.insert(order.end(), from, at);
         order.push_back(base + a);
         from = at;
@@ -222,9 +223,11 @@ ProductCatalog::ProductCatalog(ProductPages products, const ProductCatalog* prev
     const int base = grew ? int(previous->size()) : 0;
     static const std::vector<int> none;
     const auto nameOf = [this](int row) { return nameKey(row); };
-    m_nameOrder = orderWithAdded<QStringView>(grew ? previous->m_nameOrder : none, base, int(size()), nameOf);
+    m_nameOrder =
+        orderWithAdded<QStringView>(grew ? previous->m_nameOrder : none, base, int(size()), nameOf);
     const auto skuOf = [this](int row) { return productSkuSortKey(product(row).sku); };
-    m_skuOrder = orderWithAdded<QString>(grew ? previous->m_skuOrder : none, base, int(size()), skuOf);
+    m_skuOrder =
+        orderWithAdded<QString>(grew ? previous->m_skuOrder : none, base, int(size()), skuOf);
 }
 
 const ProductCatalog::Part& ProductCatalog::partOf(qsizetype row, qsizetype* local) const {

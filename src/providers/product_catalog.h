@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <QtGlobal>
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
 #include <memory>
 #include <optional>
 #include <vector>

@@ -14,7 +14,8 @@ QVariant optionalText(const std::optional<QString>& text) {
 // Freeing a long list's rows and keys would hold the window up: such a
 // list is freed on a worker.
 void releaseCatalog(std::shared_ptr<const ProductCatalog> catalog, qsizetype offThreadThreshold) {
-    if (catalog && catalog->size() >= offThreadThreshold) ReplyWorker::releaseLater(std::move(catalog));
+    if (catalog && catalog->size() >= offThreadThreshold)
+        ReplyWorker::releaseLater(std::move(catalog));
 }
 
 }  // namespace
@@ -108,10 +109,11 @@ void ProductListModel::setProducts(const ProductPages& products) {
         // on a list of 100,000 that walk would be the window's longest wait.
         std::function<Prepared()> build = [&products, &previous, &filter] {
             // Rows new to this catalogue: a page's fifty, or a whole reply's.
-            const qsizetype added = products.size() -
-                                    (products.extends(previous->products()) ? previous->size() : 0);
+            const qsizetype added =
+                products.size() - (products.extends(previous->products()) ? previous->size() : 0);
             Prepared made;
-            made.catalog = std::make_shared<const ProductCatalog>(std::move(products), previous.get());
+            made.catalog =
+                std::make_shared<const ProductCatalog>(std::move(products), previous.get());
             previous.reset();  // the window still holds it, and frees it when replaced
             made.shown = filter.apply(*made.catalog);
             // Many new rows come from a large reply, decoded and mapped on
@@ -177,4 +179,6 @@ QList<Product> ProductListModel::shownProducts() const {
     return out;
 }
 
-qsizetype ProductListModel::loadedCount() const { return m_catalog->size(); }
+qsizetype ProductListModel::loadedCount() const {
+    return m_catalog->size();
+}

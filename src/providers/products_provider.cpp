@@ -38,7 +38,8 @@ void ProductsProvider::_setProducts(ProductPages products) {
     ++m_revision;
     // The replaced list is freed on a worker when it is long: freeing
     // thousands of products here would hold the window up.
-    if (products.size() >= ReplyWorker::kOffThreadItems) ReplyWorker::releaseLater(std::move(products));
+    if (products.size() >= ReplyWorker::kOffThreadItems)
+        ReplyWorker::releaseLater(std::move(products));
 }
 
 QCoro::Task<> ProductsProvider::loadAllProducts() {
@@ -124,7 +125,8 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     _clearError();
     qDebug().noquote() << "🔍" << kTag << "Buscando produtos no servidor";
     const quint64 session = m_session;
-    Outcome<QList<Product>> found = co_await attempt(ApiService::getProducts(kSearchLimit, 0, query));
+    Outcome<QList<Product>> found =
+        co_await attempt(ApiService::getProducts(kSearchLimit, 0, query));
     if (!self) co_return;
     if (session != m_session) {
         _setLoading(false);
@@ -191,8 +193,8 @@ QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
 QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
-    qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0)
-                       << "-" << product.name << "- estoque:" << product.stockQuantity
+    qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0) << "-"
+                       << product.name << "- estoque:" << product.stockQuantity
                        << "- preço:" << product.salePrice;
     const Outcome<bool> answered = co_await attempt(ApiService::updateProduct(product));
     if (!self) co_return false;

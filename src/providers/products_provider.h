@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/product.h"
 #include "models/product_pages.h"

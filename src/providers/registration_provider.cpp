@@ -90,10 +90,12 @@ QCoro::Task<bool> RegistrationProvider::completeRegistration(OrderedJson company
     co_return done.ok() && done.value();
 }
 
-QCoro::Task<bool> RegistrationProvider::_finish(OrderedJson companyData, AuthProvider* authProvider) {
+QCoro::Task<bool> RegistrationProvider::_finish(OrderedJson companyData,
+                                                AuthProvider* authProvider) {
     QPointer<RegistrationProvider> alive(this);
     QPointer<AuthProvider> auth(authProvider);
-    const OrderedJson reply = co_await m_service->completeRegistration(*m_sessionToken, companyData);
+    const OrderedJson reply =
+        co_await m_service->completeRegistration(*m_sessionToken, companyData);
     if (!alive || !auth) co_return false;
     const OrderedJson* data = reply.find(u"data");
     if (!envelope::succeeded(reply) || !data || data->isNull()) {

@@ -25,14 +25,17 @@ constexpr int kSuccessMs = 3000;
 constexpr int kFailureMs = 5000;
 constexpr int kPlainMs = 4000;
 
-
-bool alive(const SaleCheckoutContext& c) { return !c.owner.isNull(); }
+bool alive(const SaleCheckoutContext& c) {
+    return !c.owner.isNull();
+}
 
 void say(const SaleCheckoutContext& c, const QString& text, CheckoutUi::Tone tone, int ms) {
     if (alive(c)) c.ui->showMessage(text, tone, ms);
 }
 
-QString decimal(double amount) { return QString::number(amount, 'f', 2); }
+QString decimal(double amount) {
+    return QString::number(amount, 'f', 2);
+}
 
 // A receipt request started without waiting: its outcome goes to `delivery`
 // (which the completed sheet shows) and, while the screen is shown, to a message.
@@ -42,14 +45,16 @@ QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString e
         const OrderedJson reply = co_await ApiService::sendSaleReceipt(email, saleId, userId);
         if (reply.value(u"success").toBool()) {
             if (delivery) delivery->finish(ReceiptDelivery::State::Sent);
-            say(c, QStringLiteral("Comprovante enviado para ") + email, CheckoutUi::Tone::Success, kSuccessMs);
+            say(c, QStringLiteral("Comprovante enviado para ") + email, CheckoutUi::Tone::Success,
+                kSuccessMs);
         } else if (delivery) {
             delivery->finish(ReceiptDelivery::State::NotConfirmed);
         }
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
         if (delivery) delivery->finish(ReceiptDelivery::State::Failed, text);
-        say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, CheckoutUi::Tone::Warning, kSuccessMs);
+        say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, CheckoutUi::Tone::Warning,
+            kSuccessMs);
     }
 }
 
@@ -65,9 +70,9 @@ QCoro::Task<> reload(const SaleCheckoutContext& c) {
 }
 
 // After a finish: clear, reload, tell the seller and open the completed sheet.
-QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId, std::optional<OrderedJson> data,
-                                   std::optional<QString> email, std::optional<qint64> userId,
-                                   QStringList carriedPix) {
+QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
+                                   std::optional<OrderedJson> data, std::optional<QString> email,
+                                   std::optional<qint64> userId, QStringList carriedPix) {
     const double finalAmount = c.cart->finalAmount();
     if (c.journal) {
         c.journal->removeDraft(saleId);
@@ -77,7 +82,8 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId, std::op
     sales_changes::raise();
     co_await reload(c);
     if (!alive(c)) co_return;
-    c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);
+    c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), CheckoutUi::Tone::Success,
+                      kSuccessMs);
     ReceiptDelivery* delivery = nullptr;
     if (email && !email->isEmpty() && userId) {
         delivery = new ReceiptDelivery(c.owner);
@@ -117,14 +123,17 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
         unknown = e;
     }
     c.journal->addUnknownCreate(print);
-    say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), CheckoutUi::Tone::Plain, kPlainMs);
+    say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."),
+        CheckoutUi::Tone::Plain, kPlainMs);
     std::optional<qint64> found;
     try {
         found = co_await SaleSettlement::findDraft(print, c.journal->drafts());
     } catch (...) {
-        throw OutcomePending(QStringLiteral("Não foi possível confirmar se a venda foi criada (%1). Ao finalizar de novo, "
-                                            "ela será conferida antes de criar outra.")
-                                 .arg(unknown->toString()));
+        throw OutcomePending(
+            QStringLiteral(
+                "Não foi possível confirmar se a venda foi criada (%1). Ao finalizar de novo, "
+                "ela será conferida antes de criar outra.")
+                .arg(unknown->toString()));
     }
     c.journal->removeUnknownCreate(print);
     if (!found) throw *unknown;
@@ -134,7 +143,8 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:
 // finished, the finish counts; otherwise the seller hears what it holds.
-QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, qint64 userId, QList<OrderedJson> payments) {
+QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, qint64 userId,
+                                         QList<OrderedJson> payments) {
     std::optional<ApiException> unknown;
     try {
         co_return co_await ApiService::finishSale(saleId, userId, payments);
@@ -142,7 +152,8 @@ QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, q
         if (!e.outcomeUnknown()) throw;
         unknown = e;
     }
-    say(c, QStringLiteral("Confirmando com o servidor se a venda #%1 foi finalizada...").arg(saleId),
+    say(c,
+        QStringLiteral("Confirmando com o servidor se a venda #%1 foi finalizada...").arg(saleId),
         CheckoutUi::Tone::Plain, kPlainMs);
     const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(saleId);
     switch (read.state) {
@@ -155,18 +166,23 @@ QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, q
             co_return reply;
         }
         case SaleSettlement::SaleState::Pending:
-            throw AppException(QStringLiteral("a venda #%1 continua em aberto no servidor. Tente novamente.").arg(saleId));
+            throw AppException(
+                QStringLiteral("a venda #%1 continua em aberto no servidor. Tente novamente.")
+                    .arg(saleId));
         case SaleSettlement::SaleState::Cancelled:
         case SaleSettlement::SaleState::Gone:
             // Its draft is settled at the next press, which sells the cart anew.
-            throw AppException(QStringLiteral("a venda #%1 não está mais em aberto no servidor.").arg(saleId));
+            throw AppException(
+                QStringLiteral("a venda #%1 não está mais em aberto no servidor.").arg(saleId));
         case SaleSettlement::SaleState::Unreadable:
             break;
     }
-    throw OutcomePending(QStringLiteral("Não foi possível confirmar se a venda #%1 foi finalizada (%2). Ao finalizar de "
-                                        "novo, ela será conferida antes de qualquer nova cobrança.")
-                             .arg(saleId)
-                             .arg(unknown->toString()));
+    throw OutcomePending(
+        QStringLiteral(
+            "Não foi possível confirmar se a venda #%1 foi finalizada (%2). Ao finalizar de "
+            "novo, ela será conferida antes de qualquer nova cobrança.")
+            .arg(saleId)
+            .arg(unknown->toString()));
 }
 
 // A shown PIX in the provider's words: approved for exactly this share, or
@@ -176,8 +192,10 @@ PixState pixState(const std::optional<OrderedJson>& payment, const TillJournal::
     if (!payment) return PixState::Unknown;
     if (MercadoPagoService::paymentIdOf(*payment) != pix.paymentId) return PixState::Unknown;
     const QString status = payment->value(u"status").toString();
-    if (MercadoPagoService::isApprovedFor(*payment, double(pix.cents) / 100.0, pix.reference)) return PixState::Approved;
-    if (status == QLatin1String("approved")) return PixState::Unknown;  // not this share's: never claimed
+    if (MercadoPagoService::isApprovedFor(*payment, double(pix.cents) / 100.0, pix.reference))
+        return PixState::Approved;
+    if (status == QLatin1String("approved"))
+        return PixState::Unknown;  // not this share's: never claimed
     if (MercadoPagoService::isStillPayable(status)) return PixState::Open;
     return PixState::Dead;
 }
@@ -190,7 +208,8 @@ void ReceiptDelivery::finish(State state, QString failure) {
     emit changed();
 }
 
-QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double total, QList<ApprovedPix>) {
+QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double total,
+                                                                     QList<ApprovedPix>) {
     co_return co_await showPaymentMethodDialog(total);
 }
 
@@ -264,7 +283,9 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         try {
             next = co_await SaleSettlement::settleBeforeSale(c, &finished);
         } catch (...) {
-            say(c, QStringLiteral("Erro ao finalizar venda: ") + exceptionText(std::current_exception()),
+            say(c,
+                QStringLiteral("Erro ao finalizar venda: ") +
+                    exceptionText(std::current_exception()),
                 CheckoutUi::Tone::Error, kFailureMs);
         }
         cart->setFinalizingSale(false);
@@ -283,7 +304,8 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
 
     const std::optional<CustomerDetails> details = co_await c.ui->showCpfEmailDialog();
     if (!alive(c) || !details || !details->proceed) co_return;
-    const std::optional<PaymentChoice> choice = co_await c.ui->choosePayments(cart->finalAmount(), offered);
+    const std::optional<PaymentChoice> choice =
+        co_await c.ui->choosePayments(cart->finalAmount(), offered);
     if (!alive(c) || !choice || choice->payments.isEmpty()) co_return;
     if (cart->isFinalizingSale()) co_return;
 
@@ -308,32 +330,40 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                 if (c.journal) {
                     // An approval already seen for this share of this sale pays it.
                     for (const TillJournal::Pix& p : c.journal->approvedPix()) {
-                        if (p.reference != reference || p.cents != shareCents || providerIds.contains(p.paymentId)) continue;
+                        if (p.reference != reference || p.cents != shareCents ||
+                            providerIds.contains(p.paymentId))
+                            continue;
                         providerId = p.paymentId;
                         break;
                     }
                     for (const TillJournal::Pix& p : c.journal->unapprovedPix())
-                        if (p.reference == reference && p.cents == shareCents) earlier.append({p.paymentId, p.code});
+                        if (p.reference == reference && p.cents == shareCents)
+                            earlier.append({p.paymentId, p.code});
                 }
                 if (!providerId) {
                     if (!alive(c))
-                        throw AppException(QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
+                        throw AppException(
+                            QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
                     ProviderRequest request;
                     request.email = details->email;
                     request.description = QStringLiteral("Venda #%1").arg(*saleId);
-                    if (choice->hasMultiple) request.description += QStringLiteral(" - Parcial (") + payment.method + ')';
+                    if (choice->hasMultiple)
+                        request.description +=
+                            QStringLiteral(" - Parcial (") + payment.method + ')';
                     request.externalReference = reference;
                     request.amount = payment.amount;
                     request.earlierPix = earlier;
                     if (TillJournal* journal = c.journal) {
-                        request.onPaymentShown = [journal, shareCents, reference](const QString& id, const QString& code) {
+                        request.onPaymentShown = [journal, shareCents, reference](
+                                                     const QString& id, const QString& code) {
                             journal->pixShown(id, code, shareCents, reference);
                         };
                     }
                     const std::optional<ProviderApproval> approval =
                         co_await c.ui->processMercadoPagoPayment(request);
                     if (!approval || approval->paymentId.isEmpty())
-                        throw AppException(QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
+                        throw AppException(
+                            QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
                     providerId = approval->paymentId;
                     // Kept until a finished sale carries it: a later failure,
                     // a cart change or a crash must not make the customer pay again.
@@ -352,7 +382,8 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     } catch (const OutcomePending& pending) {
         say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
     } catch (...) {
-        say(c, QStringLiteral("Erro ao finalizar venda: ") + exceptionText(std::current_exception()),
+        say(c,
+            QStringLiteral("Erro ao finalizar venda: ") + exceptionText(std::current_exception()),
             CheckoutUi::Tone::Error, kFailureMs);
     }
     cart->setFinalizingSale(false);
@@ -363,7 +394,8 @@ namespace {
 // The newest open credit sale of the customer that the lost request would
 // have made: same amount to the cent and note, not one this till already
 // knew. Throws when the account cannot be read.
-QCoro::Task<std::optional<PendingSale>> findCreditSale(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent) {
+QCoro::Task<std::optional<PendingSale>> findCreditSale(SaleCheckoutContext c,
+                                                       TillJournal::UnconfirmedCredit sent) {
     if (!c.openCreditSales) throw AppException(QStringLiteral("conta do cliente indisponível"));
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
     std::optional<PendingSale> found;
@@ -378,13 +410,17 @@ QCoro::Task<std::optional<PendingSale>> findCreditSale(SaleCheckoutContext c, Ti
 
 // The completed dialog's record for a credit sale found by reading the
 // account back (its own answer was lost).
-OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, double available, double finalAmount) {
+OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, double available,
+                            double finalAmount) {
     OrderedJson record = OrderedJson::object();
     record.insert(QStringLiteral("id"), sale.id);
-    if (customer.contains(QStringLiteral("name"))) record.insert(QStringLiteral("customer_name"), customer.value(QStringLiteral("name")).toString());
+    if (customer.contains(QStringLiteral("name")))
+        record.insert(QStringLiteral("customer_name"),
+                      customer.value(QStringLiteral("name")).toString());
     record.insert(QStringLiteral("final_amount"), finalAmount);
     OrderedJson credit = OrderedJson::object();
-    credit.insert(QStringLiteral("available_credit"), double(money::toCents(available) - money::toCents(finalAmount)) / 100.0);
+    credit.insert(QStringLiteral("available_credit"),
+                  double(money::toCents(available) - money::toCents(finalAmount)) / 100.0);
     OrderedJson data = OrderedJson::object();
     data.insert(QStringLiteral("sale"), record);
     data.insert(QStringLiteral("customer_credit"), credit);
@@ -402,14 +438,16 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         co_return;
     }
     if (!cart->fiadoCustomer() || !cart->customerCredit()) {
-        say(c, QStringLiteral("Dados do cliente não disponíveis"), CheckoutUi::Tone::Plain, kPlainMs);
+        say(c, QStringLiteral("Dados do cliente não disponíveis"), CheckoutUi::Tone::Plain,
+            kPlainMs);
         co_return;
     }
     const QVariantMap customer = *cart->fiadoCustomer();
     const double available = cart->customerCredit()->value(QStringLiteral("available")).toDouble();
     const double finalAmount = cart->finalAmount();
     const QString notes = QStringLiteral("Venda fiada criada via app - Cliente: ") +
-                          (customer.contains(QStringLiteral("name")) && !customer.value(QStringLiteral("name")).isNull()
+                          (customer.contains(QStringLiteral("name")) &&
+                                   !customer.value(QStringLiteral("name")).isNull()
                                ? customer.value(QStringLiteral("name")).toString()
                                : QStringLiteral("Cliente"));
     bool idOk = false;
@@ -419,9 +457,12 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     // A credit sale of this customer sent before, whose outcome is unknown:
     // the account is read first, and nothing is sent until it answers.
     if (idOk && c.journal) {
-        if (const std::optional<TillJournal::UnconfirmedCredit> sent = c.journal->unconfirmedCredit(customerId)) {
+        if (const std::optional<TillJournal::UnconfirmedCredit> sent =
+                c.journal->unconfirmedCredit(customerId)) {
             cart->setFinalizingSale(true);
-            say(c, QStringLiteral("Confirmando com o servidor se a venda fiada anterior foi registrada..."),
+            say(c,
+                QStringLiteral(
+                    "Confirmando com o servidor se a venda fiada anterior foi registrada..."),
                 CheckoutUi::Tone::Plain, kPlainMs);
             std::optional<PendingSale> found;
             CreditCheck check = CreditCheck::NotSaved;
@@ -435,7 +476,8 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             if (check == CreditCheck::Unreadable) {
                 cart->setCreditSaleUnconfirmed(true);
                 say(c,
-                    QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada. Nada foi enviado de novo; "
+                    QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada. "
+                                   "Nada foi enviado de novo; "
                                    "pressione \"Verificar Fiado\" para consultar outra vez."),
                     CheckoutUi::Tone::Warning, kFailureMs);
                 co_return;
@@ -450,18 +492,23 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     cart->clearCart();
                     co_await reload(c);
                     if (alive(c)) {
-                        c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);
-                        c.ui->showFiadoSaleCompletedDialog(foundCreditData(*found, customer, available, finalAmount));
+                        c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"),
+                                          CheckoutUi::Tone::Success, kSuccessMs);
+                        c.ui->showFiadoSaleCompletedDialog(
+                            foundCreditData(*found, customer, available, finalAmount));
                     }
                 } else {
                     say(c,
-                        QStringLiteral("A venda fiada anterior (%1) foi registrada. Confira o crédito do cliente antes de salvar outra.")
+                        QStringLiteral("A venda fiada anterior (%1) foi registrada. Confira o "
+                                       "crédito do cliente antes de salvar outra.")
                             .arg(money::formatCurrency(found->remainingAmount)),
                         CheckoutUi::Tone::Warning, kFailureMs);
                 }
                 co_return;
             }
-            say(c, QStringLiteral("A venda fiada anterior não foi registrada no servidor. Pressione \"Salvar Venda Fiada\" para enviá-la."),
+            say(c,
+                QStringLiteral("A venda fiada anterior não foi registrada no servidor. Pressione "
+                               "\"Salvar Venda Fiada\" para enviá-la."),
                 CheckoutUi::Tone::Warning, kFailureMs);
             co_return;
         }
@@ -478,19 +525,22 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
 
     cart->setFinalizingSale(true);
     try {
-        if (!idOk) throw AppException(QStringLiteral("ID do cliente inválido: ") + idValue.toString());
+        if (!idOk)
+            throw AppException(QStringLiteral("ID do cliente inválido: ") + idValue.toString());
         const QString document = customer.value(QStringLiteral("document")).toString();
         std::optional<OrderedJson> reply;
         std::optional<ApiException> unknown;
         try {
-            reply = co_await ApiService::createFiadoSale(customerId, document, fiadoItems(*cart), cart->total(),
-                                                         cart->discount(), cart->additionalAmount(), notes);
+            reply = co_await ApiService::createFiadoSale(customerId, document, fiadoItems(*cart),
+                                                         cart->total(), cart->discount(),
+                                                         cart->additionalAmount(), notes);
         } catch (const ApiException& e) {
             if (!e.outcomeUnknown() || !c.journal) throw;
             unknown = e;
         }
         if (unknown) {
-            const TillJournal::UnconfirmedCredit sent{customerId, money::toCents(finalAmount), notes, QDateTime::currentDateTimeUtc()};
+            const TillJournal::UnconfirmedCredit sent{customerId, money::toCents(finalAmount),
+                                                      notes, QDateTime::currentDateTimeUtc()};
             c.journal->setUnconfirmedCredit(sent);
             say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
                 CheckoutUi::Tone::Plain, kPlainMs);
@@ -504,17 +554,20 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             if (!readOk) {
                 cart->setCreditSaleUnconfirmed(true);
                 throw OutcomePending(
-                    QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada (%1). Nada foi enviado de "
+                    QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada "
+                                   "(%1). Nada foi enviado de "
                                    "novo; pressione \"Verificar Fiado\" para consultar outra vez.")
                         .arg(unknown->toString()));
             }
             c.journal->clearUnconfirmedCredit(customerId);
             if (!found) {
-                throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor (%1). Você pode salvá-la novamente.")
+                throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor "
+                                                    "(%1). Você pode salvá-la novamente.")
                                          .arg(unknown->toString()));
             }
             reply = OrderedJson::object();
-            reply->insert(QStringLiteral("data"), foundCreditData(*found, customer, available, finalAmount));
+            reply->insert(QStringLiteral("data"),
+                          foundCreditData(*found, customer, available, finalAmount));
         }
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
         if (c.journal) c.journal->addKnownCreditSale(savedId);
@@ -522,13 +575,16 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         sales_changes::raise();
         co_await reload(c);
         if (alive(c)) {
-            c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), CheckoutUi::Tone::Success, kSuccessMs);
+            c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"),
+                              CheckoutUi::Tone::Success, kSuccessMs);
             c.ui->showFiadoSaleCompletedDialog(reply->value(u"data"));
         }
     } catch (const OutcomePending& pending) {
         say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
     } catch (...) {
-        say(c, QStringLiteral("Erro ao salvar venda fiada: ") + exceptionText(std::current_exception()),
+        say(c,
+            QStringLiteral("Erro ao salvar venda fiada: ") +
+                exceptionText(std::current_exception()),
             CheckoutUi::Tone::Error, kFailureMs);
     }
     cart->setFinalizingSale(false);
@@ -547,13 +603,19 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
             } catch (...) {
             }
             switch (pixState(payment, pix)) {
-                case PixState::Approved: c.journal->pixApproved(pix.paymentId, pix.cents, pix.reference); break;
-                case PixState::Dead: c.journal->forgetPix(pix.paymentId); break;
+                case PixState::Approved:
+                    c.journal->pixApproved(pix.paymentId, pix.cents, pix.reference);
+                    break;
+                case PixState::Dead:
+                    c.journal->forgetPix(pix.paymentId);
+                    break;
                 case PixState::Open:
                     // A PIX code lapses within a day: one left unpaid that long is not coming.
-                    if (pix.shownAt.isValid() && pix.shownAt.secsTo(now) > 24 * 3600) c.journal->forgetPix(pix.paymentId);
+                    if (pix.shownAt.isValid() && pix.shownAt.secsTo(now) > 24 * 3600)
+                        c.journal->forgetPix(pix.paymentId);
                     break;
-                case PixState::Unknown: break;
+                case PixState::Unknown:
+                    break;
             }
         }
     }
@@ -574,7 +636,8 @@ QList<ApprovedPix> SaleCheckout::pixThatFit(double total, const QList<ApprovedPi
     return fit;
 }
 
-PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used, const std::optional<PaymentChoice>& rest,
+PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used,
+                                            const std::optional<PaymentChoice>& rest,
                                             double total) {
     PaymentChoice choice;
     choice.totalAmount = total;
@@ -596,11 +659,13 @@ QString SaleCheckout::unclaimedPixNotice(const QList<ApprovedPix>& approved) {
     for (const ApprovedPix& p : approved) total += money::toCents(p.amount);
     const QString amount = money::formatCurrency(double(total) / 100.0);
     if (approved.size() == 1)
-        return QStringLiteral("Há 1 pagamento PIX aprovado (%1) que ainda não está em nenhuma venda. "
-                              "Ele será oferecido no pagamento da próxima venda.")
+        return QStringLiteral(
+                   "Há 1 pagamento PIX aprovado (%1) que ainda não está em nenhuma venda. "
+                   "Ele será oferecido no pagamento da próxima venda.")
             .arg(amount);
-    return QStringLiteral("Há %1 pagamentos PIX aprovados (%2 no total) que ainda não estão em nenhuma venda. "
-                          "Eles serão oferecidos no pagamento da próxima venda.")
+    return QStringLiteral(
+               "Há %1 pagamentos PIX aprovados (%2 no total) que ainda não estão em nenhuma venda. "
+               "Eles serão oferecidos no pagamento da próxima venda.")
         .arg(approved.size())
         .arg(amount);
 }
@@ -616,7 +681,9 @@ SaleCheckoutContext SaleCheckout::appContext(QObject* owner, CheckoutUi* ui) {
         const std::optional<User>& user = provider<AuthProvider>()->user();
         return user ? user->id : std::nullopt;
     };
-    c.reloadProducts = []() -> QCoro::Task<> { co_await provider<ProductsProvider>()->loadProducts(true); };
+    c.reloadProducts = []() -> QCoro::Task<> {
+        co_await provider<ProductsProvider>()->loadProducts(true);
+    };
     c.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
         MercadoPagoService service;
         co_return co_await service.getPaymentStatus(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/pending_sale.h"
 #include "utils/ordered_json.h"
@@ -95,12 +95,15 @@ public:
     virtual QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) = 0;
     // The payment sheet with the approved PIX that no sale carries offered
     // as shares; a sheet that cannot offer them shows the plain one.
-    virtual QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total, QList<ApprovedPix> offered);
-    virtual QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) = 0;
+    virtual QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total,
+                                                                     QList<ApprovedPix> offered);
+    virtual QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
+        ProviderRequest request) = 0;
     virtual void showMessage(const QString& text, Tone tone, int durationMs) = 0;
     // `receipt` is null when no receipt was asked for.
-    virtual void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                         double finalAmount, ReceiptDelivery* receipt) = 0;
+    virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
+                                         std::optional<QString> email, double finalAmount,
+                                         ReceiptDelivery* receipt) = 0;
     virtual void showFiadoSaleCompletedDialog(OrderedJson data) = 0;
 };
 
@@ -144,7 +147,8 @@ SaleCheckoutContext appContext(QObject* owner, CheckoutUi* ui);
 QList<ApprovedPix> pixThatFit(double total, const QList<ApprovedPix>& offered);
 // The payments of a sale paid partly by PIX already approved: those first,
 // then what the payment sheet chose for the rest (none when they pay it all).
-PaymentChoice withApprovedPix(const QList<ApprovedPix>& used, const std::optional<PaymentChoice>& rest, double total);
+PaymentChoice withApprovedPix(const QList<ApprovedPix>& used,
+                              const std::optional<PaymentChoice>& rest, double total);
 
 // Reads what the till left unsettled with the provider (PIX shown and since
 // paid or dropped): the approved PIX that no sale carries, for the seller.

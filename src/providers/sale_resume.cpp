@@ -31,7 +31,8 @@ ResumedSale ResumedSale::fromJson(const OrderedJson& data) {
             StrictReader in(element);
             SaleItem line;
             line.productId = in.optionalInteger("product_id").value_or(0);
-            line.productName = in.optionalString("product_name").value_or(QStringLiteral("Produto"));
+            line.productName =
+                in.optionalString("product_name").value_or(QStringLiteral("Produto"));
             line.quantity = numberText(element.find(u"quantity"), 1);
             line.unitPrice = numberText(element.find(u"unit_price"), 0);
             line.barcode = in.optionalString("product_barcode");
@@ -42,7 +43,6 @@ ResumedSale ResumedSale::fromJson(const OrderedJson& data) {
     sale.additionalAmount = numberText(data.find(u"additional_amount"), 0);
     return sale;
 }
-
 
 void replaceCart(SalesProvider& cart, const ResumedSale& sale) {
     // clearCart leaves store-credit mode, so no credit check can hold a line back.

@@ -12,7 +12,7 @@ class SalesProvider;
 // The cart is never tied to the sale it came from: finishing it creates a
 // new sale.
 struct ResumedSale {
-    QString idText;  // the reply's "id" as written, for the messages
+    QString idText;         // the reply's "id" as written, for the messages
     QList<SaleItem> lines;  // in reply order, not merged yet
     double discount = 0;
     double additionalAmount = 0;

@@ -6,9 +6,9 @@
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
-#include "utils/text_form_exception.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
+#include "utils/text_form_exception.h"
 
 namespace SaleSettlement {
 
@@ -20,8 +20,12 @@ constexpr int kDraftPages = 3;
 const QString kDraftNote = QStringLiteral("Rascunho de venda");
 
 // Tolerant, as replies send amounts and ids as numbers or numeric texts.
-double numberOf(const OrderedJson& v) { return json_read::parseDecimalNumber(json_read::textForm(v)).value_or(0); }
-qint64 wholeOf(const OrderedJson& v) { return json_read::parseWholeNumber(json_read::textForm(v)).value_or(0); }
+double numberOf(const OrderedJson& v) {
+    return json_read::parseDecimalNumber(json_read::textForm(v)).value_or(0);
+}
+qint64 wholeOf(const OrderedJson& v) {
+    return json_read::parseWholeNumber(json_read::textForm(v)).value_or(0);
+}
 
 void say(const SaleCheckoutContext& c, const QString& text, CheckoutUi::Tone tone) {
     if (!c.owner.isNull() && c.ui) c.ui->showMessage(text, tone, kMessageMs);
@@ -32,7 +36,8 @@ bool sameLines(const OrderedJson& items, const QList<TillJournal::Line>& lines) 
     const QList<OrderedJson> list = items.elements();
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (wholeOf(list[i].value(u"product_id")) != lines[i].productId) return false;
-        if (std::llround(numberOf(list[i].value(u"quantity")) * 1000) != std::llround(lines[i].quantity * 1000))
+        if (std::llround(numberOf(list[i].value(u"quantity")) * 1000) !=
+            std::llround(lines[i].quantity * 1000))
             return false;
     }
     return true;
@@ -44,7 +49,8 @@ void settleFinished(const SaleCheckoutContext& c, qint64 saleId, const OrderedJs
     for (const QString& id : providerIdsOf(sale)) c.journal->forgetPix(id);
     c.journal->removeDraft(saleId);
     say(c,
-        QStringLiteral("A venda #%1 (%2) já havia sido finalizada. O carrinho atual será registrado como uma nova venda.")
+        QStringLiteral("A venda #%1 (%2) já havia sido finalizada. O carrinho atual será "
+                       "registrado como uma nova venda.")
             .arg(saleId)
             .arg(money::formatCurrency(numberOf(sale.value(u"final_amount")))),
         CheckoutUi::Tone::Warning);
@@ -67,7 +73,8 @@ QCoro::Task<bool> dropDraft(const SaleCheckoutContext& c, qint64 saleId) {
             break;
     }
     say(c,
-        QStringLiteral("Não foi possível cancelar o rascunho da venda #%1%2. Nada foi enviado; tente novamente.")
+        QStringLiteral("Não foi possível cancelar o rascunho da venda #%1%2. Nada foi enviado; "
+                       "tente novamente.")
             .arg(saleId)
             .arg(after.failure.isEmpty() ? QString() : QStringLiteral(": ") + after.failure),
         CheckoutUi::Tone::Error);
@@ -80,7 +87,9 @@ QStringList providerIdsOf(const OrderedJson& sale) {
     QStringList ids;
     for (const OrderedJson& payment : sale.value(u"payments").elements()) {
         const OrderedJson id = payment.value(u"mercadopago_payment_id");
-        const QString text = id.isString() ? id.toString() : id.isNull() ? QString() : QString::fromUtf8(id.toJson());
+        const QString text = id.isString() ? id.toString()
+                             : id.isNull() ? QString()
+                                           : QString::fromUtf8(id.toJson());
         if (!text.isEmpty()) ids.append(text);
     }
     return ids;
@@ -128,14 +137,17 @@ TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId)
     TillJournal::UnknownCreate create;
     create.userId = userId;
     create.finalCents = money::toCents(cart.finalAmount());
-    for (const SaleItem& line : cart.saleItems()) create.lines.append({line.productId, line.quantity});
+    for (const SaleItem& line : cart.saleItems())
+        create.lines.append({line.productId, line.quantity});
     return create;
 }
 
-QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create, QList<qint64> excluded) {
+QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create,
+                                             QList<qint64> excluded) {
     std::optional<qint64> found;
     for (int page = 0; page < kDraftPages; ++page) {
-        const OrderedJson reply = co_await ApiService::getSales(page * 20, QStringLiteral("pending"));
+        const OrderedJson reply =
+            co_await ApiService::getSales(page * 20, QStringLiteral("pending"));
         const QList<OrderedJson> sales = reply.value(u"data").elements();
         for (const OrderedJson& sale : sales) {
             const qint64 id = wholeOf(sale.value(u"id"));
@@ -143,7 +155,8 @@ QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create, 
             if (sale.value(u"notes").toString() != kDraftNote) continue;
             const OrderedJson* user = sale.find(u"user_id");
             if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
-            if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents) continue;
+            if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents)
+                continue;
             if (!sameLines(sale.value(u"items"), create.lines)) continue;
             // The newest twin is the one the lost answer was about.
             if (!found || id > *found) found = id;
@@ -170,15 +183,17 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 if (c.journal) c.journal->removeDraft(*kept);
                 if (cart->currentSaleId() == kept) cart->forgetCurrentSaleId();
                 say(c,
-                    (read.state == SaleState::Cancelled ? QStringLiteral("A venda #%1 foi cancelada")
-                                                        : QStringLiteral("A venda #%1 não existe mais"))
+                    (read.state == SaleState::Cancelled
+                         ? QStringLiteral("A venda #%1 foi cancelada")
+                         : QStringLiteral("A venda #%1 não existe mais"))
                             .arg(*kept) +
                         QStringLiteral("; o carrinho será registrado como uma nova venda."),
                     CheckoutUi::Tone::Plain);
                 break;
             case SaleState::Unreadable:
                 say(c,
-                    QStringLiteral("Não foi possível verificar a venda #%1 no servidor: %2. Nada foi enviado; tente novamente.")
+                    QStringLiteral("Não foi possível verificar a venda #%1 no servidor: %2. Nada "
+                                   "foi enviado; tente novamente.")
                         .arg(*kept)
                         .arg(read.failure),
                     CheckoutUi::Tone::Error);
@@ -205,7 +220,8 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 break;
             case SaleState::Unreadable:
                 say(c,
-                    QStringLiteral("Não foi possível verificar a venda #%1 no servidor: %2. Nada foi enviado; tente novamente.")
+                    QStringLiteral("Não foi possível verificar a venda #%1 no servidor: %2. Nada "
+                                   "foi enviado; tente novamente.")
                         .arg(id)
                         .arg(read.failure),
                     CheckoutUi::Tone::Error);
@@ -222,7 +238,8 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
             found = co_await findDraft(create, c.journal->drafts());
         } catch (...) {
             say(c,
-                QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. Nada foi enviado; tente novamente.")
+                QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
+                               "Nada foi enviado; tente novamente.")
                     .arg(exceptionText(std::current_exception())),
                 CheckoutUi::Tone::Error);
             co_return Next::Stop;

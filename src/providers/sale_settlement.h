@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "services/till_journal.h"
 #include "utils/ordered_json.h"
@@ -33,7 +33,8 @@ TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId)
 // The pending draft a create_sale.php with this fingerprint may have made,
 // not one of `excluded`: none when there is none; throws when the sales
 // cannot be read.
-QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create, QList<qint64> excluded);
+QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create,
+                                             QList<qint64> excluded);
 
 // What the settling before a new sale decided.
 enum class Next {

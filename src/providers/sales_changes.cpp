@@ -10,8 +10,12 @@ std::atomic<quint64> g_generation{0};
 
 namespace sales_changes {
 
-quint64 generation() { return g_generation.load(std::memory_order_relaxed); }
+quint64 generation() {
+    return g_generation.load(std::memory_order_relaxed);
+}
 
-void raise() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+void raise() {
+    g_generation.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace sales_changes

@@ -21,7 +21,8 @@ QVariant SalesHistoryModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case SaleIdRole:
             // A sale the backend sent without an id shows none ("#0" would name another).
-            if (role == Qt::DisplayRole) return sale.id > 0 ? QStringLiteral("#%1").arg(sale.id) : QStringLiteral("-");
+            if (role == Qt::DisplayRole)
+                return sale.id > 0 ? QStringLiteral("#%1").arg(sale.id) : QStringLiteral("-");
             return QVariant(sale.id);
         case CustomerRole:
             return sales_history_text::customer(sale);
@@ -78,7 +79,8 @@ std::shared_ptr<const SaleHistoryItem> SalesHistoryModel::saleAt(int row) const 
     return m_sales.at(row);
 }
 
-void SalesHistoryModel::setSales(QList<std::shared_ptr<const SaleHistoryItem>> sales, bool hasMore) {
+void SalesHistoryModel::setSales(QList<std::shared_ptr<const SaleHistoryItem>> sales,
+                                 bool hasMore) {
     beginResetModel();
     m_sales = std::move(sales);
     m_hasMore = hasMore;

@@ -43,7 +43,9 @@ Outcome<SalesHistoryPage> readSalesHistoryPage(const OrderedJson& reply) {
         }
         return page;
     });
-    if (!read.ok()) return Outcome<SalesHistoryPage>::failure(kLoadFailed + QStringLiteral(": ") + read.error());
+    if (!read.ok())
+        return Outcome<SalesHistoryPage>::failure(kLoadFailed + QStringLiteral(": ") +
+                                                  read.error());
     return read;
 }
 
@@ -87,9 +89,8 @@ QCoro::Task<> SalesHistoryProvider::loadSales(bool loadMore) {
     const int offset = loadMore ? m_load.offset() * kRowsPerPage : 0;
     const SalesHistoryQuery query = m_query;
     QPointer<SalesHistoryProvider> self(this);
-    const Outcome<OrderedJson> reply = co_await attempt(
-        ApiService::getSales(offset, query.status, dayText(query.periodStart),
-                             dayText(query.periodEnd), query.search));
+    const Outcome<OrderedJson> reply = co_await attempt(ApiService::getSales(
+        offset, query.status, dayText(query.periodStart), dayText(query.periodEnd), query.search));
     // A newer full load (another query, a refresh) owns the list now.
     if (!self || !self->m_load.isCurrent(ticket)) co_return;
     if (!reply.ok()) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/sale_history_item.h"
 #include "providers/change_notifier.h"
@@ -16,7 +16,7 @@ class SalesHistoryModel;
 
 // What the sales history asks the backend for.
 struct SalesHistoryQuery {
-    QString status;  // "completed", "pending", "cancelled", or empty for all
+    QString status;                    // "completed", "pending", "cancelled", or empty for all
     std::optional<QDate> periodStart;  // set and cleared together with the end
     std::optional<QDate> periodEnd;
     QString search;  // as submitted, not trimmed

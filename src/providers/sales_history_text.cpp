@@ -62,30 +62,37 @@ QString customer(const SaleHistoryItem& sale) {
     return sale.customerName.value_or(QStringLiteral("Consumidor"));
 }
 
-QString seller(const SaleHistoryItem& sale) { return sale.userName.value_or(QStringLiteral("-")); }
+QString seller(const SaleHistoryItem& sale) {
+    return sale.userName.value_or(QStringLiteral("-"));
+}
 
 QString deleteFailureMessage(const QString& failure) {
     if (failure.contains(u"404")) return QStringLiteral("Venda não encontrada");
-    if (failure.contains(u"permission")) return QStringLiteral("Sem permissão para excluir esta venda");
-    if (failure.contains(u"connection")) return QStringLiteral("Erro de conexão. Verifique sua internet");
+    if (failure.contains(u"permission"))
+        return QStringLiteral("Sem permissão para excluir esta venda");
+    if (failure.contains(u"connection"))
+        return QStringLiteral("Erro de conexão. Verifique sua internet");
     return QStringLiteral("Erro ao excluir venda: ") + failure;
 }
 
 QString resumeFailureMessage(const QString& failure) {
-    if (failure.contains(u"404")) return QStringLiteral("Venda não encontrada ou já foi finalizada");
-    if (failure.contains(u"connection")) return QStringLiteral("Erro de conexão. Verifique sua internet");
-    if (failure.contains(u"timeout")) return QStringLiteral("Timeout na requisição. Tente novamente");
+    if (failure.contains(u"404"))
+        return QStringLiteral("Venda não encontrada ou já foi finalizada");
+    if (failure.contains(u"connection"))
+        return QStringLiteral("Erro de conexão. Verifique sua internet");
+    if (failure.contains(u"timeout"))
+        return QStringLiteral("Timeout na requisição. Tente novamente");
     return QStringLiteral("Erro ao retomar venda: ") + failure;
 }
 
 QString cancelQuestion(const SaleHistoryItem& sale) {
-    QString text = QStringLiteral("Deseja realmente cancelar a venda #") + QString::number(sale.id) +
-                   QStringLiteral("?\n\n");
+    QString text = QStringLiteral("Deseja realmente cancelar a venda #") +
+                   QString::number(sale.id) + QStringLiteral("?\n\n");
     // The money stays taken: the seller decides what to do with it before
     // the sale is gone from the open ones.
     if (const double received = sale.receivedAmount(); received > 0)
-        text += QStringLiteral("Valor já recebido nesta venda: ") + money::formatCurrency(received) +
-                QStringLiteral(".\n\n");
+        text += QStringLiteral("Valor já recebido nesta venda: ") +
+                money::formatCurrency(received) + QStringLiteral(".\n\n");
     return text + QStringLiteral("Esta ação não pode ser desfeita.");
 }
 
@@ -106,7 +113,8 @@ QString notCancelledMessage(const SaleHistoryItem& sale) {
 }
 
 QString unconfirmedCancelMessage(const SaleHistoryItem& sale) {
-    return QStringLiteral("Não foi possível confirmar o cancelamento da venda #") + QString::number(sale.id) +
+    return QStringLiteral("Não foi possível confirmar o cancelamento da venda #") +
+           QString::number(sale.id) +
            QStringLiteral(". Atualize o histórico antes de tentar de novo.");
 }
 

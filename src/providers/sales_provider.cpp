@@ -36,7 +36,9 @@ bool setQuantityIn(QList<SaleItem>& lines, qint64 productId, double quantity) {
     return false;
 }
 
-qint64 lineCents(const SaleItem& line) { return money::toCents(line.unitPrice * line.quantity); }
+qint64 lineCents(const SaleItem& line) {
+    return money::toCents(line.unitPrice * line.quantity);
+}
 
 qint64 totalOf(const QList<SaleItem>& lines) {
     qint64 total = 0;
@@ -99,15 +101,17 @@ void SalesProvider::addItem(const SaleItem& item) {
 
 void SalesProvider::updateItemQuantity(qint64 productId, double quantity,
                                        std::optional<int> availableStock) {
-    const bool present = std::any_of(m_items.cbegin(), m_items.cend(),
-                                     [productId](const SaleItem& l) { return l.productId == productId; });
+    const bool present =
+        std::any_of(m_items.cbegin(), m_items.cend(),
+                    [productId](const SaleItem& l) { return l.productId == productId; });
     if (!present) return;
     if (quantity <= 0) {
         removeItem(productId);
         return;
     }
     if (availableStock && quantity > *availableStock) {
-        qDebug().noquote() << QStringLiteral("⚠️ Estoque insuficiente: solicitado %1, disponível %2")
+        qDebug().noquote() << QStringLiteral(
+                                  "⚠️ Estoque insuficiente: solicitado %1, disponível %2")
                                   .arg(quantity)
                                   .arg(*availableStock);
         return;
@@ -131,7 +135,8 @@ void SalesProvider::removeItem(qint64 productId) {
 
 void SalesProvider::setDiscount(double amount) {
     // NaN reads as no discount (toCents gives 0).
-    const qint64 value = std::clamp(money::toCents(amount), qint64(0), std::max(qint64(0), m_total));
+    const qint64 value =
+        std::clamp(money::toCents(amount), qint64(0), std::max(qint64(0), m_total));
     if (value != m_discount) _cartContentChanged();
     m_discount = value;
     notifyListeners();
@@ -245,13 +250,16 @@ void SalesProvider::_forceUpdateQuantity(qint64 productId, double quantity) {
     notifyListeners();
 }
 
-void SalesProvider::_recalculateTotal() { m_total = totalOf(m_items); }
+void SalesProvider::_recalculateTotal() {
+    m_total = totalOf(m_items);
+}
 
 void SalesProvider::_cartContentChanged() {
     if (!m_currentSaleId) return;
     // The draft stays in the till's journal: the next finish settles it
     // (finished, cancelled or gone) before a sale is created for this cart.
-    qDebug().noquote() << QStringLiteral("🔄 Carrinho alterado: venda #%1 criada antes será conferida e refeita")
-                              .arg(*m_currentSaleId);
+    qDebug().noquote()
+        << QStringLiteral("🔄 Carrinho alterado: venda #%1 criada antes será conferida e refeita")
+               .arg(*m_currentSaleId);
     m_currentSaleId.reset();
 }

@@ -23,9 +23,9 @@ public:
     // Asked when a change would take the final amount above the available
     // credit: the new final amount, the available credit, and the actions
     // that apply the change or drop it.
-    using CreditLimitCallback = std::function<void(double finalAmount, double available,
-                                                   std::function<void()> onContinue,
-                                                   std::function<void()> onCancel)>;
+    using CreditLimitCallback =
+        std::function<void(double finalAmount, double available, std::function<void()> onContinue,
+                           std::function<void()> onCancel)>;
 
     explicit SalesProvider(QObject* parent = nullptr);
 

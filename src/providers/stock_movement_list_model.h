@@ -15,13 +15,13 @@ public:
     // Display texts of the movement card and raw values; DisplayRole is the title.
     enum Role {
         MovementIdRole = Qt::UserRole + 1,  // qint64
-        TitleRole,          // QString: the product name, or "Produto #<id>"
-        SkuRole,            // QString, null without SKU
-        VariationRole,      // QString, null without variation
-        TypeRole,           // QString: the type as received
-        TypeLabelRole,      // QString: "Entrada", "Saída", ... or the type as received
-        IsIncreaseRole,     // bool
-        QuantityTextRole,   // QString: "+5" or "-5"
+        TitleRole,                          // QString: the product name, or "Produto #<id>"
+        SkuRole,                            // QString, null without SKU
+        VariationRole,                      // QString, null without variation
+        TypeRole,                           // QString: the type as received
+        TypeLabelRole,         // QString: "Entrada", "Saída", ... or the type as received
+        IsIncreaseRole,        // bool
+        QuantityTextRole,      // QString: "+5" or "-5"
         PreviousQuantityRole,  // qint64
         NewQuantityRole,       // qint64
         ReasonRole,            // QString, null when absent or empty

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "services/api_service.h"
-#include "utils/app_exception.h"
-#include "utils/outcome.h"
 #include "services/notification_service.h"
 #include "services/preference_store.h"
 #include "services/stock_check_service.h"
+#include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ QCoro::Task<> StockNotificationProvider::_startNotifications() {
         qDebug().noquote() << QStringLiteral("✅ Serviço de notificações inicializado");
         const Outcome<void> background = co_await attempt(StockCheckService::initialize());
         if (background.ok()) {
-            qDebug().noquote()
-                << QStringLiteral("✅ Serviço de verificação em background inicializado");
+            qDebug().noquote() << QStringLiteral(
+                "✅ Serviço de verificação em background inicializado");
         } else {
             qWarning().noquote()
                 << QStringLiteral("⚠️ Erro ao inicializar verificações em background: ") +
@@ -109,12 +109,13 @@ QCoro::Task<> StockNotificationProvider::_startNotifications() {
         co_await _checkIfShouldPerformStockCheck();
         if (!self) co_return;
     } else {
-        qDebug().noquote() << QStringLiteral("⚠️ Serviço de notificações não foi inicializado");
+        qDebug().noquote() << QStringLiteral(
+            "⚠️ Serviço de notificações não foi inicializado");
         if (_notificationsEnabled) {
             _notificationsEnabled = false;
             co_await _saveSettings();
-            qDebug().noquote()
-                << QStringLiteral("🔄 Notificações desabilitadas devido à falha na inicialização");
+            qDebug().noquote() << QStringLiteral(
+                "🔄 Notificações desabilitadas devido à falha na inicialização");
         }
     }
 }
@@ -125,26 +126,41 @@ QCoro::Task<> StockNotificationProvider::_loadSettings() {
         // Read in a fixed order; a value of another kind ends the reading
         // there and the options not reached keep what they held.
         _notificationsEnabled =
-            store.getBool(key(PreferenceKeys::stockNotificationsEnabled)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::stockNotificationsEnabled));
-        _checkIntervalHours =
-            int(store.getInt(key(PreferenceKeys::stockCheckIntervalHours)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::stockCheckIntervalHours)));
+            store.getBool(key(PreferenceKeys::stockNotificationsEnabled))
+                .value_or(PreferenceKeys::flagDefault(PreferenceKeys::stockNotificationsEnabled));
+        _checkIntervalHours = int(
+            store.getInt(key(PreferenceKeys::stockCheckIntervalHours))
+                .value_or(PreferenceKeys::numberDefault(PreferenceKeys::stockCheckIntervalHours)));
         _groupNotifications =
-            store.getBool(key(PreferenceKeys::groupStockNotifications)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::groupStockNotifications));
-        _onlyWorkingHours = store.getBool(key(PreferenceKeys::onlyWorkingHours)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::onlyWorkingHours));
-        _workStartHour = int(store.getInt(key(PreferenceKeys::workStartHour)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::workStartHour)));
-        _workEndHour = int(store.getInt(key(PreferenceKeys::workEndHour)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::workEndHour)));
+            store.getBool(key(PreferenceKeys::groupStockNotifications))
+                .value_or(PreferenceKeys::flagDefault(PreferenceKeys::groupStockNotifications));
+        _onlyWorkingHours =
+            store.getBool(key(PreferenceKeys::onlyWorkingHours))
+                .value_or(PreferenceKeys::flagDefault(PreferenceKeys::onlyWorkingHours));
+        _workStartHour =
+            int(store.getInt(key(PreferenceKeys::workStartHour))
+                    .value_or(PreferenceKeys::numberDefault(PreferenceKeys::workStartHour)));
+        _workEndHour =
+            int(store.getInt(key(PreferenceKeys::workEndHour))
+                    .value_or(PreferenceKeys::numberDefault(PreferenceKeys::workEndHour)));
         _expiryNotificationsEnabled =
-            store.getBool(key(PreferenceKeys::expiryNotificationsEnabled)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::expiryNotificationsEnabled));
-        _expiryDaysAhead = int(store.getInt(key(PreferenceKeys::expiryDaysAhead)).value_or(PreferenceKeys::numberDefault(PreferenceKeys::expiryDaysAhead)));
+            store.getBool(key(PreferenceKeys::expiryNotificationsEnabled))
+                .value_or(PreferenceKeys::flagDefault(PreferenceKeys::expiryNotificationsEnabled));
+        _expiryDaysAhead =
+            int(store.getInt(key(PreferenceKeys::expiryDaysAhead))
+                    .value_or(PreferenceKeys::numberDefault(PreferenceKeys::expiryDaysAhead)));
         _includeExpiredProducts =
-            store.getBool(key(PreferenceKeys::includeExpiredProducts)).value_or(PreferenceKeys::flagDefault(PreferenceKeys::includeExpiredProducts));
-        if (const std::optional<QString> last = store.getString(key(PreferenceKeys::lastStockCheck)))
+            store.getBool(key(PreferenceKeys::includeExpiredProducts))
+                .value_or(PreferenceKeys::flagDefault(PreferenceKeys::includeExpiredProducts));
+        if (const std::optional<QString> last =
+                store.getString(key(PreferenceKeys::lastStockCheck)))
             _lastStockCheck = readStoredTime(*last);
         qDebug().noquote() << QStringLiteral("📋 Configurações carregadas: notificações=") +
                                   stateText(_notificationsEnabled);
     });
     if (!loaded.ok())
-        qWarning().noquote() << QStringLiteral("❌ Erro ao carregar configurações: ") + loaded.error();
+        qWarning().noquote() << QStringLiteral("❌ Erro ao carregar configurações: ") +
+                                    loaded.error();
     co_return;
 }
 
@@ -211,7 +227,8 @@ QCoro::Task<> StockNotificationProvider::checkStockAndNotify() {
     if (!self) co_return;
     _isChecking = false;
     notifyListeners();
-    if (checked.ok() && checked.value() && _expiryNotificationsEnabled) co_await checkExpiryAndNotify();
+    if (checked.ok() && checked.value() && _expiryNotificationsEnabled)
+        co_await checkExpiryAndNotify();
 }
 
 // Fetches the low-stock list, keeps it and sends its alerts; false when the
@@ -229,7 +246,8 @@ QCoro::Task<bool> StockNotificationProvider::_checkLowStock() {
         const bool allowed = co_await NotificationService::areNotificationsEnabled();
         if (!self) co_return false;
         if (!allowed) {
-            qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
+            qDebug().noquote() << QStringLiteral(
+                "⚠️ Notificações estão desabilitadas no sistema");
             co_return false;
         }
         const QList<Product> found = _lowStockProducts;
@@ -242,18 +260,19 @@ QCoro::Task<bool> StockNotificationProvider::_checkLowStock() {
 QCoro::Task<> StockNotificationProvider::checkExpiryAndNotify() {
     if (_isChecking || !_notificationsEnabled || !_expiryNotificationsEnabled) co_return;
     if (_onlyWorkingHours && !_isWorkingHours()) {
-        qDebug().noquote()
-            << QStringLiteral("⏰ Fora do horário comercial, pulando verificação de validade");
+        qDebug().noquote() << QStringLiteral(
+            "⏰ Fora do horário comercial, pulando verificação de validade");
         co_return;
     }
     QPointer<StockNotificationProvider> self(this);
-    qDebug().noquote()
-        << QStringLiteral("🔍 Iniciando verificação de produtos próximos do vencimento...");
+    qDebug().noquote() << QStringLiteral(
+        "🔍 Iniciando verificação de produtos próximos do vencimento...");
     _isChecking = true;
     notifyListeners();
     const Outcome<void> checked = co_await attempt(_checkExpiring());
     if (!checked.ok())
-        qWarning().noquote() << QStringLiteral("❌ Erro ao verificar produtos próximos do vencimento: ") +
+        qWarning().noquote() << QStringLiteral(
+                                    "❌ Erro ao verificar produtos próximos do vencimento: ") +
                                     checked.error();
     if (!self) co_return;
     _isChecking = false;
@@ -286,7 +305,8 @@ QCoro::Task<> StockNotificationProvider::_checkExpiring() {
         const bool allowed = co_await NotificationService::areNotificationsEnabled();
         if (!self) co_return;
         if (!allowed) {
-            qDebug().noquote() << QStringLiteral("⚠️ Notificações estão desabilitadas no sistema");
+            qDebug().noquote() << QStringLiteral(
+                "⚠️ Notificações estão desabilitadas no sistema");
         } else {
             const QList<Product> found = _expiringProducts;
             co_await _sendAlerts(found, Alert::Expiry);
@@ -362,8 +382,9 @@ QCoro::Task<> StockNotificationProvider::setGroupNotifications(bool grouped) {
     _groupNotifications = grouped;
     co_await _saveSettings();
     notifyListeners();
-    qDebug().noquote() << QStringLiteral("📱 Notificações ") +
-                              (grouped ? QStringLiteral("agrupadas") : QStringLiteral("individuais"));
+    qDebug().noquote() << QStringLiteral("📱 Notificações ") + (grouped
+                                                                   ? QStringLiteral("agrupadas")
+                                                                   : QStringLiteral("individuais"));
 }
 
 QCoro::Task<> StockNotificationProvider::setOnlyWorkingHours(bool only) {
@@ -389,7 +410,8 @@ QCoro::Task<> StockNotificationProvider::setExpiryNotificationsEnabled(bool enab
     _expiryNotificationsEnabled = enabled;
     co_await _saveSettings();
     notifyListeners();
-    qDebug().noquote() << QStringLiteral("🗓️ Notificações de validade ") + stateText(enabled);
+    qDebug().noquote() << QStringLiteral("🗓️ Notificações de validade ") +
+                              stateText(enabled);
 }
 
 QCoro::Task<> StockNotificationProvider::setExpiryDaysAhead(int days) {
@@ -405,7 +427,8 @@ QCoro::Task<> StockNotificationProvider::setIncludeExpiredProducts(bool include)
     co_await _saveSettings();
     notifyListeners();
     qDebug().noquote() << QStringLiteral("🗓️ ") +
-                              (include ? QStringLiteral("Incluindo") : QStringLiteral("Excluindo")) +
+                              (include ? QStringLiteral("Incluindo")
+                                       : QStringLiteral("Excluindo")) +
                               QStringLiteral(" produtos já vencidos");
 }
 

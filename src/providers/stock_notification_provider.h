@@ -91,18 +91,22 @@ private:
     QCoro::Task<> pauseBetweenAlerts();
 
     // Until the store is read, each option holds its default from PreferenceKeys.
-    bool _notificationsEnabled = PreferenceKeys::flagDefault(PreferenceKeys::stockNotificationsEnabled);
+    bool _notificationsEnabled =
+        PreferenceKeys::flagDefault(PreferenceKeys::stockNotificationsEnabled);
     bool _isChecking = false;
     std::optional<QDateTime> _lastStockCheck;
     QList<Product> _lowStockProducts;
-    int _checkIntervalHours = int(PreferenceKeys::numberDefault(PreferenceKeys::stockCheckIntervalHours));
+    int _checkIntervalHours =
+        int(PreferenceKeys::numberDefault(PreferenceKeys::stockCheckIntervalHours));
     bool _groupNotifications = PreferenceKeys::flagDefault(PreferenceKeys::groupStockNotifications);
     bool _onlyWorkingHours = PreferenceKeys::flagDefault(PreferenceKeys::onlyWorkingHours);
     int _workStartHour = int(PreferenceKeys::numberDefault(PreferenceKeys::workStartHour));
     int _workEndHour = int(PreferenceKeys::numberDefault(PreferenceKeys::workEndHour));
-    bool _expiryNotificationsEnabled = PreferenceKeys::flagDefault(PreferenceKeys::expiryNotificationsEnabled);
+    bool _expiryNotificationsEnabled =
+        PreferenceKeys::flagDefault(PreferenceKeys::expiryNotificationsEnabled);
     int _expiryDaysAhead = int(PreferenceKeys::numberDefault(PreferenceKeys::expiryDaysAhead));
-    bool _includeExpiredProducts = PreferenceKeys::flagDefault(PreferenceKeys::includeExpiredProducts);
+    bool _includeExpiredProducts =
+        PreferenceKeys::flagDefault(PreferenceKeys::includeExpiredProducts);
     std::optional<QDateTime> _lastExpiryCheck;
     QList<Product> _expiringProducts;
     QMap<QString, int> _expirySummary;

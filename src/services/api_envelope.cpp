@@ -15,12 +15,15 @@ QString message(const OrderedJson& reply, const QString& fallback) {
 }
 
 QList<OrderedJson> objectList(const OrderedJson& value) {
-    if (!value.isArray()) throw JsonTypeError(QStringLiteral("data"), value.typeName(), QStringLiteral("List<dynamic>"));
+    if (!value.isArray())
+        throw JsonTypeError(QStringLiteral("data"), value.typeName(),
+                            QStringLiteral("List<dynamic>"));
     QList<OrderedJson> items;
     items.reserve(value.size());
     for (const OrderedJson& element : value.elements()) {
         if (!element.isObject())
-            throw JsonTypeError(QStringLiteral("data"), element.typeName(), QStringLiteral("Map<String, dynamic>"));
+            throw JsonTypeError(QStringLiteral("data"), element.typeName(),
+                                QStringLiteral("Map<String, dynamic>"));
         items.append(element);
     }
     return items;

@@ -9,7 +9,9 @@
 class ApiException : public TextFormException {
 public:
     explicit ApiException(QString message, int statusCode = 0, bool outcomeUnknown = false)
-        : m_message(std::move(message)), m_statusCode(statusCode), m_outcomeUnknown(outcomeUnknown) {}
+        : m_message(std::move(message)),
+          m_statusCode(statusCode),
+          m_outcomeUnknown(outcomeUnknown) {}
     const QString& message() const { return m_message; }
     // The HTTP status of the error reply this failure came from, 0 otherwise.
     int statusCode() const { return m_statusCode; }

@@ -1,9 +1,9 @@
 #include "services/api_service.h"
 #include "services/reply_worker.h"
 
+#include <qcoro/qcorotimer.h>
 #include <QDebug>
 #include <QStringDecoder>
-#include <qcoro/qcorotimer.h>
 
 #include "services/app_config.h"
 
@@ -27,7 +27,9 @@ QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
         co_await QCoro::sleepFor(duration);
 }
 
-QByteArray jsonContentType() { return QByteArrayLiteral("application/json; charset=utf-8"); }
+QByteArray jsonContentType() {
+    return QByteArrayLiteral("application/json; charset=utf-8");
+}
 
 HttpHeaders withJsonBody(HttpHeaders headers) {
     for (auto& [name, value] : headers)
@@ -75,15 +77,27 @@ void ApiService::setAuthToken(const QString& token) {
     qDebug().noquote() << "🔑 API TOKEN DEFINIDO";
 }
 
-void ApiService::clearAuthToken() { tokenStore().reset(); }
+void ApiService::clearAuthToken() {
+    tokenStore().reset();
+}
 
-std::optional<QString> ApiService::authToken() { return tokenStore(); }
+std::optional<QString> ApiService::authToken() {
+    return tokenStore();
+}
 
-QString ApiService::baseUrl() { return AppConfig::apiRoot(); }
+QString ApiService::baseUrl() {
+    return AppConfig::apiRoot();
+}
 
-void ApiService::setTiming(Timing timing) { timingStore() = std::move(timing); }
-void ApiService::resetTiming() { timingStore() = Timing{}; }
-const ApiService::Timing& ApiService::timing() { return timingStore(); }
+void ApiService::setTiming(Timing timing) {
+    timingStore() = std::move(timing);
+}
+void ApiService::resetTiming() {
+    timingStore() = Timing{};
+}
+const ApiService::Timing& ApiService::timing() {
+    return timingStore();
+}
 
 HttpHeaders ApiService::_headers() {
     HttpHeaders headers{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
@@ -103,8 +117,8 @@ QByteArray ApiService::formEncode(const QString& text) {
     out.reserve(utf8.size() * 3);
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
-            u == '.' || u == '_' || u == '~') {
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            u == '-' || u == '.' || u == '_' || u == '~') {
             out += c;
         } else if (u == ' ') {
             out += '+';
@@ -152,10 +166,12 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
                         OrderedJsonListSink* sink = nullptr, int* lists = nullptr) {
     if (reply.refusedRedirect.isValid())
         throw ApiException(
-            QStringLiteral("O servidor redirecionou a requisição para outro endereço (%1), que não é "
-                           "seguido.")
-                .arg(reply.refusedRedirect.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                                    QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+            QStringLiteral(
+                "O servidor redirecionou a requisição para outro endereço (%1), que não é "
+                "seguido.")
+                .arg(reply.refusedRedirect
+                         .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                   QUrl::RemoveUserInfo)
                          .toString()),
             reply.status);
     try {
@@ -163,7 +179,8 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
         if (body.isEmpty()) {
             switch (reply.status) {
                 case 500:
-                    throw ApiException(QStringLiteral("Erro interno do servidor. Verifique os logs do backend."));
+                    throw ApiException(
+                        QStringLiteral("Erro interno do servidor. Verifique os logs do backend."));
                 case 400:
                     throw ApiException(QStringLiteral("Requisição inválida"));
                 case 404:
@@ -174,14 +191,14 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
         }
         // Every marker starts with "<": a reply without one (the usual JSON)
         // is looked through once, not once per marker.
-        if (body.contains('<') &&
-            (body.contains("<br />") || body.contains("<b>Warning</b>") || body.contains("<html>") ||
-             body.contains("<!DOCTYPE"))) {
+        if (body.contains('<') && (body.contains("<br />") || body.contains("<b>Warning</b>") ||
+                                   body.contains("<html>") || body.contains("<!DOCTYPE"))) {
             qsizetype start = body.indexOf("{\"success\"");
             if (start < 0) start = body.indexOf("{\"data\"");
             if (start < 0) start = body.indexOf('{');
             if (start < 0)
-                throw ApiException(QStringLiteral("Não foi possível extrair JSON do HTML/warnings PHP"));
+                throw ApiException(
+                    QStringLiteral("Não foi possível extrair JSON do HTML/warnings PHP"));
             body = body.mid(start);
         }
         qsizetype first = 0;
@@ -192,7 +209,8 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
 
         QString parseError;
         const OrderedJson document =
-            sink ? OrderedJson::parse(body, listKey, *sink, &parseError, lists) : OrderedJson::parse(body, &parseError);
+            sink ? OrderedJson::parse(body, listKey, *sink, &parseError, lists)
+                 : OrderedJson::parse(body, &parseError);
         if (!parseError.isEmpty()) throw std::runtime_error(parseError.toStdString());
         if (!document.isObject())
             throw std::runtime_error(
@@ -206,12 +224,15 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
             throw ApiException(QStringLiteral("Erro desconhecido"), reply.status);
         if (!message->isString())
             throw std::runtime_error(
-                QStringLiteral("TypeError: '%1' is not a subtype of type 'String'").arg(message->typeName()).toStdString());
+                QStringLiteral("TypeError: '%1' is not a subtype of type 'String'")
+                    .arg(message->typeName())
+                    .toStdString());
         throw ApiException(message->toString(), reply.status);
     } catch (const ApiException&) {
         throw;
     } catch (const std::exception& e) {
-        throw ApiException(QStringLiteral("Erro de formatação: ") + QString::fromStdString(e.what()));
+        throw ApiException(QStringLiteral("Erro de formatação: ") +
+                           QString::fromStdString(e.what()));
     }
 }
 
@@ -238,7 +259,9 @@ public:
         // more than a real product's shortest text (some hundred bytes)
         // would allow, so that a list of tiny objects reserves little.
         if (m_products.isEmpty() && m_products.capacity() == 0)
-            m_products.reserve(std::min(m_textBytes / std::max<qsizetype>(textBytes + 1, 1), m_textBytes / 256) + 1);
+            m_products.reserve(
+                std::min(m_textBytes / std::max<qsizetype>(textBytes + 1, 1), m_textBytes / 256) +
+                1);
         m_products.append(ProductApiExtension::fromApiMap(value));
     }
 
@@ -270,13 +293,14 @@ QList<Product> ApiService::_productsFromReply(const HttpResult& reply) {
 }
 
 QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> queryParams,
-                                     std::function<void(const HttpResult&)> decode) {
+                                      std::function<void(const HttpResult&)> decode) {
     _ensureUsableRoot();
     QString lastFailure;
     int lastStatus = 0;  // of the last error reply: a 404 tells "not there" from "not reached"
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const QUrl url = _url(path, queryParams);
-        qDebug().noquote() << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
+        qDebug().noquote()
+            << QStringLiteral("🔄 GET Tentativa %1/3: %2").arg(attempt).arg(url.toString());
         const HttpResult result =
             co_await HttpClient::send("GET", url, _headers(), {}, timing().attemptTimeout);
         // The same reply would pass its limit again; a program that is
@@ -302,10 +326,12 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
             lastFailure = result.errorText;
             lastStatus = 0;
         }
-        qDebug().noquote() << QStringLiteral("❌ GET Falhou (tentativa %1/3): %2").arg(attempt).arg(lastFailure);
+        qDebug().noquote()
+            << QStringLiteral("❌ GET Falhou (tentativa %1/3): %2").arg(attempt).arg(lastFailure);
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
     }
-    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure, lastStatus);
+    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure,
+                       lastStatus);
 }
 
 QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {
@@ -323,7 +349,8 @@ QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {
     QString lastFailure;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const QUrl url = _url(path);
-        qDebug().noquote() << QStringLiteral("🚀 API POST (tentativa %1/3): %2").arg(attempt).arg(url.toString());
+        qDebug().noquote()
+            << QStringLiteral("🚀 API POST (tentativa %1/3): %2").arg(attempt).arg(url.toString());
         const HttpResult result = co_await HttpClient::send("POST", url, withJsonBody(_headers()),
                                                             payload, timing().attemptTimeout);
         if (result.kind == HttpResult::Kind::Replied) {
@@ -335,17 +362,22 @@ QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {
             } catch (const ApiException& e) {
                 // A server error, or a success that cannot be read, says
                 // nothing of what the backend did; a 4xx or a refusal does.
-                const bool unknown = result.status >= 500 || (result.status >= 200 && result.status <= 299);
+                const bool unknown =
+                    result.status >= 500 || (result.status >= 200 && result.status <= 299);
                 if (unknown) throw e.asOutcomeUnknown();
                 throw;
             }
         }
-        qDebug().noquote()
-            << QStringLiteral("❌ POST Falhou (tentativa %1/3): %2").arg(attempt).arg(result.errorText);
+        qDebug().noquote() << QStringLiteral("❌ POST Falhou (tentativa %1/3): %2")
+                                  .arg(attempt)
+                                  .arg(result.errorText);
         // Past NotDelivered the request left this computer: what it did is unknown.
         if (result.kind == HttpResult::Kind::TimedOut)
-            throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."), 0, true);
-        if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText, 0, true);
+            throw ApiException(
+                QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."), 0,
+                true);
+        if (result.kind == HttpResult::Kind::TooLarge)
+            throw ApiException(result.errorText, 0, true);
         if (result.kind != HttpResult::Kind::NotDelivered)
             throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText, 0, true);
         lastFailure = result.errorText;
@@ -386,7 +418,8 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
             qDebug().noquote() << "API DELETE Error:" << message;
             throw ApiException(message);
         case HttpResult::Kind::TimedOut:
-            message = QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet.");
+            message =
+                QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet.");
             break;
         case HttpResult::Kind::NotDelivered:
         case HttpResult::Kind::SocketError:
@@ -394,7 +427,8 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
             message = QStringLiteral("Erro de conexão. Verifique se o servidor está acessível.");
             break;
         case HttpResult::Kind::ProtocolError:
-            message = QStringLiteral("Erro HTTP: ") + result.errorText.section(QStringLiteral(": "), 1);
+            message =
+                QStringLiteral("Erro HTTP: ") + result.errorText.section(QStringLiteral(": "), 1);
             break;
         case HttpResult::Kind::TooLarge:
             message = result.errorText;
@@ -405,12 +439,14 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
 }
 
 QCoro::Task<OrderedJson> ApiService::_sendOnce(QByteArray method, QString path, HttpHeaders headers,
-                                               QByteArray body, std::optional<QueryParams> queryParams) {
+                                               QByteArray body,
+                                               std::optional<QueryParams> queryParams) {
     _ensureUsableRoot();
-    const HttpResult result = co_await HttpClient::send(method, _url(path, queryParams), headers, body,
-                                                        timing().attemptTimeout);
+    const HttpResult result = co_await HttpClient::send(method, _url(path, queryParams), headers,
+                                                        body, timing().attemptTimeout);
     if (result.kind == HttpResult::Kind::TimedOut)
-        throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
+        throw ApiException(
+            QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
     if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);
     co_return _handleResponse(result);
 }

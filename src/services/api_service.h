@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -8,11 +9,10 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
+#include "models/product.h"
 #include "services/api_exception.h"
 #include "services/http_client.h"
-#include "models/product.h"
 #include "utils/date_time.h"
 #include "utils/ordered_json.h"
 
@@ -89,13 +89,14 @@ public:
     static QCoro::Task<qint64> createGrid(ProductGrid grid, QStringList values);
     static QCoro::Task<bool> updateGrid(ProductGrid grid);
     static QCoro::Task<QList<GridValue>> getGridValues(qint64 gridId);
-    static QCoro::Task<OrderedJson> getStockMovements(int offset, std::optional<QString> movementType = {},
+    static QCoro::Task<OrderedJson> getStockMovements(int offset,
+                                                      std::optional<QString> movementType = {},
                                                       std::optional<DateTime> startDate = {},
                                                       std::optional<DateTime> endDate = {});
     // The reply's "data" object (its "path" is the stored picture), or none.
-    static QCoro::Task<std::optional<OrderedJson>> uploadImage(QString filePath,
-                                                               std::optional<QString> oldImagePath = {},
-                                                               std::optional<qint64> productId = {});
+    static QCoro::Task<std::optional<OrderedJson>> uploadImage(
+        QString filePath, std::optional<QString> oldImagePath = {},
+        std::optional<qint64> productId = {});
     static QCoro::Task<bool> deleteImage(QString imagePath);
     static QCoro::Task<QList<Product>> getLowStockProducts();
     struct ExpiringProducts {
@@ -105,15 +106,18 @@ public:
     static QCoro::Task<ExpiringProducts> getExpiringProducts(int days, bool includeExpired);
 
     // --- Sales -----------------------------------------------------------
-    static QCoro::Task<OrderedJson> getSales(int offset, QString status = {}, QString startDate = {},
-                                             QString endDate = {}, QString search = {});
+    static QCoro::Task<OrderedJson> getSales(int offset, QString status = {},
+                                             QString startDate = {}, QString endDate = {},
+                                             QString search = {});
     static QCoro::Task<std::optional<OrderedJson>> getSale(qint64 saleId);
     static QCoro::Task<qint64> createSale(OrderedJson saleData);
-    static QCoro::Task<OrderedJson> finishSale(qint64 saleId, qint64 userId, QList<OrderedJson> payments);
+    static QCoro::Task<OrderedJson> finishSale(qint64 saleId, qint64 userId,
+                                               QList<OrderedJson> payments);
     static QCoro::Task<bool> cancelSale(qint64 saleId);
     static QCoro::Task<bool> deleteSale(qint64 saleId);
     static QCoro::Task<OrderedJson> sendSaleReceipt(QString email, qint64 saleId, qint64 userId);
-    static QCoro::Task<OrderedJson> createFiadoSale(qint64 customerId, std::optional<QString> customerCpf,
+    static QCoro::Task<OrderedJson> createFiadoSale(qint64 customerId,
+                                                    std::optional<QString> customerCpf,
                                                     OrderedJson items, double totalAmount,
                                                     double discountAmount, double additionalAmount,
                                                     QString notes);

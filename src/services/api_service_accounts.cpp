@@ -52,7 +52,8 @@ QByteArray UserManagementExtension::encodeUriComponent(const QString& text) {
     return out;
 }
 
-QCoro::Task<OrderedJson> UserManagementExtension::getUsersWithPermissions(std::optional<QString> search) {
+QCoro::Task<OrderedJson> UserManagementExtension::getUsersWithPermissions(
+    std::optional<QString> search) {
     QString path = QStringLiteral("user_management");
     if (search && !search->isEmpty())
         path += QStringLiteral("?search=") + QString::fromLatin1(encodeUriComponent(*search));

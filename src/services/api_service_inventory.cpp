@@ -8,8 +8,8 @@
 #include "models/product.h"
 #include "models/product_grid.h"
 #include "services/api_service.h"
-#include "utils/app_exception.h"
 #include "services/reply_worker.h"
+#include "utils/app_exception.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ QCoro::Task<QList<Product>> ApiService::getProducts(int limit, int offset, QStri
 
 QCoro::Task<QList<Product>> ApiService::_productListOffThread(OrderedJson reply) {
     const OrderedJson* data = reply.find(u"data");
-    if (!data || !data->isArray() || data->size() < ReplyWorker::kOffThreadItems) co_return _productList(reply);
+    if (!data || !data->isArray() || data->size() < ReplyWorker::kOffThreadItems)
+        co_return _productList(reply);
     // The decoded reply goes to the worker and is freed there: freeing
     // thousands of decoded objects here would hold the window up.
     std::function<QList<Product>()> map = [reply = std::move(reply)]() mutable {
@@ -70,17 +71,19 @@ QCoro::Task<QList<Product>> ApiService::_productListOffThread(OrderedJson reply)
 }
 
 QList<Product> ApiService::_productList(const OrderedJson& reply) {
-    QList<Product> products = mapAll<Product>(envelope::listData(reply), &ProductApiExtension::fromApiMap);
+    QList<Product> products =
+        mapAll<Product>(envelope::listData(reply), &ProductApiExtension::fromApiMap);
     ProductApiExtension::packTexts(products);
     return products;
 }
 
 QCoro::Task<qint64> ApiService::createProduct(Product product) {
     try {
-        const OrderedJson reply =
-            co_await _post(QStringLiteral("create_product.php"), withoutId(ProductApiExtension::toApiMap(product)));
+        const OrderedJson reply = co_await _post(QStringLiteral("create_product.php"),
+                                                 withoutId(ProductApiExtension::toApiMap(product)));
         const std::optional<qint64> id = envelope::createdId(reply);
-        if (!id || *id <= 0) throw ApiException(QStringLiteral("Erro ao criar produto: resposta inválida da API"));
+        if (!id || *id <= 0)
+            throw ApiException(QStringLiteral("Erro ao criar produto: resposta inválida da API"));
         qDebug().noquote() << "Produto criado com sucesso. ID:" << *id;
         co_return *id;
     } catch (const ApiException& e) {
@@ -90,7 +93,8 @@ QCoro::Task<qint64> ApiService::createProduct(Product product) {
 }
 
 QCoro::Task<bool> ApiService::updateProduct(Product product) {
-    if (!product.id) throw ApiException(QStringLiteral("ID do produto é obrigatório para atualização"));
+    if (!product.id)
+        throw ApiException(QStringLiteral("ID do produto é obrigatório para atualização"));
     try {
         OrderedJson body = ProductApiExtension::toApiMap(product);
         body.insert(QStringLiteral("id"), *product.id);
@@ -99,7 +103,8 @@ QCoro::Task<bool> ApiService::updateProduct(Product product) {
         qDebug().noquote() << "🔄 Atualizando produto ID:" << *product.id << "-" << product.name
                            << "- estoque:" << product.stockQuantity;
         qDebug().noquote() << "📦 Campos enviados:" << keys.join(QStringLiteral(", "));
-        qDebug().noquote() << "📦 stock_quantity:" << QString::fromUtf8(body.value(u"stock_quantity").toJson());
+        qDebug().noquote() << "📦 stock_quantity:"
+                           << QString::fromUtf8(body.value(u"stock_quantity").toJson());
         qDebug().noquote() << "🔑 Token definido:" << (authToken().has_value() ? "true" : "false");
         const OrderedJson reply = co_await _post(QStringLiteral("edit_product.php"), body);
         qDebug().noquote() << "📡 success:" << QString::fromUtf8(reply.value(u"success").toJson())
@@ -117,15 +122,16 @@ QCoro::Task<QList<Category>> ApiService::getCategories() {
 }
 
 QCoro::Task<qint64> ApiService::createCategory(Category category) {
-    const OrderedJson reply =
-        co_await _post(QStringLiteral("categories.php"), withoutId(CategoryApiExtension::toApiMap(category)));
+    const OrderedJson reply = co_await _post(QStringLiteral("categories.php"),
+                                             withoutId(CategoryApiExtension::toApiMap(category)));
     const std::optional<qint64> id = envelope::createdId(reply);
     if (!id) throw ApiException(QStringLiteral("Erro ao criar categoria"));
     co_return *id;
 }
 
 QCoro::Task<bool> ApiService::updateCategory(Category category) {
-    if (!category.id) throw ApiException(QStringLiteral("ID da categoria é obrigatório para atualização"));
+    if (!category.id)
+        throw ApiException(QStringLiteral("ID da categoria é obrigatório para atualização"));
     const OrderedJson reply = co_await _put(QStringLiteral("categories/%1").arg(*category.id),
                                             CategoryApiExtension::toApiMap(category));
     co_return envelope::succeeded(reply);
@@ -149,8 +155,8 @@ QCoro::Task<qint64> ApiService::createGrid(ProductGrid grid, QStringList values)
 
 QCoro::Task<bool> ApiService::updateGrid(ProductGrid grid) {
     if (!grid.id) throw ApiException(QStringLiteral("ID da grade é obrigatório para atualização"));
-    const OrderedJson reply =
-        co_await _put(QStringLiteral("grids/%1").arg(*grid.id), ProductGridApiExtension::toApiMap(grid));
+    const OrderedJson reply = co_await _put(QStringLiteral("grids/%1").arg(*grid.id),
+                                            ProductGridApiExtension::toApiMap(grid));
     co_return envelope::succeeded(reply);
 }
 
@@ -159,12 +165,14 @@ QCoro::Task<QList<GridValue>> ApiService::getGridValues(qint64 gridId) {
     co_return readList<GridValue>(reply, &GridValue::fromMap);
 }
 
-QCoro::Task<OrderedJson> ApiService::getStockMovements(int offset, std::optional<QString> movementType,
+QCoro::Task<OrderedJson> ApiService::getStockMovements(int offset,
+                                                       std::optional<QString> movementType,
                                                        std::optional<DateTime> startDate,
                                                        std::optional<DateTime> endDate) {
     QueryParams query{{QStringLiteral("limit"), QStringLiteral("50")},
                       {QStringLiteral("offset"), QString::number(offset)}};
-    if (movementType && !movementType->isEmpty()) query.append({QStringLiteral("movement_type"), *movementType});
+    if (movementType && !movementType->isEmpty())
+        query.append({QStringLiteral("movement_type"), *movementType});
     if (startDate) query.append({QStringLiteral("start_date"), startDate->toDateString()});
     if (endDate) query.append({QStringLiteral("end_date"), endDate->toDateString()});
     QString failure;
@@ -184,7 +192,8 @@ QCoro::Task<std::optional<OrderedJson>> ApiService::uploadImage(QString filePath
         _ensureUsableRoot();
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
-            throw AppException(QStringLiteral("não foi possível ler o arquivo %1").arg(QFileInfo(filePath).fileName()));
+            throw AppException(QStringLiteral("não foi possível ler o arquivo %1")
+                                   .arg(QFileInfo(filePath).fileName()));
         const QByteArray bytes = file.readAll();
 
         auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -201,18 +210,22 @@ QCoro::Task<std::optional<OrderedJson>> ApiService::uploadImage(QString filePath
         QHttpPart filePart;
         QString fileName = QFileInfo(filePath).fileName();
         fileName.replace(QLatin1Char('"'), QLatin1Char('_'));
-        filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(fileName));
-        filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+        filePart.setHeader(
+            QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(fileName));
+        filePart.setHeader(QNetworkRequest::ContentTypeHeader,
+                           QStringLiteral("application/octet-stream"));
         filePart.setBody(bytes);
         parts->append(filePart);
 
         HttpHeaders headers;
-        if (const auto token = authToken()) headers.append({"Authorization", "Bearer " + token->toUtf8()});
-        const HttpResult result =
-            co_await HttpClient::sendMultipart(_url(QStringLiteral("upload")), headers, parts, timing().attemptTimeout);
+        if (const auto token = authToken())
+            headers.append({"Authorization", "Bearer " + token->toUtf8()});
+        const HttpResult result = co_await HttpClient::sendMultipart(
+            _url(QStringLiteral("upload")), headers, parts, timing().attemptTimeout);
         if (result.kind == HttpResult::Kind::TimedOut)
-            throw ApiException(QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
+            throw ApiException(
+                QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
         if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);
         const OrderedJson reply = _handleResponse(result);
         const OrderedJson* data = reply.find(u"data");
@@ -230,7 +243,8 @@ QCoro::Task<bool> ApiService::deleteImage(QString imagePath) {
     try {
         const QueryParams query{{QStringLiteral("path"), imagePath}};
         const QByteArray method("DELETE");
-        const OrderedJson reply = co_await _sendOnce(method, QStringLiteral("upload"), _headers(), {}, query);
+        const OrderedJson reply =
+            co_await _sendOnce(method, QStringLiteral("upload"), _headers(), {}, query);
         co_return envelope::succeeded(reply);
     } catch (const ApiException& e) {
         qDebug().noquote() << "Erro ao deletar imagem:" << e.toString();
@@ -241,11 +255,14 @@ QCoro::Task<bool> ApiService::deleteImage(QString imagePath) {
 QCoro::Task<QList<Product>> ApiService::getLowStockProducts() {
     qDebug().noquote() << "🔍 Buscando produtos com estoque baixo...";
     try {
-        const OrderedJson reply = co_await _sendOnce("GET", QStringLiteral("low_stock_products.php"), _headers());
+        const OrderedJson reply =
+            co_await _sendOnce("GET", QStringLiteral("low_stock_products.php"), _headers());
         const OrderedJson* data = reply.find(u"data");
         if (envelope::succeeded(reply) && data && !data->isNull()) {
-            const QList<Product> products = readList<Product>(reply, &ProductApiExtension::fromApiMap);
-            qDebug().noquote() << "✅ Encontrados" << products.size() << "produtos com estoque baixo via API";
+            const QList<Product> products =
+                readList<Product>(reply, &ProductApiExtension::fromApiMap);
+            qDebug().noquote() << "✅ Encontrados" << products.size()
+                               << "produtos com estoque baixo via API";
             co_return products;
         }
         qDebug().noquote() << "⚠️ API retornou success=false ou data=null";
@@ -256,25 +273,29 @@ QCoro::Task<QList<Product>> ApiService::getLowStockProducts() {
     }
 }
 
-QCoro::Task<ApiService::ExpiringProducts> ApiService::getExpiringProducts(int days, bool includeExpired) {
+QCoro::Task<ApiService::ExpiringProducts> ApiService::getExpiringProducts(int days,
+                                                                          bool includeExpired) {
     qDebug().noquote() << "🔍 Buscando produtos próximos do vencimento...";
     try {
-        const QueryParams query{{QStringLiteral("days"), QString::number(days)},
-                                {QStringLiteral("include_expired"),
-                                 includeExpired ? QStringLiteral("true") : QStringLiteral("false")}};
+        const QueryParams query{
+            {QStringLiteral("days"), QString::number(days)},
+            {QStringLiteral("include_expired"),
+             includeExpired ? QStringLiteral("true") : QStringLiteral("false")}};
         const QByteArray method("GET");
-        const OrderedJson reply =
-            co_await _sendOnce(method, QStringLiteral("expiring_products.php"), _headers(), {}, query);
+        const OrderedJson reply = co_await _sendOnce(
+            method, QStringLiteral("expiring_products.php"), _headers(), {}, query);
         ExpiringProducts out;
         out.summary = zeroSummary();
         const OrderedJson* data = reply.find(u"data");
         if (envelope::succeeded(reply) && data && !data->isNull()) {
             const OrderedJson* products = data->find(u"products");
             if (products && !products->isNull())
-                out.products = mapAll<Product>(envelope::objectList(*products), &ProductApiExtension::fromApiMap);
+                out.products = mapAll<Product>(envelope::objectList(*products),
+                                               &ProductApiExtension::fromApiMap);
             const OrderedJson* summary = data->find(u"summary");
             if (summary && !summary->isNull()) out.summary = *summary;
-            qDebug().noquote() << "✅ Encontrados" << out.products.size() << "produtos próximos do vencimento";
+            qDebug().noquote() << "✅ Encontrados" << out.products.size()
+                               << "produtos próximos do vencimento";
         } else {
             qDebug().noquote() << "⚠️ API retornou success=false ou data=null";
         }

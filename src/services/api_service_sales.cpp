@@ -2,8 +2,8 @@
 
 #include "services/api_service.h"
 
-QCoro::Task<OrderedJson> ApiService::getSales(int offset, QString status, QString startDate, QString endDate,
-                                              QString search) {
+QCoro::Task<OrderedJson> ApiService::getSales(int offset, QString status, QString startDate,
+                                              QString endDate, QString search) {
     QueryParams query{{QStringLiteral("limit"), QStringLiteral("20")},
                       {QStringLiteral("offset"), QString::number(offset)}};
     if (!status.isEmpty()) query.append({QStringLiteral("status"), status});
@@ -32,14 +32,17 @@ QCoro::Task<OrderedJson> ApiService::getSales(int offset, QString status, QStrin
         } else if (data.isArray()) {
             qDebug().noquote() << "   - API antiga - Total vendas:" << data.size();
         } else {
-            qDebug().noquote() << "   - ERRO: Estrutura de dados não reconhecida:" << data.typeName();
+            qDebug().noquote() << "   - ERRO: Estrutura de dados não reconhecida:"
+                               << data.typeName();
         }
-        if (!envelope::succeeded(reply)) throw ApiException(QStringLiteral("Erro ao listar vendas"));
+        if (!envelope::succeeded(reply))
+            throw ApiException(QStringLiteral("Erro ao listar vendas"));
         const OrderedJson sales = reply.value(u"data");
         if (sales.isArray()) {
             qDebug().noquote() << "📦 Vendas recebidas:" << sales.size();
             if (sales.size() > 0)
-                qDebug().noquote() << "📦 Itens da primeira venda:" << sales.elements().first().value(u"items").size();
+                qDebug().noquote() << "📦 Itens da primeira venda:"
+                                   << sales.elements().first().value(u"items").size();
         }
         co_return reply;
     } catch (const ApiException& e) {
@@ -76,7 +79,8 @@ QCoro::Task<qint64> ApiService::createSale(OrderedJson saleData) {
     }
 }
 
-QCoro::Task<OrderedJson> ApiService::finishSale(qint64 saleId, qint64 userId, QList<OrderedJson> payments) {
+QCoro::Task<OrderedJson> ApiService::finishSale(qint64 saleId, qint64 userId,
+                                                QList<OrderedJson> payments) {
     OrderedJson body = OrderedJson::object();
     body.insert("sale_id", saleId);
     body.insert("user_id", userId);
@@ -104,22 +108,29 @@ QCoro::Task<bool> cancelOrDelete(qint64 saleId, bool remove) {
     body.insert("id", saleId);
     body.insert("action", remove ? "delete" : "cancel");
     try {
-        const OrderedJson reply = co_await ApiService::_post(QStringLiteral("cancel_sale.php"), body);
+        const OrderedJson reply =
+            co_await ApiService::_post(QStringLiteral("cancel_sale.php"), body);
         if (!envelope::succeeded(reply))
-            throw ApiException(remove ? QStringLiteral("Erro ao excluir venda") : QStringLiteral("Erro ao cancelar venda"));
+            throw ApiException(remove ? QStringLiteral("Erro ao excluir venda")
+                                      : QStringLiteral("Erro ao cancelar venda"));
         qDebug().noquote() << QStringLiteral("Venda ID %1").arg(saleId)
                            << (remove ? "excluída permanentemente" : "cancelada com sucesso");
         co_return true;
     } catch (const ApiException& e) {
-        qDebug().noquote() << (remove ? "Delete sale error:" : "Cancel sale error:") << e.toString();
+        qDebug().noquote() << (remove ? "Delete sale error:" : "Cancel sale error:")
+                           << e.toString();
         throw;
     }
 }
 }  // namespace
 
-QCoro::Task<bool> ApiService::cancelSale(qint64 saleId) { return cancelOrDelete(saleId, false); }
+QCoro::Task<bool> ApiService::cancelSale(qint64 saleId) {
+    return cancelOrDelete(saleId, false);
+}
 
-QCoro::Task<bool> ApiService::deleteSale(qint64 saleId) { return cancelOrDelete(saleId, true); }
+QCoro::Task<bool> ApiService::deleteSale(qint64 saleId) {
+    return cancelOrDelete(saleId, true);
+}
 
 QCoro::Task<OrderedJson> ApiService::sendSaleReceipt(QString email, qint64 saleId, qint64 userId) {
     OrderedJson body = OrderedJson::object();
@@ -129,7 +140,8 @@ QCoro::Task<OrderedJson> ApiService::sendSaleReceipt(QString email, qint64 saleI
     co_return co_await _post(QStringLiteral("send_sale_receipt.php"), body);
 }
 
-QCoro::Task<OrderedJson> ApiService::createFiadoSale(qint64 customerId, std::optional<QString> customerCpf,
+QCoro::Task<OrderedJson> ApiService::createFiadoSale(qint64 customerId,
+                                                     std::optional<QString> customerCpf,
                                                      OrderedJson items, double totalAmount,
                                                      double discountAmount, double additionalAmount,
                                                      QString notes) {
@@ -145,7 +157,8 @@ QCoro::Task<OrderedJson> ApiService::createFiadoSale(qint64 customerId, std::opt
     try {
         const OrderedJson reply = co_await _post(QStringLiteral("create_fiado_sale"), body);
         if (!envelope::succeeded(reply)) {
-            throw ApiException(envelope::message(reply, QStringLiteral("Erro ao criar venda fiada")));
+            throw ApiException(
+                envelope::message(reply, QStringLiteral("Erro ao criar venda fiada")));
         }
         qDebug().noquote() << "✅ Venda fiada criada com sucesso";
         OrderedJson result = OrderedJson::object();

@@ -84,7 +84,8 @@ void readIni(Values& v, const QString& path) {
     }
     auto take = [&](const char* key, QString& target, bool slash) {
         const QVariant value = ini.value(QLatin1String(key));
-        if (value.isValid()) target = slash ? stripSlash(value.toString()) : value.toString().trimmed();
+        if (value.isValid())
+            target = slash ? stripSlash(value.toString()) : value.toString().trimmed();
     };
     take("api/root", v.apiRoot, true);
     take("site/root", v.siteRoot, true);
@@ -101,8 +102,9 @@ void readIni(Values& v, const QString& path) {
         if (ok && mb * 1024 * 1024 >= AppConfig::kDefaultMaxReplyBytes && mb <= 64 * 1024)
             v.maxReplyBytes = mb * 1024 * 1024;
         else
-            qWarning().noquote() << "⚠️ [CONFIG] api/max_reply_mb ignorado (use um número de 64 a 65536):"
-                                 << replyLimit.toString();
+            qWarning().noquote()
+                << "⚠️ [CONFIG] api/max_reply_mb ignorado (use um número de 64 a 65536):"
+                << replyLimit.toString();
     }
     take("update/publisher", v.updatePublisher, false);
     const QVariant downloadLimit = ini.value(QStringLiteral("update/max_download_mb"));
@@ -113,8 +115,9 @@ void readIni(Values& v, const QString& path) {
         if (ok && mb >= 5 && mb <= 4096)
             v.updateMaxDownloadBytes = mb * 1024 * 1024;
         else
-            qWarning().noquote() << "⚠️ [CONFIG] update/max_download_mb ignorado (use um número de 5 a 4096):"
-                                 << downloadLimit.toString();
+            qWarning().noquote()
+                << "⚠️ [CONFIG] update/max_download_mb ignorado (use um número de 5 a 4096):"
+                << downloadLimit.toString();
     }
 }
 
@@ -138,21 +141,39 @@ Values& values() {
         if (!QCoreApplication::instance())
             qFatal("AppConfig: configuração lida antes de existir o objeto da aplicação");
         v = defaults();
-        readIni(*v, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvel.ini")));
+        readIni(
+            *v,
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvel.ini")));
     }
     return *v;
 }
 
 }  // namespace
 
-QString AppConfig::apiRoot() { return values().apiRoot; }
-QString AppConfig::siteRoot() { return values().siteRoot; }
-QString AppConfig::supportEmail() { return values().supportEmail; }
-QString AppConfig::paymentApiRoot() { return values().paymentApiRoot; }
-QString AppConfig::paymentAccessToken() { return values().paymentAccessToken; }
-QString AppConfig::pixNotificationUrl() { return values().pixNotificationUrl; }
-QString AppConfig::updatePublisher() { return values().updatePublisher; }
-qint64 AppConfig::updateMaxDownloadBytes() { return values().updateMaxDownloadBytes; }
+QString AppConfig::apiRoot() {
+    return values().apiRoot;
+}
+QString AppConfig::siteRoot() {
+    return values().siteRoot;
+}
+QString AppConfig::supportEmail() {
+    return values().supportEmail;
+}
+QString AppConfig::paymentApiRoot() {
+    return values().paymentApiRoot;
+}
+QString AppConfig::paymentAccessToken() {
+    return values().paymentAccessToken;
+}
+QString AppConfig::pixNotificationUrl() {
+    return values().pixNotificationUrl;
+}
+QString AppConfig::updatePublisher() {
+    return values().updatePublisher;
+}
+qint64 AppConfig::updateMaxDownloadBytes() {
+    return values().updateMaxDownloadBytes;
+}
 
 bool AppConfig::isApiRootAcceptable(const QString& root) {
     const QUrl url(root);
@@ -165,8 +186,12 @@ bool AppConfig::isApiRootAcceptable(const QString& root) {
     return !address.isNull() && address.isLoopback();
 }
 
-qint64 AppConfig::maxReplyBytes() { return values().maxReplyBytes; }
-QString AppConfig::fileProblem() { return values().fileProblem; }
+qint64 AppConfig::maxReplyBytes() {
+    return values().maxReplyBytes;
+}
+QString AppConfig::fileProblem() {
+    return values().fileProblem;
+}
 
 QString AppConfig::apiRootProblem() {
     if (!values().fileProblem.isEmpty()) return values().fileProblem;
@@ -174,16 +199,29 @@ QString AppConfig::apiRootProblem() {
     if (root.isEmpty())
         return QStringLiteral("Endereço do servidor não configurado (api/root em quorvel.ini).");
     if (!isApiRootAcceptable(root))
-        return QStringLiteral("Endereço do servidor recusado: use https:// (api/root em quorvel.ini).");
+        return QStringLiteral(
+            "Endereço do servidor recusado: use https:// (api/root em quorvel.ini).");
     return {};
 }
 
-void AppConfig::setApiRoot(const QString& root) { values().apiRoot = stripSlash(root); }
-void AppConfig::setSiteRoot(const QString& root) { values().siteRoot = stripSlash(root); }
-void AppConfig::setSupportEmail(const QString& email) { values().supportEmail = email; }
-void AppConfig::setPaymentApiRoot(const QString& root) { values().paymentApiRoot = stripSlash(root); }
-void AppConfig::setPaymentAccessToken(const QString& token) { values().paymentAccessToken = token; }
-void AppConfig::setPixNotificationUrl(const QString& url) { values().pixNotificationUrl = url; }
+void AppConfig::setApiRoot(const QString& root) {
+    values().apiRoot = stripSlash(root);
+}
+void AppConfig::setSiteRoot(const QString& root) {
+    values().siteRoot = stripSlash(root);
+}
+void AppConfig::setSupportEmail(const QString& email) {
+    values().supportEmail = email;
+}
+void AppConfig::setPaymentApiRoot(const QString& root) {
+    values().paymentApiRoot = stripSlash(root);
+}
+void AppConfig::setPaymentAccessToken(const QString& token) {
+    values().paymentAccessToken = token;
+}
+void AppConfig::setPixNotificationUrl(const QString& url) {
+    values().pixNotificationUrl = url;
+}
 void AppConfig::setUpdatePublisher(const QString& publisher) {
     values().updatePublisher = publisher.trimmed();
 }

@@ -9,7 +9,9 @@ namespace {
 const QString kPermissionDenied = QStringLiteral("Permissão de câmera negada");
 }
 
-BarcodeScannerService::BarcodeScannerService() { setPlatform(nullptr, nullptr); }
+BarcodeScannerService::BarcodeScannerService() {
+    setPlatform(nullptr, nullptr);
+}
 
 BarcodeScannerService& BarcodeScannerService::instance() {
     static BarcodeScannerService service;
@@ -18,8 +20,8 @@ BarcodeScannerService& BarcodeScannerService::instance() {
 
 void BarcodeScannerService::setPlatform(std::shared_ptr<CameraPermissionService> permissions,
                                         std::shared_ptr<BarcodeScannerComponent> scanner) {
-    m_permissions = permissions ? std::move(permissions)
-                                : std::make_shared<DesktopCameraPermissionService>();
+    m_permissions =
+        permissions ? std::move(permissions) : std::make_shared<DesktopCameraPermissionService>();
     m_scanner = scanner ? std::move(scanner) : std::make_shared<MissingBarcodeScannerComponent>();
 }
 
@@ -28,10 +30,10 @@ BarcodeScanOptions BarcodeScannerService::scanOptions() {
     options.strings = {{QStringLiteral("cancel"), QStringLiteral("Cancelar")},
                        {QStringLiteral("flash_on"), QStringLiteral("Flash Ligado")},
                        {QStringLiteral("flash_off"), QStringLiteral("Flash Desligado")}};
-    options.formats = {QStringLiteral("qr"),      QStringLiteral("ean13"),
-                       QStringLiteral("ean8"),    QStringLiteral("code128"),
-                       QStringLiteral("code39"),  QStringLiteral("code93"),
-                       QStringLiteral("upce"),    QStringLiteral("aztec"),
+    options.formats = {QStringLiteral("qr"),         QStringLiteral("ean13"),
+                       QStringLiteral("ean8"),       QStringLiteral("code128"),
+                       QStringLiteral("code39"),     QStringLiteral("code93"),
+                       QStringLiteral("upce"),       QStringLiteral("aztec"),
                        QStringLiteral("dataMatrix"), QStringLiteral("pdf417")};
     options.camera = -1;
     options.flashOnAtStart = false;
@@ -57,7 +59,8 @@ QCoro::Task<std::optional<QString>> BarcodeScannerService::scanBarcode() {
     bool denied = false;
     try {
         const bool allowed = co_await _requestCameraPermission();
-        if (!allowed) throw BarcodeScannerError(QStringLiteral("PERMISSION_NOT_GRANTED"), QString());
+        if (!allowed)
+            throw BarcodeScannerError(QStringLiteral("PERMISSION_NOT_GRANTED"), QString());
         const BarcodeScanResult result = co_await scanner->scan(scanOptions());
         if (result.type != BarcodeScanResult::Type::Barcode) co_return std::nullopt;
         co_return result.content.trimmed();

@@ -67,11 +67,17 @@ QString limitPrefill(const std::optional<Customer>& customer) {
 CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
     CreditStatusLook look;
     if (customer && customer->pendingDebt > customer->creditLimit) {
-        look = {QStringLiteral("error"), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0xEB, 0xEE), {}, {}};
+        look = {
+            QStringLiteral("error"), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0xEB, 0xEE), {}, {}};
     } else if (customer && customer->pendingDebt > 0) {
-        look = {QStringLiteral("warning"), QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xF3, 0xE0), {}, {}};
+        look = {
+            QStringLiteral("warning"), QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xF3, 0xE0), {}, {}};
     } else {
-        look = {QStringLiteral("check_circle"), QColor(0x4C, 0xAF, 0x50), QColor(0xE8, 0xF5, 0xE9), {}, {}};
+        look = {QStringLiteral("check_circle"),
+                QColor(0x4C, 0xAF, 0x50),
+                QColor(0xE8, 0xF5, 0xE9),
+                {},
+                {}};
     }
     look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
     if (customer && customer->pendingDebt > 0)
@@ -103,17 +109,18 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) 
     report.readable = true;
     const double remaining = result.remainingPayment.toDouble();
     if (remaining > 0) {
-        report.lines = {QStringLiteral("Valor: ") + reaisText(amountSent),
-                        QStringLiteral("Restante: ") + reaisText(remaining),
-                        QString::number(paidOff + partial) +
-                            QStringLiteral(" venda(s) processada(s)")};
+        report.lines = {
+            QStringLiteral("Valor: ") + reaisText(amountSent),
+            QStringLiteral("Restante: ") + reaisText(remaining),
+            QString::number(paidOff + partial) + QStringLiteral(" venda(s) processada(s)")};
         return report;
     }
     report.chips.append(QStringLiteral("✓ ") + QString::number(paidOff) +
                         (paidOff == 1 ? QStringLiteral(" quitada") : QStringLiteral(" quitadas")));
     if (partial > 0)
-        report.chips.append(QStringLiteral("◐ ") + QString::number(partial) +
-                            (partial == 1 ? QStringLiteral(" parcial") : QStringLiteral(" parciais")));
+        report.chips.append(
+            QStringLiteral("◐ ") + QString::number(partial) +
+            (partial == 1 ? QStringLiteral(" parcial") : QStringLiteral(" parciais")));
     return report;
 }
 
@@ -127,8 +134,8 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
     qint64 after = 0;
     OrderedJson processed = OrderedJson::array();
     for (const PendingSale& held : payment.held) {
-        const auto found = std::find_if(now->begin(), now->end(),
-                                        [&](const PendingSale& sale) { return sale.id == held.id; });
+        const auto found = std::find_if(
+            now->begin(), now->end(), [&](const PendingSale& sale) { return sale.id == held.id; });
         const qint64 owedBefore = money::toCents(held.remainingAmount);
         const qint64 owedNow = found == now->end() ? 0 : money::toCents(found->remainingAmount);
         before += owedBefore;

@@ -96,7 +96,8 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
                                   const std::optional<QList<PendingSale>>& now);
 
 // The messages of a payment whose outcome is unknown.
-inline const QString kConfirmingPaymentText = QStringLiteral("Confirmando o pagamento com o servidor...");
+inline const QString kConfirmingPaymentText =
+    QStringLiteral("Confirmando o pagamento com o servidor...");
 inline const QString kPaymentNotRecordedText =
     QStringLiteral("O pagamento não foi registrado. Você pode tentar de novo.");
 inline const QString kPaymentUnconfirmedText = QStringLiteral(
@@ -106,7 +107,8 @@ inline const QString kPaymentUnclearText = QStringLiteral(
     "Confira o histórico antes de tentar de novo.");
 // In place of the open sales when they could not be read meanwhile.
 inline const QString kPaymentUnconfirmedTitle = QStringLiteral("Pagamento não confirmado");
-inline const QString kPendingUnreadText = QStringLiteral("Não foi possível ler as vendas pendentes.");
+inline const QString kPendingUnreadText =
+    QStringLiteral("Não foi possível ler as vendas pendentes.");
 // The pay button while a payment waits to be confirmed: it reads, never pays.
 inline const QString kVerifyPaymentLabel = QStringLiteral("Verificar Pagamento");
 

@@ -1,9 +1,9 @@
 #include "services/customer_service.h"
 
 #include <QStringDecoder>
-#include <stdexcept>
 #include <QUrl>
 #include <optional>
+#include <stdexcept>
 
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -75,7 +75,8 @@ bool succeeded(const OrderedJson& document) {
 const OrderedJson& objectMember(const OrderedJson& parent, const char* key) {
     const OrderedJson* value = parent.find(QLatin1StringView(key));
     if (!value || !value->isObject())
-        throw JsonTypeError(QString::fromLatin1(key), value ? value->typeName() : QStringLiteral("null"),
+        throw JsonTypeError(QString::fromLatin1(key),
+                            value ? value->typeName() : QStringLiteral("null"),
                             QStringLiteral("Map"));
     return *value;
 }
@@ -95,7 +96,8 @@ QList<T> mapObjects(const QList<OrderedJson>& elements, const char* key) {
     out.reserve(elements.size());
     for (const OrderedJson& element : elements) {
         if (!element.isObject())
-            throw JsonTypeError(QString::fromLatin1(key), element.typeName(), QStringLiteral("Map"));
+            throw JsonTypeError(QString::fromLatin1(key), element.typeName(),
+                                QStringLiteral("Map"));
         out.append(T::fromJson(element));
     }
     return out;
@@ -110,7 +112,8 @@ QString queryOf(std::initializer_list<std::pair<const char*, QString>> pairs) {
     QString query;
     for (const auto& [key, value] : pairs) {
         query += query.isEmpty() ? u'?' : u'&';
-        query += QLatin1StringView(key) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        query +=
+            QLatin1StringView(key) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
     }
     return query;
 }
@@ -124,27 +127,54 @@ struct Rules {
     bool errorHasMessage;       // any refused status shows the server's message when there is one
 };
 
-const Rules kListRules{QStringLiteral("Erro ao carregar clientes"),
-                       QStringLiteral("Erro ao carregar clientes"),
-                       QStringLiteral("Erro interno do servidor ao carregar clientes"), false, false};
+const Rules kListRules{
+    QStringLiteral("Erro ao carregar clientes"), QStringLiteral("Erro ao carregar clientes"),
+    QStringLiteral("Erro interno do servidor ao carregar clientes"), false, false};
 const Rules kFindRules{QStringLiteral("Erro ao buscar cliente"),
-                       QStringLiteral("Cliente não encontrado"), {}, false, false};
+                       QStringLiteral("Cliente não encontrado"),
+                       {},
+                       false,
+                       false};
 const Rules kCreateRules{QStringLiteral("Erro ao criar cliente"),
-                         QStringLiteral("Erro ao criar cliente"), {}, true, false};
+                         QStringLiteral("Erro ao criar cliente"),
+                         {},
+                         true,
+                         false};
 const Rules kUpdateRules{QStringLiteral("Erro ao atualizar cliente"),
-                         QStringLiteral("Erro ao atualizar cliente"), {}, true, false};
+                         QStringLiteral("Erro ao atualizar cliente"),
+                         {},
+                         true,
+                         false};
 const Rules kDeleteRules{QStringLiteral("Erro ao excluir cliente"),
-                         QStringLiteral("Erro ao excluir cliente"), {}, false, false};
+                         QStringLiteral("Erro ao excluir cliente"),
+                         {},
+                         false,
+                         false};
 const Rules kCreditRules{QStringLiteral("Erro ao verificar crédito"),
-                         QStringLiteral("Erro ao verificar crédito"), {}, false, true};
+                         QStringLiteral("Erro ao verificar crédito"),
+                         {},
+                         false,
+                         true};
 const Rules kPendingRules{QStringLiteral("Erro ao carregar vendas pendentes"),
-                          QStringLiteral("Erro ao carregar vendas pendentes"), {}, false, false};
+                          QStringLiteral("Erro ao carregar vendas pendentes"),
+                          {},
+                          false,
+                          false};
 const Rules kHistoryRules{QStringLiteral("Erro ao carregar histórico de vendas"),
-                          QStringLiteral("Erro ao carregar histórico de vendas"), {}, false, false};
+                          QStringLiteral("Erro ao carregar histórico de vendas"),
+                          {},
+                          false,
+                          false};
 const Rules kPayRules{QStringLiteral("Erro ao processar pagamentos"),
-                      QStringLiteral("Erro ao processar pagamentos"), {}, false, false};
+                      QStringLiteral("Erro ao processar pagamentos"),
+                      {},
+                      false,
+                      false};
 const Rules kLimitRules{QStringLiteral("Erro ao atualizar limite"),
-                        QStringLiteral("Erro ao atualizar limite"), {}, false, false};
+                        QStringLiteral("Erro ao atualizar limite"),
+                        {},
+                        false,
+                        false};
 
 const QByteArray kGet = QByteArrayLiteral("GET");
 const QByteArray kPost = QByteArrayLiteral("POST");
@@ -167,7 +197,8 @@ const char* const kSalesHistory = "sales_history";
 // left this computer and no answer tells. A refused connection never
 // reached it; a 4xx or a reply without success says it was not done.
 bool outcomeLeftUnknown(const HttpResult& reply) {
-    if (reply.kind != HttpResult::Kind::Replied) return reply.kind != HttpResult::Kind::NotDelivered;
+    if (reply.kind != HttpResult::Kind::Replied)
+        return reply.kind != HttpResult::Kind::NotDelivered;
     return reply.status >= 500 || (reply.status >= 200 && reply.status <= 299);
 }
 
@@ -186,7 +217,8 @@ QCoro::Task<OrderedJson> exchange(const QByteArray& method, QString pathAndQuery
     // A refusal that the backend states is known; anything short of one is not.
     *outcomeUnknown = outcomeLeftUnknown(reply);
     // The transport's own text form ("SocketException: ...") is what gets wrapped.
-    if (reply.kind != HttpResult::Kind::Replied) throw std::runtime_error(reply.errorText.toStdString());
+    if (reply.kind != HttpResult::Kind::Replied)
+        throw std::runtime_error(reply.errorText.toStdString());
     if (reply.status != 200) {
         if (reply.status == 500 && !rules.on500.isEmpty()) throw AppException(rules.on500);
         if (reply.status == 400 && rules.badRequestHasMessage)
@@ -235,7 +267,9 @@ QString customersPagePath(int page) {
     return kCustomersPath + queryOf({{"page", QString::number(page)},
                                      {"limit", QString::number(CustomerService::kPageSize)}});
 }
-QString customerPath(qint64 id) { return kCustomersPath + queryOf({{"id", QString::number(id)}}); }
+QString customerPath(qint64 id) {
+    return kCustomersPath + queryOf({{"id", QString::number(id)}});
+}
 QString creditActionPath(const char* action, qint64 customerId) {
     return kCreditPath + queryOf({{"action", QString::fromLatin1(action)},
                                   {"customer_id", QString::number(customerId)}});
@@ -276,7 +310,8 @@ qint64 readCustomerId(const OrderedJson& reply) {
     if (id.isInteger()) return id.toInteger();
     if (id.isString()) {
         const std::optional<qint64> number = json_read::parseWholeNumber(id.toString());
-        if (!number) throw FormatException(QStringLiteral("número inteiro inválido: ") + id.toString());
+        if (!number)
+            throw FormatException(QStringLiteral("número inteiro inválido: ") + id.toString());
         return *number;
     }
     throw AppException(QStringLiteral("ID do cliente inválido"));
@@ -298,7 +333,8 @@ CustomerSalesHistory readHistory(const OrderedJson& reply) {
     const OrderedJson* summary = data.find(u"summary");
     if (summary && !summary->isNull()) {
         if (!summary->isObject())
-            throw JsonTypeError(QStringLiteral("summary"), summary->typeName(), QStringLiteral("Map"));
+            throw JsonTypeError(QStringLiteral("summary"), summary->typeName(),
+                                QStringLiteral("Map"));
         history.summary = *summary;
     }
     return history;
@@ -338,7 +374,8 @@ QCoro::Task<Customer> CustomerService::getCustomer(qint64 id) {
 
 QCoro::Task<qint64> CustomerService::createCustomer(Customer customer) {
     const QByteArray body = customer.toCreateJson().toJson();
-    co_return co_await request(kPost, kCustomersPath, body, kCreateRules, m_timeout, readCustomerId);
+    co_return co_await request(kPost, kCustomersPath, body, kCreateRules, m_timeout,
+                               readCustomerId);
 }
 
 QCoro::Task<> CustomerService::updateCustomer(Customer customer) {
@@ -365,8 +402,9 @@ QCoro::Task<QList<PendingSale>> CustomerService::getPendingSales(qint64 customer
 }
 
 QCoro::Task<CustomerSalesHistory> CustomerService::getSalesHistory(qint64 customerId) {
-    Outcome<CustomerSalesHistory> own = co_await attempt(request(
-        kGet, creditActionPath(kSalesHistory, customerId), kNoBody, kHistoryRules, m_timeout, readHistory));
+    Outcome<CustomerSalesHistory> own =
+        co_await attempt(request(kGet, creditActionPath(kSalesHistory, customerId), kNoBody,
+                                 kHistoryRules, m_timeout, readHistory));
     if (own.ok()) co_return std::move(own.value());
     // The general sales history answers for installations whose credit
     // endpoint keeps no history.
@@ -374,8 +412,10 @@ QCoro::Task<CustomerSalesHistory> CustomerService::getSalesHistory(qint64 custom
                                m_timeout, readHistory);
 }
 
-QCoro::Task<DebtPaymentResult> CustomerService::payMultipleDebts(QList<qint64> saleIds, double amount,
-                                                                 QString paymentMethod, QString notes) {
+QCoro::Task<DebtPaymentResult> CustomerService::payMultipleDebts(QList<qint64> saleIds,
+                                                                 double amount,
+                                                                 QString paymentMethod,
+                                                                 QString notes) {
     const auto read = [](const OrderedJson& reply) {
         const OrderedJson& data = objectMember(reply, "data");
         DebtPaymentResult result;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <chrono>
-#include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
 #include "models/customer_credit.h"

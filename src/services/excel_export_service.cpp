@@ -73,8 +73,9 @@ std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
     }
     const std::optional<QString> folder = downloadsFolder();
     if (!folder) {
-        qWarning().noquote() << "❌" << kTag
-                             << "Não foi possível determinar a pasta Downloads (HOME e USERPROFILE ausentes)";
+        qWarning().noquote()
+            << "❌" << kTag
+            << "Não foi possível determinar a pasta Downloads (HOME e USERPROFILE ausentes)";
         return std::nullopt;
     }
     // Written beside the target, then moved to the first free name: a
@@ -82,7 +83,8 @@ std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
     // user keeps under that name) survives, even against a racing writer.
     QTemporaryFile file(*folder + QStringLiteral("/.") + fileName + QStringLiteral(".XXXXXX"));
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
-        qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << fileName << ":" << file.errorString();
+        qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << fileName << ":"
+                             << file.errorString();
         return std::nullopt;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -100,7 +102,8 @@ std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
             return path;
         }
         if (!QFileInfo::exists(path)) {
-            qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << path << ":" << file.errorString();
+            qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << path << ":"
+                                 << file.errorString();
             return std::nullopt;
         }
     }
@@ -124,7 +127,8 @@ QCoro::Task<QList<Product>> ExcelExportService::_getAllProducts() {
         QList<Product>& rows = loaded.value();
         const bool last = rows.size() < kAllProductsLimit;
         if (page > 0 && !rows.isEmpty() && rows.first().id && rows.first().id == all.first().id) {
-            qWarning().noquote() << "⚠️" << kTag << "A lista de produtos repetiu a primeira página";
+            qWarning().noquote() << "⚠️" << kTag
+                                 << "A lista de produtos repetiu a primeira página";
             break;
         }
         all.append(std::move(rows));
@@ -154,7 +158,8 @@ QCoro::Task<std::optional<QString>> ExcelExportService::exportProductsToExcel(
         for (const Category& category : loaded.value())
             if (category.id) categories.insert(*category.id, category.name);
     } else {
-        qWarning().noquote() << "⚠️" << kTag << "Erro ao carregar categorias:" << loaded.error();
+        qWarning().noquote() << "⚠️" << kTag
+                             << "Erro ao carregar categorias:" << loaded.error();
     }
 
     // Rows are reported from the worker, queued to this thread; the shared
@@ -173,11 +178,13 @@ QCoro::Task<std::optional<QString>> ExcelExportService::exportProductsToExcel(
         co_return std::nullopt;
     }
     const std::optional<QString> path = _saveToFile(bytes.value(), fileName);
-    if (path) qDebug().noquote() << "✅" << kTag << list.size() << "produtos exportados para" << *path;
+    if (path)
+        qDebug().noquote() << "✅" << kTag << list.size() << "produtos exportados para" << *path;
     co_return path;
 }
 
-QCoro::Task<std::optional<QString>> ExcelExportService::exportFilteredProducts(QList<Product> products) {
+QCoro::Task<std::optional<QString>> ExcelExportService::exportFilteredProducts(
+    QList<Product> products) {
     QCoro::Task<std::optional<QString>> exported = exportProductsToExcel(std::move(products));
     co_return co_await std::move(exported);
 }
@@ -201,8 +208,8 @@ QCoro::Task<std::optional<QString>> ExcelExportService::exportExpiringProducts()
     for (const Product& p : all)
         if (p.expiryDate && p.isNearExpiry()) expiring.append(p);
     if (expiring.isEmpty()) co_return std::nullopt;
-    const QString name = renamed(_generateFileName(), QStringLiteral("produtos_vencimento_proximo"));
-    QCoro::Task<std::optional<QString>> exported =
-        exportProductsToExcel(std::move(expiring), name);
+    const QString name =
+        renamed(_generateFileName(), QStringLiteral("produtos_vencimento_proximo"));
+    QCoro::Task<std::optional<QString>> exported = exportProductsToExcel(std::move(expiring), name);
     co_return co_await std::move(exported);
 }

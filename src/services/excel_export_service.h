@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/product.h"
 

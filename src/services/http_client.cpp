@@ -1,15 +1,15 @@
 #include "services/http_client.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QIODevice>
-#include <cstring>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <cstring>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 
 #include "services/app_config.h"
 
@@ -139,14 +139,15 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
     });
     // The body is taken as it comes, so that a reply past its limit is cut
     // off there instead of being held whole in memory first.
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
-                     [watch, maxBytes, r = reply.get()] {
-                         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-                         if (length.isValid() && length.toLongLong() > maxBytes && !watch->tooLarge) {
-                             watch->tooLarge = true;
-                             r->abort();
-                         }
-                     });
+    QObject::connect(
+        reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+        [watch, maxBytes, r = reply.get()] {
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > maxBytes && !watch->tooLarge) {
+                watch->tooLarge = true;
+                r->abort();
+            }
+        });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
                      [watch, maxBytes, r = reply.get()] {
                          if (watch->tooLarge) return;
@@ -235,7 +236,9 @@ class OneShotBody : public QIODevice {
 public:
     explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override {
+        return m_data.size() - m_pos + QIODevice::bytesAvailable();
+    }
     bool reset() override { return false; }
 
 protected:
@@ -278,13 +281,14 @@ qint64 HttpClient::replyLimit() {
     return AppConfig::maxReplyBytes();
 }
 
-void HttpClient::setReplyLimit(std::optional<qint64> bytes) { replyLimitOverride() = bytes; }
+void HttpClient::setReplyLimit(std::optional<qint64> bytes) {
+    replyLimitOverride() = bytes;
+}
 
 QString HttpClient::tooLargeText(qint64 limit) {
     const qint64 mib = 1024 * 1024;
-    const QString size = limit >= mib && limit % mib == 0
-                             ? QStringLiteral("%1 MB").arg(limit / mib)
-                             : QStringLiteral("%1 bytes").arg(limit);
+    const QString size = limit >= mib && limit % mib == 0 ? QStringLiteral("%1 MB").arg(limit / mib)
+                                                          : QStringLiteral("%1 bytes").arg(limit);
     return QStringLiteral("A resposta do servidor passou do limite de %1 e foi interrompida.")
         .arg(size);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -7,7 +8,6 @@
 #include <QUrl>
 #include <chrono>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 class QHttpMultiPart;
 
@@ -17,14 +17,14 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // further attempts from `kind`.
 struct HttpResult {
     enum class Kind {
-        Replied,       // a status line came back (any status)
-        TimedOut,      // the wait ran out; the request was aborted
-        NotDelivered,  // connection refused or host not found: the server never saw it
-        SocketError,   // the connection failed after it was made (reset, closed, TLS),
-                       // also part-way through a reply's body
-        ProtocolError, // the HTTP layer could not make sense of the exchange
-        TooLarge,      // the reply passed its size limit; the transfer was aborted
-        Cancelled      // the program closed while waiting; the request was aborted
+        Replied,        // a status line came back (any status)
+        TimedOut,       // the wait ran out; the request was aborted
+        NotDelivered,   // connection refused or host not found: the server never saw it
+        SocketError,    // the connection failed after it was made (reset, closed, TLS),
+                        // also part-way through a reply's body
+        ProtocolError,  // the HTTP layer could not make sense of the exchange
+        TooLarge,       // the reply passed its size limit; the transfer was aborted
+        Cancelled       // the program closed while waiting; the request was aborted
     };
     Kind kind = Kind::Replied;
     int status = 0;

@@ -3,10 +3,10 @@
 #include "utils/money.h"
 
 #include <QDebug>
-#include <algorithm>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 
 #include "services/app_config.h"
@@ -19,9 +19,12 @@ enum class Operation { Preference, Pix, Status };
 
 const char* tagOf(Operation op) {
     switch (op) {
-        case Operation::Preference: return "preferência";
-        case Operation::Pix: return "pagamento PIX";
-        case Operation::Status: return "status do pagamento";
+        case Operation::Preference:
+            return "preferência";
+        case Operation::Pix:
+            return "pagamento PIX";
+        case Operation::Status:
+            return "status do pagamento";
     }
     return "";
 }
@@ -52,7 +55,8 @@ HttpHeaders authorization() {
 std::optional<OrderedJson> readReply(const HttpResult& reply, Operation op,
                                      std::initializer_list<int> accepted) {
     if (reply.kind != HttpResult::Kind::Replied) {
-        qWarning().noquote() << "❌ [MERCADO_PAGO] Falha ao pedir" << tagOf(op) << ":" << reply.errorText;
+        qWarning().noquote() << "❌ [MERCADO_PAGO] Falha ao pedir" << tagOf(op) << ":"
+                             << reply.errorText;
         return std::nullopt;
     }
     if (std::find(accepted.begin(), accepted.end(), reply.status) == accepted.end()) {
@@ -62,7 +66,8 @@ std::optional<OrderedJson> readReply(const HttpResult& reply, Operation op,
     QString error;
     OrderedJson document = OrderedJson::parse(reply.body, &error);
     if (!error.isEmpty() || !document.isObject()) {
-        qWarning().noquote() << "❌ [MERCADO_PAGO]" << tagOf(op) << "- resposta não é um objeto JSON";
+        qWarning().noquote() << "❌ [MERCADO_PAGO]" << tagOf(op)
+                             << "- resposta não é um objeto JSON";
         return std::nullopt;
     }
     return document;
@@ -87,7 +92,8 @@ MercadoPagoService::MercadoPagoService(std::chrono::milliseconds timeout)
       m_timeout(timeout) {}
 
 QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPaymentPreference(
-    QString description, QString externalReference, std::optional<OrderedJson> payer, double amount) {
+    QString description, QString externalReference, std::optional<OrderedJson> payer,
+    double amount) {
     OrderedJson item = OrderedJson::object();
     item.insert("id", externalReference);
     item.insert("title", description);
@@ -114,7 +120,8 @@ QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPaymentPrefere
     body.insert("back_urls", backUrls);
     body.insert("auto_return", "approved");
     body.insert("statement_descriptor", "QUORVEL");
-    body.insert("notification_url", AppConfig::apiRoot() + QStringLiteral("/mercadopago_webhook.php"));
+    body.insert("notification_url",
+                AppConfig::apiRoot() + QStringLiteral("/mercadopago_webhook.php"));
     body.insert("payment_methods", methods);
     body.insert("binary_mode", true);
     if (payer && payer->isObject() && payer->size() > 0) {
@@ -125,10 +132,8 @@ QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPaymentPrefere
                             Operation::Preference, m_timeout);
 }
 
-QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPixPayment(QString description,
-                                                                             QString payerEmail,
-                                                                             QString externalReference,
-                                                                             double amount) {
+QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPixPayment(
+    QString description, QString payerEmail, QString externalReference, double amount) {
     OrderedJson payer = OrderedJson::object();
     payer.insert("email", payerEmail);
     OrderedJson body = OrderedJson::object();
@@ -139,7 +144,8 @@ QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPixPayment(QSt
     body.insert("external_reference", externalReference);
     body.insert("notification_url", AppConfig::pixNotificationUrl());
     const HttpHeaders key{{"X-Idempotency-Key", idempotencyKey().toUtf8()}};
-    co_return co_await post(QStringLiteral("/v1/payments"), std::move(body), key, Operation::Pix, m_timeout);
+    co_return co_await post(QStringLiteral("/v1/payments"), std::move(body), key, Operation::Pix,
+                            m_timeout);
 }
 
 QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::getPaymentStatus(QString paymentId) {
@@ -151,8 +157,9 @@ QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::getPaymentStatus(QSt
     }
     const std::optional<QString> root = usableRoot();
     if (!root) co_return std::nullopt;
-    const HttpResult reply = co_await HttpClient::send(
-        "GET", QUrl(*root + QStringLiteral("/v1/payments/") + paymentId), authorization(), {}, m_timeout);
+    const HttpResult reply =
+        co_await HttpClient::send("GET", QUrl(*root + QStringLiteral("/v1/payments/") + paymentId),
+                                  authorization(), {}, m_timeout);
     co_return readReply(reply, Operation::Status, {200});
 }
 
@@ -163,7 +170,8 @@ bool MercadoPagoService::isStillPayable(const QString& status) {
 
 bool MercadoPagoService::isApprovedFor(const OrderedJson& payment, double amount,
                                        const QString& externalReference) {
-    if (!payment.isObject() || payment.value(u"status").toString() != QLatin1String("approved")) return false;
+    if (!payment.isObject() || payment.value(u"status").toString() != QLatin1String("approved"))
+        return false;
     if (payment.value(u"external_reference").toString() != externalReference) return false;
     const OrderedJson paid = payment.value(u"transaction_amount");
     double value = paid.toDouble();
@@ -185,5 +193,8 @@ QString MercadoPagoService::paymentIdOf(const OrderedJson& payment) {
 }
 
 QString MercadoPagoService::pixCodeOf(const OrderedJson& payment) {
-    return payment.value(u"point_of_interaction").value(u"transaction_data").value(u"qr_code").toString();
+    return payment.value(u"point_of_interaction")
+        .value(u"transaction_data")
+        .value(u"qr_code")
+        .toString();
 }

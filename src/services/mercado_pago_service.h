@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "utils/ordered_json.h"
 
@@ -21,21 +21,23 @@ public:
 
     // POST /checkout/preferences; the caller reads "init_point". `payer` is
     // sent only when it holds a non-empty "email".
-    QCoro::Task<std::optional<OrderedJson>> createPaymentPreference(QString description,
-                                                                    QString externalReference,
-                                                                    std::optional<OrderedJson> payer,
-                                                                    double amount);
+    QCoro::Task<std::optional<OrderedJson>> createPaymentPreference(
+        QString description, QString externalReference, std::optional<OrderedJson> payer,
+        double amount);
     // POST /v1/payments for a PIX payment; the caller reads "id" and the copy
     // and paste code under "point_of_interaction"."transaction_data"."qr_code".
-    QCoro::Task<std::optional<OrderedJson>> createPixPayment(QString description, QString payerEmail,
-                                                             QString externalReference, double amount);
+    QCoro::Task<std::optional<OrderedJson>> createPixPayment(QString description,
+                                                             QString payerEmail,
+                                                             QString externalReference,
+                                                             double amount);
     // GET /v1/payments/<id>; the caller reads "status".
     QCoro::Task<std::optional<OrderedJson>> getPaymentStatus(QString paymentId);
 
     // Whether a payment record is an approved payment of exactly `amount`
     // (to the cent) for `externalReference`: an approval of some other
     // payment never pays a share.
-    static bool isApprovedFor(const OrderedJson& payment, double amount, const QString& externalReference);
+    static bool isApprovedFor(const OrderedJson& payment, double amount,
+                              const QString& externalReference);
     // Whether a payment in this status may still be paid (a shown PIX not
     // yet approved, refused or lapsed).
     static bool isStillPayable(const QString& status);

@@ -18,9 +18,13 @@ namespace {
 
 namespace K = PreferenceKeys;
 
-PreferenceStore& store() { return PreferenceStore::instance(); }
+PreferenceStore& store() {
+    return PreferenceStore::instance();
+}
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 // Padded Base64 in blocks of four characters, '=' only to fill the last one.
 // Both alphabets are read, even mixed in one text: "+" and "-" are the same
@@ -36,7 +40,8 @@ std::optional<QByteArray> decodePaddedBase64(const QString& text) {
         return -1;
     };
     qsizetype padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=') ++padding;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == u'=')
+        ++padding;
     QByteArray out;
     out.reserve(text.size() / 4 * 3);
     quint32 bits = 0;
@@ -64,12 +69,14 @@ std::optional<QByteArray> decodePaddedBase64(const QString& text) {
 
 const OrderedJson& requireObject(const OrderedJson& value, const char* name) {
     if (!value.isObject())
-        throw JsonTypeError(QString::fromLatin1(name), value.typeName(), QStringLiteral("Map<String, dynamic>"));
+        throw JsonTypeError(QString::fromLatin1(name), value.typeName(),
+                            QStringLiteral("Map<String, dynamic>"));
     return value;
 }
 
 QString requireText(const OrderedJson& value, const char* name) {
-    if (!value.isString()) throw JsonTypeError(QString::fromLatin1(name), value.typeName(), QStringLiteral("String"));
+    if (!value.isString())
+        throw JsonTypeError(QString::fromLatin1(name), value.typeName(), QStringLiteral("String"));
     return value.toString();
 }
 
@@ -150,7 +157,8 @@ QCoro::Task<LoginResult> MultiTenantAuthService::_signIn(QString email, QString 
             QList<Company> companies;
             const OrderedJson list = data->value(u"companies");
             if (!list.isArray())
-                throw JsonTypeError(QStringLiteral("companies"), list.typeName(), QStringLiteral("List<dynamic>"));
+                throw JsonTypeError(QStringLiteral("companies"), list.typeName(),
+                                    QStringLiteral("List<dynamic>"));
             for (const OrderedJson& company : list.elements())
                 companies.append(Company::fromMap(requireObject(company, "companies")));
             const OrderedJson* type = data->find(u"user_type");
@@ -161,20 +169,22 @@ QCoro::Task<LoginResult> MultiTenantAuthService::_signIn(QString email, QString 
     co_return co_await _adoptSessionOf(reply, QStringLiteral("Erro no login"));
 }
 
-QCoro::Task<LoginResult> MultiTenantAuthService::register_(QString name, QString email, QString password,
-                                                           QString companyName) {
+QCoro::Task<LoginResult> MultiTenantAuthService::register_(QString name, QString email,
+                                                           QString password, QString companyName) {
     qDebug().noquote() << "🌐 MULTI TENANT REGISTER: company:" << companyName;
-    const Outcome<LoginResult> outcome = co_await attempt(_signUp(name, email, password, companyName));
+    const Outcome<LoginResult> outcome =
+        co_await attempt(_signUp(name, email, password, companyName));
     co_return orConnectionError(outcome, "Erro no cadastro:");
 }
 
-QCoro::Task<LoginResult> MultiTenantAuthService::_signUp(QString name, QString email, QString password,
-                                                         QString companyName) {
+QCoro::Task<LoginResult> MultiTenantAuthService::_signUp(QString name, QString email,
+                                                         QString password, QString companyName) {
     const OrderedJson reply = co_await ApiService::register_(companyName, email, name, password);
     co_return co_await _adoptSessionOf(reply, QStringLiteral("Erro no cadastro"));
 }
 
-QCoro::Task<LoginResult> MultiTenantAuthService::_adoptSessionOf(OrderedJson reply, QString refusedText) {
+QCoro::Task<LoginResult> MultiTenantAuthService::_adoptSessionOf(OrderedJson reply,
+                                                                 QString refusedText) {
     // A "data" of null is no data: the reply is a refusal like any other.
     const OrderedJson* data = reply.find(u"data");
     if (!envelope::succeeded(reply) || !data || data->isNull())
@@ -240,7 +250,8 @@ QCoro::Task<> MultiTenantAuthService::_checkTokenExpiry() {
     qDebug().noquote() << "🔄 TOKEN PRÓXIMO DO VENCIMENTO, TENTANDO RENOVAR...";
     if (!store().contains(key(K::userEmail))) co_return;
     const ApiService::TokenValidation validation = co_await ApiService::validateToken();
-    if (validation.reply && envelope::succeeded(*validation.reply)) qDebug().noquote() << "✅ TOKEN AINDA VÁLIDO";
+    if (validation.reply && envelope::succeeded(*validation.reply))
+        qDebug().noquote() << "✅ TOKEN AINDA VÁLIDO";
 }
 
 bool MultiTenantAuthService::isLoggedIn() const {
@@ -249,7 +260,8 @@ bool MultiTenantAuthService::isLoggedIn() const {
 
 std::optional<qint64> MultiTenantAuthService::_readExpiry(const QString& token) {
     const std::optional<QByteArray> decoded = decodePaddedBase64(token);
-    if (!decoded || token.isEmpty()) throw FormatException(QStringLiteral("token não está em Base64"));
+    if (!decoded || token.isEmpty())
+        throw FormatException(QStringLiteral("token não está em Base64"));
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(*decoded);
     if (utf8.hasError()) throw FormatException(QStringLiteral("token não é UTF-8"));
@@ -259,7 +271,8 @@ std::optional<qint64> MultiTenantAuthService::_readExpiry(const QString& token) 
     if (!json.isObject()) throw FormatException(QStringLiteral("token não é um objeto JSON"));
     const OrderedJson* exp = json.find(u"exp");
     if (!exp || exp->isNull()) return std::nullopt;
-    if (!exp->isInteger()) throw JsonTypeError(QStringLiteral("exp"), exp->typeName(), QStringLiteral("int"));
+    if (!exp->isInteger())
+        throw JsonTypeError(QStringLiteral("exp"), exp->typeName(), QStringLiteral("int"));
     // Beyond about ±270,000 years no date can hold it.
     if (exp->toInteger() > 8'640'000'000'000LL || exp->toInteger() < -8'640'000'000'000LL)
         throw FormatException(QStringLiteral("exp fora do intervalo de datas"));
@@ -292,19 +305,22 @@ QCoro::Task<std::optional<User>> confirmUser(MultiTenantAuthService& service,
                                              ApiService::TokenValidation& validation) {
     validation = co_await ApiService::validateToken();
     if (!validation.reply || !envelope::succeeded(*validation.reply)) co_return std::nullopt;
-    const User user = User::fromMap(requireObject(validation.reply->value(u"data").value(u"user"), "user"));
+    const User user =
+        User::fromMap(requireObject(validation.reply->value(u"data").value(u"user"), "user"));
     service._saveUserData(user);
     co_return user;
 }
 
 // A validation that did not get an answer: the stored user, when there is one.
 QCoro::Task<std::optional<User>> afterValidationFailure(MultiTenantAuthService& service,
-                                                        std::optional<User> stored, QString failure) {
+                                                        std::optional<User> stored,
+                                                        QString failure) {
     qDebug().noquote() << "⚠️ ERRO DE REDE NA VALIDAÇÃO:" << failure;
     if (!stored) {
         if (failure.contains(QLatin1String("401")) || failure.contains(QLatin1String("Token"))) {
             const Outcome<void> loggedOut = co_await attempt(service.logout());
-            if (!loggedOut.ok()) qDebug().noquote() << "Erro ao obter usuário atual:" << loggedOut.error();
+            if (!loggedOut.ok())
+                qDebug().noquote() << "Erro ao obter usuário atual:" << loggedOut.error();
         }
         co_return std::nullopt;
     }
@@ -335,7 +351,8 @@ QCoro::Task<std::optional<User>> MultiTenantAuthService::_restoreUser() {
 
     ApiService::TokenValidation validation;
     const Outcome<std::optional<User>> confirmed = co_await attempt(confirmUser(*this, validation));
-    if (!confirmed.ok()) co_return co_await afterValidationFailure(*this, stored, confirmed.error());
+    if (!confirmed.ok())
+        co_return co_await afterValidationFailure(*this, stored, confirmed.error());
     if (confirmed.value()) co_return confirmed.value();
     // The backend turned the token down: the stored session is over,
     // whatever is kept locally.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <optional>
 #include <utility>
-#include <qcoro/qcorotask.h>
 
 #include "models/user.h"
 #include "services/login_result.h"
@@ -14,9 +14,11 @@
 // the same session.
 class MultiTenantAuthService {
 public:
-    QCoro::Task<LoginResult> login(QString email, QString password, std::optional<qint64> companyId = {});
+    QCoro::Task<LoginResult> login(QString email, QString password,
+                                   std::optional<qint64> companyId = {});
     // "register" is a reserved word in C++.
-    QCoro::Task<LoginResult> register_(QString name, QString email, QString password, QString companyName);
+    QCoro::Task<LoginResult> register_(QString name, QString email, QString password,
+                                       QString companyName);
 
     // Every sign-in and sign-up ends here: the session is stored and the
     // backend client carries the new login token.
@@ -46,8 +48,10 @@ private:
     QCoro::Task<> _applyStoredToken();
     QCoro::Task<> _checkTokenExpiry();
     QCoro::Task<std::optional<User>> _restoreUser();
-    QCoro::Task<LoginResult> _signIn(QString email, QString password, std::optional<qint64> companyId);
-    QCoro::Task<LoginResult> _signUp(QString name, QString email, QString password, QString companyName);
+    QCoro::Task<LoginResult> _signIn(QString email, QString password,
+                                     std::optional<qint64> companyId);
+    QCoro::Task<LoginResult> _signUp(QString name, QString email, QString password,
+                                     QString companyName);
     // An accepted reply's session adopted; a refused one's "message", or
     // `refusedText` when it has none.
     QCoro::Task<LoginResult> _adoptSessionOf(OrderedJson reply, QString refusedText);

@@ -8,7 +8,8 @@
 QCoro::Task<bool> NotificationService::initialize() {
     qDebug().noquote() << QStringLiteral("🔄 Iniciando NotificationService...");
     if (!DesktopNotifications::isSupported()) {
-        qDebug().noquote() << QStringLiteral("⚠️ Plataforma não suportada para notificações");
+        qDebug().noquote() << QStringLiteral(
+            "⚠️ Plataforma não suportada para notificações");
         co_return false;
     }
     co_return false;

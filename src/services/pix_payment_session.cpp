@@ -31,8 +31,8 @@ QCoro::Task<PixPaymentSession::Created> PixPaymentSession::create() {
         }
         if (!open) m_earlier.removeAll(QPair<QString, QString>(id, code));
     }
-    const std::optional<OrderedJson> reply =
-        co_await m_service.createPixPayment(m_description, m_payerEmail, m_externalReference, m_amount);
+    const std::optional<OrderedJson> reply = co_await m_service.createPixPayment(
+        m_description, m_payerEmail, m_externalReference, m_amount);
     if (!reply) co_return Created::Failed;
     m_paymentId = MercadoPagoService::paymentIdOf(*reply);
     m_pixCode = MercadoPagoService::pixCodeOf(*reply);

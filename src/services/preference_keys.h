@@ -104,6 +104,7 @@ constexpr qint64 numberDefault(std::string_view key) {
     return std::get<qint64>(entryOf(key).whenAbsent);
 }
 
-static_assert(flagDefault(soundEnabled) && !flagDefault(isLoggedIn) && numberDefault(workEndHour) == 18);
+static_assert(flagDefault(soundEnabled) && !flagDefault(isLoggedIn) &&
+              numberDefault(workEndHour) == 18);
 
 }  // namespace PreferenceKeys

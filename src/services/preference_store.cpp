@@ -263,10 +263,11 @@ void PreferenceStore::setUnsavedListener(std::function<void(const QString&)> lis
 void PreferenceStore::reportUnsaved() {
     if (m_unsaved) return;
     m_unsaved = true;
-    qWarning().noquote() << QStringLiteral(
-                                "⚠️ [PREFERENCES] Não foi possível gravar as preferências em %1: "
-                                "valem só até o programa fechar")
-                                .arg(QDir::toNativeSeparators(filePath()));
+    qWarning().noquote()
+        << QStringLiteral(
+               "⚠️ [PREFERENCES] Não foi possível gravar as preferências em %1: "
+               "valem só até o programa fechar")
+               .arg(QDir::toNativeSeparators(filePath()));
     UnsavedNotice& notice = unsavedNotice();
     if (notice.delivered) return;
     if (notice.listener) {

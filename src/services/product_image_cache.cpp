@@ -8,7 +8,7 @@
 namespace {
 // Pictures above this size are not product pictures; the backend stores a compressed copy.
 constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
-}
+}  // namespace
 
 ProductImageCache::ProductImageCache(QObject* parent) : QObject(parent) {}
 
@@ -41,7 +41,8 @@ void ProductImageCache::request(const QString& url) {
     if (state(url) != State::Unknown) return;
     m_loading.insert(url);
     ++m_started;
-    auto run = [](QPointer<ProductImageCache> self, QString url, quint64 generation) -> QCoro::Task<> {
+    auto run = [](QPointer<ProductImageCache> self, QString url,
+                  quint64 generation) -> QCoro::Task<> {
         const std::optional<QImage> image = co_await NetworkImage::load(url, kMaxPictureBytes);
         if (!self || self->m_generation != generation) co_return;
         self->m_loading.remove(url);

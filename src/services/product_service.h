@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include "models/product.h"
 

@@ -1,11 +1,11 @@
 #include "services/reply_worker.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>  // malloc_trim
@@ -51,6 +51,8 @@ void release(std::function<void()> holder) {
     });
 }
 
-void returnFreedMemoryLater() { QThreadPool::globalInstance()->start(returnFreedMemory); }
+void returnFreedMemoryLater() {
+    QThreadPool::globalInstance()->start(returnFreedMemory);
+}
 
 }  // namespace ReplyWorker

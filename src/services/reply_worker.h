@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QtGlobal>
 #include <exception>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 // Work on a reply that would hold the window up when done on its thread:
 // decoding a large body, mapping thousands of records, building list keys.

@@ -2,9 +2,9 @@
 
 #include <QDebug>
 
+#include "services/preference_store.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
-#include "services/preference_store.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ void recordChecksOff(const QString& firstLine, const QString& secondLine,
 
 QCoro::Task<> StockCheckService::initialize() {
     recordChecksOff(
-        QStringLiteral("⚠️ StockCheckService em desenvolvimento - usando apenas notificações locais"),
+        QStringLiteral(
+            "⚠️ StockCheckService em desenvolvimento - usando apenas notificações locais"),
         QStringLiteral("✅ StockCheckService inicializado (modo limitado)"),
         QStringLiteral("❌ Erro ao inicializar StockCheckService: "));
     co_return;

@@ -1,10 +1,10 @@
 #include "services/stock_workbook.h"
 
+#include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
-#include <xlsxwriter.h>
 
 #include "models/product.h"
 #include "utils/app_exception.h"
@@ -18,7 +18,9 @@ constexpr qsizetype kProgressEvery = 250;
 const QString kWorkFolderPrefix = QStringLiteral("quorvel-planilha-");
 const QString kInUseName = QStringLiteral("em-uso.lock");
 
-QString textOf(const std::optional<QString>& text) { return text.value_or(QString()); }
+QString textOf(const std::optional<QString>& text) {
+    return text.value_or(QString());
+}
 
 QString dateOf(const std::optional<DateTime>& date) {
     return date ? date->formatDate() : QString();
@@ -28,9 +30,15 @@ QString dateTimeOf(const std::optional<DateTime>& time) {
     return time ? time->formatDateTime() : QString();
 }
 
-Cell text(QString value) { return Cell{Cell::Kind::Text, std::move(value), 0, 0.0}; }
-Cell integer(qint64 value) { return Cell{Cell::Kind::Integer, {}, value, 0.0}; }
-Cell real(double value) { return Cell{Cell::Kind::Real, {}, 0, value}; }
+Cell text(QString value) {
+    return Cell{Cell::Kind::Text, std::move(value), 0, 0.0};
+}
+Cell integer(qint64 value) {
+    return Cell{Cell::Kind::Integer, {}, value, 0.0};
+}
+Cell real(double value) {
+    return Cell{Cell::Kind::Real, {}, 0, value};
+}
 
 void check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR)
@@ -64,12 +72,14 @@ void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Cell
 // Row 1: the 21 titles as text cells.
 void _setupHeaders(lxw_worksheet* sheet, QByteArray& buffer) {
     const QStringList& titles = columnTitles();
-    for (int c = 0; c < kColumnCount; ++c) writeCell(sheet, 0, lxw_col_t(c), text(titles[c]), buffer);
+    for (int c = 0; c < kColumnCount; ++c)
+        writeCell(sheet, 0, lxw_col_t(c), text(titles[c]), buffer);
 }
 
 // The product at position k fills sheet row k + 2 (index k + 1).
 void _addProductData(lxw_worksheet* sheet, const QList<Product>& products,
-                     const CategoryNames& categories, const Progress& progress, QByteArray& buffer) {
+                     const CategoryNames& categories, const Progress& progress,
+                     QByteArray& buffer) {
     const qsizetype total = products.size();
     for (qsizetype k = 0; k < total; ++k) {
         const std::array<Cell, kColumnCount> cells = rowCells(products[k], categories);
@@ -116,9 +126,9 @@ QString stockStatus(const Product& product) {
 }
 
 QString marginText(const Product& product) {
-    const double margin = product.salePrice > 0
-                              ? (product.salePrice - product.purchasePrice) / product.salePrice * 100
-                              : 0.0;
+    const double margin = product.salePrice > 0 ? (product.salePrice - product.purchasePrice) /
+                                                      product.salePrice * 100
+                                                : 0.0;
     return QString::number(margin, 'f', 2);
 }
 
@@ -151,8 +161,8 @@ std::array<Cell, kColumnCount> rowCells(const Product& p, const CategoryNames& c
 int removeAbandonedWorkFolders(const QString& tempRoot) {
     const QString root = tempRoot.isEmpty() ? QDir::tempPath() : tempRoot;
     int removed = 0;
-    const QStringList names = QDir(root).entryList({kWorkFolderPrefix + u'*'},
-                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(root).entryList(
+        {kWorkFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         QDir folder(root + u'/' + name);
         {
@@ -170,13 +180,15 @@ QByteArray encode(const QList<Product>& products, const CategoryNames& categorie
                   const Progress& progress) {
     QTemporaryDir folder(QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid())
-        throw AppException(QStringLiteral("Pasta temporária indisponível: ") + folder.errorString());
+        throw AppException(QStringLiteral("Pasta temporária indisponível: ") +
+                           folder.errorString());
     // Held while the folder is in use, released before it is removed; a
     // killed export leaves it stale, which marks the folder as abandoned.
     QLockFile inUse(folder.filePath(kInUseName));
     inUse.setStaleLockTime(0);
     if (!inUse.lock()) throw AppException(QStringLiteral("Pasta temporária indisponível"));
-    const QByteArray path = QDir::toNativeSeparators(folder.filePath(QStringLiteral("estoque.xlsx"))).toLocal8Bit();
+    const QByteArray path =
+        QDir::toNativeSeparators(folder.filePath(QStringLiteral("estoque.xlsx"))).toLocal8Bit();
     const QByteArray tmpdir = QDir::toNativeSeparators(folder.path()).toLocal8Bit();
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());

@@ -29,7 +29,8 @@ QHash<QString, std::shared_ptr<TillJournal>>& sharedJournals() {
 
 QJsonArray linesJson(const QList<TillJournal::Line>& lines) {
     QJsonArray list;
-    for (const TillJournal::Line& l : lines) list.append(QJsonArray{double(l.productId), l.quantity});
+    for (const TillJournal::Line& l : lines)
+        list.append(QJsonArray{double(l.productId), l.quantity});
     return list;
 }
 
@@ -42,12 +43,18 @@ QList<TillJournal::Line> linesFrom(const QJsonArray& list) {
     return lines;
 }
 
-QString utcText(const QDateTime& when) { return when.toUTC().toString(Qt::ISODate); }
-QDateTime utcFrom(const QJsonValue& v) { return QDateTime::fromString(v.toString(), Qt::ISODate).toUTC(); }
+QString utcText(const QDateTime& when) {
+    return when.toUTC().toString(Qt::ISODate);
+}
+QDateTime utcFrom(const QJsonValue& v) {
+    return QDateTime::fromString(v.toString(), Qt::ISODate).toUTC();
+}
 
 }  // namespace
 
-TillJournal::TillJournal(QString filePath) : m_path(std::move(filePath)) { load(); }
+TillJournal::TillJournal(QString filePath) : m_path(std::move(filePath)) {
+    load();
+}
 
 TillJournal& TillJournal::forCompany(qint64 companyId) {
     const QString folder = QFileInfo(PreferenceStore::instance().filePath()).absolutePath();
@@ -57,14 +64,17 @@ TillJournal& TillJournal::forCompany(qint64 companyId) {
     return *journal;
 }
 
-void TillJournal::resetShared() { sharedJournals().clear(); }
+void TillJournal::resetShared() {
+    sharedJournals().clear();
+}
 
 void TillJournal::load() {
     if (m_path.isEmpty()) return;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) return;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    for (const QJsonValue& v : root.value(QLatin1String("drafts")).toArray()) m_drafts.append(qint64(v.toDouble()));
+    for (const QJsonValue& v : root.value(QLatin1String("drafts")).toArray())
+        m_drafts.append(qint64(v.toDouble()));
     for (const QJsonValue& v : root.value(QLatin1String("unknown_creates")).toArray()) {
         const QJsonObject o = v.toObject();
         m_unknownCreates.append({qint64(o.value(QLatin1String("user_id")).toDouble()),
@@ -86,7 +96,8 @@ void TillJournal::load() {
         const QJsonObject o = v.toObject();
         m_credits.append({qint64(o.value(QLatin1String("customer_id")).toDouble()),
                           qint64(o.value(QLatin1String("cents")).toDouble()),
-                          o.value(QLatin1String("notes")).toString(), utcFrom(o.value(QLatin1String("sent_at")))});
+                          o.value(QLatin1String("notes")).toString(),
+                          utcFrom(o.value(QLatin1String("sent_at")))});
     }
     for (const QJsonValue& v : root.value(QLatin1String("known_credit")).toArray())
         m_knownCredit.append(qint64(v.toDouble()));
@@ -133,8 +144,11 @@ void TillJournal::save() {
         file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
         m_writeOk = file.commit();
     }
-    if (m_writeOk) QFile::setPermissions(m_path, kOwnerOnly);
-    else qWarning().noquote() << "❌ [TILL] Não foi possível gravar as pendências do caixa em" << m_path;
+    if (m_writeOk)
+        QFile::setPermissions(m_path, kOwnerOnly);
+    else
+        qWarning().noquote() << "❌ [TILL] Não foi possível gravar as pendências do caixa em"
+                             << m_path;
 }
 
 void TillJournal::addDraft(qint64 saleId) {
@@ -165,7 +179,8 @@ std::optional<TillJournal::Pix> TillJournal::findPix(const QString& paymentId) c
     return std::nullopt;
 }
 
-void TillJournal::pixShown(const QString& paymentId, const QString& code, qint64 cents, const QString& reference) {
+void TillJournal::pixShown(const QString& paymentId, const QString& code, qint64 cents,
+                           const QString& reference) {
     if (paymentId.isEmpty() || findPix(paymentId)) return;
     m_pix.append({paymentId, code, cents, reference, false, QDateTime::currentDateTimeUtc()});
     save();
@@ -205,14 +220,16 @@ QList<TillJournal::Pix> TillJournal::unapprovedPix() const {
     return list;
 }
 
-std::optional<TillJournal::UnconfirmedCredit> TillJournal::unconfirmedCredit(qint64 customerId) const {
+std::optional<TillJournal::UnconfirmedCredit> TillJournal::unconfirmedCredit(
+    qint64 customerId) const {
     for (const UnconfirmedCredit& c : m_credits)
         if (c.customerId == customerId) return c;
     return std::nullopt;
 }
 
 void TillJournal::setUnconfirmedCredit(const UnconfirmedCredit& credit) {
-    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.customerId == credit.customerId; });
+    m_credits.removeIf(
+        [&](const UnconfirmedCredit& c) { return c.customerId == credit.customerId; });
     m_credits.append(credit);
     save();
 }
@@ -231,5 +248,6 @@ void TillJournal::addKnownCreditSale(qint64 saleId) {
 }
 
 bool TillJournal::isEmpty() const {
-    return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() && m_credits.isEmpty();
+    return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() &&
+           m_credits.isEmpty();
 }

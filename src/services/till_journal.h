@@ -53,7 +53,7 @@ public:
     // --- PIX payments shown to a customer. --------------------------------
     struct Pix {
         QString paymentId;
-        QString code;       // the copy-and-paste code shown, to show it again
+        QString code;  // the copy-and-paste code shown, to show it again
         qint64 cents = 0;
         QString reference;  // the sale it was made for
         bool approved = false;
@@ -61,7 +61,8 @@ public:
     };
     const QList<Pix>& pix() const { return m_pix; }
     std::optional<Pix> findPix(const QString& paymentId) const;
-    void pixShown(const QString& paymentId, const QString& code, qint64 cents, const QString& reference);
+    void pixShown(const QString& paymentId, const QString& code, qint64 cents,
+                  const QString& reference);
     void pixApproved(const QString& paymentId, qint64 cents, const QString& reference);
     // A finished sale carries it, or the provider says it can never be paid.
     void forgetPix(const QString& paymentId);

@@ -1,5 +1,6 @@
 #include "services/update_service.h"
 
+#include <qcoro/qcorotimer.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -17,14 +18,13 @@
 #include <QUrl>
 #include <QVersionNumber>
 #include <cmath>
-#include <qcoro/qcorotimer.h>
 
 #include "platform/installer_launcher.h"
 #include "platform/installer_signature.h"
 #include "platform/package_info.h"
 #include "services/app_config.h"
-#include "utils/app_exception.h"
 #include "services/http_client.h"
+#include "utils/app_exception.h"
 #include "utils/completer.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
@@ -44,13 +44,14 @@ QString megabytes(qint64 bytes, int decimals) {
     return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', decimals);
 }
 
-qint64 kilobytes(qint64 bytes) { return qRound64(double(bytes) / 1024.0); }
+qint64 kilobytes(qint64 bytes) {
+    return qRound64(double(bytes) / 1024.0);
+}
 
 // The address for the console: no query (signed download links carry their
 // credentials there), no fragment, no user.
 QString loggable(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 // Wakes the download loop on any news from the reply. Several pieces of news
@@ -166,8 +167,8 @@ QString prepareFolder(const QString& path) {
     if (QFileInfo(path).ownerId() != uint(::geteuid()))
         throw AppException(QStringLiteral("a pasta %1 pertence a outro usuário").arg(path));
 #endif
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 
@@ -304,8 +305,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::_fetchUpdateInfo() {
     const HttpResult result =
         co_await HttpClient::send(method, url, noHeaders, noBody, m_options.checkTimeout);
     if (result.kind != HttpResult::Kind::Replied) throw AppException(result.errorText);
-    if (result.status != 200)
-        throw AppException(QStringLiteral("HTTP %1").arg(result.status));
+    if (result.status != 200) throw AppException(QStringLiteral("HTTP %1").arg(result.status));
     QString parseError;
     const OrderedJson body = OrderedJson::parse(result.body, &parseError);
     if (!parseError.isEmpty()) throw AppException(parseError);
@@ -366,8 +366,9 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
         const bool sameVersion = readVersion(info.version) == readVersion(package.version);
         fail(QStringLiteral("A versão oferecida (%1) não é mais recente que a instalada (%2).")
                  .arg(sameVersion ? versionWithBuild(info.version, info.versionCode) : info.version,
-                      sameVersion ? versionWithBuild(package.version, buildCode(package.buildNumber))
-                                  : package.version));
+                      sameVersion
+                          ? versionWithBuild(package.version, buildCode(package.buildNumber))
+                          : package.version));
         co_return std::nullopt;
     }
     if (!isAcceptableDownloadUrl(url)) {
@@ -389,9 +390,8 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
             << QStringLiteral("⚠️ [UPDATE_SERVICE] Não foi possível apagar %1").arg(target);
         const qint64 now =
             m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
-        target = downloadFolder() + QLatin1Char('/') + kFilePrefix +
-                 fileNameVersion(info.version) + QLatin1Char('-') + QString::number(now) +
-                 kFileSuffix;
+        target = downloadFolder() + QLatin1Char('/') + kFilePrefix + fileNameVersion(info.version) +
+                 QLatin1Char('-') + QString::number(now) + kFileSuffix;
     }
     const qint64 limit = downloadLimit(
         info.fileSize, m_options.maxDownloadBytes.value_or(AppConfig::updateMaxDownloadBytes()));
@@ -416,11 +416,13 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
         const QByteArray location = transfer->reply()->rawHeader("location").trimmed();
         if (!isFollowedRedirect(status) || location.isEmpty()) break;
         const QUrl next = current.resolved(QUrl::fromEncoded(location));
-        qInfo().noquote() << QStringLiteral("↪️ [UPDATE_SERVICE] HTTP %1: redirecionado para %2")
+        qInfo().noquote() << QStringLiteral(
+                                 "↪️ [UPDATE_SERVICE] HTTP %1: redirecionado para %2")
                                  .arg(status)
                                  .arg(loggable(next));
         if (hops == kMaxRedirects) {
-            fail(QStringLiteral("Erro ao baixar: mais de %1 redirecionamentos.").arg(kMaxRedirects));
+            fail(
+                QStringLiteral("Erro ao baixar: mais de %1 redirecionamentos.").arg(kMaxRedirects));
             co_return std::nullopt;
         }
         if (!mayRedirect(current, next)) {
@@ -435,8 +437,9 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     const QString type = QString::fromLatin1(reply->rawHeader("content-type"));
     const QByteArray lengthHeader = reply->rawHeader("content-length");
     const qint64 announced = lengthHeader.isEmpty() ? 0 : lengthHeader.trimmed().toLongLong();
-    qInfo().noquote() << QStringLiteral("📡 [UPDATE_SERVICE] HTTP %1, Content-Type: %2, "
-                                        "Content-Length: %3")
+    qInfo().noquote() << QStringLiteral(
+                             "📡 [UPDATE_SERVICE] HTTP %1, Content-Type: %2, "
+                             "Content-Length: %3")
                              .arg(status)
                              .arg(type)
                              .arg(announced);
@@ -467,8 +470,8 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
 
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppException(QStringLiteral("não foi possível gravar %1: %2")
-                               .arg(target, file.errorString()));
+        throw AppException(
+            QStringLiteral("não foi possível gravar %1: %2").arg(target, file.errorString()));
     // A partial installer is of no use to anyone: whatever ends the copy
     // early, a failure raised on the way included, takes the file with it.
     bool keep = false;
@@ -486,8 +489,8 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
                 co_return std::nullopt;
             }
             if (file.write(chunk) != chunk.size())
-                throw AppException(QStringLiteral("falha ao gravar %1: %2")
-                                       .arg(target, file.errorString()));
+                throw AppException(
+                    QStringLiteral("falha ao gravar %1: %2").arg(target, file.errorString()));
             received += chunk.size();
             progress(received, announced);
         }
@@ -498,8 +501,8 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     if (transfer->stalled()) throw AppException(silenceText(m_options.stallTimeout));
     // A server that closes before the announced length is a short file,
     // judged by the completeness check below; any other failure is raised.
-    const bool cutShort = reply->error() == QNetworkReply::RemoteHostClosedError &&
-                          announced > 0 && received < announced;
+    const bool cutShort = reply->error() == QNetworkReply::RemoteHostClosedError && announced > 0 &&
+                          received < announced;
     if (reply->error() != QNetworkReply::NoError && !cutShort)
         throw AppException(reply->errorString());
     file.flush();
@@ -507,8 +510,9 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
 
     if (!QFile::exists(target)) co_return std::nullopt;
     const qint64 size = QFileInfo(target).size();
-    qInfo().noquote() << QStringLiteral("📦 [UPDATE_SERVICE] Recebido: %1 MB; esperado: %2 MB "
-                                        "(%3 bytes)")
+    qInfo().noquote() << QStringLiteral(
+                             "📦 [UPDATE_SERVICE] Recebido: %1 MB; esperado: %2 MB "
+                             "(%3 bytes)")
                              .arg(megabytes(size, 2))
                              .arg(info.fileSizeMb)
                              .arg(info.fileSize);
@@ -538,22 +542,22 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     if (info.fileSize > 0) {
         const qint64 difference = std::llabs(size - info.fileSize);
         const double percent = double(difference) * 100.0 / double(info.fileSize);
-        qInfo().noquote() << QStringLiteral("📏 [UPDATE_SERVICE] Diferença de tamanho: %1 MB "
-                                            "(%2%)")
+        qInfo().noquote() << QStringLiteral(
+                                 "📏 [UPDATE_SERVICE] Diferença de tamanho: %1 MB "
+                                 "(%2%)")
                                  .arg(megabytes(difference, 2), QString::number(percent, 'f', 1));
         if (percent > 10.0)
-            qWarning().noquote()
-                << QStringLiteral("⚠️ [UPDATE_SERVICE] O arquivo baixado difere muito do "
-                                  "tamanho esperado; o servidor pode estar enviando a versão "
-                                  "errada.");
+            qWarning().noquote() << QStringLiteral(
+                "⚠️ [UPDATE_SERVICE] O arquivo baixado difere muito do "
+                "tamanho esperado; o servidor pode estar enviando a versão "
+                "errada.");
     }
     const SignatureCheck check = co_await checkSignature(target);
     if (!check.valid) {
         fail(QStringLiteral("Instalador recusado: %1.").arg(check.problem));
         co_return std::nullopt;
     }
-    qInfo().noquote() << QStringLiteral("✅ [UPDATE_SERVICE] Instalador verificado: %1")
-                             .arg(target);
+    qInfo().noquote() << QStringLiteral("✅ [UPDATE_SERVICE] Instalador verificado: %1").arg(target);
     keep = true;
     co_return target;
 }
@@ -582,8 +586,9 @@ QCoro::Task<bool> UpdateService::_install(QString file) {
         co_return false;
     }
     if (info.size() < kMinimumInstallerBytes) {
-        qWarning().noquote() << QStringLiteral("Arquivo de instalação muito pequeno ou "
-                                               "corrompido: %1 bytes (esperado pelo menos 5 MB)")
+        qWarning().noquote() << QStringLiteral(
+                                    "Arquivo de instalação muito pequeno ou "
+                                    "corrompido: %1 bytes (esperado pelo menos 5 MB)")
                                     .arg(info.size());
         co_return false;
     }
@@ -593,15 +598,13 @@ QCoro::Task<bool> UpdateService::_install(QString file) {
             << QStringLiteral("Assinatura do instalador recusada: %1").arg(check.problem);
         co_return false;
     }
-    qInfo().noquote() << QStringLiteral("Iniciando instalação de: %1 (%2 bytes)")
-                             .arg(file)
-                             .arg(info.size());
-    const qint64 pid = launcher().start(
-        file, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
-               QStringLiteral("/NORESTART")});
+    qInfo().noquote()
+        << QStringLiteral("Iniciando instalação de: %1 (%2 bytes)").arg(file).arg(info.size());
+    const qint64 pid =
+        launcher().start(file, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                                QStringLiteral("/NORESTART")});
     qInfo().noquote() << QStringLiteral("Instalador iniciado com PID: %1").arg(pid);
     co_await QCoro::sleepFor(m_options.exitDelay);
     exitProgram();
     co_return true;
 }
-

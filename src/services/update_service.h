@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "platform/package_info.h"
 #include "services/update_info.h"
@@ -23,9 +23,9 @@ struct UpdateServiceOptions {
     std::chrono::milliseconds stallTimeout{60'000};
     // Between the installer's start and the program's end.
     std::chrono::milliseconds exitDelay{3'000};
-    QString folder;           // empty: the program's own folder in the temporary directory
-    QString runningVersion;   // empty: this build's
-    QString buildNumber;      // empty: this build's
+    QString folder;                    // empty: the program's own folder in the temporary directory
+    QString runningVersion;            // empty: this build's
+    QString buildNumber;               // empty: this build's
     std::optional<QString> publisher;  // none: the installation's setting
     // The most a download may bring when the offer names no size; none: the
     // installation's setting.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <coroutine>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 // A one-shot result that a coroutine can await: sheets, dialogs and pushed
 // pages complete it when they close. The waiter is resumed from the event

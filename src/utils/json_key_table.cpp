@@ -46,6 +46,8 @@ private:
 
 namespace json_keys {
 
-QString lasting(QByteArrayView ascii) { return LastingKeys::get(ascii); }
+QString lasting(QByteArrayView ascii) {
+    return LastingKeys::get(ascii);
+}
 
 }  // namespace json_keys

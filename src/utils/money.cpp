@@ -61,7 +61,9 @@ qint64 toCents(double amount) {
     return amount < 0 ? -cents : cents;
 }
 
-double fromCents(qint64 cents) { return double(cents) / 100.0; }
+double fromCents(qint64 cents) {
+    return double(cents) / 100.0;
+}
 
 TypedAmount readTyped(const QString& input, int decimals, qint64 maxUnits) {
     TypedAmount read;
@@ -78,7 +80,8 @@ TypedAmount readTyped(const QString& input, int decimals, qint64 maxUnits) {
     if (comma < 0) {
         const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
         // A number never groups after a leading zero: "0.125" is a decimal.
-        const bool afterZero = dot > 0 && text.startsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) == dot;
+        const bool afterZero =
+            dot > 0 && text.startsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) == dot;
         if (dot >= 0 && (text.size() - dot - 1 != 3 || afterZero)) {
             whole = text.left(dot);
             fraction = text.mid(dot + 1);
@@ -92,7 +95,8 @@ TypedAmount readTyped(const QString& input, int decimals, qint64 maxUnits) {
     QString digits;
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const QString& g = groups[i];
-        if (groups.size() > 1 && ((i == 0 && (g.isEmpty() || g.size() > 3)) || (i > 0 && g.size() != 3)))
+        if (groups.size() > 1 &&
+            ((i == 0 && (g.isEmpty() || g.size() > 3)) || (i > 0 && g.size() != 3)))
             return {TypedAmount::State::Refused, 0};
         digits += g;
     }
@@ -115,7 +119,8 @@ TypedAmount readTyped(const QString& input, int decimals, qint64 maxUnits) {
     }
     if (units > maxUnits) return {TypedAmount::State::Refused, 0};
     read.units = units;
-    read.state = separator && fraction.isEmpty() ? TypedAmount::State::Partial : TypedAmount::State::Amount;
+    read.state =
+        separator && fraction.isEmpty() ? TypedAmount::State::Partial : TypedAmount::State::Amount;
     return read;
 }
 

@@ -27,7 +27,9 @@ qint64 toCents(double amount);
 // The JSON number of an amount in cents (1950 -> 19.5).
 double fromCents(qint64 cents);
 // The amount rounded to the cent it shows as.
-inline double roundToCents(double amount) { return fromCents(toCents(amount)); }
+inline double roundToCents(double amount) {
+    return fromCents(toCents(amount));
+}
 
 // The largest amount a person may type: R$ 10.000.000,00. Anything above is
 // a slip of the finger (or "1e17"), never a shop's sale.
@@ -42,7 +44,9 @@ struct TypedAmount {
     enum class State { Empty, Partial, Amount, Refused };
     State state = State::Empty;
     qint64 units = 0;  // in 10^-decimals (cents for money)
-    bool ok() const { return state == State::Amount || state == State::Partial || state == State::Empty; }
+    bool ok() const {
+        return state == State::Amount || state == State::Partial || state == State::Empty;
+    }
 };
 TypedAmount readTyped(const QString& text, int decimals = 2, qint64 maxUnits = kMaxTypedCents);
 // The amount in cents that `text` holds, or none when it holds none (empty,

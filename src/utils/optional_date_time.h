@@ -43,7 +43,9 @@ public:
     friend bool operator==(const OptionalDateTime& a, const OptionalDateTime& b) {
         return a.has_value() == b.has_value() && (!a.has_value() || a.m_value == b.m_value);
     }
-    friend bool operator==(const OptionalDateTime& a, std::nullopt_t) noexcept { return !a.has_value(); }
+    friend bool operator==(const OptionalDateTime& a, std::nullopt_t) noexcept {
+        return !a.has_value();
+    }
     friend bool operator==(const OptionalDateTime& a, const std::optional<DateTime>& b) {
         return a == OptionalDateTime(b);
     }

@@ -4,8 +4,8 @@
 #include <concepts>
 #include <cstddef>
 #include <limits>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -49,11 +49,11 @@ public:
         if (other) adopt(*other);
     }
     template <typename U>
-        requires(std::is_constructible_v<QString, U &&> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, std::optional<QString>>)
-    OptionalText(U&& value) {
+    requires(std::is_constructible_v<QString, U&&> &&
+             !std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<QString>>)
+        OptionalText(U&& value) {
         adopt(QString(std::forward<U>(value)));
     }
     OptionalText(const OptionalText& other) noexcept
@@ -106,18 +106,20 @@ public:
         // QString counts the null and the empty text equal: absence must not.
         return a.has_value() == b.has_value() && a.view() == b.view();
     }
-    friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept { return !a.has_value(); }
+    friend bool operator==(const OptionalText& a, std::nullopt_t) noexcept {
+        return !a.has_value();
+    }
     friend bool operator==(const OptionalText& a, const std::optional<QString>& b) {
         return a == OptionalText(b);
     }
     template <typename U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, std::optional<QString>> &&
-                 requires(const QString& s, const U& u) {
-                     { s == u } -> std::convertible_to<bool>;
-                 })
-    friend bool operator==(const OptionalText& a, const U& b) {
+    requires(!std::is_same_v<std::remove_cvref_t<U>, OptionalText> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<QString>> &&
+             requires(const QString& s, const U& u) {
+                 { s == u } -> std::convertible_to<bool>;
+             }) friend bool
+    operator==(const OptionalText& a, const U& b) {
         return a.has_value() && a.text() == b;
     }
 
@@ -131,7 +133,8 @@ private:
     bool shared() const noexcept { return m_offset >= 0; }
     Header* header() const noexcept { return static_cast<Header*>(m_data); }
     const char16_t* characters() const noexcept {
-        if (shared()) return reinterpret_cast<const char16_t*>(static_cast<const char*>(m_data) + m_offset);
+        if (shared())
+            return reinterpret_cast<const char16_t*>(static_cast<const char*>(m_data) + m_offset);
         return static_cast<const char16_t*>(m_data);
     }
     QStringView view() const noexcept { return QStringView(characters(), m_size); }
@@ -143,15 +146,17 @@ private:
     }
     // Takes a reference to `value`'s characters; a null text becomes the empty one.
     void adopt(const QString& value) {
-        if (value.size() > std::numeric_limits<qint32>::max()) throw std::length_error("OptionalText");
+        if (value.size() > std::numeric_limits<qint32>::max())
+            throw std::length_error("OptionalText");
         QString::DataPointer held = value.data_ptr();  // counts a reference
         static const char16_t kEmpty[1] = {u'\0'};
         m_size = qint32(held.size);
         if (Header* d = held.d_ptr()) {
-            const std::ptrdiff_t offset = reinterpret_cast<const char*>(held.data()) -
-                                          reinterpret_cast<const char*>(d);
+            const std::ptrdiff_t offset =
+                reinterpret_cast<const char*>(held.data()) - reinterpret_cast<const char*>(d);
             if (offset < 0 || offset > std::numeric_limits<qint32>::max()) {
-                adopt(QString(value.constData(), value.size()));  // a copy has its characters at the start
+                adopt(QString(value.constData(),
+                              value.size()));  // a copy has its characters at the start
                 return;
             }
             m_data = d;

@@ -100,8 +100,9 @@ public:
     // records is then never held decoded in full. `lists` (when given) is set
     // to how many such lists were handed out. On failure the sink may already
     // have seen elements.
-    static OrderedJson parse(const QByteArray& text, QLatin1StringView listKey, OrderedJsonListSink& sink,
-                             QString* error = nullptr, int* lists = nullptr);
+    static OrderedJson parse(const QByteArray& text, QLatin1StringView listKey,
+                             OrderedJsonListSink& sink, QString* error = nullptr,
+                             int* lists = nullptr);
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }

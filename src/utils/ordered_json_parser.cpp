@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "utils/json_key_table.h"
-#include "utils/text_blocks.h"
 #include "utils/ordered_json.h"
 #include "utils/ordered_json_p.h"
+#include "utils/text_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -577,9 +577,10 @@ private:
             }
             ++m_p;
             skipSpace();
-            OrderedJson value = depth == 0 && m_sink && m_p < m_end && *m_p == '[' && key == m_listKey
-                                    ? handOutArray(depth + 1)
-                                    : parseValue(depth + 1);
+            OrderedJson value =
+                depth == 0 && m_sink && m_p < m_end && *m_p == '[' && key == m_listKey
+                    ? handOutArray(depth + 1)
+                    : parseValue(depth + 1);
             if (m_failed) return {};
             addMember(members, keyBits, std::move(key), std::move(value));
             skipSpace();
@@ -612,7 +613,9 @@ private:
         keyBits |= bit;
     }
 
-    static QString lastingKey(QByteArrayView ascii) { return json_keys::lasting(ascii); }
+    static QString lastingKey(QByteArrayView ascii) {
+        return json_keys::lasting(ascii);
+    }
 
     struct KeySlot {
         QByteArray bytes;
@@ -658,8 +661,8 @@ OrderedJson OrderedJson::parse(const QByteArray& text, QString* error) {
     return finish(parser, error);
 }
 
-OrderedJson OrderedJson::parse(const QByteArray& text, QLatin1StringView listKey, OrderedJsonListSink& sink,
-                               QString* error, int* lists) {
+OrderedJson OrderedJson::parse(const QByteArray& text, QLatin1StringView listKey,
+                               OrderedJsonListSink& sink, QString* error, int* lists) {
     Parser parser(text.constData(), text.constData() + text.size(), listKey, &sink);
     OrderedJson value = finish(parser, error);
     if (lists) *lists = parser.listsHandedOut();

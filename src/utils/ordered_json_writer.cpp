@@ -182,8 +182,8 @@ void JsonTextWriter::quoted(const QString& text) {
         if (end - s < 8 && end - first >= 8 && p - out - 1 == s - first) group = end - 8;
         if (end - group >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
-            const __m128i ascii = _mm_cmpeq_epi16(
-                _mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))),
+                                                  _mm_setzero_si128());
             const __m128i special =
                 _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)),
                              _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
@@ -214,8 +214,7 @@ void JsonTextWriter::quoted(const QString& text) {
                     quotedThroughQt(text);
                     return;
                 }
-                const char32_t code =
-                    0x10000 + ((char32_t(c) - 0xD800) << 10) + (*s++ - 0xDC00);
+                const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (*s++ - 0xDC00);
                 *p++ = char(0xF0 | (code >> 18));
                 *p++ = char(0x80 | ((code >> 12) & 0x3F));
                 *p++ = char(0x80 | ((code >> 6) & 0x3F));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <exception>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <type_traits>
 #include <utility>
 

@@ -59,14 +59,14 @@ ProductImage::ProductImage(std::optional<QString> photoPath, qreal width, qreal 
     setFixedSize(qRound(width), qRound(height));
     m_spinner->move((this->width() - 20) / 2, (this->height() - 20) / 2);
     m_spinner->hide();
-    m_loaded = connect(&ProductImageCache::instance(), &ProductImageCache::finished, this,
-                       [this](const QString& url) {
-                           if (m_source.kind == ProductImageSource::Kind::Network &&
-                               url == m_source.location) {
-                               updateSpinner();
-                               update();
-                           }
-                       });
+    m_loaded = connect(
+        &ProductImageCache::instance(), &ProductImageCache::finished, this,
+        [this](const QString& url) {
+            if (m_source.kind == ProductImageSource::Kind::Network && url == m_source.location) {
+                updateSpinner();
+                update();
+            }
+        });
     resolve();
 }
 
@@ -120,17 +120,18 @@ void ProductImage::paintEvent(QPaintEvent*) {
         return;
     }
     if (!showsPlaceholder()) {
-        const QImage image = m_source.kind == ProductImageSource::Kind::Asset
-                                 ? m_asset
-                                 : ProductImageCache::instance().image(m_source.location).value_or(QImage());
+        const QImage image =
+            m_source.kind == ProductImageSource::Kind::Asset
+                ? m_asset
+                : ProductImageCache::instance().image(m_source.location).value_or(QImage());
         if (!image.isNull()) {
             paintCoverImage(p, box, image, m_radius);
             return;
         }
     }
     p.fillPath(shape, AppTheme::divider);
-    const QPixmap icon = AppIcons::pixmap(QStringLiteral("inventory_2"), AppTheme::textHint, kIconSize,
-                                          devicePixelRatioF());
+    const QPixmap icon = AppIcons::pixmap(QStringLiteral("inventory_2"), AppTheme::textHint,
+                                          kIconSize, devicePixelRatioF());
     p.drawPixmap(QRectF(box.center() - QPointF(kIconSize / 2.0, kIconSize / 2.0),
                         QSizeF(kIconSize, kIconSize)),
                  icon, QRectF(icon.rect()));

@@ -13,9 +13,9 @@
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
 #include "services/app_config.h"
-#include "widgets/common/snack_bar.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
 
 namespace {
 int g_created = 0;
@@ -47,10 +47,12 @@ private slots:
     void rootRegistersEveryRoute() {
         QuorvelApp root;
         AppWindow* window = root.build();
-        const QStringList expected{"/login", "/register", "/register_step1", "/register_wizard",
-                                   "/home", "/sales", "/product/add", "/category/add", "/grid/add",
-                                   "/users", "/notification_settings"};
-        for (const QString& route : expected) QVERIFY2(window->navigator()->hasRoute(route), qPrintable(route));
+        const QStringList expected{
+            "/login",    "/register", "/register_step1",       "/register_wizard",
+            "/home",     "/sales",    "/product/add",          "/category/add",
+            "/grid/add", "/users",    "/notification_settings"};
+        for (const QString& route : expected)
+            QVERIFY2(window->navigator()->hasRoute(route), qPrintable(route));
         QCOMPARE(window->minimumSize(), QSize(900, 600));
     }
 
@@ -83,7 +85,8 @@ private slots:
 
     void removeUntilClearsTheStack() {
         Navigator navigator;
-        navigator.registerRoute(QStringLiteral("/home"), [] { return new QLabel(QStringLiteral("home")); });
+        navigator.registerRoute(QStringLiteral("/home"),
+                                [] { return new QLabel(QStringLiteral("home")); });
         navigator.setRoot(new QLabel(QStringLiteral("login")));
         auto second = navigator.push(new QLabel(QStringLiteral("wizard")));
         navigator.pushNamedAndRemoveUntil(QStringLiteral("/home"));
@@ -95,7 +98,8 @@ private slots:
 
     void routeArgumentsAreIgnored() {
         Navigator navigator;
-        navigator.registerRoute(QStringLiteral("/sales"), [] { return new QLabel(QStringLiteral("main")); });
+        navigator.registerRoute(QStringLiteral("/sales"),
+                                [] { return new QLabel(QStringLiteral("main")); });
         navigator.setRoot(new QLabel(QStringLiteral("root")));
         auto task = navigator.pushNamed(QStringLiteral("/sales"), QVariant(7));
         QCOMPARE(qobject_cast<QLabel*>(navigator.currentPage())->text(), QStringLiteral("main"));
@@ -114,7 +118,8 @@ private slots:
         program.start(QStringLiteral(QUORVEL_BINARY), {});
         QVERIFY(program.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"),
+                                 20000);
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -126,8 +131,9 @@ private slots:
     void brokenSettingsFileIsReportedAtStart_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("malformed") << QByteArray("[api]\nroot https://loja.example.com/backend/api\n")
-                                   << "está mal formado (linha 2)";
+        QTest::newRow("malformed")
+            << QByteArray("[api]\nroot https://loja.example.com/backend/api\n")
+            << "está mal formado (linha 2)";
         QTest::newRow("binary") << QByteArray("[api]\nroot=\0\x01\x02", 12) << "está corrompido";
     }
     void brokenSettingsFileIsReportedAtStart() {
@@ -173,13 +179,16 @@ private slots:
         program.start(binary, {});
         QVERIFY(program.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"),
+                                 20000);
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         output += program.readAll();
         const QString console = QString::fromUtf8(output);
-        QVERIFY2(console.contains(QStringLiteral("O arquivo de configuração %1 está mal formado (linha 1)").arg(ini)),
-                 qPrintable(console));
+        QVERIFY2(
+            console.contains(
+                QStringLiteral("O arquivo de configuração %1 está mal formado (linha 1)").arg(ini)),
+            qPrintable(console));
         QVERIFY2(!console.contains(QStringLiteral("não configurado")), qPrintable(console));
     }
 };

@@ -34,7 +34,8 @@ private slots:
         QTest::newRow("1366x768: as high as the screen")
             << QRect(0, 0, 1366, 768) << QRect(43, 0, 1280, 768);
         QTest::newRow("1280x800 exactly") << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800);
-        QTest::newRow("a top panel of 32 px") << QRect(0, 32, 1366, 736) << QRect(43, 32, 1280, 736);
+        QTest::newRow("a top panel of 32 px")
+            << QRect(0, 32, 1366, 736) << QRect(43, 32, 1280, 736);
         QTest::newRow("second screen to the right")
             << QRect(1920, 0, 1366, 768) << QRect(1963, 0, 1280, 768);
         QTest::newRow("smaller than the minimum: the minimum, title bar on screen")

@@ -337,9 +337,12 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("line");
-        QTest::newRow("stock") << 0 << "Controle de Estoque" << "Gerencie seu inventário com facilidade";
-        QTest::newRow("point of sale") << 1 << "Ponto de Venda" << "Vendas rápidas e eficientes";
-        QTest::newRow("reports") << 2 << "Relatórios Completos" << "Análises detalhadas do seu negócio";
+        QTest::newRow("stock") << 0 << "Controle de Estoque"
+                               << "Gerencie seu inventário com facilidade";
+        QTest::newRow("point of sale") << 1 << "Ponto de Venda"
+                                       << "Vendas rápidas e eficientes";
+        QTest::newRow("reports") << 2 << "Relatórios Completos"
+                                 << "Análises detalhadas do seu negócio";
     }
     void featureRows() {
         QFETCH(int, row);
@@ -369,7 +372,8 @@ private slots:
         QCOMPARE(lineLabel->font().pixelSize(), 14);
         const QColor lineColour = lineLabel->palette().color(QPalette::WindowText);
         QCOMPARE(lineColour.rgb(), QColor(Qt::white).rgb());
-        QVERIFY2(qAbs(lineColour.alphaF() - 0.85) < 0.01, qPrintable(QString::number(lineColour.alphaF())));
+        QVERIFY2(qAbs(lineColour.alphaF() - 0.85) < 0.01,
+                 qPrintable(QString::number(lineColour.alphaF())));
 
         QWidget* box = nullptr;
         for (QWidget* child : item->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -386,7 +390,8 @@ private slots:
         for (const auto& [got, want] : {std::pair{drawn.red(), tinted(under.red())},
                                         std::pair{drawn.green(), tinted(under.green())},
                                         std::pair{drawn.blue(), tinted(under.blue())}})
-            QVERIFY2(qAbs(got - want) <= 4, qPrintable(QStringLiteral("%1 vs %2").arg(got).arg(want)));
+            QVERIFY2(qAbs(got - want) <= 4,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(got).arg(want)));
     }
 
     // The page at the opening size and at the smallest window: the whole

@@ -18,12 +18,13 @@ const QStringList kSessionKeys{"user_id",    "user_email",   "user_name",       
                                "plan_type",  "is_logged_in"};
 
 FakeReply signedIn(const char* type = "owner", const char* token = "\"tok-1\"") {
-    return FakeReply::json(200, "{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson(type) +
-                                    ",\"token\":" + token + "}}");
+    return FakeReply::json(200, "{\"success\":true,\"data\":{\"user\":" +
+                                    SessionFixture::userJson(type) + ",\"token\":" + token + "}}");
 }
 
 FakeReply validated() {
-    return FakeReply::json(200, "{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson() + "}}");
+    return FakeReply::json(
+        200, "{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson() + "}}");
 }
 
 }  // namespace
@@ -44,9 +45,11 @@ private slots:
         QCOMPARE(result.user->name, QStringLiteral("Dona Maria"));
         QCOMPARE(f.store().getInt(QStringLiteral("user_id")), std::optional<qint64>(7));
         QCOMPARE(f.store().getBool(QStringLiteral("is_logged_in")), std::optional<bool>(true));
-        QCOMPARE(f.store().getString(QStringLiteral("company_name")), std::optional<QString>("Mercadinho"));
+        QCOMPARE(f.store().getString(QStringLiteral("company_name")),
+                 std::optional<QString>("Mercadinho"));
         QVERIFY(!f.store().contains(QStringLiteral("subdomain")));
-        QCOMPARE(f.credentials->entries.value(QStringLiteral("auth_token")), QStringLiteral("tok-1"));
+        QCOMPARE(f.credentials->entries.value(QStringLiteral("auth_token")),
+                 QStringLiteral("tok-1"));
         QCOMPARE(ApiService::authToken(), std::optional<QString>(QStringLiteral("tok-1")));
     }
 
@@ -56,28 +59,36 @@ private slots:
         QTest::addColumn<QString>("message");  // empty: a company choice
         QTest::addColumn<bool>("superAdmin");
         QTest::newRow("company choice")
-            << QByteArray("{\"success\":true,\"data\":{\"requires_company_selection\":true,\"user_type\":\"owner\","
-                          "\"companies\":[{\"id\":2,\"name\":\"B\"},{\"id\":1,\"name\":\"A\"}]}}")
+            << QByteArray(
+                   "{\"success\":true,\"data\":{\"requires_company_selection\":true,\"user_type\":"
+                   "\"owner\","
+                   "\"companies\":[{\"id\":2,\"name\":\"B\"},{\"id\":1,\"name\":\"A\"}]}}")
             << 200 << QString() << false;
         QTest::newRow("company choice of a super administrator")
-            << QByteArray("{\"success\":true,\"data\":{\"requires_company_selection\":true,"
-                          "\"user_type\":\"super_admin\",\"companies\":[]}}")
+            << QByteArray(
+                   "{\"success\":true,\"data\":{\"requires_company_selection\":true,"
+                   "\"user_type\":\"super_admin\",\"companies\":[]}}")
             << 200 << QString() << true;
-        QTest::newRow("no token") << QByteArray("{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson() + "}}")
+        QTest::newRow("no token") << QByteArray("{\"success\":true,\"data\":{\"user\":" +
+                                                SessionFixture::userJson() + "}}")
                                   << 200 << "Erro de conexão" << false;
-        QTest::newRow("refused without message") << QByteArray("{\"success\":false}") << 200 << "Erro no login" << false;
+        QTest::newRow("refused without message")
+            << QByteArray("{\"success\":false}") << 200 << "Erro no login" << false;
         QTest::newRow("refused with message")
-            << QByteArray("{\"success\":false,\"message\":\"Senha incorreta\"}") << 200 << "Senha incorreta" << false;
-        QTest::newRow("success as 1 is a refusal") << QByteArray("{\"success\":1,\"data\":{}}") << 200
-                                                    << "Erro no login" << false;
-        QTest::newRow("error status") << QByteArray("{\"success\":false,\"message\":\"Senha incorreta\"}") << 401
-                                      << "Erro de conexão" << false;
+            << QByteArray("{\"success\":false,\"message\":\"Senha incorreta\"}") << 200
+            << "Senha incorreta" << false;
+        QTest::newRow("success as 1 is a refusal")
+            << QByteArray("{\"success\":1,\"data\":{}}") << 200 << "Erro no login" << false;
+        QTest::newRow("error status")
+            << QByteArray("{\"success\":false,\"message\":\"Senha incorreta\"}") << 401
+            << "Erro de conexão" << false;
         QTest::newRow("data null is a refusal")
             << QByteArray("{\"success\":true,\"data\":null,\"message\":\"Conta bloqueada\"}") << 200
             << "Conta bloqueada" << false;
-        QTest::newRow("companies not a list")
-            << QByteArray("{\"success\":true,\"data\":{\"requires_company_selection\":true,\"companies\":{}}}") << 200
-            << "Erro de conexão" << false;
+        QTest::newRow("companies not a list") << QByteArray(
+                                                     "{\"success\":true,\"data\":{\"requires_"
+                                                     "company_selection\":true,\"companies\":{}}}")
+                                              << 200 << "Erro de conexão" << false;
     }
     void loginOutcomes() {
         QFETCH(QByteArray, reply);
@@ -87,7 +98,8 @@ private slots:
         SessionFixture f;
         f.backend.on("POST", QStringLiteral("simple_auth.php"), FakeReply::json(status, reply));
         MultiTenantAuthService service;
-        const LoginResult result = awaitTask(service.login(QStringLiteral("a@b.com"), QStringLiteral("x")));
+        const LoginResult result =
+            awaitTask(service.login(QStringLiteral("a@b.com"), QStringLiteral("x")));
         if (message.isEmpty()) {
             QVERIFY(result.isSuccess);
             QVERIFY(result.requiresCompanySelection);
@@ -151,12 +163,15 @@ private slots:
         QTest::newRow("four minutes left") << SessionFixture::tokenExpiringIn(240) << true;
         QTest::newRow("six minutes left") << SessionFixture::tokenExpiringIn(360) << false;
         QTest::newRow("already past") << SessionFixture::tokenExpiringIn(-10) << true;
-        QTest::newRow("no exp") << QString::fromLatin1(QByteArray("{\"user_id\":1}").toBase64()) << false;
+        QTest::newRow("no exp") << QString::fromLatin1(QByteArray("{\"user_id\":1}").toBase64())
+                                << false;
         QTest::newRow("three dotted parts") << "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjF9.c2ln" << false;
         QTest::newRow("url-safe alphabet")
-            << QString::fromLatin1(QByteArray("{\"exp\":1,\"n\":\"\xff\xfe?>\"}").toBase64(QByteArray::Base64UrlEncoding))
+            << QString::fromLatin1(QByteArray("{\"exp\":1,\"n\":\"\xff\xfe?>\"}")
+                                       .toBase64(QByteArray::Base64UrlEncoding))
             << false;  // not UTF-8: unreadable, so not expired
-        QTest::newRow("exp as text") << QString::fromLatin1(QByteArray("{\"exp\":\"1\"}").toBase64()) << false;
+        QTest::newRow("exp as text")
+            << QString::fromLatin1(QByteArray("{\"exp\":\"1\"}").toBase64()) << false;
         // exp 1 lies in the past: only a token that is read can expire.
         QTest::newRow("padded") << QStringLiteral("eyJleHAiOjEwfQ==") << true;
         QTest::newRow("unpadded is not read") << QStringLiteral("eyJleHAiOjEwfQ") << false;
@@ -206,20 +221,23 @@ private slots:
         QTest::addColumn<int>("validations");
         QTest::addColumn<bool>("keysKept");
 
-        const FakeReply refused = FakeReply::json(401, "{\"success\":false,\"message\":\"Token inválido\"}");
+        const FakeReply refused =
+            FakeReply::json(401, "{\"success\":false,\"message\":\"Token inválido\"}");
         const FakeReply unreachable = FakeReply::closeConnection();
-        QTest::newRow("nothing stored") << 0 << qint64(0) << QList<FakeReply>{validated()} << false << 0 << false;
+        QTest::newRow("nothing stored")
+            << 0 << qint64(0) << QList<FakeReply>{validated()} << false << 0 << false;
         // The near-expiry check still asks once; the restore then signs out.
-        QTest::newRow("expired locally") << 1 << qint64(60) << QList<FakeReply>{validated()} << false << 1 << false;
-        QTest::newRow("valid, far from expiry") << 1 << qint64(8 * 86400) << QList<FakeReply>{validated()} << true << 1
-                                                << true;
+        QTest::newRow("expired locally")
+            << 1 << qint64(60) << QList<FakeReply>{validated()} << false << 1 << false;
+        QTest::newRow("valid, far from expiry")
+            << 1 << qint64(8 * 86400) << QList<FakeReply>{validated()} << true << 1 << true;
         QTest::newRow("near expiry validates twice")
             << 1 << qint64(7 * 86400 - 3600) << QList<FakeReply>{validated()} << true << 2 << true;
-        QTest::newRow("refused by the backend") << 1 << qint64(8 * 86400) << QList<FakeReply>{refused} << false << 1
-                                                << false;
+        QTest::newRow("refused by the backend")
+            << 1 << qint64(8 * 86400) << QList<FakeReply>{refused} << false << 1 << false;
         QTest::newRow("answered with success false")
-            << 1 << qint64(8 * 86400) << QList<FakeReply>{FakeReply::json(200, "{\"success\":false}")} << false << 1
-            << false;
+            << 1 << qint64(8 * 86400)
+            << QList<FakeReply>{FakeReply::json(200, "{\"success\":false}")} << false << 1 << false;
         QTest::newRow("backend unreachable keeps the stored user")
             << 1 << qint64(8 * 86400) << QList<FakeReply>{unreachable} << true << -1 << true;
         QTest::newRow("unreachable without a stored user signs out")
@@ -244,7 +262,8 @@ private slots:
         QCOMPARE(auth.user().has_value(), signedIn);
         QVERIFY(!auth.isLoading());
         QVERIFY(changes.size() >= 2);
-        if (validations >= 0) QCOMPARE(f.backend.count("POST", QStringLiteral("auth/validate")), validations);
+        if (validations >= 0)
+            QCOMPARE(f.backend.count("POST", QStringLiteral("auth/validate")), validations);
         QCOMPARE(f.store().contains(QStringLiteral("user_id")), keysKept);
         QCOMPARE(f.credentials->entries.contains(QStringLiteral("auth_token")), keysKept);
         QCOMPARE(ApiService::authToken().has_value(), signedIn);
@@ -259,7 +278,8 @@ private slots:
         f.backend.on("POST", QStringLiteral("auth/validate"), validated());
         AuthProvider auth;
         awaitTask(auth.init());
-        QCOMPARE(f.store().getString(QStringLiteral("plan_type")), std::optional<QString>("premium"));
+        QCOMPARE(f.store().getString(QStringLiteral("plan_type")),
+                 std::optional<QString>("premium"));
         QCOMPARE(f.store().getString(QStringLiteral("company_trade_name")),
                  std::optional<QString>("Mercadinho da Maria"));
     }
@@ -326,13 +346,16 @@ private slots:
 
     void loginNotifiesInOrder() {
         SessionFixture f;
-        f.backend.on("POST", QStringLiteral("simple_auth.php"),
-                     FakeReply::json(200, "{\"success\":true,\"data\":{\"requires_company_selection\":true,"
-                                          "\"companies\":[]}}"));
+        f.backend.on(
+            "POST", QStringLiteral("simple_auth.php"),
+            FakeReply::json(200,
+                            "{\"success\":true,\"data\":{\"requires_company_selection\":true,"
+                            "\"companies\":[]}}"));
         AuthProvider auth;
         QList<bool> loading;
         connect(&auth, &AuthProvider::changed, this, [&] { loading.append(auth.isLoading()); });
-        const LoginResult result = awaitTask(auth.login(QStringLiteral("a@b.com"), QStringLiteral("x")));
+        const LoginResult result =
+            awaitTask(auth.login(QStringLiteral("a@b.com"), QStringLiteral("x")));
         QVERIFY(result.requiresCompanySelection);
         // loading on, error cleared, the outcome, loading off
         QCOMPARE(loading, (QList<bool>{true, true, true, false}));
@@ -343,46 +366,70 @@ private slots:
     void permissions_data() {
         QTest::addColumn<QString>("userType");  // empty: nobody signed in
         QTest::addColumn<QStringList>("granted");
-        const QStringList everyone{"view_products", "configuracoes", "view_profile", "edit_profile", "logout"};
+        const QStringList everyone{"view_products", "configuracoes", "view_profile", "edit_profile",
+                                   "logout"};
         QTest::newRow("nobody") << QString() << QStringList{};
         QTest::newRow("cashier") << "cashier"
-                                 << (QStringList{"vendas", "create_sales", "view_customers"} + everyone);
-        QTest::newRow("viewer") << "viewer" << (QStringList{"view_customers", "view_sales_limited"} + everyone);
+                                 << (QStringList{"vendas", "create_sales", "view_customers"} +
+                                     everyone);
+        QTest::newRow("viewer") << "viewer"
+                                << (QStringList{"view_customers", "view_sales_limited"} + everyone);
         QTest::newRow("seller") << "seller"
-                                << (QStringList{"create_products", "edit_products_basic", "manage_customers",
-                                                "view_customers", "create_sales", "view_own_sales", "vendas",
+                                << (QStringList{"create_products", "edit_products_basic",
+                                                "manage_customers", "view_customers",
+                                                "create_sales", "view_own_sales", "vendas",
                                                 "produtos", "clientes"} +
                                     everyone);
         QTest::newRow("admin") << "admin"
-                               << (QStringList{"admin", "manage_users_limited", "manage_products", "create_products",
-                                               "edit_products_basic", "manage_categories", "manage_customers",
-                                               "view_customers", "manage_sales", "create_sales", "manage_stock",
-                                               "view_reports", "manage_settings_limited", "vendas", "produtos",
+                               << (QStringList{"admin", "manage_users_limited", "manage_products",
+                                               "create_products", "edit_products_basic",
+                                               "manage_categories", "manage_customers",
+                                               "view_customers", "manage_sales", "create_sales",
+                                               "manage_stock", "view_reports",
+                                               "manage_settings_limited", "vendas", "produtos",
                                                "clientes", "relatorios", "debug"} +
                                    everyone);
-        QTest::newRow("supervisor") << "supervisor"
-                                    << (QStringList{"manage_products", "create_products", "edit_products_basic",
-                                                    "manage_customers", "view_customers", "manage_sales",
-                                                    "create_sales", "view_reports_limited", "vendas", "produtos",
-                                                    "clientes"} +
-                                        everyone);
+        QTest::newRow("supervisor")
+            << "supervisor"
+            << (QStringList{"manage_products", "create_products", "edit_products_basic",
+                            "manage_customers", "view_customers", "manage_sales", "create_sales",
+                            "view_reports_limited", "vendas", "produtos", "clientes"} +
+                everyone);
         QTest::newRow("manager") << "manager"
-                                 << (QStringList{"manage_products", "create_products", "edit_products_basic",
-                                                 "manage_customers", "view_customers", "manage_sales", "create_sales",
-                                                 "manage_stock", "view_reports", "vendas", "produtos", "clientes",
-                                                 "relatorios"} +
+                                 << (QStringList{"manage_products", "create_products",
+                                                 "edit_products_basic", "manage_customers",
+                                                 "view_customers", "manage_sales", "create_sales",
+                                                 "manage_stock", "view_reports", "vendas",
+                                                 "produtos", "clientes", "relatorios"} +
                                      everyone);
         QTest::newRow("owner") << "owner"
-                               << (QStringList{"manage_users", "manage_users_limited", "manage_company",
-                                               "manage_products", "create_products", "edit_products_basic",
-                                               "manage_categories", "manage_customers", "view_customers",
-                                               "manage_suppliers", "manage_sales", "create_sales", "manage_stock",
-                                               "view_reports", "view_financial", "manage_settings", "manage_payments",
-                                               "vendas", "produtos", "clientes", "financeiro", "relatorios", "debug"} +
+                               << (QStringList{"manage_users",
+                                               "manage_users_limited",
+                                               "manage_company",
+                                               "manage_products",
+                                               "create_products",
+                                               "edit_products_basic",
+                                               "manage_categories",
+                                               "manage_customers",
+                                               "view_customers",
+                                               "manage_suppliers",
+                                               "manage_sales",
+                                               "create_sales",
+                                               "manage_stock",
+                                               "view_reports",
+                                               "view_financial",
+                                               "manage_settings",
+                                               "manage_payments",
+                                               "vendas",
+                                               "produtos",
+                                               "clientes",
+                                               "financeiro",
+                                               "relatorios",
+                                               "debug"} +
                                    everyone);
         QStringList all = AuthProvider::permissionKeys();
         for (const char* k : {"view_own_sales", "view_sales_limited", "view_reports_limited",
-                                 "manage_settings_limited"})
+                              "manage_settings_limited"})
             all.removeAll(QString::fromLatin1(k));
         QTest::newRow("super_admin") << "super_admin" << all;
         QTest::newRow("wrong case holds only what everyone holds") << "Owner" << everyone;
@@ -405,7 +452,8 @@ private slots:
         QTest::addColumn<QVariant>("tradeName");
         QTest::addColumn<QVariant>("companyName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("trade name first") << QVariant("Fantasia") << QVariant("Razão") << "Fantasia";
+        QTest::newRow("trade name first")
+            << QVariant("Fantasia") << QVariant("Razão") << "Fantasia";
         QTest::newRow("empty trade name counts") << QVariant("") << QVariant("Razão") << "";
         QTest::newRow("company name") << QVariant() << QVariant("Razão") << "Razão";
         QTest::newRow("neither") << QVariant() << QVariant() << "Empresa";

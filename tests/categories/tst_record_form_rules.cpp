@@ -28,14 +28,25 @@ private slots:
         const QString tooShort = QStringLiteral("Nome deve ter pelo menos 2 caracteres");
         const QString nameLong = QStringLiteral("Nome deve ter no máximo 100 caracteres");
         const QString descLong = QStringLiteral("Descrição deve ter no máximo 500 caracteres");
-        QTest::newRow("empty") << "" << "" << required << "";
-        QTest::newRow("spaces only") << "   " << "   " << required << "";
-        QTest::newRow("one letter in spaces") << "  a  " << "" << tooShort << "";
-        QTest::newRow("two letters") << "ab" << "" << "" << "";
-        QTest::newRow("100 after trimming") << " " + QString(100, 'n') + " " << "" << "" << "";
+        QTest::newRow("empty") << ""
+                               << "" << required << "";
+        QTest::newRow("spaces only") << "   "
+                                     << "   " << required << "";
+        QTest::newRow("one letter in spaces") << "  a  "
+                                              << "" << tooShort << "";
+        QTest::newRow("two letters") << "ab"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("100 after trimming") << " " + QString(100, 'n') + " "
+                                            << ""
+                                            << ""
+                                            << "";
         QTest::newRow("101") << QString(101, 'n') << "" << nameLong << "";
-        QTest::newRow("description 500 after trimming")
-            << "ok" << "  " + QString(500, 'd') + "\n" << "" << "";
+        QTest::newRow("description 500 after trimming") << "ok"
+                                                        << "  " + QString(500, 'd') + "\n"
+                                                        << ""
+                                                        << "";
         QTest::newRow("description 501") << "ok" << QString(501, 'd') << "" << descLong;
     }
     void nameAndDescriptionRules() {
@@ -62,12 +73,12 @@ private slots:
             << QStringList{"G", "M", "g", "G"};
         QTest::newRow("empty fields are never duplicates")
             << QStringList{"", "  ", "P"} << Errors{kNone, kNone, kNone} << QStringList{"P"};
-        QTest::newRow("unicode lower case") << QStringList{"ÉTÉ", "été"}
-                                            << Errors{kDuplicate, kDuplicate}
-                                            << QStringList{"ÉTÉ", "été"};
+        QTest::newRow("unicode lower case")
+            << QStringList{"ÉTÉ", "été"} << Errors{kDuplicate, kDuplicate}
+            << QStringList{"ÉTÉ", "été"};
         QTest::newRow("50 after trimming passes, 51 fails")
-            << QStringList{" " + QString(50, 'v') + " ", QString(51, 'w')} << Errors{kNone, kTooLong}
-            << QStringList{QString(50, 'v'), QString(51, 'w')};
+            << QStringList{" " + QString(50, 'v') + " ", QString(51, 'w')}
+            << Errors{kNone, kTooLong} << QStringList{QString(50, 'v'), QString(51, 'w')};
         QTest::newRow("length comes before duplicate")
             << QStringList{QString(51, 'x'), QString(51, 'X')} << Errors{kTooLong, kTooLong}
             << QStringList{QString(51, 'x'), QString(51, 'X')};

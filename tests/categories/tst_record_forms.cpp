@@ -46,7 +46,8 @@ public:
                      FakeReply::json(200, R"({"success":true,"data":{"id":41}})"));
         backend().on("POST", QStringLiteral("grids.php"),
                      FakeReply::json(200, R"({"success":true,"data":{"id":8}})"));
-        backend().on("PUT", QStringLiteral("categories/5"), FakeReply::json(200, R"({"success":true})"));
+        backend().on("PUT", QStringLiteral("categories/5"),
+                     FakeReply::json(200, R"({"success":true})"));
         backend().on("PUT", QStringLiteral("grids/3"), FakeReply::json(200, R"({"success":true})"));
     }
     FakeBackend& backend() { return session.backend; }
@@ -105,9 +106,11 @@ private slots:
         type(form->nameField(), QStringLiteral("Tamanhos"));
         if (grid) type(form, "gridValueField1", QStringLiteral("P"));
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Sem permissão para gerenciar categorias e grades"));
+        QTRY_COMPARE(f.lastMessage(),
+                     QStringLiteral("Sem permissão para gerenciar categorias e grades"));
         QVERIFY(!form->isBusy());
-        QCOMPARE(f.posts(QStringLiteral("categories.php")) + f.posts(QStringLiteral("grids.php")), 0);
+        QCOMPARE(f.posts(QStringLiteral("categories.php")) + f.posts(QStringLiteral("grids.php")),
+                 0);
     }
 
     void newCategorySendsTrimmedFieldsAndCallsOnSuccessOnce() {
@@ -115,7 +118,8 @@ private slots:
         int successes = 0;
         auto* form = f.show(new CategoryAddScreen([&] { ++successes; }));
         QVERIFY(form);
-        QCOMPARE(child<QLabel>(form, "categoryFormTitle")->text(), QStringLiteral("Nova Categoria"));
+        QCOMPARE(child<QLabel>(form, "categoryFormTitle")->text(),
+                 QStringLiteral("Nova Categoria"));
         QVERIFY(form->activeSwitch()->isChecked());
         type(form, "categoryNameField", QStringLiteral("  Bebidas  "));
         type(form, "categoryDescriptionField", QStringLiteral("    "));
@@ -127,8 +131,10 @@ private slots:
         QVERIFY(!form->cancelButton()->isEnabled());
         QTRY_COMPARE(successes, 1);
         QCOMPARE(f.posts(QStringLiteral("categories.php")), 1);
-        QCOMPARE(f.backend().last().body,
-                 QByteArray(R"({"name":"Bebidas","description":null,"is_active":false,"created_at":null,"updated_at":null})"));
+        QCOMPARE(
+            f.backend().last().body,
+            QByteArray(
+                R"({"name":"Bebidas","description":null,"is_active":false,"created_at":null,"updated_at":null})"));
         QCOMPARE(f.lastMessage(), QStringLiteral("Categoria criada com sucesso!"));
         QCOMPARE(f.lastColour(), AppTheme::primary);
         const QList<Category>& held = provider<CategoriesProvider>()->categories();
@@ -147,7 +153,8 @@ private slots:
         // Nothing is checked while typing.
         QCOMPARE(errorOf(form, "categoryNameField"), QString());
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        QCOMPARE(errorOf(form, "categoryNameField"), QStringLiteral("Nome deve ter pelo menos 2 caracteres"));
+        QCOMPARE(errorOf(form, "categoryNameField"),
+                 QStringLiteral("Nome deve ter pelo menos 2 caracteres"));
         QCOMPARE(errorOf(form, "categoryDescriptionField"),
                  QStringLiteral("Descrição deve ter no máximo 500 caracteres"));
         QVERIFY(!form->isBusy());
@@ -176,7 +183,8 @@ private slots:
         type(form, "categoryNameField", QStringLiteral("Bebidas"));
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
-        QCOMPARE(f.lastMessage(), QStringLiteral("Erro ao criar categoria: ApiException: Erro ao criar categoria"));
+        QCOMPARE(f.lastMessage(),
+                 QStringLiteral("Erro ao criar categoria: ApiException: Erro ao criar categoria"));
         QCOMPARE(f.lastColour(), AppTheme::danger);
         QCOMPARE(form->nameField()->text(), QStringLiteral("Bebidas"));
         QVERIFY(form->cancelButton()->isEnabled());
@@ -193,7 +201,8 @@ private slots:
         int successes = 0;
         auto* form = f.show(new CategoryEditScreen(storedCategory(), [&] { ++successes; }));
         QVERIFY(form);
-        QCOMPARE(child<QLabel>(form, "categoryFormTitle")->text(), QStringLiteral("Editar Categoria"));
+        QCOMPARE(child<QLabel>(form, "categoryFormTitle")->text(),
+                 QStringLiteral("Editar Categoria"));
         QCOMPARE(form->nameField()->text(), QStringLiteral("Bebidas"));
         QCOMPARE(form->descriptionField()->text(), QStringLiteral("Sucos e refrigerantes"));
         QCOMPARE(form->saveButton()->text(), QStringLiteral("Salvar Alterações"));
@@ -203,8 +212,10 @@ private slots:
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(successes, 1);
         QCOMPARE(f.backend().count("PUT", QStringLiteral("categories/5")), 1);
-        QCOMPARE(f.backend().last().body,
-                 QByteArray(R"({"id":5,"name":"Bebidas geladas","description":"Sucos e refrigerantes","is_active":false,"created_at":"2026-01-02T10:00:00.000","updated_at":null})"));
+        QCOMPARE(
+            f.backend().last().body,
+            QByteArray(
+                R"({"id":5,"name":"Bebidas geladas","description":"Sucos e refrigerantes","is_active":false,"created_at":"2026-01-02T10:00:00.000","updated_at":null})"));
         QCOMPARE(f.lastMessage(), QStringLiteral("Categoria atualizada com sucesso!"));
     }
 
@@ -292,8 +303,10 @@ private slots:
         QTest::mouseClick(form->addValueButton(), Qt::LeftButton);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(successes, 1);
-        QCOMPARE(f.backend().last().body,
-                 QByteArray(R"({"name":"Tamanhos","description":null,"is_active":true,"created_at":null,"updated_at":null,"values":["P","M"]})"));
+        QCOMPARE(
+            f.backend().last().body,
+            QByteArray(
+                R"({"name":"Tamanhos","description":null,"is_active":true,"created_at":null,"updated_at":null,"values":["P","M"]})"));
         QCOMPARE(f.lastMessage(), QStringLiteral("Grade criada com sucesso!"));
         QCOMPARE(provider<GridsProvider>()->grids().size(), 1);
         snapshot(f.window.get(), QStringLiteral("grid_add"));
@@ -340,16 +353,20 @@ private slots:
         auto* form = f.show(new GridEditScreen(storedGrid(), [&] { ++successes; }));
         QVERIFY(form);
         QVERIFY(form->findChildren<CustomTextField*>().size() == 2);
-        QVERIFY(child<QLabel>(form, "gridValuesNoticeText")->text().startsWith(
-            QStringLiteral("Os valores da grade não podem ser editados aqui.")));
+        QVERIFY(
+            child<QLabel>(form, "gridValuesNoticeText")
+                ->text()
+                .startsWith(QStringLiteral("Os valores da grade não podem ser editados aqui.")));
         QVERIFY(!form->activeSwitch()->isChecked());
         QCOMPARE(child<QLabel>(form, "gridStatusText")->text(),
                  QStringLiteral("Grade inativa - não aparecerá nas opções"));
         type(form, "gridDescriptionField", QString());
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(successes, 1);
-        QCOMPARE(f.backend().last().body,
-                 QByteArray(R"({"id":3,"name":"Tamanhos","description":"Roupas adulto","is_active":false,"created_at":null,"updated_at":null})"));
+        QCOMPARE(
+            f.backend().last().body,
+            QByteArray(
+                R"({"id":3,"name":"Tamanhos","description":"Roupas adulto","is_active":false,"created_at":null,"updated_at":null})"));
         snapshot(f.window.get(), QStringLiteral("grid_edit"));
     }
 
@@ -360,11 +377,13 @@ private slots:
         QVERIFY(form);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
-        QVERIFY2(f.lastMessage().startsWith(QStringLiteral("Erro ao atualizar grade: ApiException: ")),
-                 qPrintable(f.lastMessage()));
+        QVERIFY2(
+            f.lastMessage().startsWith(QStringLiteral("Erro ao atualizar grade: ApiException: ")),
+            qPrintable(f.lastMessage()));
 
         // A plain "no" from the backend leaves no error text: the fallback.
-        f.backend().replace("PUT", QStringLiteral("grids/3"), FakeReply::json(200, R"({"success":false})"));
+        f.backend().replace("PUT", QStringLiteral("grids/3"),
+                            FakeReply::json(200, R"({"success":false})"));
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro ao atualizar grade"));
         QTRY_VERIFY(!form->isBusy());

@@ -23,7 +23,6 @@
 #include "screens/products/record_cards_tab.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
-#include "window_fixture.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/loading_button.h"
@@ -31,6 +30,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
+#include "window_fixture.h"
 
 using namespace std::chrono_literals;
 
@@ -46,9 +46,8 @@ const QByteArray kCategories =
     R"({"id":1,"name":"Grãos","description":"Arroz e feijão","is_active":1},)"
     R"({"id":2,"name":"Bebidas","description":"","is_active":1},)"
     R"({"id":3,"name":"Antigos","is_active":0})";
-const QByteArray kGrids =
-    R"({"id":7,"name":"Tamanhos","description":"P a GG","is_active":true},)"
-    R"({"id":8,"name":"Cores","is_active":false})";
+const QByteArray kGrids = R"({"id":7,"name":"Tamanhos","description":"P a GG","is_active":true},)"
+                          R"({"id":8,"name":"Cores","is_active":false})";
 
 class Fixture {
 public:
@@ -192,9 +191,12 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("tabName");
         QTest::addColumn<QString>("text");
-        QTest::newRow("categories") << 1 << "categories.php" << "categoriesTab"
+        QTest::newRow("categories") << 1 << "categories.php"
+                                    << "categoriesTab"
                                     << "Nenhuma categoria encontrada";
-        QTest::newRow("grids") << 2 << "grids.php" << "gridsTab" << "Nenhuma grade encontrada";
+        QTest::newRow("grids") << 2 << "grids.php"
+                               << "gridsTab"
+                               << "Nenhuma grade encontrada";
     }
     void anUnreachableBackendShowsTheEmptyNotice() {
         QFETCH(int, tab);
@@ -207,7 +209,8 @@ private slots:
         auto* shown = f.tab(qPrintable(tabName));
         QTRY_VERIFY(f.gets(path) >= 2);
         QTRY_VERIFY(shown->currentState()->objectName().endsWith(QStringLiteral("Empty")));
-        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() && !provider<GridsProvider>()->isLoading());
+        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() &&
+                    !provider<GridsProvider>()->isLoading());
         QVERIFY(shown->currentState()->objectName().endsWith(QStringLiteral("Empty")));
         auto* label = shown->findChild<QLabel*>(tabName.chopped(3) + QStringLiteral("EmptyText"));
         QVERIFY(label);
@@ -241,13 +244,16 @@ private slots:
         QTRY_COMPARE(tab->currentState()->objectName(), QStringLiteral("gridsGrid"));
         QTRY_VERIFY(!provider<GridsProvider>()->isLoading());
         const int loads = f.gets(QStringLiteral("grids.php"));
-        QTest::mouseClick(tab->cards()[1]->findChild<QToolButton*>(QStringLiteral("cardEditButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            tab->cards()[1]->findChild<QToolButton*>(QStringLiteral("cardEditButton")),
+            Qt::LeftButton);
         GridEditScreen* form = nullptr;
         QTRY_VERIFY((form = f.window->findChild<GridEditScreen*>()));
         f.window->grab().save(QStringLiteral("/tmp/grid_edit_panel_1280.png"));
-        f.backend.replace("GET", QStringLiteral("grids.php"),
-                          list(R"({"id":7,"name":"Tamanhos","is_active":true},{"id":8,"name":"Cores vivas","is_active":true})"));
+        f.backend.replace(
+            "GET", QStringLiteral("grids.php"),
+            list(
+                R"({"id":7,"name":"Tamanhos","is_active":true},{"id":8,"name":"Cores vivas","is_active":true})"));
         form->nameField()->setText(QStringLiteral("Cores vivas"));
         QTest::mouseClick(form->activeSwitch(), Qt::LeftButton);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
@@ -279,14 +285,16 @@ private slots:
         bool done = false;
         openPanel(&result, &done);
         QTRY_VERIFY(openRoute(f.window.get()) && openRoute(f.window.get())->progress() == 1.0);
-        QTest::mouseClick(openRoute(f.window.get())->barrier(), Qt::LeftButton, {}, QPoint(20, 300));
+        QTest::mouseClick(openRoute(f.window.get())->barrier(), Qt::LeftButton, {},
+                          QPoint(20, 300));
         QTRY_VERIFY(done);
         QCOMPARE(result, std::optional<bool>());
 
         done = false;
         openPanel(&result, &done);
         CategoryAddScreen* form = nullptr;
-        QTRY_VERIFY((form = f.window->findChild<CategoryAddScreen*>()) && !openRoute(f.window.get())->isClosing());
+        QTRY_VERIFY((form = f.window->findChild<CategoryAddScreen*>()) &&
+                    !openRoute(f.window.get())->isClosing());
         // The name is ready for typing.
         QTRY_COMPARE(f.window->focusWidget(), form->nameField()->editor());
         f.window->grab().save(QStringLiteral("/tmp/category_add_panel_1280.png"));
@@ -301,7 +309,8 @@ private slots:
         done = false;
         result = false;
         openPanel(&result, &done);
-        QTRY_VERIFY((form = f.window->findChild<CategoryAddScreen*>()) && openRoute(f.window.get()));
+        QTRY_VERIFY((form = f.window->findChild<CategoryAddScreen*>()) &&
+                    openRoute(f.window.get()));
         QTRY_COMPARE(f.window->focusWidget(), form->nameField()->editor());
         QTest::keyClick(form->nameField()->editor(), Qt::Key_Escape);
         QTRY_VERIFY(done);
@@ -334,17 +343,20 @@ private slots:
             const char* name;
             const char* grid;
         };
-        for (const Tab& t : {Tab{1, "categoriesTab", "categoriesGrid"}, Tab{2, "gridsTab", "gridsGrid"}}) {
+        for (const Tab& t :
+             {Tab{1, "categoriesTab", "categoriesGrid"}, Tab{2, "gridsTab", "gridsGrid"}}) {
             f.window->findChild<QTabBar*>(QStringLiteral("stockTabs"))->setCurrentIndex(t.index);
             RecordCardsTab* tab = f.tab(t.name);
             QTRY_COMPARE(tab->currentState()->objectName(), QString::fromLatin1(t.grid));
             QWidget* card = tab->cards().value(0);
             QVERIFY(card);
-            QCOMPARE(card->findChild<QToolButton*>(QStringLiteral("cardEditButton"))->isVisible(), allowed);
+            QCOMPARE(card->findChild<QToolButton*>(QStringLiteral("cardEditButton"))->isVisible(),
+                     allowed);
             if (userType == QStringLiteral("seller")) {
                 for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
                     f.window->resize(size);
-                    ui_test::snapshot(f.window.get(), QStringLiteral("%1_seller_%2").arg(t.name).arg(size.width()));
+                    ui_test::snapshot(f.window.get(),
+                                      QStringLiteral("%1_seller_%2").arg(t.name).arg(size.width()));
                 }
             }
 
@@ -362,7 +374,8 @@ private slots:
                 if (allowed) {
                     QTRY_VERIFY((form = f.window->findChild<RecordForm*>()));
                     QVERIFY(f.messages.isEmpty());
-                    QTRY_VERIFY(openRoute(f.window.get()) && openRoute(f.window.get())->progress() == 1.0);
+                    QTRY_VERIFY(openRoute(f.window.get()) &&
+                                openRoute(f.window.get())->progress() == 1.0);
                     QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
                     QTRY_VERIFY(!openRoute(f.window.get()));
                     QTRY_VERIFY(!f.window->findChild<RecordForm*>());
@@ -383,7 +396,8 @@ private slots:
         QVERIFY(f.open(1));
         RecordCardsTab* tab = f.tab("categoriesTab");
         QTRY_COMPARE(tab->currentState()->objectName(), QStringLiteral("categoriesGrid"));
-        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() && !provider<ProductsProvider>()->isLoading());
+        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() &&
+                    !provider<ProductsProvider>()->isLoading());
         const int products = f.gets(QStringLiteral("products.php"));
         const int categories = f.gets(QStringLiteral("categories.php"));
         const int grids = f.gets(QStringLiteral("grids.php"));
@@ -393,7 +407,8 @@ private slots:
         QTest::mousePress(card, Qt::LeftButton, {}, start);
         QTest::mouseMove(card, start + QPoint(0, 50));
         QTest::mouseMove(card, start + QPoint(0, RecordCardsTab::kPullDistance + 10));
-        QTest::mouseRelease(card, Qt::LeftButton, {}, start + QPoint(0, RecordCardsTab::kPullDistance + 10));
+        QTest::mouseRelease(card, Qt::LeftButton, {},
+                            start + QPoint(0, RecordCardsTab::kPullDistance + 10));
         QVERIFY(tab->isRefreshing());
         QTRY_VERIFY(!tab->isRefreshing());
         QCOMPARE(f.gets(QStringLiteral("products.php")), products + 1);

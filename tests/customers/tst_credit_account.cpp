@@ -16,14 +16,14 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
-#include "services/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
-#include "services/customer_service.h"
-#include "utils/ordered_json.h"
-#include "widgets/common/modal_route.h"
 #include "screens/customers/customer_detail_sidebar.h"
 #include "screens/customers/customer_history_list.h"
 #include "screens/customers/debt_payment_sheet.h"
+#include "services/credit_account_rules.h"
+#include "services/customer_service.h"
+#include "utils/ordered_json.h"
+#include "widgets/common/modal_route.h"
 
 using namespace customers_test;
 using namespace credit_account;
@@ -64,7 +64,8 @@ struct Script {
     QList<FakeReply> history{FakeReply::json(200, kHistory)};
     QList<FakeReply> general{FakeReply::json(500, "{}")};
     QList<FakeReply> pay{FakeReply::json(
-        200, R"({"success":true,"message":"ok","data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":0}})")};
+        200,
+        R"({"success":true,"message":"ok","data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":0}})")};
     QList<FakeReply> limit{FakeReply::json(200, R"({"success":true})")};
 };
 
@@ -148,16 +149,19 @@ public:
 };
 
 DebtPaymentSheet* openSheet(QWidget* root) {
-    QTest::mouseClick(child<QPushButton>(root, QStringLiteral("customerDetailPay")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(root, QStringLiteral("customerDetailPay")),
+                      Qt::LeftButton);
     DebtPaymentSheet* sheet = nullptr;
-    (void)QTest::qWaitFor([&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; }, 3000);
+    (void)QTest::qWaitFor(
+        [&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; }, 3000);
     if (!sheet) qFatal("the payment sheet did not open");
     return sheet;
 }
 
 void receive(DebtPaymentSheet* sheet, const QString& amount) {
     retype(field(sheet, QStringLiteral("debtPaymentAmount")), amount);
-    QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentReceive")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentReceive")),
+                      Qt::LeftButton);
 }
 
 }  // namespace
@@ -206,14 +210,25 @@ private slots:
         QTest::addColumn<bool>("cancelledLine");
         QTest::addColumn<QString>("remaining");
         QTest::addColumn<QString>("seller");
-        QTest::newRow("cancelled") << QByteArray(R"({"id":1,"final_amount":30,"remaining_amount":30,"status":"cancelled","user_name":"Rui"})")
-                                   << "Cancelada" << kGrey << false << true << "R$ 0,00 (Cancelada)" << "Vendedor: Rui";
-        QTest::newRow("paid off") << QByteArray(R"({"id":2,"final_amount":30,"total_paid":30,"remaining_amount":0,"payment_status":"pending"})")
-                                  << "Quitada" << kStandardGreen << false << false << "R$ 0,00" << "Vendedor: N/A";
-        QTest::newRow("overdue") << QByteArray(R"({"id":3,"final_amount":30,"remaining_amount":30,"days_overdue":4,"user_name":null})")
-                                 << "Em Atraso" << kOrange << true << false << "R$ 30,00" << "Vendedor: N/A";
-        QTest::newRow("open") << QByteArray(R"({"id":4,"final_amount":30,"remaining_amount":12.5,"user_name":""})")
-                              << "Pendente" << kOrange << true << false << "R$ 12,50" << "Vendedor: ";
+        QTest::newRow("cancelled")
+            << QByteArray(
+                   R"({"id":1,"final_amount":30,"remaining_amount":30,"status":"cancelled","user_name":"Rui"})")
+            << "Cancelada" << kGrey << false << true << "R$ 0,00 (Cancelada)"
+            << "Vendedor: Rui";
+        QTest::newRow("paid off")
+            << QByteArray(
+                   R"({"id":2,"final_amount":30,"total_paid":30,"remaining_amount":0,"payment_status":"pending"})")
+            << "Quitada" << kStandardGreen << false << false << "R$ 0,00"
+            << "Vendedor: N/A";
+        QTest::newRow("overdue")
+            << QByteArray(
+                   R"({"id":3,"final_amount":30,"remaining_amount":30,"days_overdue":4,"user_name":null})")
+            << "Em Atraso" << kOrange << true << false << "R$ 30,00"
+            << "Vendedor: N/A";
+        QTest::newRow("open")
+            << QByteArray(R"({"id":4,"final_amount":30,"remaining_amount":12.5,"user_name":""})")
+            << "Pendente" << kOrange << true << false << "R$ 12,50"
+            << "Vendedor: ";
     }
     void historyCards() {
         QFETCH(QByteArray, sale);
@@ -230,8 +245,10 @@ private slots:
         QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryChip"))->text(), chip);
         QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistorySeller"))->text(), seller);
         QCOMPARE(saleStatusColour(list.sales().first()), colour);
-        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryPending")) != nullptr, pendingLine);
-        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryCancelled")) != nullptr, cancelledLine);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryPending")) != nullptr,
+                 pendingLine);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryCancelled")) != nullptr,
+                 cancelledLine);
         QVERIFY(!card->findChild<QWidget*>(QStringLiteral("saleHistoryBody")));
         QTest::mouseClick(child<QWidget>(card, QStringLiteral("saleHistoryHead")), Qt::LeftButton);
         QVERIFY(card->isExpanded());
@@ -247,19 +264,24 @@ private slots:
         list.setSales({Sale::fromJson(parsed(json))});
         auto* card = list.findChild<SaleHistoryCard*>();
         card->setExpanded(true);
-        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryItemQuantity"))->text(), QStringLiteral("2x"));
-        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryItemsTitle"))->text(), QStringLiteral("Itens (1):"));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryItemQuantity"))->text(),
+                 QStringLiteral("2x"));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryItemsTitle"))->text(),
+                 QStringLiteral("Itens (1):"));
         // The credit record is counted, not shown.
         QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryPaymentsTitle"))->text(),
                  QStringLiteral("Pagamentos (3):"));
-        const QList<QWidget*> rows = card->findChildren<QWidget*>(QStringLiteral("saleHistoryPayment"));
+        const QList<QWidget*> rows =
+            card->findChildren<QWidget*>(QStringLiteral("saleHistoryPayment"));
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0]->property("paymentIcon").toString(), QStringLiteral("qr_code"));  // "PIX" in capitals
+        QCOMPARE(rows[0]->property("paymentIcon").toString(),
+                 QStringLiteral("qr_code"));  // "PIX" in capitals
         QVERIFY(!rows[0]->findChild<QLabel*>(QStringLiteral("saleHistoryInstallments")));
         QCOMPARE(child<QLabel>(rows[1], QStringLiteral("saleHistoryInstallments"))->text(),
                  QStringLiteral("3x parcelas"));
 
-        const QByteArray onlyCredit = R"({"id":10,"final_amount":5,"payments":[{"payment_method":"fiado","amount":5}]})";
+        const QByteArray onlyCredit =
+            R"({"id":10,"final_amount":5,"payments":[{"payment_method":"fiado","amount":5}]})";
         list.setSales({Sale::fromJson(parsed(onlyCredit))});
         card = list.findChild<SaleHistoryCard*>(QStringLiteral("saleHistoryCard_10"));
         card->setExpanded(true);
@@ -268,7 +290,8 @@ private slots:
         QVERIFY(card->findChildren<QWidget*>(QStringLiteral("saleHistoryPayment")).isEmpty());
 
         list.setSales({});
-        QVERIFY(child<QWidget>(&list, QStringLiteral("historyEmpty"))->isVisible() || !list.isVisible());
+        QVERIFY(child<QWidget>(&list, QStringLiteral("historyEmpty"))->isVisible() ||
+                !list.isVisible());
     }
 
     // ---- the page ----------------------------------------------------------
@@ -282,10 +305,10 @@ private slots:
         QTest::newRow("credit only")
             << false << true << false << false
             << "Algumas informações não puderam ser carregadas: Informações de crédito";
-        QTest::newRow("all four, in order")
-            << true << true << true << true
-            << "Algumas informações não puderam ser carregadas: Dados do cliente, Informações de crédito, "
-               "Vendas pendentes, Histórico de vendas";
+        QTest::newRow("all four, in order") << true << true << true << true
+                                            << "Algumas informações não puderam ser carregadas: "
+                                               "Dados do cliente, Informações de crédito, "
+                                               "Vendas pendentes, Histórico de vendas";
         QTest::newRow("none") << false << false << false << false << "";
     }
     void pageNamesFailedParts() {
@@ -311,9 +334,11 @@ private slots:
             QCOMPARE(f.lastMessage(), message);
             QCOMPARE(f.lastColour(), kOrange);
         }
-        QCOMPARE(child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(),
-                 customerFails ? QStringLiteral("Maria (aberta)") : QStringLiteral("Maria Oliveira"));
-        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("creditUnavailable")) != nullptr, creditFails);
+        QCOMPARE(
+            child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(),
+            customerFails ? QStringLiteral("Maria (aberta)") : QStringLiteral("Maria Oliveira"));
+        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("creditUnavailable")) != nullptr,
+                 creditFails);
         // The status card reads the customer record, whatever the credit read did.
         QCOMPARE(child<QLabel>(page, QStringLiteral("creditStatusText"))->text(),
                  customerFails ? QStringLiteral("EM DIA") : QStringLiteral("COM DÉBITO"));
@@ -325,7 +350,8 @@ private slots:
         AccountFixture f;
         auto s = std::make_shared<Script>();
         s->credit = {FakeReply::json(
-            200, R"({"success":true,"data":{"credit":{"credit_limit":100,"used_credit":150,"available_credit":0}}})")};
+            200,
+            R"({"success":true,"data":{"credit":{"credit_limit":100,"used_credit":150,"available_credit":0}}})")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
@@ -336,7 +362,8 @@ private slots:
         QCOMPARE(bar->property("barColour").toString(), kRed.name());
         QCOMPARE(child<QPushButton>(page, QStringLiteral("customerDetailPay"))->text(),
                  QStringLiteral("Pagar Vendas: R$ 120,00"));
-        QCOMPARE(child<QLabel>(page, QStringLiteral("salesDebt"))->text(), QStringLiteral("R$ 120,00"));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("salesDebt"))->text(),
+                 QStringLiteral("R$ 120,00"));
         f.window->resize(900, 600);
         child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
         snapshot(f.window.get(), QStringLiteral("customer_detail_sales_900"));
@@ -347,7 +374,8 @@ private slots:
         f.serve(std::make_shared<Script>());
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
-        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro de conexão. Usando dados básicos do cliente."));
+        QTRY_COMPARE(f.lastMessage(),
+                     QStringLiteral("Erro de conexão. Usando dados básicos do cliente."));
         QVERIFY(f.session.backend.requests().isEmpty());
     }
 
@@ -355,16 +383,26 @@ private slots:
     void limitDialog_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("body");  // empty: nothing is sent
-        QTest::newRow("comma") << "150,50"
-                               << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":150.5})");
-        QTest::newRow("zero") << "0" << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":0.0})");
-        QTest::newRow("replaces the limit") << "500"
-                                             << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":500.0})");
-        QTest::newRow("grouping dot") << "1.500,50"
-                                      << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":1500.5})");
+        QTest::newRow("comma")
+            << "150,50"
+            << QByteArray(
+                   R"({"action":"update_credit_limit","customer_id":5,"credit_limit":150.5})");
+        QTest::newRow("zero")
+            << "0"
+            << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":0.0})");
+        QTest::newRow("replaces the limit")
+            << "500"
+            << QByteArray(
+                   R"({"action":"update_credit_limit","customer_id":5,"credit_limit":500.0})");
+        QTest::newRow("grouping dot")
+            << "1.500,50"
+            << QByteArray(
+                   R"({"action":"update_credit_limit","customer_id":5,"credit_limit":1500.5})");
         // Refused as typed: the limit stays 40,00, never 40.005.
-        QTest::newRow("a third decimal") << "40,005"
-                                         << QByteArray(R"({"action":"update_credit_limit","customer_id":5,"credit_limit":40.0})");
+        QTest::newRow("a third decimal")
+            << "40,005"
+            << QByteArray(
+                   R"({"action":"update_credit_limit","customer_id":5,"credit_limit":40.0})");
         QTest::newRow("negative: nothing") << "-10" << QByteArray();
     }
     void limitDialog() {
@@ -375,17 +413,21 @@ private slots:
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
         f.messages.clear();
-        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")),
+                          Qt::LeftButton);
         CustomTextField* limit = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
+            3000);
         // Written as the shop types money, and selected: typing replaces it.
         QCOMPARE(limit->text(), QStringLiteral("500,00"));
         for (const QChar c : typed) typeChar(limit->lineEdit(), c);
-        QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")),
+                          Qt::LeftButton);
         const int readsBefore = f.readCount(QStringLiteral("check_credit"));
         if (body.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(!f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField")), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField")), 3000);
             QApplication::processEvents();
             QVERIFY(f.requestsOf("PUT").isEmpty());
             QVERIFY(f.messages.isEmpty());
@@ -393,7 +435,8 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("PUT").size(), 1, 3000);
         QCOMPARE(f.requestsOf("PUT").first().body, body);
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Limite de crédito atualizado com sucesso"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
+                                  QStringLiteral("Limite de crédito atualizado com sucesso"), 3000);
         QCOMPARE(f.lastColour(), kStandardGreen);
         QTRY_VERIFY_WITH_TIMEOUT(f.readCount(QStringLiteral("check_credit")) > readsBefore, 3000);
     }
@@ -405,17 +448,21 @@ private slots:
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
-        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")),
+                          Qt::LeftButton);
         CustomTextField* limit = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
-                                 3000);
-        retype(limit, QStringLiteral("900"));
-        QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            f.lastMessage(),
-            QStringLiteral("Erro ao atualizar limite: Exception: Erro ao atualizar limite: Exception: Sem permissão"),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
             3000);
-        QCOMPARE(child<QLabel>(page, QStringLiteral("creditLimitValue"))->text(), QStringLiteral("R$ 500,00"));
+        retype(limit, QStringLiteral("900"));
+        QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
+                                  QStringLiteral("Erro ao atualizar limite: Exception: Erro ao "
+                                                 "atualizar limite: Exception: Sem permissão"),
+                                  3000);
+        QCOMPARE(child<QLabel>(page, QStringLiteral("creditLimitValue"))->text(),
+                 QStringLiteral("R$ 500,00"));
     }
 
     // ---- receiving payment ----------------------------------------------------
@@ -442,7 +489,8 @@ private slots:
         QVERIFY(f.window->findChild<DebtPaymentSheet*>());
         QVERIFY(f.requestsOf("POST").isEmpty());
         f.messages.clear();
-        QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentCancel")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentCancel")),
+                          Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!f.window->findChild<DebtPaymentSheet*>(), 3000);
         QVERIFY(f.requestsOf("POST").isEmpty());
     }
@@ -456,24 +504,32 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("part of the first sale, paid off none")
             << "50,5"
-            << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"partial"}],"total_payment":50.5,"remaining_payment":0}})")
-            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja"})")
+            << QByteArray(
+                   R"({"success":true,"data":{"processed_sales":[{"status":"partial"}],"total_payment":50.5,"remaining_payment":0}})")
+            << QByteArray(
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja"})")
             << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial";
         QTest::newRow("more than owed")
             << "200"
-            << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":80}})")
-            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja"})")
-            << "Pagamento processado!\nValor: R$ 200,00\nRestante: R$ 80,00\n2 venda(s) processada(s)";
+            << QByteArray(
+                   R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":80}})")
+            << QByteArray(
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja"})")
+            << "Pagamento processado!\nValor: R$ 200,00\nRestante: R$ 80,00\n2 venda(s) "
+               "processada(s)";
         QTest::newRow("grouping dot")
             << "1.000"
-            << QByteArray(R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":880}})")
-            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja"})")
-            << "Pagamento processado!\nValor: R$ 1000,00\nRestante: R$ 880,00\n2 venda(s) processada(s)";
+            << QByteArray(
+                   R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":880}})")
+            << QByteArray(
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja"})")
+            << "Pagamento processado!\nValor: R$ 1000,00\nRestante: R$ 880,00\n2 venda(s) "
+               "processada(s)";
         // The money was recorded even though the summary cannot be read.
         QTest::newRow("summary unreadable")
-            << "120"
-            << QByteArray(R"({"success":true,"data":{"total_payment":120}})")
-            << QByteArray(R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja"})")
+            << "120" << QByteArray(R"({"success":true,"data":{"total_payment":120}})")
+            << QByteArray(
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja"})")
             << "Pagamento processado!";
     }
     void paymentRequestAndMessages() {
@@ -493,7 +549,8 @@ private slots:
         QCOMPARE(method->currentData().toString(), QStringLiteral("dinheiro"));
         QVERIFY(drawsDropDownArrow(method));  // it showed none: nothing said it opens a list
         method->setCurrentIndex(1);
-        QTest::keyClicks(field(sheet, QStringLiteral("debtPaymentNotes"))->plainTextEdit(), QStringLiteral("  na loja "));
+        QTest::keyClicks(field(sheet, QStringLiteral("debtPaymentNotes"))->plainTextEdit(),
+                         QStringLiteral("  na loja "));
         const quint64 salesBefore = sales_changes::generation();
         receive(sheet, typed);
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
@@ -509,15 +566,17 @@ private slots:
     void paymentFailureIsShown() {
         AccountFixture f;
         auto s = std::make_shared<Script>();
-        s->pay = {FakeReply::json(200, R"({"success":false,"message":"Venda #11 não está em aberto"})")};
+        s->pay = {
+            FakeReply::json(200, R"({"success":false,"message":"Venda #11 não está em aberto"})")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
         receive(openSheet(page), QStringLiteral("10"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
-                                  QStringLiteral("Erro ao processar pagamentos: Exception: Erro ao processar "
-                                                 "pagamentos: Exception: Venda #11 não está em aberto"),
-                                  3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.lastMessage(),
+            QStringLiteral("Erro ao processar pagamentos: Exception: Erro ao processar "
+                           "pagamentos: Exception: Venda #11 não está em aberto"),
+            3000);
         QCOMPARE(f.readCount(QStringLiteral("pending_sales")), 1);  // no reload
         QVERIFY(child<QPushButton>(page, QStringLiteral("customerDetailPay"))->isEnabled());
     }
@@ -537,7 +596,8 @@ private slots:
         auto* pay = child<QPushButton>(page, QStringLiteral("customerDetailPay"));
         QVERIFY(!pay->isEnabled());
         QTest::mouseClick(pay, Qt::LeftButton);
-        awaitTask(page->_processMultiplePayments(DebtPaymentChoice{10, QStringLiteral("dinheiro"), {}}));
+        awaitTask(
+            page->_processMultiplePayments(DebtPaymentChoice{10, QStringLiteral("dinheiro"), {}}));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isPaying(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
         QCOMPARE(f.requestsOf("POST").size(), 1);
@@ -570,11 +630,13 @@ private slots:
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
         QTRY_VERIFY_WITH_TIMEOUT(!f.session.backend.requests().isEmpty(), 3000);
-        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("customerDetailRefresh")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("customerDetailRefresh")),
+                          Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
         QApplication::processEvents();
-        QCOMPARE(child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(), QStringLiteral("Maria Oliveira"));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(),
+                 QStringLiteral("Maria Oliveira"));
     }
 
     // ---- the panel ---------------------------------------------------------
@@ -594,32 +656,44 @@ private slots:
         c.name.clear();
         auto events = std::make_shared<QStringList>();
         ModalRoute* route = openCustomerDetailPanel(
-            section, c, [events] { events->append("close"); }, {}, [events] { events->append("changed"); });
+            section, c, [events] { events->append("close"); }, {},
+            [events] { events->append("changed"); });
         auto* panel = route->findChild<CustomerDetailSidebar*>();
-        QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(), QStringLiteral("C"));
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(),
+                 QStringLiteral("C"));
         QVERIFY(!child<QPushButton>(panel, QStringLiteral("customerDetailEdit"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
-        QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(), QStringLiteral("J"));
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(),
+                 QStringLiteral("J"));
         QVERIFY(panel->findChild<QLabel*>(QStringLiteral("customerDetailOwing")));
-        QVERIFY(child<QWidget>(panel, QStringLiteral("customerDetailHeader"))->property("owing").toBool());
+        QVERIFY(child<QWidget>(panel, QStringLiteral("customerDetailHeader"))
+                    ->property("owing")
+                    .toBool());
         QStringList overdue;
-        for (QLabel* l : panel->findChildren<QLabel*>(QStringLiteral("pendingSaleOverdue"))) overdue << l->text();
+        for (QLabel* l : panel->findChildren<QLabel*>(QStringLiteral("pendingSaleOverdue")))
+            overdue << l->text();
         QCOMPARE(overdue, (QStringList{"1 dia em atraso", "2 dias em atraso"}));
         QCOMPARE(child<QPushButton>(panel, QStringLiteral("customerDetailPay"))->text(),
                  QStringLiteral("Pagar Vendas: R$ 125,00"));
         // No document, phone, e-mail or birth date; an empty address still opens the section.
-        QCOMPARE(child<QWidget>(panel, QStringLiteral("basicInfoCard"))->findChild<QLabel*>(QStringLiteral("infoNone"))
+        QCOMPARE(child<QWidget>(panel, QStringLiteral("basicInfoCard"))
+                     ->findChild<QLabel*>(QStringLiteral("infoNone"))
                      ->text(),
                  QStringLiteral("Nenhuma informação disponível"));
         QWidget* address = child<QWidget>(panel, QStringLiteral("addressCard"));
-        QCOMPARE(address->findChild<QWidget*>(QStringLiteral("infoRow"))->property("infoValue").toString(),
+        QCOMPARE(address->findChild<QWidget*>(QStringLiteral("infoRow"))
+                     ->property("infoValue")
+                     .toString(),
                  QStringLiteral("Recife"));
-        QCOMPARE(child<QLabel>(panel, QStringLiteral("historyCountBadge"))->text(), QStringLiteral("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(panel->mapTo(f.window.get(), QPoint()).x() + panel->width(), f.window->width(), 3000);
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("historyCountBadge"))->text(),
+                 QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->mapTo(f.window.get(), QPoint()).x() + panel->width(),
+                                  f.window->width(), 3000);
         snapshot(f.window.get(), QStringLiteral("customer_detail_panel"));
 
         // "Fechar": the panel stays while it slides out, then the host hears of it.
-        QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailFooterClose")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailFooterClose")),
+                          Qt::LeftButton);
         QVERIFY(events->isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(*events, QStringList{"close"}, 3000);
     }
@@ -639,7 +713,8 @@ private slots:
             [events] { events->append("edit"); }, [events] { events->append("changed"); });
         auto* panel = route->findChild<CustomerDetailSidebar*>();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
-        QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailEdit")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailEdit")),
+                          Qt::LeftButton);
         QCOMPARE(*events, QStringList{"edit"});
         receive(openSheet(panel), QStringLiteral("120"));
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
@@ -647,10 +722,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(*events, (QStringList{"edit", "changed"}), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 3000);
-        QCOMPARE(child<QLabel>(panel, QStringLiteral("sidebarUsed"))->text(), QStringLiteral("R$ 120,00"));
+        QCOMPARE(child<QLabel>(panel, QStringLiteral("sidebarUsed"))->text(),
+                 QStringLiteral("R$ 120,00"));
         QVERIFY(panel->pendingSales().isEmpty());
         QVERIFY(!panel->findChild<QPushButton*>(QStringLiteral("customerDetailPay")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), QStringLiteral("Pagamento processado!\n✓ 2 quitadas"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(),
+                                  QStringLiteral("Pagamento processado!\n✓ 2 quitadas"), 3000);
     }
 };
 

@@ -64,12 +64,15 @@ private slots:
         QTest::addColumn<double>("limit");
         QTest::addColumn<double>("fill");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no limit: empty bar, 0.0") << 50.0 << 0.0 << 0.0 << "0.0% do limite utilizado";
+        QTest::newRow("no limit: empty bar, 0.0")
+            << 50.0 << 0.0 << 0.0 << "0.0% do limite utilizado";
         QTest::newRow("negative limit") << 50.0 << -10.0 << 0.0 << "0.0% do limite utilizado";
         QTest::newRow("nothing used") << 0.0 << 100.0 << 0.0 << "0.0% do limite utilizado";
-        QTest::newRow("one decimal, point") << 45.3 << 100.0 << 0.453 << "45.3% do limite utilizado";
+        QTest::newRow("one decimal, point")
+            << 45.3 << 100.0 << 0.453 << "45.3% do limite utilizado";
         QTest::newRow("at the limit") << 100.0 << 100.0 << 1.0 << "100.0% do limite utilizado";
-        QTest::newRow("over: full bar, no upper bound") << 150.0 << 100.0 << 1.0 << "150.0% do limite utilizado";
+        QTest::newRow("over: full bar, no upper bound")
+            << 150.0 << 100.0 << 1.0 << "150.0% do limite utilizado";
         QTest::newRow("not a number") << qQNaN() << 100.0 << 0.0 << "0.0% do limite utilizado";
     }
     void usageTexts() {
@@ -82,13 +85,15 @@ private slots:
     }
 
     void payButtonLabels_data() {
-        QTest::addColumn<QList<PendingSale>>("sales");
+        QTest::addColumn<QList<PendingSale> >("sales");
         QTest::addColumn<QString>("label");
-        QTest::newRow("one sale") << QList<PendingSale>{pending(1, 10.5)} << "Pagar Venda: R$ 10,50";
-        QTest::newRow("two sales, the sum") << QList<PendingSale>{pending(1, 10.5), pending(2, 20.25)}
-                                            << "Pagar Vendas: R$ 30,75";
-        QTest::newRow("three sales") << QList<PendingSale>{pending(1, 1), pending(2, 2), pending(3, 3)}
-                                     << "Pagar Vendas: R$ 6,00";
+        QTest::newRow("one sale") << QList<PendingSale>{pending(1, 10.5)}
+                                  << "Pagar Venda: R$ 10,50";
+        QTest::newRow("two sales, the sum")
+            << QList<PendingSale>{pending(1, 10.5), pending(2, 20.25)} << "Pagar Vendas: R$ 30,75";
+        QTest::newRow("three sales")
+            << QList<PendingSale>{pending(1, 1), pending(2, 2), pending(3, 3)}
+            << "Pagar Vendas: R$ 6,00";
     }
     void payButtonLabels() {
         QFETCH(QList<PendingSale>, sales);
@@ -136,22 +141,29 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("chips");
         QTest::newRow("left over: three lines with the amount sent")
-            << QByteArray(R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":25.5})")
+            << QByteArray(
+                   R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":25.5})")
             << 145.5 << true
-            << QStringList{"Valor: R$ 145,50", "Restante: R$ 25,50", "2 venda(s) processada(s)"} << QStringList{};
-        QTest::newRow("two paid off") << QByteArray(R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":0})")
-                                      << 10.0 << true << QStringList{} << QStringList{"✓ 2 quitadas"};
+            << QStringList{"Valor: R$ 145,50", "Restante: R$ 25,50", "2 venda(s) processada(s)"}
+            << QStringList{};
+        QTest::newRow("two paid off")
+            << QByteArray(
+                   R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":0})")
+            << 10.0 << true << QStringList{} << QStringList{"✓ 2 quitadas"};
         QTest::newRow("one of each")
-            << QByteArray(R"({"processed_sales":[{"status":"completed"},{"status":"pending"}],"remaining_payment":0})")
+            << QByteArray(
+                   R"({"processed_sales":[{"status":"completed"},{"status":"pending"}],"remaining_payment":0})")
             << 10.0 << true << QStringList{} << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
         QTest::newRow("none paid off")
-            << QByteArray(R"({"processed_sales":[{"status":"pending"},{"status":"partial"},{}],"remaining_payment":0})")
+            << QByteArray(
+                   R"({"processed_sales":[{"status":"pending"},{"status":"partial"},{}],"remaining_payment":0})")
             << 10.0 << true << QStringList{} << QStringList{"✓ 0 quitadas", "◐ 3 parciais"};
         QTest::newRow("no processed list: unreadable")
-            << QByteArray(R"({"remaining_payment":0})") << 10.0 << false << QStringList{} << QStringList{};
-        QTest::newRow("remaining as text: unreadable")
-            << QByteArray(R"({"processed_sales":[],"remaining_payment":"0"})") << 10.0 << false << QStringList{}
+            << QByteArray(R"({"remaining_payment":0})") << 10.0 << false << QStringList{}
             << QStringList{};
+        QTest::newRow("remaining as text: unreadable")
+            << QByteArray(R"({"processed_sales":[],"remaining_payment":"0"})") << 10.0 << false
+            << QStringList{} << QStringList{};
     }
     void paymentReports() {
         QFETCH(QByteArray, data);
@@ -174,15 +186,16 @@ private slots:
     void debtPaymentChecks_data() {
         using Found = DebtPaymentCheck::Found;
         QTest::addColumn<double>("sent");
-        QTest::addColumn<QList<PendingSale>>("now");
+        QTest::addColumn<QList<PendingSale> >("now");
         QTest::addColumn<bool>("read");
         QTest::addColumn<int>("found");
         QTest::addColumn<QStringList>("report");  // lines, then chips
         const QList<PendingSale> same{pending(11, 70), pending(12, 50)};
-        QTest::newRow("nothing moved") << 50.5 << same << true << int(Found::NotApplied) << QStringList{};
+        QTest::newRow("nothing moved")
+            << 50.5 << same << true << int(Found::NotApplied) << QStringList{};
         QTest::newRow("part of the first sale")
-            << 50.5 << QList<PendingSale>{pending(11, 19.5), pending(12, 50)} << true << int(Found::Applied)
-            << QStringList{"✓ 0 quitadas", "◐ 1 parcial"};
+            << 50.5 << QList<PendingSale>{pending(11, 19.5), pending(12, 50)} << true
+            << int(Found::Applied) << QStringList{"✓ 0 quitadas", "◐ 1 parcial"};
         QTest::newRow("the first paid off, the second in part")
             << 90.1 << QList<PendingSale>{pending(12, 29.9)} << true << int(Found::Applied)
             << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
@@ -190,11 +203,13 @@ private slots:
             << 200.0 << QList<PendingSale>{pending(13, 30)} << true << int(Found::Applied)
             << QStringList{"Valor: R$ 200,00", "Restante: R$ 80,00", "2 venda(s) processada(s)"};
         QTest::newRow("a cent short of the amount")
-            << 50.5 << QList<PendingSale>{pending(11, 19.51), pending(12, 50)} << true << int(Found::Unclear)
-            << QStringList{};
-        QTest::newRow("twice the amount") << 20.0 << QList<PendingSale>{pending(11, 30), pending(12, 50)} << true
-                                          << int(Found::Unclear) << QStringList{};
-        QTest::newRow("not read") << 50.5 << QList<PendingSale>{} << false << int(Found::Unread) << QStringList{};
+            << 50.5 << QList<PendingSale>{pending(11, 19.51), pending(12, 50)} << true
+            << int(Found::Unclear) << QStringList{};
+        QTest::newRow("twice the amount")
+            << 20.0 << QList<PendingSale>{pending(11, 30), pending(12, 50)} << true
+            << int(Found::Unclear) << QStringList{};
+        QTest::newRow("not read") << 50.5 << QList<PendingSale>{} << false << int(Found::Unread)
+                                  << QStringList{};
     }
     void debtPaymentChecks() {
         QFETCH(double, sent);
@@ -203,7 +218,8 @@ private slots:
         QFETCH(int, found);
         QFETCH(QStringList, report);
         const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)}, sent};
-        const DebtPaymentCheck check = checkDebtPayment(payment, read ? std::optional(now) : std::nullopt);
+        const DebtPaymentCheck check =
+            checkDebtPayment(payment, read ? std::optional(now) : std::nullopt);
         QCOMPARE(int(check.found), found);
         QCOMPARE(check.report.lines + check.report.chips, report);
     }
@@ -219,9 +235,12 @@ private slots:
         QTest::addColumn<double>("limit");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("pendingLine");
-        QTest::newRow("over the limit") << 150.0 << 100.0 << "error" << "2 venda(s) pendente(s)";
-        QTest::newRow("owing") << 50.0 << 100.0 << "warning" << "2 venda(s) pendente(s)";
-        QTest::newRow("up to date") << 0.0 << 100.0 << "check_circle" << "";
+        QTest::newRow("over the limit") << 150.0 << 100.0 << "error"
+                                        << "2 venda(s) pendente(s)";
+        QTest::newRow("owing") << 50.0 << 100.0 << "warning"
+                               << "2 venda(s) pendente(s)";
+        QTest::newRow("up to date") << 0.0 << 100.0 << "check_circle"
+                                    << "";
     }
     void creditStatus() {
         QFETCH(double, debt);

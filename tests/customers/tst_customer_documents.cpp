@@ -64,14 +64,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cpf");
         QTest::addColumn<QString>("cnpj");
-        QTest::newRow("eleven digits") << "52998224725" << "529.982.247-25" << "52998224725";
-        QTest::newRow("masked CPF masks again") << "529.982.247-25" << "529.982.247-25" << "52998224725";
-        QTest::newRow("ten digits stay bare") << "5299822472" << "5299822472" << "5299822472";
-        QTest::newRow("fourteen digits") << "11222333000181" << "11222333000181" << "11.222.333/0001-81";
-        QTest::newRow("letters go before counting")
-            << "ab11222333000181cd" << "11222333000181" << "11.222.333/0001-81";
-        QTest::newRow("thirteen digits stay bare") << "1122233300018" << "1122233300018" << "1122233300018";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("eleven digits") << "52998224725"
+                                       << "529.982.247-25"
+                                       << "52998224725";
+        QTest::newRow("masked CPF masks again") << "529.982.247-25"
+                                                << "529.982.247-25"
+                                                << "52998224725";
+        QTest::newRow("ten digits stay bare") << "5299822472"
+                                              << "5299822472"
+                                              << "5299822472";
+        QTest::newRow("fourteen digits") << "11222333000181"
+                                         << "11222333000181"
+                                         << "11.222.333/0001-81";
+        QTest::newRow("letters go before counting") << "ab11222333000181cd"
+                                                    << "11222333000181"
+                                                    << "11.222.333/0001-81";
+        QTest::newRow("thirteen digits stay bare") << "1122233300018"
+                                                   << "1122233300018"
+                                                   << "1122233300018";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void formats() {
         QFETCH(QString, text);
@@ -85,7 +98,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::newRow("plain") << "ana@loja.com" << true;
-        QTest::newRow("dots in the local part, several labels") << "ana.maria+x@mail.loja.com.br" << true;
+        QTest::newRow("dots in the local part, several labels")
+            << "ana.maria+x@mail.loja.com.br" << true;
         QTest::newRow("upper case") << "ANA@LOJA.COM" << true;
         QTest::newRow("last label of two letters") << "a@b.co" << true;
         QTest::newRow("last label of one letter") << "a@b.c" << false;

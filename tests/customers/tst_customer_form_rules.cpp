@@ -13,22 +13,32 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("warning");
         QTest::newRow("document, accented")
-            << "Exception: Erro ao criar cliente: Exception: DOCUMENTO JÁ CADASTRADO e nome obrigatório"
+            << "Exception: Erro ao criar cliente: Exception: DOCUMENTO JÁ CADASTRADO e nome "
+               "obrigatório"
             << "Este CPF/CNPJ já está cadastrado no sistema" << true;
-        QTest::newRow("document, plain a") << "x documento ja cadastrado" << "Este CPF/CNPJ já está cadastrado no sistema"
-                                           << true;
-        QTest::newRow("name before e-mail") << "Nome obrigatório; email inválido" << "Nome é obrigatório" << true;
-        QTest::newRow("e-mail") << "Email inválido" << "Email inválido" << true;
-        QTest::newRow("cpf") << "CPF inválido" << "CPF inválido" << true;
-        QTest::newRow("cnpj") << "CNPJ inválido" << "CNPJ inválido" << true;
-        QTest::newRow("nome without obrigatório falls through") << "Exception: nome curto" << "nome curto" << false;
-        QTest::newRow("token") << "Exception: Token não encontrado" << "Sessão expirada. Faça login novamente" << false;
-        QTest::newRow("connection") << "Exception: Erro ao criar cliente: Exception: Erro de conexão: 502"
-                                    << "Erro de conexão. Verifique sua internet" << false;
+        QTest::newRow("document, plain a") << "x documento ja cadastrado"
+                                           << "Este CPF/CNPJ já está cadastrado no sistema" << true;
+        QTest::newRow("name before e-mail") << "Nome obrigatório; email inválido"
+                                            << "Nome é obrigatório" << true;
+        QTest::newRow("e-mail") << "Email inválido"
+                                << "Email inválido" << true;
+        QTest::newRow("cpf") << "CPF inválido"
+                             << "CPF inválido" << true;
+        QTest::newRow("cnpj") << "CNPJ inválido"
+                              << "CNPJ inválido" << true;
+        QTest::newRow("nome without obrigatório falls through") << "Exception: nome curto"
+                                                                << "nome curto" << false;
+        QTest::newRow("token") << "Exception: Token não encontrado"
+                               << "Sessão expirada. Faça login novamente" << false;
+        QTest::newRow("connection")
+            << "Exception: Erro ao criar cliente: Exception: Erro de conexão: 502"
+            << "Erro de conexão. Verifique sua internet" << false;
         QTest::newRow("create wrap removed")
-            << "Exception: Erro ao criar cliente: Exception: Limite alto" << "Limite alto" << false;
+            << "Exception: Erro ao criar cliente: Exception: Limite alto"
+            << "Limite alto" << false;
         QTest::newRow("update wrap removed")
-            << "Exception: Erro ao atualizar cliente: Exception: Limite alto" << "Limite alto" << false;
+            << "Exception: Erro ao atualizar cliente: Exception: Limite alto"
+            << "Limite alto" << false;
         QTest::newRow("every other \"Exception: \" goes, inside words too")
             << "Exception: Erro ao criar cliente: SocketException: reset"
             << "Erro ao criar cliente: Socketreset" << false;

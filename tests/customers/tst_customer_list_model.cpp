@@ -45,7 +45,8 @@ const QList<Customer>& shop() {
         customer(1, QStringLiteral("Zélia Souza"), 0, 300, QStringLiteral("11912345678"),
                  QStringLiteral("52998224725"), QStringLiteral("zelia@ex.com")),
         customer(2, QStringLiteral("álvaro lima"), 50, 100, QStringLiteral("(21) 3333-4444")),
-        customer(3, QStringLiteral("Ana Paula"), 12.5, 500, std::nullopt, QStringLiteral("11222333000181")),
+        customer(3, QStringLiteral("Ana Paula"), 12.5, 500, std::nullopt,
+                 QStringLiteral("11222333000181")),
         customer(4, QStringLiteral("bruno costa"), 0, 0, std::nullopt, std::nullopt,
                  QStringLiteral("Bruno@Loja.com")),
         customer(5, QStringLiteral("Álvaro Reis"), 200, 100),
@@ -64,10 +65,12 @@ private slots:
         QTest::addColumn<CustomerStatusFilter>("status");
         QTest::addColumn<QString>("sortKey");
         QTest::addColumn<CustomerSort>("sort");
-        QTest::newRow("defaults") << "all" << CustomerStatusFilter::All << "name" << CustomerSort::Name;
-        QTest::newRow("debt") << "with_debt" << CustomerStatusFilter::WithDebt << "debt" << CustomerSort::Debt;
-        QTest::newRow("no debt, limit") << "no_debt" << CustomerStatusFilter::NoDebt << "credit_limit"
-                                        << CustomerSort::CreditLimit;
+        QTest::newRow("defaults") << "all" << CustomerStatusFilter::All << "name"
+                                  << CustomerSort::Name;
+        QTest::newRow("debt") << "with_debt" << CustomerStatusFilter::WithDebt << "debt"
+                              << CustomerSort::Debt;
+        QTest::newRow("no debt, limit") << "no_debt" << CustomerStatusFilter::NoDebt
+                                        << "credit_limit" << CustomerSort::CreditLimit;
     }
     void keys() {
         QFETCH(QString, statusKey);
@@ -96,7 +99,8 @@ private slots:
         QTest::newRow("e-mail, lower-cased") << "bruno@loja" << L{4};
         QTest::newRow("not trimmed: a trailing space narrows") << "ana " << L{3};
         QTest::newRow("not trimmed: no match after the name") << "carlos " << L{};
-        QTest::newRow("a query never spans two fields") << QStringLiteral("souza") + QChar(0) << L{};
+        QTest::newRow("a query never spans two fields")
+            << QStringLiteral("souza") + QChar(0) << L{};
     }
     void search() {
         QFETCH(QString, typed);
@@ -113,16 +117,18 @@ private slots:
         using L = QList<qint64>;
         // By code unit: lower case after capitals is undone by lower-casing;
         // "á" (U+00E1) comes after "z".
-        QTest::newRow("all by name") << CustomerStatusFilter::All << CustomerSort::Name << L{3, 4, 6, 1, 2, 5};
-        QTest::newRow("with debt: above 0 only") << CustomerStatusFilter::WithDebt << CustomerSort::Name
-                                                 << L{3, 2, 5};
-        QTest::newRow("no debt: 0 and below") << CustomerStatusFilter::NoDebt << CustomerSort::Name << L{4, 6, 1};
-        QTest::newRow("largest debt first") << CustomerStatusFilter::All << CustomerSort::Debt
-                                            << L{5, 2, 3, 1, 4, 6};
+        QTest::newRow("all by name")
+            << CustomerStatusFilter::All << CustomerSort::Name << L{3, 4, 6, 1, 2, 5};
+        QTest::newRow("with debt: above 0 only")
+            << CustomerStatusFilter::WithDebt << CustomerSort::Name << L{3, 2, 5};
+        QTest::newRow("no debt: 0 and below")
+            << CustomerStatusFilter::NoDebt << CustomerSort::Name << L{4, 6, 1};
+        QTest::newRow("largest debt first")
+            << CustomerStatusFilter::All << CustomerSort::Debt << L{5, 2, 3, 1, 4, 6};
         QTest::newRow("largest limit first, ties in load order")
             << CustomerStatusFilter::All << CustomerSort::CreditLimit << L{3, 1, 6, 2, 5, 4};
-        QTest::newRow("with debt by limit") << CustomerStatusFilter::WithDebt << CustomerSort::CreditLimit
-                                            << L{3, 2, 5};
+        QTest::newRow("with debt by limit")
+            << CustomerStatusFilter::WithDebt << CustomerSort::CreditLimit << L{3, 2, 5};
     }
     void filterAndSort() {
         QFETCH(CustomerStatusFilter, status);
@@ -172,7 +178,8 @@ private slots:
     // The card's texts come with a comma, unlike the figures.
     void rolesOfACard() {
         CustomerListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setCustomers({customer(7, QString(), 12.5, 300, QStringLiteral("11987654321"),
                                      QStringLiteral("52998224725")),
                             customer(8, QStringLiteral("érica"), 0, 0, QStringLiteral(""))});
@@ -180,21 +187,27 @@ private slots:
         const QModelIndex first = model.index(0, 0);  // the empty name sorts first
         QCOMPARE(first.data(CustomerListModel::CustomerIdRole).toLongLong(), 7);
         QCOMPARE(first.data(CustomerListModel::InitialRole).toString(), QStringLiteral("C"));
-        QCOMPARE(first.data(CustomerListModel::PendingDebtTextRole).toString(), QStringLiteral("R$ 12,50"));
-        QCOMPARE(first.data(CustomerListModel::CreditLimitTextRole).toString(), QStringLiteral("R$ 300,00"));
-        QCOMPARE(first.data(CustomerListModel::PhoneTextRole).toString(), QStringLiteral("(11) 98765-4321"));
-        QCOMPARE(first.data(CustomerListModel::DocumentTextRole).toString(), QStringLiteral("529.982.247-25"));
+        QCOMPARE(first.data(CustomerListModel::PendingDebtTextRole).toString(),
+                 QStringLiteral("R$ 12,50"));
+        QCOMPARE(first.data(CustomerListModel::CreditLimitTextRole).toString(),
+                 QStringLiteral("R$ 300,00"));
+        QCOMPARE(first.data(CustomerListModel::PhoneTextRole).toString(),
+                 QStringLiteral("(11) 98765-4321"));
+        QCOMPARE(first.data(CustomerListModel::DocumentTextRole).toString(),
+                 QStringLiteral("529.982.247-25"));
         QVERIFY(first.data(CustomerListModel::HasDebtRole).toBool());
         const QModelIndex second = model.index(1, 0);
         QCOMPARE(second.data(CustomerListModel::InitialRole).toString(), QString::fromUtf8("É"));
-        QCOMPARE(second.data(CustomerListModel::PhoneTextRole).toString(), QString());  // empty phone: no line
+        QCOMPARE(second.data(CustomerListModel::PhoneTextRole).toString(),
+                 QString());  // empty phone: no line
         QVERIFY(!second.data(CustomerListModel::HasDebtRole).toBool());
     }
 
     // Pages add up; the filter applies to every loaded page.
     void pagesAndFilter() {
         CustomerListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setCustomers(shop().mid(0, 3));
         model.appendCustomers(shop().mid(3));
         QCOMPARE(model.loadedCount(), 6);

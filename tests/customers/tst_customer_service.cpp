@@ -3,9 +3,9 @@
 
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "utils/app_exception.h"
 #include "services/customer_service.h"
 #include "test_support.h"
+#include "utils/app_exception.h"
 
 using namespace std::chrono_literals;
 
@@ -35,7 +35,8 @@ Customer customer(qint64 id) {
 }
 
 const QByteArray kCreateBody =
-    "{\"name\":\"Ana Souza\",\"email\":null,\"phone\":\"(11) 98765-4321\",\"document\":\"52998224725\","
+    "{\"name\":\"Ana Souza\",\"email\":null,\"phone\":\"(11) "
+    "98765-4321\",\"document\":\"52998224725\","
     "\"document_type\":\"cpf\",\"address\":null,\"city\":\"S\xc3\xa3o Paulo\",\"state\":null,"
     "\"zip_code\":null,\"birth_date\":\"1990-03-05\",\"credit_limit\":50.0}";
 
@@ -86,7 +87,10 @@ Call remove() {
 Call credit() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
         const CustomerCredit c = co_await s.checkCredit(5);
-        co_return QStringLiteral("%1/%2/%3").arg(c.creditLimit).arg(c.usedCredit).arg(c.availableCredit);
+        co_return QStringLiteral("%1/%2/%3")
+            .arg(c.creditLimit)
+            .arg(c.usedCredit)
+            .arg(c.availableCredit);
     };
 }
 
@@ -94,7 +98,8 @@ Call pending() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
         const QList<PendingSale> sales = co_await s.getPendingSales(5);
         QStringList parts;
-        for (const PendingSale& p : sales) parts.append(QStringLiteral("%1:%2").arg(p.id).arg(p.remainingAmount));
+        for (const PendingSale& p : sales)
+            parts.append(QStringLiteral("%1:%2").arg(p.id).arg(p.remainingAmount));
         co_return parts.join(u',');
     };
 }
@@ -167,22 +172,26 @@ private slots:
         // --- customers.php ---
         QTest::newRow("list: page and limit, pagination untouched")
             << listPage(3) << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customers\":[{\"id\":1,\"name\":\"Ana\"},{\"id\":\"2\","
-                                   "\"name\":\"Bia\"}],\"pagination\":{\"total_pages\":4.0,\"x\":[1]}}")}
-            << QByteArray("page=3&limit=20") << none << "1:Ana,2:Bia|{\"total_pages\":4.0,\"x\":[1]}";
+            << QList<FakeReply>{ok(
+                   "{\"success\":true,\"customers\":[{\"id\":1,\"name\":\"Ana\"},{\"id\":\"2\","
+                   "\"name\":\"Bia\"}],\"pagination\":{\"total_pages\":4.0,\"x\":[1]}}")}
+            << QByteArray("page=3&limit=20") << none
+            << "1:Ana,2:Bia|{\"total_pages\":4.0,\"x\":[1]}";
         QTest::newRow("list: no pagination reads as null")
             << listPage(1) << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customers\":[]}")} << QByteArray("page=1&limit=20")
-            << none << "|null";
+            << QList<FakeReply>{ok("{\"success\":true,\"customers\":[]}")}
+            << QByteArray("page=1&limit=20") << none << "|null";
         QTest::newRow("list: 500 has its own text")
             << listPage(1) << QByteArray("GET") << "customers.php"
             << QList<FakeReply>{FakeReply::json(500, "{\"success\":false,\"message\":\"boom\"}")}
             << QByteArray("page=1&limit=20") << none
-            << "!Exception: Erro ao carregar clientes: Exception: Erro interno do servidor ao carregar clientes";
+            << "!Exception: Erro ao carregar clientes: Exception: Erro interno do servidor ao "
+               "carregar clientes";
         QTest::newRow("list: 503 is a connection failure")
             << listPage(1) << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{FakeReply::json(503, "{\"message\":\"x\"}")} << QByteArray("page=1&limit=20")
-            << none << "!Exception: Erro ao carregar clientes: Exception: Erro de conexão: 503";
+            << QList<FakeReply>{FakeReply::json(503, "{\"message\":\"x\"}")}
+            << QByteArray("page=1&limit=20") << none
+            << "!Exception: Erro ao carregar clientes: Exception: Erro de conexão: 503";
         QTest::newRow("list: 201 is refused too")
             << listPage(1) << QByteArray("GET") << "customers.php"
             << QList<FakeReply>{FakeReply::json(201, "{\"success\":true,\"customers\":[]}")}
@@ -190,99 +199,121 @@ private slots:
             << "!Exception: Erro ao carregar clientes: Exception: Erro de conexão: 201";
         QTest::newRow("list: success as text is no success, its message shows")
             << listPage(1) << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":\"true\",\"message\":\"Sem acesso\",\"customers\":[]}")}
+            << QList<FakeReply>{ok(
+                   "{\"success\":\"true\",\"message\":\"Sem acesso\",\"customers\":[]}")}
             << QByteArray("page=1&limit=20") << none
             << "!Exception: Erro ao carregar clientes: Exception: Sem acesso";
         QTest::newRow("list: success 1 without message gives the own text")
             << listPage(1) << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":1,\"customers\":[]}")} << QByteArray("page=1&limit=20")
-            << none << "!Exception: Erro ao carregar clientes: Exception: Erro ao carregar clientes";
+            << QList<FakeReply>{ok("{\"success\":1,\"customers\":[]}")}
+            << QByteArray("page=1&limit=20") << none
+            << "!Exception: Erro ao carregar clientes: Exception: Erro ao carregar clientes";
         QTest::newRow("list: customers that are no list")
             << listPage(1) << QByteArray("GET") << "customers.php"
             << QList<FakeReply>{ok("{\"success\":true,\"customers\":{\"id\":1}}")}
             << QByteArray("page=1&limit=20") << none
-            << "!Exception: Erro ao carregar clientes: TypeError: \"customers\" holds Map<String, dynamic>*";
+            << "!Exception: Erro ao carregar clientes: TypeError: \"customers\" holds Map<String, "
+               "dynamic>*";
         QTest::newRow("list: a body that is not JSON")
             << listPage(1) << QByteArray("GET") << "customers.php"
             << QList<FakeReply>{FakeReply::raw(200, "<html>oops</html>", "text/html")}
-            << QByteArray("page=1&limit=20") << none << "!Exception: Erro ao carregar clientes: FormatException: *";
+            << QByteArray("page=1&limit=20") << none
+            << "!Exception: Erro ao carregar clientes: FormatException: *";
         QTest::newRow("find: one customer, Latin-1 named by the reply")
             << findOne() << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{FakeReply::raw(200, "{\"success\":true,\"customer\":{\"id\":7,\"name\":\"Jos\xe9\"}}",
-                                               "application/json; charset=iso-8859-1")}
+            << QList<FakeReply>{FakeReply::raw(
+                   200, "{\"success\":true,\"customer\":{\"id\":7,\"name\":\"Jos\xe9\"}}",
+                   "application/json; charset=iso-8859-1")}
             << QByteArray("id=7") << none << QString::fromUtf8("7:José");
         QTest::newRow("find: Latin-1 when a non-JSON type names no charset")
             << findOne() << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{FakeReply::raw(200, "{\"success\":true,\"customer\":{\"id\":7,\"name\":\"Jos\xe9\"}}",
-                                               "text/plain")}
+            << QList<FakeReply>{FakeReply::raw(
+                   200, "{\"success\":true,\"customer\":{\"id\":7,\"name\":\"Jos\xe9\"}}",
+                   "text/plain")}
             << QByteArray("id=7") << none << QString::fromUtf8("7:José");
         QTest::newRow("find: refused without message")
             << findOne() << QByteArray("GET") << "customers.php"
             << QList<FakeReply>{ok("{\"success\":false}")} << QByteArray("id=7") << none
-            << QString::fromUtf8("!Exception: Erro ao buscar cliente: Exception: Cliente não encontrado");
+            << QString::fromUtf8(
+                   "!Exception: Erro ao buscar cliente: Exception: Cliente não encontrado");
         QTest::newRow("find: customer that is no object")
             << findOne() << QByteArray("GET") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customer\":[]}")} << QByteArray("id=7") << none
-            << "!Exception: Erro ao buscar cliente: TypeError: \"customer\" holds*";
+            << QList<FakeReply>{ok("{\"success\":true,\"customer\":[]}")} << QByteArray("id=7")
+            << none << "!Exception: Erro ao buscar cliente: TypeError: \"customer\" holds*";
         QTest::newRow("create: body in order, 50.0 as a real, whole id")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":42}")} << QByteArray() << kCreateBody
-            << "42";
+            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":42}")} << QByteArray()
+            << kCreateBody << "42";
         QTest::newRow("create: id as text")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":\"42\"}")} << QByteArray() << kCreateBody
-            << "42";
+            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":\"42\"}")} << QByteArray()
+            << kCreateBody << "42";
         QTest::newRow("create: id text that is no number")
             << create() << QByteArray("POST") << "customers.php"
             << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":\"abc\"}")} << QByteArray()
             << kCreateBody << "!Exception: Erro ao criar cliente: FormatException: *";
         QTest::newRow("create: id true")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":true}")} << QByteArray() << kCreateBody
-            << QString::fromUtf8("!Exception: Erro ao criar cliente: Exception: ID do cliente inválido");
+            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":true}")} << QByteArray()
+            << kCreateBody
+            << QString::fromUtf8(
+                   "!Exception: Erro ao criar cliente: Exception: ID do cliente inválido");
         QTest::newRow("create: id null")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":null}")} << QByteArray() << kCreateBody
-            << QString::fromUtf8("!Exception: Erro ao criar cliente: Exception: ID do cliente inválido");
+            << QList<FakeReply>{ok("{\"success\":true,\"customer_id\":null}")} << QByteArray()
+            << kCreateBody
+            << QString::fromUtf8(
+                   "!Exception: Erro ao criar cliente: Exception: ID do cliente inválido");
         QTest::newRow("create: 400 with the server's message")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{FakeReply::json(400, "{\"success\":false,\"message\":\"Documento j\xc3\xa1 cadastrado\"}")}
+            << QList<FakeReply>{FakeReply::json(
+                   400, "{\"success\":false,\"message\":\"Documento j\xc3\xa1 cadastrado\"}")}
             << QByteArray() << kCreateBody
-            << QString::fromUtf8("!Exception: Erro ao criar cliente: Exception: Documento já cadastrado");
+            << QString::fromUtf8(
+                   "!Exception: Erro ao criar cliente: Exception: Documento já cadastrado");
         QTest::newRow("create: 400 with an HTML page")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{FakeReply::raw(400, "<html>Bad</html>", "text/html")} << QByteArray()
-            << kCreateBody << QString::fromUtf8("!Exception: Erro ao criar cliente: Exception: Dados inválidos");
+            << QList<FakeReply>{FakeReply::raw(400, "<html>Bad</html>", "text/html")}
+            << QByteArray() << kCreateBody
+            << QString::fromUtf8("!Exception: Erro ao criar cliente: Exception: Dados inválidos");
         QTest::newRow("create: 500 is a connection failure")
             << create() << QByteArray("POST") << "customers.php"
-            << QList<FakeReply>{FakeReply::json(500, "{\"message\":\"x\"}")} << QByteArray() << kCreateBody
-            << QString::fromUtf8("!Exception: Erro ao criar cliente: Exception: Erro de conexão: 500");
+            << QList<FakeReply>{FakeReply::json(500, "{\"message\":\"x\"}")} << QByteArray()
+            << kCreateBody
+            << QString::fromUtf8(
+                   "!Exception: Erro ao criar cliente: Exception: Erro de conexão: 500");
         QTest::newRow("update: id first, then the create body")
-            << update() << QByteArray("PUT") << "customers.php" << QList<FakeReply>{ok("{\"success\":true}")}
-            << QByteArray() << QByteArray("{\"id\":9," + kCreateBody.mid(1)) << "ok";
+            << update() << QByteArray("PUT") << "customers.php"
+            << QList<FakeReply>{ok("{\"success\":true}")} << QByteArray()
+            << QByteArray("{\"id\":9," + kCreateBody.mid(1)) << "ok";
         QTest::newRow("update: 400 without message")
             << update() << QByteArray("PUT") << "customers.php"
             << QList<FakeReply>{FakeReply::json(400, "{\"success\":false}")} << QByteArray()
             << QByteArray("{\"id\":9," + kCreateBody.mid(1))
-            << QString::fromUtf8("!Exception: Erro ao atualizar cliente: Exception: Dados inválidos");
+            << QString::fromUtf8(
+                   "!Exception: Erro ao atualizar cliente: Exception: Dados inválidos");
         QTest::newRow("update: refused with 200")
-            << update() << QByteArray("PUT") << "customers.php" << QList<FakeReply>{ok("{\"success\":false}")}
-            << QByteArray() << QByteArray("{\"id\":9," + kCreateBody.mid(1))
+            << update() << QByteArray("PUT") << "customers.php"
+            << QList<FakeReply>{ok("{\"success\":false}")} << QByteArray()
+            << QByteArray("{\"id\":9," + kCreateBody.mid(1))
             << "!Exception: Erro ao atualizar cliente: Exception: Erro ao atualizar cliente";
         QTest::newRow("delete: DELETE with the id in its body")
-            << remove() << QByteArray("DELETE") << "customers.php" << QList<FakeReply>{ok("{\"success\":true}")}
-            << QByteArray() << QByteArray("{\"id\":7}") << "ok";
+            << remove() << QByteArray("DELETE") << "customers.php"
+            << QList<FakeReply>{ok("{\"success\":true}")} << QByteArray()
+            << QByteArray("{\"id\":7}") << "ok";
         QTest::newRow("delete: 404")
             << remove() << QByteArray("DELETE") << "customers.php"
             << QList<FakeReply>{FakeReply::json(404, "{\"message\":\"x\"}")} << QByteArray()
             << QByteArray("{\"id\":7}")
-            << QString::fromUtf8("!Exception: Erro ao excluir cliente: Exception: Erro de conexão: 404");
+            << QString::fromUtf8(
+                   "!Exception: Erro ao excluir cliente: Exception: Erro de conexão: 404");
         // --- customer_credit ---
         const QByteArray creditQuery("action=check_credit&customer_id=5");
         QTest::newRow("credit: from data.credit")
             << credit() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,\"used_credit\":"
-                                   "\"100\",\"available_credit\":400}},\"credit\":{\"credit_limit\":1}}")}
+            << QList<FakeReply>{ok(
+                   "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,\"used_credit\":"
+                   "\"100\",\"available_credit\":400}},\"credit\":{\"credit_limit\":1}}")}
             << creditQuery << none << "500/100/400";
         QTest::newRow("credit: top level when data has none")
             << credit() << QByteArray("GET") << "customer_credit"
@@ -291,63 +322,77 @@ private slots:
             << creditQuery << none << "300/50/250";
         QTest::newRow("credit: top level without data at all")
             << credit() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"credit\":{\"credit_limit\":10,\"used_credit\":20}}")}
+            << QList<FakeReply>{ok(
+                   "{\"success\":true,\"credit\":{\"credit_limit\":10,\"used_credit\":20}}")}
             << creditQuery << none << "10/20/0";
         QTest::newRow("credit: none anywhere")
             << credit() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"data\":{\"credit\":null}}")} << creditQuery << none
+            << QList<FakeReply>{ok("{\"success\":true,\"data\":{\"credit\":null}}")} << creditQuery
+            << none
             << QString::fromUtf8("!Exception: Erro ao verificar crédito: TypeError: \"credit\"*");
         QTest::newRow("credit: 404 shows the server's message")
             << credit() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{FakeReply::json(404, "{\"success\":false,\"message\":\"Cliente n\xc3\xa3o existe\"}")}
+            << QList<FakeReply>{FakeReply::json(
+                   404, "{\"success\":false,\"message\":\"Cliente n\xc3\xa3o existe\"}")}
             << creditQuery << none
-            << QString::fromUtf8("!Exception: Erro ao verificar crédito: Exception: Cliente não existe");
+            << QString::fromUtf8(
+                   "!Exception: Erro ao verificar crédito: Exception: Cliente não existe");
         QTest::newRow("credit: 404 without JSON")
             << credit() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{FakeReply::raw(404, "Not Found", "text/plain")} << creditQuery << none
-            << QString::fromUtf8("!Exception: Erro ao verificar crédito: Exception: Erro de conexão: 404");
+            << QList<FakeReply>{FakeReply::raw(404, "Not Found", "text/plain")} << creditQuery
+            << none
+            << QString::fromUtf8(
+                   "!Exception: Erro ao verificar crédito: Exception: Erro de conexão: 404");
         const QByteArray pendingQuery("action=pending_sales&customer_id=5");
         QTest::newRow("pending: in reply order")
             << pending() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"data\":{\"pending_sales\":[{\"id\":9,\"remaining_amount\":"
-                                   "10.5},{\"id\":3,\"final_amount\":100,\"total_paid\":40}]}}")}
+            << QList<FakeReply>{ok(
+                   "{\"success\":true,\"data\":{\"pending_sales\":[{\"id\":9,\"remaining_amount\":"
+                   "10.5},{\"id\":3,\"final_amount\":100,\"total_paid\":40}]}}")}
             << pendingQuery << none << "9:10.5,3:60";
         QTest::newRow("pending: data without the list")
             << pending() << QByteArray("GET") << "customer_credit"
             << QList<FakeReply>{ok("{\"success\":true,\"data\":{}}")} << pendingQuery << none << "";
         QTest::newRow("pending: no data object")
             << pending() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"pending_sales\":[]}")} << pendingQuery << none
-            << "!Exception: Erro ao carregar vendas pendentes: TypeError: \"data\"*";
+            << QList<FakeReply>{ok("{\"success\":true,\"pending_sales\":[]}")} << pendingQuery
+            << none << "!Exception: Erro ao carregar vendas pendentes: TypeError: \"data\"*";
         QTest::newRow("pay: body in order, amount as a real, members as received")
             << pay() << QByteArray("POST") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"message\":\"Pago\",\"data\":{\"processed_sales\":"
-                                   "[{\"sale_id\":3}],\"total_payment\":50.0,\"remaining_payment\":0}}")}
+            << QList<FakeReply>{ok(
+                   "{\"success\":true,\"message\":\"Pago\",\"data\":{\"processed_sales\":"
+                   "[{\"sale_id\":3}],\"total_payment\":50.0,\"remaining_payment\":0}}")}
             << QByteArray()
-            << QByteArray("{\"action\":\"pay_multiple_debts\",\"sale_ids\":[3,4],\"payment_amount\":50.0,"
-                          "\"payment_method\":\"dinheiro\",\"notes\":\"\"}")
+            << QByteArray(
+                   "{\"action\":\"pay_multiple_debts\",\"sale_ids\":[3,4],\"payment_amount\":50.0,"
+                   "\"payment_method\":\"dinheiro\",\"notes\":\"\"}")
             << "[{\"sale_id\":3}]|50.0|0|\"Pago\"";
         QTest::newRow("pay: absent message reads as null")
             << pay() << QByteArray("POST") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"data\":{}}")} << QByteArray() << QByteArray("*")
-            << "null|null|null|null";
+            << QList<FakeReply>{ok("{\"success\":true,\"data\":{}}")} << QByteArray()
+            << QByteArray("*") << "null|null|null|null";
         QTest::newRow("pay: refused")
             << pay() << QByteArray("POST") << "customer_credit"
             << QList<FakeReply>{ok("{\"success\":false}")} << QByteArray() << QByteArray("*")
             << "!Exception: Erro ao processar pagamentos: Exception: Erro ao processar pagamentos";
         QTest::newRow("limit: PUT with the action first")
-            << limit() << QByteArray("PUT") << "customer_credit" << QList<FakeReply>{ok("{\"success\":true}")}
-            << QByteArray()
-            << QByteArray("{\"action\":\"update_credit_limit\",\"customer_id\":5,\"credit_limit\":150.0}") << "ok";
+            << limit() << QByteArray("PUT") << "customer_credit"
+            << QList<FakeReply>{ok("{\"success\":true}")} << QByteArray()
+            << QByteArray(
+                   "{\"action\":\"update_credit_limit\",\"customer_id\":5,\"credit_limit\":150.0}")
+            << "ok";
         QTest::newRow("limit: 400 is a connection failure here")
             << limit() << QByteArray("PUT") << "customer_credit"
-            << QList<FakeReply>{FakeReply::json(400, "{\"message\":\"x\"}")} << QByteArray() << QByteArray("*")
-            << QString::fromUtf8("!Exception: Erro ao atualizar limite: Exception: Erro de conexão: 400");
+            << QList<FakeReply>{FakeReply::json(400, "{\"message\":\"x\"}")} << QByteArray()
+            << QByteArray("*")
+            << QString::fromUtf8(
+                   "!Exception: Erro ao atualizar limite: Exception: Erro de conexão: 400");
         // --- history, first source ---
         QTest::newRow("history: the credit endpoint's list and summary")
             << history() << QByteArray("GET") << "customer_credit"
-            << QList<FakeReply>{ok("{\"success\":true,\"data\":{\"sales_history\":[{\"id\":28},{\"id\":27}],"
-                                   "\"summary\":{\"total_sales\":2,\"total_amount\":10.0}}}")}
+            << QList<FakeReply>{ok(
+                   "{\"success\":true,\"data\":{\"sales_history\":[{\"id\":28},{\"id\":27}],"
+                   "\"summary\":{\"total_sales\":2,\"total_amount\":10.0}}}")}
             << QByteArray("action=sales_history&customer_id=5") << none
             << "28,27|{\"total_sales\":2,\"total_amount\":10.0}";
     }
@@ -391,7 +436,8 @@ private slots:
         QTest::newRow("delete") << remove() << "Erro ao excluir cliente";
         QTest::newRow("credit") << credit() << QString::fromUtf8("Erro ao verificar crédito");
         QTest::newRow("pending") << pending() << "Erro ao carregar vendas pendentes";
-        QTest::newRow("history") << history() << QString::fromUtf8("Erro ao carregar histórico de vendas");
+        QTest::newRow("history") << history()
+                                 << QString::fromUtf8("Erro ao carregar histórico de vendas");
         QTest::newRow("pay") << pay() << "Erro ao processar pagamentos";
         QTest::newRow("limit") << limit() << "Erro ao atualizar limite";
     }
@@ -401,8 +447,8 @@ private slots:
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
         backend.setFallback([](const RecordedRequest&) { return ok("{\"success\":true}"); });
-        QCOMPARE(outcome(call),
-                 QStringLiteral("!Exception: ") + wrap + QString::fromUtf8(": Exception: Token não encontrado"));
+        QCOMPARE(outcome(call), QStringLiteral("!Exception: ") + wrap +
+                                    QString::fromUtf8(": Exception: Token não encontrado"));
         QCOMPARE(backend.requests().size(), 0);
     }
 
@@ -413,7 +459,9 @@ private slots:
         TransportUnderTest transport(backend, 2000ms);
         AppConfig::setApiRoot(QStringLiteral("http://example.com/backend/api"));
         ApiService::setAuthToken(QStringLiteral("tok"));
-        QVERIFY(outcome(listPage(1)).startsWith(QStringLiteral("!Exception: Erro ao carregar clientes: ApiException: ")));
+        QVERIFY(outcome(listPage(1))
+                    .startsWith(
+                        QStringLiteral("!Exception: Erro ao carregar clientes: ApiException: ")));
         QCOMPARE(backend.requests().size(), 0);
     }
 
@@ -422,8 +470,8 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::newRow("closed") << FakeReply::closeConnection()
                                 << "!Exception: Erro ao criar cliente: SocketException: ";
-        QTest::newRow("no answer") << FakeReply::neverAnswer()
-                                   << "!Exception: Erro ao criar cliente: TimeoutException: ";
+        QTest::newRow("no answer")
+            << FakeReply::neverAnswer() << "!Exception: Erro ao criar cliente: TimeoutException: ";
     }
     void transportFailuresAreWrapped() {
         QFETCH(FakeReply, reply);
@@ -444,7 +492,9 @@ private slots:
     }
 
     // Tests wait far less; a shop's backend gets a minute per reply.
-    void waitsAMinuteForAReply() { QCOMPARE(CustomerService().timeout(), std::chrono::milliseconds(60'000)); }
+    void waitsAMinuteForAReply() {
+        QCOMPARE(CustomerService().timeout(), std::chrono::milliseconds(60'000));
+    }
 
     // A change the backend may have made without saying so is marked, so
     // that it is read back and not sent again; one it refused, or one that
@@ -454,22 +504,31 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<bool>("unknown");
-        QTest::newRow("pay: 500") << pay() << QByteArray("POST") << FakeReply::json(500, "{}") << true;
+        QTest::newRow("pay: 500") << pay() << QByteArray("POST") << FakeReply::json(500, "{}")
+                                  << true;
         QTest::newRow("pay: 503 without JSON")
             << pay() << QByteArray("POST") << FakeReply::raw(503, "<html>", "text/html") << true;
-        QTest::newRow("pay: connection lost") << pay() << QByteArray("POST") << FakeReply::closeConnection() << true;
-        QTest::newRow("pay: no answer in time") << pay() << QByteArray("POST") << FakeReply::neverAnswer() << true;
+        QTest::newRow("pay: connection lost")
+            << pay() << QByteArray("POST") << FakeReply::closeConnection() << true;
+        QTest::newRow("pay: no answer in time")
+            << pay() << QByteArray("POST") << FakeReply::neverAnswer() << true;
         QTest::newRow("pay: reply cut")
-            << pay() << QByteArray("POST") << FakeReply::cutBody(200, "{\"success\":true,\"data\":{}}") << true;
+            << pay() << QByteArray("POST")
+            << FakeReply::cutBody(200, "{\"success\":true,\"data\":{}}") << true;
         QTest::newRow("pay: success without data")
             << pay() << QByteArray("POST") << ok("{\"success\":true}") << true;
-        QTest::newRow("pay: 201") << pay() << QByteArray("POST") << FakeReply::json(201, "{}") << true;
-        QTest::newRow("pay: refused") << pay() << QByteArray("POST")
-                                      << ok("{\"success\":false,\"message\":\"Venda #3 n\xc3\xa3o est\xc3\xa1 em aberto\"}")
-                                      << false;
-        QTest::newRow("pay: 404") << pay() << QByteArray("POST") << FakeReply::json(404, "{}") << false;
-        QTest::newRow("limit: 500") << limit() << QByteArray("PUT") << FakeReply::json(500, "{}") << true;
-        QTest::newRow("pending: 500") << pending() << QByteArray("GET") << FakeReply::json(500, "{}") << false;
+        QTest::newRow("pay: 201") << pay() << QByteArray("POST") << FakeReply::json(201, "{}")
+                                  << true;
+        QTest::newRow("pay: refused")
+            << pay() << QByteArray("POST")
+            << ok("{\"success\":false,\"message\":\"Venda #3 n\xc3\xa3o est\xc3\xa1 em aberto\"}")
+            << false;
+        QTest::newRow("pay: 404") << pay() << QByteArray("POST") << FakeReply::json(404, "{}")
+                                  << false;
+        QTest::newRow("limit: 500")
+            << limit() << QByteArray("PUT") << FakeReply::json(500, "{}") << true;
+        QTest::newRow("pending: 500")
+            << pending() << QByteArray("GET") << FakeReply::json(500, "{}") << false;
         QTest::newRow("pending: connection lost")
             << pending() << QByteArray("GET") << FakeReply::closeConnection() << false;
     }
@@ -490,7 +549,8 @@ private slots:
         } catch (const OutcomeUnknownException& e) {
             failed = marked = true;
             // The same text form as any other failure of the service.
-            QVERIFY2(e.toString().startsWith(QStringLiteral("Exception: Erro ao ")), qPrintable(e.toString()));
+            QVERIFY2(e.toString().startsWith(QStringLiteral("Exception: Erro ao ")),
+                     qPrintable(e.toString()));
         } catch (const AppException&) {
             failed = true;
         }
@@ -504,18 +564,22 @@ private slots:
         QTest::addColumn<FakeReply>("credit");
         QTest::addColumn<FakeReply>("general");
         QTest::addColumn<QString>("result");
-        const FakeReply good = ok("{\"success\":true,\"data\":{\"sales_history\":[{\"id\":24}],\"summary\":null}}");
+        const FakeReply good =
+            ok("{\"success\":true,\"data\":{\"sales_history\":[{\"id\":24}],\"summary\":null}}");
         QTest::newRow("first 500, second answers") << FakeReply::json(500, "{}") << good << "24|{}";
-        QTest::newRow("first refused, second answers") << ok("{\"success\":false}") << good << "24|{}";
+        QTest::newRow("first refused, second answers")
+            << ok("{\"success\":false}") << good << "24|{}";
         QTest::newRow("first without data") << ok("{\"success\":true}") << good << "24|{}";
         QTest::newRow("first maps badly")
             << ok("{\"success\":true,\"data\":{\"sales_history\":[1]}}") << good << "24|{}";
-        QTest::newRow("both fail")
-            << FakeReply::json(500, "{}") << FakeReply::json(503, "{}")
-            << QString::fromUtf8("!Exception: Erro ao carregar histórico de vendas: Exception: Erro de conexão: 503");
+        QTest::newRow("both fail") << FakeReply::json(500, "{}") << FakeReply::json(503, "{}")
+                                   << QString::fromUtf8(
+                                          "!Exception: Erro ao carregar histórico de vendas: "
+                                          "Exception: Erro de conexão: 503");
         QTest::newRow("second unreachable")
             << FakeReply::json(404, "{}") << FakeReply::closeConnection()
-            << QString::fromUtf8("!Exception: Erro ao carregar histórico de vendas: SocketException: *");
+            << QString::fromUtf8(
+                   "!Exception: Erro ao carregar histórico de vendas: SocketException: *");
     }
     void historyFallsBackOnce() {
         QFETCH(FakeReply, credit);

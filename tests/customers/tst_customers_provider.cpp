@@ -17,19 +17,21 @@ namespace {
 QJsonArray customers(int count, int from = 1) {
     QJsonArray list;
     for (int i = from; i < from + count; ++i)
-        list.append(QJsonObject{{"id", i},
-                                {"company_id", 1},
-                                {"name", QStringLiteral("Cliente %1").arg(i, 4, 10, QLatin1Char('0'))},
-                                {"credit_limit", 100},
-                                {"pending_debt", 0},
-                                {"is_active", 1}});
+        list.append(
+            QJsonObject{{"id", i},
+                        {"company_id", 1},
+                        {"name", QStringLiteral("Cliente %1").arg(i, 4, 10, QLatin1Char('0'))},
+                        {"credit_limit", 100},
+                        {"pending_debt", 0},
+                        {"is_active", 1}});
     return list;
 }
 
 QByteArray pageBody(const QJsonArray& list, int totalPages, int total) {
     return QJsonDocument(QJsonObject{{"success", true},
                                      {"customers", list},
-                                     {"pagination", QJsonObject{{"total_pages", totalPages}, {"total", total}}}})
+                                     {"pagination",
+                                      QJsonObject{{"total_pages", totalPages}, {"total", total}}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -60,8 +62,9 @@ public:
             const int page = std::max(1, pageOf(r));
             if (failing.contains(page)) return FakeReply::json(500, "{}");
             const int from = (page - 1) * 20 + 1;
-            return FakeReply::json(
-                200, pageBody(customers(std::clamp(m_count - from + 1, 0, 20), from), (m_count + 19) / 20, m_count));
+            return FakeReply::json(200,
+                                   pageBody(customers(std::clamp(m_count - from + 1, 0, 20), from),
+                                            (m_count + 19) / 20, m_count));
         });
     }
     ~Company() { ApiService::clearAuthToken(); }

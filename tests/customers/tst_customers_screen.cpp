@@ -25,6 +25,7 @@
 #include "providers/stock_notification_provider.h"
 #include "screens/customers/customer_card_view.h"
 #include "screens/customers/customer_form_screen.h"
+#include "screens/customers/customer_sidebar.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/route_pages.h"
@@ -33,7 +34,6 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
-#include "screens/customers/customer_sidebar.h"
 #include "window_fixture.h"
 
 using namespace ui_test;
@@ -70,7 +70,8 @@ QByteArray pageBody(const QList<Person>& people, const QJsonValue& totalPages, i
     QJsonObject pagination{{"current_page", 1}, {"per_page", 20}};
     if (total >= 0) pagination.insert("total", total);
     if (!totalPages.isUndefined()) pagination.insert("total_pages", totalPages);
-    return QJsonDocument(QJsonObject{{"success", true}, {"customers", list}, {"pagination", pagination}})
+    return QJsonDocument(
+               QJsonObject{{"success", true}, {"customers", list}, {"pagination", pagination}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -112,9 +113,9 @@ public:
             if (r.method == "GET" && r.path.endsWith(QLatin1String("/customers.php"))) {
                 const int page = std::max(1, pageOf(r));
                 if (failPages.contains(page)) return FakeReply::json(500, "{}");
-                FakeReply reply = FakeReply::json(200, pageBody(all.mid((page - 1) * 20, 20),
-                                                                (int(all.size()) + 19) / 20,
-                                                                giveTotal ? int(all.size()) : -1));
+                FakeReply reply = FakeReply::json(
+                    200, pageBody(all.mid((page - 1) * 20, 20), (int(all.size()) + 19) / 20,
+                                  giveTotal ? int(all.size()) : -1));
                 reply.delayMs = delays.value(page);
                 return reply;
             }
@@ -135,7 +136,8 @@ public:
     // Shows the section and waits for its first page.
     CustomersScreen* showLoaded(int width = AppWindow::kWidth) {
         show(width);
-        if (!QTest::qWaitFor([this] { return !pagesAsked().isEmpty() && !screen->isLoading(); }, 5000))
+        if (!QTest::qWaitFor([this] { return !pagesAsked().isEmpty() && !screen->isLoading(); },
+                             5000))
             qFatal("first page never came");
         return screen;
     }
@@ -143,7 +145,8 @@ public:
     QList<int> pagesAsked() {
         QList<int> pages;
         for (const RecordedRequest& r : backend().requests())
-            if (r.method == "GET" && r.path.endsWith(QLatin1String("/customers.php"))) pages.append(pageOf(r));
+            if (r.method == "GET" && r.path.endsWith(QLatin1String("/customers.php")))
+                pages.append(pageOf(r));
         return pages;
     }
 
@@ -179,9 +182,8 @@ private slots:
         QFETCH(QSize, window);
         Fixture f;
         f.all = people(5);
-        f.backend().setFallback([](const RecordedRequest&) {
-            return FakeReply::json(200, pageBody(people(5), 5));
-        });
+        f.backend().setFallback(
+            [](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(5), 5)); });
         f.window->resize(window);
         CustomersScreen* s = f.showLoaded(window.width());
         f.window->resize(window);
@@ -255,9 +257,8 @@ private slots:
     void noFurtherPageWhileTheCardsDoNotFillTheView() {
         Fixture f;
         f.all = people(2);
-        f.backend().setFallback([](const RecordedRequest&) {
-            return FakeReply::json(200, pageBody(people(2), 5));
-        });
+        f.backend().setFallback(
+            [](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(2), 5)); });
         CustomersScreen* s = f.showLoaded();
         QCOMPARE(s->listModel()->loadedCount(), 2);
         QVERIFY(s->hasMore());
@@ -286,7 +287,8 @@ private slots:
     void searchCoversEveryCustomer_data() {
         QTest::addColumn<bool>("giveTotal");
         QTest::addColumn<QString>("progress");
-        QTest::newRow("the reply counts the customers") << true << "Buscando em 40 de 3003 clientes...";
+        QTest::newRow("the reply counts the customers")
+            << true << "Buscando em 40 de 3003 clientes...";
         QTest::newRow("it does not") << false << "Buscando em 40 clientes...";
     }
     void searchCoversEveryCustomer() {
@@ -367,14 +369,16 @@ private slots:
         });
         CustomersScreen* s = f.show();
         QTRY_VERIFY(!f.messages.isEmpty());
-        QTRY_COMPARE(f.labelText(QStringLiteral("customersEmptyTitle")), QStringLiteral("Erro ao carregar clientes"));
+        QTRY_COMPARE(f.labelText(QStringLiteral("customersEmptyTitle")),
+                     QStringLiteral("Erro ao carregar clientes"));
         QCOMPARE(f.labelText(QStringLiteral("customersEmptyHint")),
                  f.lastMessage().mid(QStringLiteral("Erro ao carregar clientes: ").size()));
         QAbstractButton* retry = child<QAbstractButton>(s, QStringLiteral("customersRetryButton"));
         QVERIFY(retry->isVisible());
         snapshot(f.window.get(), QStringLiteral("customers_error"));
 
-        f.backend().setFallback([](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(2), 1)); });
+        f.backend().setFallback(
+            [](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(2), 1)); });
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_COMPARE(s->listModel()->loadedCount(), 2);
         QVERIFY(s->cardView()->isVisible());
@@ -394,7 +398,8 @@ private slots:
         CustomersScreen* s = f.showLoaded();
         QVERIFY(!s->listModel()->customerAt(0).pendingDebt);
         // Another page over the section, as the sales section or a credit account is.
-        auto away = f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));
+        auto away =
+            f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));
         QTRY_VERIFY(!s->isVisible());
         f.all[0].debt = 42.5;
         if (sold) sales_changes::raise();
@@ -402,15 +407,17 @@ private slots:
         QTRY_VERIFY(s->isVisible());
         if (sold) {
             QTRY_VERIFY(!s->isLoading() && s->listModel()->rowCount() == 1);
-            QCOMPARE(s->listModel()->index(0).data(CustomerListModel::PendingDebtTextRole).toString(),
-                     QStringLiteral("R$ 42,50"));
+            QCOMPARE(
+                s->listModel()->index(0).data(CustomerListModel::PendingDebtTextRole).toString(),
+                QStringLiteral("R$ 42,50"));
             QCOMPARE(f.pagesAsked(), (QList<int>{1, 1}));
         } else {
             QCoreApplication::processEvents();
             QCOMPARE(f.pagesAsked(), QList<int>{1});
         }
         // Shown again without a further sale: nothing more is asked.
-        auto awayAgain = f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));
+        auto awayAgain =
+            f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));
         QTRY_VERIFY(!s->isVisible());
         f.navigator()->pop();
         QTRY_VERIFY(s->isVisible());
@@ -474,10 +481,13 @@ private slots:
             << QStringLiteral("Erro ao carregar clientes: Exception: Token não encontrado");
         QTest::newRow("no page count: customers kept, flag kept")
             << true << pageBody(people(3), QJsonValue()) << 3
-            << QStringLiteral("Erro ao carregar clientes: TypeError: \"total_pages\" holds Null, expected num");
-        QTest::newRow("page count as text")
-            << true << pageBody(people(3), QStringLiteral("4")) << 3
-            << QStringLiteral("Erro ao carregar clientes: TypeError: \"total_pages\" holds String, expected num");
+            << QStringLiteral(
+                   "Erro ao carregar clientes: TypeError: \"total_pages\" holds Null, expected "
+                   "num");
+        QTest::newRow("page count as text") << true << pageBody(people(3), QStringLiteral("4")) << 3
+                                            << QStringLiteral(
+                                                   "Erro ao carregar clientes: TypeError: "
+                                                   "\"total_pages\" holds String, expected num");
     }
     void loadFailures() {
         QFETCH(bool, token);
@@ -486,7 +496,8 @@ private slots:
         QFETCH(QString, message);
         Fixture f;
         if (!token) ApiService::clearAuthToken();
-        f.backend().setFallback([body](const RecordedRequest&) { return FakeReply::json(200, body); });
+        f.backend().setFallback(
+            [body](const RecordedRequest&) { return FakeReply::json(200, body); });
         CustomersScreen* s = f.show();
         QTRY_COMPARE(f.lastMessage(), message);
         QCOMPARE(f.lastColour(), kRed);
@@ -500,7 +511,8 @@ private slots:
 
     void searchIsInstantAndLocal() {
         Fixture f;
-        f.all = {{1, QStringLiteral("Zélia"), 0, 10}, {2, QStringLiteral("álvaro"), 5, 10},
+        f.all = {{1, QStringLiteral("Zélia"), 0, 10},
+                 {2, QStringLiteral("álvaro"), 5, 10},
                  {3, QStringLiteral("Ana"), 0, 10}};
         CustomersScreen* s = f.showLoaded();
         QCOMPARE(s->listModel()->customerAt(2).id, 2);  // á after Z
@@ -526,9 +538,12 @@ private slots:
         const QString first = QStringLiteral("Adicione seu primeiro cliente");
         const QString notFound = QStringLiteral("Nenhum cliente encontrado");
         const QString adjust = QStringLiteral("Tente ajustar sua busca");
-        QTest::newRow("debt filter matching nobody") << "with_debt" << "" << none << first;
-        QTest::newRow("search matching nobody") << "all" << "zzz" << notFound << adjust;
-        QTest::newRow("both: the search decides") << "with_debt" << "zzz" << notFound << adjust;
+        QTest::newRow("debt filter matching nobody") << "with_debt"
+                                                     << "" << none << first;
+        QTest::newRow("search matching nobody") << "all"
+                                                << "zzz" << notFound << adjust;
+        QTest::newRow("both: the search decides") << "with_debt"
+                                                  << "zzz" << notFound << adjust;
     }
     void emptyStates() {
         QFETCH(QString, filter);
@@ -553,11 +568,15 @@ private slots:
         QTest::addColumn<QString>("credit");
         QTest::addColumn<bool>("narrowCards");
         QTest::addColumn<bool>("pendingCard");
-        QTest::newRow("none") << QList<Person>{} << "0 clientes" << "R$ 0.00" << "R$ 0.00" << false << false;
-        QTest::newRow("one without debt") << QList<Person>{{1, "Ana", 0, 150}} << "1 cliente" << "R$ 0.00"
+        QTest::newRow("none") << QList<Person>{} << "0 clientes"
+                              << "R$ 0.00"
+                              << "R$ 0.00" << false << false;
+        QTest::newRow("one without debt") << QList<Person>{{1, "Ana", 0, 150}} << "1 cliente"
+                                          << "R$ 0.00"
                                           << "R$ 150.00" << true << false;
         QTest::newRow("debt with a point")
-            << QList<Person>{{1, "Ana", 12.5, 150}, {2, "Bia", 0, 0.25}} << "2 clientes" << "R$ 12.50"
+            << QList<Person>{{1, "Ana", 12.5, 150}, {2, "Bia", 0, 0.25}} << "2 clientes"
+            << "R$ 12.50"
             << "R$ 150.25" << true << true;
     }
     void figures() {
@@ -609,7 +628,8 @@ private slots:
         CustomersScreen* s = f.showLoaded(width);
         QTRY_COMPARE(s->isNarrow(), narrow);
         QCOMPARE(s->cardView()->columnCount(), columns);
-        QCOMPARE(s->cardView()->mode(), narrow ? CustomerCardView::Mode::List : CustomerCardView::Mode::Grid);
+        QCOMPARE(s->cardView()->mode(),
+                 narrow ? CustomerCardView::Mode::List : CustomerCardView::Mode::Grid);
         QCOMPARE(child<QWidget>(s, QStringLiteral("customersSidebar"))->isVisible(), !narrow);
         QCOMPARE(child<QWidget>(s, QStringLiteral("customersTopBar"))->isVisible(), narrow);
         QVERIFY(child<QWidget>(s, QStringLiteral("newCustomerFab"))->isVisible());
@@ -696,7 +716,8 @@ private slots:
         f.navigator()->pop();  // left without saving: nothing reloaded
         QCoreApplication::processEvents();
         s->openCustomer(s->listModel()->customerAt(0));
-        QCOMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("customerDetailScreen"));
+        QCOMPARE(f.navigator()->currentPage()->objectName(),
+                 QStringLiteral("customerDetailScreen"));
         f.navigator()->pop();
         QCoreApplication::processEvents();
         QCOMPARE(f.pagesAsked(), (QList<int>{1, 1}));
@@ -707,12 +728,16 @@ private slots:
     void creditAccountPageHasOneBackArrow() {
         Fixture f;
         CustomersScreen* s = f.showLoaded(900);
-        QTest::mouseClick(s->cardView()->viewport(), Qt::LeftButton, {}, s->cardView()->itemRect(0).center());
+        QTest::mouseClick(s->cardView()->viewport(), Qt::LeftButton, {},
+                          s->cardView()->itemRect(0).center());
         QWidget* page = nullptr;
-        QTRY_VERIFY((page = f.window->findChild<QWidget*>(QStringLiteral("customerDetailScreen"))) && page->isVisible());
+        QTRY_VERIFY(
+            (page = f.window->findChild<QWidget*>(QStringLiteral("customerDetailScreen"))) &&
+            page->isVisible());
         int backs = 0;
         for (const char* name : {"titleStripBack", "customerDetailBack"})
-            for (QWidget* w : f.window->findChildren<QWidget*>(QString::fromLatin1(name))) backs += w->isVisible();
+            for (QWidget* w : f.window->findChildren<QWidget*>(QString::fromLatin1(name)))
+                backs += w->isVisible();
         QCOMPARE(backs, 1);
         QVERIFY(child<QWidget>(page, QStringLiteral("customerDetailBack"))->isVisible());
     }
@@ -727,8 +752,9 @@ private slots:
         QTest::newRow("deleted") << true << 200 << QStringLiteral("Cliente excluído com sucesso");
         QTest::newRow("refused")
             << true << 500
-            << QStringLiteral("Erro ao excluir cliente: Exception: Erro ao excluir cliente: Exception: "
-                              "Erro de conexão: 500");
+            << QStringLiteral(
+                   "Erro ao excluir cliente: Exception: Erro ao excluir cliente: Exception: "
+                   "Erro de conexão: 500");
     }
     void deleteFlow() {
         QFETCH(bool, confirm);
@@ -742,14 +768,14 @@ private slots:
         auto task = s->_deleteCustomer(c);
         QAbstractButton* button = nullptr;
         QTRY_VERIFY((button = f.window->findChild<QAbstractButton*>(
-                         confirm ? QStringLiteral("deleteCustomerConfirm") : QStringLiteral("deleteCustomerCancel"))));
+                         confirm ? QStringLiteral("deleteCustomerConfirm")
+                                 : QStringLiteral("deleteCustomerCancel"))));
         QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("deleteCustomerName"))->text(),
                  QStringLiteral("\"Cliente 0005\"?"));
         QTest::mouseClick(button, Qt::LeftButton);
         awaitTask(std::move(task));
         QCOMPARE(f.backend().count("DELETE", QStringLiteral("customers.php")), confirm ? 1 : 0);
-        if (confirm)
-            QCOMPARE(f.backend().requests()[1].body, QByteArray("{\"id\":5}"));
+        if (confirm) QCOMPARE(f.backend().requests()[1].body, QByteArray("{\"id\":5}"));
         QCOMPARE(f.lastMessage(), message);
         if (!message.isEmpty()) QCOMPARE(f.lastColour(), status == 200 ? kGreen : kRed);
         QCOMPARE(f.pagesAsked().size(), confirm && status == 200 ? 2 : 1);
@@ -775,20 +801,25 @@ private slots:
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<int>("checks");
         const QByteArray used =
-            "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,\"used_credit\":500,\"available_credit\":0}}}";
+            "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,\"used_credit\":500,"
+            "\"available_credit\":0}}}";
         QTest::newRow("no token") << false << 500.0 << 200 << used
-                                  << QStringLiteral("Token de autenticação não encontrado") << kRed << 0;
+                                  << QStringLiteral("Token de autenticação não encontrado") << kRed
+                                  << 0;
         QTest::newRow("listed limit 0: backend not asked")
             << true << 0.0 << 200 << used
-            << QStringLiteral("Cliente não possui limite de crédito para vendas fiadas") << kOrange << 0;
+            << QStringLiteral("Cliente não possui limite de crédito para vendas fiadas") << kOrange
+            << 0;
         QTest::newRow("fully used")
             << true << 500.0 << 200 << used
-            << QStringLiteral("Cliente não possui crédito disponível.\nLimite: R$ 500,00\nUsado: R$ 500,00")
+            << QStringLiteral(
+                   "Cliente não possui crédito disponível.\nLimite: R$ 500,00\nUsado: R$ 500,00")
             << kOrange << 1;
         QTest::newRow("check failed")
             << true << 500.0 << 403 << QByteArray("{\"success\":false,\"message\":\"Sem acesso\"}")
-            << QStringLiteral("Erro ao iniciar venda fiada: Exception: Erro ao verificar crédito: "
-                              "Exception: Sem acesso")
+            << QStringLiteral(
+                   "Erro ao iniciar venda fiada: Exception: Erro ao verificar crédito: "
+                   "Exception: Sem acesso")
             << kRed << 1;
     }
     void handOffRefusals() {
@@ -805,13 +836,15 @@ private slots:
         CustomersScreen* s = f.showLoaded();
         if (!token) ApiService::clearAuthToken();
         SalesProvider* cart = provider<SalesProvider>();
-        cart->addItem(SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});
+        cart->addItem(
+            SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});
         awaitTask(s->_startFiadoSale(s->listModel()->customerAt(0)));
         QCOMPARE(f.lastMessage(), message);
         QCOMPARE(f.lastColour(), colour);
         QCOMPARE(f.backend().count("GET", QStringLiteral("customer_credit")), checks);
         if (checks)
-            QCOMPARE(f.backend().requests().last().rawQuery, QByteArray("action=check_credit&customer_id=9"));
+            QCOMPARE(f.backend().requests().last().rawQuery,
+                     QByteArray("action=check_credit&customer_id=9"));
         QVERIFY(!cart->isFiadoMode());
         QCOMPARE(cart->saleItems().size(), 1);
         QCOMPARE(f.navigator()->currentPage(), s);
@@ -820,13 +853,16 @@ private slots:
     void handOffOpensSalesInCreditMode() {
         Fixture f;
         f.all = {{9, QStringLiteral("Padaria Vizinha"), 499.99, 500}};
-        f.backend().on("GET", QStringLiteral("customer_credit"),
-                       FakeReply::json(200, "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,"
-                                            "\"used_credit\":499.99,\"available_credit\":0.01}}}"));
+        f.backend().on(
+            "GET", QStringLiteral("customer_credit"),
+            FakeReply::json(200,
+                            "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,"
+                            "\"used_credit\":499.99,\"available_credit\":0.01}}}"));
         f.navigator()->registerRoute(QStringLiteral("/home"), &buildHomeRoute);  // the real one
         CustomersScreen* s = f.showLoaded();
         SalesProvider* cart = provider<SalesProvider>();
-        cart->addItem(SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});
+        cart->addItem(
+            SaleItem{.productId = 3, .productName = QStringLiteral("Pão"), .unitPrice = 2.5});
         Customer c = s->listModel()->customerAt(0);
         c.email.reset();  // an absent e-mail travels as none
         s->chooseMenuEntry(c, QStringLiteral("fiado"));
@@ -838,7 +874,8 @@ private slots:
                                    {"email", QVariant()}};
         QCOMPARE(*cart->fiadoCustomer(), customer);
         QCOMPARE(cart->fiadoCustomer()->value("id").typeId(), QMetaType::LongLong);
-        const QVariantMap credit{{"credit_limit", 500.0}, {"used_credit", 499.99}, {"available", 0.01}};
+        const QVariantMap credit{
+            {"credit_limit", 500.0}, {"used_credit", 499.99}, {"available", 0.01}};
         QCOMPARE(*cart->customerCredit(), credit);
         QCOMPARE(cart->saleItems().size(), 1);  // the lines stay
 

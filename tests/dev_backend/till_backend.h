@@ -30,7 +30,9 @@ using Fault = DevBackendServer::Fault;
 
 constexpr auto kWait = std::chrono::milliseconds(300);
 
-inline QString placeholderPayer() { return QStringLiteral("consumidor@quorvel.com.br"); }
+inline QString placeholderPayer() {
+    return QStringLiteral("consumidor@quorvel.com.br");
+}
 
 // The seller and the customer. The payment sheet offers the approved PIX no
 // sale carries and the seller takes those that fit, as the screen asks; the
@@ -58,25 +60,30 @@ public:
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override {
         // Told that the sale already went through, the seller closes the sheet.
         for (qsizetype i = attemptStart; closeWhenToldFinished && i < messages.size(); ++i)
-            if (messages[i].contains(QLatin1String("já havia sido finalizada"))) co_return std::nullopt;
+            if (messages[i].contains(QLatin1String("já havia sido finalizada")))
+                co_return std::nullopt;
         std::optional<CustomerDetails> answer = CustomerDetails{std::nullopt, std::nullopt, true};
         co_return answer;
     }
     QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) override {
         co_return spread(total);
     }
-    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total, QList<ApprovedPix> offered) override {
+    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total,
+                                                             QList<ApprovedPix> offered) override {
         offers.append(offered);
-        const QList<ApprovedPix> used = useOffered ? SaleCheckout::pixThatFit(total, offered) : QList<ApprovedPix>();
+        const QList<ApprovedPix> used =
+            useOffered ? SaleCheckout::pixThatFit(total, offered) : QList<ApprovedPix>();
         qint64 rest = std::llround(total * 100);
         for (const ApprovedPix& p : used) rest -= std::llround(p.amount * 100);
         std::optional<PaymentChoice> others;
         if (rest > 0) others = spread(double(rest) / 100.0);
         co_return SaleCheckout::withApprovedPix(used, others, total);
     }
-    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override {
+    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
+        ProviderRequest request) override {
         MercadoPagoService service(kWait);
-        PixPaymentSession session(service, request.description, request.email.value_or(placeholderPayer()),
+        PixPaymentSession session(service, request.description,
+                                  request.email.value_or(placeholderPayer()),
                                   request.externalReference, request.amount);
         session.setEarlier(request.earlierPix);
         PixPaymentSession::Created created = PixPaymentSession::Created::Failed;
@@ -91,7 +98,8 @@ public:
         }
         if (session.pixCode().isEmpty()) co_return std::nullopt;
         if (customerPays()) {
-            server.paymentProvider().decide(session.paymentId().toLongLong(), QStringLiteral("approved"));
+            server.paymentProvider().decide(session.paymentId().toLongLong(),
+                                            QStringLiteral("approved"));
             if (afterApproval) afterApproval(session.paymentId());
             // The program died with the approval on screen: nothing reads it.
             if (killed) co_return std::nullopt;
@@ -101,11 +109,13 @@ public:
             if (check.status == PixPaymentSession::Status::Approved)
                 co_return ProviderApproval{session.approvedPaymentId(), QStringLiteral("approved")};
         }
-        if (co_await session.forget()) co_return ProviderApproval{session.approvedPaymentId(), QStringLiteral("approved")};
+        if (co_await session.forget())
+            co_return ProviderApproval{session.approvedPaymentId(), QStringLiteral("approved")};
         co_return std::nullopt;
     }
     void showMessage(const QString& text, Tone, int) override { messages.append(text); }
-    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, double, ReceiptDelivery*) override {
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, double,
+                                 ReceiptDelivery*) override {
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
     void showFiadoSaleCompletedDialog(OrderedJson) override { ++fiadoDialogs; }
@@ -121,7 +131,8 @@ private:
         PaymentSplit split(total);
         for (const QString& m : methods) split.toggle(m);
         // The sheet confirms only shares above 0: a method left with none is dropped.
-        while (!split.canConfirm() && split.chosen().size() > 1) split.toggle(split.chosen().last());
+        while (!split.canConfirm() && split.chosen().size() > 1)
+            split.toggle(split.chosen().last());
         PaymentChoice choice{{}, split.isMultiple(), split.totalAmount()};
         for (const auto& share : split.shares()) {
             ChosenPayment payment{share.first, share.second, {}, {}};
@@ -152,7 +163,8 @@ struct Backend {
         server.paymentProvider().accessToken = "till-test-token";
         devbackend::BackendState& state = server.state();
         for (const devbackend::User& u : state.users)
-            if (u.email == QLatin1String("vendedor@bompreco.dev")) userId = u.id, companyId = u.companyId;
+            if (u.email == QLatin1String("vendedor@bompreco.dev"))
+                userId = u.id, companyId = u.companyId;
         if (!userId) return false;
         for (devbackend::Product& p : state.products) {
             if (p.companyId != companyId || !p.active || p.salePrice <= 0) continue;
@@ -183,14 +195,19 @@ struct Backend {
 
     SaleItem item(qint64 productId, double quantity) {
         const devbackend::Product& p = server.state().products[productId];
-        return SaleItem{.productId = productId, .productName = p.name, .unitPrice = p.salePrice, .quantity = quantity};
+        return SaleItem{.productId = productId,
+                        .productName = p.name,
+                        .unitPrice = p.salePrice,
+                        .quantity = quantity};
     }
 
     // Sales of the company made during the test, by status.
-    QList<const devbackend::Sale*> sales(const QSet<qint64>& before, const QString& status, bool fiado) {
+    QList<const devbackend::Sale*> sales(const QSet<qint64>& before, const QString& status,
+                                         bool fiado) {
         QList<const devbackend::Sale*> found;
         for (const devbackend::Sale& s : server.state().sales)
-            if (s.companyId == companyId && !before.contains(s.id) && s.status == status && s.fiado == fiado)
+            if (s.companyId == companyId && !before.contains(s.id) && s.status == status &&
+                s.fiado == fiado)
                 found.append(&s);
         return found;
     }
@@ -211,7 +228,8 @@ struct Backend {
     }
 };
 
-inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJournal* journal, qint64 userId) {
+inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJournal* journal,
+                                      qint64 userId) {
     SaleCheckoutContext context;
     context.cart = &cart;
     context.owner = &ui;
@@ -246,7 +264,9 @@ struct FaultPlan {
     void install(DevBackendServer& server) {
         server.setFaultSwitch([this](const QByteArray& method, const QString& path) {
             for (Rule& r : rules) {
-                if (r.times == 0 || !path.contains(r.pathPart) || (!r.method.isEmpty() && r.method != method)) continue;
+                if (r.times == 0 || !path.contains(r.pathPart) ||
+                    (!r.method.isEmpty() && r.method != method))
+                    continue;
                 --r.times;
                 return r.fault;
             }

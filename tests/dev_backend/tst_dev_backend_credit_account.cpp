@@ -17,10 +17,12 @@
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "services/credit_account_rules.h"
 #include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_detail_sidebar.h"
+#include "screens/customers/debt_payment_sheet.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
+#include "services/credit_account_rules.h"
 #include "services/http_client.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
@@ -29,8 +31,6 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/customers/customer_detail_sidebar.h"
-#include "screens/customers/debt_payment_sheet.h"
 
 using namespace std::chrono_literals;
 using Fault = devbackend::DevBackendServer::Fault;
@@ -46,15 +46,17 @@ struct Account {
     std::function<bool()> busy;
     std::function<QList<PendingSale>()> pending;
 
-    QPushButton* payButton() const { return widget->findChild<QPushButton*>(QStringLiteral("customerDetailPay")); }
+    QPushButton* payButton() const {
+        return widget->findChild<QPushButton*>(QStringLiteral("customerDetailPay"));
+    }
 };
 
 Account openAccount(AppWindow& window, bool panel, int* changed) {
     Customer customer;
     customer.id = kCustomer;
     if (panel) {
-        ModalRoute* route = openCustomerDetailPanel(window.navigator()->currentPage(), customer, {}, {},
-                                                    [changed] { ++*changed; });
+        ModalRoute* route = openCustomerDetailPanel(window.navigator()->currentPage(), customer, {},
+                                                    {}, [changed] { ++*changed; });
         auto* sidebar = route->findChild<CustomerDetailSidebar*>();
         sidebar->setRequestTimeout(500ms);
         return {sidebar, [sidebar] { return sidebar->isLoading() || sidebar->isPaying(); },
@@ -65,7 +67,8 @@ Account openAccount(AppWindow& window, bool panel, int* changed) {
     auto pushed = window.navigator()->push(page);
     Q_UNUSED(pushed);
     page->findChild<QTabBar*>(QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
-    return {page, [page] { return page->isLoading() || page->isPaying(); }, [page] { return page->pendingSales(); }};
+    return {page, [page] { return page->isLoading() || page->isPaying(); },
+            [page] { return page->pendingSales(); }};
 }
 
 void pay(AppWindow& window, const Account& account, const QString& typed) {
@@ -73,7 +76,8 @@ void pay(AppWindow& window, const Account& account, const QString& typed) {
     DebtPaymentSheet* sheet = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
     sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"))->setText(typed);
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")),
+                      Qt::LeftButton);
 }
 
 // The message on screen: its text, or what a message of its own content says.
@@ -99,21 +103,25 @@ private slots:
     void init() {
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         QVERIFY(m_server->listenLocal(0) != 0);
         AppConfig::setApiRoot(root() + QStringLiteral("/backend/api"));
         const QByteArray body = QJsonDocument(QJsonObject{{"email", "gerente@bompreco.dev"},
                                                           {"password", "gerente123"}})
                                     .toJson(QJsonDocument::Compact);
-        const HttpResult r = awaitTask(HttpClient::send("POST", QUrl(root() + "/backend/api/simple_auth.php"),
-                                                        {{"Content-Type", "application/json"}}, body, 10s));
+        const HttpResult r =
+            awaitTask(HttpClient::send("POST", QUrl(root() + "/backend/api/simple_auth.php"),
+                                       {{"Content-Type", "application/json"}}, body, 10s));
         const QJsonObject data = QJsonDocument::fromJson(r.body).object().value("data").toObject();
         QVERIFY(!data.value("token").toString().isEmpty());
         ApiService::setAuthToken(data.value("token").toString());
         ProviderRegistry::instance().registerProvider<AuthProvider>();
         QString parseError;
-        ProviderRegistry::instance().get<AuthProvider>()->setCurrentUser(User::fromMap(OrderedJson::parse(
-            QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact), &parseError)));
+        ProviderRegistry::instance().get<AuthProvider>()->setCurrentUser(
+            User::fromMap(OrderedJson::parse(
+                QJsonDocument(data.value("user").toObject()).toJson(QJsonDocument::Compact),
+                &parseError)));
     }
     void cleanup() {
         ProviderRegistry::instance().clear();
@@ -134,16 +142,20 @@ private slots:
         QVERIFY(!page->pendingSales().isEmpty());
         QVERIFY(page->credit() && page->credit()->usedCredit > 0);
 
-        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("customerDetailPay")), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("customerDetailPay")),
+                          Qt::LeftButton);
         DebtPaymentSheet* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
         auto* amount = sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"));
         amount->setText(QString::number(sheet->totalDebt(), 'f', 2).replace(u'.', u','));
-        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")),
+                          Qt::LeftButton);
 
-        QTRY_VERIFY_WITH_TIMEOUT(page->pendingSales().isEmpty() && !page->isLoading() && !page->isPaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            page->pendingSales().isEmpty() && !page->isLoading() && !page->isPaying(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(page->credit() ? page->credit()->usedCredit : -1.0, 0.0, 10000);
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("creditStatusText"))->text(), QStringLiteral("EM DIA"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("creditStatusText"))->text(),
+                 QStringLiteral("EM DIA"));
         QVERIFY(!page->history().isEmpty());
     }
 
@@ -159,13 +171,17 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString paidOff = QStringLiteral("Pagamento processado!\n✓ 1 quitada");
         const QString part = QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial");
-        QTest::newRow("page, answer lost, paid off") << false << int(Fault::DropAfterHandling) << true << 1 << paidOff;
-        QTest::newRow("page, 500 after recording") << false << int(Fault::ServerError) << false << 1 << part;
-        QTest::newRow("page, answer past the time-out") << false << int(Fault::NeverAnswer) << false << 1 << part;
+        QTest::newRow("page, answer lost, paid off")
+            << false << int(Fault::DropAfterHandling) << true << 1 << paidOff;
+        QTest::newRow("page, 500 after recording")
+            << false << int(Fault::ServerError) << false << 1 << part;
+        QTest::newRow("page, answer past the time-out")
+            << false << int(Fault::NeverAnswer) << false << 1 << part;
         QTest::newRow("page, answer cut") << false << int(Fault::CutBody) << true << 1 << paidOff;
         QTest::newRow("page, refused before handling")
             << false << int(Fault::Refuse) << false << 0 << credit_account::kPaymentNotRecordedText;
-        QTest::newRow("panel, answer lost") << true << int(Fault::DropAfterHandling) << false << 1 << part;
+        QTest::newRow("panel, answer lost")
+            << true << int(Fault::DropAfterHandling) << false << 1 << part;
         QTest::newRow("panel, refused before handling")
             << true << int(Fault::Refuse) << true << 0 << credit_account::kPaymentNotRecordedText;
     }
@@ -177,7 +193,8 @@ private slots:
         QFETCH(QString, message);
         int posts = 0;
         m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
-            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit"))) return Fault::None;
+            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
+                return Fault::None;
             return ++posts == 1 ? Fault(fault) : Fault::None;
         });
         AppWindow window;
@@ -224,7 +241,8 @@ private slots:
         bool readsFail = false;
         m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
             if (method == "GET" && readsFail) return Fault::ServerError;
-            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit"))) return Fault::None;
+            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
+                return Fault::None;
             readsFail = true;
             ++posts;
             return Fault::DropAfterHandling;
@@ -238,7 +256,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
         pay(window, account, QStringLiteral("30,37"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentUnconfirmedText, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentUnconfirmedText,
+                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
         QPushButton* verify = account.payButton();
         QVERIFY(verify);
@@ -249,13 +268,15 @@ private slots:
         // Pressed while the backend still cannot be read: it reads, never pays.
         QTest::mouseClick(verify, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(account.payButton()->text(), credit_account::kVerifyPaymentLabel, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(account.payButton()->text(), credit_account::kVerifyPaymentLabel,
+                                  5000);
         QVERIFY(!window.findChild<DebtPaymentSheet*>());
 
         readsFail = false;
         QTest::mouseClick(account.payButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window),
-                                  QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownMessage(window),
+            QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
         QVERIFY(account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")));
         QVERIFY(account.payButton()->isEnabled());

@@ -10,10 +10,10 @@
 #include "dev_backend_server.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
-#include "utils/app_exception.h"
 #include "services/customer_service.h"
 #include "services/http_client.h"
 #include "test_support.h"
+#include "utils/app_exception.h"
 
 using namespace std::chrono_literals;
 
@@ -54,11 +54,17 @@ class TestDevBackendCustomers : public QObject {
     QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()); }
 
     void signIn(const QString& email, const QString& password) {
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
-        const HttpResult r = awaitTask(HttpClient::send("POST", QUrl(root() + "/backend/api/simple_auth.php"),
-                                                        {{"Content-Type", "application/json"}}, body, 10s));
-        const QString token = QJsonDocument::fromJson(r.body).object().value("data").toObject().value("token").toString();
+        const QByteArray body = QJsonDocument(QJsonObject{{"email", email}, {"password", password}})
+                                    .toJson(QJsonDocument::Compact);
+        const HttpResult r =
+            awaitTask(HttpClient::send("POST", QUrl(root() + "/backend/api/simple_auth.php"),
+                                       {{"Content-Type", "application/json"}}, body, 10s));
+        const QString token = QJsonDocument::fromJson(r.body)
+                                  .object()
+                                  .value("data")
+                                  .toObject()
+                                  .value("token")
+                                  .toString();
         QVERIFY(!token.isEmpty());
         ApiService::setAuthToken(token);
     }
@@ -68,7 +74,8 @@ private slots:
         m_server = std::make_unique<devbackend::DevBackendServer>();
         m_server->state().setClock([] { return kNow; });
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         QVERIFY(m_server->listenLocal(0) != 0);
         AppConfig::setApiRoot(root() + QStringLiteral("/backend/api"));
     }
@@ -84,8 +91,8 @@ private slots:
         QCOMPARE(page.customers.size(), 3);  // the first company's seed
         QCOMPARE(page.pagination.value("total_pages").toInteger(), 1);
 
-        const qint64 id = awaitTask(service.createCustomer(newCustomer(QStringLiteral("Ana Souza"),
-                                                                       QStringLiteral("39053344705"))));
+        const qint64 id = awaitTask(service.createCustomer(
+            newCustomer(QStringLiteral("Ana Souza"), QStringLiteral("39053344705"))));
         Customer stored = awaitTask(service.getCustomer(id));
         QCOMPARE(stored.name, QStringLiteral("Ana Souza"));
         QCOMPARE(stored.phone, std::optional<QString>(QStringLiteral("(11) 98765-4321")));
@@ -97,7 +104,8 @@ private slots:
         // The same document twice is refused with a message the form recognises.
         const QString refusal = failureOf(service.createCustomer(
             newCustomer(QStringLiteral("Outra Ana"), QStringLiteral("39053344705"))));
-        QVERIFY2(refusal.toLower().contains(QString::fromUtf8("documento já cadastrado")), qPrintable(refusal));
+        QVERIFY2(refusal.toLower().contains(QString::fromUtf8("documento já cadastrado")),
+                 qPrintable(refusal));
 
         stored.name = QStringLiteral("Ana Souza Lima");
         stored.creditLimit = 300.0;
@@ -124,8 +132,8 @@ private slots:
         const CustomerCredit before = awaitTask(service.checkCredit(1));
         QCOMPARE(before.usedCredit, owed);
 
-        const DebtPaymentResult paid =
-            awaitTask(service.payMultipleDebts(ids, owed + 10.0, QStringLiteral("dinheiro"), QString()));
+        const DebtPaymentResult paid = awaitTask(
+            service.payMultipleDebts(ids, owed + 10.0, QStringLiteral("dinheiro"), QString()));
         QCOMPARE(paid.processedSales.size(), ids.size());
         QCOMPARE(paid.remainingPayment.toDouble(), 10.0);
         // Every sale paid off, as the payment message counts them.
@@ -149,7 +157,8 @@ private slots:
         QCOMPARE(awaitTask(service.getCustomers(1)).customers.size(), 3);
         const QString refusal =
             failureOf(service.createCustomer(newCustomer(QStringLiteral("X"), QString())));
-        QVERIFY2(refusal.startsWith(QString::fromUtf8("Exception: Erro ao criar cliente: Exception: Erro de conexão: 403")),
+        QVERIFY2(refusal.startsWith(QString::fromUtf8(
+                     "Exception: Erro ao criar cliente: Exception: Erro de conexão: 403")),
                  qPrintable(refusal));
     }
 
@@ -180,7 +189,8 @@ private slots:
         devbackend::generateCustomers(once, 3);
         devbackend::generateCustomers(again, 3);
         QCOMPARE(again.customers.size(), 3 * m_server->state().companies.size());
-        for (const qint64 id : once.customers.keys()) QCOMPARE(again.customers[id].name, once.customers[id].name);
+        for (const qint64 id : once.customers.keys())
+            QCOMPARE(again.customers[id].name, once.customers[id].name);
     }
 };
 

@@ -33,18 +33,20 @@ class TestDevBackendDashboard : public QObject {
     Reply get(const QString& token) {
         HttpHeaders headers{{"Accept", "application/json"}};
         if (!token.isEmpty()) headers.append({"Authorization", "Bearer " + token.toLatin1()});
-        const QUrl url(QStringLiteral("http://127.0.0.1:%1/backend/api/financial_dashboard_real_simple")
-                           .arg(m_server->port()));
+        const QUrl url(
+            QStringLiteral("http://127.0.0.1:%1/backend/api/financial_dashboard_real_simple")
+                .arg(m_server->port()));
         const HttpResult r = awaitTask(HttpClient::send("GET", url, headers, {}, 10s));
         return {r.status, QJsonDocument::fromJson(r.body).object()};
     }
 
     QString signIn(const QString& email, const QString& password) {
         HttpHeaders headers{{"Content-Type", "application/json"}};
-        const QUrl url(
-            QStringLiteral("http://127.0.0.1:%1/backend/api/simple_auth.php").arg(m_server->port()));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/backend/api/simple_auth.php")
+                           .arg(m_server->port()));
         const QByteArray body =
-            QJsonDocument(QJsonObject{{"email", email}, {"password", password}, {"company_id", "1"}})
+            QJsonDocument(
+                QJsonObject{{"email", email}, {"password", password}, {"company_id", "1"}})
                 .toJson(QJsonDocument::Compact);
         const HttpResult r = awaitTask(HttpClient::send("POST", url, headers, body, 10s));
         return QJsonDocument::fromJson(r.body)
@@ -95,7 +97,7 @@ private slots:
         addSale(1, 0, QTime(10, 30), 50.0, "completed", true, 16, 1);
         addSale(1, 0, QTime(11, 0), 30.0, "pending");
         addSale(1, 0, QTime(12, 0), 999.0, "cancelled");
-        addSale(1, 3, QTime(15, 0), 200.0, "completed", false, 7, 2);  // Saturday
+        addSale(1, 3, QTime(15, 0), 200.0, "completed", false, 7, 2);     // Saturday
         addSale(1, 10, QTime(15, 30), 400.0, "completed", false, 16, 3);  // Saturday, week before
         addSale(1, 40, QTime(9, 0), 1000.0);  // this year, not this month
         addSale(2, 0, QTime(10, 0), 7777.0);  // another company

@@ -45,7 +45,8 @@ private slots:
         m_server = std::make_unique<devbackend::DevBackendServer>();
         m_server->state().setClock([] { return kNow; });
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         const quint16 port = m_server->listenLocal(0);
         QVERIFY(port != 0);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(port));
@@ -58,8 +59,8 @@ private slots:
             m_dir->filePath(QStringLiteral("prefs.ini")), std::make_shared<FakeCredentialStore>()));
         SettingsService::_resetInstance();
         m_auth = std::make_unique<AuthProvider>();
-        const LoginResult signedIn =
-            awaitTask(m_auth->login(QStringLiteral("admin@bompreco.dev"), QStringLiteral("admin123")));
+        const LoginResult signedIn = awaitTask(
+            m_auth->login(QStringLiteral("admin@bompreco.dev"), QStringLiteral("admin123")));
         QVERIFY(signedIn.isSuccess);
     }
 
@@ -118,7 +119,8 @@ private slots:
         history.setSearch(QStringLiteral("Elisa"));
         awaitTask(history.loadSales());
         QVERIFY(model.saleCount() > 0);
-        for (const auto& sale : rows(model)) QCOMPARE(sale->userName, QStringLiteral("Elisa Costa"));
+        for (const auto& sale : rows(model))
+            QCOMPARE(sale->userName, QStringLiteral("Elisa Costa"));
 
         history.clearFilters();
         const QDate day = kNow.date().addDays(-15);
@@ -159,12 +161,14 @@ private slots:
         for (const auto& sale : rows(model)) listed = listed || sale->id == pending->id;
         QVERIFY(listed);
         QVERIFY(awaitTask(ApiService::deleteSale(pending->id)));
-        const Outcome<std::optional<OrderedJson>> gone = awaitTask(attempt(ApiService::getSale(pending->id)));
+        const Outcome<std::optional<OrderedJson>> gone =
+            awaitTask(attempt(ApiService::getSale(pending->id)));
         QVERIFY(!gone.ok());
         // Only a cancelled sale may be deleted.
         history.setStatus(QStringLiteral("completed"));
         awaitTask(history.loadSales());
-        const Outcome<bool> refused = awaitTask(attempt(ApiService::deleteSale(model.saleAt(0)->id)));
+        const Outcome<bool> refused =
+            awaitTask(attempt(ApiService::deleteSale(model.saleAt(0)->id)));
         QCOMPARE(refused.error(), QStringLiteral("ApiException: Erro ao excluir venda"));
     }
 };

@@ -49,16 +49,20 @@ class TestMainScreensGallery : public QObject {
             m_window->resize(size);
             QCoreApplication::processEvents();
             QTRY_VERIFY_WITH_TIMEOUT(!busy(m_window.get()), 5000);
-            ui_test::snapshot(m_window.get(), QStringLiteral("main_%1_%2").arg(name).arg(size.width()));
+            ui_test::snapshot(m_window.get(),
+                              QStringLiteral("main_%1_%2").arg(name).arg(size.width()));
         }
     }
 
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(m_window->navigator()->currentPage()); }
+    HomeScreen* home() const {
+        return qobject_cast<HomeScreen*>(m_window->navigator()->currentPage());
+    }
 
     void selectTab(const QString& label) {
         QCoreApplication::processEvents();
         QWidget* found = nullptr;
-        for (QWidget* tab : home()->header()->findChildren<QWidget*>(QStringLiteral("navigationTab")))
+        for (QWidget* tab :
+             home()->header()->findChildren<QWidget*>(QStringLiteral("navigationTab")))
             if (tab->accessibleName() == label && tab->isVisible()) found = tab;
         QVERIFY2(found, qPrintable(label));
         QTest::mouseClick(found, Qt::LeftButton);
@@ -68,7 +72,8 @@ private slots:
     void initTestCase() {
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         const quint16 port = m_server->listenLocal(0);
         QVERIFY(port);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(port));
@@ -98,19 +103,23 @@ private slots:
 
     void login() {
         CustomTextField* email = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((email = m_window->findChild<CustomTextField*>(QStringLiteral("emailField"))) &&
-                                     email->isVisible(),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (email = m_window->findChild<CustomTextField*>(QStringLiteral("emailField"))) &&
+                email->isVisible(),
+            5000);
         pictures(QStringLiteral("login"));
         email = ui_test::field(m_window.get(), QStringLiteral("emailField"));
         QTest::keyClicks(email->lineEdit(), QStringLiteral("ana@quorvel.dev"));
-        QTest::keyClicks(ui_test::field(m_window.get(), QStringLiteral("passwordField"))->lineEdit(),
-                         QStringLiteral("ana12345"));
+        QTest::keyClicks(
+            ui_test::field(m_window.get(), QStringLiteral("passwordField"))->lineEdit(),
+            QStringLiteral("ana12345"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         // The owner works for two companies: the first one is chosen.
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<QWidget*>(QStringLiteral("companyCard")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<QWidget*>(QStringLiteral("companyCard")),
+                                 5000);
         pictures(QStringLiteral("company_choice"));
-        QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("companyCard")), Qt::LeftButton);
+        QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("companyCard")),
+                          Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(home(), 5000);
     }
 
@@ -134,7 +143,8 @@ private slots:
     void salesHistory() {
         QVERIFY(home());
         selectTab(QStringLiteral("Vendas"));
-        QTest::mouseClick(ui_test::child(m_window.get(), QStringLiteral("historyButton")), Qt::LeftButton);
+        QTest::mouseClick(ui_test::child(m_window.get(), QStringLiteral("historyButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator()->depth(), 2, 5000);
         pictures(QStringLiteral("history"));
     }

@@ -48,18 +48,22 @@ private slots:
         backend.server.setFaultSwitch([&](const QByteArray& method, const QString& path) {
             if (!faulting || rng.generateDouble() >= kFaultRate) return Fault::None;
             QString step;
-            for (const char* name : {"create_sale.php", "finish_sale.php", "get_sale.php", "list_sales.php",
-                                     "cancel_sale.php", "create_fiado_sale", "customer_credit"})
+            for (const char* name :
+                 {"create_sale.php", "finish_sale.php", "get_sale.php", "list_sales.php",
+                  "cancel_sale.php", "create_fiado_sale", "customer_credit"})
                 if (path.contains(QLatin1String(name))) step = QString::fromLatin1(name);
             if (path.contains(QLatin1String("/mercadopago/v1/payments")))
-                step = method == "POST" ? QStringLiteral("PIX criado") : QStringLiteral("PIX consultado");
+                step = method == "POST" ? QStringLiteral("PIX criado")
+                                        : QStringLiteral("PIX consultado");
             if (step.isEmpty()) return Fault::None;
-            if (step == QLatin1String("customer_credit")) step += method == "POST" ? " (pagamento)" : " (leitura)";
-            static const QList<QPair<Fault, QString>> kinds{{Fault::DropAfterHandling, QStringLiteral("queda após gravar")},
-                                                            {Fault::ServerError, QStringLiteral("500 após gravar")},
-                                                            {Fault::NeverAnswer, QStringLiteral("resposta após o tempo limite")},
-                                                            {Fault::CutBody, QStringLiteral("resposta cortada")},
-                                                            {Fault::Refuse, QStringLiteral("recusada antes")}};
+            if (step == QLatin1String("customer_credit"))
+                step += method == "POST" ? " (pagamento)" : " (leitura)";
+            static const QList<QPair<Fault, QString>> kinds{
+                {Fault::DropAfterHandling, QStringLiteral("queda após gravar")},
+                {Fault::ServerError, QStringLiteral("500 após gravar")},
+                {Fault::NeverAnswer, QStringLiteral("resposta após o tempo limite")},
+                {Fault::CutBody, QStringLiteral("resposta cortada")},
+                {Fault::Refuse, QStringLiteral("recusada antes")}};
             const auto& kind = kinds.at(rng.bounded(int(kinds.size())));
             ++faults[step + QStringLiteral(" / ") + kind.second];
             ++faults[QStringLiteral("total")];
@@ -80,10 +84,11 @@ private slots:
         };
         auto press = [&] {
             ui->attemptStart = ui->messages.size();
-            awaitTask(SaleCheckout::finalizeSale(contextFor(*cart, *ui, journal.get(), backend.userId)));
+            awaitTask(
+                SaleCheckout::finalizeSale(contextFor(*cart, *ui, journal.get(), backend.userId)));
         };
-        const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"), QStringLiteral("PIX"),
-                                  QStringLiteral("Mercado Pago")};
+        const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"),
+                                  QStringLiteral("PIX"), QStringLiteral("Mercado Pago")};
         auto pickMethods = [&] {
             QStringList chosen{methods.at(rng.bounded(4))};
             if (rng.generateDouble() < 0.5) {
@@ -100,7 +105,8 @@ private slots:
         };
 
         int salesTwice = 0, creditTwice = 0, debtTwice = 0, debtLost = 0, gaveUp = 0;
-        int saleOps = 0, creditOps = 0, debtOps = 0, attempts = 0, cartChanges = 0, splitChanges = 0;
+        int saleOps = 0, creditOps = 0, debtOps = 0, attempts = 0, cartChanges = 0,
+            splitChanges = 0;
         const QSet<qint64> seeded = backend.saleIds();
         QSet<qint64> known = seeded;
         for (int op = 0; op < kOperations; ++op) {
@@ -111,8 +117,9 @@ private slots:
                 cart->clearCart();
                 const int lines = 1 + int(rng.bounded(3));
                 for (int i = 0; i < lines; ++i)
-                    cart->addItem(backend.item(backend.products.at(rng.bounded(int(backend.products.size()))),
-                                               double(1 + rng.bounded(3))));
+                    cart->addItem(
+                        backend.item(backend.products.at(rng.bounded(int(backend.products.size()))),
+                                     double(1 + rng.bounded(3))));
                 ui->methods = pickMethods();
                 ui->killed = false;
                 const bool kill = rng.generateDouble() < 0.1;
@@ -133,14 +140,17 @@ private slots:
                     // Told the earlier cart went through: the seller starts anew.
                     bool toldFinished = false;
                     for (qsizetype i = ui->attemptStart; i < ui->messages.size(); ++i)
-                        toldFinished = toldFinished || ui->messages[i].contains(QLatin1String("já havia sido finalizada"));
+                        toldFinished =
+                            toldFinished ||
+                            ui->messages[i].contains(QLatin1String("já havia sido finalizada"));
                     if (toldFinished) {
                         cart->clearCart();
                         break;
                     }
                     if (rng.generateDouble() < 0.25) {
                         ++cartChanges;
-                        cart->addItem(backend.item(backend.products.at(rng.bounded(int(backend.products.size()))), 1));
+                        cart->addItem(backend.item(
+                            backend.products.at(rng.bounded(int(backend.products.size()))), 1));
                     }
                     if (rng.generateDouble() < 0.3) {
                         ++splitChanges;
@@ -151,15 +161,18 @@ private slots:
                 if (!cart->saleItems().isEmpty()) ++gaveUp;
                 int done = 0;
                 for (const devbackend::Sale& s : state.sales)
-                    if (!known.contains(s.id) && !s.fiado && s.status == QLatin1String("completed")) ++done;
+                    if (!known.contains(s.id) && !s.fiado && s.status == QLatin1String("completed"))
+                        ++done;
                 if (done > 1) ++salesTwice;
             } else if (kind < 0.82) {
                 // A credit sale.
                 ++creditOps;
                 cart->clearCart();
-                cart->addItem(backend.item(backend.products.at(rng.bounded(int(backend.products.size()))),
-                                           double(1 + rng.bounded(2))));
-                cart->setFiadoMode({{"id", backend.customerId}, {"name", backend.customerName}}, {{"available", 1'000'000.0}});
+                cart->addItem(
+                    backend.item(backend.products.at(rng.bounded(int(backend.products.size()))),
+                                 double(1 + rng.bounded(2))));
+                cart->setFiadoMode({{"id", backend.customerId}, {"name", backend.customerName}},
+                                   {{"available", 1'000'000.0}});
                 int attempt = 0;
                 while (!cart->saleItems().isEmpty() && attempt < kMostAttempts) {
                     ++attempt;
@@ -189,7 +202,8 @@ private slots:
                 QList<qint64> ids;
                 double debt = 0;
                 for (const PendingSale& s : *open) ids.append(s.id), debt += s.remainingAmount;
-                const double amount = std::min(std::round(debt * 100) / 100, double(5 + rng.bounded(20)));
+                const double amount =
+                    std::min(std::round(debt * 100) / 100, double(5 + rng.bounded(20)));
                 const double before = paidOn(backend.customerId);
                 credit_account::UnconfirmedDebtPayment sent{*open, amount};
                 bool settled = false;
@@ -199,7 +213,8 @@ private slots:
                     ++attempt;
                     if (pay) {
                         try {
-                            awaitTask(service.payMultipleDebts(ids, amount, QStringLiteral("dinheiro"), QString()));
+                            awaitTask(service.payMultipleDebts(
+                                ids, amount, QStringLiteral("dinheiro"), QString()));
                             settled = true;
                             break;
                         } catch (const OutcomeUnknownException&) {
@@ -212,12 +227,19 @@ private slots:
                         now = awaitTask(service.getPendingSales(backend.customerId));
                     } catch (...) {
                     }
-                    const credit_account::DebtPaymentCheck check = credit_account::checkDebtPayment(sent, now);
+                    const credit_account::DebtPaymentCheck check =
+                        credit_account::checkDebtPayment(sent, now);
                     switch (check.found) {
-                        case credit_account::DebtPaymentCheck::Found::Applied: settled = true; break;
-                        case credit_account::DebtPaymentCheck::Found::NotApplied: pay = true; break;
+                        case credit_account::DebtPaymentCheck::Found::Applied:
+                            settled = true;
+                            break;
+                        case credit_account::DebtPaymentCheck::Found::NotApplied:
+                            pay = true;
+                            break;
                         case credit_account::DebtPaymentCheck::Found::Unclear:
-                        case credit_account::DebtPaymentCheck::Found::Unread: pay = false; break;
+                        case credit_account::DebtPaymentCheck::Found::Unread:
+                            pay = false;
+                            break;
                     }
                 }
                 attempts += attempt;
@@ -231,8 +253,8 @@ private slots:
         faulting = false;
         // The next day opens the till: what was left is settled and the
         // approved PIX no sale carries are shown to the seller.
-        const QList<ApprovedPix> shownAtStart =
-            awaitTask(SaleCheckout::refreshPix(contextFor(*cart, *ui, journal.get(), backend.userId)));
+        const QList<ApprovedPix> shownAtStart = awaitTask(
+            SaleCheckout::refreshPix(contextFor(*cart, *ui, journal.get(), backend.userId)));
 
         // What the provider and the backend hold.
         const QHash<QString, int> uses = backend.pixUses();
@@ -260,20 +282,38 @@ private slots:
                 ++orphanDrafts;
 
         QStringList report;
-        report << QStringLiteral("semente %1: %2 operações (%3 vendas, %4 fiado, %5 pagamentos de dívida), %6 tentativas, "
-                                 "%7 trocas de carrinho, %8 trocas de formas, %9 reinícios do programa")
-                      .arg(seed).arg(kOperations).arg(saleOps).arg(creditOps).arg(debtOps).arg(attempts)
-                      .arg(cartChanges).arg(splitChanges).arg(kills);
+        report << QStringLiteral(
+                      "semente %1: %2 operações (%3 vendas, %4 fiado, %5 pagamentos de dívida), %6 "
+                      "tentativas, "
+                      "%7 trocas de carrinho, %8 trocas de formas, %9 reinícios do programa")
+                      .arg(seed)
+                      .arg(kOperations)
+                      .arg(saleOps)
+                      .arg(creditOps)
+                      .arg(debtOps)
+                      .arg(attempts)
+                      .arg(cartChanges)
+                      .arg(splitChanges)
+                      .arg(kills);
         report << QStringLiteral("vendas registradas duas vezes: %1").arg(salesTwice);
         report << QStringLiteral("vendas fiado registradas duas vezes: %1").arg(creditTwice);
         report << QStringLiteral("pagamentos de dívida aplicados duas vezes: %1").arg(debtTwice);
-        report << QStringLiteral("PIX aprovados fora de exatamente uma venda finalizada e não mostrados: %1").arg(pixWrong);
-        report << QStringLiteral("(PIX aprovados: %1; sem venda mas mostrados ao vendedor: %2; pagamentos de dívida perdidos: %3; "
-                                 "rascunhos órfãos: %4; desistências: %5)")
-                      .arg(approved).arg(pixShownUnused).arg(debtLost).arg(orphanDrafts).arg(gaveUp);
+        report << QStringLiteral(
+                      "PIX aprovados fora de exatamente uma venda finalizada e não mostrados: %1")
+                      .arg(pixWrong);
+        report << QStringLiteral(
+                      "(PIX aprovados: %1; sem venda mas mostrados ao vendedor: %2; pagamentos de "
+                      "dívida perdidos: %3; "
+                      "rascunhos órfãos: %4; desistências: %5)")
+                      .arg(approved)
+                      .arg(pixShownUnused)
+                      .arg(debtLost)
+                      .arg(orphanDrafts)
+                      .arg(gaveUp);
         for (auto it = faults.cbegin(); it != faults.cend(); ++it)
             report << QStringLiteral("falha %1: %2").arg(it.key()).arg(it.value());
-        for (const QString& line : std::as_const(report)) std::fprintf(stderr, "[CAIXA] %s\n", qPrintable(line));
+        for (const QString& line : std::as_const(report))
+            std::fprintf(stderr, "[CAIXA] %s\n", qPrintable(line));
 
         QCOMPARE(salesTwice, 0);
         QCOMPARE(creditTwice, 0);

@@ -21,15 +21,23 @@ class TestMoneyMovesOnce : public QObject {
     FaultPlan m_faults;
     QSet<qint64> m_before;
 
-    SaleCheckoutContext context() { return contextFor(*m_cart, *m_ui, m_journal.get(), m_backend->userId); }
+    SaleCheckoutContext context() {
+        return contextFor(*m_cart, *m_ui, m_journal.get(), m_backend->userId);
+    }
     void press() { awaitTask(SaleCheckout::finalizeSale(context())); }
     void fill(double quantity = 2) {
         m_cart->addItem(m_backend->item(m_backend->products.at(0), quantity));
         m_cart->addItem(m_backend->item(m_backend->products.at(1), 1));
     }
-    QList<const devbackend::Sale*> completed() { return m_backend->sales(m_before, QStringLiteral("completed"), false); }
-    QList<const devbackend::Sale*> pending() { return m_backend->sales(m_before, QStringLiteral("pending"), false); }
-    QList<const devbackend::Sale*> credit() { return m_backend->sales(m_before, QStringLiteral("completed"), true); }
+    QList<const devbackend::Sale*> completed() {
+        return m_backend->sales(m_before, QStringLiteral("completed"), false);
+    }
+    QList<const devbackend::Sale*> pending() {
+        return m_backend->sales(m_before, QStringLiteral("pending"), false);
+    }
+    QList<const devbackend::Sale*> credit() {
+        return m_backend->sales(m_before, QStringLiteral("completed"), true);
+    }
     // The program dies and starts again: only the journal's file remains.
     void restart() {
         m_cart = std::make_unique<SalesProvider>();
@@ -96,7 +104,9 @@ private slots:
         press();
         const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                                  .arg(first.id)
-                                 .arg(QString(QStringLiteral("R$ %1")).arg(first.finalAmount, 0, 'f', 2).replace('.', ','));
+                                 .arg(QString(QStringLiteral("R$ %1"))
+                                          .arg(first.finalAmount, 0, 'f', 2)
+                                          .replace('.', ','));
         QVERIFY2(m_ui->told(told), qPrintable(m_ui->messages.join(" | ")));
         QCOMPARE(completed().size(), 2);
         QCOMPARE(m_backend->server.state().sales[first.id].payments.size(), first.payments.size());
@@ -107,8 +117,12 @@ private slots:
     void deadDraftDoesNotBlockTheCart_data() {
         QTest::addColumn<bool>("removed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cancelled in the history") << false << "A venda #%1 foi cancelada; o carrinho será registrado como uma nova venda.";
-        QTest::newRow("gone") << true << "A venda #%1 não existe mais; o carrinho será registrado como uma nova venda.";
+        QTest::newRow("cancelled in the history")
+            << false
+            << "A venda #%1 foi cancelada; o carrinho será registrado como uma nova venda.";
+        QTest::newRow("gone")
+            << true
+            << "A venda #%1 não existe mais; o carrinho será registrado como uma nova venda.";
     }
     void deadDraftDoesNotBlockTheCart() {
         QFETCH(bool, removed);
@@ -119,8 +133,10 @@ private slots:
         press();  // the customer walks away: the draft stays with the cart
         const std::optional<qint64> draft = m_cart->currentSaleId();
         QVERIFY(draft);
-        if (removed) m_backend->server.state().sales.remove(*draft);
-        else m_backend->server.state().sales[*draft].status = QStringLiteral("cancelled");
+        if (removed)
+            m_backend->server.state().sales.remove(*draft);
+        else
+            m_backend->server.state().sales[*draft].status = QStringLiteral("cancelled");
 
         m_ui->methods = {QStringLiteral("Cartão")};
         m_ui->messages.clear();
@@ -133,8 +149,9 @@ private slots:
     void draftsDoNotPileUp_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("readFailsFirst");
-        for (const auto& [name, fault] : {std::pair{"dropped", Fault::DropAfterHandling}, std::pair{"500", Fault::ServerError},
-                                          std::pair{"cut", Fault::CutBody}}) {
+        for (const auto& [name, fault] :
+             {std::pair{"dropped", Fault::DropAfterHandling}, std::pair{"500", Fault::ServerError},
+              std::pair{"cut", Fault::CutBody}}) {
             QTest::addRow("%s, found at once", name) << fault << false;
             QTest::addRow("%s, found at the next press", name) << fault << true;
         }
@@ -156,7 +173,8 @@ private slots:
             m_faults.rules.clear();
             press();
         }
-        for (const devbackend::Sale& s : m_backend->server.state().sales) creations += before.contains(s.id) ? 0 : 1;
+        for (const devbackend::Sale& s : m_backend->server.state().sales)
+            creations += before.contains(s.id) ? 0 : 1;
         QCOMPARE(creations, 1);
         QCOMPARE(completed().size(), 1);
         QCOMPARE(pending().size(), 0);
@@ -183,7 +201,8 @@ private slots:
         if (readFailsFirst) m_faults.add("GET", "customer_credit", Fault::Refuse, 1000);
         press();
         if (readFailsFirst) {
-            QVERIFY(m_ui->told(QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada")));
+            QVERIFY(m_ui->told(
+                QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada")));
             QVERIFY(m_cart->isCreditSaleUnconfirmed());
             QVERIFY(m_cart->isFiadoMode());
             QCOMPARE(credit().size(), 1);
@@ -232,8 +251,9 @@ private slots:
         m_faults.rules.clear();
 
         if (cartChanged) m_cart->addItem(m_backend->item(m_backend->products.at(2), 1));
-        m_ui->methods = sellerTakesIt ? QStringList{QStringLiteral("Mercado Pago"), QStringLiteral("Cartão")}
-                                      : QStringList{QStringLiteral("Dinheiro")};
+        m_ui->methods = sellerTakesIt
+                            ? QStringList{QStringLiteral("Mercado Pago"), QStringLiteral("Cartão")}
+                            : QStringList{QStringLiteral("Dinheiro")};
         m_ui->useOffered = sellerTakesIt;
         press();
         QCOMPARE(m_ui->offers.size(), 2);
@@ -243,14 +263,16 @@ private slots:
         QCOMPARE(pending().size(), 0);
         if (sellerTakesIt) {
             QCOMPARE(m_backend->pixUses().value(paid), 1);
-            QCOMPARE(m_ui->pixCreated, 1 + (cartChanged ? 1 : 0));  // only the rest of a bigger cart is a new PIX
+            QCOMPARE(m_ui->pixCreated,
+                     1 + (cartChanged ? 1 : 0));  // only the rest of a bigger cart is a new PIX
             QVERIFY(m_journal->isEmpty());
         } else {
             // Not in a sale, and still told.
             QCOMPARE(m_backend->pixUses().value(paid), 0);
             const QList<ApprovedPix> left = awaitTask(SaleCheckout::refreshPix(context()));
             QCOMPARE(left.size(), 1);
-            QVERIFY(SaleCheckout::unclaimedPixNotice(left).startsWith(QStringLiteral("Há 1 pagamento PIX aprovado (R$ ")));
+            QVERIFY(SaleCheckout::unclaimedPixNotice(left).startsWith(
+                QStringLiteral("Há 1 pagamento PIX aprovado (R$ ")));
         }
     }
 
@@ -295,14 +317,18 @@ private slots:
     void pixLeftOnThePageIsLookedForAgain() {
         QFETCH(bool, paidMeanwhile);
         MercadoPagoService service(kWait);
-        PixPaymentSession session(service, QStringLiteral("Venda #9"), placeholderPayer(), QStringLiteral("9"), 22.5);
+        PixPaymentSession session(service, QStringLiteral("Venda #9"), placeholderPayer(),
+                                  QStringLiteral("9"), 22.5);
         QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Ok);
         const QString first = session.paymentId();
         const QString code = session.pixCode();
         QVERIFY(!awaitTask(session.forget()));
-        if (paidMeanwhile) m_backend->server.paymentProvider().decide(first.toLongLong(), QStringLiteral("approved"));
+        if (paidMeanwhile)
+            m_backend->server.paymentProvider().decide(first.toLongLong(),
+                                                       QStringLiteral("approved"));
         const PixPaymentSession::Created again = awaitTask(session.create());
-        QCOMPARE(again, paidMeanwhile ? PixPaymentSession::Created::AlreadyPaid : PixPaymentSession::Created::Ok);
+        QCOMPARE(again, paidMeanwhile ? PixPaymentSession::Created::AlreadyPaid
+                                      : PixPaymentSession::Created::Ok);
         QCOMPARE(session.paymentId(), first);
         QCOMPARE(session.pixCode(), code);
         if (paidMeanwhile) QCOMPARE(session.approvedPaymentId(), first);

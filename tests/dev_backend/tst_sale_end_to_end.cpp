@@ -14,6 +14,8 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
+#include "screens/payments/payment_method_dialog.h"
+#include "screens/payments/qr_code_view.h"
 #include "screens/sales/sales_screen.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -21,8 +23,6 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "screens/payments/payment_method_dialog.h"
-#include "screens/payments/qr_code_view.h"
 #include "window_fixture.h"
 
 using ui_test::child;
@@ -42,7 +42,8 @@ class TestSaleEndToEnd : public QObject {
     QList<qint64> products(int count) {
         QList<qint64> ids;
         for (devbackend::Product& p : m_server->state().products) {
-            if (p.companyId != m_companyId || !p.active || p.salePrice <= 0 || ids.size() == count) continue;
+            if (p.companyId != m_companyId || !p.active || p.salePrice <= 0 || ids.size() == count)
+                continue;
             p.stockQuantity = 1000;
             ids.append(p.id);
         }
@@ -54,7 +55,8 @@ private slots:
     void init() {
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         const quint16 port = m_server->listenLocal(0);
         QVERIFY(port);
         m_server->paymentProvider().accessToken = "e2e-token";
@@ -76,7 +78,8 @@ private slots:
             if (u.email == QLatin1String("vendedor@bompreco.dev")) seller = &u;
         QVERIFY(seller);
         m_companyId = seller->companyId;
-        ApiService::setAuthToken(m_server->tokens().issue(seller->id, seller->companyId, m_server->state().now()));
+        ApiService::setAuthToken(
+            m_server->tokens().issue(seller->id, seller->companyId, m_server->state().now()));
         ProviderRegistry::instance().registerProvider<SalesProvider>();
         ProviderRegistry::instance().registerProvider<ProductsProvider>();
         User user;
@@ -97,7 +100,8 @@ private slots:
         const QList<qint64> ids = products(2);
         for (qint64 id : ids) {
             const devbackend::Product& p = m_server->state().products[id];
-            cart->addItem(SaleItem{.productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 2});
+            cart->addItem(SaleItem{
+                .productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 2});
         }
         const double total = cart->finalAmount();
         QTest::mouseClick(child(window(), "finishSaleButton"), Qt::LeftButton);
@@ -112,10 +116,13 @@ private slots:
         QTest::mouseClick(child(window(), "cpfEmailContinue"), Qt::LeftButton);
 
         // The payment sheet: cash and "Mercado Pago", spread by the sheet.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<PaymentMethodDialog*>("paymentMethodDialog"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<PaymentMethodDialog*>("paymentMethodDialog"),
+                                 2000);
         auto* sheet = window()->findChild<PaymentMethodDialog*>("paymentMethodDialog");
-        QTest::mouseClick(child(sheet, "paymentOption_Dinheiro"), Qt::LeftButton, {}, QPoint(12, 12));
-        QTest::mouseClick(child(sheet, "paymentOption_MercadoPago"), Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::mouseClick(child(sheet, "paymentOption_Dinheiro"), Qt::LeftButton, {},
+                          QPoint(12, 12));
+        QTest::mouseClick(child(sheet, "paymentOption_MercadoPago"), Qt::LeftButton, {},
+                          QPoint(12, 12));
         const double cashShare = sheet->split().amountOf("Dinheiro");
         const double pixShare = sheet->split().amountOf("Mercado Pago");
         QCOMPARE(qRound64((cashShare + pixShare) * 100), qRound64(total * 100));
@@ -137,7 +144,8 @@ private slots:
         // Finished: the completed sheet, the receipt's outcome, the backend's record.
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("saleCompletedSheet"), 5000);
         QVERIFY(m_fx->messageTexts().contains(QStringLiteral("Venda finalizada com sucesso!")));
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window(), "receiptTitle")->text(), QStringLiteral("Comprovante Enviado"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window(), "receiptTitle")->text(),
+                                  QStringLiteral("Comprovante Enviado"), 5000);
         QVERIFY(cart->saleItems().isEmpty());
         const QString idText = child<QLabel>(window(), "saleIdCardValue")->text();
         const qint64 saleId = idText.mid(1).toLongLong();
@@ -149,7 +157,8 @@ private slots:
         QCOMPARE(*sale.payments[0].change, 10.0);
         QCOMPARE(sale.payments[1].method, QStringLiteral("outro"));
         QCOMPARE(sale.payments[1].providerPaymentId, QString::number(pixId));
-        QCOMPARE(m_server->paymentProvider().payments[pixId].externalReference, QString::number(saleId));
+        QCOMPARE(m_server->paymentProvider().payments[pixId].externalReference,
+                 QString::number(saleId));
         QCOMPARE(m_server->state().sentReceipts.last().email, QStringLiteral("ana@cliente.dev"));
         ui_test::snapshot(window(), QStringLiteral("sale_completed_sheet"));
     }
@@ -162,17 +171,22 @@ private slots:
         SalesProvider* cart = provider<SalesProvider>();
         const qint64 id = products(1).first();
         const devbackend::Product& p = m_server->state().products[id];
-        cart->addItem(SaleItem{.productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 1});
-        cart->setFiadoMode({{"id", customer->id}, {"name", customer->name}, {"document", customer->document}},
-                           {{"available", 1e9}});
+        cart->addItem(SaleItem{
+            .productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 1});
+        cart->setFiadoMode(
+            {{"id", customer->id}, {"name", customer->name}, {"document", customer->document}},
+            {{"available", 1e9}});
         QTest::mouseClick(child(window(), "finishSaleButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("fiadoCompletedDialog"), 5000);
         QCOMPARE(m_fx->messageTexts().last(), QStringLiteral("Venda fiada salva com sucesso!"));
-        QCOMPARE(child<QLabel>(window(), "fiadoLine0")->text(), QStringLiteral("Cliente: ") + customer->name);
+        QCOMPARE(child<QLabel>(window(), "fiadoLine0")->text(),
+                 QStringLiteral("Cliente: ") + customer->name);
         QVERIFY(!cart->isFiadoMode());
         int fiadoSales = 0;
         for (const devbackend::Sale& sale : m_server->state().sales)
-            if (sale.fiado && sale.customerId == customer->id && sale.notes.endsWith(customer->name)) ++fiadoSales;
+            if (sale.fiado && sale.customerId == customer->id &&
+                sale.notes.endsWith(customer->name))
+                ++fiadoSales;
         QCOMPARE(fiadoSales, 1);
         ui_test::snapshot(window(), QStringLiteral("fiado_completed_dialog"));
     }

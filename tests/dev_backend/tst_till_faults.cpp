@@ -4,10 +4,10 @@
 // check and finish_sale.php, each sale retried as a seller would. No fault
 // may lose or double a sale or a payment. Seeded, so a failure repeats.
 #include <QRandomGenerator>
-#include <cmath>
-#include <cstdio>
 #include <QSet>
 #include <QTest>
+#include <cmath>
+#include <cstdio>
 
 #include "await_task.h"
 #include "backend.h"
@@ -52,32 +52,38 @@ public:
         std::optional<PaymentChoice> answer = choice;
         co_return answer;
     }
-    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override {
+    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
+        ProviderRequest request) override {
         ++providerPages;
         MercadoPagoService service(kWait);
-        PixPaymentSession session(service, request.description, request.email.value_or("consumidor@quorvel.com.br"),
+        PixPaymentSession session(service, request.description,
+                                  request.email.value_or("consumidor@quorvel.com.br"),
                                   request.externalReference, request.amount);
         // "Gerar PIX" until a code shows, or give up on the page.
         for (int press = 0; press < 3 && session.pixCode().isEmpty(); ++press) {
             co_await session.create();
-            if (session.hasPayment() && request.onPaymentShown) request.onPaymentShown(session.paymentId(), session.pixCode());
+            if (session.hasPayment() && request.onPaymentShown)
+                request.onPaymentShown(session.paymentId(), session.pixCode());
         }
         if (session.pixCode().isEmpty()) co_return std::nullopt;
         ++pixCreated;
         // Most customers pay the code on screen; a few walk away.
         if (m_rng.generateDouble() < 0.95)
-            m_server.paymentProvider().decide(session.paymentId().toLongLong(), QStringLiteral("approved"));
+            m_server.paymentProvider().decide(session.paymentId().toLongLong(),
+                                              QStringLiteral("approved"));
         for (int press = 0; press < 4; ++press) {
             const PixPaymentSession::Check check = co_await session.check();
             if (check.status == PixPaymentSession::Status::Approved)
                 co_return ProviderApproval{session.approvedPaymentId(), QStringLiteral("approved")};
         }
         // Leaving the page: the shown PIX is looked at once more.
-        if (co_await session.forget()) co_return ProviderApproval{session.approvedPaymentId(), QStringLiteral("approved")};
+        if (co_await session.forget())
+            co_return ProviderApproval{session.approvedPaymentId(), QStringLiteral("approved")};
         co_return std::nullopt;
     }
     void showMessage(const QString&, Tone, int) override {}
-    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, double, ReceiptDelivery*) override {
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, double,
+                                 ReceiptDelivery*) override {
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
     void showFiadoSaleCompletedDialog(OrderedJson) override {}
@@ -111,16 +117,21 @@ private slots:
         QMap<QString, int> faults;
         server.setFaultSwitch([&](const QByteArray& method, const QString& path) {
             QString step;
-            if (path.endsWith(QLatin1String("/create_sale.php"))) step = QStringLiteral("criação da venda");
-            else if (path.endsWith(QLatin1String("/finish_sale.php"))) step = QStringLiteral("finish_sale.php");
-            else if (method == "POST" && path.endsWith(QLatin1String("/mercadopago/v1/payments"))) step = QStringLiteral("pagamento no provedor");
-            else if (method == "GET" && path.contains(QLatin1String("/mercadopago/v1/payments/"))) step = QStringLiteral("consulta de status");
+            if (path.endsWith(QLatin1String("/create_sale.php")))
+                step = QStringLiteral("criação da venda");
+            else if (path.endsWith(QLatin1String("/finish_sale.php")))
+                step = QStringLiteral("finish_sale.php");
+            else if (method == "POST" && path.endsWith(QLatin1String("/mercadopago/v1/payments")))
+                step = QStringLiteral("pagamento no provedor");
+            else if (method == "GET" && path.contains(QLatin1String("/mercadopago/v1/payments/")))
+                step = QStringLiteral("consulta de status");
             if (step.isEmpty() || rng.generateDouble() >= kFaultRate) return Fault::None;
-            static const QList<QPair<Fault, QString>> kinds{{Fault::Refuse, QStringLiteral("recusada")},
-                                                            {Fault::DropAfterHandling, QStringLiteral("queda após receber")},
-                                                            {Fault::NeverAnswer, QStringLiteral("sem resposta")},
-                                                            {Fault::ServerError, QStringLiteral("500")},
-                                                            {Fault::CutBody, QStringLiteral("corpo cortado")}};
+            static const QList<QPair<Fault, QString>> kinds{
+                {Fault::Refuse, QStringLiteral("recusada")},
+                {Fault::DropAfterHandling, QStringLiteral("queda após receber")},
+                {Fault::NeverAnswer, QStringLiteral("sem resposta")},
+                {Fault::ServerError, QStringLiteral("500")},
+                {Fault::CutBody, QStringLiteral("corpo cortado")}};
             const auto& kind = kinds.at(rng.bounded(int(kinds.size())));
             ++faults[step + QStringLiteral(" / ") + kind.second];
             ++faults[QStringLiteral("total")];
@@ -148,8 +159,8 @@ private slots:
             MercadoPagoService service(kWait);
             co_return co_await service.getPaymentStatus(id);
         };
-        const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"), QStringLiteral("PIX"),
-                                  QStringLiteral("Mercado Pago")};
+        const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"),
+                                  QStringLiteral("PIX"), QStringLiteral("Mercado Pago")};
         QList<QSet<qint64>> idsPerSale;  // the backend ids each sale of the seller was given
         int attempts = 0, gaveUp = 0, withProvider = 0;
         for (int n = 0; n < kSales; ++n) {
@@ -158,7 +169,9 @@ private slots:
             for (int i = 0; i < lines; ++i) {
                 const qint64 id = products.at(rng.bounded(int(products.size())));
                 const devbackend::Product& p = state.products[id];
-                cart.addItem(SaleItem{.productId = id, .productName = p.name, .unitPrice = p.salePrice,
+                cart.addItem(SaleItem{.productId = id,
+                                      .productName = p.name,
+                                      .unitPrice = p.salePrice,
                                       .quantity = double(1 + rng.bounded(3))});
             }
             // The seller picks one or two methods as the payment sheet would spread them.
@@ -219,9 +232,11 @@ private slots:
         for (const QSet<qint64>& ids : std::as_const(idsPerSale)) {
             int done = 0;
             for (qint64 id : ids)
-                if (state.sales.contains(id) && state.sales[id].status == QLatin1String("completed")) {
+                if (state.sales.contains(id) &&
+                    state.sales[id].status == QLatin1String("completed")) {
                     ++done;
-                    QVERIFY2(ui.toldFinished.contains(id), qPrintable(QStringLiteral("venda %1 finalizada sem aviso").arg(id)));
+                    QVERIFY2(ui.toldFinished.contains(id),
+                             qPrintable(QStringLiteral("venda %1 finalizada sem aviso").arg(id)));
                 }
             QVERIFY(done <= 1);
             finishedSales += done;
@@ -238,23 +253,42 @@ private slots:
             }
             ++approved;
             const QString id = QString::number(p.id);
-            QVERIFY2(providerIdUses.value(id) == 1, qPrintable(QStringLiteral("pagamento %1 usado %2 vezes").arg(id).arg(providerIdUses.value(id))));
+            QVERIFY2(providerIdUses.value(id) == 1,
+                     qPrintable(QStringLiteral("pagamento %1 usado %2 vezes")
+                                    .arg(id)
+                                    .arg(providerIdUses.value(id))));
             QCOMPARE(QString::number(providerIdSale.value(id)), p.externalReference);
             QCOMPARE(state.sales[providerIdSale.value(id)].status, QStringLiteral("completed"));
         }
         QCOMPARE(gaveUp, 0);
 
         QStringList report;
-        report << QStringLiteral("semente %1: %2 vendas, %3 tentativas, %4 finalizadas (%5 avisadas), %6 desistências")
-                      .arg(seed).arg(kSales).arg(attempts).arg(finishedSales).arg(ui.toldFinished.size()).arg(gaveUp);
-        report << QStringLiteral("rascunhos pendentes órfãos: %1; vendas com parte no provedor: %2; páginas do provedor: %3; PIX exibidos: %4")
-                      .arg(pendingDrafts).arg(withProvider).arg(ui.providerPages).arg(ui.pixCreated);
-        report << QStringLiteral("pagamentos no provedor: %1 aprovados (todos em exatamente uma venda), %2 não aprovados")
-                      .arg(approved).arg(notApproved);
+        report << QStringLiteral(
+                      "semente %1: %2 vendas, %3 tentativas, %4 finalizadas (%5 avisadas), %6 "
+                      "desistências")
+                      .arg(seed)
+                      .arg(kSales)
+                      .arg(attempts)
+                      .arg(finishedSales)
+                      .arg(ui.toldFinished.size())
+                      .arg(gaveUp);
+        report << QStringLiteral(
+                      "rascunhos pendentes órfãos: %1; vendas com parte no provedor: %2; páginas "
+                      "do provedor: %3; PIX exibidos: %4")
+                      .arg(pendingDrafts)
+                      .arg(withProvider)
+                      .arg(ui.providerPages)
+                      .arg(ui.pixCreated);
+        report << QStringLiteral(
+                      "pagamentos no provedor: %1 aprovados (todos em exatamente uma venda), %2 "
+                      "não aprovados")
+                      .arg(approved)
+                      .arg(notApproved);
         for (auto it = faults.cbegin(); it != faults.cend(); ++it)
             report << QStringLiteral("falha %1: %2").arg(it.key()).arg(it.value());
         // Past the test log's cap on messages: straight to the console.
-        for (const QString& line : std::as_const(report)) std::fprintf(stderr, "[TILL] %s\n", qPrintable(line));
+        for (const QString& line : std::as_const(report))
+            std::fprintf(stderr, "[TILL] %s\n", qPrintable(line));
     }
 };
 

@@ -64,7 +64,8 @@ private slots:
     void init() {
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         const quint16 port = m_server->listenLocal(0);
         QVERIFY(port != 0);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(port));
@@ -75,8 +76,8 @@ private slots:
 
         m_dir = std::make_unique<QTemporaryDir>();
         m_credentials = std::make_shared<FakeCredentialStore>();
-        PreferenceStore::setInstance(
-            std::make_unique<PreferenceStore>(m_dir->filePath(QStringLiteral("prefs.ini")), m_credentials));
+        PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
+            m_dir->filePath(QStringLiteral("prefs.ini")), m_credentials));
         startClient();
     }
 
@@ -91,7 +92,8 @@ private slots:
 
     void signInWithCompanyChoiceThenRestoreAtNextStart() {
         AuthProvider auth;
-        const LoginResult first = awaitTask(auth.login(QStringLiteral("ana@quorvel.dev"), QStringLiteral("ana12345")));
+        const LoginResult first =
+            awaitTask(auth.login(QStringLiteral("ana@quorvel.dev"), QStringLiteral("ana12345")));
         QVERIFY(first.isSuccess);
         QVERIFY(first.requiresCompanySelection);
         QCOMPARE(first.companies->size(), 2);
@@ -99,8 +101,8 @@ private slots:
 
         const Company chosen = first.companies->at(1);
         MultiTenantAuthService session;
-        const LoginResult second = awaitTask(
-            session.login(QStringLiteral("ana@quorvel.dev"), QStringLiteral("ana12345"), chosen.id));
+        const LoginResult second = awaitTask(session.login(QStringLiteral("ana@quorvel.dev"),
+                                                           QStringLiteral("ana12345"), chosen.id));
         QVERIFY2(second.isSuccess && second.user, qPrintable(second.message.value_or(QString())));
         QCOMPARE(second.user->companyId, chosen.id);
         auth.setCurrentUser(*second.user);
@@ -128,8 +130,8 @@ private slots:
 
     void listAndCreateProducts() {
         AuthProvider auth;
-        const LoginResult result =
-            awaitTask(auth.login(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123")));
+        const LoginResult result = awaitTask(
+            auth.login(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123")));
         QVERIFY(result.user);
         const QList<Product> before = awaitTask(ApiService::getProducts(1000));
         QVERIFY(before.size() > 10);
@@ -147,7 +149,8 @@ private slots:
 
         const QList<Product> after = awaitTask(ApiService::getProducts(1000));
         QCOMPARE(after.size(), before.size() + 1);
-        auto created = std::find_if(after.begin(), after.end(), [id](const Product& p) { return p.id == id; });
+        auto created =
+            std::find_if(after.begin(), after.end(), [id](const Product& p) { return p.id == id; });
         QVERIFY(created != after.end());
         QCOMPARE(created->name, product.name);
         QCOMPARE(created->salePrice, 18.9);
@@ -157,15 +160,16 @@ private slots:
         product.id = id;
         product.stockQuantity = 25;
         QVERIFY(awaitTask(ApiService::updateProduct(product)));
-        const QList<Product> updated = awaitTask(ApiService::getProducts(1000, 0, QStringLiteral("Caderno 96")));
+        const QList<Product> updated =
+            awaitTask(ApiService::getProducts(1000, 0, QStringLiteral("Caderno 96")));
         QCOMPARE(updated.size(), 1);
         QCOMPARE(updated.first().stockQuantity, qint64(25));
     }
 
     void stockAlertsFindTheSeedsLowAndExpiringProducts() {
         AuthProvider auth;
-        const LoginResult result =
-            awaitTask(auth.login(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123")));
+        const LoginResult result = awaitTask(
+            auth.login(QStringLiteral("gerente@bompreco.dev"), QStringLiteral("gerente123")));
         QVERIFY(result.user);
         StockNotificationProvider alerts;
         awaitTask(alerts.init());
@@ -185,7 +189,8 @@ private slots:
 
         awaitTask(alerts.forceExpiryCheck());
         QVERIFY(!alerts.expiringProducts().isEmpty());
-        QCOMPARE(alerts.expirySummary().value(QStringLiteral("total")), alerts.expiringProducts().size());
+        QCOMPARE(alerts.expirySummary().value(QStringLiteral("total")),
+                 alerts.expiringProducts().size());
         QCOMPARE(alerts.expirySummary().value(QStringLiteral("expired")), 1);  // the corn cake
         QVERIFY(alerts.expirySummary().value(QStringLiteral("critical")) > 0);
     }

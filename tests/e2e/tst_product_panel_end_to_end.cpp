@@ -4,8 +4,8 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +17,7 @@
 #include "providers/categories_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "screens/products/image_service.h"
 #include "screens/products/product_add_sidebar.h"
 #include "screens/products/product_edit_sidebar.h"
 #include "services/api_service.h"
@@ -27,7 +28,6 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
-#include "screens/products/image_service.h"
 #include "widgets/product_image.h"
 #include "window_fixture.h"
 
@@ -54,10 +54,13 @@ class TestProductPanelEndToEnd : public QObject {
     QTemporaryDir m_dir;
 
     ModalRoute* top() const { return m_window->overlayHost()->topRoute(); }
-    void click(const QString& name) { QTest::mouseClick(child<QAbstractButton>(top(), name), Qt::LeftButton); }
+    void click(const QString& name) {
+        QTest::mouseClick(child<QAbstractButton>(top(), name), Qt::LeftButton);
+    }
     void pickPicture() {
         click(QStringLiteral("productImageAddButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
+                                  2000);
         click(QStringLiteral("imageSourceGallery"));
     }
 
@@ -66,7 +69,8 @@ private slots:
         setUpLook();
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;
-        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error), qPrintable(error));
+        QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
+                 qPrintable(error));
         const quint16 port = m_server->listenLocal(0);
         QVERIFY(port != 0);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(port));
@@ -82,7 +86,8 @@ private slots:
         registry.registerProvider<CategoriesProvider>();
         m_window = std::make_unique<AppWindow>();
         m_window->resize(1280, 800);
-        m_window->navigator()->setRoot(standIn(QStringLiteral("stockPage"), QStringLiteral("Estoque")));
+        m_window->navigator()->setRoot(
+            standIn(QStringLiteral("stockPage"), QStringLiteral("Estoque")));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -116,12 +121,14 @@ private slots:
         ModalRoute* panel = top();
         pickPicture();
         QTRY_VERIFY_WITH_TIMEOUT(top() == panel, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QAbstractButton>(panel, QStringLiteral("productImageAddButton"))->text(),
-                                  QStringLiteral("Alterar"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            child<QAbstractButton>(panel, QStringLiteral("productImageAddButton"))->text(),
+            QStringLiteral("Alterar"), 5000);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(added)), std::optional<bool>(true));
 
-        QList<Product> found = awaitTask(ApiService::getProducts(50, 0, QStringLiteral("Caderno 96")));
+        QList<Product> found =
+            awaitTask(ApiService::getProducts(50, 0, QStringLiteral("Caderno 96")));
         QCOMPARE(found.size(), 1);
         const Product created = found.first();
         QCOMPARE(created.name, QStringLiteral("Caderno 96 folhas"));
@@ -141,7 +148,8 @@ private slots:
         click(QStringLiteral("productImageRemoveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
         click(QStringLiteral("alertDialogAction1"));
-        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(top(), QStringLiteral("productNoImage"))->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            child<QWidget>(top(), QStringLiteral("productNoImage"))->isVisible(), 2000);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(edited)), std::optional<bool>(true));
         found = awaitTask(ApiService::getProducts(50, 0, QStringLiteral("Caderno 96")));

@@ -60,20 +60,26 @@ private slots:
         QTest::addColumn<int>("otherFlex");
         QTest::addColumn<QString>("fiadoLabel");
         QTest::addColumn<QString>("otherLabel");
-        QTest::newRow("3 of 10") << qint64(10) << qint64(3) << 30 << 70 << "30%" << "70%";
-        QTest::newRow("1 of 10: no room for a label")
-            << qint64(10) << qint64(1) << 10 << 90 << "" << "90%";
-        QTest::newRow("exactly 15 % has no label")
-            << qint64(20) << qint64(3) << 15 << 85 << "" << "85%";
-        QTest::newRow("just above 15 %") << qint64(100) << qint64(16) << 16 << 84 << "16%" << "84%";
-        QTest::newRow("all on credit") << qint64(4) << qint64(4) << 100 << 0 << "100%" << "";
+        QTest::newRow("3 of 10") << qint64(10) << qint64(3) << 30 << 70 << "30%"
+                                 << "70%";
+        QTest::newRow("1 of 10: no room for a label") << qint64(10) << qint64(1) << 10 << 90 << ""
+                                                      << "90%";
+        QTest::newRow("exactly 15 % has no label") << qint64(20) << qint64(3) << 15 << 85 << ""
+                                                   << "85%";
+        QTest::newRow("just above 15 %") << qint64(100) << qint64(16) << 16 << 84 << "16%"
+                                         << "84%";
+        QTest::newRow("all on credit") << qint64(4) << qint64(4) << 100 << 0 << "100%"
+                                       << "";
         QTest::newRow("more credit sales than sales")
-            << qint64(2) << qint64(5) << 100 << 0 << "100%" << "";
-        QTest::newRow("no sales at all") << qint64(0) << qint64(0) << 0 << 100 << "" << "100%";
+            << qint64(2) << qint64(5) << 100 << 0 << "100%"
+            << "";
+        QTest::newRow("no sales at all") << qint64(0) << qint64(0) << 0 << 100 << ""
+                                         << "100%";
         QTest::newRow("credit without sales counts against 1")
-            << qint64(0) << qint64(1) << 100 << 0 << "100%" << "";
-        QTest::newRow("shares round, flex truncates")
-            << qint64(3) << qint64(1) << 33 << 66 << "33%" << "67%";
+            << qint64(0) << qint64(1) << 100 << 0 << "100%"
+            << "";
+        QTest::newRow("shares round, flex truncates") << qint64(3) << qint64(1) << 33 << 66 << "33%"
+                                                      << "67%";
     }
     void fiadoSplit() {
         QFETCH(qint64, sales);
@@ -98,7 +104,8 @@ private slots:
         QTest::newRow("zero") << std::optional<double>(0.0) << "+0.0%" << true;
         QTest::newRow("negative") << std::optional<double>(-3.2) << "-3.2%" << false;
         QTest::newRow("rounds to one decimal") << std::optional<double>(12.46) << "+12.5%" << true;
-        QTest::newRow("exact half away from zero") << std::optional<double>(0.25) << "+0.3%" << true;
+        QTest::newRow("exact half away from zero")
+            << std::optional<double>(0.25) << "+0.3%" << true;
         QTest::newRow("negative exact half") << std::optional<double>(-0.25) << "-0.3%" << false;
         QTest::newRow("stored below the half") << std::optional<double>(0.35) << "+0.3%" << true;
         QTest::newRow("big") << std::optional<double>(250.0) << "+250.0%" << true;

@@ -98,8 +98,8 @@ private slots:
         QTest::newRow("text -2.7") << OrderedJson("-2.7") << qint64(-2) << false;
         QTest::newRow("whole text beyond 64 bits")
             << OrderedJson("99999999999999999999") << std::numeric_limits<qint64>::max() << false;
-        QTest::newRow("huge real clamps") << OrderedJson(1e300)
-                                          << std::numeric_limits<qint64>::max() << false;
+        QTest::newRow("huge real clamps")
+            << OrderedJson(1e300) << std::numeric_limits<qint64>::max() << false;
         QTest::newRow("letters") << OrderedJson("sete") << qint64(0) << true;
         QTest::newRow("decimal comma") << OrderedJson("7,5") << qint64(0) << true;
         QTest::newRow("NaN text") << OrderedJson("NaN") << qint64(0) << true;
@@ -141,9 +141,7 @@ private slots:
         ApiService::clearAuthToken();
     }
 
-    void waitsThirtySecondsByDefault() {
-        QCOMPARE(FinancialProvider().requestTimeout(), 30000ms);
-    }
+    void waitsThirtySecondsByDefault() { QCOMPARE(FinancialProvider().requestTimeout(), 30000ms); }
 
     // Never to a root that would carry the token in the clear.
     void refusesAnUnsafeRoot() {
@@ -221,8 +219,8 @@ private slots:
         QTest::newRow("null") << QByteArray(R"({"weekly_growth":null})") << std::optional<double>();
         QTest::newRow("text") << QByteArray(R"({"weekly_growth":"-3.2"})")
                               << std::optional<double>(-3.2);
-        QTest::newRow("letters read as 0") << QByteArray(R"({"weekly_growth":"muito"})")
-                                           << std::optional<double>(0.0);
+        QTest::newRow("letters read as 0")
+            << QByteArray(R"({"weekly_growth":"muito"})") << std::optional<double>(0.0);
     }
     void weeklyGrowth() {
         QFETCH(QByteArray, data);
@@ -257,9 +255,8 @@ private slots:
             << FakeReply::raw(200, "<html>oops</html>", "text/html") << "^Erro de conexão: .+";
         QTest::newRow("JSON list")
             << FakeReply::json(200, "[1]") << "^Erro de conexão: TypeError: .*List.*";
-        QTest::newRow("data not an object")
-            << FakeReply::json(200, R"({"success":true,"data":[]})")
-            << "^Erro de conexão: TypeError: .*";
+        QTest::newRow("data not an object") << FakeReply::json(200, R"({"success":true,"data":[]})")
+                                            << "^Erro de conexão: TypeError: .*";
         QTest::newRow("message not a text")
             << FakeReply::json(200, R"({"success":false,"message":5})")
             << "^Erro de conexão: TypeError: .*";

@@ -11,9 +11,9 @@
 #include "../home/screen_fixture.h"
 #include "providers/financial_provider.h"
 #include "providers/sales_changes.h"
+#include "screens/financial/financial_dashboard_model.h"
 #include "screens/financial/financial_dashboard_refresh.h"
 #include "screens/financial/financial_screen.h"
-#include "screens/financial/financial_dashboard_model.h"
 #include "test_support.h"
 
 using namespace screen_test;
@@ -45,7 +45,8 @@ const QByteArray kFigures = R"({
     "best_day_of_week": "Sábado",
     "top_products": [{"name": "Arroz 5kg", "quantity": 12, "revenue": 300},
                      {"quantity": 2.0, "revenue": "9.9"}],
-    "recent_transactions": )" + transactions(8) + "}";
+    "recent_transactions": )" +
+                            transactions(8) + "}";
 
 struct FinancialFixture : ScreenFixture {
     FakeBackend backend;
@@ -86,8 +87,7 @@ struct FinancialFixture : ScreenFixture {
     QStringList rowTexts(const char* row, const char* label) const {
         QStringList texts;
         for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(row)))
-            if (w->isVisible())
-                texts << w->findChild<QLabel*>(QString::fromLatin1(label))->text();
+            if (w->isVisible()) texts << w->findChild<QLabel*>(QString::fromLatin1(label))->text();
         return texts;
     }
     QWidget* statePage() const { return find<QStackedWidget>("financialStates")->currentWidget(); }
@@ -149,8 +149,7 @@ private slots:
         QCOMPARE(f.rowTexts("productRow", "productName"), (QStringList{"Arroz 5kg", "Produto"}));
         QCOMPARE(f.rowTexts("productRow", "productQuantity"),
                  (QStringList{"12 unidades vendidas", "2.0 unidades vendidas"}));
-        QCOMPARE(f.rowTexts("productRow", "productRevenue"),
-                 (QStringList{"R$ 300,00", "R$ 9,90"}));
+        QCOMPARE(f.rowTexts("productRow", "productRevenue"), (QStringList{"R$ 300,00", "R$ 9,90"}));
     }
 
     // A successful reply without figures: every default, no list sections.
@@ -184,10 +183,22 @@ private slots:
         QTest::addColumn<QString>("revenue");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("ticket");
-        QTest::newRow("Semana") << "week" << "R$ 6000,00" << "40" << "R$ 150,00";
-        QTest::newRow("Mês: 3 sales of 12000") << "month" << "R$ 12000,00" << "3" << "R$ 4000,00";
-        QTest::newRow("Ano without sales") << "year" << "R$ 100,00" << "0" << "R$ 0,00";
-        QTest::newRow("Hoje") << "today" << "R$ 1500,00" << "10" << "R$ 150,00";
+        QTest::newRow("Semana") << "week"
+                                << "R$ 6000,00"
+                                << "40"
+                                << "R$ 150,00";
+        QTest::newRow("Mês: 3 sales of 12000") << "month"
+                                               << "R$ 12000,00"
+                                               << "3"
+                                               << "R$ 4000,00";
+        QTest::newRow("Ano without sales") << "year"
+                                           << "R$ 100,00"
+                                           << "0"
+                                           << "R$ 0,00";
+        QTest::newRow("Hoje") << "today"
+                              << "R$ 1500,00"
+                              << "10"
+                              << "R$ 150,00";
     }
     void periodChangesOnlyTheCards() {
         QFETCH(QString, period);
@@ -321,7 +332,8 @@ private slots:
         auto away = f.navigator()->push(standIn(QStringLiteral("Vendas")));
         QTRY_VERIFY(!f.screen->isVisible());
         f.backend.clear();
-        f.backend.on("GET", kPath, withData(R"({"today_revenue": 1545.5, "today_sales_count": 11})"));
+        f.backend.on("GET", kPath,
+                     withData(R"({"today_revenue": 1545.5, "today_sales_count": 11})"));
         if (sold) sales_changes::raise();
         f.navigator()->pop();
         QTRY_VERIFY(f.screen->isVisible());
@@ -345,22 +357,26 @@ private slots:
     }
     void longTextsStayOnTheirLine() {
         QFETCH(QSize, window);
-        const QString name = QStringLiteral("Distribuidora de Produtos Alimentícios e Bebidas Nossa Senhora "
-                                            "Aparecida do Vale do Paraíba Limitada, Filial Centro, Loja de Conveniência "
-                                            "e Depósito de Materiais de Construção");
+        const QString name = QStringLiteral(
+            "Distribuidora de Produtos Alimentícios e Bebidas Nossa Senhora "
+            "Aparecida do Vale do Paraíba Limitada, Filial Centro, Loja de Conveniência "
+            "e Depósito de Materiais de Construção");
         const QByteArray quoted = "\"" + name.toUtf8() + "\"";
         const QByteArray figures =
             "{\"today_revenue\": 1e308, \"today_sales_count\": 1, \"today_fiado_amount\": 1e308,"
-            " \"today_fiado_count\": 1, \"top_products\": [{\"name\": " + quoted +
-            ", \"quantity\": 2, \"revenue\": 1e308}], \"recent_transactions\": [{\"status\": \"completed\","
-            " \"customer\": " + quoted + ", \"seller\": \"Rui\", \"amount\": 1e308}]}";
+            " \"today_fiado_count\": 1, \"top_products\": [{\"name\": " +
+            quoted +
+            ", \"quantity\": 2, \"revenue\": 1e308}], \"recent_transactions\": [{\"status\": "
+            "\"completed\","
+            " \"customer\": " +
+            quoted + ", \"seller\": \"Rui\", \"amount\": 1e308}]}";
         FinancialFixture f;
         f.window->resize(window);
         f.openLoaded(withData(figures));
         auto* scroll = f.find<QScrollArea>("dashboardScroll");
         QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
-        const QStringList amounts{"revenueValue", "averageTicketValue", "fiadoAmount", "transactionAmount",
-                                  "productRevenue"};
+        const QStringList amounts{"revenueValue", "averageTicketValue", "fiadoAmount",
+                                  "transactionAmount", "productRevenue"};
         for (const QString& label : amounts + QStringList{"transactionCustomer", "productName"}) {
             QLabel* shown = nullptr;  // rows of an earlier drawing may wait for deletion, hidden
             for (QLabel* l : f.screen->findChildren<QLabel*>(label))
@@ -369,18 +385,22 @@ private slots:
             const QString text = shown->text();
             const bool cut = text.endsWith(QChar(0x2026));
             QVERIFY2(cut || !amounts.contains(label), qPrintable(label));
-            QVERIFY2(cut ? shown->toolTip().startsWith(text.chopped(1)) : shown->toolTip() == text, qPrintable(label));
-            QVERIFY2(shown->fontMetrics().horizontalAdvance(text) <= shown->width(), qPrintable(label));
+            QVERIFY2(cut ? shown->toolTip().startsWith(text.chopped(1)) : shown->toolTip() == text,
+                     qPrintable(label));
+            QVERIFY2(shown->fontMetrics().horizontalAdvance(text) <= shown->width(),
+                     qPrintable(label));
             const QRect onPage(shown->mapTo(scroll->viewport(), QPoint(0, 0)), shown->size());
             QVERIFY2(onPage.right() < scroll->viewport()->width(), qPrintable(label));
         }
         // At 1366 the name is cut; at 1920 it fits whole.
-        QCOMPARE(f.rowTexts("transactionRow", "transactionCustomer").first().endsWith(QChar(0x2026)),
-                 window.width() < 1920);
+        QCOMPARE(
+            f.rowTexts("transactionRow", "transactionCustomer").first().endsWith(QChar(0x2026)),
+            window.width() < 1920);
         QCOMPARE(f.rowTexts("productRow", "productName").size(), 1);
         snapshot(f.window.get(), QStringLiteral("financial_long_texts_") + QTest::currentDataTag());
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        snapshot(f.window.get(), QStringLiteral("financial_long_texts_end_") + QTest::currentDataTag());
+        snapshot(f.window.get(),
+                 QStringLiteral("financial_long_texts_end_") + QTest::currentDataTag());
     }
 
     // The main window's refresh button reaches the app-wide model.

@@ -10,14 +10,13 @@
 #include <QTest>
 #include <memory>
 
-#include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
-#include "providers/financial_provider.h"
-#include "providers/provider_registry.h"
 #include "providers/categories_provider.h"
+#include "providers/financial_provider.h"
 #include "providers/grids_provider.h"
 #include "providers/products_provider.h"
+#include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
 #include "providers/stock_notification_provider.h"
@@ -28,6 +27,7 @@
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 #include "window_fixture.h"
 
 namespace screen_test {
@@ -52,7 +52,9 @@ public:
 };
 
 // A stand-in page named after its route.
-inline QLabel* standIn(const QString& name) { return ui_test::standIn(name, name); }
+inline QLabel* standIn(const QString& name) {
+    return ui_test::standIn(name, name);
+}
 
 class ScreenFixture : public WindowFixture {
 public:

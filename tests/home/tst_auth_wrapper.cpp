@@ -99,13 +99,12 @@ private slots:
     void signInFromTheStartScreen_data() {
         QTest::addColumn<QList<FakeReply>>("replies");
         QTest::newRow("signed in") << QList<FakeReply>{signedIn()};
-        QTest::newRow("after a company choice")
-            << QList<FakeReply>{
-                   FakeReply::json(200,
-                                   "{\"success\":true,\"data\":{\"requires_company_selection\":"
-                                   "true,\"companies\":[{\"id\":4,\"name\":\"Loja A\"},"
-                                   "{\"id\":9,\"name\":\"Loja B\"}]}}"),
-                   signedIn("admin")};
+        QTest::newRow("after a company choice") << QList<FakeReply>{
+            FakeReply::json(200,
+                            "{\"success\":true,\"data\":{\"requires_company_selection\":"
+                            "true,\"companies\":[{\"id\":4,\"name\":\"Loja A\"},"
+                            "{\"id\":9,\"name\":\"Loja B\"}]}}"),
+            signedIn("admin")};
     }
     void signInFromTheStartScreen() {
         QFETCH(QList<FakeReply>, replies);
@@ -176,9 +175,8 @@ private slots:
     void signOutForgetsTheCatalogue() {
         ScreenFixture f;
         f.session.backend.on("POST", QStringLiteral("auth/validate"), validated());
-        f.session.backend.on(
-            "GET", QStringLiteral("products.php"),
-            FakeReply::json(200, R"({"success":true,"data":[
+        f.session.backend.on("GET", QStringLiteral("products.php"),
+                             FakeReply::json(200, R"({"success":true,"data":[
                 {"id":1,"name":"Arroz","sale_price":10,"stock_quantity":0,"min_stock":1},
                 {"id":2,"name":"Feijão","sale_price":10,"stock_quantity":9,"min_stock":1}]})"));
         f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));

@@ -1,18 +1,18 @@
+#include <qcoro/qcorotimer.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <qcoro/qcorotimer.h>
 
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "screen_fixture.h"
+#include "screens/common/page_key.h"
 #include "screens/financial/financial_dashboard_model.h"
 #include "screens/home/floating_action_button.h"
 #include "screens/home/home_screen.h"
 #include "screens/products/inventory_actions.h"
-#include "screens/common/page_key.h"
 #include "screens/products/products_screen_state.h"
 #include "services/api_service.h"
 #include "widgets/common/modal_route.h"
@@ -312,7 +312,8 @@ private slots:
         cart->setFiadoMode({{QStringLiteral("name"), QStringLiteral("Ana")}},
                            {{QStringLiteral("available"), 100.0}});
         QCOMPARE(titleWords(), (QStringList{"Venda ", "Fiada"}));
-        auto* fiado = home->header()->title()->findChild<QLabel*>(QStringLiteral("headerFiadoWord"));
+        auto* fiado =
+            home->header()->title()->findChild<QLabel*>(QStringLiteral("headerFiadoWord"));
         QVERIFY(fiado);
         QVERIFY(fiado->styleSheet().contains(AppTheme::danger.name()));
         selectTab(home, QStringLiteral("Estoque"));

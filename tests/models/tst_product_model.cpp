@@ -235,7 +235,8 @@ private slots:
     // they were.
     void packedTextsKeepEveryValue() {
         QList<Product> original = directWriterCases();
-        original.removeIf([](const Product& p) { return !(p == p); });  // NaN prices never compare equal
+        original.removeIf(
+            [](const Product& p) { return !(p == p); });  // NaN prices never compare equal
         original.append(Product{.sku = "77", .name = "Feijão preto", .notes = QString(300, u'n')});
         QList<Product> packed = original;
         ProductApiExtension::packTexts(packed);
@@ -243,7 +244,9 @@ private slots:
         const Product& last = packed.last();
         QCOMPARE(last.notes->constData(), original.last().notes->constData());  // long: not copied
         QVERIFY(last.name.constData() != original.last().name.constData());
-        const auto blockOf = [](QString text) { return text.data_ptr().d_ptr(); };  // a copy shares it
+        const auto blockOf = [](QString text) {
+            return text.data_ptr().d_ptr();
+        };  // a copy shares it
         QCOMPARE(blockOf(last.name), blockOf(*last.sku));
         QCOMPARE(blockOf(last.name), blockOf(packed.at(1).name));
         QVERIFY(!packed.first().sku.has_value());
@@ -268,26 +271,42 @@ QList<Product> TestProductModel::directWriterCases(QStringList* names) {
     const QList<std::pair<QString, Product>> cases = {
         {"nothing set", Product{}},
         {"full reply", full},
-        {"form-made, absent values",
-         Product{.name = "Caneta", .purchasePrice = 1.0, .salePrice = 2.5, .stockQuantity = 10,
-                 .minStock = 1, .isActive = true}},
-        {"empty texts, zero ids",
-         Product{.id = 0, .sku = "", .name = "", .description = "", .barcode = "",
-                 .categoryId = 0, .photoPath = "", .supplierId = 0, .dimensions = "",
-                 .notes = "", .enderecoEstoque = "", .batchNumber = ""}},
+        {"form-made, absent values", Product{.name = "Caneta",
+                                             .purchasePrice = 1.0,
+                                             .salePrice = 2.5,
+                                             .stockQuantity = 10,
+                                             .minStock = 1,
+                                             .isActive = true}},
+        {"empty texts, zero ids", Product{.id = 0,
+                                          .sku = "",
+                                          .name = "",
+                                          .description = "",
+                                          .barcode = "",
+                                          .categoryId = 0,
+                                          .photoPath = "",
+                                          .supplierId = 0,
+                                          .dimensions = "",
+                                          .notes = "",
+                                          .enderecoEstoque = "",
+                                          .batchNumber = ""}},
         {"escapes and control characters",
-         Product{.sku = "a\"b", .name = "barra \\ aspas \" fim", .description = "linha\nnova\ttab",
+         Product{.sku = "a\"b",
+                 .name = "barra \\ aspas \" fim",
+                 .description = "linha\nnova\ttab",
                  .barcode = QString(QChar(1)) + QChar(0x1f) + QChar(0) + "x\b\f\r",
                  .notes = QString(QChar(0x7f)) + "/"}},
         {"accents, three-byte and four-byte characters",
-         Product{.name = "Açúcar refinado União", .description = "€ 5 — café ☕",
+         Product{.name = "Açúcar refinado União",
+                 .description = "€ 5 — café ☕",
                  .notes = QString::fromUtf8("caixa \xF0\x9F\x93\xA6 \xF0\x9F\x8D\x8E"),
                  .enderecoEstoque = "Corredor Ω"}},
         {"lone surrogates", Product{.name = QString(QChar(0xD800)) + "a" + QChar(0xDC00),
                                     .description = QString("12345678") + QChar(0xDBFF)}},
-        {"texts of 7, 8, 9 and 17 characters",
-         Product{.sku = "1234567", .name = "12345678", .description = "123456789",
-                 .barcode = "12345678901234567", .photoPath = "uploads/products/1.jpg"}},
+        {"texts of 7, 8, 9 and 17 characters", Product{.sku = "1234567",
+                                                       .name = "12345678",
+                                                       .description = "123456789",
+                                                       .barcode = "12345678901234567",
+                                                       .photoPath = "uploads/products/1.jpg"}},
         {"whole and signed zero prices",
          Product{.purchasePrice = -0.0, .salePrice = 25.0, .weight = 0.0}},
         {"decimal prices", Product{.purchasePrice = 0.1, .salePrice = 12.345, .weight = 0.35}},
@@ -297,9 +316,12 @@ QList<Product> TestProductModel::directWriterCases(QStringList* names) {
          Product{.purchasePrice = 123456789012.5, .salePrice = 5e-324, .weight = -2.5e-308}},
         {"prices that are not finite",
          Product{.purchasePrice = nan, .salePrice = inf, .weight = -inf}},
-        {"integer limits",
-         Product{.id = most, .categoryId = least, .stockQuantity = least, .minStock = most,
-                 .maxStock = -1, .supplierId = least}},
+        {"integer limits", Product{.id = most,
+                                   .categoryId = least,
+                                   .stockQuantity = least,
+                                   .minStock = most,
+                                   .maxStock = -1,
+                                   .supplierId = least}},
         {"flags in every state", Product{.isActive = false, .isKit = true, .hasGrid = true}},
         {"dates: local with microseconds, UTC, expiry",
          Product{.expiryDate = DateTime::local(2026, 2, 28),

@@ -12,7 +12,9 @@
 namespace {
 
 // JSON written with single quotes, for readable expectations.
-QByteArray jq(const char* text) { return QByteArray(text).replace('\'', '"'); }
+QByteArray jq(const char* text) {
+    return QByteArray(text).replace('\'', '"');
+}
 
 const QString kToken = QStringLiteral("APP_USR-secret-token-4242");
 
@@ -53,7 +55,8 @@ private slots:
         AppConfig::setSiteRoot(QStringLiteral("https://loja.example.com.br"));
         AppConfig::setPaymentApiRoot(m_provider->baseUrl() + QStringLiteral("/mp/"));
         AppConfig::setPaymentAccessToken(kToken);
-        AppConfig::setPixNotificationUrl(QStringLiteral("https://loja.example.com.br/mercadopago/webhook"));
+        AppConfig::setPixNotificationUrl(
+            QStringLiteral("https://loja.example.com.br/mercadopago/webhook"));
         m_log.clear();
         capturedLog = &m_log;
         m_previousHandler = qInstallMessageHandler(captureLog);
@@ -62,7 +65,8 @@ private slots:
         qInstallMessageHandler(m_previousHandler);
         capturedLog = nullptr;
         // No line of any test carries the token.
-        for (const QString& line : std::as_const(m_log)) QVERIFY2(!line.contains(kToken), qPrintable(line));
+        for (const QString& line : std::as_const(m_log))
+            QVERIFY2(!line.contains(kToken), qPrintable(line));
         delete m_provider;
     }
 
@@ -70,56 +74,73 @@ private slots:
         QTest::addColumn<std::optional<OrderedJson>>("payer");
         QTest::addColumn<QByteArray>("payerPart");
         QTest::newRow("no payer") << std::optional<OrderedJson>() << QByteArray();
-        QTest::newRow("payer with an empty e-mail") << std::optional<OrderedJson>(payer("")) << QByteArray();
-        QTest::newRow("empty payer") << std::optional<OrderedJson>(OrderedJson::object()) << QByteArray();
-        QTest::newRow("payer with e-mail") << std::optional<OrderedJson>(payer("ana@cliente.com"))
-                                           << QByteArray(",\"payer\":{\"email\":\"ana@cliente.com\"}");
+        QTest::newRow("payer with an empty e-mail")
+            << std::optional<OrderedJson>(payer("")) << QByteArray();
+        QTest::newRow("empty payer")
+            << std::optional<OrderedJson>(OrderedJson::object()) << QByteArray();
+        QTest::newRow("payer with e-mail")
+            << std::optional<OrderedJson>(payer("ana@cliente.com"))
+            << QByteArray(",\"payer\":{\"email\":\"ana@cliente.com\"}");
     }
     void preferenceBody() {
         QFETCH(std::optional<OrderedJson>, payer);
         QFETCH(QByteArray, payerPart);
-        m_provider->on("POST", "/mp/checkout/preferences",
-                       FakeReply::json(201, jq("{'id':'pref-1','init_point':'https://mp.example/checkout/pref-1'}")));
+        m_provider->on(
+            "POST", "/mp/checkout/preferences",
+            FakeReply::json(
+                201, jq("{'id':'pref-1','init_point':'https://mp.example/checkout/pref-1'}")));
         MercadoPagoService service;
-        const auto reply = awaitTask(service.createPaymentPreference("Venda #77", "77", payer, 25.5));
+        const auto reply =
+            awaitTask(service.createPaymentPreference("Venda #77", "77", payer, 25.5));
         QVERIFY(reply);
-        QCOMPARE(reply->value(u"init_point").toString(), QStringLiteral("https://mp.example/checkout/pref-1"));
+        QCOMPARE(reply->value(u"init_point").toString(),
+                 QStringLiteral("https://mp.example/checkout/pref-1"));
         const RecordedRequest request = m_provider->last();
         QCOMPARE(request.path, QStringLiteral("/mp/checkout/preferences"));
         QCOMPARE(request.header("Authorization"), "Bearer " + kToken.toUtf8());
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(request.body,
-                 jq("{'items':[{'id':'77','title':'Venda #77','description':'Venda #77','category_id':'services',"
-                            "'quantity':1,'unit_price':25.5,'currency_id':'BRL'}],'external_reference':'77',"
-                            "'back_urls':{'success':'https://loja.example.com.br/success','failure':'https://loja.example.com.br/failure',"
-                            "'pending':'https://loja.example.com.br/pending'},'auto_return':'approved',"
-                            "'statement_descriptor':'QUORVEL','notification_url':'https://loja.example.com.br/backend/api/mercadopago_webhook.php',"
-                            "'payment_methods':{'installments':12,'default_installments':1},'binary_mode':true") +
-                     payerPart + "}");
+        QCOMPARE(
+            request.body,
+            jq("{'items':[{'id':'77','title':'Venda #77','description':'Venda "
+               "#77','category_id':'services',"
+               "'quantity':1,'unit_price':25.5,'currency_id':'BRL'}],'external_reference':'77',"
+               "'back_urls':{'success':'https://loja.example.com.br/success','failure':'https://"
+               "loja.example.com.br/failure',"
+               "'pending':'https://loja.example.com.br/pending'},'auto_return':'approved',"
+               "'statement_descriptor':'QUORVEL','notification_url':'https://loja.example.com.br/"
+               "backend/api/mercadopago_webhook.php',"
+               "'payment_methods':{'installments':12,'default_installments':1},'binary_mode':"
+               "true") +
+                payerPart + "}");
     }
 
     void pixPaymentRequest() {
         m_provider->on("POST", "/mp/v1/payments", FakeReply::json(201, paymentReply("pending")));
         MercadoPagoService service;
-        const auto first = awaitTask(service.createPixPayment("Venda #77 - Parcial (Mercado Pago)", "", "77", 25.5));
+        const auto first = awaitTask(
+            service.createPixPayment("Venda #77 - Parcial (Mercado Pago)", "", "77", 25.5));
         QVERIFY(first);
         QCOMPARE(MercadoPagoService::paymentIdOf(*first), QStringLiteral("123456"));
         QCOMPARE(MercadoPagoService::pixCodeOf(*first), QStringLiteral("00020126PIXCODE"));
         awaitTask(service.createPixPayment("Venda #77", "ana@cliente.com", "77", 25.5));
         const RecordedRequest a = m_provider->requests().at(0);
         const RecordedRequest b = m_provider->requests().at(1);
-        QCOMPARE(a.body, jq("{'transaction_amount':25.5,'description':'Venda #77 - Parcial (Mercado Pago)',"
-                                    "'payment_method_id':'pix','payer':{'email':''},'external_reference':'77',"
-                                    "'notification_url':'https://loja.example.com.br/mercadopago/webhook'}"));
+        QCOMPARE(a.body,
+                 jq("{'transaction_amount':25.5,'description':'Venda #77 - Parcial (Mercado Pago)',"
+                    "'payment_method_id':'pix','payer':{'email':''},'external_reference':'77',"
+                    "'notification_url':'https://loja.example.com.br/mercadopago/webhook'}"));
         QCOMPARE(a.header("Authorization"), "Bearer " + kToken.toUtf8());
         // A fresh random key per payment: two payments in one millisecond never share one.
-        static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-        QVERIFY2(uuid.match(QString::fromLatin1(a.header("X-Idempotency-Key"))).hasMatch(), a.header("X-Idempotency-Key"));
+        static const QRegularExpression uuid(QStringLiteral(
+            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QVERIFY2(uuid.match(QString::fromLatin1(a.header("X-Idempotency-Key"))).hasMatch(),
+                 a.header("X-Idempotency-Key"));
         QVERIFY(a.header("X-Idempotency-Key") != b.header("X-Idempotency-Key"));
     }
 
     void statusRequest() {
-        m_provider->on("GET", "/mp/v1/payments/123456", FakeReply::json(200, paymentReply("approved")));
+        m_provider->on("GET", "/mp/v1/payments/123456",
+                       FakeReply::json(200, paymentReply("approved")));
         MercadoPagoService service;
         const auto reply = awaitTask(service.getPaymentStatus("123456"));
         QVERIFY(reply);
@@ -135,15 +156,22 @@ private slots:
     void failuresAnswerNone_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<FakeReply>("reply");
-        QTest::newRow("status: 201 is not 200") << QByteArray("GET") << FakeReply::json(201, paymentReply("approved"));
-        QTest::newRow("status: 404") << QByteArray("GET") << FakeReply::json(404, jq("{'message':'not found'}"));
+        QTest::newRow("status: 201 is not 200")
+            << QByteArray("GET") << FakeReply::json(201, paymentReply("approved"));
+        QTest::newRow("status: 404")
+            << QByteArray("GET") << FakeReply::json(404, jq("{'message':'not found'}"));
         QTest::newRow("status: list body") << QByteArray("GET") << FakeReply::json(200, "[1,2]");
-        QTest::newRow("status: not JSON") << QByteArray("GET") << FakeReply::raw(200, "<html>", "text/html");
-        QTest::newRow("status: cut body") << QByteArray("GET") << FakeReply::cutBody(200, paymentReply("approved"));
-        QTest::newRow("status: connection closed") << QByteArray("GET") << FakeReply::closeConnection();
+        QTest::newRow("status: not JSON")
+            << QByteArray("GET") << FakeReply::raw(200, "<html>", "text/html");
+        QTest::newRow("status: cut body")
+            << QByteArray("GET") << FakeReply::cutBody(200, paymentReply("approved"));
+        QTest::newRow("status: connection closed")
+            << QByteArray("GET") << FakeReply::closeConnection();
         QTest::newRow("status: no answer") << QByteArray("GET") << FakeReply::neverAnswer();
-        QTest::newRow("pix: 500") << QByteArray("POST") << FakeReply::json(500, jq("{'message':'internal'}"));
-        QTest::newRow("pix: 400") << QByteArray("POST") << FakeReply::json(400, jq("{'message':'bad'}"));
+        QTest::newRow("pix: 500") << QByteArray("POST")
+                                  << FakeReply::json(500, jq("{'message':'internal'}"));
+        QTest::newRow("pix: 400") << QByteArray("POST")
+                                  << FakeReply::json(400, jq("{'message':'bad'}"));
         QTest::newRow("pix: no answer") << QByteArray("POST") << FakeReply::neverAnswer();
         QTest::newRow("pix: number body") << QByteArray("POST") << FakeReply::json(201, "42");
     }
@@ -153,8 +181,9 @@ private slots:
         m_provider->on("GET", "/mp/v1/payments/9", reply);
         m_provider->on("POST", "/mp/v1/payments", reply);
         MercadoPagoService service(std::chrono::milliseconds(300));
-        const auto result = method == "GET" ? awaitTask(service.getPaymentStatus("9"))
-                                            : awaitTask(service.createPixPayment("Venda #9", "", "9", 10));
+        const auto result = method == "GET"
+                                ? awaitTask(service.getPaymentStatus("9"))
+                                : awaitTask(service.createPixPayment("Venda #9", "", "9", 10));
         QVERIFY(!result);
         // One attempt (the network layer itself may resend a GET whose connection dropped).
         if (method == "POST") QCOMPARE(m_provider->requests().size(), 1);
@@ -198,12 +227,14 @@ private slots:
         QTest::newRow("pending") << paymentReply("pending") << false;
         QTest::newRow("another amount") << paymentReply("approved", "25.49") << false;
         QTest::newRow("another sale") << paymentReply("approved", "25.5", "78") << false;
-        QTest::newRow("no amount") << jq("{'status':'approved','external_reference':'77'}") << false;
+        QTest::newRow("no amount")
+            << jq("{'status':'approved','external_reference':'77'}") << false;
     }
     void approvalMatchesShareAndSale() {
         QFETCH(QByteArray, reply);
         QFETCH(bool, approved);
-        QCOMPARE(MercadoPagoService::isApprovedFor(OrderedJson::parse(reply), 25.5, "77"), approved);
+        QCOMPARE(MercadoPagoService::isApprovedFor(OrderedJson::parse(reply), 25.5, "77"),
+                 approved);
     }
 
     // The session behind the provider page: the status of a PIX is read
@@ -226,7 +257,8 @@ private slots:
     }
 
     void pixSessionWithoutCode() {
-        m_provider->on("POST", "/mp/v1/payments", FakeReply::json(201, jq("{'id':5,'status':'pending'}")));
+        m_provider->on("POST", "/mp/v1/payments",
+                       FakeReply::json(201, jq("{'id':5,'status':'pending'}")));
         MercadoPagoService service;
         PixPaymentSession session(service, "Venda #5", "", "5", 10);
         QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::NoCode);

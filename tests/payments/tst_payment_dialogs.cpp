@@ -13,27 +13,32 @@
 #include "await_task.h"
 #include "program_look.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
+#include "screens/payments/payment_method_dialog.h"
+#include "screens/payments/qr_code_view.h"
 #include "services/app_config.h"
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "screens/payments/payment_method_dialog.h"
-#include "screens/payments/qr_code_view.h"
 #include "window_fixture.h"
 
 using ui_test::child;
 
 namespace {
 
-QByteArray jq(QByteArray text) { return text.replace('\'', '"'); }
+QByteArray jq(QByteArray text) {
+    return text.replace('\'', '"');
+}
 
 // Object names carry the method without accents or blanks.
-QString key(QString method) { return method.replace(QStringLiteral("ã"), QStringLiteral("a")).remove(' '); }
+QString key(QString method) {
+    return method.replace(QStringLiteral("ã"), QStringLiteral("a")).remove(' ');
+}
 
 void choose(QWidget* root, const QString& method) {
-    QTest::mouseClick(child(root, QStringLiteral("paymentOption_") + key(method)), Qt::LeftButton, {}, QPoint(12, 12));
+    QTest::mouseClick(child(root, QStringLiteral("paymentOption_") + key(method)), Qt::LeftButton,
+                      {}, QPoint(12, 12));
 }
 
 QString fieldOf(QWidget* root, const QString& method) {
@@ -49,7 +54,8 @@ void typeInto(QLineEdit* field, const QString& keys) {
 
 QByteArray payment(const QByteArray& status, const QByteArray& amount = "20.5") {
     return jq("{'id':555,'status':'" + status + "','transaction_amount':" + amount +
-              ",'external_reference':'77','point_of_interaction':{'transaction_data':{'qr_code':'00020126PIX-77-CODE'}}}");
+              ",'external_reference':'77','point_of_interaction':{'transaction_data':{'qr_code':'"
+              "00020126PIX-77-CODE'}}}");
 }
 
 // The shown button named `name` (a rebuilt page keeps the old one until it is deleted).
@@ -82,12 +88,15 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("canConfirm");
-        QTest::newRow("three methods in fives") << 100.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
-                                                << QStringList{"35.00", "35.00", "30.00"} << "Valor completo!" << true;
-        QTest::newRow("thirds in cents") << 112.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
-                                         << QStringList{"37.33", "37.33", "37.34"} << "Valor completo!" << true;
-        QTest::newRow("a zero share keeps Confirmar off") << 3.0 << QStringList{"Cartão", "PIX"}
-                                                          << QStringList{"0.00", "3.00"} << "Valor completo!" << false;
+        QTest::newRow("three methods in fives")
+            << 100.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
+            << QStringList{"35.00", "35.00", "30.00"} << "Valor completo!" << true;
+        QTest::newRow("thirds in cents")
+            << 112.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
+            << QStringList{"37.33", "37.33", "37.34"} << "Valor completo!" << true;
+        QTest::newRow("a zero share keeps Confirmar off")
+            << 3.0 << QStringList{"Cartão", "PIX"} << QStringList{"0.00", "3.00"}
+            << "Valor completo!" << false;
     }
     void sheetSpreadsAndConfirms() {
         QFETCH(double, total);
@@ -100,8 +109,10 @@ private slots:
         for (const QString& m : methods) choose(sheet, m);
         for (int i = 0; i < methods.size(); ++i) QCOMPARE(fieldOf(sheet, methods[i]), fields[i]);
         QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), status);
-        ui_test::snapshot(window(), QStringLiteral("payment_sheet_%1").arg(QTest::currentDataTag()));
-        QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(), QStringLiteral("Múltiplas formas de pagamento"));
+        ui_test::snapshot(window(),
+                          QStringLiteral("payment_sheet_%1").arg(QTest::currentDataTag()));
+        QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(),
+                 QStringLiteral("Múltiplas formas de pagamento"));
         auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
         QCOMPARE(confirm->isEnabled(), canConfirm);
         if (!canConfirm) {
@@ -119,7 +130,8 @@ private slots:
         double sum = 0;
         for (int i = 0; i < payments.size(); ++i) {
             QCOMPARE(payments[i].toMap().value("method").toString(), methods[i]);
-            QCOMPARE(QString::number(payments[i].toMap().value("amount").toDouble(), 'f', 2), fields[i]);
+            QCOMPARE(QString::number(payments[i].toMap().value("amount").toDouble(), 'f', 2),
+                     fields[i]);
             sum += payments[i].toMap().value("amount").toDouble();
         }
         QCOMPARE(qRound64(sum * 100), qRound64(total * 100));
@@ -140,7 +152,8 @@ private slots:
         QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("137.50"));
         typeInto(card, QStringLiteral("170"));
         QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("0.00"));
-        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), QStringLiteral("Valor excedente: R$ 20.00"));
+        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(),
+                 QStringLiteral("Valor excedente: R$ 20.00"));
         QVERIFY(!child<QPushButton>(sheet, "paymentConfirmButton")->isEnabled());
         QTest::mouseClick(child(sheet, "quickChip_round_values"), Qt::LeftButton);
         QCOMPARE(card->text(), QStringLiteral("80.00"));
@@ -157,7 +170,8 @@ private slots:
         auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
         QTest::mouseClick(confirm, Qt::LeftButton);
         auto* cash = child<CashAmountDialog>(window(), "cashAmountDialog");
-        QCOMPARE(child<QLabel>(cash, "cashSubtitle")->text(), QStringLiteral("Informe o valor recebido do cliente"));
+        QCOMPARE(child<QLabel>(cash, "cashSubtitle")->text(),
+                 QStringLiteral("Informe o valor recebido do cliente"));
         QCOMPARE(child<QLabel>(cash, "cashDueLabel")->text(), QStringLiteral("Total da Venda:"));
         QCOMPARE(child<QLabel>(cash, "cashDueValue")->text(), QStringLiteral("R$ 42.50"));
         QTest::mouseClick(child(cash, "cashCancelButton"), Qt::LeftButton);
@@ -165,9 +179,10 @@ private slots:
         QVERIFY(sheet->split().isChosen("Dinheiro"));
 
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CashAmountDialog*>("cashAmountDialog") &&
-                                     window()->findChild<CashAmountDialog*>("cashAmountDialog") != cash,
-                                 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window()->findChild<CashAmountDialog*>("cashAmountDialog") &&
+                window()->findChild<CashAmountDialog*>("cashAmountDialog") != cash,
+            2000);
         cash = child<CashAmountDialog>(window(), "cashAmountDialog");
         QCOMPARE(QApplication::focusWidget(), cash->amountField());
         typeInto(cash->amountField(), QStringLiteral("50"));
@@ -193,13 +208,34 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("canConfirm");
-        QTest::newRow("exact") << 42.5 << false << "42.50" << "42.50" << "Valor exato - sem troco" << "" << true;
-        QTest::newRow("short") << 42.5 << false << "40" << "40" << "Valor insuficiente" << "Faltam R$ 2.50" << false;
-        QTest::newRow("empty") << 42.5 << false << "" << "" << "" << "" << false;
-        QTest::newRow("decimal comma") << 42.5 << true << "50,5" << "50,5" << "Troco" << "R$ 8.00" << true;
-        QTest::newRow("a cent of change on a share") << 37.33 << true << "37.34" << "37.34" << "Troco" << "R$ 0.01" << true;
-        QTest::newRow("third decimal dropped") << 10.0 << true << "9,999" << "9,99" << "Valor insuficiente" << "Faltam R$ 0.01" << false;
-        QTest::newRow("grouping dot") << 1000.0 << false << "1.234,56" << "1.234,56" << "Troco" << "R$ 234.56" << true;
+        QTest::newRow("exact") << 42.5 << false << "42.50"
+                               << "42.50"
+                               << "Valor exato - sem troco"
+                               << "" << true;
+        QTest::newRow("short") << 42.5 << false << "40"
+                               << "40"
+                               << "Valor insuficiente"
+                               << "Faltam R$ 2.50" << false;
+        QTest::newRow("empty") << 42.5 << false << ""
+                               << ""
+                               << ""
+                               << "" << false;
+        QTest::newRow("decimal comma") << 42.5 << true << "50,5"
+                                       << "50,5"
+                                       << "Troco"
+                                       << "R$ 8.00" << true;
+        QTest::newRow("a cent of change on a share") << 37.33 << true << "37.34"
+                                                     << "37.34"
+                                                     << "Troco"
+                                                     << "R$ 0.01" << true;
+        QTest::newRow("third decimal dropped") << 10.0 << true << "9,999"
+                                               << "9,99"
+                                               << "Valor insuficiente"
+                                               << "Faltam R$ 0.01" << false;
+        QTest::newRow("grouping dot") << 1000.0 << false << "1.234,56"
+                                      << "1.234,56"
+                                      << "Troco"
+                                      << "R$ 234.56" << true;
     }
     void cashDialogStates() {
         QFETCH(double, due);
@@ -212,9 +248,11 @@ private slots:
         auto task = showCashAmountDialog(due, partial, window());
         auto* cash = child<CashAmountDialog>(window(), "cashAmountDialog");
         QCOMPARE(child<QLabel>(cash, "cashSubtitle")->text(),
-                 partial ? QStringLiteral("Informe o valor recebido em dinheiro") : QStringLiteral("Informe o valor recebido do cliente"));
-        QCOMPARE(child<QLabel>(cash, "cashDueLabel")->text(),
-                 partial ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"));
+                 partial ? QStringLiteral("Informe o valor recebido em dinheiro")
+                         : QStringLiteral("Informe o valor recebido do cliente"));
+        QCOMPARE(
+            child<QLabel>(cash, "cashDueLabel")->text(),
+            partial ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"));
         typeInto(cash->amountField(), QStringLiteral("1"));
         typeInto(cash->amountField(), keys);
         QCOMPARE(cash->amountField()->text(), field);
@@ -234,7 +272,8 @@ private slots:
         AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
         provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
         provider.on("GET", "/mp/v1/payments/555",
-                    QList<FakeReply>{FakeReply::json(200, payment("pending")), FakeReply::json(200, payment("rejected")),
+                    QList<FakeReply>{FakeReply::json(200, payment("pending")),
+                                     FakeReply::json(200, payment("rejected")),
                                      FakeReply::json(200, payment("approved"))});
         QStringList shown;
         ProviderRequest request{std::nullopt, "Venda #77 - Parcial (Mercado Pago)", "77", 20.5,
@@ -248,7 +287,8 @@ private slots:
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
         // Without an e-mail the provider gets the placeholder payer.
-        QVERIFY(provider.last().body.contains(jq("'payer':{'email':'" + MercadoPagoPaymentScreen::kUnidentifiedPayer.toUtf8() + "'}")));
+        QVERIFY(provider.last().body.contains(jq(
+            "'payer':{'email':'" + MercadoPagoPaymentScreen::kUnidentifiedPayer.toUtf8() + "'}")));
         QCOMPARE(shown, QStringList{"555"});
         auto* qr = page->findChild<QrCodeView*>("pixQrCode");
         QCOMPARE(qr->text(), QStringLiteral("00020126PIX-77-CODE"));
@@ -260,16 +300,20 @@ private slots:
             QVERIFY((qr->matrix().size + 8) * scale <= int(250 * dpr));
             QVERIFY((qr->matrix().size + 8) * (scale + 1) > int(250 * dpr));
         }
-        QVERIFY(page->findChild<QPushButton*>("payButton") == nullptr || !page->findChild<QPushButton*>("payButton")->isVisible());
+        QVERIFY(page->findChild<QPushButton*>("payButton") == nullptr ||
+                !page->findChild<QPushButton*>("payButton")->isVisible());
         ui_test::snapshot(window(), QStringLiteral("pix_page_qr"));
         QTest::mouseClick(child(page, "pixCopyButton"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), qr->text());
 
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_fx->lastMessage(),
+            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCheckButton"), 3000);
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Status do pagamento: rejected"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Status do pagamento: rejected"), 3000);
         // "Cancelar" looks once more before forgetting: the customer paid meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCancelButton"), 3000);
         QTest::mouseClick(child(page, "pixCancelButton"), Qt::LeftButton);
@@ -287,11 +331,13 @@ private slots:
         provider.on("POST", "/mp/v1/payments",
                     QList<FakeReply>{FakeReply::json(201, jq("{'id':554,'status':'pending'}")),
                                      FakeReply::json(201, payment("pending"))});
-        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Erro ao gerar QR Code do PIX"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Erro ao gerar QR Code do PIX"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "payButton"), 3000);
         QCOMPARE(shownButton(page, "payButton")->text(), QStringLiteral("Gerar PIX"));
         QVERIFY(!page->findChild<QrCodeView*>("pixQrCode"));
@@ -310,7 +356,8 @@ private slots:
         AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
         provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
         provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("approved")));
-        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTRY_COMPARE(QApplication::focusWidget(), shownButton(page, "payButton"));
@@ -344,8 +391,10 @@ private slots:
         AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
         AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
         provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
-        provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment(status, otherAmount ? "20.4" : "20.5")));
-        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{QString(), "Venda #77", "77", 20.5, {}}, window());
+        provider.on("GET", "/mp/v1/payments/555",
+                    FakeReply::json(200, payment(status, otherAmount ? "20.4" : "20.5")));
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{QString(), "Venda #77", "77", 20.5, {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
@@ -383,13 +432,16 @@ private slots:
             return rects;
         };
         auto chosen = [&](const QString& m) {
-            return child(sheet, QStringLiteral("paymentCheck_") + key(m))->property("checked").toBool();
+            return child(sheet, QStringLiteral("paymentCheck_") + key(m))
+                ->property("checked")
+                .toBool();
         };
         const QList<QRect> start = where();
         ui_test::snapshot(window(), QStringLiteral("payment_sheet_start_%1").arg(size.width()));
         // The clicks go to the window at the spots where the cards were at first.
-        const QList<QPair<QString, bool>> clicks{{"Dinheiro", true}, {"Cartão", true}, {"PIX", true},
-                                                 {"Mercado Pago", true}, {"Cartão", false}, {"Dinheiro", false}};
+        const QList<QPair<QString, bool>> clicks{{"Dinheiro", true}, {"Cartão", true},
+                                                 {"PIX", true},      {"Mercado Pago", true},
+                                                 {"Cartão", false},  {"Dinheiro", false}};
         for (const auto& [method, expected] : clicks) {
             const QPoint spot = start[methods.indexOf(method)].topLeft() + QPoint(12, 12);
             QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, spot);
@@ -398,8 +450,9 @@ private slots:
             QCOMPARE(where(), start);
             for (const char* name : {"paymentConfirmButton", "paymentCancelButton"}) {
                 QWidget* button = child(sheet, QString::fromLatin1(name));
-                QVERIFY(QRect(QPoint(0, 0), window()->size())
-                            .contains(QRect(button->mapTo(window(), QPoint(0, 0)), button->size())));
+                QVERIFY(
+                    QRect(QPoint(0, 0), window()->size())
+                        .contains(QRect(button->mapTo(window(), QPoint(0, 0)), button->size())));
             }
         }
         // Back to one method, then none, then the split again by its button: still nothing moves.
@@ -438,7 +491,8 @@ private slots:
         const std::optional<QVariantMap> result = awaitTask(std::move(task));
         QVERIFY(result);
         QCOMPARE(result->value("payments").toList().size(), 1);
-        QCOMPARE(result->value("payments").toList().first().toMap().value("method").toString(), QStringLiteral("Cartão"));
+        QCOMPARE(result->value("payments").toList().first().toMap().value("method").toString(),
+                 QStringLiteral("Cartão"));
 
         auto left = showPaymentMethodDialog(42.5, window());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -478,7 +532,8 @@ private slots:
         for (int i = 0; i < chips.size(); ++i) {
             QVERIFY(chips[i]->width() >= chips[i]->sizeHint().width());
             QVERIFY(row->rect().contains(chips[i]->geometry()));
-            for (int j = i + 1; j < chips.size(); ++j) QVERIFY(!chips[i]->geometry().intersects(chips[j]->geometry()));
+            for (int j = i + 1; j < chips.size(); ++j)
+                QVERIFY(!chips[i]->geometry().intersects(chips[j]->geometry()));
             lines.insert(chips[i]->geometry().top());
         }
         QVERIFY(lines.size() >= 2);
@@ -496,17 +551,22 @@ private slots:
         provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
         provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("pending")));
         window()->resize(1366, 768);
-        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), 3000);
         auto* scroll = page->findChild<QScrollArea*>();
         QVERIFY(scroll);
-        auto inWindow = [this](QWidget* w) { return QRect(w->mapTo(window(), QPoint(0, 0)), w->size()); };
+        auto inWindow = [this](QWidget* w) {
+            return QRect(w->mapTo(window(), QPoint(0, 0)), w->size());
+        };
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
-        QVERIFY(inWindow(scroll->viewport()).contains(inWindow(shownButton(page, "pixCheckButton"))));
-        QVERIFY(inWindow(scroll->viewport()).contains(inWindow(shownButton(page, "pixCancelButton"))));
+        QVERIFY(
+            inWindow(scroll->viewport()).contains(inWindow(shownButton(page, "pixCheckButton"))));
+        QVERIFY(
+            inWindow(scroll->viewport()).contains(inWindow(shownButton(page, "pixCancelButton"))));
 
         window()->resize(900, 600);
         QApplication::processEvents();
@@ -514,8 +574,8 @@ private slots:
         QVERIFY(bar->maximum() > 0);
         for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i) {
             const QPointF at(scroll->viewport()->rect().center());
-            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(scroll->viewport(), &wheel);
         }
         QCOMPARE(bar->value(), bar->maximum());
@@ -523,7 +583,9 @@ private slots:
         const QRect spot = inWindow(check);
         QVERIFY(inWindow(scroll->viewport()).contains(spot));
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, spot.center());
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_fx->lastMessage(),
+            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
         QApplication::processEvents();
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(shownButton(page, "pixCheckButton"));
@@ -541,12 +603,15 @@ private slots:
         FakeBackend provider;
         AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
         AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
-        provider.on("POST", "/mp/checkout/preferences", FakeReply::json(201, jq("{'init_point':'https://mp.example/c/1'}")));
-        auto task = MercadoPagoPaymentScreen::open(ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        provider.on("POST", "/mp/checkout/preferences",
+                    FakeReply::json(201, jq("{'init_point':'https://mp.example/c/1'}")));
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "methodCheckout"), Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(page, "payButton")->text(), QStringLiteral("Ir para Pagamento"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(page, "payButton")->text(),
+                                  QStringLiteral("Ir para Pagamento"), 2000);
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("paymentLinkDialog"), 3000);
         // No e-mail: the preference carries no payer.

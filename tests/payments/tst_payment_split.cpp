@@ -12,7 +12,9 @@ Amounts amountsOf(const PaymentSplit& split) {
     for (const auto& share : split.shares()) amounts.append(share.second);
     return amounts;
 }
-qint64 cents(double x) { return qRound64(x * 100); }
+qint64 cents(double x) {
+    return qRound64(x * 100);
+}
 // Shares compared to the cent.
 bool sameCents(const Amounts& a, const Amounts& b) {
     if (a.size() != b.size()) return false;
@@ -37,16 +39,20 @@ private slots:
         QTest::addColumn<Amounts>("expected");
         const QStringList two{"Dinheiro", "Cartão"};
         const QStringList three{"Dinheiro", "Cartão", "PIX"};
-        QTest::newRow("one method carries the whole amount") << 87.5 << QStringList{"PIX"} << Amounts{87.5};
+        QTest::newRow("one method carries the whole amount")
+            << 87.5 << QStringList{"PIX"} << Amounts{87.5};
         QTest::newRow("100 over three in fives") << 100.0 << three << Amounts{35, 35, 30};
         QTest::newRow("87.50 over two") << 87.5 << two << Amounts{45, 42.5};
         QTest::newRow("3.00 over two: the first gets nothing") << 3.0 << two << Amounts{0, 3};
         // Exact thirds would be 37.333...: whole cents, the last share takes the rest.
         QTest::newRow("112 over three in cents") << 112.0 << three << Amounts{37.33, 37.33, 37.34};
-        QTest::newRow("difference of exactly 5 keeps the fives") << 20.0 << three << Amounts{5, 5, 10};
-        QTest::newRow("difference above 5 falls back to cents") << 26.0 << QStringList{"Dinheiro", "Cartão", "PIX", "Mercado Pago"}
-                                                                 << Amounts{6.5, 6.5, 6.5, 6.5};
-        QTest::newRow("fives within 5 of the total, the last takes the cents") << 10.01 << three << Amounts{5, 5, 0.01};
+        QTest::newRow("difference of exactly 5 keeps the fives")
+            << 20.0 << three << Amounts{5, 5, 10};
+        QTest::newRow("difference above 5 falls back to cents")
+            << 26.0 << QStringList{"Dinheiro", "Cartão", "PIX", "Mercado Pago"}
+            << Amounts{6.5, 6.5, 6.5, 6.5};
+        QTest::newRow("fives within 5 of the total, the last takes the cents")
+            << 10.01 << three << Amounts{5, 5, 0.01};
     }
     void equalDistribution() {
         QFETCH(double, total);
@@ -113,17 +119,23 @@ private slots:
         QTest::addColumn<bool>("canConfirm");
         const QStringList two{"Dinheiro", "Cartão"};
         const QStringList three{"Dinheiro", "Cartão", "PIX"};
-        QTest::newRow("rest to the other") << 100.0 << two << QStringList{"Dinheiro=30"} << Amounts{30, 70} << true;
-        QTest::newRow("whole total leaves zero") << 100.0 << two << QStringList{"Dinheiro=100"} << Amounts{100, 0} << false;
-        QTest::newRow("more than the total") << 100.0 << two << QStringList{"Cartão=120"} << Amounts{0, 120} << false;
-        QTest::newRow("empty reads as zero") << 100.0 << two << QStringList{"Dinheiro="} << Amounts{0, 100} << false;
-        QTest::newRow("comma reads as point") << 100.0 << two << QStringList{"Dinheiro=12,5"} << Amounts{12.5, 87.5} << true;
-        QTest::newRow("three: both others rewritten") << 100.0 << three << QStringList{"Dinheiro=40"}
-                                                       << Amounts{40, 30, 30} << true;
-        QTest::newRow("three: a second edit rewrites the first") << 100.0 << three
-                                                                 << QStringList{"Dinheiro=40", "Cartão=50"}
-                                                                 << Amounts{25, 50, 25} << true;
-        QTest::newRow("rest in cents") << 100.0 << three << QStringList{"PIX=0.01"} << Amounts{50, 49.99, 0.01} << true;
+        QTest::newRow("rest to the other")
+            << 100.0 << two << QStringList{"Dinheiro=30"} << Amounts{30, 70} << true;
+        QTest::newRow("whole total leaves zero")
+            << 100.0 << two << QStringList{"Dinheiro=100"} << Amounts{100, 0} << false;
+        QTest::newRow("more than the total")
+            << 100.0 << two << QStringList{"Cartão=120"} << Amounts{0, 120} << false;
+        QTest::newRow("empty reads as zero")
+            << 100.0 << two << QStringList{"Dinheiro="} << Amounts{0, 100} << false;
+        QTest::newRow("comma reads as point")
+            << 100.0 << two << QStringList{"Dinheiro=12,5"} << Amounts{12.5, 87.5} << true;
+        QTest::newRow("three: both others rewritten")
+            << 100.0 << three << QStringList{"Dinheiro=40"} << Amounts{40, 30, 30} << true;
+        QTest::newRow("three: a second edit rewrites the first")
+            << 100.0 << three << QStringList{"Dinheiro=40", "Cartão=50"} << Amounts{25, 50, 25}
+            << true;
+        QTest::newRow("rest in cents")
+            << 100.0 << three << QStringList{"PIX=0.01"} << Amounts{50, 49.99, 0.01} << true;
     }
     void typedAmounts() {
         QFETCH(double, total);
@@ -133,7 +145,8 @@ private slots:
         QFETCH(bool, canConfirm);
         PaymentSplit split(total);
         for (const QString& m : methods) split.toggle(m);
-        for (const QString& edit : edits) split.updateAmount(edit.section('=', 0, 0), edit.section('=', 1));
+        for (const QString& edit : edits)
+            split.updateAmount(edit.section('=', 0, 0), edit.section('=', 1));
         QVERIFY2(sameCents(amountsOf(split), expected), show(amountsOf(split)));
         QCOMPARE(split.canConfirm(), canConfirm);
     }
@@ -188,7 +201,8 @@ private slots:
         QTest::newRow("empty") << 42.5 << "" << false << 0.0 << 0.0 << false;
         QTest::newRow("a cent of change") << 37.33 << "37.34" << true << 0.01 << 0.0 << false;
         QTest::newRow("a cent short") << 37.34 << "37.33" << false << 0.0 << 0.01 << false;
-        QTest::newRow("floating sums meet exactly") << 0.1 + 0.2 << "0.3" << true << 0.0 << 0.0 << true;
+        QTest::newRow("floating sums meet exactly")
+            << 0.1 + 0.2 << "0.3" << true << 0.0 << 0.0 << true;
     }
     void cash() {
         QFETCH(double, due);

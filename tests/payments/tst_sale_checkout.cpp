@@ -14,7 +14,9 @@
 
 namespace {
 
-QByteArray jq(QByteArray text) { return text.replace('\'', '"'); }
+QByteArray jq(QByteArray text) {
+    return text.replace('\'', '"');
+}
 
 // The screen, scripted: what each sheet answers, and what it was shown.
 class ScriptedUi : public QObject, public CheckoutUi {
@@ -42,13 +44,16 @@ public:
         std::optional<PaymentChoice> answer = choice;
         co_return answer;
     }
-    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override {
+    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
+        ProviderRequest request) override {
         providerRequests.append(request);
         co_return provider ? provider(request) : std::nullopt;
     }
-    void showMessage(const QString& text, Tone tone, int) override { messages.append({text, tone}); }
-    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email, double finalAmount,
-                                 ReceiptDelivery* delivery) override {
+    void showMessage(const QString& text, Tone tone, int) override {
+        messages.append({text, tone});
+    }
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
+                                 double finalAmount, ReceiptDelivery* delivery) override {
         ++completedShown;
         completedData = std::move(data);
         completedEmail = std::move(email);
@@ -63,7 +68,8 @@ public:
     }
 };
 
-ChosenPayment pay(const char* method, double amount, std::optional<double> paid = {}, std::optional<double> change = {}) {
+ChosenPayment pay(const char* method, double amount, std::optional<double> paid = {},
+                  std::optional<double> change = {}) {
     return ChosenPayment{QString::fromUtf8(method), amount, paid, change};
 }
 
@@ -98,14 +104,18 @@ class TestSaleCheckout : public QObject {
     void finish() { awaitTask(SaleCheckout::finalizeSale(context())); }
     // A cart of 45.50: two units of 12.75 and one of 20.00.
     void fillCart() {
-        m_cart->addItem(SaleItem{.productId = 3, .productName = "Caderno", .unitPrice = 12.75, .quantity = 2});
-        m_cart->addItem(SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 20.0, .quantity = 1});
+        m_cart->addItem(
+            SaleItem{.productId = 3, .productName = "Caderno", .unitPrice = 12.75, .quantity = 2});
+        m_cart->addItem(
+            SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 20.0, .quantity = 1});
     }
     void scriptSale(qint64 id = 77) {
         const QByteArray n = QByteArray::number(id);
-        m_backend->on("POST", "create_sale.php", FakeReply::json(200, jq("{'success':true,'data':{'id':" + n + "}}")));
+        m_backend->on("POST", "create_sale.php",
+                      FakeReply::json(200, jq("{'success':true,'data':{'id':" + n + "}}")));
         m_backend->on("POST", "finish_sale.php",
-                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':" + n + ",'status':'completed'}},'message':'ok'}")));
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':" + n +
+                                              ",'status':'completed'}},'message':'ok'}")));
     }
 
 private slots:
@@ -132,24 +142,33 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("cash with change")
             << QList<ChosenPayment>{pay("Dinheiro", 45.5, 50.0, 4.5)} << false
-            << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 50.00 - Troco: R$ 4.50','amount_paid':50.0,'change':4.5}]");
+            << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em "
+                  "dinheiro. Recebido: R$ 50.00 - Troco: R$ "
+                  "4.50','amount_paid':50.0,'change':4.5}]");
         QTest::newRow("exact cash")
             << QList<ChosenPayment>{pay("Dinheiro", 45.5, 45.5, 0.0)} << false
-            << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 45.50','amount_paid':45.5,'change':0.0}]");
-        QTest::newRow("card")
-            << QList<ChosenPayment>{pay("Cartão", 45.5)} << false
-            << jq("[{'payment_method':'cartao_credito','amount':45.5,'installments':1,'notes':'Venda finalizada via app'}]");
+            << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em "
+                  "dinheiro. Recebido: R$ 45.50','amount_paid':45.5,'change':0.0}]");
+        QTest::newRow("card") << QList<ChosenPayment>{pay("Cartão", 45.5)} << false
+                              << jq("[{'payment_method':'cartao_credito','amount':45.5,'"
+                                    "installments':1,'notes':'Venda finalizada via app'}]");
         QTest::newRow("pix without the provider")
             << QList<ChosenPayment>{pay("PIX", 45.5)} << false
-            << jq("[{'payment_method':'pix','amount':45.5,'installments':1,'notes':'Venda finalizada via app'}]");
+            << jq("[{'payment_method':'pix','amount':45.5,'installments':1,'notes':'Venda "
+                  "finalizada via app'}]");
         QTest::newRow("split cash and card")
             << QList<ChosenPayment>{pay("Dinheiro", 25.0, 30.0, 5.0), pay("Cartão", 20.5)} << true
-            << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 30.00 - Troco: R$ 5.00','amount_paid':30.0,'change':5.0},"
-                  "{'payment_method':'cartao_credito','amount':20.5,'installments':1,'notes':'Pagamento parcial - Cartão'}]");
+            << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em "
+                  "dinheiro. Recebido: R$ 30.00 - Troco: R$ 5.00','amount_paid':30.0,'change':5.0},"
+                  "{'payment_method':'cartao_credito','amount':20.5,'installments':1,'notes':'"
+                  "Pagamento parcial - Cartão'}]");
         QTest::newRow("split cash and provider")
-            << QList<ChosenPayment>{pay("Dinheiro", 25.0, 25.0, 0.0), pay("Mercado Pago", 20.5)} << true
-            << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em dinheiro. Recebido: R$ 25.00','amount_paid':25.0,'change':0.0},"
-                  "{'payment_method':'outro','amount':20.5,'installments':1,'notes':'Pago via Mercado Pago - ID: 555','mercadopago_payment_id':'555'}]");
+            << QList<ChosenPayment>{pay("Dinheiro", 25.0, 25.0, 0.0), pay("Mercado Pago", 20.5)}
+            << true
+            << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em "
+                  "dinheiro. Recebido: R$ 25.00','amount_paid':25.0,'change':0.0},"
+                  "{'payment_method':'outro','amount':20.5,'installments':1,'notes':'Pago via "
+                  "Mercado Pago - ID: 555','mercadopago_payment_id':'555'}]");
     }
     void finishBodies() {
         QFETCH(QList<ChosenPayment>, payments);
@@ -157,10 +176,12 @@ private slots:
         QFETCH(QByteArray, expected);
         fillCart();
         scriptSale();
-        m_ui->details = CustomerDetails{QStringLiteral("12345678909"), QStringLiteral("ana@cliente.com"), true};
+        m_ui->details =
+            CustomerDetails{QStringLiteral("12345678909"), QStringLiteral("ana@cliente.com"), true};
         m_ui->choice = PaymentChoice{payments, hasMultiple, 45.5};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
-        m_backend->on("POST", "send_sale_receipt.php", FakeReply::json(200, jq("{'success':true}")));
+        m_backend->on("POST", "send_sale_receipt.php",
+                      FakeReply::json(200, jq("{'success':true}")));
         finish();
 
         QCOMPARE(m_backend->count("POST", "create_sale.php"), 1);
@@ -172,24 +193,28 @@ private slots:
         QCOMPARE(finished.body, jq("{'sale_id':77,'user_id':7,'payments':") + expected + "}");
         if (hasMultiple && payments.last().method == QLatin1String("Mercado Pago")) {
             QCOMPARE(m_ui->providerRequests.size(), 1);
-            QCOMPARE(m_ui->providerRequests[0].description, QStringLiteral("Venda #77 - Parcial (Mercado Pago)"));
+            QCOMPARE(m_ui->providerRequests[0].description,
+                     QStringLiteral("Venda #77 - Parcial (Mercado Pago)"));
             QCOMPARE(m_ui->providerRequests[0].externalReference, QStringLiteral("77"));
             QCOMPARE(m_ui->providerRequests[0].amount, 20.5);
-            QCOMPARE(m_ui->providerRequests[0].email, std::optional<QString>(QStringLiteral("ana@cliente.com")));
+            QCOMPARE(m_ui->providerRequests[0].email,
+                     std::optional<QString>(QStringLiteral("ana@cliente.com")));
         }
         // Cleared, reloaded, told, and the completed sheet with the amount before clearing.
         QVERIFY(m_cart->saleItems().isEmpty());
         QVERIFY(!m_cart->currentSaleId());
         QVERIFY(!m_cart->isFinalizingSale());
         QCOMPARE(m_reloads, 1);
-        QCOMPARE(m_ui->messages.first(), qMakePair(QStringLiteral("Venda finalizada com sucesso!"), CheckoutUi::Tone::Success));
+        QCOMPARE(m_ui->messages.first(), qMakePair(QStringLiteral("Venda finalizada com sucesso!"),
+                                                   CheckoutUi::Tone::Success));
         QCOMPARE(m_ui->completedShown, 1);
         QCOMPARE(m_ui->completedAmount, 45.5);
         QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
         // The receipt's real outcome reaches the completed sheet.
         QVERIFY(m_ui->receipt);
         QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Sent, 5000);
-        QCOMPARE(m_backend->last().body, jq("{'sale_id':77,'email':'ana@cliente.com','user_id':7}"));
+        QCOMPARE(m_backend->last().body,
+                 jq("{'sale_id':77,'email':'ana@cliente.com','user_id':7}"));
         QVERIFY(m_ui->texts().contains(QStringLiteral("Comprovante enviado para ana@cliente.com")));
     }
 
@@ -198,8 +223,10 @@ private slots:
         QTest::addColumn<bool>("emptyCart");
         QTest::addColumn<bool>("detailsGiven");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty cart") << false << true << true << "Adicione itens à venda antes de finalizar";
-        QTest::newRow("empty credit cart") << true << true << true << "Adicione itens à venda fiada antes de salvar";
+        QTest::newRow("empty cart")
+            << false << true << true << "Adicione itens à venda antes de finalizar";
+        QTest::newRow("empty credit cart")
+            << true << true << true << "Adicione itens à venda fiada antes de salvar";
         QTest::newRow("CPF sheet closed") << false << false << false << QString();
         QTest::newRow("payment sheet dismissed") << false << false << true << QString();
     }
@@ -223,7 +250,8 @@ private slots:
         scriptSale();
         m_ui->choice = PaymentChoice{{pay("Mercado Pago", 45.5)}, false, 45.5};
         finish();
-        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Exception: Pagamento via Mercado Pago cancelado ou falhou"});
+        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Exception: Pagamento via "
+                                            "Mercado Pago cancelado ou falhou"});
         QCOMPARE(m_ui->providerRequests.first().description, QStringLiteral("Venda #77"));
         QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
         QCOMPARE(m_cart->saleItems().size(), 2);
@@ -231,7 +259,9 @@ private slots:
         QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
 
         // The next attempt reuses the sale (it reads its state first) and creates none.
-        m_backend->on("GET", "get_sale.php/77", FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'pending'}}")));
+        m_backend->on(
+            "GET", "get_sale.php/77",
+            FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'pending'}}")));
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"901", "approved"}; };
         finish();
         QCOMPARE(m_backend->count("POST", "create_sale.php"), 1);
@@ -244,15 +274,21 @@ private slots:
     void approvedPaymentIsKeptAcrossAFailedFinish() {
         fillCart();
         scriptSale();
-        m_backend->replace("POST", "finish_sale.php", FakeReply::json(200, jq("{'success':false,'message':'Estoque insuficiente'}")));
+        m_backend->replace(
+            "POST", "finish_sale.php",
+            FakeReply::json(200, jq("{'success':false,'message':'Estoque insuficiente'}")));
         m_ui->choice = PaymentChoice{{pay("Cartão", 20.5), pay("Mercado Pago", 25.0)}, true, 45.5};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
         finish();
-        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: ApiException: Estoque insuficiente"});
+        QCOMPARE(m_ui->texts(),
+                 QStringList{"Erro ao finalizar venda: ApiException: Estoque insuficiente"});
         QCOMPARE(m_ui->providerRequests.size(), 1);
 
-        m_backend->on("GET", "get_sale.php/77", FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'pending'}}")));
-        m_backend->replace("POST", "finish_sale.php", FakeReply::json(200, jq("{'success':true,'data':{}}")));
+        m_backend->on(
+            "GET", "get_sale.php/77",
+            FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'pending'}}")));
+        m_backend->replace("POST", "finish_sale.php",
+                           FakeReply::json(200, jq("{'success':true,'data':{}}")));
         finish();
         QCOMPARE(m_ui->providerRequests.size(), 1);  // never asked again
         QVERIFY(m_backend->last().body.contains(jq("'mercadopago_payment_id':'555'")));
@@ -273,13 +309,17 @@ private slots:
         fillCart();
         scriptSale();
         m_backend->replace("POST", "finish_sale.php", FakeReply::closeConnection());
-        const FakeReply completed = FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}"));
-        m_backend->on("GET", "get_sale.php/77", readFailsFirst ? FakeReply::closeConnection() : completed);
+        const FakeReply completed =
+            FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}"));
+        m_backend->on("GET", "get_sale.php/77",
+                      readFailsFirst ? FakeReply::closeConnection() : completed);
         m_ui->choice = PaymentChoice{{pay("Cartão", 45.5)}, false, 45.5};
         finish();
-        QCOMPARE(m_ui->texts().first(), QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));
+        QCOMPARE(m_ui->texts().first(),
+                 QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));
         if (readFailsFirst) {
-            QVERIFY2(m_ui->texts().last().startsWith(QStringLiteral("Não foi possível confirmar se a venda #77 foi finalizada")),
+            QVERIFY2(m_ui->texts().last().startsWith(QStringLiteral(
+                         "Não foi possível confirmar se a venda #77 foi finalizada")),
                      qPrintable(m_ui->texts().last()));
             QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Warning);
             QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
@@ -303,10 +343,13 @@ private slots:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<FakeReply>("created");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no user") << false << FakeReply::json(200, jq("{'success':true,'data':{'id':77}}"))
+        QTest::newRow("no user") << false
+                                 << FakeReply::json(200, jq("{'success':true,'data':{'id':77}}"))
                                  << "Erro ao finalizar venda: Exception: Usuário não autenticado";
-        QTest::newRow("creation without id") << true << FakeReply::json(200, jq("{'success':true,'data':{}}"))
-                                             << "Erro ao finalizar venda: ApiException: Erro ao criar venda: resposta inválida da API";
+        QTest::newRow("creation without id")
+            << true << FakeReply::json(200, jq("{'success':true,'data':{}}"))
+            << "Erro ao finalizar venda: ApiException: Erro ao criar venda: resposta inválida da "
+               "API";
     }
     void failuresKeepTheCart() {
         QFETCH(bool, signedIn);
@@ -317,7 +360,8 @@ private slots:
         if (!signedIn) m_user.reset();
         m_backend->on("POST", "create_sale.php", created);
         // A success without an id may have made a draft: none is pending.
-        m_backend->on("GET", "list_sales.php", FakeReply::json(200, jq("{'success':true,'data':[]}")));
+        m_backend->on("GET", "list_sales.php",
+                      FakeReply::json(200, jq("{'success':true,'data':[]}")));
         m_ui->choice = PaymentChoice{{pay("Cartão", 40.5)}, false, 40.5};
         const quint64 salesBefore = sales_changes::generation();
         finish();
@@ -334,14 +378,17 @@ private slots:
     void receiptFailureIsShownAsSuch() {
         fillCart();
         scriptSale();
-        m_backend->on("POST", "send_sale_receipt.php", FakeReply::json(422, jq("{'success':false,'message':'E-mail inválido'}")));
+        m_backend->on("POST", "send_sale_receipt.php",
+                      FakeReply::json(422, jq("{'success':false,'message':'E-mail inválido'}")));
         m_ui->details = CustomerDetails{std::nullopt, QStringLiteral("ana@cliente.com"), true};
         m_ui->choice = PaymentChoice{{pay("PIX", 45.5)}, false, 45.5};
         finish();
         QVERIFY(m_ui->receipt);
         QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
-        QCOMPARE(m_ui->messages.last(),
-                 qMakePair(QStringLiteral("Erro ao enviar comprovante: ApiException: E-mail inválido"), CheckoutUi::Tone::Warning));
+        QCOMPARE(
+            m_ui->messages.last(),
+            qMakePair(QStringLiteral("Erro ao enviar comprovante: ApiException: E-mail inválido"),
+                      CheckoutUi::Tone::Warning));
         QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
     }
 
@@ -363,10 +410,11 @@ private slots:
         QTest::addColumn<QVariantMap>("customer");
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QString>("note");
-        QTest::newRow("full customer") << QVariantMap{{"id", 12}, {"name", "Maria"}, {"document", "123.456.789-09"}}
-                                       << jq("{'customer_id':12,'customer_cpf':'123.456.789-09',") << "Maria";
-        QTest::newRow("id as text, no document, no name") << QVariantMap{{"id", "12"}}
-                                                          << jq("{'customer_id':12,'customer_cpf':'',") << "Cliente";
+        QTest::newRow("full customer")
+            << QVariantMap{{"id", 12}, {"name", "Maria"}, {"document", "123.456.789-09"}}
+            << jq("{'customer_id':12,'customer_cpf':'123.456.789-09',") << "Maria";
+        QTest::newRow("id as text, no document, no name")
+            << QVariantMap{{"id", "12"}} << jq("{'customer_id':12,'customer_cpf':'',") << "Cliente";
     }
     void fiadoBody() {
         QFETCH(QVariantMap, customer);
@@ -376,16 +424,21 @@ private slots:
         m_cart->setDiscount(5);
         m_cart->setAdditionalAmount(2);
         m_cart->setFiadoMode(customer, {{"available", 42.5}});  // exactly the final amount
-        m_backend->on("POST", "create_fiado_sale",
-                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'customer_name':'Maria','final_amount':'42.50'},"
-                                              "'customer_credit':{'available_credit':0}},'message':'ok'}")));
+        m_backend->on(
+            "POST", "create_fiado_sale",
+            FakeReply::json(200, jq("{'success':true,'data':{'sale':{'customer_name':'Maria','"
+                                    "final_amount':'42.50'},"
+                                    "'customer_credit':{'available_credit':0}},'message':'ok'}")));
         const quint64 salesBefore = sales_changes::generation();
         finish();
         QCOMPARE(sales_changes::generation(), salesBefore + 1);
         QCOMPARE(m_backend->requests().size(), 1);
         QCOMPARE(m_backend->last().body,
-                 head + jq("'items':[{'product_id':3,'quantity':2.0,'unit_price':12.75},{'product_id':9,'quantity':1.0,'unit_price':20.0}],"
-                           "'total_amount':45.5,'discount_amount':5.0,'additional_amount':2.0,'notes':'Venda fiada criada via app - Cliente: ") +
+                 head +
+                     jq("'items':[{'product_id':3,'quantity':2.0,'unit_price':12.75},{'product_id':"
+                        "9,'quantity':1.0,'unit_price':20.0}],"
+                        "'total_amount':45.5,'discount_amount':5.0,'additional_amount':2.0,'notes':"
+                        "'Venda fiada criada via app - Cliente: ") +
                      note.toUtf8() + "\"}");
         QCOMPARE(m_ui->texts(), QStringList{"Venda fiada salva com sucesso!"});
         QVERIFY(m_ui->fiadoData);
@@ -396,10 +449,13 @@ private slots:
 
     // 5,36 + 2 x 6,94 is 19,24 to the cent: a credit of 19,24 covers it.
     void creditSaleEqualToTheCreditToTheCent() {
-        m_cart->addItem(SaleItem{.productId = 3, .productName = "Caderno", .unitPrice = 5.36, .quantity = 1});
-        m_cart->addItem(SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 6.94, .quantity = 2});
+        m_cart->addItem(
+            SaleItem{.productId = 3, .productName = "Caderno", .unitPrice = 5.36, .quantity = 1});
+        m_cart->addItem(
+            SaleItem{.productId = 9, .productName = "Caneta", .unitPrice = 6.94, .quantity = 2});
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 19.24}});
-        m_backend->on("POST", "create_fiado_sale", FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':5}}}")));
+        m_backend->on("POST", "create_fiado_sale",
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':5}}}")));
         finish();
         QCOMPARE(m_backend->count("POST", "create_fiado_sale"), 1);
         QCOMPARE(m_ui->texts(), QStringList{"Venda fiada salva com sucesso!"});
@@ -409,11 +465,14 @@ private slots:
         QTest::addColumn<QVariantMap>("credit");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("message");
-        QTest::newRow("one cent above") << QVariantMap{{"available", 45.49}} << true
-                                        << "Valor da venda (R$ 45.50) excede o crédito disponível (R$ 45.49)";
-        QTest::newRow("no available credit") << QVariantMap{{"credit_limit", 100}} << true
-                                             << "Valor da venda (R$ 45.50) excede o crédito disponível (R$ 0.00)";
-        QTest::newRow("nobody signed in") << QVariantMap{{"available", 100}} << false << "Usuário não autenticado";
+        QTest::newRow("one cent above")
+            << QVariantMap{{"available", 45.49}} << true
+            << "Valor da venda (R$ 45.50) excede o crédito disponível (R$ 45.49)";
+        QTest::newRow("no available credit")
+            << QVariantMap{{"credit_limit", 100}} << true
+            << "Valor da venda (R$ 45.50) excede o crédito disponível (R$ 0.00)";
+        QTest::newRow("nobody signed in")
+            << QVariantMap{{"available", 100}} << false << "Usuário não autenticado";
     }
     void fiadoRefusals() {
         QFETCH(QVariantMap, credit);
@@ -432,9 +491,12 @@ private slots:
     void fiadoFailureKeepsCreditMode() {
         fillCart();
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
-        m_backend->on("POST", "create_fiado_sale", FakeReply::json(200, jq("{'success':false,'message':'Crédito insuficiente'}")));
+        m_backend->on(
+            "POST", "create_fiado_sale",
+            FakeReply::json(200, jq("{'success':false,'message':'Crédito insuficiente'}")));
         finish();
-        QCOMPARE(m_ui->texts(), QStringList{"Erro ao salvar venda fiada: ApiException: Crédito insuficiente"});
+        QCOMPARE(m_ui->texts(),
+                 QStringList{"Erro ao salvar venda fiada: ApiException: Crédito insuficiente"});
         QVERIFY(m_cart->isFiadoMode());
         QVERIFY(!m_cart->isFinalizingSale());
         QCOMPARE(m_reloads, 0);

@@ -10,7 +10,8 @@ using namespace product_form;
 namespace {
 
 // Types `keys` one at a time at the end, as a user would, through `filter`.
-QString typeInto(TextEditValue (*filter)(const TextEditValue&, const TextEditValue&), const QString& keys) {
+QString typeInto(TextEditValue (*filter)(const TextEditValue&, const TextEditValue&),
+                 const QString& keys) {
     TextEditValue value = TextEditValue::withCaret(QString(), 0);
     for (QChar key : keys) {
         const QString proposed = value.text + key;
@@ -19,8 +20,11 @@ QString typeInto(TextEditValue (*filter)(const TextEditValue&, const TextEditVal
     return value.text;
 }
 
-QString paste(TextEditValue (*filter)(const TextEditValue&, const TextEditValue&), const QString& text) {
-    return filter(TextEditValue::withCaret(QString(), 0), TextEditValue::withCaret(text, int(text.size()))).text;
+QString paste(TextEditValue (*filter)(const TextEditValue&, const TextEditValue&),
+              const QString& text) {
+    return filter(TextEditValue::withCaret(QString(), 0),
+                  TextEditValue::withCaret(text, int(text.size())))
+        .text;
 }
 
 using Filter = TextEditValue (*)(const TextEditValue&, const TextEditValue&);
@@ -39,22 +43,33 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("price: third decimal refused") << Filter(&filterPrice) << "12,345" << false << "12,34";
+        QTest::newRow("price: third decimal refused")
+            << Filter(&filterPrice) << "12,345" << false << "12,34";
         QTest::newRow("price: decimal comma") << Filter(&filterPrice) << "1,5" << false << "1,5";
-        QTest::newRow("price: pasted decimal comma") << Filter(&filterPrice) << "1,5" << true << "1,5";
-        QTest::newRow("price: grouping dots") << Filter(&filterPrice) << "1.234,56" << false << "1.234,56";
+        QTest::newRow("price: pasted decimal comma")
+            << Filter(&filterPrice) << "1,5" << true << "1,5";
+        QTest::newRow("price: grouping dots")
+            << Filter(&filterPrice) << "1.234,56" << false << "1.234,56";
         QTest::newRow("price: no exponent") << Filter(&filterPrice) << "1e2" << false << "12";
-        QTest::newRow("price: second point refused") << Filter(&filterPrice) << "1.2.3" << false << "1.23";
+        QTest::newRow("price: second point refused")
+            << Filter(&filterPrice) << "1.2.3" << false << "1.23";
         QTest::newRow("price: leading point") << Filter(&filterPrice) << ".5" << false << ".5";
         QTest::newRow("price: letters refused") << Filter(&filterPrice) << "a1b2" << false << "12";
-        QTest::newRow("weight: fourth decimal refused") << Filter(&filterWeight) << "2,1234" << false << "2,123";
-        QTest::newRow("weight: a paste that does not read is refused") << Filter(&filterWeight) << "0,1255kg" << true << "";
+        QTest::newRow("weight: fourth decimal refused")
+            << Filter(&filterWeight) << "2,1234" << false << "2,123";
+        QTest::newRow("weight: a paste that does not read is refused")
+            << Filter(&filterWeight) << "0,1255kg" << true << "";
         QTest::newRow("weight: decimal comma") << Filter(&filterWeight) << "0,5" << false << "0,5";
-        QTest::newRow("batch: symbols dropped") << Filter(&filterBatch) << "lote-01/b" << false << "lote01b";
-        QTest::newRow("batch: pasted symbols") << Filter(&filterBatch) << "L 24.03/15" << true << "L240315";
-        QTest::newRow("batch: fifteen kept") << Filter(&filterBatch) << "ABCDEFGHIJKLMNO" << false << "ABCDEFGHIJKLMNO";
-        QTest::newRow("batch: sixteenth refused") << Filter(&filterBatch) << "ABCDEFGHIJKLMNOP" << false << "ABCDEFGHIJKLMNO";
-        QTest::newRow("batch: long paste cut") << Filter(&filterBatch) << "ABCDEFGHIJKLMNOPQRS" << true << "ABCDEFGHIJKLMNO";
+        QTest::newRow("batch: symbols dropped")
+            << Filter(&filterBatch) << "lote-01/b" << false << "lote01b";
+        QTest::newRow("batch: pasted symbols")
+            << Filter(&filterBatch) << "L 24.03/15" << true << "L240315";
+        QTest::newRow("batch: fifteen kept")
+            << Filter(&filterBatch) << "ABCDEFGHIJKLMNO" << false << "ABCDEFGHIJKLMNO";
+        QTest::newRow("batch: sixteenth refused")
+            << Filter(&filterBatch) << "ABCDEFGHIJKLMNOP" << false << "ABCDEFGHIJKLMNO";
+        QTest::newRow("batch: long paste cut")
+            << Filter(&filterBatch) << "ABCDEFGHIJKLMNOPQRS" << true << "ABCDEFGHIJKLMNO";
         QTest::newRow("batch: accents dropped") << Filter(&filterBatch) << "Ção1" << false << "o1";
     }
     void typingFilters() {
@@ -67,7 +82,8 @@ private slots:
 
     void filterKeepsTheCaretInside() {
         // A caret after a dropped character moves left with the characters kept.
-        const TextEditValue out = filterBatch({}, TextEditValue::withCaret(QStringLiteral("a-b"), 2));
+        const TextEditValue out =
+            filterBatch({}, TextEditValue::withCaret(QStringLiteral("a-b"), 2));
         QCOMPARE(out.text, QStringLiteral("ab"));
         QCOMPARE(out.selectionExtent, 1);
     }
@@ -76,14 +92,22 @@ private slots:
         QTest::addColumn<bool>("name");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("name pasted") << true << "  arroz   TIPO  1 " << "Arroz tipo 1 ";
-        QTest::newRow("name blank kept for the next word") << true << "arroz " << "Arroz ";
-        QTest::newRow("name leading blank") << true << " " << "";
-        QTest::newRow("name tab between words") << true << "feijão\tpreto" << "Feijão preto";
-        QTest::newRow("description sentences") << false << "bom. ótimo! barato? sim" << "Bom. ótimo! Barato? Sim";
-        QTest::newRow("description line break kept") << false << "linha um\nlinha DOIS" << "Linha um\nlinha dois";
-        QTest::newRow("description typed line break") << false << "linha um\n" << "Linha um\n";
-        QTest::newRow("description blanks and tab") << false << "a  \t b" << "A b";
+        QTest::newRow("name pasted") << true << "  arroz   TIPO  1 "
+                                     << "Arroz tipo 1 ";
+        QTest::newRow("name blank kept for the next word") << true << "arroz "
+                                                           << "Arroz ";
+        QTest::newRow("name leading blank") << true << " "
+                                            << "";
+        QTest::newRow("name tab between words") << true << "feijão\tpreto"
+                                                << "Feijão preto";
+        QTest::newRow("description sentences") << false << "bom. ótimo! barato? sim"
+                                               << "Bom. ótimo! Barato? Sim";
+        QTest::newRow("description line break kept") << false << "linha um\nlinha DOIS"
+                                                     << "Linha um\nlinha dois";
+        QTest::newRow("description typed line break") << false << "linha um\n"
+                                                      << "Linha um\n";
+        QTest::newRow("description blanks and tab") << false << "a  \t b"
+                                                    << "A b";
     }
     void liveNormalisers() {
         QFETCH(bool, name);
@@ -102,32 +126,84 @@ private slots:
         QTest::addColumn<QString>("message");
         const auto create = Mode::Create;
         const auto edit = Mode::Edit;
-        QTest::newRow("name blank") << "name" << create << "   " << "" << "Nome é obrigatório";
-        QTest::newRow("name given") << "name" << create << "Arroz" << "" << "";
-        QTest::newRow("purchase empty, new") << "purchase" << create << "" << "" << "";
-        QTest::newRow("purchase empty, edit") << "purchase" << edit << "" << "" << "Preço inválido";
-        QTest::newRow("purchase point only") << "purchase" << create << "." << "" << "Preço inválido";
-        QTest::newRow("purchase zero") << "purchase" << edit << "0" << "" << "";
-        QTest::newRow("sale empty, new") << "sale" << create << "" << "" << "Preço de venda é obrigatório";
-        QTest::newRow("sale zero, new") << "sale" << create << "0" << "" << "Preço deve ser maior que zero";
-        QTest::newRow("sale 0.00, new") << "sale" << create << "0.00" << "" << "Preço deve ser maior que zero";
-        QTest::newRow("sale point, new") << "sale" << create << "." << "" << "Preço deve ser maior que zero";
-        QTest::newRow("sale 0.01, new") << "sale" << create << "0.01" << "" << "";
-        QTest::newRow("sale empty, edit") << "sale" << edit << "" << "" << "Preço obrigatório";
-        QTest::newRow("sale 0.00, edit") << "sale" << edit << "0.00" << "" << "Preço obrigatório";
-        QTest::newRow("stock empty, new") << "stock" << create << "" << "" << "";
-        QTest::newRow("stock empty, edit") << "stock" << edit << "" << "" << "Quantidade inválida";
-        QTest::newRow("stock too long") << "stock" << create << "99999999999999999999" << "" << "Quantidade inválida";
-        QTest::newRow("stock 19 digits") << "stock" << create << "9223372036854775807" << "" << "";
-        QTest::newRow("min empty, new") << "min" << create << "" << "" << "";
-        QTest::newRow("min empty, edit") << "min" << edit << "" << "" << "Valor inválido";
-        QTest::newRow("max equal to min") << "max" << create << "10" << "10" << "";
-        QTest::newRow("max below min") << "max" << create << "9" << "10" << "Deve ser maior que estoque mínimo (10)";
-        QTest::newRow("max 5, min 10") << "max" << create << "5" << "10" << "Deve ser maior que estoque mínimo (10)";
-        QTest::newRow("max with empty min") << "max" << create << "5" << "" << "";
-        QTest::newRow("max 0 under min 5") << "max" << edit << "0" << "5" << "Deve ser maior que estoque mínimo (5)";
-        QTest::newRow("max empty") << "max" << edit << "" << "5" << "";
-        QTest::newRow("max too long") << "max" << edit << "99999999999999999999" << "" << "Deve ser maior que estoque mínimo (0)";
+        QTest::newRow("name blank") << "name" << create << "   "
+                                    << ""
+                                    << "Nome é obrigatório";
+        QTest::newRow("name given") << "name" << create << "Arroz"
+                                    << ""
+                                    << "";
+        QTest::newRow("purchase empty, new") << "purchase" << create << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("purchase empty, edit") << "purchase" << edit << ""
+                                              << ""
+                                              << "Preço inválido";
+        QTest::newRow("purchase point only") << "purchase" << create << "."
+                                             << ""
+                                             << "Preço inválido";
+        QTest::newRow("purchase zero") << "purchase" << edit << "0"
+                                       << ""
+                                       << "";
+        QTest::newRow("sale empty, new") << "sale" << create << ""
+                                         << ""
+                                         << "Preço de venda é obrigatório";
+        QTest::newRow("sale zero, new") << "sale" << create << "0"
+                                        << ""
+                                        << "Preço deve ser maior que zero";
+        QTest::newRow("sale 0.00, new") << "sale" << create << "0.00"
+                                        << ""
+                                        << "Preço deve ser maior que zero";
+        QTest::newRow("sale point, new") << "sale" << create << "."
+                                         << ""
+                                         << "Preço deve ser maior que zero";
+        QTest::newRow("sale 0.01, new") << "sale" << create << "0.01"
+                                        << ""
+                                        << "";
+        QTest::newRow("sale empty, edit") << "sale" << edit << ""
+                                          << ""
+                                          << "Preço obrigatório";
+        QTest::newRow("sale 0.00, edit") << "sale" << edit << "0.00"
+                                         << ""
+                                         << "Preço obrigatório";
+        QTest::newRow("stock empty, new") << "stock" << create << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("stock empty, edit") << "stock" << edit << ""
+                                           << ""
+                                           << "Quantidade inválida";
+        QTest::newRow("stock too long") << "stock" << create << "99999999999999999999"
+                                        << ""
+                                        << "Quantidade inválida";
+        QTest::newRow("stock 19 digits") << "stock" << create << "9223372036854775807"
+                                         << ""
+                                         << "";
+        QTest::newRow("min empty, new") << "min" << create << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("min empty, edit") << "min" << edit << ""
+                                         << ""
+                                         << "Valor inválido";
+        QTest::newRow("max equal to min") << "max" << create << "10"
+                                          << "10"
+                                          << "";
+        QTest::newRow("max below min") << "max" << create << "9"
+                                       << "10"
+                                       << "Deve ser maior que estoque mínimo (10)";
+        QTest::newRow("max 5, min 10") << "max" << create << "5"
+                                       << "10"
+                                       << "Deve ser maior que estoque mínimo (10)";
+        QTest::newRow("max with empty min") << "max" << create << "5"
+                                            << ""
+                                            << "";
+        QTest::newRow("max 0 under min 5") << "max" << edit << "0"
+                                           << "5"
+                                           << "Deve ser maior que estoque mínimo (5)";
+        QTest::newRow("max empty") << "max" << edit << ""
+                                   << "5"
+                                   << "";
+        QTest::newRow("max too long") << "max" << edit << "99999999999999999999"
+                                      << ""
+                                      << "Deve ser maior que estoque mínimo (0)";
     }
     void checks() {
         QFETCH(QString, field);
@@ -156,18 +232,21 @@ private slots:
         QCOMPARE(p.stockQuantity, 0);
         QCOMPARE(p.minStock, 0);
         QVERIFY(!p.maxStock && !p.weight && !p.categoryId && !p.photoPath && !p.expiryDate);
-        QVERIFY(!p.description && !p.barcode && !p.dimensions && !p.notes && !p.enderecoEstoque && !p.batchNumber);
+        QVERIFY(!p.description && !p.barcode && !p.dimensions && !p.notes && !p.enderecoEstoque &&
+                !p.batchNumber);
         QVERIFY(p.isActive && !p.isKit && !p.hasGrid);
         QVERIFY(!p.id && !p.sku && !p.createdAt && !p.updatedAt);
         // What is sent: absent values as null, never as 0; keys in the backend's order.
         OrderedJson map = p.toApiMap();
         map.remove(QStringLiteral("id"));
-        QCOMPARE(map.toJson(),
-                 QByteArray(R"({"sku":null,"name":"Arroz","description":null,"barcode":null,"category_id":null,)"
-                            R"("purchase_price":0.0,"sale_price":15.9,"stock_quantity":0,"min_stock":0,"max_stock":null,)"
-                            R"("photo_path":null,"supplier_id":null,"is_active":true,"is_kit":false,"has_grid":false,)"
-                            R"("weight":null,"dimensions":null,"notes":null,"endereco_estoque":null,"expiry_date":null,)"
-                            R"("batch_number":null,"created_at":null,"updated_at":null})"));
+        QCOMPARE(
+            map.toJson(),
+            QByteArray(
+                R"({"sku":null,"name":"Arroz","description":null,"barcode":null,"category_id":null,)"
+                R"("purchase_price":0.0,"sale_price":15.9,"stock_quantity":0,"min_stock":0,"max_stock":null,)"
+                R"("photo_path":null,"supplier_id":null,"is_active":true,"is_kit":false,"has_grid":false,)"
+                R"("weight":null,"dimensions":null,"notes":null,"endereco_estoque":null,"expiry_date":null,)"
+                R"("batch_number":null,"created_at":null,"updated_at":null})"));
     }
 
     void everyFieldReadFromItsText() {

@@ -4,9 +4,9 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCalendarWidget>
-#include <QJsonDocument>
 #include <QComboBox>
 #include <QImage>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +17,7 @@
 #include "providers/categories_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "screens/products/image_service.h"
 #include "screens/products/product_add_screen.h"
 #include "screens/products/product_add_sidebar.h"
 #include "screens/products/product_edit_screen.h"
@@ -30,7 +31,6 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
-#include "screens/products/image_service.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
@@ -87,7 +87,9 @@ class TestProductForms : public QObject {
     T* in(const QString& name) const {
         return child<T>(top(), name);
     }
-    void click(const QString& name) { QTest::mouseClick(in<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const QString& name) {
+        QTest::mouseClick(in<QAbstractButton>(name), Qt::LeftButton);
+    }
     QByteArray lastBodyOf(const QString& path) const {
         QByteArray body;
         for (const RecordedRequest& r : m_fx->session.backend.requests())
@@ -132,23 +134,29 @@ private slots:
         backend().on("POST", QStringLiteral("create_product.php"),
                      FakeReply::json(200, R"({"success":true,"data":{"id":77}})"));
         auto opened = showProductAddSidebar(page());
-        QCOMPARE(in<QLabel>(QStringLiteral("stockPanelTitle"))->text(), QStringLiteral("Novo Produto"));
-        QCOMPARE(in<QAbstractButton>(QStringLiteral("productSaveButton"))->text(), QStringLiteral("Criar Produto"));
+        QCOMPARE(in<QLabel>(QStringLiteral("stockPanelTitle"))->text(),
+                 QStringLiteral("Novo Produto"));
+        QCOMPARE(in<QAbstractButton>(QStringLiteral("productSaveButton"))->text(),
+                 QStringLiteral("Criar Produto"));
         type(field(top(), QStringLiteral("productNameField")), QStringLiteral("arroz  TIPO 1"));
-        QCOMPARE(field(top(), QStringLiteral("productNameField"))->text(), QStringLiteral("Arroz tipo 1"));
+        QCOMPARE(field(top(), QStringLiteral("productNameField"))->text(),
+                 QStringLiteral("Arroz tipo 1"));
         snapshot(m_fx->window.get(), QStringLiteral("product_add_panel_1280"));
         m_fx->window->resize(900, 600);
         snapshot(m_fx->window.get(), QStringLiteral("product_add_panel_900"));
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("15,909"));
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
-        QCOMPARE(lastBodyOf(QStringLiteral("create_product.php")),
-                 QByteArray(R"({"sku":null,"name":"Arroz tipo 1","description":null,"barcode":null,"category_id":null,)"
-                            R"("purchase_price":0.0,"sale_price":15.9,"stock_quantity":0,"min_stock":0,"max_stock":null,)"
-                            R"("photo_path":null,"supplier_id":null,"is_active":true,"is_kit":false,"has_grid":false,)"
-                            R"("weight":null,"dimensions":null,"notes":null,"endereco_estoque":null,"expiry_date":null,)"
-                            R"("batch_number":null,"created_at":null,"updated_at":null})"));
-        QCOMPARE(m_fx->lastMessage(), QStringLiteral("Produto \"Arroz tipo 1\" criado com sucesso!"));
+        QCOMPARE(
+            lastBodyOf(QStringLiteral("create_product.php")),
+            QByteArray(
+                R"({"sku":null,"name":"Arroz tipo 1","description":null,"barcode":null,"category_id":null,)"
+                R"("purchase_price":0.0,"sale_price":15.9,"stock_quantity":0,"min_stock":0,"max_stock":null,)"
+                R"("photo_path":null,"supplier_id":null,"is_active":true,"is_kit":false,"has_grid":false,)"
+                R"("weight":null,"dimensions":null,"notes":null,"endereco_estoque":null,"expiry_date":null,)"
+                R"("batch_number":null,"created_at":null,"updated_at":null})"));
+        QCOMPARE(m_fx->lastMessage(),
+                 QStringLiteral("Produto \"Arroz tipo 1\" criado com sucesso!"));
         QCOMPARE(provider<ProductsProvider>()->products().first().id, std::optional<qint64>(77));
     }
 
@@ -158,8 +166,10 @@ private slots:
         type(field(top(), QStringLiteral("productMaxStockField")), QStringLiteral("9"));
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("0.00"));
         click(QStringLiteral("productSaveButton"));
-        QCOMPARE(errorOf(top(), QStringLiteral("productNameField")), QStringLiteral("Nome é obrigatório"));
-        QCOMPARE(errorOf(top(), QStringLiteral("productSalePriceField")), QStringLiteral("Preço deve ser maior que zero"));
+        QCOMPARE(errorOf(top(), QStringLiteral("productNameField")),
+                 QStringLiteral("Nome é obrigatório"));
+        QCOMPARE(errorOf(top(), QStringLiteral("productSalePriceField")),
+                 QStringLiteral("Preço deve ser maior que zero"));
         QCOMPARE(errorOf(top(), QStringLiteral("productMaxStockField")),
                  QStringLiteral("Deve ser maior que estoque mínimo (10)"));
         QCOMPARE(m_fx->lastMessage(), QStringLiteral("Por favor, corrija os erros no formulário"));
@@ -169,16 +179,20 @@ private slots:
     }
 
     void failedCreateKeepsTheForm() {
-        backend().on("POST", QStringLiteral("create_product.php"),
-                     FakeReply::json(200, R"({"success":false,"message":"Limite de produtos do plano atingido"})"));
+        backend().on(
+            "POST", QStringLiteral("create_product.php"),
+            FakeReply::json(
+                200, R"({"success":false,"message":"Limite de produtos do plano atingido"})"));
         auto opened = showProductAddSidebar(page());
         type(field(top(), QStringLiteral("productNameField")), QStringLiteral("Feijao"));
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("8"));
         click(QStringLiteral("productSaveButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 5000);
-        QVERIFY2(m_fx->lastMessage().startsWith(QStringLiteral("Erro")), qPrintable(m_fx->lastMessage()));
+        QVERIFY2(m_fx->lastMessage().startsWith(QStringLiteral("Erro")),
+                 qPrintable(m_fx->lastMessage()));
         QVERIFY(!top()->isClosing());
-        QCOMPARE(field(top(), QStringLiteral("productNameField"))->text(), QStringLiteral("Feijao"));
+        QCOMPARE(field(top(), QStringLiteral("productNameField"))->text(),
+                 QStringLiteral("Feijao"));
         QVERIFY(in<QAbstractButton>(QStringLiteral("productSaveButton"))->isEnabled());
         top()->close();
         awaitTask(std::move(opened));
@@ -187,14 +201,21 @@ private slots:
     void typingThroughTheFields() {
         auto opened = showProductAddSidebar(page());
         const QList<std::pair<QString, std::pair<QString, QString>>> cases = {
-            {QStringLiteral("productPurchasePriceField"), {QStringLiteral("12,345"), QStringLiteral("12,34")}},
-            {QStringLiteral("productSalePriceField"), {QStringLiteral("1,5"), QStringLiteral("1,5")}},
-            {QStringLiteral("productWeightField"), {QStringLiteral("2,1234"), QStringLiteral("2,123")}},
-            {QStringLiteral("productBatchField"), {QStringLiteral("lote-01/b"), QStringLiteral("lote01b")}},
-            {QStringLiteral("productBarcodeField"), {QStringLiteral("78a9-1"), QStringLiteral("7891")}},
+            {QStringLiteral("productPurchasePriceField"),
+             {QStringLiteral("12,345"), QStringLiteral("12,34")}},
+            {QStringLiteral("productSalePriceField"),
+             {QStringLiteral("1,5"), QStringLiteral("1,5")}},
+            {QStringLiteral("productWeightField"),
+             {QStringLiteral("2,1234"), QStringLiteral("2,123")}},
+            {QStringLiteral("productBatchField"),
+             {QStringLiteral("lote-01/b"), QStringLiteral("lote01b")}},
+            {QStringLiteral("productBarcodeField"),
+             {QStringLiteral("78a9-1"), QStringLiteral("7891")}},
             {QStringLiteral("productStockField"), {QStringLiteral("1x0"), QStringLiteral("10")}},
-            {QStringLiteral("productNotesField"), {QStringLiteral("fragil.  manter seco"), QStringLiteral("Fragil. Manter seco")}},
-            {QStringLiteral("productDescriptionField"), {QStringLiteral("GRAO longo"), QStringLiteral("Grao longo")}},
+            {QStringLiteral("productNotesField"),
+             {QStringLiteral("fragil.  manter seco"), QStringLiteral("Fragil. Manter seco")}},
+            {QStringLiteral("productDescriptionField"),
+             {QStringLiteral("GRAO longo"), QStringLiteral("Grao longo")}},
         };
         for (const auto& [name, io] : cases) {
             type(field(top(), name), io.first);
@@ -214,7 +235,8 @@ private slots:
         QVERIFY(!in<QWidget>(QStringLiteral("productExpiryClearButton"))->isVisible());
         QTest::mouseClick(expiry->lineEdit(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(top()->objectName() == QStringLiteral("datePickerDialog"), 2000);
-        QCOMPARE(in<QLabel>(QStringLiteral("datePickerTitle"))->text(), QStringLiteral("Selecionar data de validade"));
+        QCOMPARE(in<QLabel>(QStringLiteral("datePickerTitle"))->text(),
+                 QStringLiteral("Selecionar data de validade"));
         auto* calendar = top()->findChild<QCalendarWidget*>();
         QVERIFY(calendar);
         QCOMPARE(calendar->selectedDate(), QDate(2025, 3, 31));
@@ -231,20 +253,29 @@ private slots:
     }
 
     void uploadThenRemovePicture() {
-        backend().on("POST", QStringLiteral("upload"),
-                     FakeReply::json(200, R"({"success":true,"data":{"path":"products/new.png","compressed_size":2048}})"));
-        backend().on("DELETE", QStringLiteral("upload"), FakeReply::json(200, R"({"success":true})"));
+        backend().on(
+            "POST", QStringLiteral("upload"),
+            FakeReply::json(
+                200,
+                R"({"success":true,"data":{"path":"products/new.png","compressed_size":2048}})"));
+        backend().on("DELETE", QStringLiteral("upload"),
+                     FakeReply::json(200, R"({"success":true})"));
         backend().on("GET", QStringLiteral("/backend/uploads/products/new.png"),
                      FakeReply::raw(200, pngBytes(), "image/png"));
         auto opened = showProductAddSidebar(page());
         QWidget* form = top();
-        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(), QStringLiteral("Adicionar"));
+        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
+                 QStringLiteral("Adicionar"));
         QVERIFY(!child<QWidget>(form, QStringLiteral("productImageRemoveButton"))->isVisible());
         click(QStringLiteral("productImageAddButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"), 2000);
-        QCOMPARE(in<QLabel>(QStringLiteral("imageSourceTitle"))->text(), QStringLiteral("Selecionar Imagem"));
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
+                                  2000);
+        QCOMPARE(in<QLabel>(QStringLiteral("imageSourceTitle"))->text(),
+                 QStringLiteral("Selecionar Imagem"));
         click(QStringLiteral("imageSourceGallery"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Imagem enviada com sucesso! Tamanho: 2.0 KB"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Imagem enviada com sucesso! Tamanho: 2.0 KB"),
+                                  5000);
         const RecordedRequest upload = [&] {
             for (const RecordedRequest& r : backend().requests())
                 if (r.method == "POST" && r.path.endsWith(QStringLiteral("/upload"))) return r;
@@ -255,7 +286,8 @@ private slots:
         QVERIFY(!upload.body.contains("name=\"product_id\""));
         QVERIFY(!upload.body.contains("name=\"old_image_path\""));
         QCOMPARE(upload.header("Authorization"), QByteArray("Bearer token-de-teste"));
-        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(), QStringLiteral("Alterar"));
+        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
+                 QStringLiteral("Alterar"));
         QVERIFY(child<QWidget>(form, QStringLiteral("productImageRemoveButton"))->isVisible());
         auto* preview = child<ProductImage>(form, QStringLiteral("productImagePreview"));
         QCOMPARE(preview->source().kind, ProductImageSource::Kind::Network);
@@ -264,33 +296,43 @@ private slots:
 
         click(QStringLiteral("productImageRemoveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
-        QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Remover Imagem"));
+        QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(),
+                 QStringLiteral("Remover Imagem"));
         click(QStringLiteral("alertDialogAction1"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Imagem removida com sucesso!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Imagem removida com sucesso!"), 5000);
         QCOMPARE(backend().last().method, QByteArray("DELETE"));
-        QCOMPARE(backend().last().query(), (QList<QPair<QString, QString>>{{"path", "products/new.png"}}));
-        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(), QStringLiteral("Adicionar"));
+        QCOMPARE(backend().last().query(),
+                 (QList<QPair<QString, QString>>{{"path", "products/new.png"}}));
+        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
+                 QStringLiteral("Adicionar"));
         QVERIFY(child<QWidget>(form, QStringLiteral("productNoImage"))->isVisible());
         top()->close();
         awaitTask(std::move(opened));
     }
 
     void refusedDeleteKeepsThePicture() {
-        backend().on("POST", QStringLiteral("upload"),
-                     FakeReply::json(200, R"({"success":true,"data":{"path":"products/new.png"}})"));
-        backend().on("DELETE", QStringLiteral("upload"), FakeReply::json(200, R"({"success":false})"));
+        backend().on(
+            "POST", QStringLiteral("upload"),
+            FakeReply::json(200, R"({"success":true,"data":{"path":"products/new.png"}})"));
+        backend().on("DELETE", QStringLiteral("upload"),
+                     FakeReply::json(200, R"({"success":false})"));
         auto opened = showProductAddSidebar(page());
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
+                                  2000);
         click(QStringLiteral("imageSourceGallery"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Imagem enviada com sucesso!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Imagem enviada com sucesso!"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(top() == form, 2000);
         click(QStringLiteral("productImageRemoveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
         click(QStringLiteral("alertDialogAction1"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_fx->lastMessage().startsWith(QStringLiteral("Erro ao remover imagem: ")), 5000);
-        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(), QStringLiteral("Alterar"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_fx->lastMessage().startsWith(QStringLiteral("Erro ao remover imagem: ")), 5000);
+        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
+                 QStringLiteral("Alterar"));
         top()->close();
         awaitTask(std::move(opened));
     }
@@ -307,29 +349,37 @@ private slots:
         auto opened = showProductAddSidebar(page());
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
+                                  2000);
         click(option);
-        QTRY_VERIFY_WITH_TIMEOUT(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->isEnabled(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->isEnabled(),
+            2000);
         QTRY_VERIFY_WITH_TIMEOUT(top() == form, 2000);
         QCOMPARE(backend().count("POST", QStringLiteral("upload")), 0);
         QVERIFY(m_fx->messages.isEmpty());
-        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(), QStringLiteral("Adicionar"));
+        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
+                 QStringLiteral("Adicionar"));
         top()->close();
         awaitTask(std::move(opened));
     }
 
     void failedUploadIsShown() {
-        backend().on("POST", QStringLiteral("upload"), FakeReply::json(500, R"({"message":"disco cheio"})"));
+        backend().on("POST", QStringLiteral("upload"),
+                     FakeReply::json(500, R"({"message":"disco cheio"})"));
         auto opened = showProductAddSidebar(page());
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
+                                  2000);
         click(QStringLiteral("imageSourceGallery"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 5000);
-        QVERIFY2(m_fx->lastMessage().startsWith(
-                     QStringLiteral("Erro ao fazer upload da imagem: ApiException: Erro ao fazer upload da imagem: ")),
-                 qPrintable(m_fx->lastMessage()));
-        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(), QStringLiteral("Adicionar"));
+        QVERIFY2(
+            m_fx->lastMessage().startsWith(QStringLiteral(
+                "Erro ao fazer upload da imagem: ApiException: Erro ao fazer upload da imagem: ")),
+            qPrintable(m_fx->lastMessage()));
+        QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
+                 QStringLiteral("Adicionar"));
         QVERIFY(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->isEnabled());
         top()->close();
         awaitTask(std::move(opened));
@@ -338,8 +388,10 @@ private slots:
     void scansFailOnTheDesktop_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("barcode") << QStringLiteral("productScanBarcodeButton") << QStringLiteral("Erro ao escanear código: ");
-        QTest::newRow("location") << QStringLiteral("productScanLocationButton") << QStringLiteral("Erro ao escanear endereço: ");
+        QTest::newRow("barcode") << QStringLiteral("productScanBarcodeButton")
+                                 << QStringLiteral("Erro ao escanear código: ");
+        QTest::newRow("location") << QStringLiteral("productScanLocationButton")
+                                  << QStringLiteral("Erro ao escanear endereço: ");
     }
     void scansFailOnTheDesktop() {
         QFETCH(QString, button);
@@ -347,7 +399,8 @@ private slots:
         auto opened = showProductAddSidebar(page());
         click(button);
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 2000);
-        QVERIFY2(m_fx->lastMessage().startsWith(prefix + QStringLiteral("Exception: Erro inesperado no scanner: ")),
+        QVERIFY2(m_fx->lastMessage().startsWith(
+                     prefix + QStringLiteral("Exception: Erro inesperado no scanner: ")),
                  qPrintable(m_fx->lastMessage()));
         QCOMPARE(m_fx->lastColour(), AppTheme::danger);
         top()->close();
@@ -356,16 +409,22 @@ private slots:
 
     void editFormStartsUnchanged() {
         auto opened = showProductEditSidebar(page(), storedProduct());
-        QCOMPARE(in<QLabel>(QStringLiteral("stockPanelTitle"))->text(), QStringLiteral("Editar Produto"));
-        QCOMPARE(in<QLabel>(QStringLiteral("productFormTitle"))->text(), QStringLiteral("Editar Arroz"));
-        QCOMPARE(field(top(), QStringLiteral("productPurchasePriceField"))->text(), QStringLiteral("10.50"));
+        QCOMPARE(in<QLabel>(QStringLiteral("stockPanelTitle"))->text(),
+                 QStringLiteral("Editar Produto"));
+        QCOMPARE(in<QLabel>(QStringLiteral("productFormTitle"))->text(),
+                 QStringLiteral("Editar Arroz"));
+        QCOMPARE(field(top(), QStringLiteral("productPurchasePriceField"))->text(),
+                 QStringLiteral("10.50"));
         QCOMPARE(field(top(), QStringLiteral("productWeightField"))->text(), QStringLiteral("2,5"));
-        QCOMPARE(field(top(), QStringLiteral("productExpiryField"))->text(), QStringLiteral("2031-03-07"));
+        QCOMPARE(field(top(), QStringLiteral("productExpiryField"))->text(),
+                 QStringLiteral("2031-03-07"));
         auto* main = in<QAbstractButton>(QStringLiteral("productSaveButton"));
         snapshot(m_fx->window.get(), QStringLiteral("product_edit_panel_1280"));
         // Clicking into fields without typing changes nothing.
-        QTest::mouseClick(field(top(), QStringLiteral("productNameField"))->lineEdit(), Qt::LeftButton);
-        QTest::mouseClick(field(top(), QStringLiteral("productSalePriceField"))->lineEdit(), Qt::LeftButton);
+        QTest::mouseClick(field(top(), QStringLiteral("productNameField"))->lineEdit(),
+                          Qt::LeftButton);
+        QTest::mouseClick(field(top(), QStringLiteral("productSalePriceField"))->lineEdit(),
+                          Qt::LeftButton);
         QCOMPARE(main->text(), QStringLiteral("Sem Alterações"));
         QVERIFY(!main->isEnabled());
         QVERIFY(!in<QWidget>(QStringLiteral("productChangedBanner"))->isVisible());
@@ -380,16 +439,19 @@ private slots:
         type(field(panel, QStringLiteral("productLocationField")), QStringLiteral("B2"));
         QVERIFY(in<QWidget>(QStringLiteral("productChangedBanner"))->isVisible());
         snapshot(m_fx->window.get(), QStringLiteral("product_edit_panel_changed"));
-        QCOMPARE(in<QAbstractButton>(QStringLiteral("productSaveButton"))->text(), QStringLiteral("Salvar Alterações"));
+        QCOMPARE(in<QAbstractButton>(QStringLiteral("productSaveButton"))->text(),
+                 QStringLiteral("Salvar Alterações"));
         QVERIFY(in<QWidget>(QStringLiteral("productTitleSaveButton"))->isVisible());
         // The backdrop asks; "Continuar editando" keeps the panel with its values.
         QTest::mouseClick(panel->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
-        QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Descartar alterações?"));
+        QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(),
+                 QStringLiteral("Descartar alterações?"));
         click(QStringLiteral("alertDialogAction0"));
         QTRY_VERIFY_WITH_TIMEOUT(top() == panel, 2000);
         QVERIFY(!panel->isClosing());
-        QCOMPARE(field(panel, QStringLiteral("productLocationField"))->text(), QStringLiteral("B2"));
+        QCOMPARE(field(panel, QStringLiteral("productLocationField"))->text(),
+                 QStringLiteral("B2"));
         // "Cancelar", then "Descartar": closes with no result and saves nothing.
         click(QStringLiteral("productCancelButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
@@ -406,21 +468,25 @@ private slots:
     }
 
     void editSendsEmptiedFieldsAsAbsent() {
-        backend().on("POST", QStringLiteral("edit_product.php"), FakeReply::json(200, R"({"success":true})"));
+        backend().on("POST", QStringLiteral("edit_product.php"),
+                     FakeReply::json(200, R"({"success":true})"));
         auto opened = showProductEditSidebar(page(), storedProduct());
-        for (const char* name : {"productMaxStockField", "productWeightField", "productDescriptionField"})
+        for (const char* name :
+             {"productMaxStockField", "productWeightField", "productDescriptionField"})
             type(field(top(), QString::fromLatin1(name)), QString());
         click(QStringLiteral("productExpiryClearButton"));
         // Removing the stored picture asks the backend for nothing.
         click(QStringLiteral("productImageRemoveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
         click(QStringLiteral("alertDialogAction1"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Imagem removida com sucesso!"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Imagem removida com sucesso!"), 2000);
         QCOMPARE(backend().count("DELETE", QStringLiteral("upload")), 0);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
         QCOMPARE(m_fx->lastMessage(), QStringLiteral("Produto atualizado com sucesso!"));
-        const QJsonObject sent = QJsonDocument::fromJson(lastBodyOf(QStringLiteral("edit_product.php"))).object();
+        const QJsonObject sent =
+            QJsonDocument::fromJson(lastBodyOf(QStringLiteral("edit_product.php"))).object();
         QCOMPARE(sent.value("id").toInt(), 42);
         QCOMPARE(sent.value("sku").toString(), QStringLiteral("PRD42"));
         QCOMPARE(sent.value("supplier_id").toInt(), 3);
@@ -437,10 +503,10 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("saved") << QByteArray(R"({"success":true})") << true << QColor(AppTheme::primary)
-                               << QStringLiteral("check_circle");
-        QTest::newRow("refused") << QByteArray(R"({"success":false,"message":"Produto bloqueado"})") << false
-                                 << QColor(AppTheme::danger) << QStringLiteral("error");
+        QTest::newRow("saved") << QByteArray(R"({"success":true})") << true
+                               << QColor(AppTheme::primary) << QStringLiteral("check_circle");
+        QTest::newRow("refused") << QByteArray(R"({"success":false,"message":"Produto bloqueado"})")
+                                 << false << QColor(AppTheme::danger) << QStringLiteral("error");
     }
     void editSaveMessageCarriesItsSymbol() {
         QFETCH(QByteArray, reply);
@@ -454,11 +520,13 @@ private slots:
         SnackBarMessenger* messenger = SnackBarMessenger::of(m_fx->window.get());
         QTRY_VERIFY_WITH_TIMEOUT(messenger->currentSnackBar(), 2000);
         QCOMPARE(messenger->currentColour(), colour);
-        auto* symbol = messenger->currentSnackBar()->findChild<QLabel*>(QStringLiteral("snackBarIcon"));
+        auto* symbol =
+            messenger->currentSnackBar()->findChild<QLabel*>(QStringLiteral("snackBarIcon"));
         QVERIFY(symbol);
         QCOMPARE(symbol->property("iconName").toString(), icon);
         QVERIFY(!symbol->pixmap().isNull());
-        snapshot(m_fx->window.get(), QStringLiteral("product_edit_message_%1").arg(QTest::currentDataTag()));
+        snapshot(m_fx->window.get(),
+                 QStringLiteral("product_edit_message_%1").arg(QTest::currentDataTag()));
         if (closes) {
             QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
         } else {
@@ -475,8 +543,10 @@ private slots:
         Product product = storedProduct();
         product.name = QStringLiteral("Arroz integral tipo um ").repeated(12).trimmed();
         auto opened = showProductEditSidebar(page(), product);
-        // A long stored name: at most two lines in the card header, the second cut with an ellipsis.
-        auto* header = dynamic_cast<ElidedText*>(in<QWidget>(QStringLiteral("productFormHeaderTitle")));
+        // A long stored name: at most two lines in the card header, the second cut with an
+        // ellipsis.
+        auto* header =
+            dynamic_cast<ElidedText*>(in<QWidget>(QStringLiteral("productFormHeaderTitle")));
         QVERIFY(header);
         QCOMPARE(header->text(), QStringLiteral("Editar ") + product.name);
         QTRY_VERIFY_WITH_TIMEOUT(header->width() > 0, 2000);
@@ -485,7 +555,8 @@ private slots:
         QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
         // The centred title bar cuts it on one line, keeping its start.
         auto* title = in<QLabel>(QStringLiteral("productFormTitle"));
-        QVERIFY2(title->text().startsWith(QStringLiteral("Editar Arroz")), qPrintable(title->text()));
+        QVERIFY2(title->text().startsWith(QStringLiteral("Editar Arroz")),
+                 qPrintable(title->text()));
         QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
         QCOMPARE(title->toolTip(), QStringLiteral("Editar ") + product.name);
         snapshot(m_fx->window.get(), QStringLiteral("product_edit_long_name"));
@@ -506,14 +577,19 @@ private slots:
 
     void editRefusesWhatTheNewFormAllows() {
         auto opened = showProductEditSidebar(page(), storedProduct());
-        for (const char* name : {"productPurchasePriceField", "productStockField", "productMinStockField"})
+        for (const char* name :
+             {"productPurchasePriceField", "productStockField", "productMinStockField"})
             type(field(top(), QString::fromLatin1(name)), QString());
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("0.00"));
         click(QStringLiteral("productSaveButton"));
-        QCOMPARE(errorOf(top(), QStringLiteral("productPurchasePriceField")), QStringLiteral("Preço inválido"));
-        QCOMPARE(errorOf(top(), QStringLiteral("productStockField")), QStringLiteral("Quantidade inválida"));
-        QCOMPARE(errorOf(top(), QStringLiteral("productMinStockField")), QStringLiteral("Valor inválido"));
-        QCOMPARE(errorOf(top(), QStringLiteral("productSalePriceField")), QStringLiteral("Preço obrigatório"));
+        QCOMPARE(errorOf(top(), QStringLiteral("productPurchasePriceField")),
+                 QStringLiteral("Preço inválido"));
+        QCOMPARE(errorOf(top(), QStringLiteral("productStockField")),
+                 QStringLiteral("Quantidade inválida"));
+        QCOMPARE(errorOf(top(), QStringLiteral("productMinStockField")),
+                 QStringLiteral("Valor inválido"));
+        QCOMPARE(errorOf(top(), QStringLiteral("productSalePriceField")),
+                 QStringLiteral("Preço obrigatório"));
         QVERIFY(m_fx->messages.isEmpty());
         QCOMPARE(backend().count("POST", QStringLiteral("edit_product.php")), 0);
         click(QStringLiteral("stockPanelCloseButton"));
@@ -521,15 +597,19 @@ private slots:
     }
 
     void editUploadSendsProductAndOldPath() {
-        backend().on("POST", QStringLiteral("upload"),
-                     FakeReply::json(200, R"({"success":true,"data":{"path":"products/new.png"}})"));
-        backend().on("DELETE", QStringLiteral("upload"), FakeReply::json(200, R"({"success":true})"));
+        backend().on(
+            "POST", QStringLiteral("upload"),
+            FakeReply::json(200, R"({"success":true,"data":{"path":"products/new.png"}})"));
+        backend().on("DELETE", QStringLiteral("upload"),
+                     FakeReply::json(200, R"({"success":true})"));
         auto opened = showProductEditSidebar(page(), storedProduct());
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
+                                  2000);
         click(QStringLiteral("imageSourceGallery"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Imagem enviada com sucesso!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Imagem enviada com sucesso!"), 5000);
         const QByteArray body = lastBodyOf(QStringLiteral("/upload"));
         QVERIFY(body.contains("name=\"product_id\"\r\n\r\n42"));
         QVERIFY(body.contains("name=\"old_image_path\"\r\n\r\nproducts/old.png"));
@@ -539,7 +619,8 @@ private slots:
         click(QStringLiteral("productImageRemoveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
         click(QStringLiteral("alertDialogAction1"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(), QStringLiteral("Imagem removida com sucesso!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Imagem removida com sucesso!"), 5000);
         QCOMPARE(backend().count("DELETE", QStringLiteral("upload")), 1);
         click(QStringLiteral("stockPanelCloseButton"));
         awaitTask(std::move(opened));
@@ -580,7 +661,8 @@ private slots:
         QWidget* form = m_fx->navigator()->currentPage();
         type(field(form, QStringLiteral("productNameField")), QStringLiteral("Sal"));
         type(field(form, QStringLiteral("productSalePriceField")), QStringLiteral("3"));
-        QTest::mouseClick(child<QAbstractButton>(form, QStringLiteral("productSaveButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(form, QStringLiteral("productSaveButton")),
+                          Qt::LeftButton);
         QCOMPARE(awaitTask(std::move(pushed)), QVariant(true));
     }
 };

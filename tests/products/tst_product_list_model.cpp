@@ -25,9 +25,14 @@ QList<Product> products(const QList<Spec>& specs) {
     QList<Product> out;
     qint64 id = 1;
     for (const Spec& s : specs)
-        out.append(Product{.id = id++, .sku = s.sku, .name = s.name, .description = s.description,
-                           .barcode = s.barcode, .categoryId = s.category,
-                           .stockQuantity = s.stock, .minStock = s.min});
+        out.append(Product{.id = id++,
+                           .sku = s.sku,
+                           .name = s.name,
+                           .description = s.description,
+                           .barcode = s.barcode,
+                           .categoryId = s.category,
+                           .stockQuantity = s.stock,
+                           .minStock = s.min});
     return out;
 }
 
@@ -67,9 +72,11 @@ private slots:
         QTest::newRow("names ascending, case ignored, accented capital last")
             << F{} << QStringList{"abacate", "Arroz", "banana", "Cenoura", "Óleo"};
         QTest::newRow("names descending")
-            << F{.sort = ProductSort::NameDesc} << QStringList{"Óleo", "Cenoura", "banana", "Arroz", "abacate"};
+            << F{.sort = ProductSort::NameDesc}
+            << QStringList{"Óleo", "Cenoura", "banana", "Arroz", "abacate"};
         QTest::newRow("unknown sort keeps list order")
-            << F{.sort = ProductSort::None} << QStringList{"Cenoura", "banana", "Óleo", "Arroz", "abacate"};
+            << F{.sort = ProductSort::None}
+            << QStringList{"Cenoura", "banana", "Óleo", "Arroz", "abacate"};
         QTest::newRow("search in name") << F{.search = "AN"} << QStringList{"banana"};
         QTest::newRow("search in barcode") << F{.search = "789"} << QStringList{"Arroz"};
         QTest::newRow("search in description") << F{.search = "MADURA"} << QStringList{"abacate"};
@@ -80,9 +87,11 @@ private slots:
             << F{.categoryId = 2} << QStringList{"Arroz", "banana"};
         QTest::newRow("low stock: at the minimum, zero and negative")
             << F{.lowStockOnly = true} << QStringList{"Arroz", "Cenoura", "Óleo"};
-        QTest::newRow("everything at once")
-            << F{.search = "o", .categoryId = 1, .lowStockOnly = true, .sort = ProductSort::NameDesc}
-            << QStringList{"Óleo", "Cenoura"};
+        QTest::newRow("everything at once") << F{.search = "o",
+                                                 .categoryId = 1,
+                                                 .lowStockOnly = true,
+                                                 .sort = ProductSort::NameDesc}
+                                            << QStringList{"Óleo", "Cenoura"};
     }
     void filterAndSort() {
         QFETCH(ProductFilter, filter);
@@ -106,19 +115,26 @@ private slots:
         const QString lower = query.toLower();
         QList<Spec> specs;
         for (int place = 0; place <= 40; ++place) {
-            specs.append({.name = QString(place, QLatin1Char('a')) + query + QString(40 - place, QLatin1Char('b'))});
+            specs.append({.name = QString(place, QLatin1Char('a')) + query +
+                                  QString(40 - place, QLatin1Char('b'))});
             QString nearMiss = lower;
-            if (nearMiss.size() > 2) nearMiss[1] = QLatin1Char('#');
-            else if (nearMiss.size() == 2) nearMiss.insert(1, QLatin1Char('#'));
-            else nearMiss = QStringLiteral("#");
-            specs.append({.name = QString(place, QLatin1Char('c')) + nearMiss + QString(40 - place, QLatin1Char('d')),
+            if (nearMiss.size() > 2)
+                nearMiss[1] = QLatin1Char('#');
+            else if (nearMiss.size() == 2)
+                nearMiss.insert(1, QLatin1Char('#'));
+            else
+                nearMiss = QStringLiteral("#");
+            specs.append({.name = QString(place, QLatin1Char('c')) + nearMiss +
+                                  QString(40 - place, QLatin1Char('d')),
                           .description = nearMiss.left(nearMiss.size() - 1)});
         }
         QStringList expected;
         for (const Product& product : products(specs))
-            if (ProductCatalog(QList<Product>{product}).matches(0, lower)) expected.append(product.name);
+            if (ProductCatalog(QList<Product>{product}).matches(0, lower))
+                expected.append(product.name);
         QCOMPARE(expected.size(), 41);
-        QCOMPARE(shownNames(products(specs), {.search = query, .sort = ProductSort::None}), expected);
+        QCOMPARE(shownNames(products(specs), {.search = query, .sort = ProductSort::None}),
+                 expected);
     }
 
     // Lower-casing can lengthen a text ("İ" becomes two characters): each
@@ -128,24 +144,34 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("stockFinds");
         QTest::addColumn<QStringList>("saleFinds");
-        QTest::newRow("name after the lengthened letter") << "pek" << QStringList{"İpek"} << QStringList{"İpek"};
-        QTest::newRow("SKU after a lengthened name") << "ab1" << QStringList{"İpek"} << QStringList{"İpek"};
-        QTest::newRow("barcode after a lengthened name") << "55" << QStringList{"İpek"} << QStringList{"İpek"};
-        QTest::newRow("description: stock search only") << "seda" << QStringList{"İpek"} << QStringList{};
-        QTest::newRow("SKU holding the lengthened letter") << "İ9" << QStringList{"Zeta"} << QStringList{"Zeta"};
+        QTest::newRow("name after the lengthened letter")
+            << "pek" << QStringList{"İpek"} << QStringList{"İpek"};
+        QTest::newRow("SKU after a lengthened name")
+            << "ab1" << QStringList{"İpek"} << QStringList{"İpek"};
+        QTest::newRow("barcode after a lengthened name")
+            << "55" << QStringList{"İpek"} << QStringList{"İpek"};
+        QTest::newRow("description: stock search only")
+            << "seda" << QStringList{"İpek"} << QStringList{};
+        QTest::newRow("SKU holding the lengthened letter")
+            << "İ9" << QStringList{"Zeta"} << QStringList{"Zeta"};
         QTest::newRow("never across SKU and barcode") << "155" << QStringList{} << QStringList{};
-        QTest::newRow("never across barcode and description") << "5s" << QStringList{} << QStringList{};
+        QTest::newRow("never across barcode and description")
+            << "5s" << QStringList{} << QStringList{};
     }
     void keysFollowLengthenedTexts() {
         QFETCH(QString, text);
         const QList<Product> list{
-            Product{.id = 1, .sku = QStringLiteral("AB1"), .name = QStringLiteral("İpek"),
-                    .description = QStringLiteral("Seda"), .barcode = QStringLiteral("55")},
+            Product{.id = 1,
+                    .sku = QStringLiteral("AB1"),
+                    .name = QStringLiteral("İpek"),
+                    .description = QStringLiteral("Seda"),
+                    .barcode = QStringLiteral("55")},
             Product{.id = 2, .sku = QStringLiteral("İ9"), .name = QStringLiteral("Zeta")}};
         QTEST(shownNames(list, {.search = text}), "stockFinds");
         const ProductCatalog catalog(list);
         QStringList saleFound;
-        for (int index : SaleSearch(text).apply(catalog)) saleFound.append(catalog.product(index).name);
+        for (int index : SaleSearch(text).apply(catalog))
+            saleFound.append(catalog.product(index).name);
         QTEST(saleFound, "saleFinds");
         // A shop's list is large: the catalogue keeps the given one, not a copy.
         QCOMPARE(catalog.products().block(0).constData(), list.constData());
@@ -160,16 +186,17 @@ private slots:
             << QStringList{"1a", "10", "9"} << QStringList{"9", "10", "1a"};
         QTest::newRow("zero and negatives compare as text")
             << QStringList{"5", "0", "-3", "b"} << QStringList{"-3", "0", "5", "b"};
-        QTest::newRow("case-sensitive text") << QStringList{"b", "B", "a"} << QStringList{"B", "a", "b"};
+        QTest::newRow("case-sensitive text")
+            << QStringList{"b", "B", "a"} << QStringList{"B", "a", "b"};
     }
     void skuOrder() {
         QFETCH(QStringList, skus);
         QFETCH(QStringList, ascending);
         QList<Spec> specs;
         for (const QString& sku : skus)
-            specs.append(Spec{.name = sku, .sku = sku == QLatin1String("<none>")
-                                                      ? std::nullopt
-                                                      : std::optional<QString>(sku)});
+            specs.append(Spec{.name = sku,
+                              .sku = sku == QLatin1String("<none>") ? std::nullopt
+                                                                    : std::optional<QString>(sku)});
         QCOMPARE(shownSkus(products(specs), ProductSort::SkuAsc), ascending);
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
@@ -178,7 +205,8 @@ private slots:
 
     void modelFollowsItsFilter() {
         ProductListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         model.setProducts(products(kShop));
         QCOMPARE(model.rowCount(), 5);
@@ -207,7 +235,8 @@ private slots:
     // over the whole list gives, ties across the old rows and the new ones
     // included (the old ones first, as the list has them).
     void aGrownListMatchesOneBuiltWhole_data() {
-        QTest::addColumn<QString>("steps");  // p: a page; f: a product in front; e: an edit; r: a new list
+        QTest::addColumn<QString>(
+            "steps");  // p: a page; f: a product in front; e: an edit; r: a new list
         QTest::newRow("pages after pages") << "ppppp";
         QTest::newRow("a product in front, then pages") << "fpp";
         QTest::newRow("an edit among pages") << "ppepp";
@@ -242,8 +271,10 @@ private slots:
             QCOMPARE(grown->nameOrder(), whole.nameOrder());
             QCOMPARE(grown->skuOrder(), whole.skuOrder());
             for (const ProductFilter& filter :
-                 {ProductFilter{.search = QStringLiteral("ar")}, ProductFilter{.search = QStringLiteral("b2")},
-                  ProductFilter{.categoryId = 1, .lowStockOnly = true, .sort = ProductSort::SkuDesc},
+                 {ProductFilter{.search = QStringLiteral("ar")},
+                  ProductFilter{.search = QStringLiteral("b2")},
+                  ProductFilter{
+                      .categoryId = 1, .lowStockOnly = true, .sort = ProductSort::SkuDesc},
                   ProductFilter{.sort = ProductSort::None}})
                 QCOMPARE(filter.apply(*grown), filter.apply(whole));
             for (qsizetype row = 0; row < pages.size(); ++row) {
@@ -258,7 +289,8 @@ private slots:
     // the moment; a filter changed meanwhile is the one that counts.
     void aFilterChangedWhilePreparingIsTheOneShown() {
         ProductListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setOffThreadThreshold(3);
         ProductPages pages = products(kShop);
         model.setProducts(pages);
@@ -275,10 +307,11 @@ private slots:
 
     void longListsArePreparedOffThreadAndOnlyTheNewestApplies() {
         ProductListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setOffThreadThreshold(3);
         QSignalSpy ready(&model, &ProductListModel::catalogReady);
-        model.setProducts(products(kShop));             // prepared on a worker
+        model.setProducts(products(kShop));  // prepared on a worker
         model.setProducts(products({kShop[0], kShop[1], kShop[2], kShop[3]}));  // newer
         QVERIFY(model.isPreparing());
         QCOMPARE(model.rowCount(), 0);  // the previous list stays until then

@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 QByteArray productJson(qint64 id, const QString& name, const QString& extra = {}) {
-    return QStringLiteral(R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":5,"min_stock":1%3})")
+    return QStringLiteral(
+               R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":5,"min_stock":1%3})")
         .arg(id)
         .arg(name, extra)
         .toUtf8();
@@ -37,7 +38,9 @@ FakeReply okPage(int count, int firstId = 1, int delayMs = 0) {
     return reply;
 }
 
-QString query(const RecordedRequest& request) { return QString::fromLatin1(request.rawQuery); }
+QString query(const RecordedRequest& request) {
+    return QString::fromLatin1(request.rawQuery);
+}
 
 QStringList names(const QList<Product>& products) {
     QStringList out;
@@ -141,9 +144,8 @@ private slots:
         ProductsProvider model;
         awaitTask(model.searchProductsFromApi(QStringLiteral(" ab c")));
         const RecordedRequest request = backend.last();
-        QCOMPARE(request.query(), (QList<QPair<QString, QString>>{{"limit", "100"},
-                                                                  {"offset", "0"},
-                                                                  {"search", " ab c"}}));
+        QCOMPARE(request.query(), (QList<QPair<QString, QString>>{
+                                      {"limit", "100"}, {"offset", "0"}, {"search", " ab c"}}));
         QCOMPARE(model.products().size(), found);
         QCOMPARE(model.hasMore(), hasMore);
         QCOMPARE(model.currentOffset(), found);
@@ -185,11 +187,22 @@ private slots:
         Product p = model.products().first();
         bool answer = false;
         switch (operation) {
-            case 0: awaitTask(model.loadAllProducts()); break;
-            case 1: awaitTask(model.loadProducts(true)); break;
-            case 2: awaitTask(model.searchProductsFromApi(QStringLiteral("x"))); break;
-            case 3: p.id.reset(); answer = awaitTask(model.createProduct(p)); break;
-            case 4: answer = awaitTask(model.updateProduct(p)); break;
+            case 0:
+                awaitTask(model.loadAllProducts());
+                break;
+            case 1:
+                awaitTask(model.loadProducts(true));
+                break;
+            case 2:
+                awaitTask(model.searchProductsFromApi(QStringLiteral("x")));
+                break;
+            case 3:
+                p.id.reset();
+                answer = awaitTask(model.createProduct(p));
+                break;
+            case 4:
+                answer = awaitTask(model.updateProduct(p));
+                break;
         }
         QVERIFY(model.error().has_value());
         QVERIFY2(model.error()->startsWith(prefix), qPrintable(*model.error()));
@@ -226,13 +239,13 @@ private slots:
         QFETCH(QStringList, expected);
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
-        backend.on("GET", QStringLiteral("products.php"),
-                   FakeReply::json(200, R"({"success":true,"data":[)" +
-                                            productJson(1, "abc-1", R"(,"sku":"Z1")") + "," +
-                                            productJson(2, "Leite", R"(,"barcode":"789ABC")") + "," +
-                                            productJson(3, "Café", R"(,"sku":"SKU7")") + "," +
-                                            productJson(4, "Arroz", R"(,"description":"Tipo Integral")") +
-                                            "]}"));
+        backend.on(
+            "GET", QStringLiteral("products.php"),
+            FakeReply::json(
+                200, R"({"success":true,"data":[)" + productJson(1, "abc-1", R"(,"sku":"Z1")") +
+                         "," + productJson(2, "Leite", R"(,"barcode":"789ABC")") + "," +
+                         productJson(3, "Café", R"(,"sku":"SKU7")") + "," +
+                         productJson(4, "Arroz", R"(,"description":"Tipo Integral")") + "]}"));
         ProductsProvider model;
         awaitTask(model.loadAllProducts());
         QCOMPARE(names(model.searchProducts(query)), expected);
@@ -286,7 +299,8 @@ private slots:
         backend.on("GET", QStringLiteral("products.php"), pages);
         backend.on("POST", QStringLiteral("create_product.php"),
                    FakeReply::json(200, R"({"success":true,"data":{"id":9001}})"));
-        backend.on("POST", QStringLiteral("edit_product.php"), FakeReply::json(200, R"({"success":true})"));
+        backend.on("POST", QStringLiteral("edit_product.php"),
+                   FakeReply::json(200, R"({"success":true})"));
         ProductsProvider model;
         awaitTask(model.loadProducts(true));
         for (int i = 1; i < kPages; ++i) {
@@ -301,7 +315,8 @@ private slots:
 
         const ProductPages shown = model.products();  // as the stock page holds it
         QSignalSpy changed(&model, &ChangeNotifier::changed);
-        QVERIFY(awaitTask(model.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
+        QVERIFY(awaitTask(
+            model.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(model.products().size(), 50 * kPages + 1);
         QCOMPARE(model.products().first().id, std::optional<qint64>(9001));
@@ -332,7 +347,8 @@ private slots:
         QCOMPARE(model.selectedCategoryId(), std::optional<qint64>(3));
         model.toggleLowStockFilter();
         model.clearFilters();
-        QVERIFY(!model.selectedCategoryId() && !model.showLowStockOnly() && !model.showOutOfStockOnly());
+        QVERIFY(!model.selectedCategoryId() && !model.showLowStockOnly() &&
+                !model.showOutOfStockOnly());
         QCOMPARE(changed.count(), 6);
     }
 
@@ -341,7 +357,8 @@ private slots:
         TransportUnderTest transport(backend, 2000ms);
         backend.on("GET", QStringLiteral("products.php"),
                    FakeReply::json(503, R"({"success":false,"message":"Fora do ar"})"));
-        QVERIFY(awaitTask(ProductService::instance().searchProducts(QStringLiteral("a"))).isEmpty());
+        QVERIFY(
+            awaitTask(ProductService::instance().searchProducts(QStringLiteral("a"))).isEmpty());
         QCOMPARE(backend.count("GET", QStringLiteral("products.php")), 3);
         QCOMPARE(transport.pauses(), (QList<std::chrono::milliseconds>{1000ms, 2000ms}));
 
@@ -353,7 +370,8 @@ private slots:
     void categoriesAndGrids() {
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
-        FakeReply slow = FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Bebidas"}]})");
+        FakeReply slow =
+            FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Bebidas"}]})");
         slow.delayMs = 100;
         backend.on("GET", QStringLiteral("categories.php"),
                    {slow, FakeReply::json(200, R"({"success":false})")});
@@ -371,8 +389,9 @@ private slots:
         QVERIFY(!categories.isLoading());
 
         QVERIFY(!awaitTask(categories.updateCategory(Category{.name = QStringLiteral("Sem id")})));
-        QCOMPARE(*categories.error(), QStringLiteral("Erro ao atualizar categoria: ApiException: "
-                                                     "ID da categoria é obrigatório para atualização"));
+        QCOMPARE(*categories.error(),
+                 QStringLiteral("Erro ao atualizar categoria: ApiException: "
+                                "ID da categoria é obrigatório para atualização"));
 
         awaitTask(categories.loadCategories());  // not a success: empty, no error
         QVERIFY(categories.categories().isEmpty());
@@ -381,13 +400,17 @@ private slots:
         backend.replace("GET", QStringLiteral("grids.php"), FakeReply::closeConnection());
         GridsProvider grids;
         awaitTask(grids.loadGrids());
-        QVERIFY(grids.error()->startsWith(QStringLiteral("Erro ao carregar grades: ApiException: ")));
+        QVERIFY(
+            grids.error()->startsWith(QStringLiteral("Erro ao carregar grades: ApiException: ")));
     }
 
     void cartMergesLinesOfOneProduct() {
         SalesProvider cart;
-        const SaleItem line{.productId = 5, .productName = QStringLiteral("Café"), .unitPrice = 7.5,
-                            .quantity = 1, .sku = QStringLiteral("C1")};
+        const SaleItem line{.productId = 5,
+                            .productName = QStringLiteral("Café"),
+                            .unitPrice = 7.5,
+                            .quantity = 1,
+                            .sku = QStringLiteral("C1")};
         for (int i = 0; i < 3; ++i) cart.addItem(line);
         QCOMPARE(cart.saleItems().size(), 1);
         QCOMPARE(cart.saleItems().first().quantity, 3.0);
@@ -398,8 +421,8 @@ private slots:
         cart.addItem(line);
         QCOMPARE(cart.saleItems().first().quantity, 3.0);
         std::function<void()> proceed;
-        cart.creditLimitCallback = [&](double finalAmount, double available, std::function<void()> go,
-                                       std::function<void()>) {
+        cart.creditLimitCallback = [&](double finalAmount, double available,
+                                       std::function<void()> go, std::function<void()>) {
             QCOMPARE(finalAmount, 30.0);
             QCOMPARE(available, 25.0);
             proceed = go;

@@ -3,19 +3,19 @@
 // the two filter sheets.
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDir>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "program_look.h"
 #include "providers/auth_provider.h"
@@ -26,21 +26,21 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
 #include "providers/stock_movements_provider.h"
-#include "screens/products/stock_filter_sheets.h"
+#include "screens/products/product_add_screen.h"
 #include "screens/products/product_catalog_view.h"
 #include "screens/products/products_screen.h"
+#include "screens/products/stock_filter_sheets.h"
 #include "screens/products/stock_inventory_actions.h"
 #include "test_support.h"
-#include "window_fixture.h"
-#include "screens/products/product_add_screen.h"
 #include "utils/date_time.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/bottom_sheet.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/modal_route.h"
-#include "widgets/common/overlay_host.h"
-#include "widgets/common/bottom_sheet.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "window_fixture.h"
 
 using namespace std::chrono_literals;
 
@@ -48,7 +48,8 @@ namespace {
 
 QByteArray productJson(qint64 id, const QString& name, qint64 stock, qint64 min,
                        const QString& extra = {}) {
-    return QStringLiteral(R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":%3,"min_stock":%4%5})")
+    return QStringLiteral(
+               R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":%3,"min_stock":%4%5})")
         .arg(id)
         .arg(name)
         .arg(stock)
@@ -67,7 +68,8 @@ FakeReply list(const QList<QByteArray>& items, int delayMs = 0) {
 
 FakeReply manyProducts(int count) {
     QList<QByteArray> items;
-    for (int i = 1; i <= count; ++i) items.append(productJson(i, QStringLiteral("Item %1").arg(i), 10, 1));
+    for (int i = 1; i <= count; ++i)
+        items.append(productJson(i, QStringLiteral("Item %1").arg(i), 10, 1));
     return list(items);
 }
 
@@ -92,9 +94,13 @@ public:
         registry.registerProvider<GridsProvider>();
         registry.registerProvider<SalesProvider>();
         registry.registerProvider<StockMovementsProvider>();
-        backend.on("GET", QStringLiteral("categories.php"),
-                   FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Grãos"},{"id":2,"name":"Feijões"},{"id":3,"name":"Vazia"}]})"));
-        backend.on("GET", QStringLiteral("grids.php"), FakeReply::json(200, R"({"success":true,"data":[]})"));
+        backend.on(
+            "GET", QStringLiteral("categories.php"),
+            FakeReply::json(
+                200,
+                R"({"success":true,"data":[{"id":1,"name":"Grãos"},{"id":2,"name":"Feijões"},{"id":3,"name":"Vazia"}]})"));
+        backend.on("GET", QStringLiteral("grids.php"),
+                   FakeReply::json(200, R"({"success":true,"data":[]})"));
         backend.on("GET", QStringLiteral("stock_movements.php"),
                    FakeReply::json(200, R"({"success":true,"data":{"movements":[],"total":0}})"));
         window = std::make_unique<AppWindow>();
@@ -181,8 +187,9 @@ private slots:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         for (const char* button : {"gridViewButton", "listViewButton"}) {
             QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
-            const QString mode =
-                view->mode() == ProductCatalogView::Mode::Grid ? QStringLiteral("grid") : QStringLiteral("list");
+            const QString mode = view->mode() == ProductCatalogView::Mode::Grid
+                                     ? QStringLiteral("grid")
+                                     : QStringLiteral("list");
             ui_test::hoverAt(view->viewport(), view->cellRect(0).center());
             QCOMPARE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
             ui_test::hoverAt(view->viewport(), QPoint(2, 2));
@@ -193,13 +200,15 @@ private slots:
             QCOMPARE(view->currentRow(), 1);
             QTest::keyClick(view, Qt::Key_Down);
             QCOMPARE(view->currentRow(), 1 + view->columnCount());
-            ui_test::snapshot(f.window.get(), QStringLiteral("stock_%1_hover_keys_%2").arg(mode, tag));
+            ui_test::snapshot(f.window.get(),
+                              QStringLiteral("stock_%1_hover_keys_%2").arg(mode, tag));
             QTest::keyClick(view, Qt::Key_End);
             QCOMPARE(view->currentRow(), 49);
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             QTRY_VERIFY(view->loadMoreButton()->isVisible());
             QVERIFY(view->cellRect(50).contains(view->loadMoreButton()->geometry().center()));
-            ui_test::snapshot(f.window.get(), QStringLiteral("stock_%1_end_keys_%2").arg(mode, tag));
+            ui_test::snapshot(f.window.get(),
+                              QStringLiteral("stock_%1_end_keys_%2").arg(mode, tag));
             QTest::keyClick(view, Qt::Key_Home);
             QCOMPARE(view->currentRow(), 0);
             QCOMPARE(view->verticalScrollBar()->value(), 0);
@@ -223,8 +232,11 @@ private slots:
         Fixture f;
         QVERIFY(f.open(FakeReply::closeConnection()));
         QTRY_COMPARE(f.state(), QStringLiteral("productsError"));
-        QVERIFY(f.find<QLabel>("productsErrorText")->text().startsWith(
-            QStringLiteral("Erro ao carregar produtos: ApiException: Erro de conexão após 3 tentativas")));
+        QVERIFY(
+            f.find<QLabel>("productsErrorText")
+                ->text()
+                .startsWith(QStringLiteral(
+                    "Erro ao carregar produtos: ApiException: Erro de conexão após 3 tentativas")));
         f.backend.replace("GET", QStringLiteral("products.php"), list(kShop));
         const int categories = f.backend.count("GET", QStringLiteral("categories.php"));
         QTest::mouseClick(f.find<QPushButton>("retryButton"), Qt::LeftButton);
@@ -252,8 +264,9 @@ private slots:
         QCOMPARE(f.screen->listModel()->rowCount(), 1);
         QTest::keyClick(field, 'a');
         QTRY_COMPARE(f.productRequests(), before + 1);
-        QCOMPARE(f.backend.last().query(),
-                 (QList<QPair<QString, QString>>{{"limit", "100"}, {"offset", "0"}, {"search", "aba"}}));
+        QCOMPARE(
+            f.backend.last().query(),
+            (QList<QPair<QString, QString>>{{"limit", "100"}, {"offset", "0"}, {"search", "aba"}}));
 
         // Nothing found: the not-found text with the search, and "Limpar busca".
         QTest::keyClick(field, 'x');
@@ -267,7 +280,8 @@ private slots:
         QTest::mouseClick(clear, Qt::LeftButton);
         QCOMPARE(field->text(), QString());
         QTRY_COMPARE(f.productRequests(), before + 3);
-        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=1000&offset=0"));
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery),
+                 QStringLiteral("limit=1000&offset=0"));
         QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
     }
 
@@ -312,7 +326,8 @@ private slots:
         QTRY_VERIFY(f.find<QPushButton>("categoryOption_3"));
         QTest::mouseClick(f.find<QPushButton>("categoryOption_3"), Qt::LeftButton);
         QTRY_VERIFY(f.emptyInListArea());
-        QCOMPARE(f.find<QLabel>("productsEmptyText")->text(), QStringLiteral("Nenhum produto encontrado"));
+        QCOMPARE(f.find<QLabel>("productsEmptyText")->text(),
+                 QStringLiteral("Nenhum produto encontrado"));
         QVERIFY(!f.find<QPushButton>("clearSearchButton")->isVisible());
         QCOMPARE(f.screen->filter().categoryId, std::optional<qint64>(3));
     }
@@ -326,16 +341,21 @@ private slots:
         QTest::addColumn<QString>("emptyText");
         QTest::addColumn<QString>("wayBack");
         QTest::newRow("barcode scanned into the search")
-            << kShop << "scan" << "Nenhum produto encontrado para \"7891000100103\""
+            << kShop << "scan"
+            << "Nenhum produto encontrado para \"7891000100103\""
             << "clearSearchButton";
-        QTest::newRow("category without products")
-            << kShop << "categoryOption_3" << "Nenhum produto encontrado" << "clearFiltersButton";
+        QTest::newRow("category without products") << kShop << "categoryOption_3"
+                                                   << "Nenhum produto encontrado"
+                                                   << "clearFiltersButton";
         QTest::newRow("nothing low") << QList<QByteArray>{kShop[2]} << "lowStockCard"
-                                     << "Nenhum produto encontrado" << "lowStockCard";
-        QTest::newRow("category removed on the server")
-            << kShop << "removedCategory" << "Nenhum produto encontrado" << "clearFiltersButton";
-        QTest::newRow("the server search fails during a scan")
-            << kShop << "scanFails" << "Erro ao " << "typedAway";
+                                     << "Nenhum produto encontrado"
+                                     << "lowStockCard";
+        QTest::newRow("category removed on the server") << kShop << "removedCategory"
+                                                        << "Nenhum produto encontrado"
+                                                        << "clearFiltersButton";
+        QTest::newRow("the server search fails during a scan") << kShop << "scanFails"
+                                                               << "Erro ao "
+                                                               << "typedAway";
     }
     void anEmptyNarrowedListIsNoDeadEnd() {
         QFETCH(QList<QByteArray>, products);
@@ -360,7 +380,8 @@ private slots:
             QTest::keyClicks(focused, QStringLiteral("7891"));
             QTRY_COMPARE(f.productRequests(), before + 1);
             if (narrow == u"scanFails")
-                f.backend.replace("GET", QStringLiteral("products.php"), FakeReply::closeConnection());
+                f.backend.replace("GET", QStringLiteral("products.php"),
+                                  FakeReply::closeConnection());
             QTest::keyClicks(focused, QStringLiteral("000100103"));
             QTest::keyClick(focused, Qt::Key_Return);
             QTRY_VERIFY(f.productRequests() >= before + 2);
@@ -370,8 +391,9 @@ private slots:
             QTest::mouseClick(f.find<QPushButton>("categoryOption_1"), Qt::LeftButton);
             QCOMPARE(f.screen->listModel()->rowCount(), 1);
             f.backend.replace("GET", QStringLiteral("products.php"), list({kShop[1], kShop[2]}));
-            f.backend.replace("GET", QStringLiteral("categories.php"),
-                              FakeReply::json(200, R"({"success":true,"data":[{"id":2,"name":"Feijões"}]})"));
+            f.backend.replace(
+                "GET", QStringLiteral("categories.php"),
+                FakeReply::json(200, R"({"success":true,"data":[{"id":2,"name":"Feijões"}]})"));
             awaitTask(provider<CategoriesProvider>()->loadCategories());
             QTRY_VERIFY(!f.find<QPushButton>("categoryOption_1"));
             QCOMPARE(awaitTask(actions.reloadTab(0)), std::optional<QString>());
@@ -419,8 +441,12 @@ private slots:
         for (int i = 1; i <= 50; ++i)
             items.append(productJson(
                 i,
-                i % 3 ? QStringLiteral("Item %1").arg(i)
-                      : QStringLiteral("Biscoito recheado de chocolate com morango e baunilha, pacote família econômico com doze unidades sortidas para festas e lanches da tarde %1").arg(i),
+                i % 3
+                    ? QStringLiteral("Item %1").arg(i)
+                    : QStringLiteral(
+                          "Biscoito recheado de chocolate com morango e baunilha, pacote família "
+                          "econômico com doze unidades sortidas para festas e lanches da tarde %1")
+                          .arg(i),
                 i % 4, 2, QStringLiteral(R"(,"sku":"MER-%1")").arg(i, 3, 10, QLatin1Char('0'))));
         Fixture f;
         f.window->resize(size);
@@ -446,9 +472,16 @@ private slots:
     void gridColumnsFollowTheWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
-        for (auto [w, c] : std::initializer_list<std::pair<int, int>>{
-                 {800, 2}, {801, 3}, {1100, 3}, {1101, 4}, {1400, 4}, {1401, 5}, {1700, 5},
-                 {1701, 6}, {2000, 6}, {2001, 7}})
+        for (auto [w, c] : std::initializer_list<std::pair<int, int>>{{800, 2},
+                                                                      {801, 3},
+                                                                      {1100, 3},
+                                                                      {1101, 4},
+                                                                      {1400, 4},
+                                                                      {1401, 5},
+                                                                      {1700, 5},
+                                                                      {1701, 6},
+                                                                      {2000, 6},
+                                                                      {2001, 7}})
             QTest::addRow("%d", w) << w << c;
     }
     void gridColumnsFollowTheWidth() {
@@ -482,7 +515,8 @@ private slots:
         QTest::mouseClick(more, Qt::LeftButton);
         QTRY_VERIFY(!view->isLoadMoreVisible());
         QCOMPARE(f.productRequests(), before + 1);
-        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=50&offset=50"));
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery),
+                 QStringLiteral("limit=50&offset=50"));
 
         f.backend.replace("GET", QStringLiteral("products.php"), manyProducts(50));
         awaitTask(provider<ProductsProvider>()->loadProducts(true));
@@ -516,7 +550,8 @@ private slots:
         const QList<SaleItem> cart = provider<SalesProvider>()->saleItems();
         QCOMPARE(cart.size(), 1);
         QCOMPARE(cart.first().quantity, 3.0);
-        QCOMPARE(f.messageTexts(), QStringList(3, QStringLiteral("abacate adicionado ao carrinho")));
+        QCOMPARE(f.messageTexts(),
+                 QStringList(3, QStringLiteral("abacate adicionado ao carrinho")));
 
         // Out of stock (and low): the button is off; the edit button still works.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(2).center());
@@ -686,7 +721,8 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         showMovementFilterSheet(f.window.get());
-        QTRY_VERIFY(f.find<QLineEdit>("startDateField") && f.find<QLineEdit>("startDateField")->isVisible());
+        QTRY_VERIFY(f.find<QLineEdit>("startDateField") &&
+                    f.find<QLineEdit>("startDateField")->isVisible());
         QTest::mouseClick(f.find<QLineEdit>("startDateField"), Qt::LeftButton);
         QTRY_VERIFY(f.find<QCalendarWidget>("datePickerCalendar") &&
                     f.find<QCalendarWidget>("datePickerCalendar")->isVisible());
@@ -704,7 +740,8 @@ private slots:
                  portuguese.dayName(first, QLocale::ShortFormat));
         f.window->grab().save(QStringLiteral("/tmp/movement_date_picker.png"));
         QTest::keyClick(days, Qt::Key_Return);
-        QTRY_COMPARE(f.find<QLineEdit>("startDateField")->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
+        QTRY_COMPARE(f.find<QLineEdit>("startDateField")->text(),
+                     today.toString(QStringLiteral("yyyy-MM-dd")));
     }
 
     // The add action opens the new-product form in the side panel; a product
@@ -721,12 +758,16 @@ private slots:
         QCOMPARE(panel->objectName(), QStringLiteral("productAddPanel"));
         QVERIFY(panel->findChild<ProductAddScreen*>());
         const int loads = f.productRequests();
-        for (const auto& [name, text] : {std::pair{"productNameField", "Sal"}, std::pair{"productSalePriceField", "3"}})
-            QTest::keyClicks(panel->findChild<CustomTextField*>(QString::fromLatin1(name))->lineEdit(), text);
-        QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("productSaveButton")), Qt::LeftButton);
+        for (const auto& [name, text] :
+             {std::pair{"productNameField", "Sal"}, std::pair{"productSalePriceField", "3"}})
+            QTest::keyClicks(
+                panel->findChild<CustomTextField*>(QString::fromLatin1(name))->lineEdit(), text);
+        QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("productSaveButton")),
+                          Qt::LeftButton);
         awaitTask(std::move(adding));
         QCOMPARE(f.productRequests(), loads + 1);
-        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=1000&offset=0"));
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery),
+                 QStringLiteral("limit=1000&offset=0"));
     }
 };
 

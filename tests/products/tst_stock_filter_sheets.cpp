@@ -40,7 +40,8 @@ public:
                    FakeReply::json(200, R"({"success":true,"data":{"movements":[],"total":0}})"));
         window = std::make_unique<AppWindow>();
         window->resize(size);
-        window->navigator()->setRoot(ui_test::standIn(QStringLiteral("page"), QStringLiteral("Estoque")));
+        window->navigator()->setRoot(
+            ui_test::standIn(QStringLiteral("page"), QStringLiteral("Estoque")));
         window->show();
     }
     ~Fixture() {
@@ -84,12 +85,12 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("label");
         QTest::addColumn<std::optional<qint64>>("filter");
-        QTest::newRow("all categories") << std::optional<qint64>(2) << 0
-                                        << "Todas as categorias" << std::optional<qint64>();
-        QTest::newRow("first category") << std::optional<qint64>() << 1 << "Grãos"
-                                        << std::optional<qint64>(1);
-        QTest::newRow("last category") << std::optional<qint64>(1) << 3 << "Vazia"
-                                       << std::optional<qint64>(3);
+        QTest::newRow("all categories")
+            << std::optional<qint64>(2) << 0 << "Todas as categorias" << std::optional<qint64>();
+        QTest::newRow("first category")
+            << std::optional<qint64>() << 1 << "Grãos" << std::optional<qint64>(1);
+        QTest::newRow("last category")
+            << std::optional<qint64>(1) << 3 << "Vazia" << std::optional<qint64>(3);
     }
     void categoryEntries() {
         QFETCH(std::optional<qint64>, before);
@@ -125,8 +126,8 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<std::optional<QString>>("code");
         QTest::addColumn<QString>("query");
-        QTest::newRow("all types") << 0 << "Todos os tipos" << std::optional<QString>()
-                                   << "limit=50&offset=0";
+        QTest::newRow("all types")
+            << 0 << "Todos os tipos" << std::optional<QString>() << "limit=50&offset=0";
         QTest::newRow("in") << 1 << "Entrada" << std::optional<QString>("in")
                             << "limit=50&offset=0&movement_type=in";
         QTest::newRow("out") << 2 << "Saída" << std::optional<QString>("out")
@@ -240,8 +241,9 @@ private slots:
         QWidget* sheet = f.find(name);
         QTRY_VERIFY(sheet->isVisible());
         QCoreApplication::processEvents();
-        ui_test::snapshot(f.window.get(), QStringLiteral("stock_filter_sheet_%1")
-                                              .arg(movements ? "movements" : "stock"));
+        ui_test::snapshot(
+            f.window.get(),
+            QStringLiteral("stock_filter_sheet_%1").arg(movements ? "movements" : "stock"));
         const QRect window = f.window->rect();
         for (QWidget* control : sheet->findChildren<QWidget*>()) {
             if (!control->isVisible() || !control->focusPolicy()) continue;

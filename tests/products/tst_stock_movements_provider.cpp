@@ -35,14 +35,17 @@ QByteArray ids(int first, int count) {
     return items;
 }
 
-FakeReply page(const QByteArray& items, const QByteArray& rest = R"(,"total":200)", int delayMs = 0) {
-    FakeReply reply =
-        FakeReply::json(200, R"({"success":true,"data":{"movements":[)" + items + "]" + rest + "}}");
+FakeReply page(const QByteArray& items, const QByteArray& rest = R"(,"total":200)",
+               int delayMs = 0) {
+    FakeReply reply = FakeReply::json(
+        200, R"({"success":true,"data":{"movements":[)" + items + "]" + rest + "}}");
     reply.delayMs = delayMs;
     return reply;
 }
 
-QString query(const RecordedRequest& request) { return QString::fromLatin1(request.rawQuery); }
+QString query(const RecordedRequest& request) {
+    return QString::fromLatin1(request.rawQuery);
+}
 
 QList<qint64> idsOf(const QList<StockMovement>& movements) {
     QList<qint64> out;
@@ -106,10 +109,14 @@ private slots:
         QTest::addColumn<bool>("hasMore");
         // A full page whose records were partly dropped still has a successor.
         QByteArray fullWithDrops = ids(1, 49) + "," + movementJson(50, QString());
-        QTest::newRow("full page, more behind") << ids(1, 50) << QByteArray(R"(,"total":51)") << true;
-        QTest::newRow("full page with drops, more behind") << fullWithDrops << QByteArray(R"(,"total":120)") << true;
-        QTest::newRow("full page reaching total") << ids(1, 50) << QByteArray(R"(,"total":50)") << false;
-        QTest::newRow("short page under a larger total") << ids(1, 49) << QByteArray(R"(,"total":500)") << false;
+        QTest::newRow("full page, more behind")
+            << ids(1, 50) << QByteArray(R"(,"total":51)") << true;
+        QTest::newRow("full page with drops, more behind")
+            << fullWithDrops << QByteArray(R"(,"total":120)") << true;
+        QTest::newRow("full page reaching total")
+            << ids(1, 50) << QByteArray(R"(,"total":50)") << false;
+        QTest::newRow("short page under a larger total")
+            << ids(1, 49) << QByteArray(R"(,"total":500)") << false;
         QTest::newRow("total absent") << ids(1, 50) << QByteArray() << false;
     }
     void pagingStops() {
@@ -149,8 +156,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 4, 5000);
         model.setEndDate(QStringLiteral("2025-03-31"));
         QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 5, 5000);
-        QCOMPARE(query(backend.last()),
-                 QStringLiteral("limit=50&offset=0&movement_type=in&start_date=2025-03-01&end_date=2025-03-31"));
+        QCOMPARE(
+            query(backend.last()),
+            QStringLiteral(
+                "limit=50&offset=0&movement_type=in&start_date=2025-03-01&end_date=2025-03-31"));
         model.setStartDate(QString());
         QCOMPARE(model.startDate(), std::optional<QString>());
         QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 6, 5000);
@@ -186,19 +195,23 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("kept");
         QTest::newRow("refused with a message")
-            << FakeReply::json(200, R"({"success":false,"message":"Sem acesso"})") << "Sem acesso" << 0;
-        QTest::newRow("refused without a message")
-            << FakeReply::json(200, R"({"success":false})") << "Erro ao carregar movimentações" << 0;
+            << FakeReply::json(200, R"({"success":false,"message":"Sem acesso"})") << "Sem acesso"
+            << 0;
+        QTest::newRow("refused without a message") << FakeReply::json(200, R"({"success":false})")
+                                                   << "Erro ao carregar movimentações" << 0;
         QTest::newRow("unreadable movement fails the page")
             << page(movementJson(1) + R"(,{"id":"x"})")
             << "Erro ao carregar movimentações: FormatException: " << 0;
         QTest::newRow("total not whole keeps the page")
-            << page(movementJson(1), R"(,"total":"12")") << "Erro ao carregar movimentações: Exception: " << 1;
+            << page(movementJson(1), R"(,"total":"12")")
+            << "Erro ao carregar movimentações: Exception: " << 1;
         QTest::newRow("stats not an object keeps the page")
-            << page(movementJson(1), R"(,"total":1,"stats":[])") << "Erro ao carregar movimentações: Exception: " << 1;
+            << page(movementJson(1), R"(,"total":1,"stats":[])")
+            << "Erro ao carregar movimentações: Exception: " << 1;
         QTest::newRow("server error")
             << FakeReply::raw(500, "{}", "application/json")
-            << "Erro ao carregar movimentações: ApiException: Erro ao carregar movimentações: " << 0;
+            << "Erro ao carregar movimentações: ApiException: Erro ao carregar movimentações: "
+            << 0;
     }
     void failures() {
         QFETCH(FakeReply, reply);
@@ -223,13 +236,20 @@ private slots:
         QTest::addColumn<bool>("increase");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("label");
-        QTest::newRow("entry") << "in" << 10 << 15 << true << "+5" << "Entrada";
-        QTest::newRow("exit") << "out" << 10 << 5 << false << "-5" << "Saída";
-        QTest::newRow("adjustment up") << "adjustment" << 10 << 12 << true << "+5" << "Ajuste";
-        QTest::newRow("adjustment down") << "adjustment" << 10 << 8 << false << "-5" << "Ajuste";
-        QTest::newRow("adjustment level") << "adjustment" << 10 << 10 << false << "-5" << "Ajuste";
-        QTest::newRow("transfer") << "transfer" << 10 << 5 << false << "-5" << "Transferência";
-        QTest::newRow("unknown type") << "loss" << 10 << 5 << false << "-5" << "loss";
+        QTest::newRow("entry") << "in" << 10 << 15 << true << "+5"
+                               << "Entrada";
+        QTest::newRow("exit") << "out" << 10 << 5 << false << "-5"
+                              << "Saída";
+        QTest::newRow("adjustment up") << "adjustment" << 10 << 12 << true << "+5"
+                                       << "Ajuste";
+        QTest::newRow("adjustment down") << "adjustment" << 10 << 8 << false << "-5"
+                                         << "Ajuste";
+        QTest::newRow("adjustment level") << "adjustment" << 10 << 10 << false << "-5"
+                                          << "Ajuste";
+        QTest::newRow("transfer") << "transfer" << 10 << 5 << false << "-5"
+                                  << "Transferência";
+        QTest::newRow("unknown type") << "loss" << 10 << 5 << false << "-5"
+                                      << "loss";
     }
     void listModelRows() {
         QFETCH(QString, type);
@@ -239,9 +259,10 @@ private slots:
         QFETCH(QString, quantity);
         QFETCH(QString, label);
         StockMovementListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const StockMovement m = StockMovement::fromJson(
-            OrderedJson::parse(movementJson(1, type, 5, previous, next)));
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const StockMovement m =
+            StockMovement::fromJson(OrderedJson::parse(movementJson(1, type, 5, previous, next)));
         model.setMovements({m});
         const QModelIndex row = model.index(0);
         QCOMPARE(row.data(StockMovementListModel::IsIncreaseRole).toBool(), increase);
@@ -251,18 +272,23 @@ private slots:
 
     void listModelTexts() {
         StockMovementListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         const auto read = [](const QByteArray& json) {
             return StockMovement::fromJson(OrderedJson::parse(json));
         };
-        const StockMovement bare = read(movementJson(1, QStringLiteral("in"), 5, 0, 5, QStringLiteral(",\"reason\":\"\"")));
+        const StockMovement bare = read(
+            movementJson(1, QStringLiteral("in"), 5, 0, 5, QStringLiteral(",\"reason\":\"\"")));
         const StockMovement named = read(movementJson(
             2, QStringLiteral("out"), 2, 5, 3,
-            QStringLiteral(",\"product_name\":\"Arroz\",\"product_sku\":\"A1\",\"variation_name\":\"5 kg\","
-                           "\"reason\":\"Venda #9\",\"user_name\":\"Ana\"")));
+            QStringLiteral(
+                ",\"product_name\":\"Arroz\",\"product_sku\":\"A1\",\"variation_name\":\"5 kg\","
+                "\"reason\":\"Venda #9\",\"user_name\":\"Ana\"")));
         model.setMovements({bare});
-        QCOMPARE(model.index(0).data(StockMovementListModel::TitleRole).toString(), QStringLiteral("Produto #7"));
-        QCOMPARE(model.index(0).data(StockMovementListModel::UserTextRole).toString(), QStringLiteral("Usuário #2"));
+        QCOMPARE(model.index(0).data(StockMovementListModel::TitleRole).toString(),
+                 QStringLiteral("Produto #7"));
+        QCOMPARE(model.index(0).data(StockMovementListModel::UserTextRole).toString(),
+                 QStringLiteral("Usuário #2"));
         QVERIFY(model.index(0).data(StockMovementListModel::ReasonRole).isNull());
         QVERIFY(model.index(0).data(StockMovementListModel::SkuRole).isNull());
         QCOMPARE(model.index(0).data(StockMovementListModel::CreatedAtTextRole).toString(),
@@ -277,8 +303,10 @@ private slots:
         const QModelIndex row = model.index(1);
         QCOMPARE(row.data(StockMovementListModel::TitleRole).toString(), QStringLiteral("Arroz"));
         QCOMPARE(row.data(StockMovementListModel::SkuRole).toString(), QStringLiteral("A1"));
-        QCOMPARE(row.data(StockMovementListModel::VariationRole).toString(), QStringLiteral("5 kg"));
-        QCOMPARE(row.data(StockMovementListModel::ReasonRole).toString(), QStringLiteral("Venda #9"));
+        QCOMPARE(row.data(StockMovementListModel::VariationRole).toString(),
+                 QStringLiteral("5 kg"));
+        QCOMPARE(row.data(StockMovementListModel::ReasonRole).toString(),
+                 QStringLiteral("Venda #9"));
         QCOMPARE(row.data(StockMovementListModel::UserTextRole).toString(), QStringLiteral("Ana"));
 
         // A refreshed list starts over.

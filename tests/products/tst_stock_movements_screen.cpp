@@ -34,8 +34,8 @@ QByteArray movementJson(qint64 id, const QString& extra = {}) {
 FakeReply page(int first, int count, const QByteArray& rest = R"(,"total":120)", int delayMs = 0) {
     QByteArray items;
     for (int i = 0; i < count; ++i) items += (i ? "," : "") + movementJson(first + i);
-    FakeReply reply =
-        FakeReply::json(200, R"({"success":true,"data":{"movements":[)" + items + "]" + rest + "}}");
+    FakeReply reply = FakeReply::json(
+        200, R"({"success":true,"data":{"movements":[)" + items + "]" + rest + "}}");
     reply.delayMs = delayMs;
     return reply;
 }
@@ -64,7 +64,8 @@ public:
         return window->findChild<T*>(name);
     }
     QString state() const {
-        for (const char* name : {"movementsLoading", "movementsError", "movementsEmpty", "movementsContent"})
+        for (const char* name :
+             {"movementsLoading", "movementsError", "movementsEmpty", "movementsContent"})
             if (auto* w = find<QWidget>(QString::fromLatin1(name)); w && w->isVisible())
                 return QString::fromLatin1(name);
         return {};
@@ -89,11 +90,14 @@ private slots:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("text");
-        QTest::newRow("movements") << page(1, 3, R"(,"total":3)") << "movementsContent" << "";
+        QTest::newRow("movements") << page(1, 3, R"(,"total":3)") << "movementsContent"
+                                   << "";
         QTest::newRow("none") << page(1, 0, R"(,"total":0)") << "movementsEmpty"
                               << "Nenhuma movimentação encontrada";
-        QTest::newRow("refused") << FakeReply::json(200, R"({"success":false,"message":"Sem acesso"})")
-                                 << "movementsError" << "Sem acesso";
+        QTest::newRow("refused") << FakeReply::json(200,
+                                                    R"({"success":false,"message":"Sem acesso"})")
+                                 << "movementsError"
+                                 << "Sem acesso";
     }
     void listStates() {
         QFETCH(FakeReply, reply);
@@ -110,8 +114,10 @@ private slots:
             QCOMPARE(f.find<QLabel>(QStringLiteral("movementsEmptyText"))->text(), text);
         if (state == u"movementsError") {
             QCOMPARE(f.find<QLabel>(QStringLiteral("movementsErrorText"))->text(), text);
-            f.backend.replace("GET", QStringLiteral("stock_movements.php"), page(1, 2, R"(,"total":2)"));
-            QTest::mouseClick(f.find<QPushButton>(QStringLiteral("movementsRetryButton")), Qt::LeftButton);
+            f.backend.replace("GET", QStringLiteral("stock_movements.php"),
+                              page(1, 2, R"(,"total":2)"));
+            QTest::mouseClick(f.find<QPushButton>(QStringLiteral("movementsRetryButton")),
+                              Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
             QCOMPARE(f.screen->listModel()->rowCount(), 2);
         }
@@ -123,9 +129,11 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QStringList>("counts");
         QTest::addColumn<QStringList>("quantities");
-        QTest::newRow("no stats") << QByteArray(R"(,"total":1)") << false << QStringList() << QStringList();
+        QTest::newRow("no stats") << QByteArray(R"(,"total":1)") << false << QStringList()
+                                  << QStringList();
         QTest::newRow("without exits")
-            << QByteArray(R"(,"total":1,"stats":{"in":{"count":4,"quantity":30},"adjustment":{"count":1,"quantity":2},"transfer":{"count":9,"quantity":9}})")
+            << QByteArray(
+                   R"(,"total":1,"stats":{"in":{"count":4,"quantity":30},"adjustment":{"count":1,"quantity":2},"transfer":{"count":9,"quantity":9}})")
             << true << QStringList{"4", "0", "1"} << QStringList{"30 itens", "0 itens", "2 itens"};
     }
     void figuresStrip() {
@@ -140,7 +148,8 @@ private slots:
         const QStringList keys{"in", "out", "adjustment"};
         for (int i = 0; i < counts.size(); ++i) {
             QCOMPARE(f.find<QLabel>(QStringLiteral("statCount_") + keys[i])->text(), counts[i]);
-            QCOMPARE(f.find<QLabel>(QStringLiteral("statQuantity_") + keys[i])->text(), quantities[i]);
+            QCOMPARE(f.find<QLabel>(QStringLiteral("statQuantity_") + keys[i])->text(),
+                     quantities[i]);
         }
     }
 
@@ -161,14 +170,14 @@ private slots:
         QTRY_COMPARE(f.requests(), 2);
         bar->setValue(bar->maximum());  // while the page loads: nothing more
         QVERIFY(more->isVisible());
-        const QRect lastCard =
-            f.screen->listView()->visualRect(f.screen->listModel()->index(49));
+        const QRect lastCard = f.screen->listView()->visualRect(f.screen->listModel()->index(49));
         QVERIFY(more->geometry().top() > lastCard.top() + lastCard.height() / 2);
         QVERIFY(more->geometry().bottom() <= f.screen->listView()->viewport()->height());
         f.window->grab().save(QStringLiteral("/tmp/stock_movements_busy_row.png"));
         QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 70, 5000);
         QCOMPARE(f.requests(), 2);
-        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery), QStringLiteral("limit=50&offset=50"));
+        QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery),
+                 QStringLiteral("limit=50&offset=50"));
         QVERIFY(!more->isVisible());
         bar->setValue(0);
         bar->setValue(bar->maximum());
@@ -179,12 +188,15 @@ private slots:
     void cardsLookRight() {
         Fixture f;
         const QByteArray items =
-            movementJson(1, R"(,"product_name":"Arroz Tipo 1","product_sku":"A-1","reason":"Estoque inicial","user_name":"Ana")") +
+            movementJson(
+                1,
+                R"(,"product_name":"Arroz Tipo 1","product_sku":"A-1","reason":"Estoque inicial","user_name":"Ana")") +
             "," + movementJson(2).replace(R"("in")", R"("out")") + "," +
             movementJson(3).replace(R"("in")", R"("adjustment")");
         QVERIFY(f.open({FakeReply::json(
-            200, R"({"success":true,"data":{"movements":[)" + items +
-                     R"(],"total":3,"stats":{"in":{"count":1,"quantity":5},"out":{"count":1,"quantity":5}}}})")}));
+            200,
+            R"({"success":true,"data":{"movements":[)" + items +
+                R"(],"total":3,"stats":{"in":{"count":1,"quantity":5},"out":{"count":1,"quantity":5}}}})")}));
         QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
         const QModelIndex first = f.screen->listModel()->index(0);
         const QModelIndex second = f.screen->listModel()->index(1);

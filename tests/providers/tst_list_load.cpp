@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(load.offset(), firstOffset);
         QVERIFY(load.isLoading());
         QVERIFY(!load.hasMore());
-        QCOMPARE(load.error(), std::optional<QString>(QStringLiteral("Erro ao carregar: sem rede")));
+        QCOMPARE(load.error(),
+                 std::optional<QString>(QStringLiteral("Erro ao carregar: sem rede")));
     }
 
     void aNextPageWaitsForMoreAndForTheRunningLoad() {

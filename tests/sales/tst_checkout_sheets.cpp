@@ -10,9 +10,9 @@
 
 #include "await_task.h"
 #include "program_look.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "utils/ordered_json.h"
-#include "screens/payments/payment_method_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
@@ -22,7 +22,9 @@ using ui_test::child;
 
 namespace {
 
-OrderedJson json(QByteArray text) { return OrderedJson::parse(text.replace('\'', '"')); }
+OrderedJson json(QByteArray text) {
+    return OrderedJson::parse(text.replace('\'', '"'));
+}
 
 QPushButton* buttonWithText(QWidget* root, const char* text) {
     for (QPushButton* b : root->findChildren<QPushButton*>())
@@ -70,22 +72,53 @@ private slots:
         QTest::addColumn<QString>("cpf");
         QTest::addColumn<bool>("emailTicked");
         QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("message");  // empty: the sheet closes
-        QTest::addColumn<QString>("sentCpf");   // "-": none
+        QTest::addColumn<QString>("message");    // empty: the sheet closes
+        QTest::addColumn<QString>("sentCpf");    // "-": none
         QTest::addColumn<QString>("sentEmail");  // "-": none
-        QTest::newRow("nothing ticked") << false << "" << false << "" << "" << "-" << "-";
-        QTest::newRow("dotted CPF sent as digits")
-            << true << "123.456.789-09" << false << "" << "" << "12345678909" << "-";
-        QTest::newRow("10 digits") << true << "123.456.789-0" << false << "" << "CPF deve ter 11 dígitos" << "" << "";
-        QTest::newRow("12 digits") << true << "123456789012" << false << "" << "CPF deve ter 11 dígitos" << "" << "";
-        QTest::newRow("ticked CPF left empty") << true << "" << false << "" << "" << "" << "-";
-        QTest::newRow("e-mail trimmed") << false << "" << true << "ana@loja.com.br" << "" << "-" << "ana@loja.com.br";
-        QTest::newRow("ticked e-mail left empty") << false << "" << true << "" << "" << "-" << "";
-        QTest::newRow("trailing blank") << false << "" << true << "ana@loja.com " << "Email inválido" << "" << "";
-        QTest::newRow("five-letter ending") << false << "" << true << "ana@loja.comxx" << "Email inválido" << "" << "";
-        QTest::newRow("no dot after @") << false << "" << true << "ana@loja" << "Email inválido" << "" << "";
-        QTest::newRow("CPF is checked first")
-            << true << "123" << true << "not-an-address" << "CPF deve ter 11 dígitos" << "" << "";
+        QTest::newRow("nothing ticked") << false << "" << false << ""
+                                        << ""
+                                        << "-"
+                                        << "-";
+        QTest::newRow("dotted CPF sent as digits") << true << "123.456.789-09" << false << ""
+                                                   << ""
+                                                   << "12345678909"
+                                                   << "-";
+        QTest::newRow("10 digits") << true << "123.456.789-0" << false << ""
+                                   << "CPF deve ter 11 dígitos"
+                                   << ""
+                                   << "";
+        QTest::newRow("12 digits") << true << "123456789012" << false << ""
+                                   << "CPF deve ter 11 dígitos"
+                                   << ""
+                                   << "";
+        QTest::newRow("ticked CPF left empty") << true << "" << false << ""
+                                               << ""
+                                               << ""
+                                               << "-";
+        QTest::newRow("e-mail trimmed") << false << "" << true << "ana@loja.com.br"
+                                        << ""
+                                        << "-"
+                                        << "ana@loja.com.br";
+        QTest::newRow("ticked e-mail left empty") << false << "" << true << ""
+                                                  << ""
+                                                  << "-"
+                                                  << "";
+        QTest::newRow("trailing blank") << false << "" << true << "ana@loja.com "
+                                        << "Email inválido"
+                                        << ""
+                                        << "";
+        QTest::newRow("five-letter ending") << false << "" << true << "ana@loja.comxx"
+                                            << "Email inválido"
+                                            << ""
+                                            << "";
+        QTest::newRow("no dot after @") << false << "" << true << "ana@loja"
+                                        << "Email inválido"
+                                        << ""
+                                        << "";
+        QTest::newRow("CPF is checked first") << true << "123" << true << "not-an-address"
+                                              << "CPF deve ter 11 dígitos"
+                                              << ""
+                                              << "";
     }
     void cpfAndEmail() {
         QFETCH(bool, cpfTicked);
@@ -168,7 +201,8 @@ private slots:
             pressKey(Qt::Key_Tab);
             stops << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(stops, (QStringList{"emailTick", "cpfEmailCancel", "cpfEmailContinue", "cpfEmailClose", "cpfTick"}));
+        QCOMPARE(stops, (QStringList{"emailTick", "cpfEmailCancel", "cpfEmailContinue",
+                                     "cpfEmailClose", "cpfTick"}));
         pressKey(Qt::Key_Escape);
         QVERIFY(!awaitTask(std::move(task)));
     }
@@ -188,12 +222,16 @@ private slots:
         QFETCH(int, key);
         ScreenCheckoutUi ui(m_root);
         ReceiptDelivery delivery;
-        if (credit) ui.showFiadoSaleCompletedDialog(json("{}"));
-        else ui.showSaleCompletedDialog(json("{'sale':{'id':12}}"), std::nullopt, 45.5, &delivery);
-        const QString name = credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
+        if (credit)
+            ui.showFiadoSaleCompletedDialog(json("{}"));
+        else
+            ui.showSaleCompletedDialog(json("{'sale':{'id':12}}"), std::nullopt, 45.5, &delivery);
+        const QString name =
+            credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
         QWidget* message = child(window(), name);
         QTRY_COMPARE(QApplication::focusWidget(),
-                     child(message, credit ? QStringLiteral("fiadoCompletedOk") : QStringLiteral("saleCompletedOk")));
+                     child(message, credit ? QStringLiteral("fiadoCompletedOk")
+                                           : QStringLiteral("saleCompletedOk")));
         pressKey(Qt::Key(key));
         QTRY_VERIFY(!window()->findChild<QWidget*>(name));
     }
@@ -210,12 +248,18 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("saleId");  // empty: no card
         QTest::addColumn<bool>("receiptCard");
-        QTest::newRow("no data") << QByteArray() << "ana@loja.com" << "" << false;
-        QTest::newRow("data without sale") << QByteArray("{}") << "" << "#N/A" << false;
-        QTest::newRow("sale without id") << QByteArray("{'sale':{}}") << "" << "#N/A" << false;
-        QTest::newRow("whole id") << QByteArray("{'sale':{'id':12}}") << "ana@loja.com" << "#12" << true;
-        QTest::newRow("id as text") << QByteArray("{'sale':{'id':'12'}}") << "" << "#12" << false;
-        QTest::newRow("id as a real number") << QByteArray("{'sale':{'id':12.5}}") << "" << "#12.5" << false;
+        QTest::newRow("no data") << QByteArray() << "ana@loja.com"
+                                 << "" << false;
+        QTest::newRow("data without sale") << QByteArray("{}") << ""
+                                           << "#N/A" << false;
+        QTest::newRow("sale without id") << QByteArray("{'sale':{}}") << ""
+                                         << "#N/A" << false;
+        QTest::newRow("whole id") << QByteArray("{'sale':{'id':12}}") << "ana@loja.com"
+                                  << "#12" << true;
+        QTest::newRow("id as text") << QByteArray("{'sale':{'id':'12'}}") << ""
+                                    << "#12" << false;
+        QTest::newRow("id as a real number") << QByteArray("{'sale':{'id':12.5}}") << ""
+                                             << "#12.5" << false;
     }
     void completedSheet() {
         QFETCH(QByteArray, data);
@@ -226,8 +270,8 @@ private slots:
         std::optional<OrderedJson> reply;
         if (!data.isEmpty()) reply = json(data);
         ReceiptDelivery delivery;
-        ui.showSaleCompletedDialog(reply, email.isEmpty() ? std::nullopt : std::optional<QString>(email), 45.5,
-                                   &delivery);
+        ui.showSaleCompletedDialog(
+            reply, email.isEmpty() ? std::nullopt : std::optional<QString>(email), 45.5, &delivery);
         QWidget* sheet = child(window(), QStringLiteral("saleCompletedSheet"));
         QTRY_VERIFY(sheet->isVisible());
         const QStringList texts = visibleTexts(sheet);
@@ -238,7 +282,8 @@ private slots:
             QVERIFY(!sheet->findChild<QWidget*>(QStringLiteral("saleIdCard")));
         } else {
             QCOMPARE(child<QLabel>(sheet, QStringLiteral("saleIdCardValue"))->text(), saleId);
-            QCOMPARE(child<QLabel>(sheet, QStringLiteral("saleTotalCardValue"))->text(), QStringLiteral("R$ 45,50"));
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("saleTotalCardValue"))->text(),
+                     QStringLiteral("R$ 45,50"));
             QVERIFY(texts.contains(QStringLiteral("ID da Venda")));
             QVERIFY(texts.contains(QStringLiteral("Valor Total")));
             QVERIFY(texts.contains(QStringLiteral("Data e Hora")));
@@ -246,7 +291,8 @@ private slots:
         QCOMPARE(bool(sheet->findChild<QWidget*>(QStringLiteral("receiptCard"))), receiptCard);
         if (receiptCard) {
             delivery.finish(ReceiptDelivery::State::Sent);
-            QCOMPARE(child<QLabel>(sheet, QStringLiteral("receiptTitle"))->text(), QStringLiteral("Comprovante Enviado"));
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("receiptTitle"))->text(),
+                     QStringLiteral("Comprovante Enviado"));
             QCOMPARE(child<QLabel>(sheet, QStringLiteral("receiptCardValue"))->text(), email);
         }
         QTest::mouseClick(child(sheet, QStringLiteral("saleCompletedOk")), Qt::LeftButton);
@@ -286,7 +332,8 @@ private slots:
         QCOMPARE(choice->payments.size(), 1);
         QCOMPARE(choice->payments[0].method, QStringLiteral("Mercado Pago"));
         QCOMPARE(choice->payments[0].amount, 45.5);
-        QCOMPARE(choice->payments[0].providerPaymentId, std::optional<QString>(QStringLiteral("555")));
+        QCOMPARE(choice->payments[0].providerPaymentId,
+                 std::optional<QString>(QStringLiteral("555")));
         QVERIFY(!choice->hasMultiple);
     }
 
@@ -294,16 +341,22 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("numbers") << QByteArray(
-            "{'sale':{'customer_name':'Ana','final_amount':45.9},'customer_credit':{'available_credit':54.1}}")
-                                 << QStringList{"Cliente: Ana", "Valor: R$ 45.90", "Crédito Restante: R$ 54.10"};
-        QTest::newRow("numeric texts") << QByteArray(
-            "{'sale':{'customer_name':'Ana','final_amount':'45.90'},'customer_credit':{'available_credit':' 7 '}}")
-                                       << QStringList{"Cliente: Ana", "Valor: R$ 45.90", "Crédito Restante: R$ 7.00"};
-        QTest::newRow("nothing readable") << QByteArray(
-            "{'sale':{'final_amount':'45,90'},'customer_credit':{'available_credit':null}}")
-                                          << QStringList{"Cliente: N/A", "Valor: R$ 0.00", "Crédito Restante: R$ 0.00"};
-        QTest::newRow("empty data") << QByteArray("{}")
-                                    << QStringList{"Cliente: N/A", "Valor: R$ 0.00", "Crédito Restante: R$ 0.00"};
+                                        "{'sale':{'customer_name':'Ana','final_amount':45.9},'"
+                                        "customer_credit':{'available_credit':54.1}}")
+                                 << QStringList{"Cliente: Ana", "Valor: R$ 45.90",
+                                                "Crédito Restante: R$ 54.10"};
+        QTest::newRow("numeric texts")
+            << QByteArray(
+                   "{'sale':{'customer_name':'Ana','final_amount':'45.90'},'customer_credit':{'"
+                   "available_credit':' 7 '}}")
+            << QStringList{"Cliente: Ana", "Valor: R$ 45.90", "Crédito Restante: R$ 7.00"};
+        QTest::newRow("nothing readable")
+            << QByteArray(
+                   "{'sale':{'final_amount':'45,90'},'customer_credit':{'available_credit':null}}")
+            << QStringList{"Cliente: N/A", "Valor: R$ 0.00", "Crédito Restante: R$ 0.00"};
+        QTest::newRow("empty data")
+            << QByteArray("{}")
+            << QStringList{"Cliente: N/A", "Valor: R$ 0.00", "Crédito Restante: R$ 0.00"};
     }
     void creditSaleCompleted() {
         QFETCH(QByteArray, data);
@@ -313,10 +366,11 @@ private slots:
         QWidget* dialog = child(window(), QStringLiteral("fiadoCompletedDialog"));
         QTRY_VERIFY(dialog->isVisible());
         const QStringList texts = visibleTexts(dialog);
-        for (const QString& expected : {QStringLiteral("Venda Fiada Salva"),
-                                        QStringLiteral("A venda fiada foi registrada com sucesso!"),
-                                        QStringLiteral("Detalhes da Venda Fiada:"),
-                                        QStringLiteral("O estoque será baixado quando a venda for quitada.")})
+        for (const QString& expected :
+             {QStringLiteral("Venda Fiada Salva"),
+              QStringLiteral("A venda fiada foi registrada com sucesso!"),
+              QStringLiteral("Detalhes da Venda Fiada:"),
+              QStringLiteral("O estoque será baixado quando a venda for quitada.")})
             QVERIFY2(texts.contains(expected), qPrintable(expected));
         for (int i = 0; i < lines.size(); ++i)
             QCOMPARE(child<QLabel>(dialog, QStringLiteral("fiadoLine%1").arg(i))->text(), lines[i]);

@@ -16,17 +16,24 @@
 
 namespace {
 
-QString optional(const std::optional<QString>& text) { return text ? *text : QStringLiteral("~"); }
+QString optional(const std::optional<QString>& text) {
+    return text ? *text : QStringLiteral("~");
+}
 QString optional(const std::optional<double>& value) {
     return value ? QString::number(*value) : QStringLiteral("~");
 }
 
 // Every field of a sale in one line, so a table row states the whole record.
 QString describe(const SaleHistoryItem& s) {
-    QStringList parts{QString::number(s.id), optional(s.customerName), optional(s.customerCpf),
-                      optional(s.userName), QString::number(s.finalAmount),
-                      QString::number(s.totalAmount), QString::number(s.discountAmount),
-                      QString::number(s.additionalAmount), s.status,
+    QStringList parts{QString::number(s.id),
+                      optional(s.customerName),
+                      optional(s.customerCpf),
+                      optional(s.userName),
+                      QString::number(s.finalAmount),
+                      QString::number(s.totalAmount),
+                      QString::number(s.discountAmount),
+                      QString::number(s.additionalAmount),
+                      s.status,
                       optional(s.paymentMethod)};
     QStringList lines;
     for (const SaleHistoryItemDetail& l : s.items)
@@ -46,7 +53,6 @@ QString describe(const SaleHistoryItem& s) {
     return parts.join(QLatin1Char('|'));
 }
 
-
 }  // namespace
 
 class TestSaleHistoryRecords : public QObject {
@@ -59,49 +65,57 @@ private slots:
     void readsSales_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("expected");
-        // id|customer|cpf|seller|final|gross|discount|additional|status|first method|[lines]|[payments]
+        // id|customer|cpf|seller|final|gross|discount|additional|status|first
+        // method|[lines]|[payments]
         QTest::newRow("empty object: defaults")
             << jsonText("{}") << QStringLiteral("0|~|~|~|0|0|0|0|pending|~|[]|[]");
         QTest::newRow("nulls read as absent")
-            << jsonText("{'id': null, 'customer_name': null, 'status': null, 'items': null,"
-                        " 'payments': null, 'final_amount': null, 'notes': null}")
+            << jsonText(
+                   "{'id': null, 'customer_name': null, 'status': null, 'items': null,"
+                   " 'payments': null, 'final_amount': null, 'notes': null}")
             << QStringLiteral("0|~|~|~|0|0|0|0|pending|~|[]|[]");
         QTest::newRow("full sale")
-            << jsonText("{'id': 12, 'customer_name': 'Ana', 'customer_phone': '11999',"
-                        " 'customer_cpf': '52998224725', 'user_name': 'Elisa',"
-                        " 'final_amount': 45.9, 'total_amount': 50, 'discount_amount': '5.10',"
-                        " 'additional_amount': 1, 'status': 'completed', 'notes': 'ok',"
-                        " 'items': [{'id': 1, 'product_id': 7, 'product_name': 'Leite',"
-                        " 'quantity': 2, 'unit_price': '5.49', 'total_price': 10.98}],"
-                        " 'payments': [{'id': 3, 'payment_method': 'pix', 'amount': 45.9,"
-                        " 'installments': 1, 'notes': null}]}")
+            << jsonText(
+                   "{'id': 12, 'customer_name': 'Ana', 'customer_phone': '11999',"
+                   " 'customer_cpf': '52998224725', 'user_name': 'Elisa',"
+                   " 'final_amount': 45.9, 'total_amount': 50, 'discount_amount': '5.10',"
+                   " 'additional_amount': 1, 'status': 'completed', 'notes': 'ok',"
+                   " 'items': [{'id': 1, 'product_id': 7, 'product_name': 'Leite',"
+                   " 'quantity': 2, 'unit_price': '5.49', 'total_price': 10.98}],"
+                   " 'payments': [{'id': 3, 'payment_method': 'pix', 'amount': 45.9,"
+                   " 'installments': 1, 'notes': null}]}")
             << QStringLiteral(
                    "12|Ana|52998224725|Elisa|45.9|50|5.1|1|completed|pix|[Leitex2@5.49=10.98]|"
                    "[pix:45.9/~/~]");
         QTest::newRow("tolerant amounts")
-            << jsonText("{'final_amount': '45.90', 'total_amount': '45,90',"
-                        " 'discount_amount': ' 7 ', 'additional_amount': true}")
+            << jsonText(
+                   "{'final_amount': '45.90', 'total_amount': '45,90',"
+                   " 'discount_amount': ' 7 ', 'additional_amount': true}")
             << QStringLiteral("0|~|~|~|45.9|0|7|0|pending|~|[]|[]");
         QTest::newRow("amounts of other kinds read 0")
-            << jsonText("{'final_amount': {}, 'total_amount': [1], 'discount_amount': 'abc',"
-                        " 'additional_amount': '1e3'}")
+            << jsonText(
+                   "{'final_amount': {}, 'total_amount': [1], 'discount_amount': 'abc',"
+                   " 'additional_amount': '1e3'}")
             << QStringLiteral("0|~|~|~|0|0|0|1000|pending|~|[]|[]");
         QTest::newRow("payments that are not a list mean none")
             << jsonText("{'payments': 'pix'}") << QStringLiteral("0|~|~|~|0|0|0|0|pending|~|[]|[]");
         QTest::newRow("first method is the first payment's")
-            << jsonText("{'payments': [{'payment_method': 'pix', 'amount': 10},"
-                        " {'payment_method': 'dinheiro', 'amount': '5', 'amount_paid': 10,"
-                        " 'change': 5}]}")
+            << jsonText(
+                   "{'payments': [{'payment_method': 'pix', 'amount': 10},"
+                   " {'payment_method': 'dinheiro', 'amount': '5', 'amount_paid': 10,"
+                   " 'change': 5}]}")
             << QStringLiteral("0|~|~|~|0|0|0|0|pending|pix|[]|[pix:10/~/~,dinheiro:5/10/5]");
         QTest::newRow("payment defaults; null paid is none, unreadable paid is 0")
-            << jsonText("{'payments': [{}, {'amount_paid': null, 'change': 'x'},"
-                        " {'amount_paid': 'muito'}]}")
+            << jsonText(
+                   "{'payments': [{}, {'amount_paid': null, 'change': 'x'},"
+                   " {'amount_paid': 'muito'}]}")
             << QStringLiteral("0|~|~|~|0|0|0|0|pending|N/A|[]|[N/A:0/~/~,N/A:0/~/0,N/A:0/0/~]");
         QTest::newRow("line defaults")
             << jsonText("{'items': [{}, {'product_name': null, 'quantity': null}]}")
             << QStringLiteral("0|~|~|~|0|0|0|0|pending|~|[Produtox1@0=0,Produtox1@0=0]|[]");
         QTest::newRow("other status kept as received")
-            << jsonText("{'status': 'REFUNDED'}") << QStringLiteral("0|~|~|~|0|0|0|0|REFUNDED|~|[]|[]");
+            << jsonText("{'status': 'REFUNDED'}")
+            << QStringLiteral("0|~|~|~|0|0|0|0|REFUNDED|~|[]|[]");
     }
     void readsSales() {
         QFETCH(QByteArray, input);
@@ -115,8 +129,10 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("id as text") << jsonText("{'id': '15'}") << QStringLiteral("\"id\"");
         QTest::newRow("id as real") << jsonText("{'id': 15.0}") << QStringLiteral("\"id\"");
-        QTest::newRow("items an object") << jsonText("{'items': {}}") << QStringLiteral("\"items\"");
-        QTest::newRow("items holding a number") << jsonText("{'items': [1]}") << QStringLiteral("\"items\"");
+        QTest::newRow("items an object")
+            << jsonText("{'items': {}}") << QStringLiteral("\"items\"");
+        QTest::newRow("items holding a number")
+            << jsonText("{'items': [1]}") << QStringLiteral("\"items\"");
         QTest::newRow("quantity as real")
             << jsonText("{'items': [{'quantity': 2.0}]}") << QStringLiteral("\"quantity\"");
         QTest::newRow("product id as text")
@@ -126,16 +142,21 @@ private slots:
         QTest::newRow("payment element not an object")
             << jsonText("{'payments': ['pix']}") << QStringLiteral("\"payments\"");
         QTest::newRow("payment method a number")
-            << jsonText("{'payments': [{'payment_method': 1}]}") << QStringLiteral("\"payment_method\"");
-        QTest::newRow("installments as text")
-            << jsonText("{'payments': [{'installments': '1'}]}") << QStringLiteral("\"installments\"");
+            << jsonText("{'payments': [{'payment_method': 1}]}")
+            << QStringLiteral("\"payment_method\"");
+        QTest::newRow("installments as text") << jsonText("{'payments': [{'installments': '1'}]}")
+                                              << QStringLiteral("\"installments\"");
         QTest::newRow("customer name a number")
             << jsonText("{'customer_name': 5}") << QStringLiteral("\"customer_name\"");
-        QTest::newRow("phone a number") << jsonText("{'customer_phone': 11}") << QStringLiteral("\"customer_phone\"");
-        QTest::newRow("status a flag") << jsonText("{'status': true}") << QStringLiteral("\"status\"");
+        QTest::newRow("phone a number")
+            << jsonText("{'customer_phone': 11}") << QStringLiteral("\"customer_phone\"");
+        QTest::newRow("status a flag")
+            << jsonText("{'status': true}") << QStringLiteral("\"status\"");
         QTest::newRow("notes a number") << jsonText("{'notes': 1}") << QStringLiteral("\"notes\"");
-        QTest::newRow("unreadable date") << jsonText("{'sale_date': 'ontem'}") << QStringLiteral("\"sale_date\"");
-        QTest::newRow("date a number") << jsonText("{'sale_date': 20240310}") << QStringLiteral("\"sale_date\"");
+        QTest::newRow("unreadable date")
+            << jsonText("{'sale_date': 'ontem'}") << QStringLiteral("\"sale_date\"");
+        QTest::newRow("date a number")
+            << jsonText("{'sale_date': 20240310}") << QStringLiteral("\"sale_date\"");
     }
     void wrongKindsFailTheWholePage() {
         QFETCH(QByteArray, sale);
@@ -144,15 +165,17 @@ private slots:
                                       R"(],"pagination":{"has_more":true}})");
         const Outcome<SalesHistoryPage> read = readSalesHistoryPage(page);
         QVERIFY(!read.ok());
-        QVERIFY2(read.error().startsWith(QStringLiteral("Erro ao carregar vendas: ")), qPrintable(read.error()));
+        QVERIFY2(read.error().startsWith(QStringLiteral("Erro ao carregar vendas: ")),
+                 qPrintable(read.error()));
         QVERIFY2(read.error().contains(failure), qPrintable(read.error()));
     }
 
     void pageAndPaging_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("expected");  // sales/pagination/more, or the failure
-        QTest::newRow("paged") << jsonText("{'success': true, 'data': [{}, {}],"
-                                           " 'pagination': {'has_more': true}}")
+        QTest::newRow("paged") << jsonText(
+                                      "{'success': true, 'data': [{}, {}],"
+                                      " 'pagination': {'has_more': true}}")
                                << QStringLiteral("2/1/1");
         QTest::newRow("no has_more") << jsonText("{'success': true, 'data': [], 'pagination': {}}")
                                      << QStringLiteral("0/1/0");
@@ -161,23 +184,29 @@ private slots:
             << QStringLiteral("0/1/0");
         QTest::newRow("older shape without pagination")
             << jsonText("{'success': true, 'data': [{}]}") << QStringLiteral("1/0/0");
-        QTest::newRow("null pagination") << jsonText("{'success': true, 'data': [], 'pagination': null}")
-                                         << QStringLiteral("0/0/0");
+        QTest::newRow("null pagination")
+            << jsonText("{'success': true, 'data': [], 'pagination': null}")
+            << QStringLiteral("0/0/0");
         QTest::newRow("data null: the reply's message")
             << jsonText("{'success': true, 'data': null, 'message': 'Sem acesso'}")
             << QStringLiteral("Sem acesso");
-        QTest::newRow("data null without message")
-            << jsonText("{'success': true, 'data': null}") << QStringLiteral("Erro ao carregar vendas");
-        QTest::newRow("data absent") << jsonText("{'success': true}") << QStringLiteral("Erro ao carregar vendas");
-        QTest::newRow("data an object")
-            << jsonText("{'success': true, 'data': {}}")
-            << QStringLiteral("Erro ao carregar vendas: TypeError: \"data\" holds Map<String, dynamic>, expected List<dynamic>");
+        QTest::newRow("data null without message") << jsonText("{'success': true, 'data': null}")
+                                                   << QStringLiteral("Erro ao carregar vendas");
+        QTest::newRow("data absent")
+            << jsonText("{'success': true}") << QStringLiteral("Erro ao carregar vendas");
+        QTest::newRow("data an object") << jsonText("{'success': true, 'data': {}}")
+                                        << QStringLiteral(
+                                               "Erro ao carregar vendas: TypeError: \"data\" holds "
+                                               "Map<String, dynamic>, expected List<dynamic>");
         QTest::newRow("pagination a list")
             << jsonText("{'success': true, 'data': [], 'pagination': []}")
-            << QStringLiteral("Erro ao carregar vendas: TypeError: \"pagination\" holds List<dynamic>, expected Map<String, dynamic>");
+            << QStringLiteral(
+                   "Erro ao carregar vendas: TypeError: \"pagination\" holds List<dynamic>, "
+                   "expected Map<String, dynamic>");
         QTest::newRow("has_more as text")
             << jsonText("{'success': true, 'data': [], 'pagination': {'has_more': 'true'}}")
-            << QStringLiteral("Erro ao carregar vendas: TypeError: \"has_more\" holds String, expected bool?");
+            << QStringLiteral(
+                   "Erro ao carregar vendas: TypeError: \"has_more\" holds String, expected bool?");
     }
     void pageAndPaging() {
         QFETCH(QByteArray, input);
@@ -197,12 +226,24 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("receipt");
-        QTest::newRow("Z") << "2024-03-10T15:30:00Z" << "10/03/2024 12:30" << "10/03/2024 15:30";
-        QTest::newRow("offset") << "2024-03-10T15:30:00+00:00" << "10/03/2024 12:30" << "10/03/2024 15:30";
-        QTest::newRow("no zone, space") << "2024-03-10 15:30:00" << "10/03/2024 15:30" << "10/03/2024 15:30";
-        QTest::newRow("no zone, T") << "2024-03-10T00:10:00" << "10/03/2024 00:10" << "10/03/2024 00:10";
-        QTest::newRow("UTC across midnight") << "2024-03-10T01:00:00Z" << "09/03/2024 22:00" << "10/03/2024 01:00";
-        QTest::newRow("date alone") << "2024-03-10" << "10/03/2024 00:00" << "10/03/2024 00:00";
+        QTest::newRow("Z") << "2024-03-10T15:30:00Z"
+                           << "10/03/2024 12:30"
+                           << "10/03/2024 15:30";
+        QTest::newRow("offset") << "2024-03-10T15:30:00+00:00"
+                                << "10/03/2024 12:30"
+                                << "10/03/2024 15:30";
+        QTest::newRow("no zone, space") << "2024-03-10 15:30:00"
+                                        << "10/03/2024 15:30"
+                                        << "10/03/2024 15:30";
+        QTest::newRow("no zone, T") << "2024-03-10T00:10:00"
+                                    << "10/03/2024 00:10"
+                                    << "10/03/2024 00:10";
+        QTest::newRow("UTC across midnight") << "2024-03-10T01:00:00Z"
+                                             << "09/03/2024 22:00"
+                                             << "10/03/2024 01:00";
+        QTest::newRow("date alone") << "2024-03-10"
+                                    << "10/03/2024 00:00"
+                                    << "10/03/2024 00:00";
     }
     void saleDates() {
         QFETCH(QString, date);
@@ -225,12 +266,18 @@ private slots:
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<bool>("pending");
         QTest::addColumn<bool>("cancelled");
-        QTest::newRow("completed") << "completed" << "Concluída" << QColor(0x4C, 0xAF, 0x50) << false << false;
-        QTest::newRow("capitals") << "COMPLETED" << "Concluída" << QColor(0x4C, 0xAF, 0x50) << false << false;
-        QTest::newRow("pending") << "Pending" << "Pendente" << QColor(0xFF, 0x98, 0x00) << true << false;
-        QTest::newRow("cancelled") << "cancelled" << "Cancelada" << QColor(0xF4, 0x43, 0x36) << false << true;
-        QTest::newRow("other") << "Refunded" << "Refunded" << QColor(0x9E, 0x9E, 0x9E) << false << false;
-        QTest::newRow("empty") << "" << "" << QColor(0x9E, 0x9E, 0x9E) << false << false;
+        QTest::newRow("completed") << "completed"
+                                   << "Concluída" << QColor(0x4C, 0xAF, 0x50) << false << false;
+        QTest::newRow("capitals") << "COMPLETED"
+                                  << "Concluída" << QColor(0x4C, 0xAF, 0x50) << false << false;
+        QTest::newRow("pending") << "Pending"
+                                 << "Pendente" << QColor(0xFF, 0x98, 0x00) << true << false;
+        QTest::newRow("cancelled") << "cancelled"
+                                   << "Cancelada" << QColor(0xF4, 0x43, 0x36) << false << true;
+        QTest::newRow("other") << "Refunded"
+                               << "Refunded" << QColor(0x9E, 0x9E, 0x9E) << false << false;
+        QTest::newRow("empty") << ""
+                               << "" << QColor(0x9E, 0x9E, 0x9E) << false << false;
     }
     void statusLabelsAndColours() {
         QFETCH(QString, status);
@@ -250,29 +297,36 @@ private slots:
         QTest::addColumn<QByteArray>("sale");
         QTest::addColumn<QString>("text");
         QTest::newRow("no payments") << jsonText("{}") << QStringLiteral("N/A");
-        QTest::newRow("pix in capitals") << jsonText("{'payments': [{'payment_method': 'PIX'}]}")
-                                         << QStringLiteral("📱 PIX");
-        QTest::newRow("empty method") << jsonText("{'payments': [{'payment_method': ''}]}")
-                                      << QStringLiteral("N/A");
-        QTest::newRow("unknown kept") << jsonText("{'payments': [{'payment_method': 'boleto'}]}")
-                                      << QStringLiteral("boleto");
+        QTest::newRow("pix in capitals")
+            << jsonText("{'payments': [{'payment_method': 'PIX'}]}") << QStringLiteral("📱 PIX");
+        QTest::newRow("empty method")
+            << jsonText("{'payments': [{'payment_method': ''}]}") << QStringLiteral("N/A");
+        QTest::newRow("unknown kept")
+            << jsonText("{'payments': [{'payment_method': 'boleto'}]}") << QStringLiteral("boleto");
         QTest::newRow("each code")
-            << jsonText("{'payments': [{'payment_method': 'transferencia'}]}") << QStringLiteral("🏦 Transferência");
-        QTest::newRow("fiado") << jsonText("{'payments': [{'payment_method': 'fiado'}]}") << QStringLiteral("💰 Fiado");
-        QTest::newRow("outro") << jsonText("{'payments': [{'payment_method': 'outro'}]}") << QStringLiteral("📑 Outro");
+            << jsonText("{'payments': [{'payment_method': 'transferencia'}]}")
+            << QStringLiteral("🏦 Transferência");
+        QTest::newRow("fiado") << jsonText("{'payments': [{'payment_method': 'fiado'}]}")
+                               << QStringLiteral("💰 Fiado");
+        QTest::newRow("outro") << jsonText("{'payments': [{'payment_method': 'outro'}]}")
+                               << QStringLiteral("📑 Outro");
         QTest::newRow("credit") << jsonText("{'payments': [{'payment_method': 'cartao_credito'}]}")
                                 << QStringLiteral("💳 Cartão de Crédito");
         QTest::newRow("debit") << jsonText("{'payments': [{'payment_method': 'cartao_debito'}]}")
                                << QStringLiteral("💳 Cartão de Débito");
         QTest::newRow("credit and debit")
-            << jsonText("{'payments': [{'payment_method': 'cartao_credito'}, {'payment_method': 'cartao_debito'}]}")
+            << jsonText(
+                   "{'payments': [{'payment_method': 'cartao_credito'}, {'payment_method': "
+                   "'cartao_debito'}]}")
             << QStringLiteral("💳 (2 métodos)");
         QTest::newRow("cash, pix, cash")
-            << jsonText("{'payments': [{'payment_method': 'dinheiro'}, {'payment_method': 'pix'},"
-                        " {'payment_method': 'dinheiro'}]}")
+            << jsonText(
+                   "{'payments': [{'payment_method': 'dinheiro'}, {'payment_method': 'pix'},"
+                   " {'payment_method': 'dinheiro'}]}")
             << QStringLiteral("💵 + 📱 (3 métodos)");
         QTest::newRow("unknown methods share one emoji")
-            << jsonText("{'payments': [{'payment_method': 'boleto'}, {}, {'payment_method': 'outro'}]}")
+            << jsonText(
+                   "{'payments': [{'payment_method': 'boleto'}, {}, {'payment_method': 'outro'}]}")
             << QStringLiteral("📑 (3 métodos)");
     }
     void paymentColumn() {
@@ -285,7 +339,8 @@ private slots:
         const SaleHistoryItem bare = SaleHistoryItem::fromJson(json("{}"));
         QCOMPARE(sales_history_text::customer(bare), QStringLiteral("Consumidor"));
         QCOMPARE(sales_history_text::seller(bare), QStringLiteral("-"));
-        const SaleHistoryItem named = SaleHistoryItem::fromJson(json("{'customer_name': 'Ana', 'user_name': 'Elisa'}"));
+        const SaleHistoryItem named =
+            SaleHistoryItem::fromJson(json("{'customer_name': 'Ana', 'user_name': 'Elisa'}"));
         QCOMPARE(sales_history_text::customer(named), QStringLiteral("Ana"));
         QCOMPARE(sales_history_text::seller(named), QStringLiteral("Elisa"));
     }
@@ -295,7 +350,8 @@ private slots:
         QTest::addColumn<QString>("onDelete");
         QTest::addColumn<QString>("onResume");
         QTest::newRow("404 wins") << "ApiException: 404 connection timeout permission"
-                                  << "Venda não encontrada" << "Venda não encontrada ou já foi finalizada";
+                                  << "Venda não encontrada"
+                                  << "Venda não encontrada ou já foi finalizada";
         QTest::newRow("permission") << "ApiException: no permission"
                                     << "Sem permissão para excluir esta venda"
                                     << "Erro ao retomar venda: ApiException: no permission";
@@ -305,9 +361,10 @@ private slots:
         QTest::newRow("timeout") << "ApiException: timeout"
                                  << "Erro ao excluir venda: ApiException: timeout"
                                  << "Timeout na requisição. Tente novamente";
-        QTest::newRow("case-sensitive") << "ApiException: Connection Timeout"
-                                        << "Erro ao excluir venda: ApiException: Connection Timeout"
-                                        << "Erro ao retomar venda: ApiException: Connection Timeout";
+        QTest::newRow("case-sensitive")
+            << "ApiException: Connection Timeout"
+            << "Erro ao excluir venda: ApiException: Connection Timeout"
+            << "Erro ao retomar venda: ApiException: Connection Timeout";
     }
     void actionFailureMessages() {
         QFETCH(QString, failure);
@@ -325,23 +382,29 @@ private slots:
         QTest::addColumn<QString>("received");  // the question's line, empty when none
         QTest::addColumn<bool>("stock");
         const QByteArray head = R"({"id":12,"final_amount":30.37,)";
-        QTest::newRow("finished sale, no payments listed") << head + R"("status":"completed"})" << QString() << true;
+        QTest::newRow("finished sale, no payments listed")
+            << head + R"("status":"completed"})" << QString() << true;
         QTest::newRow("finished sale paid in cash")
-            << head + R"("status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
+            << head +
+                   R"("status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
             << "Valor já recebido nesta venda: R$ 30,37." << true;
         QTest::newRow("credit sale, part received")
-            << head + R"("status":"completed","is_fiado":true,"payment_status":"pending","payments":[{"payment_method":"dinheiro","amount":2.02}]})"
+            << head +
+                   R"("status":"completed","is_fiado":true,"payment_status":"pending","payments":[{"payment_method":"dinheiro","amount":2.02}]})"
             << "Valor já recebido nesta venda: R$ 2,02." << false;
         QTest::newRow("credit sale told by its credit entry, part received")
-            << head + R"("status":"completed","payments":[{"payment_method":"fiado","amount":30.37},{"payment_method":"pix","amount":2.02}]})"
+            << head +
+                   R"("status":"completed","payments":[{"payment_method":"fiado","amount":30.37},{"payment_method":"pix","amount":2.02}]})"
             << "Valor já recebido nesta venda: R$ 2,02." << false;
         QTest::newRow("credit sale, nothing received")
             << head + R"("status":"completed","is_fiado":1,"payments":[]})" << QString() << false;
         QTest::newRow("credit sale paid off")
-            << head + R"("status":"completed","is_fiado":true,"payment_status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
+            << head +
+                   R"("status":"completed","is_fiado":true,"payment_status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
             << "Valor já recebido nesta venda: R$ 30,37." << true;
         QTest::newRow("credit sale paid off, told by its payments")
-            << head + R"("status":"completed","payments":[{"payment_method":"FIADO","amount":30.37},{"payment_method":"dinheiro","amount":30.0},{"payment_method":"pix","amount":0.37}]})"
+            << head +
+                   R"("status":"completed","payments":[{"payment_method":"FIADO","amount":30.37},{"payment_method":"dinheiro","amount":30.0},{"payment_method":"pix","amount":0.37}]})"
             << "Valor já recebido nesta venda: R$ 30,37." << true;
         QTest::newRow("draft") << head + R"("status":"pending"})" << QString() << false;
     }
@@ -362,17 +425,22 @@ private slots:
     void resumedSaleLines_data() {
         QTest::addColumn<QByteArray>("item");
         QTest::addColumn<QString>("line");  // id|name|quantity|price|barcode
-        QTest::newRow("full") << jsonText("{'product_id': 7, 'product_name': 'Leite', 'quantity': 2,"
-                                          " 'unit_price': 5.49, 'product_barcode': '789'}")
+        QTest::newRow("full") << jsonText(
+                                     "{'product_id': 7, 'product_name': 'Leite', 'quantity': 2,"
+                                     " 'unit_price': 5.49, 'product_barcode': '789'}")
                               << QStringLiteral("7|Leite|2|5.49|789");
         QTest::newRow("absent") << jsonText("{}") << QStringLiteral("0|Produto|1|0|~");
-        QTest::newRow("nulls") << jsonText("{'product_id': null, 'product_name': null, 'quantity': null,"
-                                           " 'unit_price': null, 'product_barcode': null}")
+        QTest::newRow("nulls") << jsonText(
+                                      "{'product_id': null, 'product_name': null, 'quantity': null,"
+                                      " 'unit_price': null, 'product_barcode': null}")
                                << QStringLiteral("0|Produto|1|0|~");
-        QTest::newRow("quantity 2.5 as text") << jsonText("{'quantity': '2.5'}") << QStringLiteral("0|Produto|2.5|0|~");
-        QTest::newRow("quantity 2,5 unreadable") << jsonText("{'quantity': '2,5', 'unit_price': 'x'}")
-                                                 << QStringLiteral("0|Produto|1|0|~");
-        QTest::newRow("price as text") << jsonText("{'unit_price': ' 12.50 '}") << QStringLiteral("0|Produto|1|12.5|~");
+        QTest::newRow("quantity 2.5 as text")
+            << jsonText("{'quantity': '2.5'}") << QStringLiteral("0|Produto|2.5|0|~");
+        QTest::newRow("quantity 2,5 unreadable")
+            << jsonText("{'quantity': '2,5', 'unit_price': 'x'}")
+            << QStringLiteral("0|Produto|1|0|~");
+        QTest::newRow("price as text")
+            << jsonText("{'unit_price': ' 12.50 '}") << QStringLiteral("0|Produto|1|12.5|~");
     }
     void resumedSaleLines() {
         QFETCH(QByteArray, item);
@@ -395,9 +463,11 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("failure");
         QTest::newRow("no id") << jsonText("{'items': []}")
-                               << QStringLiteral("Exception: Dados da venda não encontrados ou inválidos");
+                               << QStringLiteral(
+                                      "Exception: Dados da venda não encontrados ou inválidos");
         QTest::newRow("null id") << jsonText("{'id': null}")
-                                 << QStringLiteral("Exception: Dados da venda não encontrados ou inválidos");
+                                 << QStringLiteral(
+                                        "Exception: Dados da venda não encontrados ou inválidos");
         QTest::newRow("product id as text")
             << jsonText("{'id': 3, 'items': [{'product_id': 1}, {'product_id': '9'}]}")
             << QStringLiteral("TypeError: \"product_id\" holds String, expected int?");
@@ -420,7 +490,8 @@ private slots:
     // discount and surcharge only when above 0, credit mode and sale id left.
     void replacesTheWholeCart() {
         SalesProvider cart;
-        cart.addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Outro"), .unitPrice = 3});
+        cart.addItem(
+            SaleItem{.productId = 99, .productName = QStringLiteral("Outro"), .unitPrice = 3});
         cart.setFiadoMode({{QStringLiteral("id"), 4}}, {{QStringLiteral("available"), 1.0}});
         cart.setCurrentSaleId(77);
         const ResumedSale sale = ResumedSale::fromJson(json(

@@ -15,9 +15,10 @@ Q_DECLARE_METATYPE(FakeReply)
 namespace {
 
 QByteArray saleJson(qint64 id, const char* status = "completed") {
-    return QStringLiteral(R"({"id":%1,"customer_name":"Cliente %1","user_name":"Elisa",)"
-                          R"("final_amount":"10.50","status":"%2","sale_date":"2024-03-10T15:30:00Z",)"
-                          R"("items":[{"product_name":"Leite","quantity":1}],"payments":[]})")
+    return QStringLiteral(
+               R"({"id":%1,"customer_name":"Cliente %1","user_name":"Elisa",)"
+               R"("final_amount":"10.50","status":"%2","sale_date":"2024-03-10T15:30:00Z",)"
+               R"("items":[{"product_name":"Leite","quantity":1}],"payments":[]})")
         .arg(id)
         .arg(QLatin1String(status))
         .toUtf8();
@@ -30,9 +31,9 @@ FakeReply salesPage(int count, int firstId, std::optional<bool> hasMore, int del
         if (i) items += ',';
         items += saleJson(firstId + i);
     }
-    QByteArray pagination = hasMore ? QByteArray(",\"pagination\":{\"has_more\":") +
-                                          (*hasMore ? "true" : "false") + "}"
-                                    : QByteArray(",\"pagination\":{}");
+    QByteArray pagination =
+        hasMore ? QByteArray(",\"pagination\":{\"has_more\":") + (*hasMore ? "true" : "false") + "}"
+                : QByteArray(",\"pagination\":{}");
     FakeReply reply = FakeReply::json(
         200, R"({"success":true,"data":{"data":[)" + items + "]" + pagination + "}}");
     reply.delayMs = delayMs;
@@ -54,7 +55,9 @@ QList<qint64> ids(const SalesHistoryModel& model) {
     return out;
 }
 
-QString query(const RecordedRequest& request) { return QString::fromLatin1(request.rawQuery); }
+QString query(const RecordedRequest& request) {
+    return QString::fromLatin1(request.rawQuery);
+}
 
 const QString kList = QStringLiteral("list_sales.php");
 
@@ -84,7 +87,8 @@ private slots:
                                     << "limit=20&offset=0&include_items=true&include_payments=true";
         QTest::newRow("all filters")
             << "pending" << QDate(2024, 3, 1) << QDate(2024, 3, 10) << "ana"
-            << "limit=20&offset=0&status=pending&start_date=2024-03-01&end_date=2024-03-10&search=ana"
+            << "limit=20&offset=0&status=pending&start_date=2024-03-01&end_date=2024-03-10&search="
+               "ana"
                "&include_items=true&include_payments=true";
         QTest::newRow("search sent untrimmed")
             << QString() << QDate() << QDate() << " #12 "
@@ -105,7 +109,7 @@ private slots:
         SalesHistoryProvider history;
         history.setStatus(status);
         history.setPeriod(start.isValid() ? std::optional(start) : std::nullopt,
-                        end.isValid() ? std::optional(end) : std::nullopt);
+                          end.isValid() ? std::optional(end) : std::nullopt);
         history.setSearch(search);
         awaitTask(history.loadSales());
         QCOMPARE(query(backend.last()), expected);
@@ -120,7 +124,8 @@ private slots:
                    {salesPage(20, 1, true), salesPage(20, 21, true), salesPage(5, 41, true)});
         SalesHistoryProvider history;
         SalesHistoryModel& model = *history.model();
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         awaitTask(history.loadSales());
         QCOMPARE(model.saleCount(), 20);
@@ -174,8 +179,9 @@ private slots:
     void fullLoadStartsAgainAtPageOne() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
-        backend.on("GET", kList, {salesPage(20, 1, true), salesPage(20, 21, true),
-                                  salesPage(3, 100, false, 200)});
+        backend.on(
+            "GET", kList,
+            {salesPage(20, 1, true), salesPage(20, 21, true), salesPage(3, 100, false, 200)});
         SalesHistoryProvider history;
         SalesHistoryModel& model = *history.model();
         awaitTask(history.loadSales());
@@ -195,8 +201,9 @@ private slots:
     void staleRepliesAreDropped() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
-        backend.on("GET", kList, {salesPage(20, 1, true), salesPage(20, 21, true, 300),
-                                  salesPage(2, 500, false, 0)});
+        backend.on(
+            "GET", kList,
+            {salesPage(20, 1, true), salesPage(20, 21, true, 300), salesPage(2, 500, false, 0)});
         SalesHistoryProvider history;
         SalesHistoryModel& model = *history.model();
         awaitTask(history.loadSales());
@@ -272,7 +279,8 @@ private slots:
         awaitTask(history.loadSales());
         awaitTask(history.loadSales(true));
         QVERIFY(history.hasFailed());
-        QVERIFY(history.errorText().startsWith(QStringLiteral("Erro ao carregar vendas: ApiException: ")));
+        QVERIFY(history.errorText().startsWith(
+            QStringLiteral("Erro ao carregar vendas: ApiException: ")));
         awaitTask(history.loadSales());
         QVERIFY(!history.hasFailed());
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
@@ -282,19 +290,22 @@ private slots:
     void rowsCarryTheCellValues() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
-        backend.on("GET", kList,
-                   FakeReply::json(200, R"({"success":true,"data":[)" + saleJson(7, "PENDING") + "]}"));
+        backend.on(
+            "GET", kList,
+            FakeReply::json(200, R"({"success":true,"data":[)" + saleJson(7, "PENDING") + "]}"));
         SalesHistoryProvider history;
         SalesHistoryModel& model = *history.model();
         awaitTask(history.loadSales());
         const QModelIndex row = model.index(0, 0);
         QCOMPARE(row.data().toString(), QStringLiteral("#7"));
         QCOMPARE(row.data(SalesHistoryModel::CustomerRole).toString(), QStringLiteral("Cliente 7"));
-        QCOMPARE(row.data(SalesHistoryModel::DateTextRole).toString(), QStringLiteral("10/03/2024 12:30"));
+        QCOMPARE(row.data(SalesHistoryModel::DateTextRole).toString(),
+                 QStringLiteral("10/03/2024 12:30"));
         QCOMPARE(row.data(SalesHistoryModel::FinalAmountRole).toDouble(), 10.5);
         QCOMPARE(row.data(SalesHistoryModel::ItemCountRole).toInt(), 1);
         QCOMPARE(row.data(SalesHistoryModel::PaymentRole).toString(), QStringLiteral("N/A"));
-        QCOMPARE(row.data(SalesHistoryModel::StatusTextRole).toString(), QStringLiteral("Pendente"));
+        QCOMPARE(row.data(SalesHistoryModel::StatusTextRole).toString(),
+                 QStringLiteral("Pendente"));
         QVERIFY(row.data(SalesHistoryModel::IsPendingRole).toBool());
     }
 

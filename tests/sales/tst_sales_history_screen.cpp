@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -17,11 +17,11 @@
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_changes.h"
 #include "providers/sales_history_model.h"
 #include "providers/sales_history_provider.h"
 #include "providers/sales_provider.h"
 #include "screens/sales/sale_invoice_screen.h"
-#include "providers/sales_changes.h"
 #include "screens/sales/sales_history_screen.h"
 #include "screens/sales/sales_history_table.h"
 #include "screens/sales/sales_screen.h"
@@ -53,9 +53,9 @@ QByteArray sale(qint64 id, const char* status, const QByteArray& extra = {}) {
 }
 
 FakeReply listing(const QList<QByteArray>& sales, bool hasMore = false) {
-    return FakeReply::json(200, "{\"success\":true,\"data\":{\"data\":[" + sales.join(',') +
-                                    "],\"pagination\":{\"has_more\":" +
-                                    (hasMore ? "true" : "false") + "}}}");
+    return FakeReply::json(
+        200, "{\"success\":true,\"data\":{\"data\":[" + sales.join(',') +
+                 "],\"pagination\":{\"has_more\":" + (hasMore ? "true" : "false") + "}}}");
 }
 
 FakeReply manySales(int count, int firstId, bool hasMore) {
@@ -130,15 +130,20 @@ void clickAction(SalesHistoryTable* table, int row, Action action) {
 // Answers the open confirmation with its button at `position` (0 no, 1 yes).
 void answer(HistoryFixture& f, int position) {
     QTRY_VERIFY(f.topRoute());
-    QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction%1").arg(position)),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction%1").arg(position)),
+        Qt::LeftButton);
 }
 
 QString bodyName(SalesHistoryScreen* screen) {
-    return child<QStackedWidget>(screen, QStringLiteral("salesHistoryBody"))->currentWidget()->objectName();
+    return child<QStackedWidget>(screen, QStringLiteral("salesHistoryBody"))
+        ->currentWidget()
+        ->objectName();
 }
 
-QString queryOf(const RecordedRequest& request) { return QString::fromLatin1(request.rawQuery); }
+QString queryOf(const RecordedRequest& request) {
+    return QString::fromLatin1(request.rawQuery);
+}
 
 }  // namespace
 
@@ -184,7 +189,8 @@ private slots:
         QWidget* header = table->findChild<QWidget*>(QStringLiteral("salesTableHeader"));
         QCOMPARE(header->mapTo(table, QPoint(0, header->height())).y(),
                  table->viewport()->mapTo(table, QPoint(0, 0)).y());
-        snapshot(f.window.get(), QStringLiteral("sales_history_hover_keys_") + QTest::currentDataTag());
+        snapshot(f.window.get(),
+                 QStringLiteral("sales_history_hover_keys_") + QTest::currentDataTag());
         // A pixel short of the end: the busy row in sight, no page asked.
         QScrollBar* bar = table->verticalScrollBar();
         bar->setValue(bar->maximum() - 1);
@@ -194,7 +200,8 @@ private slots:
         hoverAt(table->viewport(), busy->geometry().center());
         QCOMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(f.session.backend.count("GET", kList), 1);
-        snapshot(f.window.get(), QStringLiteral("sales_history_busy_row_") + QTest::currentDataTag());
+        snapshot(f.window.get(),
+                 QStringLiteral("sales_history_busy_row_") + QTest::currentDataTag());
     }
 
     // The point of sale's side-bar action pushes a new history over the page.
@@ -204,7 +211,8 @@ private slots:
         auto* pointOfSale = new SalesScreen();
         f.navigator()->setRoot(pointOfSale);
         f.window->show();
-        QTest::mouseClick(child<QAbstractButton>(pointOfSale, QStringLiteral("historyButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pointOfSale, QStringLiteral("historyButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.navigator()->depth(), 2);
         QVERIFY(qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage()));
         QTRY_COMPARE(f.session.backend.count("GET", kList), 1);
@@ -212,8 +220,8 @@ private slots:
 
     void opensWithOneRequestAndTheTable() {
         HistoryFixture f;
-        FakeReply slow = listing({sale(3, "pending", "\"customer_name\":\"Ana\""), sale(2, "completed"),
-                                  sale(1, "cancelled")});
+        FakeReply slow = listing({sale(3, "pending", "\"customer_name\":\"Ana\""),
+                                  sale(2, "completed"), sale(1, "cancelled")});
         slow.delayMs = 150;
         f.session.backend.on("GET", kList, slow);
         auto* screen = new SalesHistoryScreen();
@@ -227,10 +235,12 @@ private slots:
         QVERIFY(!child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
 
         SalesHistoryTable* table = screen->table();
-        QCOMPARE(table->actionsOf(0), (QList<Action>{Action::Details, Action::Cancel, Action::Resume}));
+        QCOMPARE(table->actionsOf(0),
+                 (QList<Action>{Action::Details, Action::Cancel, Action::Resume}));
         QCOMPARE(table->actionsOf(1), (QList<Action>{Action::Details, Action::Cancel}));
         QCOMPARE(table->actionsOf(2), (QList<Action>{Action::Details, Action::Delete}));
-        QCOMPARE(SalesHistoryTable::tooltipOf(Action::Delete), QStringLiteral("Excluir Permanentemente"));
+        QCOMPARE(SalesHistoryTable::tooltipOf(Action::Delete),
+                 QStringLiteral("Excluir Permanentemente"));
         snapshot(f.window.get(), QStringLiteral("sales_history"));
         f.window->resize(900, 600);
         snapshot(f.window.get(), QStringLiteral("sales_history_900"));
@@ -242,10 +252,12 @@ private slots:
         QTest::addColumn<QStringList>("tabs");
         QTest::addColumn<int>("selected");
         QTest::newRow("owner") << "owner"
-                               << QStringList{"vendas", "produtos", "clientes", "financeiro", "configuracoes"}
+                               << QStringList{"vendas", "produtos", "clientes", "financeiro",
+                                              "configuracoes"}
                                << 0;
         QTest::newRow("cashier") << "cashier" << QStringList{"vendas", "configuracoes"} << 0;
-        QTest::newRow("viewer: no sales tab, none selected") << "viewer" << QStringList{"configuracoes"} << -1;
+        QTest::newRow("viewer: no sales tab, none selected")
+            << "viewer" << QStringList{"configuracoes"} << -1;
     }
     void sectionTabsFollowTheRole() {
         QFETCH(QString, type);
@@ -281,14 +293,16 @@ private slots:
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
         QCOMPARE(queryOf(f.session.backend.last()),
-                 QStringLiteral("limit=20&offset=0&search=ana+&include_items=true&include_payments=true"));
+                 QStringLiteral(
+                     "limit=20&offset=0&search=ana+&include_items=true&include_payments=true"));
         QTRY_VERIFY(!screen->history()->isLoading());
         QVERIFY(child<QWidget>(screen, QStringLiteral("salesActiveFilters"))->isVisible());
         QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesSearchChip"))->text(),
                  QStringLiteral("\"ana \""));
 
         // The chip removes the search alone and loads again.
-        QTest::mouseClick(child<QToolButton>(screen, QStringLiteral("salesSearchChip")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(screen, QStringLiteral("salesSearchChip")),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.session.backend.count("GET", kList), 3);
         QCOMPARE(queryOf(f.session.backend.last()),
                  QStringLiteral("limit=20&offset=0&include_items=true&include_payments=true"));
@@ -300,32 +314,39 @@ private slots:
         HistoryFixture f;
         f.session.backend.on("GET", kList, listing({sale(1, "pending")}));
         SalesHistoryScreen* screen = f.open();
-        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.topRoute());
         auto* status = child<QComboBox>(f.topRoute(), QStringLiteral("salesFilterStatus"));
         QCOMPARE(status->currentIndex(), -1);
         QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod"))->text(),
                  QStringLiteral("Selecionar período"));
         emit status->activated(status->findText(QStringLiteral("Pendente")));
-        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterClose")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterClose")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!f.topRoute());
-        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesStatusChip"))->text(), QStringLiteral("Pendente"));
+        QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesStatusChip"))->text(),
+                 QStringLiteral("Pendente"));
         QCOMPARE(f.session.backend.count("GET", kList), 1);
 
-        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.topRoute());
         QCOMPARE(child<QComboBox>(f.topRoute(), QStringLiteral("salesFilterStatus"))->currentText(),
                  QStringLiteral("Pendente"));
-        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterApply")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterApply")),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
         QCOMPARE(queryOf(f.session.backend.last()),
-                 QStringLiteral("limit=20&offset=0&status=pending&include_items=true&include_payments=true"));
+                 QStringLiteral(
+                     "limit=20&offset=0&status=pending&include_items=true&include_payments=true"));
 
         // A period set elsewhere shows on the chip; "Limpar todos" empties every filter.
         screen->history()->setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
         QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesPeriodChip"))->text(),
                  QStringLiteral("01/03 - 10/03"));
-        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesClearAllFilters")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesClearAllFilters")),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.session.backend.count("GET", kList), 3);
         QCOMPARE(queryOf(f.session.backend.last()),
                  QStringLiteral("limit=20&offset=0&include_items=true&include_payments=true"));
@@ -338,10 +359,12 @@ private slots:
         HistoryFixture f;
         f.session.backend.on("GET", kList, listing({sale(1, "completed")}));
         SalesHistoryScreen* screen = f.open();
-        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.topRoute());
         snapshot(f.window.get(), QStringLiteral("sales_history_filters"));
-        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.topRoute() && f.topRoute()->findChild<QCalendarWidget*>());
         auto* calendar = f.topRoute()->findChild<QCalendarWidget*>();
         const QDate today = QDate::currentDate();
@@ -354,25 +377,32 @@ private slots:
         emit calendar->clicked(last);  // picked in either order
         emit calendar->clicked(first);
         QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("dateRangeSummary"))->text(),
-                 first.toString(QStringLiteral("dd/MM/yyyy")) + " - " + last.toString(QStringLiteral("dd/MM/yyyy")));
+                 first.toString(QStringLiteral("dd/MM/yyyy")) + " - " +
+                     last.toString(QStringLiteral("dd/MM/yyyy")));
         snapshot(f.window.get(), QStringLiteral("sales_history_period"));
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
         QCOMPARE(queryOf(f.session.backend.last()),
-                 QStringLiteral("limit=20&offset=0&start_date=%1&end_date=%2&include_items=true&include_payments=true")
+                 QStringLiteral("limit=20&offset=0&start_date=%1&end_date=%2&include_items=true&"
+                                "include_payments=true")
                      .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate)));
         QTRY_VERIFY(!f.topRoute());  // the sheet does not come back
         QCOMPARE(child<QToolButton>(screen, QStringLiteral("salesPeriodChip"))->text(),
-                 first.toString(QStringLiteral("dd/MM")) + " - " + last.toString(QStringLiteral("dd/MM")));
+                 first.toString(QStringLiteral("dd/MM")) + " - " +
+                     last.toString(QStringLiteral("dd/MM")));
 
         // Dismissing the picker changes nothing.
-        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesFiltersAction")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.topRoute());
         QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod"))->text(),
-                 "Período: " + first.toString(QStringLiteral("dd/MM")) + " - " + last.toString(QStringLiteral("dd/MM")));
-        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")), Qt::LeftButton);
+                 "Período: " + first.toString(QStringLiteral("dd/MM")) + " - " +
+                     last.toString(QStringLiteral("dd/MM")));
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("salesFilterPeriod")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.topRoute() && f.topRoute()->findChild<QCalendarWidget*>());
-        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("dateRangeCancel")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(f.topRoute(), QStringLiteral("dateRangeCancel")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!f.topRoute());
         QTest::qWait(0);
         QCOMPARE(f.session.backend.count("GET", kList), 2);
@@ -381,16 +411,19 @@ private slots:
 
     void emptyAndFailedLoads() {
         HistoryFixture f;
-        f.session.backend.on("GET", kList, {listing({}), FakeReply::json(200, R"({"success":false})")});
+        f.session.backend.on("GET", kList,
+                             {listing({}), FakeReply::json(200, R"({"success":false})")});
         SalesHistoryScreen* screen = f.open();
         QCOMPARE(bodyName(screen), QStringLiteral("salesHistoryEmpty"));
-        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")),
+                          Qt::LeftButton);
         QTRY_COMPARE(bodyName(screen), QStringLiteral("salesHistoryError"));
         QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
                  QStringLiteral("Erro ao carregar vendas: ApiException: Erro ao listar vendas"));
         QVERIFY(f.messages.isEmpty());  // a failed load is no snack-bar message
         f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
-        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")),
+                          Qt::LeftButton);
         QTRY_COMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
     }
 
@@ -419,7 +452,9 @@ private slots:
     void aShortListAsksForTheNextPage() {
         HistoryFixture f;
         f.window->resize(1366, 1800);
-        f.session.backend.on("GET", kList, {manySales(20, 1, true), manySales(20, 21, true), manySales(5, 41, false)});
+        f.session.backend.on(
+            "GET", kList,
+            {manySales(20, 1, true), manySales(20, 21, true), manySales(5, 41, false)});
         SalesHistoryScreen* screen = f.open();
         QTRY_COMPARE(screen->model()->saleCount(), 40);
         QTRY_VERIFY(!screen->history()->isLoading());
@@ -438,7 +473,8 @@ private slots:
     // nothing that would name it to the backend: only its details.
     void aSaleWithoutIdOffersOnlyItsDetails() {
         HistoryFixture f;
-        const QByteArray noId = R"({"status":"pending","final_amount":45.9,"sale_date":"2024-03-10T15:30:00Z"})";
+        const QByteArray noId =
+            R"({"status":"pending","final_amount":45.9,"sale_date":"2024-03-10T15:30:00Z"})";
         f.session.backend.on("GET", kList, listing({noId, sale(7, "completed")}));
         SalesHistoryScreen* screen = f.open();
         SalesHistoryTable* table = screen->table();
@@ -450,7 +486,8 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           cancelOfSeven.center() - QPoint(0, SalesHistoryTable::kRowHeight));
         QTest::qWait(0);
-        QVERIFY(!f.topRoute() || f.topRoute()->findChild<QLabel*>(QStringLiteral("alertDialogTitle")) == nullptr);
+        QVERIFY(!f.topRoute() ||
+                f.topRoute()->findChild<QLabel*>(QStringLiteral("alertDialogTitle")) == nullptr);
         QCOMPARE(f.session.backend.count("POST", kCancel), 0);
     }
 
@@ -459,7 +496,8 @@ private slots:
     void headerFollowsTheRowsWhenTheListShortens() {
         HistoryFixture f;
         f.window->resize(1366, 768);
-        f.session.backend.on("GET", kList, {manySales(20, 1, false), listing({sale(3, "completed")})});
+        f.session.backend.on("GET", kList,
+                             {manySales(20, 1, false), listing({sale(3, "completed")})});
         SalesHistoryScreen* screen = f.open();
         SalesHistoryTable* table = screen->table();
         QTRY_VERIFY(table->verticalScrollBar()->isVisible());
@@ -496,7 +534,8 @@ private slots:
             << "yes" << FakeReply::json(200, R"({"success":true})")
             << QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.");
         QTest::newRow("refused")
-            << "yes" << FakeReply::json(200, R"({"success":false,"message":"Esta venda já está cancelada"})")
+            << "yes"
+            << FakeReply::json(200, R"({"success":false,"message":"Esta venda já está cancelada"})")
             << QStringLiteral("Erro ao cancelar venda: ApiException: Erro ao cancelar venda");
     }
     void cancel() {
@@ -504,15 +543,18 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(QString, message);
         HistoryFixture f;
-        f.session.backend.on("GET", kList, {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
+        f.session.backend.on("GET", kList,
+                             {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
         f.session.backend.on("POST", kCancel, reply);
         SalesHistoryScreen* screen = f.open();
         const quint64 changes = sales_changes::generation();
         clickAction(screen->table(), 0, Action::Cancel);
         QTRY_VERIFY(f.topRoute());
-        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Cancelar Venda"));
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(),
+                 QStringLiteral("Cancelar Venda"));
         QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogMessage"))->text(),
-                 QStringLiteral("Deseja realmente cancelar a venda #12?\n\nEsta ação não pode ser desfeita."));
+                 QStringLiteral(
+                     "Deseja realmente cancelar a venda #12?\n\nEsta ação não pode ser desfeita."));
         QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction1"))->text(),
                  QStringLiteral("Sim, Cancelar"));
         if (how == u"barrier")
@@ -535,7 +577,8 @@ private slots:
         QCOMPARE(sales_changes::generation(), changes + (succeeded ? 1 : 0));
         QList<RecordedRequest> requests = f.session.backend.requests();
         for (const RecordedRequest& r : requests)
-            if (r.path.endsWith(kCancel)) QCOMPARE(r.body, QByteArray(R"({"id":12,"action":"cancel"})"));
+            if (r.path.endsWith(kCancel))
+                QCOMPARE(r.body, QByteArray(R"({"id":12,"action":"cancel"})"));
         if (!succeeded) {
             QTest::qWait(0);
             QCOMPARE(f.session.backend.count("GET", kList), 1);
@@ -545,7 +588,8 @@ private slots:
         // The products come back before the message; the history reloads from page 1.
         QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), 1);
         QTRY_COMPARE(f.session.backend.count("GET", kList), 2);
-        QTRY_COMPARE(screen->table()->actionsOf(0), (QList<Action>{Action::Details, Action::Delete}));
+        QTRY_COMPARE(screen->table()->actionsOf(0),
+                     (QList<Action>{Action::Details, Action::Delete}));
     }
 
     // A partly paid credit sale: the question says what was taken on it,
@@ -560,9 +604,11 @@ private slots:
         SalesHistoryScreen* screen = f.open();
         clickAction(screen->table(), 0, Action::Cancel);
         QTRY_VERIFY(f.topRoute());
-        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogMessage"))->text(),
-                 QStringLiteral("Deseja realmente cancelar a venda #12?\n\nValor já recebido nesta venda: R$ 2,02."
-                                "\n\nEsta ação não pode ser desfeita."));
+        QCOMPARE(
+            child<QLabel>(f.topRoute(), QStringLiteral("alertDialogMessage"))->text(),
+            QStringLiteral(
+                "Deseja realmente cancelar a venda #12?\n\nValor já recebido nesta venda: R$ 2,02."
+                "\n\nEsta ação não pode ser desfeita."));
         snapshot(f.window.get(), QStringLiteral("cancel_credit_sale_question"));
         answer(f, 1);
         QTRY_COMPARE(f.lastMessage(), QStringLiteral("Venda #12 cancelada com sucesso!"));
@@ -577,24 +623,29 @@ private slots:
         QTest::addColumn<QString>("message");
         const FakeReply cancelled =
             FakeReply::json(200, R"({"success":true,"data":{"id":12,"status":"cancelled"}})");
-        const FakeReply open = FakeReply::json(200, R"({"success":true,"data":{"id":12,"status":"completed"}})");
+        const FakeReply open =
+            FakeReply::json(200, R"({"success":true,"data":{"id":12,"status":"completed"}})");
         const QString done = QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.");
         QTest::newRow("500, found cancelled") << FakeReply::json(500, "{}") << cancelled << done;
-        QTest::newRow("connection lost, found cancelled") << FakeReply::closeConnection() << cancelled << done;
+        QTest::newRow("connection lost, found cancelled")
+            << FakeReply::closeConnection() << cancelled << done;
         QTest::newRow("answer cut, found not cancelled")
-            << FakeReply::cutBody(200, R"({"success":true,"message":"Venda cancelada com sucesso"})") << open
-            << QStringLiteral("A venda #12 não foi cancelada. Você pode tentar de novo.");
+            << FakeReply::cutBody(200,
+                                  R"({"success":true,"message":"Venda cancelada com sucesso"})")
+            << open << QStringLiteral("A venda #12 não foi cancelada. Você pode tentar de novo.");
         QTest::newRow("500, not read back")
             << FakeReply::json(500, "{}") << FakeReply::json(500, "{}")
-            << QStringLiteral("Não foi possível confirmar o cancelamento da venda #12. Atualize o histórico "
-                              "antes de tentar de novo.");
+            << QStringLiteral(
+                   "Não foi possível confirmar o cancelamento da venda #12. Atualize o histórico "
+                   "antes de tentar de novo.");
     }
     void lostCancelIsReadBack() {
         QFETCH(FakeReply, cancelReply);
         QFETCH(FakeReply, saleReply);
         QFETCH(QString, message);
         HistoryFixture f;
-        f.session.backend.on("GET", kList, {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
+        f.session.backend.on("GET", kList,
+                             {listing({sale(12, "completed")}), listing({sale(12, "cancelled")})});
         f.session.backend.on("POST", kCancel, cancelReply);
         f.session.backend.on("GET", QStringLiteral("get_sale.php/12"), saleReply);
         SalesHistoryScreen* screen = f.open();
@@ -602,7 +653,8 @@ private slots:
         clickAction(screen->table(), 0, Action::Cancel);
         answer(f, 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
-        QVERIFY(f.messageTexts().contains(QStringLiteral("Confirmando o cancelamento da venda #12 com o servidor...")));
+        QVERIFY(f.messageTexts().contains(
+            QStringLiteral("Confirmando o cancelamento da venda #12 com o servidor...")));
         QVERIFY(!f.topRoute());  // the progress dialog is gone
         QCOMPARE(f.session.backend.count("POST", kCancel), 1);
         QVERIFY(f.session.backend.count("GET", QStringLiteral("get_sale.php/12")) >= 1);
@@ -611,7 +663,9 @@ private slots:
         // A cancelled sale changes a customer's debt and the day's totals.
         QCOMPARE(sales_changes::generation(), changes + (succeeded ? 1 : 0));
         QCOMPARE(f.session.backend.count("GET", QStringLiteral("products.php")), succeeded ? 1 : 0);
-        if (succeeded) QTRY_COMPARE(screen->table()->actionsOf(0), (QList<Action>{Action::Details, Action::Delete}));
+        if (succeeded)
+            QTRY_COMPARE(screen->table()->actionsOf(0),
+                         (QList<Action>{Action::Details, Action::Delete}));
     }
 
     void deleteFailureOffersARetry() {
@@ -623,9 +677,12 @@ private slots:
         SalesHistoryScreen* screen = f.open();
         clickAction(screen->table(), 0, Action::Delete);
         QTRY_VERIFY(f.topRoute());
-        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(), QStringLiteral("Excluir Venda"));
-        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("deleteSaleWarning"))->text(),
-                 QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e não pode ser desfeita!"));
+        QCOMPARE(child<QLabel>(f.topRoute(), QStringLiteral("alertDialogTitle"))->text(),
+                 QStringLiteral("Excluir Venda"));
+        QCOMPARE(
+            child<QLabel>(f.topRoute(), QStringLiteral("deleteSaleWarning"))->text(),
+            QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do "
+                           "sistema e não pode ser desfeita!"));
         answer(f, 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Venda não encontrada"), 10000);
         QCOMPARE(f.lastColour(), AppTheme::danger);
@@ -646,15 +703,19 @@ private slots:
     // The cart becomes the sale and the main window opens on its sales section.
     void resumeFillsTheCart() {
         HistoryFixture f;
-        f.cart()->addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 1});
-        f.cart()->setFiadoMode({{QStringLiteral("id"), 1}}, {{QStringLiteral("available"), 1000.0}});
+        f.cart()->addItem(
+            SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 1});
+        f.cart()->setFiadoMode({{QStringLiteral("id"), 1}},
+                               {{QStringLiteral("available"), 1000.0}});
         f.session.backend.on("GET", kList, listing({sale(12, "pending")}));
         f.session.backend.on(
             "GET", QStringLiteral("get_sale.php/12"),
-            FakeReply::json(200, R"({"success":true,"data":{"id":12,"discount_amount":"0.00","additional_amount":5,)"
-                                 R"("items":[{"product_id":7,"product_name":"Leite","quantity":"2","unit_price":"5.25"},)"
-                                 R"({"product_id":7,"product_name":"Leite","quantity":3,"unit_price":5.25},)"
-                                 R"({"product_id":8,"quantity":"2,5","unit_price":"14.25"}]}})"));
+            FakeReply::json(
+                200,
+                R"({"success":true,"data":{"id":12,"discount_amount":"0.00","additional_amount":5,)"
+                R"("items":[{"product_id":7,"product_name":"Leite","quantity":"2","unit_price":"5.25"},)"
+                R"({"product_id":7,"product_name":"Leite","quantity":3,"unit_price":5.25},)"
+                R"({"product_id":8,"quantity":"2,5","unit_price":"14.25"}]}})"));
         SalesHistoryScreen* screen = f.open();
         clickAction(screen->table(), 0, Action::Resume);
         QTRY_COMPARE(f.openedSections, QList<int>{0});
@@ -673,15 +734,20 @@ private slots:
     // A sale whose lines do not all read leaves the cart exactly as it was.
     void resumeIsAllOrNothing() {
         HistoryFixture f;
-        f.cart()->addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
+        f.cart()->addItem(
+            SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
         f.session.backend.on("GET", kList, listing({sale(12, "pending")}));
-        f.session.backend.on("GET", QStringLiteral("get_sale.php/12"),
-                             FakeReply::json(200, R"({"success":true,"data":{"id":12,"items":[)"
-                                                  R"({"product_id":7,"quantity":1,"unit_price":2},{"product_id":"8"}]}})"));
+        f.session.backend.on(
+            "GET", QStringLiteral("get_sale.php/12"),
+            FakeReply::json(
+                200, R"({"success":true,"data":{"id":12,"items":[)"
+                     R"({"product_id":7,"quantity":1,"unit_price":2},{"product_id":"8"}]}})"));
         SalesHistoryScreen* screen = f.open();
         clickAction(screen->table(), 0, Action::Resume);
-        QTRY_COMPARE(f.lastMessage(),
-                     QStringLiteral("Erro ao carregar venda: TypeError: \"product_id\" holds String, expected int?"));
+        QTRY_COMPARE(
+            f.lastMessage(),
+            QStringLiteral(
+                "Erro ao carregar venda: TypeError: \"product_id\" holds String, expected int?"));
         QCOMPARE(f.cart()->saleItems().size(), 1);
         QCOMPARE(f.cart()->saleItems().first().productId, qint64(99));
         QVERIFY(f.openedSections.isEmpty());
@@ -693,9 +759,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a success")
             << FakeReply::json(200, R"({"success":false})")
-            << QStringLiteral("Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
-        QTest::newRow("no id") << FakeReply::json(200, R"({"success":true,"data":{"items":[]}})")
-                               << QStringLiteral("Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
+            << QStringLiteral(
+                   "Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
+        QTest::newRow("no id")
+            << FakeReply::json(200, R"({"success":true,"data":{"items":[]}})")
+            << QStringLiteral(
+                   "Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
         QTest::newRow("not found") << FakeReply::json(404, R"({"message":"HTTP 404"})")
                                    << QStringLiteral("Venda não encontrada ou já foi finalizada");
     }
@@ -713,7 +782,9 @@ private slots:
         QCOMPARE(f.navigator()->currentPage(), screen);
         QVERIFY(f.cart()->saleItems().isEmpty());
         QTRY_VERIFY(SnackBarMessenger::of(f.window.get())->currentSnackBar());
-        QVERIFY(SnackBarMessenger::of(f.window.get())->currentSnackBar()->findChild<QAbstractButton*>());
+        QVERIFY(SnackBarMessenger::of(f.window.get())
+                    ->currentSnackBar()
+                    ->findChild<QAbstractButton*>());
     }
 
     // Details open the receipt of the same record, not a copy.
@@ -740,7 +811,9 @@ private slots:
             R"({"product_name":"Café","quantity":3,"unit_price":7,"total_price":21}],)"
             R"("payments":[{"payment_method":"dinheiro","amount":41,"amount_paid":41,"change":0},)"
             R"({"payment_method":"cartao_credito","amount":0}]})");
-        auto text = [receipt](const char* name) { return child<QLabel>(receipt, QString::fromLatin1(name))->text(); };
+        auto text = [receipt](const char* name) {
+            return child<QLabel>(receipt, QString::fromLatin1(name))->text();
+        };
         QCOMPARE(text("invoiceDate"), QStringLiteral("10/03/2024 15:30"));  // as held, no shift
         QCOMPARE(text("invoiceCustomer"), QStringLiteral("Cliente: Consumidor"));
         QCOMPARE(text("invoiceCpf"), QStringLiteral("CPF: 529.982.247-25"));
@@ -752,7 +825,9 @@ private slots:
         QVERIFY(!receipt->findChild<QLabel*>(QStringLiteral("invoiceAdditional")));
         QCOMPARE(text("invoiceTotal"), QStringLiteral("R$ 41,00"));
         QCOMPARE(text("invoicePaymentMethod1"), QStringLiteral("cartao_credito"));
-        QCOMPARE(child<QLabel>(receipt, QStringLiteral("invoicePaymentIcon1"))->property("iconName").toString(),
+        QCOMPARE(child<QLabel>(receipt, QStringLiteral("invoicePaymentIcon1"))
+                     ->property("iconName")
+                     .toString(),
                  QStringLiteral("credit_card"));
         QCOMPARE(text("invoiceExact0"), QStringLiteral("Valor exato (sem troco)"));
         QVERIFY(!receipt->findChild<QWidget*>(QStringLiteral("invoiceCashBox1")));
@@ -779,7 +854,8 @@ private slots:
         longName = longName.trimmed();
         SaleInvoiceScreen* receipt = f.openReceipt(
             R"({"id":12,"final_amount":5,"total_amount":5,"status":"completed","sale_date":"2024-03-10T15:30:00Z",)"
-            R"("items":[{"product_name":")" + longName.toUtf8() +
+            R"("items":[{"product_name":")" +
+            longName.toUtf8() +
             R"(","quantity":1,"unit_price":5,"total_price":5}],"payments":[]})");
         QWidget* cell = child(receipt, QStringLiteral("invoiceItemName0"));
         auto* name = cell->findChild<ElidedText*>();
@@ -795,10 +871,14 @@ private slots:
     void cpfTexts_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("digits") << "52998224725" << "529.982.247-25";
-        QTest::newRow("formatted") << "529.982.247-25" << "529.982.247-25";
-        QTest::newRow("ten digits as stored") << "529.982.247-2" << "529.982.247-2";
-        QTest::newRow("twelve digits as stored") << "529982247251" << "529982247251";
+        QTest::newRow("digits") << "52998224725"
+                                << "529.982.247-25";
+        QTest::newRow("formatted") << "529.982.247-25"
+                                   << "529.982.247-25";
+        QTest::newRow("ten digits as stored") << "529.982.247-2"
+                                              << "529.982.247-2";
+        QTest::newRow("twelve digits as stored") << "529982247251"
+                                                 << "529982247251";
     }
     void cpfTexts() {
         QFETCH(QString, stored);
@@ -808,29 +888,38 @@ private slots:
 
     void receiptOfACompletedSale() {
         HistoryFixture f;
-        SaleInvoiceScreen* receipt = f.openReceipt(
-            R"({"id":3,"customer_name":"Ana","status":"completed","items":[],)"
-            R"("payments":[{"payment_method":"dinheiro","amount":10,"change":0}]})");
+        SaleInvoiceScreen* receipt =
+            f.openReceipt(R"({"id":3,"customer_name":"Ana","status":"completed","items":[],)"
+                          R"("payments":[{"payment_method":"dinheiro","amount":10,"change":0}]})");
         QVERIFY(!receipt->resumeButton());
-        QCOMPARE(child<QLabel>(receipt, QStringLiteral("invoiceCustomer"))->text(), QStringLiteral("Cliente: Ana"));
+        QCOMPARE(child<QLabel>(receipt, QStringLiteral("invoiceCustomer"))->text(),
+                 QStringLiteral("Cliente: Ana"));
         QVERIFY(receipt->findChild<QWidget*>(QStringLiteral("invoiceNoItems")));
-        QVERIFY(!receipt->findChild<QWidget*>(QStringLiteral("invoiceCashBox0")));  // no amount paid
+        QVERIFY(
+            !receipt->findChild<QWidget*>(QStringLiteral("invoiceCashBox0")));  // no amount paid
         QVERIFY(!receipt->findChild<QLabel*>(QStringLiteral("invoiceCpf")));
         QVERIFY(!receipt->findChild<QLabel*>(QStringLiteral("invoiceSeller")));
     }
 
     void receiptResume() {
         HistoryFixture f;
-        f.session.backend.on("GET", QStringLiteral("get_sale.php/12"),
-                             {FakeReply::json(200, R"({"success":true,"data":null})"),
-                              FakeReply::json(200, R"({"success":true,"data":{"id":12,"items":[)"
-                                                   R"({"product_id":7,"quantity":"2.5","unit_price":"2"}],"discount_amount":1}})")});
-        f.cart()->addItem(SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
+        f.session.backend.on(
+            "GET", QStringLiteral("get_sale.php/12"),
+            {FakeReply::json(200, R"({"success":true,"data":null})"),
+             FakeReply::json(
+                 200,
+                 R"({"success":true,"data":{"id":12,"items":[)"
+                 R"({"product_id":7,"quantity":"2.5","unit_price":"2"}],"discount_amount":1}})")});
+        f.cart()->addItem(
+            SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
         SaleInvoiceScreen* receipt = f.openReceipt(R"({"id":12,"status":"pending"})");
         QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
-        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro ao retomar venda: Exception: Falha ao obter dados da venda"));
+        QTRY_COMPARE(
+            f.lastMessage(),
+            QStringLiteral("Erro ao retomar venda: Exception: Falha ao obter dados da venda"));
         QCOMPARE(f.cart()->saleItems().size(), 1);  // untouched
-        QCOMPARE(f.messages.first().colour, AppTheme::primary);  // "Carregando venda..." with its spinner
+        QCOMPARE(f.messages.first().colour,
+                 AppTheme::primary);  // "Carregando venda..." with its spinner
 
         QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
         QTRY_COMPARE(f.openedSections, QList<int>{0});

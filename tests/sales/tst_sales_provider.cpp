@@ -206,7 +206,8 @@ private slots:
         cart.setAdditionalAmount(surcharge);
         enterCredit(cart, 100.0);
         std::optional<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go, std::function<void()> stop) {
+        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+                                       std::function<void()> stop) {
             asked = Asked{f, a, go, stop};
         };
         cart.addItem(line(2, price));
@@ -223,7 +224,8 @@ private slots:
         cart.addItem(line(1, 30.0, 2));
         enterCredit(cart, 70.0);
         QList<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go, std::function<void()> stop) {
+        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+                                       std::function<void()> stop) {
             asked.append(Asked{f, a, go, stop});
         };
         QSignalSpy changed(&cart, &ChangeNotifier::changed);
@@ -270,7 +272,8 @@ private slots:
         SalesProvider cart;
         enterCredit(cart, 5.0);
         QList<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go, std::function<void()> stop) {
+        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+                                       std::function<void()> stop) {
             asked.append(Asked{f, a, go, stop});
         };
         for (int i = 0; i < 3; ++i) cart.addItem(line(1, 10.0));
@@ -298,7 +301,8 @@ private slots:
         auto first = std::make_unique<QObject>();
         auto second = std::make_unique<QObject>();
         cart.setCreditLimitCallback(first.get(), [&](double, double, auto, auto) { ++askedFirst; });
-        cart.setCreditLimitCallback(second.get(), [&](double, double, auto, auto) { ++askedSecond; });
+        cart.setCreditLimitCallback(second.get(),
+                                    [&](double, double, auto, auto) { ++askedSecond; });
         cart.releaseCreditLimitCallback(first.get());
         first.reset();
         cart.addItem(line(1, 1.0));
@@ -351,18 +355,26 @@ private slots:
         QTest::addColumn<bool>("kept");
 
         using Change = std::function<void(SalesProvider&)>;
-        QTest::newRow("unit added") << Change([](SalesProvider& c) { c.addItem(line(1, 10.0)); }) << false;
-        QTest::newRow("line added") << Change([](SalesProvider& c) { c.addItem(line(3, 1.0)); }) << false;
-        QTest::newRow("quantity set") << Change([](SalesProvider& c) { c.updateItemQuantity(1, 1); }) << false;
+        QTest::newRow("unit added")
+            << Change([](SalesProvider& c) { c.addItem(line(1, 10.0)); }) << false;
+        QTest::newRow("line added")
+            << Change([](SalesProvider& c) { c.addItem(line(3, 1.0)); }) << false;
+        QTest::newRow("quantity set")
+            << Change([](SalesProvider& c) { c.updateItemQuantity(1, 1); }) << false;
         QTest::newRow("line removed") << Change([](SalesProvider& c) { c.removeItem(2); }) << false;
         QTest::newRow("discount") << Change([](SalesProvider& c) { c.setDiscount(1); }) << false;
-        QTest::newRow("surcharge") << Change([](SalesProvider& c) { c.setAdditionalAmount(1); }) << false;
-        QTest::newRow("same discount") << Change([](SalesProvider& c) { c.setDiscount(0); }) << true;
+        QTest::newRow("surcharge")
+            << Change([](SalesProvider& c) { c.setAdditionalAmount(1); }) << false;
+        QTest::newRow("same discount")
+            << Change([](SalesProvider& c) { c.setDiscount(0); }) << true;
         QTest::newRow("refused by stock")
             << Change([](SalesProvider& c) { c.updateItemQuantity(1, 9, 3); }) << true;
-        QTest::newRow("unknown product") << Change([](SalesProvider& c) { c.updateItemQuantity(9, 2); }) << true;
-        QTest::newRow("absent line removed") << Change([](SalesProvider& c) { c.removeItem(9); }) << true;
-        QTest::newRow("finishing flag") << Change([](SalesProvider& c) { c.setFinalizingSale(true); }) << true;
+        QTest::newRow("unknown product")
+            << Change([](SalesProvider& c) { c.updateItemQuantity(9, 2); }) << true;
+        QTest::newRow("absent line removed")
+            << Change([](SalesProvider& c) { c.removeItem(9); }) << true;
+        QTest::newRow("finishing flag")
+            << Change([](SalesProvider& c) { c.setFinalizingSale(true); }) << true;
     }
     void saleIdDroppedWhenTheCartChanges() {
         QFETCH(std::function<void(SalesProvider&)>, change);
@@ -382,10 +394,14 @@ private slots:
         QTest::addColumn<double>("available");
         QTest::addColumn<bool>("fits");
         QTest::addColumn<double>("final");
-        QTest::newRow("5,36 + 2 x 6,94 on 19,24") << QList<SaleItem>{line(1, 5.36), line(2, 6.94, 2)} << 19.24 << true << 19.24;
-        QTest::newRow("a cent above") << QList<SaleItem>{line(1, 5.36), line(2, 6.94, 2)} << 19.23 << false << 19.24;
-        QTest::newRow("0,1 + 0,2 on 0,30") << QList<SaleItem>{line(1, 0.1), line(2, 0.2)} << 0.3 << true << 0.3;
-        QTest::newRow("resumed 2,5 x 1,99") << QList<SaleItem>{line(1, 1.99, 2.5)} << 4.97 << true << 4.97;
+        QTest::newRow("5,36 + 2 x 6,94 on 19,24")
+            << QList<SaleItem>{line(1, 5.36), line(2, 6.94, 2)} << 19.24 << true << 19.24;
+        QTest::newRow("a cent above")
+            << QList<SaleItem>{line(1, 5.36), line(2, 6.94, 2)} << 19.23 << false << 19.24;
+        QTest::newRow("0,1 + 0,2 on 0,30")
+            << QList<SaleItem>{line(1, 0.1), line(2, 0.2)} << 0.3 << true << 0.3;
+        QTest::newRow("resumed 2,5 x 1,99")
+            << QList<SaleItem>{line(1, 1.99, 2.5)} << 4.97 << true << 4.97;
     }
     void moneyAddsUpInCents() {
         QFETCH(QList<SaleItem>, lines);
@@ -395,7 +411,8 @@ private slots:
         SalesProvider cart;
         cart.setFiadoMode({{"id", 1}}, {{"available", available}});
         int asked = 0;
-        cart.creditLimitCallback = [&asked](double, double, std::function<void()>, std::function<void()>) { ++asked; };
+        cart.creditLimitCallback = [&asked](double, double, std::function<void()>,
+                                            std::function<void()>) { ++asked; };
         for (const SaleItem& l : lines) cart.addItem(l);
         QCOMPARE(asked, fits ? 0 : 1);
         if (!fits) return;
@@ -440,19 +457,21 @@ private slots:
 
         QTest::newRow("empty cart")
             << QList<SaleItem>{} << 0.0 << 0.0
-            << QByteArray(R"({"user_id":3,"customer_id":null,"total_amount":0.0,"discount_amount":0.0,)"
-                          R"("additional_amount":0.0,"final_amount":0.0,"status":"pending",)"
-                          R"("notes":"Rascunho de venda","items":[],"payments":[{"payment_method":"Dinheiro",)"
-                          R"("amount":0.0,"installments":1,"notes":"Pagamento pendente - Rascunho"}]})");
+            << QByteArray(
+                   R"({"user_id":3,"customer_id":null,"total_amount":0.0,"discount_amount":0.0,)"
+                   R"("additional_amount":0.0,"final_amount":0.0,"status":"pending",)"
+                   R"("notes":"Rascunho de venda","items":[],"payments":[{"payment_method":"Dinheiro",)"
+                   R"("amount":0.0,"installments":1,"notes":"Pagamento pendente - Rascunho"}]})");
         QTest::newRow("two lines, discount and surcharge")
             << QList<SaleItem>{line(5, 12.5, 2), line(9, 0.1, 3)} << 1.0 << 0.25
-            << QByteArray(R"({"user_id":3,"customer_id":null,"total_amount":25.3,"discount_amount":1.0,)"
-                          R"("additional_amount":0.25,"final_amount":24.55,"status":"pending",)"
-                          R"("notes":"Rascunho de venda","items":[)"
-                          R"({"product_id":5,"quantity":2.0,"unit_price":12.5,"total_price":25.0},)"
-                          R"({"product_id":9,"quantity":3.0,"unit_price":0.1,)"
-                          R"("total_price":0.30000000000000004}],"payments":[{"payment_method":"Dinheiro",)"
-                          R"("amount":24.55,"installments":1,"notes":"Pagamento pendente - Rascunho"}]})");
+            << QByteArray(
+                   R"({"user_id":3,"customer_id":null,"total_amount":25.3,"discount_amount":1.0,)"
+                   R"("additional_amount":0.25,"final_amount":24.55,"status":"pending",)"
+                   R"("notes":"Rascunho de venda","items":[)"
+                   R"({"product_id":5,"quantity":2.0,"unit_price":12.5,"total_price":25.0},)"
+                   R"({"product_id":9,"quantity":3.0,"unit_price":0.1,)"
+                   R"("total_price":0.30000000000000004}],"payments":[{"payment_method":"Dinheiro",)"
+                   R"("amount":24.55,"installments":1,"notes":"Pagamento pendente - Rascunho"}]})");
     }
     void saleBody() {
         QFETCH(QList<SaleItem>, lines);
@@ -486,9 +505,13 @@ private slots:
     void saleSearch() {
         QFETCH(QString, text);
         const QList<Product> products{
-            Product{.id = 1, .sku = QStringLiteral("CAF-789"), .name = QStringLiteral("Café Torrado 500g"),
+            Product{.id = 1,
+                    .sku = QStringLiteral("CAF-789"),
+                    .name = QStringLiteral("Café Torrado 500g"),
                     .barcode = QStringLiteral("7891000")},
-            Product{.id = 2, .name = QStringLiteral("Coca Cola 2L"), .barcode = QStringLiteral("789555")},
+            Product{.id = 2,
+                    .name = QStringLiteral("Coca Cola 2L"),
+                    .barcode = QStringLiteral("789555")},
             Product{.id = 3, .sku = QStringLiteral("BIS"), .name = QStringLiteral("Biscoito 789")},
             Product{.id = 4, .name = QStringLiteral("Pão de Açúcar")}};
         const SaleSearch search(text);

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,13 +21,13 @@
 #include "providers/sales_provider.h"
 #include "screens/sales/add_product_sheet.h"
 #include "screens/sales/sale_adjustments.h"
+#include "screens/sales/sale_item_card.h"
 #include "screens/sales/sales_screen.h"
 #include "test_support.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "screens/sales/sale_item_card.h"
 #include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 
@@ -36,7 +36,8 @@ using namespace std::chrono_literals;
 namespace {
 
 QByteArray productJson(qint64 id, const QString& name, qint64 stock, const QString& extra = {}) {
-    return QStringLiteral(R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":%3,"min_stock":1%4})")
+    return QStringLiteral(
+               R"({"id":%1,"name":"%2","sale_price":10,"stock_quantity":%3,"min_stock":1%4})")
         .arg(id)
         .arg(name)
         .arg(stock)
@@ -116,7 +117,8 @@ public:
     QString rich(const QString& name) const {
         QWidget* newest = nullptr;
         for (QWidget* w : window->findChildren<QWidget*>(name))
-            if (!newest || w->property("messageSerial").toULongLong() > newest->property("messageSerial").toULongLong())
+            if (!newest || w->property("messageSerial").toULongLong() >
+                               newest->property("messageSerial").toULongLong())
                 newest = w;
         return newest ? newest->accessibleName() : QString();
     }
@@ -126,18 +128,22 @@ public:
         QStringList out;
         for (SaleItemCard* card : window->findChildren<SaleItemCard*>())
             if (card->isVisibleTo(window.get()) && !card->property("cartPosition").isNull())
-                out.append(QStringLiteral("%1 x%2").arg(card->line().productName).arg(card->line().quantity));
+                out.append(QStringLiteral("%1 x%2")
+                               .arg(card->line().productName)
+                               .arg(card->line().quantity));
         return out;
     }
     SaleItemCard* cardAt(int shownIndex) const {
         QList<SaleItemCard*> shown;
         for (SaleItemCard* card : window->findChildren<SaleItemCard*>())
             if (card->isVisibleTo(window.get())) shown.append(card);
-        std::sort(shown.begin(), shown.end(), [](SaleItemCard* a, SaleItemCard* b) { return a->y() < b->y(); });
+        std::sort(shown.begin(), shown.end(),
+                  [](SaleItemCard* a, SaleItemCard* b) { return a->y() < b->y(); });
         return shownIndex < shown.size() ? shown[shownIndex] : nullptr;
     }
     void click(SaleItemCard* card, const char* control) const {
-        QTest::mouseClick(card->findChild<QAbstractButton*>(QString::fromLatin1(control)), Qt::LeftButton);
+        QTest::mouseClick(card->findChild<QAbstractButton*>(QString::fromLatin1(control)),
+                          Qt::LeftButton);
     }
     QString cartState() const {
         for (const char* name : {"cartList", "cartNoResults", "cartEmpty", "cartEmptySmall"}) {
@@ -190,7 +196,8 @@ private slots:
         QCOMPARE(f.label("saleTotal"), QStringLiteral("R$ 0.00"));
         QCOMPARE(f.label("saleLineCount"), QStringLiteral("0 itens"));
         QCOMPARE(f.cartState(), QStringLiteral("cartEmpty"));
-        for (const char* name : {"discountButton", "clearCartButton", "newSaleButton", "finishSaleButton"})
+        for (const char* name :
+             {"discountButton", "clearCartButton", "newSaleButton", "finishSaleButton"})
             QVERIFY2(!f.enabled(QString::fromLatin1(name)), name);
         QVERIFY(f.enabled(QStringLiteral("historyButton")));
         QVERIFY(f.enabled(QStringLiteral("fiadoToggleButton")));
@@ -201,7 +208,8 @@ private slots:
         QCOMPARE(f.label("saleLineCount"), QStringLiteral("1 item"));  // lines, not units
         QCOMPARE(f.label("cartCountText"), QStringLiteral("1 item"));
         QCOMPARE(f.label("finishSaleText"), QStringLiteral("Finalizar Venda"));
-        for (const char* name : {"discountButton", "clearCartButton", "newSaleButton", "finishSaleButton"})
+        for (const char* name :
+             {"discountButton", "clearCartButton", "newSaleButton", "finishSaleButton"})
             QVERIFY2(f.enabled(QString::fromLatin1(name)), name);
         QCOMPARE(f.cards(), QStringList{QStringLiteral("Café x3")});
 
@@ -247,14 +255,16 @@ private slots:
         SaleItem huge = line(1, QStringLiteral("Café"), 1);
         huge.unitPrice = 1e308;
         f.cart()->addItem(huge);
-        f.cart()->setFiadoMode({{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
-                               {{QStringLiteral("available"), 1e308}});
+        f.cart()->setFiadoMode(
+            {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+            {{QStringLiteral("available"), 1e308}});
         QVERIFY(f.open());
         QWidget* sidebar = f.find(QStringLiteral("salesSidebar"));
         QWidget* body = f.find(QStringLiteral("salesSidebarBody"));
         QTRY_VERIFY(body->isVisible());
         QVERIFY2(body->width() <= body->parentWidget()->width(), "the sidebar scrolls sideways");
-        QVERIFY2(f.label("fiadoBoxCredit").endsWith(QChar(0x2026)), qPrintable(f.label("fiadoBoxCredit")));
+        QVERIFY2(f.label("fiadoBoxCredit").endsWith(QChar(0x2026)),
+                 qPrintable(f.label("fiadoBoxCredit")));
         for (const char* name : {"finishSaleText", "newSaleButton", "historyButton"}) {
             QWidget* w = f.find(QString::fromLatin1(name));
             const QRect inSidebar(w->mapTo(sidebar, QPoint(0, 0)), w->size());
@@ -264,12 +274,15 @@ private slots:
         auto* noticeCredit = f.find<QLabel>(QStringLiteral("fiadoNoticeCredit"));
         QVERIFY(noticeCredit);
         QTRY_VERIFY(noticeCredit->isVisible());
-        QTRY_VERIFY2(noticeCredit->text().endsWith(QChar(0x2026)), qPrintable(noticeCredit->text()));
+        QTRY_VERIFY2(noticeCredit->text().endsWith(QChar(0x2026)),
+                     qPrintable(noticeCredit->text()));
         QWidget* notice = SnackBarMessenger::of(f.window.get())->currentSnackBar();
         QVERIFY(notice && notice->isAncestorOf(noticeCredit));
-        QVERIFY(notice->rect().contains(QRect(noticeCredit->mapTo(notice, QPoint(0, 0)), noticeCredit->size())));
+        QVERIFY(notice->rect().contains(
+            QRect(noticeCredit->mapTo(notice, QPoint(0, 0)), noticeCredit->size())));
         auto* finishText = f.find<QLabel>(QStringLiteral("finishSaleText"));
-        QVERIFY(finishText->width() >= finishText->fontMetrics().horizontalAdvance(finishText->text()));
+        QVERIFY(finishText->width() >=
+                finishText->fontMetrics().horizontalAdvance(finishText->text()));
         f.window->grab().save(QStringLiteral("/tmp/sales_huge_amount_%1.png").arg(window.width()));
     }
 
@@ -293,10 +306,13 @@ private slots:
         QCOMPARE(cards.size(), 2);
         for (SaleItemCard* card : cards) {
             const QRect inView(card->mapTo(list->viewport(), QPoint(0, 0)), card->size());
-            QVERIFY2(inView.left() >= 0 && inView.right() < list->viewport()->width(), "the cart runs sideways");
-            for (const char* name : {"cardRemove", "cardPlus", "cardMinus", "cardQuantityBadge", "cardTotal"}) {
+            QVERIFY2(inView.left() >= 0 && inView.right() < list->viewport()->width(),
+                     "the cart runs sideways");
+            for (const char* name :
+                 {"cardRemove", "cardPlus", "cardMinus", "cardQuantityBadge", "cardTotal"}) {
                 QWidget* w = card->findChild<QWidget*>(QString::fromLatin1(name));
-                QVERIFY2(card->rect().contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size())), name);
+                QVERIFY2(card->rect().contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size())),
+                         name);
             }
             const bool isHuge = card->line().unitPrice > 1e300;
             for (const char* name : {"cardTotal", "cardUnitPrice"}) {
@@ -316,22 +332,31 @@ private slots:
 
         const QStringList all{QStringLiteral("Café Torrado x1"), QStringLiteral("Açúcar x1"),
                               QStringLiteral("Cafeteira x1")};
-        QTest::newRow("one letter shows everything") << "c" << all << -1 << "cartList" << "";
-        QTest::newRow("letters match names") << "caf" << QStringList{all[0], all[2]} << 0 << "cartList" << "";
-        QTest::newRow("third line found first") << "cafet" << QStringList{all[2]} << 2 << "cartList" << "";
-        QTest::newRow("digits match codes only") << "789" << QStringList{all[0], all[2]} << 0 << "cartList" << "";
-        QTest::newRow("accents are letters") << "açú" << QStringList{all[1]} << 1 << "cartList" << "";
+        QTest::newRow("one letter shows everything") << "c" << all << -1 << "cartList"
+                                                     << "";
+        QTest::newRow("letters match names")
+            << "caf" << QStringList{all[0], all[2]} << 0 << "cartList"
+            << "";
+        QTest::newRow("third line found first") << "cafet" << QStringList{all[2]} << 2 << "cartList"
+                                                << "";
+        QTest::newRow("digits match codes only")
+            << "789" << QStringList{all[0], all[2]} << 0 << "cartList"
+            << "";
+        QTest::newRow("accents are letters") << "açú" << QStringList{all[1]} << 1 << "cartList"
+                                             << "";
         QTest::newRow("a digit among letters: codes only")
-            << "cafe 2" << QStringList{} << -1 << "cartNoResults" << "Use números para buscar por SKU ou EAN";
-        QTest::newRow("letters without a match")
-            << "xyz" << QStringList{} << -1 << "cartNoResults" << "Use letras para buscar por nome";
+            << "cafe 2" << QStringList{} << -1 << "cartNoResults"
+            << "Use números para buscar por SKU ou EAN";
+        QTest::newRow("letters without a match") << "xyz" << QStringList{} << -1 << "cartNoResults"
+                                                 << "Use letras para buscar por nome";
     }
     void cartSearch() {
         QFETCH(QString, text);
         QFETCH(int, highlighted);
         QFETCH(QString, state);
         Fixture f;
-        f.cart()->addItem(line(1, QStringLiteral("Café Torrado"), 1, QStringLiteral("78912"), QStringLiteral("CT")));
+        f.cart()->addItem(line(1, QStringLiteral("Café Torrado"), 1, QStringLiteral("78912"),
+                               QStringLiteral("CT")));
         f.cart()->addItem(line(2, QStringLiteral("Açúcar"), 1, QStringLiteral("555")));
         f.cart()->addItem(line(3, QStringLiteral("Cafeteira"), 1, {}, QStringLiteral("789X")));
         QVERIFY(f.open());
@@ -342,11 +367,13 @@ private slots:
         if (state == QStringLiteral("cartNoResults")) QTEST(f.label("cartNoResultsHint"), "hint");
         int found = -1;
         for (SaleItemCard* card : f.window->findChildren<SaleItemCard*>())
-            if (card->isVisibleTo(f.window.get()) && card->isHighlighted()) found = card->property("cartPosition").toInt();
+            if (card->isVisibleTo(f.window.get()) && card->isHighlighted())
+                found = card->property("cartPosition").toInt();
         QCOMPARE(found, highlighted);
 
         // Back to one character: the whole cart again at once.
-        QTest::keyClick(f.find<QLineEdit>(QStringLiteral("cartSearchField")), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f.find<QLineEdit>(QStringLiteral("cartSearchField")), Qt::Key_A,
+                        Qt::ControlModifier);
         QTest::keyClicks(f.find<QLineEdit>(QStringLiteral("cartSearchField")), QStringLiteral("z"));
         QTRY_COMPARE(f.cards().size(), 3);
     }
@@ -355,7 +382,8 @@ private slots:
     // first card's position.
     void foundLineActsOnItsOwnPosition() {
         Fixture f;
-        f.loadProducts({productJson(1, "Arroz", 9), productJson(2, "Feijão", 9), productJson(3, "Cafeteira", 9)});
+        f.loadProducts({productJson(1, "Arroz", 9), productJson(2, "Feijão", 9),
+                        productJson(3, "Cafeteira", 9)});
         f.cart()->addItem(line(1, QStringLiteral("Arroz"), 1));
         f.cart()->addItem(line(2, QStringLiteral("Feijão"), 1));
         f.cart()->addItem(line(3, QStringLiteral("Cafeteira"), 1));
@@ -396,7 +424,7 @@ private slots:
     // Removing a line by keyboard keeps the focus in the cart.
     void removingALineKeepsTheFocus_data() {
         QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("removed");  // shown position
+        QTest::addColumn<int>("removed");        // shown position
         QTest::addColumn<QString>("focusedOn");  // the card's name, or a control's object name
         QTest::newRow("the last of two") << 2 << 1 << "Arroz";
         QTest::newRow("the first of two") << 2 << 0 << "Feijão";
@@ -412,7 +440,9 @@ private slots:
         QVERIFY(f.open());
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        f.cardAt(removed)->findChild<QWidget*>(QStringLiteral("cardRemove"))->setFocus(Qt::TabFocusReason);
+        f.cardAt(removed)
+            ->findChild<QWidget*>(QStringLiteral("cardRemove"))
+            ->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTRY_COMPARE(f.cart()->saleItems().size(), lines - 1);
         QWidget* focused = QApplication::focusWidget();
@@ -432,10 +462,11 @@ private slots:
                      list({productJson(8, "Biscoito fino", 9), productJson(1, "Biscoito", 2)}));
         f.click(f.cardAt(0), "cardPlus");
         QTRY_COMPARE(f.quantities(), (QList<double>{2, 1}));
-        QCOMPARE(f.backend.last().query(),
-                 (QList<QPair<QString, QString>>{{QStringLiteral("limit"), QStringLiteral("50")},
-                                                 {QStringLiteral("offset"), QStringLiteral("0")},
-                                                 {QStringLiteral("search"), QStringLiteral("7890")}}));
+        QCOMPARE(
+            f.backend.last().query(),
+            (QList<QPair<QString, QString>>{{QStringLiteral("limit"), QStringLiteral("50")},
+                                            {QStringLiteral("offset"), QStringLiteral("0")},
+                                            {QStringLiteral("search"), QStringLiteral("7890")}}));
 
         f.backend.replace("GET", QStringLiteral("products.php"), list({}));
         f.click(f.cardAt(1), "cardPlus");
@@ -453,7 +484,8 @@ private slots:
         QTest::newRow("blanks around") << " 7 " << 7.0 << "Quantidade atualizada para 7";
         QTest::newRow("above the stock") << "11" << 3.0 << "stock";
         for (const char* bad : {"0", "-2", "abc", "", "2.5", "99999999999999999999"})
-            QTest::newRow(bad[0] ? bad : "empty") << bad << 3.0 << "Digite uma quantidade válida (maior que 0)";
+            QTest::newRow(bad[0] ? bad : "empty")
+                << bad << 3.0 << "Digite uma quantidade válida (maior que 0)";
     }
     void quantityDialog() {
         QFETCH(QString, typed);
@@ -462,7 +494,8 @@ private slots:
         f.loadProducts({productJson(1, "Feijão", 10)});
         f.cart()->addItem(line(1, QStringLiteral("Feijão"), 3));
         QVERIFY(f.open());
-        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")), Qt::LeftButton);
+        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("quantityDialog")));
         CustomTextField* field = f.find<CustomTextField>(QStringLiteral("quantityField"));
         QCOMPARE(field->text(), QStringLiteral("3"));
@@ -473,7 +506,8 @@ private slots:
         QTEST(f.quantities().first(), "quantityAfter");
         if (message == QStringLiteral("stock"))
             QCOMPARE(f.rich(QStringLiteral("insufficientStockMessage")),
-                     QStringLiteral("Estoque Insuficiente!\nFeijão\nDisponível: 10 un.\nSolicitado: 11 un."));
+                     QStringLiteral(
+                         "Estoque Insuficiente!\nFeijão\nDisponível: 10 un.\nSolicitado: 11 un."));
         else
             QCOMPARE(f.texts.last(), message);
     }
@@ -483,7 +517,8 @@ private slots:
         f.cart()->addItem(line(1, QStringLiteral("Sumido"), 2));
         QVERIFY(f.open());
         f.backend.on("GET", QStringLiteral("products.php"), list({}));
-        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")), Qt::LeftButton);
+        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("quantityDialog")));
         f.find<CustomTextField>(QStringLiteral("quantityField"))->setText(QStringLiteral("4"));
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("quantityConfirm")), Qt::LeftButton);
@@ -512,9 +547,10 @@ private slots:
         QTest::keyClicks(sheet->searchField(), QStringLiteral("COCA"));
         QVERIFY(sheet->isBusy());
         QTRY_VERIFY(!sheet->isBusy());
-        QCOMPARE(f.backend.count("GET", QStringLiteral("products.php")), 1);  // keystrokes within the delay
-        QCOMPARE(f.backend.last().query().last(), (QPair<QString, QString>{QStringLiteral("search"),
-                                                                            QStringLiteral("COCA")}));
+        QCOMPARE(f.backend.count("GET", QStringLiteral("products.php")),
+                 1);  // keystrokes within the delay
+        QCOMPARE(f.backend.last().query().last(),
+                 (QPair<QString, QString>{QStringLiteral("search"), QStringLiteral("COCA")}));
         QStringList names;
         for (const Product& p : sheet->results()) names.append(p.name);
         QCOMPARE(names, (QStringList{QStringLiteral("Coca Cola 2L"), QStringLiteral("Coca Lata"),
@@ -542,7 +578,8 @@ private slots:
 
         // Digits look at codes only: "789" is in a barcode and in a name.
         f.backend.replace("GET", QStringLiteral("products.php"),
-                          list({productJson(2, "Coca Lata", 5, R"(,"barcode":"789123")"), productJson(4, "Pão 789", 8)}));
+                          list({productJson(2, "Coca Lata", 5, R"(,"barcode":"789123")"),
+                                productJson(4, "Pão 789", 8)}));
         sheet->searchField()->clear();
         QTest::keyClicks(sheet->searchField(), QStringLiteral("789"));
         QTRY_VERIFY(!sheet->isBusy());
@@ -564,7 +601,8 @@ private slots:
         QTest::addColumn<QString>("message");  // empty: none
 
         QTest::newRow("one unit") << 0 << 1 << "Produto Adicionado!\n1 tipo de produto";
-        QTest::newRow("stock 5, 3 in the cart, 5 picked") << 3 << 5 << "2 Produtos Adicionados!\n1 tipo de produto";
+        QTest::newRow("stock 5, 3 in the cart, 5 picked")
+            << 3 << 5 << "2 Produtos Adicionados!\n1 tipo de produto";
         QTest::newRow("every unit skipped") << 5 << 2 << "";
     }
     void addingReportsWhatWentIn() {
@@ -583,15 +621,18 @@ private slots:
     // older pick alone: a reader's code ends with Enter before the pause.
     void enterActsOnTheSearchText_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QStringList>("cart");  // empty: the sheet stays open
+        QTest::addColumn<QStringList>("cart");   // empty: the sheet stays open
         QTest::addColumn<qint64>("focusedRow");  // 0: the search field, text selected
 
         QTest::newRow("a scanned code joins the earlier pick")
-            << "7891000" << QStringList{QStringLiteral("Arroz 1kg"), QStringLiteral("Feijão")} << qint64(0);
+            << "7891000" << QStringList{QStringLiteral("Arroz 1kg"), QStringLiteral("Feijão")}
+            << qint64(0);
         QTest::newRow("a code in a SKU, given in capitals")
-            << "FJ-9" << QStringList{QStringLiteral("Arroz 1kg"), QStringLiteral("Feijão")} << qint64(0);
+            << "FJ-9" << QStringList{QStringLiteral("Arroz 1kg"), QStringLiteral("Feijão")}
+            << qint64(0);
         QTest::newRow("an unknown code adds nothing") << "555" << QStringList{} << qint64(0);
-        QTest::newRow("a name of several products: the seller chooses") << "arroz" << QStringList{} << qint64(1);
+        QTest::newRow("a name of several products: the seller chooses")
+            << "arroz" << QStringList{} << qint64(1);
     }
     void enterActsOnTheSearchText() {
         QFETCH(QString, typed);
@@ -610,7 +651,8 @@ private slots:
         });
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
-        QPointer<AddProductSheet> sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+        QPointer<AddProductSheet> sheet =
+            f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
         QTRY_VERIFY(sheet->searchField()->hasFocus());
         QTest::keyClicks(sheet->searchField(), QStringLiteral("arroz"));
         QTRY_COMPARE(sheet->results().size(), 2);
@@ -657,8 +699,9 @@ private slots:
         f.window->resize(window);
         f.cart()->addItem(line(1, QStringLiteral("Arroz"), 8));  // 80.00
         QVERIFY(f.open());
-        f.cart()->setFiadoMode({{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
-                               {{QStringLiteral("available"), 100.0}});
+        f.cart()->setFiadoMode(
+            {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+            {{QStringLiteral("available"), 100.0}});
         f.backend.on("GET", QStringLiteral("products.php"),
                      list({productJson(2, "Feijão", 9), productJson(3, "Farinha", 9)}));
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
@@ -682,15 +725,20 @@ private slots:
         QCOMPARE(f.cart()->total(), 100.0);
 
         QWidget* bar = SnackBarMessenger::of(f.window.get())->currentSnackBar();
-        QTRY_VERIFY(bar && bar->isVisible() && bar->findChild<QWidget*>(QStringLiteral("productsAddedMessage")));
+        QTRY_VERIFY(bar && bar->isVisible() &&
+                    bar->findChild<QWidget*>(QStringLiteral("productsAddedMessage")));
         const QRect message(bar->mapTo(f.window.get(), QPoint(0, 0)), bar->size());
         for (const char* name : {"creditRemoveButton", "creditContinueButton"}) {
             auto* button = f.find<QPushButton>(QString::fromLatin1(name));
             QVERIFY(button->isVisible());
-            QVERIFY2(!message.intersects(QRect(button->mapTo(f.window.get(), QPoint(0, 0)), button->size())), name);
+            QVERIFY2(!message.intersects(
+                         QRect(button->mapTo(f.window.get(), QPoint(0, 0)), button->size())),
+                     name);
         }
-        f.window->grab().save(QStringLiteral("/tmp/sales_credit_message_%1.png").arg(window.width()));
-        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")), Qt::LeftButton);
+        f.window->grab().save(
+            QStringLiteral("/tmp/sales_credit_message_%1.png").arg(window.width()));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
         QCOMPARE(f.cart()->total(), 100.0);
     }
@@ -700,7 +748,8 @@ private slots:
         Fixture f;
         QVERIFY(f.open());
         f.backend.on("GET", QStringLiteral("products.php"),
-                     QList<FakeReply>{list({productJson(1, "Arroz velho", 3)}, 400), list({productJson(2, "Arroz novo", 3)})});
+                     QList<FakeReply>{list({productJson(1, "Arroz velho", 3)}, 400),
+                                      list({productJson(2, "Arroz novo", 3)})});
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
         auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
@@ -730,8 +779,9 @@ private slots:
     void creditMode() {
         Fixture f;
         f.cart()->addItem(line(1, QStringLiteral("Arroz"), 9));  // 90.00
-        f.cart()->setFiadoMode({{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
-                               {{QStringLiteral("available"), 100.0}});
+        f.cart()->setFiadoMode(
+            {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+            {{QStringLiteral("available"), 100.0}});
         QVERIFY(f.open());
         QCOMPARE(f.rich(QStringLiteral("fiadoNotice")),
                  QStringLiteral("💳 MODO FIADO ATIVO\nCliente: Ana\nCrédito: R$ 100,00"));
@@ -755,22 +805,27 @@ private slots:
         // A unit of 20.00 on a cart of 90.00 with 100.00 of credit: remove, then continue.
         f.screen->addChosenProducts({{product(2, QStringLiteral("Feijão"), 9, 20), 1}});
         QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
-        auto rowText = [&f](const char* name) { return f.find(QString::fromLatin1(name))->accessibleName(); };
+        auto rowText = [&f](const char* name) {
+            return f.find(QString::fromLatin1(name))->accessibleName();
+        };
         QCOMPARE(rowText("creditSaleRow"), QStringLiteral("Valor da venda: R$ 110.00"));
         QCOMPARE(rowText("creditAvailableRow"), QStringLiteral("Crédito disponível: R$ 100.00"));
         QCOMPARE(rowText("creditExcessRow"), QStringLiteral("Excesso: R$ 10.00"));
         QCOMPARE(f.label("creditCustomerName"), QStringLiteral("Ana"));
         f.window->grab().save(QStringLiteral("/tmp/sales_credit_sheet.png"));
-        QTest::keyClick(f.find(QStringLiteral("creditLimitSheet")), Qt::Key_Escape);  // only its buttons close it
+        QTest::keyClick(f.find(QStringLiteral("creditLimitSheet")),
+                        Qt::Key_Escape);  // only its buttons close it
         QVERIFY(f.find(QStringLiteral("creditLimitSheet")));
-        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")), Qt::LeftButton);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
         QCOMPARE(f.cart()->saleItems().size(), 1);
         QCOMPARE(f.cart()->total(), 90.0);
 
         f.screen->addChosenProducts({{product(2, QStringLiteral("Feijão"), 9, 20), 1}});
         QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
-        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditContinueButton")), Qt::LeftButton);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditContinueButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.cart()->total(), 110.0);
         QCOMPARE(f.rich(QStringLiteral("creditExceededMessage")),
                  QStringLiteral("Limite excedido em R$ 10.00.\nVenda autorizada pelo vendedor."));
@@ -779,7 +834,8 @@ private slots:
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("fiadoOffDialog")));
         QPushButton* off = nullptr;
-        for (QPushButton* b : f.find(QStringLiteral("fiadoOffDialog"))->findChildren<QPushButton*>())
+        for (QPushButton* b :
+             f.find(QStringLiteral("fiadoOffDialog"))->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Desativar")) off = b;
         QVERIFY(off);
         QTest::mouseClick(off, Qt::LeftButton);
@@ -799,7 +855,8 @@ private slots:
     // hand-off): it keeps its lines and stops asking the closed screen.
     void closingTheScreenKeepsTheCart() {
         Fixture f;
-        f.cart()->setFiadoMode({{QStringLiteral("name"), QStringLiteral("Ana")}}, {{QStringLiteral("available"), 5.0}});
+        f.cart()->setFiadoMode({{QStringLiteral("name"), QStringLiteral("Ana")}},
+                               {{QStringLiteral("available"), 5.0}});
         f.cart()->addItem(line(1, QStringLiteral("Arroz"), 0.5));
         QVERIFY(f.open());
         QVERIFY(f.cart()->hasCreditLimitCallback());
@@ -821,14 +878,22 @@ private slots:
         QTest::addColumn<double>("storedDiscount");
         QTest::addColumn<double>("storedSurcharge");
 
-        QTest::newRow("above the total") << "150" << "" << 100.0 << 0.0;
-        QTest::newRow("negative and letters") << "-5" << "abc" << 0.0 << 0.0;
-        QTest::newRow("comma is the decimal separator") << "" << "10,50" << 0.0 << 10.5;
-        QTest::newRow("grouping dot") << "1.000" << "1.234,56" << 100.0 << 1234.56;
-        QTest::newRow("point") << " 2.5 " << "10.50" << 2.5 << 10.5;
-        QTest::newRow("exponents and signs hold no amount") << "1e1" << "+.5" << 0.0 << 0.0;
-        QTest::newRow("a third decimal holds no amount") << "10,505" << "" << 0.0 << 0.0;
-        QTest::newRow("infinity reads as 0") << "1e999" << "1e999" << 0.0 << 0.0;
+        QTest::newRow("above the total") << "150"
+                                         << "" << 100.0 << 0.0;
+        QTest::newRow("negative and letters") << "-5"
+                                              << "abc" << 0.0 << 0.0;
+        QTest::newRow("comma is the decimal separator") << ""
+                                                        << "10,50" << 0.0 << 10.5;
+        QTest::newRow("grouping dot") << "1.000"
+                                      << "1.234,56" << 100.0 << 1234.56;
+        QTest::newRow("point") << " 2.5 "
+                               << "10.50" << 2.5 << 10.5;
+        QTest::newRow("exponents and signs hold no amount") << "1e1"
+                                                            << "+.5" << 0.0 << 0.0;
+        QTest::newRow("a third decimal holds no amount") << "10,505"
+                                                         << "" << 0.0 << 0.0;
+        QTest::newRow("infinity reads as 0") << "1e999"
+                                             << "1e999" << 0.0 << 0.0;
     }
     void discountDialog() {
         QFETCH(QString, discount);
@@ -839,10 +904,12 @@ private slots:
         QVERIFY(f.open());
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("discountDialog")));
-        QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->text(), QStringLiteral("5.00"));
-        // The dialog opens in the discount with it selected: typing replaces it.
-        QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->lineEdit()->selectedText(),
+        QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->text(),
                  QStringLiteral("5.00"));
+        // The dialog opens in the discount with it selected: typing replaces it.
+        QCOMPARE(
+            f.find<CustomTextField>(QStringLiteral("discountField"))->lineEdit()->selectedText(),
+            QStringLiteral("5.00"));
         QCOMPARE(f.find<CustomTextField>(QStringLiteral("surchargeField"))->text(), QString());
         QCOMPARE(f.label("discountSubtotal"), QStringLiteral("R$ 100.00"));
         QCOMPARE(f.label("discountFinal"), QStringLiteral("R$ 95.00"));
@@ -868,12 +935,17 @@ private slots:
     }
 
     void newSale_data() {
-        QTest::addColumn<QString>("customer");  // empty: normal mode; "-": credit mode without a name
+        QTest::addColumn<QString>(
+            "customer");  // empty: normal mode; "-": credit mode without a name
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("normal sale") << "" << "Nova venda iniciada!";
-        QTest::newRow("credit sale") << "Ana" << "Nova venda normal iniciada!\nSaiu do modo fiado (Ana)";
-        QTest::newRow("credit sale without a name") << "-" << "Nova venda normal iniciada!\nSaiu do modo fiado";
+        QTest::newRow("normal sale") << ""
+                                     << "Nova venda iniciada!";
+        QTest::newRow("credit sale") << "Ana"
+                                     << "Nova venda normal iniciada!\nSaiu do modo fiado (Ana)";
+        QTest::newRow("credit sale without a name")
+            << "-"
+            << "Nova venda normal iniciada!\nSaiu do modo fiado";
     }
     void newSale() {
         QFETCH(QString, customer);
@@ -888,7 +960,8 @@ private slots:
         // "Limpar Carrinho" and "Nova Venda" open the same sheet; cancel first.
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("clearCartButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("newSaleSheet")));
-        QCOMPARE(bool(f.find(QStringLiteral("newSaleFiadoName"))), !customer.isEmpty() && customer != QStringLiteral("-"));
+        QCOMPARE(bool(f.find(QStringLiteral("newSaleFiadoName"))),
+                 !customer.isEmpty() && customer != QStringLiteral("-"));
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("newSaleCancel")), Qt::LeftButton);
         QTRY_VERIFY(!f.find(QStringLiteral("newSaleSheet")));
         QCOMPARE(f.cart()->saleItems().size(), 1);
@@ -909,14 +982,18 @@ private slots:
 
         const QString thirtyFive(35, QLatin1Char('a'));
         QTest::newRow("35 characters whole") << thirtyFive << thirtyFive;
-        QTest::newRow("36 characters, one word") << QString(36, QLatin1Char('b')) << QString(32, QLatin1Char('b')) + "...";
-        QTest::newRow("seven words") << "Chocolate ao leite com amendoim crocante 200g" << "Chocolate ao...";
+        QTest::newRow("36 characters, one word")
+            << QString(36, QLatin1Char('b')) << QString(32, QLatin1Char('b')) + "...";
+        QTest::newRow("seven words") << "Chocolate ao leite com amendoim crocante 200g"
+                                     << "Chocolate ao...";
         QTest::newRow("two words")
-            << QString(30, QLatin1Char('c')) + " " + QString(9, QLatin1Char('d')) << QString(30, QLatin1Char('c')) + " D.";
+            << QString(30, QLatin1Char('c')) + " " + QString(9, QLatin1Char('d'))
+            << QString(30, QLatin1Char('c')) + " D.";
         QTest::newRow("two long words, three in all")
             << QString(20, QLatin1Char('e')) + " " + QString(20, QLatin1Char('f')) + " g"
             << QString(20, QLatin1Char('e')) + " " + QString(11, QLatin1Char('f')) + "...";
-        QTest::newRow("trailing blank") << QString(36, QLatin1Char('h')) + " " << QString(32, QLatin1Char('h')) + "...";
+        QTest::newRow("trailing blank")
+            << QString(36, QLatin1Char('h')) + " " << QString(32, QLatin1Char('h')) + "...";
     }
     void cardName() {
         QFETCH(QString, name);
@@ -947,16 +1024,22 @@ private slots:
                                              .sku = QString()},
                           {}, {}, {}, [&edits] { ++edits; });
         card.show();
-        auto text = [&card](const char* name) { return card.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+        auto text = [&card](const char* name) {
+            return card.findChild<QLabel*>(QString::fromLatin1(name))->text();
+        };
         QCOMPARE(text("cardUnitPrice"), QStringLiteral("R$ 4.50 /un"));
         QCOMPARE(text("cardQuantity"), QStringLiteral("1 un"));
         QCOMPARE(text("cardTotal"), QStringLiteral("R$ 1000.0K"));
-        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("cardTotal"))->toolTip(), QStringLiteral("R$ 999999.00"));
-        QVERIFY(!card.findChild<QLabel*>(QStringLiteral("cardSku"))->isVisibleTo(&card));  // empty SKU: no row
-        card.setLine({.productName = QStringLiteral("Leite"), .quantity = 3, .sku = QStringLiteral("L1")});
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("cardTotal"))->toolTip(),
+                 QStringLiteral("R$ 999999.00"));
+        QVERIFY(!card.findChild<QLabel*>(QStringLiteral("cardSku"))
+                     ->isVisibleTo(&card));  // empty SKU: no row
+        card.setLine(
+            {.productName = QStringLiteral("Leite"), .quantity = 3, .sku = QStringLiteral("L1")});
         QCOMPARE(text("cardQuantity"), QStringLiteral("3 uns"));
         QCOMPARE(text("cardSku"), QStringLiteral("SKU: L1"));
-        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")), Qt::LeftButton);
+        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
+                          Qt::LeftButton);
         QCOMPARE(edits, 1);
     }
 };

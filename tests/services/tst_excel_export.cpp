@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QScopeGuard>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,12 +99,9 @@ const FakeReply kCategories = FakeReply::json(
 
 // One product per status and margin case, in the order of the table below.
 const QList<QByteArray> kCases = {
-    productJson(1, "Sem estoque", 0, 5, 5, 10),
-    productJson(2, "Baixo", 3, 5, 7.5, 10),
-    productJson(3, "No minimo", 5, 5, 12, 10),
-    productJson(4, "Acima", 6, 5, 10, 10),
-    productJson(5, "Negativo", -2, 0, 3, 0),
-    productJson(6, "Venda negativa", 9, 0, 3, -4),
+    productJson(1, "Sem estoque", 0, 5, 5, 10), productJson(2, "Baixo", 3, 5, 7.5, 10),
+    productJson(3, "No minimo", 5, 5, 12, 10),  productJson(4, "Acima", 6, 5, 10, 10),
+    productJson(5, "Negativo", -2, 0, 3, 0),    productJson(6, "Venda negativa", 9, 0, 3, -4),
 };
 
 // Run as a child with QUORVEL_LOCK_AND_DIE=<lock file>, this binary takes
@@ -150,33 +147,38 @@ private slots:
     void cleanup() { clock_source::setNowForTesting(std::nullopt); }
     void cleanupTestCase() {
         qputenv("HOME", m_savedHome);
-        if (m_savedProfile.isNull()) qunsetenv("USERPROFILE");
-        else qputenv("USERPROFILE", m_savedProfile);
+        if (m_savedProfile.isNull())
+            qunsetenv("USERPROFILE");
+        else
+            qputenv("USERPROFILE", m_savedProfile);
     }
 
     void allProductsWorkbook() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
-        backend.on("GET", QStringLiteral("products.php"),
-                   products({productJson(
-                       10, "Arroz", 12, 5, 7.5, 10,
-                       R"(,"sku":"A-1","description":"Tipo 1","barcode":"789","category_id":1,)"
-                       R"("max_stock":40,"endereco_estoque":"C2","expiry_date":"2025-03-20",)"
-                       R"("batch_number":"L9","weight":1.5,"dimensions":"10x20","notes":"Frágil",)"
-                       R"("created_at":"2025-01-02 08:30:00","updated_at":"2025-02-03 17:45:00")"),
-                             productJson(11, "=1+1", 0, 0, 0, 0,
-                                         R"(,"category_id":99,"is_active":0)")}));
+        backend.on(
+            "GET", QStringLiteral("products.php"),
+            products(
+                {productJson(
+                     10, "Arroz", 12, 5, 7.5, 10,
+                     R"(,"sku":"A-1","description":"Tipo 1","barcode":"789","category_id":1,)"
+                     R"("max_stock":40,"endereco_estoque":"C2","expiry_date":"2025-03-20",)"
+                     R"("batch_number":"L9","weight":1.5,"dimensions":"10x20","notes":"Frágil",)"
+                     R"("created_at":"2025-01-02 08:30:00","updated_at":"2025-02-03 17:45:00")"),
+                 productJson(11, "=1+1", 0, 0, 0, 0, R"(,"category_id":99,"is_active":0)")}));
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
         QSignalSpy progress(&ExcelExportService::instance(), &ExcelExportService::progress);
 
         const std::optional<QString> path =
             awaitTask(ExcelExportService::instance().exportProductsToExcel());
-        const QString expected = m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx");
+        const QString expected =
+            m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx");
         QCOMPARE(path, std::optional<QString>(expected));
         QCOMPARE(QString::fromLatin1(backend.requests().first().rawQuery),
                  QStringLiteral("limit=10000&offset=0"));
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files), QStringList{expected.section(u'/', -1)});
-        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 2,
+                                 5000);
 
         const Workbook book = readBack(*path);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
@@ -216,7 +218,8 @@ private slots:
         QCOMPARE(book.value(2, 1).toString(), QStringLiteral("=1+1"));
         QVERIFY(!book.formulas);
         // Unknown category, no maximum stock and no weight: no value and no number.
-        for (int c : {4, 9, 16}) QVERIFY2(book.value(2, c).isNull(), qPrintable(QString::number(c)));
+        for (int c : {4, 9, 16})
+            QVERIFY2(book.value(2, c).isNull(), qPrintable(QString::number(c)));
         QCOMPARE(book.value(2, 11).toString(), QStringLiteral("SEM ESTOQUE"));
         QCOMPARE(book.value(2, 12).toString(), QStringLiteral("0.00"));
         QCOMPARE(book.value(2, 13).toString(), QStringLiteral("Inativo"));
@@ -226,12 +229,18 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("margin");
-        QTest::newRow("stock 0, minimum 5") << 1 << "SEM ESTOQUE" << "50.00";
-        QTest::newRow("stock 3, minimum 5") << 2 << "ESTOQUE BAIXO" << "25.00";
-        QTest::newRow("stock 5, minimum 5") << 3 << "ESTOQUE BAIXO" << "-20.00";
-        QTest::newRow("stock 6, minimum 5") << 4 << "OK" << "0.00";
-        QTest::newRow("stock -2, minimum 0, sale 0") << 5 << "ESTOQUE BAIXO" << "0.00";
-        QTest::newRow("negative sale price") << 6 << "OK" << "0.00";
+        QTest::newRow("stock 0, minimum 5") << 1 << "SEM ESTOQUE"
+                                            << "50.00";
+        QTest::newRow("stock 3, minimum 5") << 2 << "ESTOQUE BAIXO"
+                                            << "25.00";
+        QTest::newRow("stock 5, minimum 5") << 3 << "ESTOQUE BAIXO"
+                                            << "-20.00";
+        QTest::newRow("stock 6, minimum 5") << 4 << "OK"
+                                            << "0.00";
+        QTest::newRow("stock -2, minimum 0, sale 0") << 5 << "ESTOQUE BAIXO"
+                                                     << "0.00";
+        QTest::newRow("negative sale price") << 6 << "OK"
+                                             << "0.00";
     }
     void statusAndMarginColumns() {
         QFETCH(int, row);
@@ -256,13 +265,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QList<qint64>>("exported");
-        QTest::newRow("low stock") << "low_stock"
-                                   << "produtos_estoque_baixo_2025-03-01_14-05-09.xlsx"
-                                   << QList<qint64>{1, 2, 4};
-        QTest::newRow("near expiry") << "expiring"
-                                     << "produtos_vencimento_proximo_2025-03-01_14-05-09.xlsx"
-                                     << QList<qint64>{2};
-        QTest::newRow("filtered") << "filtered" << "estoque_produtos_2025-03-01_14-05-09.xlsx"
+        QTest::newRow("low stock")
+            << "low_stock"
+            << "produtos_estoque_baixo_2025-03-01_14-05-09.xlsx" << QList<qint64>{1, 2, 4};
+        QTest::newRow("near expiry")
+            << "expiring"
+            << "produtos_vencimento_proximo_2025-03-01_14-05-09.xlsx" << QList<qint64>{2};
+        QTest::newRow("filtered") << "filtered"
+                                  << "estoque_produtos_2025-03-01_14-05-09.xlsx"
                                   << QList<qint64>{3, 1};
     }
     void kindsAndFileNames() {
@@ -271,7 +281,8 @@ private slots:
         QFETCH(QList<qint64>, exported);
         // The fixed "now" is 2025-03-01 14:05:09.
         const auto expiry = [](int days) {
-            return QStringLiteral(R"(,"expiry_date":"%1")").arg(QDate(2025, 3, 1).addDays(days).toString(Qt::ISODate));
+            return QStringLiteral(R"(,"expiry_date":"%1")")
+                .arg(QDate(2025, 3, 1).addDays(days).toString(Qt::ISODate));
         };
         const QList<QByteArray> all = {
             productJson(1, "Zero", 0, 0, 1, 2, expiry(-1)),      // low (0 <= 0), expired
@@ -303,7 +314,9 @@ private slots:
         if (kind != u"filtered") {
             QStringList names;
             for (qint64 id : exported)
-                names << QString::fromUtf8(all[id - 1]).section(QStringLiteral("\"name\":\""), 1).section(u'"', 0, 0);
+                names << QString::fromUtf8(all[id - 1])
+                             .section(QStringLiteral("\"name\":\""), 1)
+                             .section(u'"', 0, 0);
             for (int r = 0; r < exported.size(); ++r)
                 QCOMPARE(book.value(r + 1, 1).toString(), names[r]);
         } else {
@@ -315,10 +328,13 @@ private slots:
     void nothingToExportWritesNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<FakeReply>("reply");
-        QTest::newRow("all, request failed") << "all" << FakeReply::raw(500, "{}", "application/json");
+        QTest::newRow("all, request failed")
+            << "all" << FakeReply::raw(500, "{}", "application/json");
         QTest::newRow("all, empty stock") << "all" << products({});
-        QTest::newRow("low stock, none low") << "low_stock" << products({productJson(1, "A", 9, 1, 1, 2)});
-        QTest::newRow("near expiry, none") << "expiring" << products({productJson(1, "A", 9, 1, 1, 2)});
+        QTest::newRow("low stock, none low")
+            << "low_stock" << products({productJson(1, "A", 9, 1, 1, 2)});
+        QTest::newRow("near expiry, none")
+            << "expiring" << products({productJson(1, "A", 9, 1, 1, 2)});
     }
     void nothingToExportWritesNothing() {
         QFETCH(QString, kind);
@@ -329,9 +345,12 @@ private slots:
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
         ExcelExportService& service = ExcelExportService::instance();
         std::optional<QString> path;
-        if (kind == u"all") path = awaitTask(service.exportProductsToExcel());
-        else if (kind == u"low_stock") path = awaitTask(service.exportLowStockProducts());
-        else path = awaitTask(service.exportExpiringProducts());
+        if (kind == u"all")
+            path = awaitTask(service.exportProductsToExcel());
+        else if (kind == u"low_stock")
+            path = awaitTask(service.exportLowStockProducts());
+        else
+            path = awaitTask(service.exportExpiringProducts());
         QCOMPARE(path, std::optional<QString>());
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -339,9 +358,11 @@ private slots:
     void failedCategoriesLeaveTheColumnEmpty() {
         FakeBackend backend;
         TransportUnderTest transport(backend, 500ms);
-        backend.on("GET", QStringLiteral("categories.php"), FakeReply::raw(500, "{}", "application/json"));
-        const std::optional<QString> path = awaitTask(ExcelExportService::instance().exportProductsToExcel(
-            QList<Product>{Product{.name = QStringLiteral("Café"), .categoryId = 1}}));
+        backend.on("GET", QStringLiteral("categories.php"),
+                   FakeReply::raw(500, "{}", "application/json"));
+        const std::optional<QString> path =
+            awaitTask(ExcelExportService::instance().exportProductsToExcel(
+                QList<Product>{Product{.name = QStringLiteral("Café"), .categoryId = 1}}));
         QVERIFY(path);
         const Workbook book = readBack(*path);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
@@ -371,16 +392,19 @@ private slots:
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
-        const std::optional<QString> path = awaitTask(ExcelExportService::instance().exportProductsToExcel(
-            QList<Product>{Product{.name = QStringLiteral("Café")}}));
+        const std::optional<QString> path =
+            awaitTask(ExcelExportService::instance().exportProductsToExcel(
+                QList<Product>{Product{.name = QStringLiteral("Café")}}));
         qunsetenv("USERPROFILE");
         if (!written) {
             QCOMPARE(path, std::optional<QString>());
-            QVERIFY(!QDir(m_downloads).exists() || QDir(m_downloads).isEmpty(QDir::Files | QDir::Hidden));
+            QVERIFY(!QDir(m_downloads).exists() ||
+                    QDir(m_downloads).isEmpty(QDir::Files | QDir::Hidden));
             return;
         }
-        QCOMPARE(path, std::optional<QString>(m_downloads +
-                                              QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx")));
+        QCOMPARE(path,
+                 std::optional<QString>(
+                     m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx")));
         QVERIFY(QFile::exists(*path));
     }
 
@@ -408,7 +432,8 @@ private slots:
         QCOMPARE(path.has_value(), accepted);
         QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         if (!accepted) return;
-        const QList<Product> two{Product{.name = QStringLiteral("Chá")}, Product{.name = QStringLiteral("Mate")}};
+        const QList<Product> two{Product{.name = QStringLiteral("Chá")},
+                                 Product{.name = QStringLiteral("Mate")}};
         path = awaitTask(service.exportProductsToExcel(two, name));
         QCOMPARE(path, std::optional<QString>(m_downloads + QStringLiteral("/estoque (2).xlsx")));
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -424,16 +449,19 @@ private slots:
         QVERIFY(kept.open(QIODevice::WriteOnly));
         kept.write("planilha do usuário");
         kept.close();
-        QFile second(m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09 (2).xlsx"));
+        QFile second(m_downloads +
+                     QStringLiteral("/estoque_produtos_2025-03-01_14-05-09 (2).xlsx"));
         QVERIFY(second.open(QIODevice::WriteOnly));
         second.close();
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
-        const std::optional<QString> path = awaitTask(ExcelExportService::instance().exportProductsToExcel(
-            QList<Product>{Product{.name = QStringLiteral("Café")}}));
-        QCOMPARE(path, std::optional<QString>(m_downloads +
-                                              QStringLiteral("/estoque_produtos_2025-03-01_14-05-09 (3).xlsx")));
+        const std::optional<QString> path =
+            awaitTask(ExcelExportService::instance().exportProductsToExcel(
+                QList<Product>{Product{.name = QStringLiteral("Café")}}));
+        QCOMPARE(path, std::optional<QString>(
+                           m_downloads +
+                           QStringLiteral("/estoque_produtos_2025-03-01_14-05-09 (3).xlsx")));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("planilha do usuário"));
         QCOMPARE(readBack(*path).rows.size(), 2);
@@ -485,10 +513,11 @@ private slots:
         QCOMPARE(progress.last().at(1).toLongLong(), 20001);
         // Rows counted in the sheet itself: the titles and 20,001 products.
         QProcess counter;
-        counter.start(python(), {QStringLiteral("-c"),
-                                 QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1])"
-                                                ".read('xl/worksheets/sheet1.xml').count(b'<row '))"),
-                                 *path});
+        counter.start(python(),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1])"
+                                      ".read('xl/worksheets/sheet1.xml').count(b'<row '))"),
+                       *path});
         QVERIFY(counter.waitForFinished(30000));
         QCOMPARE(counter.readAllStandardOutput().trimmed(), QByteArray("20002"));
     }
@@ -498,9 +527,11 @@ private slots:
     void abandonedWorkFoldersAreRemoved() {
         QTemporaryDir root;
         const QDir temp(root.path());
-        for (const char* name : {"quorvel-planilha-morta", "quorvel-planilha-viva", "outra-pasta"}) {
+        for (const char* name :
+             {"quorvel-planilha-morta", "quorvel-planilha-viva", "outra-pasta"}) {
             QVERIFY(temp.mkpath(QString::fromLatin1(name)));
-            QFile partial(temp.filePath(QString::fromLatin1(name) + QStringLiteral("/estoque.xlsx")));
+            QFile partial(
+                temp.filePath(QString::fromLatin1(name) + QStringLiteral("/estoque.xlsx")));
             QVERIFY(partial.open(QIODevice::WriteOnly));
         }
         QVERIFY(temp.mkpath(QStringLiteral("quorvel-planilha-sem-trava")));

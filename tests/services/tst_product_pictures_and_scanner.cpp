@@ -80,16 +80,23 @@ private slots:
         QTest::addColumn<QString>("location");
         const QString root = QStringLiteral("https://loja.example");
         QTest::newRow("empty") << root << "" << Kind::Placeholder << "";
-        QTest::newRow("full https URL") << root << "https://cdn.example/p/a.jpg" << Kind::Network << "https://cdn.example/p/a.jpg";
-        QTest::newRow("full http URL") << root << "http://cdn.example/a.jpg" << Kind::Network << "http://cdn.example/a.jpg";
-        QTest::newRow("from the site root") << root << "/backend/uploads/products/a.jpg" << Kind::Network
-                                            << "https://loja.example/backend/uploads/products/a.jpg";
-        QTest::newRow("root with trailing slash") << root + "/" << "/x/a.jpg" << Kind::Network << "https://loja.example/x/a.jpg";
+        QTest::newRow("full https URL") << root << "https://cdn.example/p/a.jpg" << Kind::Network
+                                        << "https://cdn.example/p/a.jpg";
+        QTest::newRow("full http URL")
+            << root << "http://cdn.example/a.jpg" << Kind::Network << "http://cdn.example/a.jpg";
+        QTest::newRow("from the site root")
+            << root << "/backend/uploads/products/a.jpg" << Kind::Network
+            << "https://loja.example/backend/uploads/products/a.jpg";
+        QTest::newRow("root with trailing slash")
+            << root + "/"
+            << "/x/a.jpg" << Kind::Network << "https://loja.example/x/a.jpg";
         QTest::newRow("stored path") << root << "products/a.jpg" << Kind::Network
                                      << "https://loja.example/backend/uploads/products/a.jpg";
-        QTest::newRow("stored path under uploads") << root << "uploads/products/a.jpg" << Kind::Network
-                                                   << "https://loja.example/backend/uploads/uploads/products/a.jpg";
-        QTest::newRow("asset path, no such picture") << root << "assets/images/a.png" << Kind::Placeholder << "";
+        QTest::newRow("stored path under uploads")
+            << root << "uploads/products/a.jpg" << Kind::Network
+            << "https://loja.example/backend/uploads/uploads/products/a.jpg";
+        QTest::newRow("asset path, no such picture")
+            << root << "assets/images/a.png" << Kind::Placeholder << "";
         QTest::newRow("bare name, no such picture") << root << "a.jpg" << Kind::Placeholder << "";
         // Never a local file, whatever the path says.
         QTest::newRow("file URL") << root << "file:///etc/passwd" << Kind::Placeholder << "";
@@ -97,9 +104,11 @@ private slots:
         QTest::newRow("climbing path") << root << "../../etc/a.png" << Kind::Placeholder << "";
         QTest::newRow("resource path") << root << ":/images/logo.svg" << Kind::Placeholder << "";
         // Absolute addresses must be http(s) with a host.
-        QTest::newRow("scheme in capitals") << root << "HTTPS://cdn.example/a.jpg" << Kind::Placeholder << "";
+        QTest::newRow("scheme in capitals")
+            << root << "HTTPS://cdn.example/a.jpg" << Kind::Placeholder << "";
         QTest::newRow("http without host") << root << "http:///a.jpg" << Kind::Placeholder << "";
-        QTest::newRow("site root not http") << "file:///var/www" << "/a.jpg" << Kind::Placeholder << "";
+        QTest::newRow("site root not http") << "file:///var/www"
+                                            << "/a.jpg" << Kind::Placeholder << "";
     }
     void pictureSources() {
         QFETCH(QString, siteRoot);
@@ -123,7 +132,8 @@ private slots:
         cache.clear();
         QSignalSpy finished(&cache, &ProductImageCache::finished);
         const QString good = backend.baseUrl() + QStringLiteral("/backend/uploads/products/a.png");
-        const QString gone = backend.baseUrl() + QStringLiteral("/backend/uploads/products/gone.png");
+        const QString gone =
+            backend.baseUrl() + QStringLiteral("/backend/uploads/products/gone.png");
         cache.request(good);
         cache.request(good);  // a second card showing the same picture
         cache.request(gone);
@@ -142,8 +152,9 @@ private slots:
 
     void desktopScanAlwaysFails() {
         const QString outcome = outcomeOf(BarcodeScannerService::instance().scanBarcode());
-        QVERIFY2(outcome.startsWith(QStringLiteral("failed: Exception: Erro inesperado no scanner: ")),
-                 qPrintable(outcome));
+        QVERIFY2(
+            outcome.startsWith(QStringLiteral("failed: Exception: Erro inesperado no scanner: ")),
+            qPrintable(outcome));
     }
 
     void scanOptions() {
@@ -151,15 +162,18 @@ private slots:
         auto scanner = std::make_shared<ScriptedScanner>();
         scanner->result = {BarcodeScanResult::Type::Barcode, QStringLiteral("789")};
         BarcodeScannerService::instance().setPlatform(permissions, scanner);
-        QCOMPARE(outcomeOf(BarcodeScannerService::instance().scanBarcode()), QStringLiteral("code: 789"));
+        QCOMPARE(outcomeOf(BarcodeScannerService::instance().scanBarcode()),
+                 QStringLiteral("code: 789"));
         QVERIFY(scanner->received);
         const BarcodeScanOptions& o = *scanner->received;
-        QCOMPARE(o.formats, (QStringList{"qr", "ean13", "ean8", "code128", "code39", "code93", "upce",
-                                         "aztec", "dataMatrix", "pdf417"}));
+        QCOMPARE(o.formats, (QStringList{"qr", "ean13", "ean8", "code128", "code39", "code93",
+                                         "upce", "aztec", "dataMatrix", "pdf417"}));
         QCOMPARE(o.strings.size(), 3);
         QCOMPARE(o.strings.at(0), qMakePair(QStringLiteral("cancel"), QStringLiteral("Cancelar")));
-        QCOMPARE(o.strings.at(1), qMakePair(QStringLiteral("flash_on"), QStringLiteral("Flash Ligado")));
-        QCOMPARE(o.strings.at(2), qMakePair(QStringLiteral("flash_off"), QStringLiteral("Flash Desligado")));
+        QCOMPARE(o.strings.at(1),
+                 qMakePair(QStringLiteral("flash_on"), QStringLiteral("Flash Ligado")));
+        QCOMPARE(o.strings.at(2),
+                 qMakePair(QStringLiteral("flash_off"), QStringLiteral("Flash Desligado")));
         QCOMPARE(o.camera, -1);
         QVERIFY(!o.flashOnAtStart);
         QVERIFY(o.autoFocus);
@@ -178,19 +192,43 @@ private slots:
         const int cancelled = int(BarcodeScanResult::Type::Cancelled);
         const int granted = int(S::Granted);
         const QString denied = QStringLiteral("failed: Exception: Permissão de câmera negada");
-        QTest::newRow("code trimmed, inner blanks kept") << S::Granted << granted << barcode << " \n78 91\t " << "-" << "code: 78 91" << 0;
-        QTest::newRow("cancelled screen") << S::Granted << granted << cancelled << "" << "-" << "none" << 0;
-        QTest::newRow("failed inside the component") << S::Granted << granted << int(BarcodeScanResult::Type::Error) << "x" << "-" << "none" << 0;
-        QTest::newRow("user cancel code") << S::Granted << granted << barcode << "" << "UserCancel" << "none" << 0;
-        QTest::newRow("component refused camera") << S::Granted << granted << barcode << "" << "PERMISSION_NOT_GRANTED" << denied << 0;
-        QTest::newRow("other component code") << S::Granted << granted << barcode << "" << "CAMERA_BUSY" << "failed: Exception: Erro no scanner: câmera ocupada" << 0;
-        QTest::newRow("undecided, user grants") << S::Denied << granted << barcode << "1" << "-" << "code: 1" << 1;
-        QTest::newRow("undecided, user refuses") << S::Denied << int(S::PermanentlyDenied) << barcode << "1" << "-" << denied << 1;
-        QTest::newRow("undecided, no status back") << S::Denied << -1 << barcode << "1" << "-" << denied << 1;
-        QTest::newRow("permanently denied, not asked") << S::PermanentlyDenied << granted << barcode << "1" << "-" << denied << 0;
-        QTest::newRow("restricted") << S::Restricted << granted << barcode << "1" << "-" << denied << 0;
-        QTest::newRow("limited") << S::Limited << granted << barcode << "1" << "-" << denied << 0;
-        QTest::newRow("provisional") << S::Provisional << granted << barcode << "1" << "-" << denied << 0;
+        QTest::newRow("code trimmed, inner blanks kept")
+            << S::Granted << granted << barcode << " \n78 91\t "
+            << "-"
+            << "code: 78 91" << 0;
+        QTest::newRow("cancelled screen") << S::Granted << granted << cancelled << ""
+                                          << "-"
+                                          << "none" << 0;
+        QTest::newRow("failed inside the component")
+            << S::Granted << granted << int(BarcodeScanResult::Type::Error) << "x"
+            << "-"
+            << "none" << 0;
+        QTest::newRow("user cancel code") << S::Granted << granted << barcode << ""
+                                          << "UserCancel"
+                                          << "none" << 0;
+        QTest::newRow("component refused camera") << S::Granted << granted << barcode << ""
+                                                  << "PERMISSION_NOT_GRANTED" << denied << 0;
+        QTest::newRow("other component code")
+            << S::Granted << granted << barcode << ""
+            << "CAMERA_BUSY"
+            << "failed: Exception: Erro no scanner: câmera ocupada" << 0;
+        QTest::newRow("undecided, user grants") << S::Denied << granted << barcode << "1"
+                                                << "-"
+                                                << "code: 1" << 1;
+        QTest::newRow("undecided, user refuses")
+            << S::Denied << int(S::PermanentlyDenied) << barcode << "1"
+            << "-" << denied << 1;
+        QTest::newRow("undecided, no status back") << S::Denied << -1 << barcode << "1"
+                                                   << "-" << denied << 1;
+        QTest::newRow("permanently denied, not asked")
+            << S::PermanentlyDenied << granted << barcode << "1"
+            << "-" << denied << 0;
+        QTest::newRow("restricted") << S::Restricted << granted << barcode << "1"
+                                    << "-" << denied << 0;
+        QTest::newRow("limited") << S::Limited << granted << barcode << "1"
+                                 << "-" << denied << 0;
+        QTest::newRow("provisional") << S::Provisional << granted << barcode << "1"
+                                     << "-" << denied << 0;
     }
     void scanOutcomes() {
         QFETCH(CameraPermissionStatus, status);
@@ -202,10 +240,12 @@ private slots:
         QFETCH(int, asked);
         auto permissions = std::make_shared<ScriptedPermissions>();
         permissions->current = status;
-        permissions->answer = answer < 0 ? std::nullopt : std::optional(CameraPermissionStatus(answer));
+        permissions->answer =
+            answer < 0 ? std::nullopt : std::optional(CameraPermissionStatus(answer));
         auto scanner = std::make_shared<ScriptedScanner>();
         scanner->result = {BarcodeScanResult::Type(resultType), content};
-        if (errorCode != u"-") scanner->error = BarcodeScannerError(errorCode, QStringLiteral("câmera ocupada"));
+        if (errorCode != u"-")
+            scanner->error = BarcodeScannerError(errorCode, QStringLiteral("câmera ocupada"));
         BarcodeScannerService::instance().setPlatform(permissions, scanner);
         QCOMPARE(outcomeOf(BarcodeScannerService::instance().scanBarcode()), outcome);
         QCOMPARE(permissions->asked, asked);
@@ -214,10 +254,12 @@ private slots:
     void failingPermissionServiceIsUnexpected() {
         auto permissions = std::make_shared<ScriptedPermissions>();
         permissions->failing = true;
-        BarcodeScannerService::instance().setPlatform(permissions, std::make_shared<ScriptedScanner>());
+        BarcodeScannerService::instance().setPlatform(permissions,
+                                                      std::make_shared<ScriptedScanner>());
         const QString outcome = outcomeOf(BarcodeScannerService::instance().scanBarcode());
-        QVERIFY2(outcome.startsWith(QStringLiteral("failed: Exception: Erro inesperado no scanner: ")),
-                 qPrintable(outcome));
+        QVERIFY2(
+            outcome.startsWith(QStringLiteral("failed: Exception: Erro inesperado no scanner: ")),
+            qPrintable(outcome));
     }
 };
 

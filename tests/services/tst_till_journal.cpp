@@ -20,11 +20,14 @@ private slots:
             journal.addDraft(78);
             journal.removeDraft(77);
             journal.addUnknownCreate(lost);
-            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"), 2250, QStringLiteral("78"));
-            journal.pixShown(QStringLiteral("556"), QStringLiteral("000201pox"), 1000, QStringLiteral("78"));
+            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"), 2250,
+                             QStringLiteral("78"));
+            journal.pixShown(QStringLiteral("556"), QStringLiteral("000201pox"), 1000,
+                             QStringLiteral("78"));
             journal.pixApproved(QStringLiteral("556"), 1000, QStringLiteral("78"));
-            journal.setUnconfirmedCredit({12, 1924, QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
-                                          QDateTime::currentDateTimeUtc()});
+            journal.setUnconfirmedCredit(
+                {12, 1924, QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
+                 QDateTime::currentDateTimeUtc()});
             journal.addKnownCreditSale(300);
             QVERIFY(journal.lastWriteOk());
         }

@@ -112,7 +112,8 @@ private slots:
         QFETCH(qint64, secondsAgo);
         QFETCH(QString, expected);
         const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
-        QCOMPARE(NotificationSettingsScreen::_formatDateTime(now.addSecs(-secondsAgo), now), expected);
+        QCOMPARE(NotificationSettingsScreen::_formatDateTime(now.addSecs(-secondsAgo), now),
+                 expected);
     }
 
     void nextCheck_data() {
@@ -137,9 +138,12 @@ private slots:
         PageFixture f;
         awaitTask(f.model->init());  // this desktop switches them off
         f.open();
-        QCOMPARE(text(f.page, "notificationMasterTitle"), QStringLiteral("Notificações Desabilitadas"));
-        QCOMPARE(text(f.page, "notificationMasterSubtitle"), QStringLiteral("Nenhum alerta será enviado"));
-        QVERIFY(!child<ToggleSwitch>(f.page, QStringLiteral("notificationMasterSwitch"))->isChecked());
+        QCOMPARE(text(f.page, "notificationMasterTitle"),
+                 QStringLiteral("Notificações Desabilitadas"));
+        QCOMPARE(text(f.page, "notificationMasterSubtitle"),
+                 QStringLiteral("Nenhum alerta será enviado"));
+        QVERIFY(
+            !child<ToggleSwitch>(f.page, QStringLiteral("notificationMasterSwitch"))->isChecked());
         QVERIFY(!shown(f.page, "notificationSections"));
         QVERIFY(!f.button("checkStockButton")->isEnabled());
         QVERIFY(!f.button("checkExpiryButton")->isEnabled());
@@ -161,11 +165,14 @@ private slots:
         QTest::addColumn<QString>("daysText");
         QTest::addColumn<QString>("daysLabel");
         QTest::newRow("1") << 1 << "Verificar estoque a cada 1 hora"
-                           << "Notificar produtos que vencem em até 1 dia" << "1 dia";
+                           << "Notificar produtos que vencem em até 1 dia"
+                           << "1 dia";
         QTest::newRow("2") << 2 << "Verificar estoque a cada 2 horas"
-                           << "Notificar produtos que vencem em até 2 dias" << "2 dias";
+                           << "Notificar produtos que vencem em até 2 dias"
+                           << "2 dias";
         QTest::newRow("24") << 24 << "Verificar estoque a cada 24 horas"
-                            << "Notificar produtos que vencem em até 24 dias" << "24 dias";
+                            << "Notificar produtos que vencem em até 24 dias"
+                            << "24 dias";
     }
     void countsTakeSingularAndPlural() {
         QFETCH(int, value);
@@ -206,11 +213,13 @@ private slots:
         QVERIFY(!f.button("checkExpiryButton")->isEnabled());
         QVERIFY(f.button("checkStockButton")->isEnabled());
 
-        QCOMPARE(text(f.page, "workingHoursSubtitle"), QStringLiteral("Notificar a qualquer hora do dia"));
+        QCOMPARE(text(f.page, "workingHoursSubtitle"),
+                 QStringLiteral("Notificar a qualquer hora do dia"));
         QVERIFY(!shown(f.page, "workingHoursFields"));
         f.click("workingHoursSwitch");
         QTRY_VERIFY(f.model->onlyWorkingHours());
-        QCOMPARE(text(f.page, "workingHoursSubtitle"), QStringLiteral("Segunda à sexta, 8h às 18h"));
+        QCOMPARE(text(f.page, "workingHoursSubtitle"),
+                 QStringLiteral("Segunda à sexta, 8h às 18h"));
         QVERIFY(shown(f.page, "workingHoursFields"));
     }
 
@@ -236,7 +245,8 @@ private slots:
         QCOMPARE(f.model->workStartHour(), 20);
         QCOMPARE(items(end), (QStringList{"21:00", "22:00", "23:00", "24:00"}));
         QCOMPARE(end->currentText(), QStringLiteral("21:00"));
-        QCOMPARE(text(f.page, "workingHoursSubtitle"), QStringLiteral("Segunda à sexta, 20h às 21h"));
+        QCOMPARE(text(f.page, "workingHoursSubtitle"),
+                 QStringLiteral("Segunda à sexta, 20h às 21h"));
 
         emit end->activated(3);
         QTRY_COMPARE(f.model->workEndHour(), 24);
@@ -256,19 +266,22 @@ private slots:
         QTRY_VERIFY(f.window->findChild<NotificationSettingsScreen*>()->isVisible());
         int backs = 0;
         for (const char* name : {"titleStripBack", "notificationSettingsBack"})
-            for (QWidget* w : f.window->findChildren<QWidget*>(QString::fromLatin1(name))) backs += w->isVisible();
+            for (QWidget* w : f.window->findChildren<QWidget*>(QString::fromLatin1(name)))
+                backs += w->isVisible();
         QCOMPARE(backs, 1);
     }
 
     void checksShowTheirStateAndMessage() {
         PageFixture f;
-        FakeReply slow = FakeReply::json(
-            200, "{\"success\":true,\"data\":[{\"id\":1,\"name\":\"Farinha\"},{\"id\":2,\"name\":\"Sal\"},"
-                 "{\"id\":3,\"name\":\"Xampu\"}]}");
+        FakeReply slow = FakeReply::json(200,
+                                         "{\"success\":true,\"data\":[{\"id\":1,\"name\":"
+                                         "\"Farinha\"},{\"id\":2,\"name\":\"Sal\"},"
+                                         "{\"id\":3,\"name\":\"Xampu\"}]}");
         slow.delayMs = 150;
         f.session.backend.on("GET", kLowStock, slow);
-        f.session.backend.on("GET", kExpiring,
-                             FakeReply::json(200, "{\"success\":true,\"data\":{\"products\":[{\"id\":4}]}}"));
+        f.session.backend.on(
+            "GET", kExpiring,
+            FakeReply::json(200, "{\"success\":true,\"data\":{\"products\":[{\"id\":4}]}}"));
         f.open();
         QVERIFY(!shown(f.page, "statusExpired"));
 
@@ -306,16 +319,19 @@ private slots:
 
     void switchingOnRunsACheckAndWarns() {
         PageFixture f;
-        f.session.backend.on("GET", kLowStock, FakeReply::json(200, "{\"success\":true,\"data\":[{\"id\":1}]}"));
+        f.session.backend.on("GET", kLowStock,
+                             FakeReply::json(200, "{\"success\":true,\"data\":[{\"id\":1}]}"));
         awaitTask(f.model->init());
         f.open();
         f.click("notificationMasterSwitch");
         QTRY_COMPARE(f.messages,
-                     QStringList{QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema")});
+                     QStringList{QStringLiteral(
+                         "⚠️ Habilite as notificações nas configurações do sistema")});
         QCOMPARE(f.colours.last(), QColor(0xFF, 0x98, 0x00));
         QVERIFY(!f.page->isToggling());
         QVERIFY(f.model->notificationsEnabled());
-        QVERIFY(child<ToggleSwitch>(f.page, QStringLiteral("notificationMasterSwitch"))->isEnabled());
+        QVERIFY(
+            child<ToggleSwitch>(f.page, QStringLiteral("notificationMasterSwitch"))->isEnabled());
         QCOMPARE(f.session.backend.count("GET", kLowStock), 1);
         QCOMPARE(text(f.page, "statusLowStockCountValue"), QStringLiteral("1"));
         QVERIFY(shown(f.page, "notificationSections"));
@@ -336,10 +352,10 @@ private slots:
         QWidget* dialog = f.window->findChild<QWidget*>(QStringLiteral("notificationHelpDialog"));
         QStringList texts;
         for (QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
-        for (const char* expected : {"Como Funcionam as Notificações", "🔔 Notificações Automáticas",
-                                     "📦 Estoque Baixo", "🗓️ Validade", "⏰ Frequência", "🕐 Horários",
-                                     "📱 Tipos",
-                                     "Configure o intervalo entre verificações de 1 a 24 horas."})
+        for (const char* expected :
+             {"Como Funcionam as Notificações", "🔔 Notificações Automáticas", "📦 Estoque Baixo",
+              "🗓️ Validade", "⏰ Frequência", "🕐 Horários", "📱 Tipos",
+              "Configure o intervalo entre verificações de 1 a 24 horas."})
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("notificationHelpClose")),
                           Qt::LeftButton);

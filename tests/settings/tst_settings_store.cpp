@@ -192,10 +192,12 @@ private slots:
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
             else
                 QFile::setPermissions(filePath, QFileDevice::Permissions());
-            QFile probe(place == u"read-only folder" ? folder + QStringLiteral("/probe") : filePath);
+            QFile probe(place == u"read-only folder" ? folder + QStringLiteral("/probe")
+                                                     : filePath);
             if (probe.open(QIODevice::ReadWrite)) {
                 probe.close();
-                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QSKIP("Running as root: file permissions do not stop writes here");
             }
         }
@@ -213,9 +215,10 @@ private slots:
             std::make_unique<PreferenceStore>(filePath, std::make_shared<FakeCredentialStore>()));
         PreferenceStore& store = PreferenceStore::instance();
 
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("Não foi possível gravar as preferências em ") +
-                                                QRegularExpression::escape(QDir::toNativeSeparators(filePath))));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("Não foi possível gravar as preferências em ") +
+                               QRegularExpression::escape(QDir::toNativeSeparators(filePath))));
         store.setBool(QStringLiteral("sound_enabled"), false);
         User user;
         user.id = 7;
@@ -241,8 +244,8 @@ private slots:
         QFETCH(bool, leftByAnOlderRun);
         const QString folder = m_dir->filePath(QStringLiteral("Quorvel"));
         const QString file = folder + QStringLiteral("/preferences.ini");
-        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                              QFile::ReadGroup | QFile::ReadOther;
+        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                              QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
         if (leftByAnOlderRun) {
             QVERIFY(QDir().mkpath(folder));
             QFile old(file);
@@ -250,18 +253,19 @@ private slots:
             old.write("[text]\nuser_email=ana@loja.com\n");
             old.close();
             QVERIFY(QFile::setPermissions(file, everyone));
-            QVERIFY(QFile::setPermissions(folder, everyone | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
-                                                      QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(folder, everyone | QFile::ExeOwner | QFile::ExeUser |
+                                                      QFile::ExeGroup | QFile::ExeOther));
         }
         PreferenceStore store(file, std::make_shared<FakeCredentialStore>());
         store.setString(QStringLiteral("company_name"), QStringLiteral("Mercadinho"));
-        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                            QFile::WriteOther | QFile::ExeOther;
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
         QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
         QVERIFY(QFile::permissions(file) & QFile::WriteOwner);
         QVERIFY(QFile::permissions(folder) & QFile::ExeOwner);
-        QCOMPARE(PreferenceStore(file, std::make_shared<FakeCredentialStore>()).getString(QStringLiteral("company_name")),
+        QCOMPARE(PreferenceStore(file, std::make_shared<FakeCredentialStore>())
+                     .getString(QStringLiteral("company_name")),
                  std::optional<QString>(QStringLiteral("Mercadinho")));
     }
 

@@ -7,8 +7,8 @@
 
 #include "fake_credential_store.h"
 #include "models/user.h"
-#include "services/keychain_credential_store.h"
 #include "services/api_service.h"
+#include "services/keychain_credential_store.h"
 #include "services/multi_tenant_auth_service.h"
 #include "services/preference_store.h"
 
@@ -66,7 +66,8 @@ class TestAuthTokenStorage : public QObject {
     }
     // The store of the run, which the session uses.
     PreferenceStore& storeOfTheRun(std::shared_ptr<CredentialStore> credentials) const {
-        PreferenceStore::setInstance(std::make_unique<PreferenceStore>(path(), std::move(credentials)));
+        PreferenceStore::setInstance(
+            std::make_unique<PreferenceStore>(path(), std::move(credentials)));
         return PreferenceStore::instance();
     }
     void verifyNotInFile() const {

@@ -62,9 +62,9 @@ private slots:
         awaitTask(NotificationService::cancelAllNotifications());
 
         const QString key = QStringLiteral("background_checks_enabled");
-        for (auto* operation : {&StockCheckService::initialize,
-                                &StockCheckService::schedulePeriodicChecks,
-                                &StockCheckService::cancelPeriodicChecks}) {
+        for (auto* operation :
+             {&StockCheckService::initialize, &StockCheckService::schedulePeriodicChecks,
+              &StockCheckService::cancelPeriodicChecks}) {
             session.store().setBool(key, true);
             awaitTask(operation());
             QCOMPARE(session.store().getBool(key), std::optional(false));
@@ -79,10 +79,14 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("storedEnd");  // work_end_hour, for the working hours
 
-        QTest::newRow("interval 0") << "interval" << 0 << 0 << "stock_check_interval_hours" << 1 << 18;
-        QTest::newRow("interval 1") << "interval" << 1 << 0 << "stock_check_interval_hours" << 1 << 18;
-        QTest::newRow("interval 24") << "interval" << 24 << 0 << "stock_check_interval_hours" << 24 << 18;
-        QTest::newRow("interval 48") << "interval" << 48 << 0 << "stock_check_interval_hours" << 24 << 18;
+        QTest::newRow("interval 0")
+            << "interval" << 0 << 0 << "stock_check_interval_hours" << 1 << 18;
+        QTest::newRow("interval 1")
+            << "interval" << 1 << 0 << "stock_check_interval_hours" << 1 << 18;
+        QTest::newRow("interval 24")
+            << "interval" << 24 << 0 << "stock_check_interval_hours" << 24 << 18;
+        QTest::newRow("interval 48")
+            << "interval" << 48 << 0 << "stock_check_interval_hours" << 24 << 18;
         QTest::newRow("days 0") << "days" << 0 << 0 << "expiry_days_ahead" << 1 << 18;
         QTest::newRow("days 365") << "days" << 365 << 0 << "expiry_days_ahead" << 365 << 18;
         QTest::newRow("days 400") << "days" << 400 << 0 << "expiry_days_ahead" << 365 << 18;
@@ -109,12 +113,13 @@ private slots:
             awaitTask(f.model.setWorkingHours(first, second));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f.store().getInt(key), std::optional<qint64>(stored));
-        QCOMPARE(f.store().getInt(QStringLiteral("work_end_hour")), std::optional<qint64>(storedEnd));
+        QCOMPARE(f.store().getInt(QStringLiteral("work_end_hour")),
+                 std::optional<qint64>(storedEnd));
         QCOMPARE(f.model.workEndHour(), storedEnd);
         // Every save writes all nine options.
-        for (const char* k : {"stock_notifications_enabled", "group_stock_notifications",
-                              "only_working_hours", "expiry_notifications_enabled",
-                              "include_expired_products"})
+        for (const char* k :
+             {"stock_notifications_enabled", "group_stock_notifications", "only_working_hours",
+              "expiry_notifications_enabled", "include_expired_products"})
             QVERIFY2(f.store().getBool(QString::fromLatin1(k)).has_value(), k);
         QVERIFY(!f.store().contains(QStringLiteral("last_stock_check")));
         QCOMPARE(f.requests(kLowStock), 0);
@@ -131,11 +136,14 @@ private slots:
 
         awaitTask(f.model.setGroupNotifications(true));  // same value: still saves
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(f.store().getBool(QStringLiteral("group_stock_notifications")), std::optional(true));
+        QCOMPARE(f.store().getBool(QStringLiteral("group_stock_notifications")),
+                 std::optional(true));
 
         awaitTask(f.model.setNotificationsEnabled(false));
-        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")), std::optional(false));
-        QCOMPARE(f.store().getBool(QStringLiteral("background_checks_enabled")), std::optional(false));
+        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")),
+                 std::optional(false));
+        QCOMPARE(f.store().getBool(QStringLiteral("background_checks_enabled")),
+                 std::optional(false));
         QCOMPARE(f.requests(kLowStock), 0);
 
         // Switching on runs a check at once.
@@ -143,7 +151,8 @@ private slots:
         QVERIFY(f.model.notificationsEnabled());
         QCOMPARE(f.requests(kLowStock), 1);
         QCOMPARE(f.model.lastStockCheck(), std::optional(f.now));
-        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")), std::optional(true));
+        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")),
+                 std::optional(true));
         QCOMPARE(f.store().getString(QStringLiteral("last_stock_check")),
                  std::optional(QStringLiteral("2026-12-14T10:00:00.000")));
     }
@@ -214,8 +223,10 @@ private slots:
         QVERIFY(!f.model.notificationsEnabled());
         QCOMPARE(f.model.initCount(), 1);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")), std::optional(false));
-        QCOMPARE(f.store().getInt(QStringLiteral("stock_check_interval_hours")), std::optional<qint64>(6));
+        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")),
+                 std::optional(false));
+        QCOMPARE(f.store().getInt(QStringLiteral("stock_check_interval_hours")),
+                 std::optional<qint64>(6));
         QCOMPARE(f.store().getInt(QStringLiteral("work_start_hour")), std::optional<qint64>(8));
         QCOMPARE(f.store().getInt(QStringLiteral("work_end_hour")), std::optional<qint64>(18));
         QCOMPARE(f.store().getInt(QStringLiteral("expiry_days_ahead")), std::optional<qint64>(30));
@@ -234,7 +245,8 @@ private slots:
         QCOMPARE(restarted.checkIntervalHours(), 12);
         QCOMPARE(restarted.lastStockCheck(), std::optional(f.now));
         QVERIFY(!restarted.lastExpiryCheck());  // stored, never read back
-        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")), std::optional(false));
+        QCOMPARE(f.store().getBool(QStringLiteral("stock_notifications_enabled")),
+                 std::optional(false));
     }
 
     void loadStopsAtAValueOfAnotherKind_data() {
@@ -243,7 +255,8 @@ private slots:
         QTest::addColumn<int>("startHour");
         QTest::addColumn<int>("days");
         QTest::addColumn<bool>("lastCheckRead");
-        QTest::newRow("only_working_hours as text") << "only_working_hours" << 12 << 8 << 30 << false;
+        QTest::newRow("only_working_hours as text")
+            << "only_working_hours" << 12 << 8 << 30 << false;
         QTest::newRow("expiry_notifications_enabled as number")
             << "expiry_notifications_enabled" << 12 << 10 << 30 << false;
         QTest::newRow("last_stock_check no date") << "last_stock_check" << 12 << 10 << 90 << false;
@@ -339,10 +352,12 @@ private slots:
         QTest::addColumn<int>("total");
         QTest::addColumn<int>("entries");
         QTest::newRow("no summary") << QByteArray() << 0 << 0 << 0 << 5;
-        QTest::newRow("numbers") << QByteArray("{\"total\":5,\"expired\":1,\"critical\":2,\"warning\":1,\"normal\":1}")
-                                 << 1 << 2 << 5 << 5;
-        QTest::newRow("text and reals") << QByteArray("{\"total\":\"4\",\"expired\":2.0,\"critical\":null}")
-                                        << 2 << 0 << 4 << 3;
+        QTest::newRow("numbers")
+            << QByteArray("{\"total\":5,\"expired\":1,\"critical\":2,\"warning\":1,\"normal\":1}")
+            << 1 << 2 << 5 << 5;
+        QTest::newRow("text and reals")
+            << QByteArray("{\"total\":\"4\",\"expired\":2.0,\"critical\":null}") << 2 << 0 << 4
+            << 3;
         QTest::newRow("empty summary") << QByteArray("{}") << 0 << 0 << 0 << 0;
     }
     void expirySummary() {
@@ -371,7 +386,8 @@ private slots:
         awaitTask(f.model.setIncludeExpiredProducts(false));
         awaitTask(f.model.forceCompleteCheck());
         QStringList order;
-        for (const RecordedRequest& r : f.session.backend.requests()) order.append(r.path.section('/', -1));
+        for (const RecordedRequest& r : f.session.backend.requests())
+            order.append(r.path.section('/', -1));
         QCOMPARE(order, (QStringList{kLowStock, kExpiring, kExpiring}));
         QCOMPARE(f.session.backend.last().rawQuery, QByteArray("days=7&include_expired=false"));
 
@@ -404,8 +420,9 @@ private slots:
         AlertsFixture f;
         f.session.backend.on("GET", kLowStock,
                              QList<FakeReply>{lowStockReply(3), FakeReply::json(500, "{}")});
-        f.session.backend.on("GET", kExpiring,
-                             QList<FakeReply>{expiringReply("{\"expired\":4}"), FakeReply::json(500, "{}")});
+        f.session.backend.on(
+            "GET", kExpiring,
+            QList<FakeReply>{expiringReply("{\"expired\":4}"), FakeReply::json(500, "{}")});
         awaitTask(f.model.checkStockAndNotify());
         awaitTask(f.model.checkExpiryAndNotify());
         const QDateTime first = f.now;
@@ -427,8 +444,10 @@ private:
         return FakeReply::json(200, "{\"success\":true,\"data\":{\"products\":[]}}");
     }
     static QMap<QString, int> zeroSummary() {
-        return {{QStringLiteral("total"), 0}, {QStringLiteral("expired"), 0},
-                {QStringLiteral("critical"), 0}, {QStringLiteral("warning"), 0},
+        return {{QStringLiteral("total"), 0},
+                {QStringLiteral("expired"), 0},
+                {QStringLiteral("critical"), 0},
+                {QStringLiteral("warning"), 0},
                 {QStringLiteral("normal"), 0}};
     }
 };

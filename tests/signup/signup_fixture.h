@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
@@ -21,6 +20,7 @@
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 #include "window_fixture.h"
 
 namespace signup_test {

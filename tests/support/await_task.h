@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QEventLoop>
 #include <exception>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 // Runs a task to its end in a nested loop and returns its value or rethrows its
 // failure. QCoro::waitFor (0.8) never returns when the task throws.

@@ -80,7 +80,9 @@ QList<QPair<QString, QString>> RecordedRequest::query() const {
     return pairs;
 }
 
-QJsonObject RecordedRequest::jsonBody() const { return QJsonDocument::fromJson(body).object(); }
+QJsonObject RecordedRequest::jsonBody() const {
+    return QJsonDocument::fromJson(body).object();
+}
 
 FakeBackend::FakeBackend(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)) {
     m_server->listen(QHostAddress::LocalHost, 0);
@@ -98,12 +100,19 @@ FakeBackend::FakeBackend(QObject* parent) : QObject(parent), m_server(new QTcpSe
 
 FakeBackend::~FakeBackend() = default;
 
-quint16 FakeBackend::port() const { return m_server->serverPort(); }
-QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
-QString FakeBackend::apiRoot() const { return baseUrl() + QStringLiteral("/backend/api"); }
+quint16 FakeBackend::port() const {
+    return m_server->serverPort();
+}
+QString FakeBackend::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+QString FakeBackend::apiRoot() const {
+    return baseUrl() + QStringLiteral("/backend/api");
+}
 
 QString FakeBackend::routeKey(const QByteArray& method, const QString& path) const {
-    const QString absolute = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/backend/api/") + path;
+    const QString absolute =
+        path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/backend/api/") + path;
     return QString::fromLatin1(method) + QLatin1Char(' ') + absolute;
 }
 
@@ -111,7 +120,8 @@ void FakeBackend::on(const QByteArray& method, const QString& path, const FakeRe
     m_routes[routeKey(method, path)].append(reply);
 }
 
-void FakeBackend::on(const QByteArray& method, const QString& path, const QList<FakeReply>& replies) {
+void FakeBackend::on(const QByteArray& method, const QString& path,
+                     const QList<FakeReply>& replies) {
     m_routes[routeKey(method, path)].append(replies);
 }
 
@@ -131,7 +141,9 @@ int FakeBackend::count(const QByteArray& method, const QString& path) const {
     return n;
 }
 
-RecordedRequest FakeBackend::last() const { return m_requests.isEmpty() ? RecordedRequest{} : m_requests.last(); }
+RecordedRequest FakeBackend::last() const {
+    return m_requests.isEmpty() ? RecordedRequest{} : m_requests.last();
+}
 
 void FakeBackend::clear() {
     m_requests.clear();
@@ -168,7 +180,8 @@ void FakeBackend::onReadyRead(QTcpSocket* socket) {
             const QByteArray name = line.left(colon).trimmed();
             const QByteArray value = line.mid(colon + 1).trimmed();
             request.headers.append({name, value});
-            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) contentLength = value.toLongLong();
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                contentLength = value.toLongLong();
         }
         if (buffer.size() < headerEnd + 4 + contentLength) return;
         request.body = buffer.mid(headerEnd + 4, contentLength);

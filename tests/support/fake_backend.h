@@ -39,7 +39,7 @@ struct FakeReply {
 // One request as the fake backend received it, bytes as sent.
 struct RecordedRequest {
     QByteArray method;
-    QString path;      // decoded path, e.g. "/backend/api/products.php"
+    QString path;         // decoded path, e.g. "/backend/api/products.php"
     QByteArray rawQuery;  // exactly as sent, without "?"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

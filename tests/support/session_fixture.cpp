@@ -7,8 +7,8 @@
 #include "utils/date_time.h"
 
 SessionFixture::SessionFixture() : credentials(std::make_shared<FakeCredentialStore>()) {
-    PreferenceStore::setInstance(
-        std::make_unique<PreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini")), credentials));
+    PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
+        m_dir.filePath(QStringLiteral("prefs.ini")), credentials));
     SettingsService::_resetInstance();
     m_transport = std::make_unique<TransportUnderTest>(backend, std::chrono::milliseconds(1000));
 }
@@ -19,7 +19,9 @@ SessionFixture::~SessionFixture() {
     SettingsService::_resetInstance();
 }
 
-PreferenceStore& SessionFixture::store() { return PreferenceStore::instance(); }
+PreferenceStore& SessionFixture::store() {
+    return PreferenceStore::instance();
+}
 
 void SessionFixture::storeSession(const QString& token, bool withUserKeys) {
     PreferenceStore& s = store();
@@ -40,7 +42,8 @@ void SessionFixture::storeSession(const QString& token, bool withUserKeys) {
 
 QString SessionFixture::tokenExpiringIn(qint64 secondsFromNow) {
     const qint64 now = DateTime::now().microsecondsSinceEpoch() / 1'000'000;
-    const QByteArray json = "{\"user_id\":7,\"exp\":" + QByteArray::number(now + secondsFromNow) + "}";
+    const QByteArray json =
+        "{\"user_id\":7,\"exp\":" + QByteArray::number(now + secondsFromNow) + "}";
     return QString::fromLatin1(json.toBase64());
 }
 

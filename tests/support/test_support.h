@@ -10,8 +10,8 @@
 // attempts are recorded instead of slept, the per-attempt wait is `timeout`.
 class TransportUnderTest {
 public:
-    explicit TransportUnderTest(FakeBackend& backend,
-                                std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    explicit TransportUnderTest(
+        FakeBackend& backend, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
     ~TransportUnderTest();
 
     QList<std::chrono::milliseconds> pauses() const { return *m_pauses; }

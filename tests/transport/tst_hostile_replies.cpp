@@ -1,9 +1,9 @@
 // Replies a hostile or broken backend may send: redirects to other machines,
 // replies too large to hold, bodies cut off, numbers beyond any range. Each
 // row checks what was sent where and what the caller is told.
+#include <qcoro/qcorotask.h>
 #include <QTest>
 #include <cmath>
-#include <qcoro/qcorotask.h>
 
 #include "models/product.h"
 #include "services/api_service.h"
@@ -57,17 +57,22 @@ private slots:
         QTest::addColumn<QString>("expected");  // message prefix
         QTest::addColumn<int>("sentHome");
 
-        const QString refused = QStringLiteral("O servidor redirecionou a requisição para outro endereço");
-        QTest::newRow("GET 302") << QByteArray("GET") << 302
-                                 << QStringLiteral("Erro de conexão após 3 tentativas: ApiException: ") + refused << 3;
+        const QString refused =
+            QStringLiteral("O servidor redirecionou a requisição para outro endereço");
+        QTest::newRow("GET 302")
+            << QByteArray("GET") << 302
+            << QStringLiteral("Erro de conexão após 3 tentativas: ApiException: ") + refused << 3;
         QTest::newRow("POST 307") << QByteArray("POST") << 307 << refused << 1;
         QTest::newRow("POST 302") << QByteArray("POST") << 302 << refused << 1;
         QTest::newRow("PUT 307") << QByteArray("PUT") << 307
-                                 << QStringLiteral("Erro de conexão: ApiException: ") + refused << 1;
+                                 << QStringLiteral("Erro de conexão: ApiException: ") + refused
+                                 << 1;
         QTest::newRow("PUT 308") << QByteArray("PUT") << 308
-                                 << QStringLiteral("Erro de conexão: ApiException: ") + refused << 1;
-        QTest::newRow("DELETE 307") << QByteArray("DELETE") << 307
-                                    << QStringLiteral("Erro de conexão: ApiException: ") + refused << 1;
+                                 << QStringLiteral("Erro de conexão: ApiException: ") + refused
+                                 << 1;
+        QTest::newRow("DELETE 307")
+            << QByteArray("DELETE") << 307
+            << QStringLiteral("Erro de conexão: ApiException: ") + refused << 1;
     }
     void crossOriginRedirect() {
         QFETCH(QByteArray, operation);
@@ -98,7 +103,8 @@ private slots:
         FakeBackend home;
         TransportUnderTest transport(home, 1000ms);
         ApiService::setAuthToken(QStringLiteral("tok-1"));
-        home.on("GET", QStringLiteral("old.php"), FakeReply::redirect(301, home.apiRoot() + QStringLiteral("/new.php")));
+        home.on("GET", QStringLiteral("old.php"),
+                FakeReply::redirect(301, home.apiRoot() + QStringLiteral("/new.php")));
         home.on("GET", QStringLiteral("new.php"), FakeReply::json(200, kOk));
         QCOMPARE(run("GET", QStringLiteral("old.php")), QString::fromLatin1(kOk));
         QCOMPARE(home.count("GET", QStringLiteral("new.php")), 1);
@@ -112,15 +118,21 @@ private slots:
         QTest::addColumn<bool>("followed");
         const QString api = QStringLiteral("https://loja.example.com/backend/api/x");
         QTest::newRow("same origin") << api << "https://loja.example.com/outro" << false << true;
-        QTest::newRow("default port written out") << api << "https://loja.example.com:443/y" << false << true;
-        QTest::newRow("host letters in upper case") << api << "https://LOJA.example.com/y" << false << true;
+        QTest::newRow("default port written out")
+            << api << "https://loja.example.com:443/y" << false << true;
+        QTest::newRow("host letters in upper case")
+            << api << "https://LOJA.example.com/y" << false << true;
         QTest::newRow("other host") << api << "https://evil.example.net/x" << false << false;
         QTest::newRow("other port") << api << "https://loja.example.com:8443/x" << false << false;
-        QTest::newRow("down to http, same host") << api << "http://loja.example.com/x" << false << false;
+        QTest::newRow("down to http, same host")
+            << api << "http://loja.example.com/x" << false << false;
         QTest::newRow("up to https is another origin")
-            << "http://127.0.0.1:8080/a" << "https://127.0.0.1:8080/a" << false << false;
-        QTest::newRow("picture to another site") << api << "https://cdn.example.net/p.png" << true << true;
-        QTest::newRow("picture down to http") << api << "http://cdn.example.net/p.png" << true << false;
+            << "http://127.0.0.1:8080/a"
+            << "https://127.0.0.1:8080/a" << false << false;
+        QTest::newRow("picture to another site")
+            << api << "https://cdn.example.net/p.png" << true << true;
+        QTest::newRow("picture down to http")
+            << api << "http://cdn.example.net/p.png" << true << false;
         QTest::newRow("picture to a file") << api << "file:///etc/passwd" << true << false;
     }
     void redirectRule() {
@@ -139,11 +151,13 @@ private slots:
         SessionFixture f;
         FakeBackend elsewhere;
         elsewhere.setFallback([](const RecordedRequest&) {
-            return FakeReply::json(200, "{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson() +
-                                            ",\"token\":\"tok-falso\"}}");
+            return FakeReply::json(
+                200, "{\"success\":true,\"data\":{\"user\":" + SessionFixture::userJson() +
+                         ",\"token\":\"tok-falso\"}}");
         });
-        f.backend.on("POST", QStringLiteral("simple_auth.php"),
-                     FakeReply::redirect(307, elsewhere.apiRoot() + QStringLiteral("/simple_auth.php")));
+        f.backend.on(
+            "POST", QStringLiteral("simple_auth.php"),
+            FakeReply::redirect(307, elsewhere.apiRoot() + QStringLiteral("/simple_auth.php")));
 
         MultiTenantAuthService service;
         const LoginResult result =
@@ -182,14 +196,17 @@ private slots:
 
         const QString actual = run(operation, QStringLiteral("big.php"));
 
-        QCOMPARE(actual, QStringLiteral("!A resposta do servidor passou do limite de 4096 bytes e foi interrompida."));
+        QCOMPARE(actual,
+                 QStringLiteral(
+                     "!A resposta do servidor passou do limite de 4096 bytes e foi interrompida."));
         QCOMPARE(home.count(operation, QStringLiteral("big.php")), 1);
         QCOMPARE(transport.pauses().size(), 0);
     }
 
     void replyLimitTexts() {
-        QCOMPARE(HttpClient::tooLargeText(64 * 1024 * 1024),
-                 QStringLiteral("A resposta do servidor passou do limite de 64 MB e foi interrompida."));
+        QCOMPARE(
+            HttpClient::tooLargeText(64 * 1024 * 1024),
+            QStringLiteral("A resposta do servidor passou do limite de 64 MB e foi interrompida."));
         QCOMPARE(HttpClient::replyLimit(), qint64(64) * 1024 * 1024);
     }
 
@@ -201,10 +218,12 @@ private slots:
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("pauses");
         QTest::newRow("GET, then whole") << QByteArray("GET") << QString::fromLatin1(kOk) << 2 << 1;
-        QTest::newRow("POST") << QByteArray("POST") << "!Erro de conexão: SocketException" << 1 << 0;
+        QTest::newRow("POST") << QByteArray("POST") << "!Erro de conexão: SocketException" << 1
+                              << 0;
         QTest::newRow("PUT") << QByteArray("PUT") << "!Erro de conexão: SocketException" << 1 << 0;
         QTest::newRow("DELETE") << QByteArray("DELETE")
-                                << "!Erro de conexão. Verifique se o servidor está acessível." << 1 << 0;
+                                << "!Erro de conexão. Verifique se o servidor está acessível." << 1
+                                << 0;
     }
     void cutBody() {
         QFETCH(QByteArray, operation);
@@ -213,7 +232,8 @@ private slots:
         QFETCH(int, pauses);
         FakeBackend home;
         TransportUnderTest transport(home, 2000ms);
-        const QByteArray whole = R"({"success":true,"data":[{"id":1,"name":"Arroz 5kg"},{"id":2}]})";
+        const QByteArray whole =
+            R"({"success":true,"data":[{"id":1,"name":"Arroz 5kg"},{"id":2}]})";
         home.on(operation, QStringLiteral("list.php"),
                 QList<FakeReply>{FakeReply::cutBody(200, whole), FakeReply::json(200, kOk)});
 
@@ -221,7 +241,8 @@ private slots:
 
         QVERIFY2(actual.startsWith(expected), qPrintable(actual));
         QVERIFY2(!actual.contains(QStringLiteral("formatação")), qPrintable(actual));
-        if (operation != "DELETE") QCOMPARE(home.count(operation, QStringLiteral("list.php")), sent);
+        if (operation != "DELETE")
+            QCOMPARE(home.count(operation, QStringLiteral("list.php")), sent);
         QCOMPARE(transport.pauses().size(), pauses);
     }
 
@@ -235,7 +256,8 @@ private slots:
         QTest::newRow("0.0001e400") << QByteArray("0.0001e400") << inf;
         QTest::newRow("million-digit integer") << QByteArray(1'000'000, '9') << inf;
         QTest::newRow("negative million-digit integer") << "-" + QByteArray(1'000'000, '7') << -inf;
-        QTest::newRow("integer beyond 64 bits") << QByteArray("18446744073709551616") << 18446744073709551616.0;
+        QTest::newRow("integer beyond 64 bits")
+            << QByteArray("18446744073709551616") << 18446744073709551616.0;
         QTest::newRow("too small is zero") << QByteArray("1e-999") << 0.0;
         QTest::newRow("huge exponent, zero digits") << QByteArray("0e99999") << 0.0;
     }
@@ -244,9 +266,10 @@ private slots:
         QFETCH(double, expected);
         FakeBackend home;
         TransportUnderTest transport(home, 2000ms);
-        home.on("GET", QStringLiteral("products.php"),
-                FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Arroz","sale_price":)" + number +
-                                         R"(,"purchase_price":2.5}]})"));
+        home.on(
+            "GET", QStringLiteral("products.php"),
+            FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Arroz","sale_price":)" +
+                                     number + R"(,"purchase_price":2.5}]})"));
 
         const QList<Product> products = awaitTask(ApiService::getProducts(50));
 

@@ -36,21 +36,25 @@ private slots:
         list.append(1).append(2.5);
         body.insert("list", list);
         body.insert("zeta", 2);  // replacing keeps the position
-        QCOMPARE(body.toJson(),
-                 QByteArray("{\"zeta\":2,\"alpha\":25.0,\"name\":\"Caf\xc3\xa9 \\\"bom\\\"\\n\",\"none\":null,"
-                            "\"flag\":true,\"list\":[1,2.5]}"));
+        QCOMPARE(
+            body.toJson(),
+            QByteArray(
+                "{\"zeta\":2,\"alpha\":25.0,\"name\":\"Caf\xc3\xa9 \\\"bom\\\"\\n\",\"none\":null,"
+                "\"flag\":true,\"list\":[1,2.5]}"));
     }
 
     void readsIntegersApartFromReals() {
         QString error;
-        const OrderedJson doc = OrderedJson::parse("{\"b\":5.0,\"a\":5,\"c\":1e2,\"s\":\"\\u00e9\\ud83d\\ude00\"}", &error);
+        const OrderedJson doc = OrderedJson::parse(
+            "{\"b\":5.0,\"a\":5,\"c\":1e2,\"s\":\"\\u00e9\\ud83d\\ude00\"}", &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(doc["a"].isInteger());
         QVERIFY(doc["b"].isDouble());
         QVERIFY(doc["c"].isDouble());
         QCOMPARE(doc["s"].toString(), QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"));
         // Written back byte for byte, keys in the order read.
-        QCOMPARE(doc.toJson(), QByteArray("{\"b\":5.0,\"a\":5,\"c\":100.0,\"s\":\"\xc3\xa9\xf0\x9f\x98\x80\"}"));
+        QCOMPARE(doc.toJson(),
+                 QByteArray("{\"b\":5.0,\"a\":5,\"c\":100.0,\"s\":\"\xc3\xa9\xf0\x9f\x98\x80\"}"));
     }
 
     void rejectsBadText_data() {
@@ -74,15 +78,18 @@ private slots:
     // with the length of its text; the rest of the value as parse() reads it.
     void handsOutTopLevelLists_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("expected");  // elements | value | lists handed out, or "!" on failure
+        QTest::addColumn<QString>(
+            "expected");  // elements | value | lists handed out, or "!" on failure
         QTest::newRow("elements in order, the list left empty")
             << QByteArray("{\"ok\":true,\"data\":[{\"a\":5.0},7, \"x\" ,null],\"n\":1}")
             << "{\"a\":5.0}:9,7:1,\"x\":3,null:4|{\"ok\":true,\"data\":[],\"n\":1}|1";
         QTest::newRow("two lists under the key")
             << QByteArray("{\"data\":[1],\"data\":[2,3]}") << "1:1,2:1,3:1|{\"data\":[]}|2";
-        QTest::newRow("no list under the key") << QByteArray("{\"data\":{\"a\":[1]}}") << "|{\"data\":{\"a\":[1]}}|0";
+        QTest::newRow("no list under the key")
+            << QByteArray("{\"data\":{\"a\":[1]}}") << "|{\"data\":{\"a\":[1]}}|0";
         QTest::newRow("other keys and deeper lists kept")
-            << QByteArray("{\"rows\":[1],\"x\":{\"data\":[2]}}") << "|{\"rows\":[1],\"x\":{\"data\":[2]}}|0";
+            << QByteArray("{\"rows\":[1],\"x\":{\"data\":[2]}}")
+            << "|{\"rows\":[1],\"x\":{\"data\":[2]}}|0";
         QTest::newRow("an empty list") << QByteArray("{\"data\":[ ]}") << "|{\"data\":[]}|1";
         QTest::newRow("a list at the top is kept") << QByteArray("[1,2]") << "|[1,2]|0";
         QTest::newRow("a fault after some elements") << QByteArray("{\"data\":[1,2,]}") << "!";
@@ -98,14 +105,16 @@ private slots:
         } sink;
         QString error;
         int lists = -1;
-        const OrderedJson value = OrderedJson::parse(text, QLatin1StringView("data"), sink, &error, &lists);
+        const OrderedJson value =
+            OrderedJson::parse(text, QLatin1StringView("data"), sink, &error, &lists);
         if (expected == u"!") {
             QVERIFY(value.isNull());
             QVERIFY(error.startsWith(QLatin1String("FormatException: ")));
             return;
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(sink.seen.join(u',') + u'|' + QString::fromUtf8(value.toJson()) + u'|' + QString::number(lists),
+        QCOMPARE(sink.seen.join(u',') + u'|' + QString::fromUtf8(value.toJson()) + u'|' +
+                     QString::number(lists),
                  expected);
     }
 

@@ -4,12 +4,12 @@
 // on one stayed suspended for ever (leaked frames at each exit with a request
 // in flight). The checks run after the application object is gone, so this
 // test has its own main and no test functions.
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "fake_backend.h"
 #include "services/api_exception.h"

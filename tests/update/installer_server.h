@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <QTcpSocket>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 // A download server for the updater's tests, speaking raw HTTP so that each
 // test can shape the answer: any status, type and extra headers (a redirect's
@@ -89,13 +89,15 @@ public:
     }
     int requestCount() const { return int(m_heads.size()); }
     QByteArray lastRequestLine() const {
-        return m_heads.isEmpty() ? QByteArray() : m_heads.last().left(m_heads.last().indexOf("\r\n"));
+        return m_heads.isEmpty() ? QByteArray()
+                                 : m_heads.last().left(m_heads.last().indexOf("\r\n"));
     }
     // Every request's head (request line and headers), in the order they came.
     QList<QByteArray> requestHeads() const { return m_heads; }
     QStringList requestedPaths() const {
         QStringList paths;
-        for (const QByteArray& head : m_heads) paths.append(QString::fromLatin1(head.split(' ').value(1)));
+        for (const QByteArray& head : m_heads)
+            paths.append(QString::fromLatin1(head.split(' ').value(1)));
         return paths;
     }
 
@@ -112,14 +114,14 @@ public:
         const QString key = QDir(folder).filePath(QStringLiteral("tls-key.pem"));
         const QString cert = QDir(folder).filePath(QStringLiteral("tls-cert.pem"));
         QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        openssl.start(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return std::nullopt;
         QFile keyFile(key);
         QFile certFile(cert);
@@ -146,8 +148,7 @@ private:
         const Answer& answer = m_paths.contains(path) ? m_paths[path] : m_answer;
 
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-        if (!answer.contentType.isEmpty())
-            reply += "Content-Type: " + answer.contentType + "\r\n";
+        if (!answer.contentType.isEmpty()) reply += "Content-Type: " + answer.contentType + "\r\n";
         if (answer.contentLength)
             reply += "Content-Length: " + QByteArray::number(*answer.contentLength) + "\r\n";
         for (const auto& [name, value] : answer.headers) reply += name + ": " + value + "\r\n";

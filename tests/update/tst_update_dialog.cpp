@@ -15,6 +15,7 @@
 #include "dev_backend_server.h"
 #include "installer_server.h"
 #include "platform/url_opener.h"
+#include "screens/settings/update_dialog.h"
 #include "services/app_config.h"
 #include "services/update_service.h"
 #include "widgets/common/app_dialog.h"
@@ -23,7 +24,6 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/settings/update_dialog.h"
 
 namespace {
 
@@ -182,11 +182,16 @@ private slots:
     void releaseDate_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("iso") << "2025-03-14" << "14/03/2025";
-        QTest::newRow("already local") << "14/03/2025" << "14/03/2025";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("with time") << "2025-03-14 10:00:00" << "14 10:00:00/03/2025";
-        QTest::newRow("two pieces") << "2025-03" << "2025-03";
+        QTest::newRow("iso") << "2025-03-14"
+                             << "14/03/2025";
+        QTest::newRow("already local") << "14/03/2025"
+                                       << "14/03/2025";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("with time") << "2025-03-14 10:00:00"
+                                   << "14 10:00:00/03/2025";
+        QTest::newRow("two pieces") << "2025-03"
+                                    << "2025-03";
     }
     void releaseDate() {
         QFETCH(QString, text);
@@ -349,16 +354,17 @@ private slots:
                                           << QStringList{"• Item 1", "..."} << "• Item " + cap;
         QTest::newRow("one past the cap") << many.mid(0, UpdateDialog::kMaxChangelogEntries + 1)
                                           << QStringList{"• Item 1", "..."} << "… e mais 1 item";
-        QTest::newRow("50,000 lines") << many << QStringList{"• Item 1", "..."}
-                                      << "… e mais 49800 itens";
+        QTest::newRow("50,000 lines")
+            << many << QStringList{"• Item 1", "..."} << "… e mais 49800 itens";
         QTest::newRow("one very long entry")
             << QStringList{QString(100'000, QLatin1Char('x'))}
-            << QStringList{"• " + QString(UpdateDialog::kMaxChangelogEntryChars, QLatin1Char('x')) + "…"}
+            << QStringList{"• " + QString(UpdateDialog::kMaxChangelogEntryChars, QLatin1Char('x')) +
+                           "…"}
             << "• " + QString(UpdateDialog::kMaxChangelogEntryChars, QLatin1Char('x')) + "…";
         QStringList wide;
         for (int i = 0; i < 100; ++i) wide.append(QString(500, QLatin1Char('y')));
-        QTest::newRow("characters in all") << wide << QStringList{"• " + wide.first(), "..."}
-                                           << "… e mais 60 itens";
+        QTest::newRow("characters in all")
+            << wide << QStringList{"• " + wide.first(), "..."} << "… e mais 60 itens";
     }
     void changelog() {
         QFETCH(QStringList, entries);
@@ -395,20 +401,28 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("message");
         QTest::newRow("404, Escape")
-            << "404" << "escape" << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
+            << "404"
+            << "escape"
+            << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
         QTest::newRow("404, barrier")
-            << "404" << "barrier" << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
+            << "404"
+            << "barrier"
+            << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
         QTest::newRow("no publisher, Fechar o programa")
-            << "publisher" << "quit"
+            << "publisher"
+            << "quit"
             << "Instalador recusado: editor das atualizações não configurado (update/publisher).";
         QTest::newRow("bad signature, Abrir no Navegador")
-            << "signature" << "browser"
+            << "signature"
+            << "browser"
             << "Instalador recusado: assinatura digital ausente ou inválida.";
         QTest::newRow("too large, Escape")
-            << "size" << "escape"
+            << "size"
+            << "escape"
             << "Download interrompido: o arquivo passa do limite de 6.25 MB.";
-        QTest::newRow("install fails, Escape")
-            << "install" << "escape" << "Erro ao iniciar a instalação. Tente novamente.";
+        QTest::newRow("install fails, Escape") << "install"
+                                               << "escape"
+                                               << "Erro ao iniciar a instalação. Tente novamente.";
     }
     void mandatoryFailureLeavesAWayOut() {
         QFETCH(QString, cause);
@@ -423,14 +437,15 @@ private slots:
         } else {
             serve(cause == QLatin1String("size") ? 2 * kMin : kMin, 2 * kMin, false);
         }
-        if (cause == QLatin1String("signature")) m_verifier = std::make_shared<FixedVerifier>(false);
+        if (cause == QLatin1String("signature"))
+            m_verifier = std::make_shared<FixedVerifier>(false);
         m_launcher->fail = cause == QLatin1String("install");
         UpdateInfo i = info(true);
         if (cause == QLatin1String("size")) i.fileSize = kMin;
-        UpdateDialog* dialog =
-            open(i, service(std::chrono::milliseconds(3000),
-                            cause == QLatin1String("publisher") ? QString()
-                                                                : QStringLiteral("Quorvel Teste Ltda")));
+        UpdateDialog* dialog = open(
+            i, service(std::chrono::milliseconds(3000),
+                       cause == QLatin1String("publisher") ? QString()
+                                                           : QStringLiteral("Quorvel Teste Ltda")));
         QPointer<ModalRoute> route(routeOf(dialog));
         QVERIFY(!visible(dialog, "updateQuit") && !visible(dialog, "updateRefusal"));
         QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
@@ -484,9 +499,10 @@ private slots:
         i.fileSizeMb = 48;
         i.title = QStringLiteral("Atualização obrigatória");
         for (int n = 1; n <= 40; ++n)
-            i.changelog.append(QStringLiteral("Melhoria número %1 no caixa, no estoque e nos relatórios "
-                                              "de vendas do dia")
-                                   .arg(n));
+            i.changelog.append(
+                QStringLiteral("Melhoria número %1 no caixa, no estoque e nos relatórios "
+                               "de vendas do dia")
+                    .arg(n));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
             m_window->resize(size);
             UpdateDialog* dialog = open(i);
@@ -532,7 +548,8 @@ private slots:
     void wholeFlowAgainstTheStandInBackend() {
         devbackend::DevBackendServer backend;
         QVERIFY(backend.listenLocal() != 0);
-        AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(backend.port()));
+        AppConfig::setApiRoot(
+            QStringLiteral("http://127.0.0.1:%1/backend/api").arg(backend.port()));
         UpdateServiceOptions options;
         options.folder = m_dir.filePath(QStringLiteral("flow"));
         options.runningVersion = QStringLiteral("1.0.0");

@@ -63,7 +63,9 @@ private:
         Outcome out;
         out.file = awaitTask(s.downloadUpdate(
             i, [&](const QString& m) { out.errors.append(m); },
-            [&](qint64 r, qint64 t) { out.progress.append({r, t}); }));
+            [&](qint64 r, qint64 t) {
+                out.progress.append({r, t});
+            }));
         return out;
     }
 
@@ -110,8 +112,8 @@ private slots:
         QFETCH(qint64, bytes);
         // A file per row: QSettings keeps what it read of a path whose size
         // and time have not changed.
-        const QString path = m_dir.filePath(QStringLiteral("quorvel-%1.ini")
-                                                .arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString path = m_dir.filePath(
+            QStringLiteral("quorvel-%1.ini").arg(QString::fromLatin1(QTest::currentDataTag())));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(ini);
@@ -145,20 +147,20 @@ private slots:
                                    << InstallerServer::body(kMin) << true
                                    << "Arquivo inválido (Content-Type: text/html; charset=utf-8). "
                                       "Provavelmente uma página de erro.";
-        QTest::newRow("no content type") << 200 << QByteArray() << qint64(-1)
-                                         << InstallerServer::body(kMin) << true
-                                         << "Arquivo inválido (Content-Type: ). Provavelmente uma "
-                                            "página de erro.";
+        QTest::newRow("no content type")
+            << 200 << QByteArray() << qint64(-1) << InstallerServer::body(kMin) << true
+            << "Arquivo inválido (Content-Type: ). Provavelmente uma "
+               "página de erro.";
         QTest::newRow("announced one byte short")
             << 200 << exe << kMin - 1 << InstallerServer::body(kMin - 1) << true
             << "Arquivo muito pequeno (5120 KB). Esperado pelo menos 5 MB.";
-        QTest::newRow("cut short") << 200 << QByteArray("application/octet-stream") << kMin + 1024
-                                   << InstallerServer::body(kMin / 2) << true
-                                   << "Download incompleto: 2.50 MB de 5.00 MB";
-        QTest::newRow("small without length") << 200 << exe << qint64(-1)
-                                              << InstallerServer::body(100 * 1024) << true
-                                              << "Arquivo muito pequeno (100 KB). Provavelmente "
-                                                 "uma página de erro do servidor.";
+        QTest::newRow("cut short")
+            << 200 << QByteArray("application/octet-stream") << kMin + 1024
+            << InstallerServer::body(kMin / 2) << true << "Download incompleto: 2.50 MB de 5.00 MB";
+        QTest::newRow("small without length")
+            << 200 << exe << qint64(-1) << InstallerServer::body(100 * 1024) << true
+            << "Arquivo muito pequeno (100 KB). Provavelmente "
+               "uma página de erro do servidor.";
         QTest::newRow("not a program") << 200 << exe << kMin << InstallerServer::body(kMin, "PK")
                                        << true << "Arquivo não é um executável válido do Windows.";
         QTest::newRow("unsigned") << 200 << exe << kMin << InstallerServer::body(kMin) << false
@@ -223,12 +225,17 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("publisher");
         QTest::addColumn<QString>("message");
-        QTest::newRow("plain http elsewhere")
-            << "2.1.0" << "http://downloads.example.com/Quorvel-Setup.exe" << "X"
-            << "Endereço de download recusado: use https://.";
-        QTest::newRow("file address") << "2.1.0" << "file:///etc/passwd" << "X"
+        QTest::newRow("plain http elsewhere") << "2.1.0"
+                                              << "http://downloads.example.com/Quorvel-Setup.exe"
+                                              << "X"
+                                              << "Endereço de download recusado: use https://.";
+        QTest::newRow("file address") << "2.1.0"
+                                      << "file:///etc/passwd"
+                                      << "X"
                                       << "Endereço de download recusado: use https://.";
-        QTest::newRow("empty address") << "2.1.0" << "" << "X"
+        QTest::newRow("empty address") << "2.1.0"
+                                       << ""
+                                       << "X"
                                        << "Endereço de download recusado: use https://.";
     }
     void refusedOffers() {
@@ -270,7 +277,7 @@ private slots:
     // is sent to it; the last answer is the one checked.
     void redirects_data() {
         QTest::addColumn<QStringList>("hops");  // "<path> <status> <location>"; "~" is this server
-        QTest::addColumn<QString>("message");  // empty: the installer arrives
+        QTest::addColumn<QString>("message");   // empty: the installer arrives
         QTest::addColumn<QStringList>("requested");
         const QString file = QStringLiteral("/Quorvel-Setup.exe");
         QTest::newRow("301") << QStringList{"/a 301 ~/Quorvel-Setup.exe"} << QString()
@@ -283,22 +290,21 @@ private slots:
         QTest::newRow("five hops")
             << QStringList{"/1 302 /2", "/2 302 /3", "/3 302 /4", "/4 302 /5", "/5 302 " + file}
             << QString() << QStringList{"/1", "/2", "/3", "/4", "/5", file};
-        QTest::newRow("six hops")
-            << QStringList{"/1 302 /2", "/2 302 /3", "/3 302 /4", "/4 302 /5", "/5 302 /6",
-                           "/6 302 " + file}
-            << "Erro ao baixar: mais de 5 redirecionamentos."
-            << QStringList{"/1", "/2", "/3", "/4", "/5", "/6"};
+        QTest::newRow("six hops") << QStringList{"/1 302 /2", "/2 302 /3", "/3 302 /4",
+                                                 "/4 302 /5", "/5 302 /6", "/6 302 " + file}
+                                  << "Erro ao baixar: mais de 5 redirecionamentos."
+                                  << QStringList{"/1", "/2", "/3", "/4", "/5", "/6"};
         QTest::newRow("loop") << QStringList{"/a 302 /b", "/b 302 /a"}
                               << "Erro ao baixar: mais de 5 redirecionamentos."
                               << QStringList{"/a", "/b", "/a", "/b", "/a", "/b"};
         QTest::newRow("hop to plain http elsewhere")
             << QStringList{"/a 302 http://downloads.example.com/Quorvel-Setup.exe"}
             << "Endereço de download recusado: use https://." << QStringList{"/a"};
-        QTest::newRow("hop to a file") << QStringList{"/a 301 file:///etc/passwd"}
-                                       << "Endereço de download recusado: use https://."
-                                       << QStringList{"/a"};
-        QTest::newRow("no Location") << QStringList{"/a 301 "} << "Erro ao baixar: HTTP 301"
-                                     << QStringList{"/a"};
+        QTest::newRow("hop to a file")
+            << QStringList{"/a 301 file:///etc/passwd"}
+            << "Endereço de download recusado: use https://." << QStringList{"/a"};
+        QTest::newRow("no Location")
+            << QStringList{"/a 301 "} << "Erro ao baixar: HTTP 301" << QStringList{"/a"};
         QTest::newRow("the last answer is judged")
             << QStringList{"/a 302 /gone", "/gone 404 "}
             << "Arquivo não encontrado no servidor. Por favor, baixe manualmente."
@@ -341,7 +347,8 @@ private slots:
         QCOMPARE(m_server->requestedPaths(), requested);
         if (message.isEmpty()) {
             QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join(QLatin1Char('|'))));
-            QCOMPARE(out.file, std::optional<QString>(folder() + QStringLiteral("/Quorvel-Setup-2.1.0.exe")));
+            QCOMPARE(out.file,
+                     std::optional<QString>(folder() + QStringLiteral("/Quorvel-Setup-2.1.0.exe")));
             QCOMPARE(QFileInfo(*out.file).size(), kMin);
         } else {
             QCOMPARE(out.errors, QStringList{message});
@@ -442,12 +449,13 @@ private slots:
         QTest::addColumn<qint64>("ceiling");
         QTest::addColumn<qint64>("announced");  // -1: no Content-Length
         QTest::addColumn<qint64>("sent");
-        QTest::addColumn<bool>("hold");  // the server keeps sending: only the limit ends it
+        QTest::addColumn<bool>("hold");        // the server keeps sending: only the limit ends it
         QTest::addColumn<QString>("message");  // empty: accepted
         const qint64 limit = kMin + kMin / 4;
         const qint64 big = qint64(64) * 1024 * 1024;
-        const QString offered = QStringLiteral("Download interrompido: o arquivo passa do limite "
-                                               "de 6.25 MB.");
+        const QString offered = QStringLiteral(
+            "Download interrompido: o arquivo passa do limite "
+            "de 6.25 MB.");
         QTest::newRow("past the offered size, no length")
             << kMin << big << qint64(-1) << 2 * kMin << true << offered;
         QTest::newRow("past the offered size, announced")
@@ -455,8 +463,8 @@ private slots:
         QTest::newRow("one byte past the margin")
             << kMin << big << qint64(-1) << limit + 1 << false << offered;
         QTest::newRow("at the margin") << kMin << big << qint64(-1) << limit << false << QString();
-        QTest::newRow("15 % over the offered size") << kMin << big << kMin * 115 / 100
-                                                    << kMin * 115 / 100 << false << QString();
+        QTest::newRow("15 % over the offered size")
+            << kMin << big << kMin * 115 / 100 << kMin * 115 / 100 << false << QString();
         QTest::newRow("no size offered: past the ceiling")
             << qint64(0) << kMin + 1000 << qint64(-1) << 2 * kMin << true
             << QStringLiteral("Download interrompido: o arquivo passa do limite de 5.00 MB.");
@@ -581,7 +589,8 @@ private slots:
         QDir().mkpath(folder());
         const QStringList names{QStringLiteral("Quorvel-Setup-1.0.0.exe"),
                                 QStringLiteral("Quorvel-Setup-1.5.0-1700.exe"),
-                                QStringLiteral("notes.txt"), QStringLiteral("Quorvel-Setup-1.0.0.msi")};
+                                QStringLiteral("notes.txt"),
+                                QStringLiteral("Quorvel-Setup-1.0.0.msi")};
         for (const QString& name : names) {
             QFile f(QDir(folder()).filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -590,18 +599,22 @@ private slots:
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.close();
         service().cleanupOldUpdates();
-        QCOMPARE(leftFiles(),
-                 (QStringList{QStringLiteral("Quorvel-Setup-1.0.0.msi"), QStringLiteral("notes.txt")}));
+        QCOMPARE(leftFiles(), (QStringList{QStringLiteral("Quorvel-Setup-1.0.0.msi"),
+                                           QStringLiteral("notes.txt")}));
         QVERIFY(QFile::exists(outside.fileName()));
     }
 
     void fileNameKeepsAPlainCappedName_data() {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("plain") << "2.1.0" << "2.1.0";
-        QTest::newRow("separators") << "../..\\x:y z/2.1" << "....xyz2.1";
-        QTest::newRow("letters kept") << "2.1.0-beta_1" << "2.1.0-beta_1";
-        QTest::newRow("non-ascii dropped") << "2.1.0-ção" << "2.1.0-o";
+        QTest::newRow("plain") << "2.1.0"
+                               << "2.1.0";
+        QTest::newRow("separators") << "../..\\x:y z/2.1"
+                                    << "....xyz2.1";
+        QTest::newRow("letters kept") << "2.1.0-beta_1"
+                                      << "2.1.0-beta_1";
+        QTest::newRow("non-ascii dropped") << "2.1.0-ção"
+                                           << "2.1.0-o";
         QTest::newRow("capped") << QString(41, QLatin1Char('9')) << QString(40, QLatin1Char('9'));
         QTest::newRow("at cap") << QString(40, QLatin1Char('9')) << QString(40, QLatin1Char('9'));
     }
@@ -632,8 +645,9 @@ private slots:
         QVERIFY(QFile::remove(first));
         QVERIFY(QDir().mkpath(first));
         const Outcome sidestep = download(s, info());
-        QCOMPARE(sidestep.file, std::optional<QString>(
-                                    folder() + QStringLiteral("/Quorvel-Setup-2.1.0-1700000000123.exe")));
+        QCOMPARE(sidestep.file,
+                 std::optional<QString>(folder() +
+                                        QStringLiteral("/Quorvel-Setup-2.1.0-1700000000123.exe")));
         QVERIFY(QFileInfo(first).isDir());
     }
 
@@ -647,10 +661,9 @@ private slots:
         UpdateService s = service();
         QVERIFY(awaitTask(s.installUpdate(file)));
         QCOMPARE(m_launcher->programs, QStringList{file});
-        QCOMPARE(m_launcher->arguments,
-                 (QList<QStringList>{{QStringLiteral("/VERYSILENT"),
-                                      QStringLiteral("/SUPPRESSMSGBOXES"),
-                                      QStringLiteral("/NORESTART")}}));
+        QCOMPARE(m_launcher->arguments, (QList<QStringList>{{QStringLiteral("/VERYSILENT"),
+                                                             QStringLiteral("/SUPPRESSMSGBOXES"),
+                                                             QStringLiteral("/NORESTART")}}));
         QCOMPARE(m_exits, QList<int>{0});
         QCOMPARE(m_verifier->paths, QStringList{file});
     }
@@ -667,8 +680,7 @@ private slots:
                                << "\"/DIR=C:\\Program Files\\Quorvel\"";
         QTest::newRow("empty") << QStringList{"a", "", "b"} << "a \"\" b";
         QTest::newRow("quote") << QStringList{"say \"oi\""} << "\"say \\\"oi\\\"\"";
-        QTest::newRow("backslash before a quote")
-            << QStringList{"a\\\"b"} << "\"a\\\\\\\"b\"";
+        QTest::newRow("backslash before a quote") << QStringList{"a\\\"b"} << "\"a\\\\\\\"b\"";
         QTest::newRow("trailing backslash, quoted")
             << QStringList{"C:\\a dir\\"} << "\"C:\\a dir\\\\\"";
         QTest::newRow("backslashes alone stay") << QStringList{"C:\\dir\\"} << "C:\\dir\\";

@@ -61,10 +61,10 @@ private slots:
     }
 
     void defaultsForAbsentAndNullKeys() {
-        for (const QByteArray& text : {QByteArray("{}"),
-                                       QByteArray(R"({"version":null,"version_code":null,)"
-                                                  R"("changelog":null,"title":null,)"
-                                                  R"("has_update":null})")}) {
+        for (const QByteArray& text :
+             {QByteArray("{}"), QByteArray(R"({"version":null,"version_code":null,)"
+                                           R"("changelog":null,"title":null,)"
+                                           R"("has_update":null})")}) {
             const UpdateInfo info = UpdateInfo::fromJson(parse(text));
             QCOMPARE(info.version, QString());
             QCOMPARE(info.versionCode, 0);
@@ -84,10 +84,12 @@ private slots:
     void mandatoryFlag_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("mandatory");
-        QTest::newRow("is_required false wins") << QByteArray(R"({"is_required":false,"required":true})") << false;
+        QTest::newRow("is_required false wins")
+            << QByteArray(R"({"is_required":false,"required":true})") << false;
         QTest::newRow("required alone") << QByteArray(R"({"required":true})") << true;
         QTest::newRow("neither") << QByteArray("{}") << false;
-        QTest::newRow("null is_required falls back") << QByteArray(R"({"is_required":null,"required":true})") << true;
+        QTest::newRow("null is_required falls back")
+            << QByteArray(R"({"is_required":null,"required":true})") << true;
         QTest::newRow("required unread when is_required given")
             << QByteArray(R"({"is_required":true,"required":1})") << true;
     }
@@ -117,8 +119,10 @@ private slots:
     void checkSendsVersionAndBuild_data() {
         QTest::addColumn<QString>("build");
         QTest::addColumn<QByteArray>("query");
-        QTest::newRow("whole") << "57" << QByteArray("current_version=2.0.0&current_version_code=57");
-        QTest::newRow("not whole") << "57a" << QByteArray("current_version=2.0.0&current_version_code=0");
+        QTest::newRow("whole") << "57"
+                               << QByteArray("current_version=2.0.0&current_version_code=57");
+        QTest::newRow("not whole")
+            << "57a" << QByteArray("current_version=2.0.0&current_version_code=0");
         QTest::newRow("empty") << " " << QByteArray("current_version=2.0.0&current_version_code=0");
     }
     void checkSendsVersionAndBuild() {
@@ -142,7 +146,8 @@ private slots:
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"data":{}})");
         QTest::newRow("status 500") << 500 << QByteArray(R"({"success":true,"data":{}})");
         QTest::newRow("status 201") << 201 << QByteArray(R"({"success":true,"data":{}})");
-        QTest::newRow("fraction size") << 200 << QByteArray(R"({"success":true,"data":{"file_size_mb":45.5}})");
+        QTest::newRow("fraction size")
+            << 200 << QByteArray(R"({"success":true,"data":{"file_size_mb":45.5}})");
         QTest::newRow("data a list") << 200 << QByteArray(R"({"success":true,"data":[]})");
         QTest::newRow("not json") << 200 << QByteArray("<html></html>");
         QTest::newRow("success as 1") << 200 << QByteArray(R"({"success":1,"data":{}})");
@@ -151,15 +156,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_backend->on("GET", QStringLiteral("check_update.php"), FakeReply::json(status, body));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Erro ao verificar atualização: ")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Erro ao verificar atualização: ")));
         QCOMPARE(awaitTask(service().checkForUpdates()), std::nullopt);
     }
 
     void checkGivesUpAfterItsTimeout() {
         m_backend->on("GET", QStringLiteral("check_update.php"), FakeReply::neverAnswer());
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Erro ao verificar atualização: ")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Erro ao verificar atualização: ")));
         QCOMPARE(awaitTask(service().checkForUpdates()), std::nullopt);
     }
 
@@ -171,25 +176,44 @@ private slots:
         QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("build");
         QTest::addColumn<bool>("older");
-        QTest::newRow("patch") << "2.0.1" << qint64(0) << "2.0.0" << "57" << false;
-        QTest::newRow("minor as number") << "2.10.0" << qint64(0) << "2.9.0" << "57" << false;
-        QTest::newRow("minor as number, older") << "2.9.0" << qint64(99) << "2.10.0" << "57" << true;
-        QTest::newRow("longer") << "2.0.0.1" << qint64(0) << "2.0.0" << "57" << false;
-        QTest::newRow("older") << "1.99.0" << qint64(99) << "2.0.0" << "57" << true;
-        QTest::newRow("v prefix, newer") << "v2.1.0" << qint64(0) << "2.0.0" << "57" << false;
-        QTest::newRow("v prefix, older") << "V1.9.0" << qint64(0) << "2.0.0" << "57" << true;
-        QTest::newRow("running with v prefix") << "1.9.9" << qint64(0) << "v2.0.0" << "57" << true;
-        QTest::newRow("same, higher code") << "2.0.0" << qint64(58) << "2.0.0" << "57" << false;
-        QTest::newRow("same, same code") << "2.0.0" << qint64(57) << "2.0.0" << "57" << false;
-        QTest::newRow("same, lower code") << "2.0.0" << qint64(56) << "2.0.0" << "57" << true;
-        QTest::newRow("same shorter, lower code") << "2.0" << qint64(56) << "2.0.0" << "57" << true;
-        QTest::newRow("same, no code") << "2.0.0" << qint64(0) << "2.0.0" << "57" << false;
-        QTest::newRow("same, build not a number") << "2.0.0" << qint64(5) << "2.0.0" << "57a" << false;
-        QTest::newRow("same, build with blanks") << "2.0.0" << qint64(5) << "2.0.0" << " 57 " << true;
-        QTest::newRow("zero is a version") << "0.0" << qint64(0) << "1.0.0" << "57" << true;
-        QTest::newRow("text") << "latest" << qint64(0) << "2.0.0" << "57" << false;
-        QTest::newRow("empty") << "" << qint64(0) << "2.0.0" << "57" << false;
-        QTest::newRow("running unreadable") << "1.0.0" << qint64(0) << "dev" << "57" << false;
+        QTest::newRow("patch") << "2.0.1" << qint64(0) << "2.0.0"
+                               << "57" << false;
+        QTest::newRow("minor as number") << "2.10.0" << qint64(0) << "2.9.0"
+                                         << "57" << false;
+        QTest::newRow("minor as number, older") << "2.9.0" << qint64(99) << "2.10.0"
+                                                << "57" << true;
+        QTest::newRow("longer") << "2.0.0.1" << qint64(0) << "2.0.0"
+                                << "57" << false;
+        QTest::newRow("older") << "1.99.0" << qint64(99) << "2.0.0"
+                               << "57" << true;
+        QTest::newRow("v prefix, newer") << "v2.1.0" << qint64(0) << "2.0.0"
+                                         << "57" << false;
+        QTest::newRow("v prefix, older") << "V1.9.0" << qint64(0) << "2.0.0"
+                                         << "57" << true;
+        QTest::newRow("running with v prefix") << "1.9.9" << qint64(0) << "v2.0.0"
+                                               << "57" << true;
+        QTest::newRow("same, higher code") << "2.0.0" << qint64(58) << "2.0.0"
+                                           << "57" << false;
+        QTest::newRow("same, same code") << "2.0.0" << qint64(57) << "2.0.0"
+                                         << "57" << false;
+        QTest::newRow("same, lower code") << "2.0.0" << qint64(56) << "2.0.0"
+                                          << "57" << true;
+        QTest::newRow("same shorter, lower code") << "2.0" << qint64(56) << "2.0.0"
+                                                  << "57" << true;
+        QTest::newRow("same, no code") << "2.0.0" << qint64(0) << "2.0.0"
+                                       << "57" << false;
+        QTest::newRow("same, build not a number") << "2.0.0" << qint64(5) << "2.0.0"
+                                                  << "57a" << false;
+        QTest::newRow("same, build with blanks") << "2.0.0" << qint64(5) << "2.0.0"
+                                                 << " 57 " << true;
+        QTest::newRow("zero is a version") << "0.0" << qint64(0) << "1.0.0"
+                                           << "57" << true;
+        QTest::newRow("text") << "latest" << qint64(0) << "2.0.0"
+                              << "57" << false;
+        QTest::newRow("empty") << "" << qint64(0) << "2.0.0"
+                               << "57" << false;
+        QTest::newRow("running unreadable") << "1.0.0" << qint64(0) << "dev"
+                                            << "57" << false;
     }
     void plainlyOlder() {
         QFETCH(QString, offered);

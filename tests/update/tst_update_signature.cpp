@@ -28,12 +28,12 @@ QByteArray minimalPe(int sectionBytes = 0x200) {
     u32(0x3C, 0x40);
     memcpy(d + 0x40, "PE\0\0", 4);
     const int coff = 0x44;
-    u16(coff, 0x14C);       // i386
-    u16(coff + 2, 1);       // one section
-    u16(coff + 16, 0xE0);   // size of the optional header
-    u16(coff + 18, 0x0102); // executable, 32-bit
+    u16(coff, 0x14C);        // i386
+    u16(coff + 2, 1);        // one section
+    u16(coff + 16, 0xE0);    // size of the optional header
+    u16(coff + 18, 0x0102);  // executable, 32-bit
     const int opt = coff + 20;
-    u16(opt, 0x10B);        // PE32
+    u16(opt, 0x10B);  // PE32
     u32(opt + 4, quint32(raw));
     u32(opt + 16, 0x1000);  // entry point
     u32(opt + 20, 0x1000);  // base of code
@@ -44,13 +44,13 @@ QByteArray minimalPe(int sectionBytes = 0x200) {
     u16(opt + 40, 4);       // OS version
     u16(opt + 48, 4);       // subsystem version
     u32(opt + 56, quint32(0x1000 + (raw + 0xFFF) / 0x1000 * 0x1000));
-    u32(opt + 60, 0x200);   // size of headers
-    u16(opt + 68, 3);       // console
+    u32(opt + 60, 0x200);  // size of headers
+    u16(opt + 68, 3);      // console
     u32(opt + 72, 0x100000);
     u32(opt + 76, 0x1000);
     u32(opt + 80, 0x100000);
     u32(opt + 84, 0x1000);
-    u32(opt + 92, 16);      // data directories
+    u32(opt + 92, 16);  // data directories
     const int section = opt + 0xE0;
     memcpy(d + section, ".text", 5);
     u32(section + 8, quint32(raw));
@@ -130,19 +130,20 @@ private slots:
         QVERIFY(m_dir.isValid());
         QFile ext(path(QStringLiteral("code.cnf")));
         QVERIFY(ext.open(QIODevice::WriteOnly));
-        ext.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                  "extendedKeyUsage=codeSigning\n");
+        ext.write(
+            "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+            "extendedKeyUsage=codeSigning\n");
         ext.close();
         QVERIFY(makeCa(QStringLiteral("ca"), QStringLiteral("Quorvel Test Root")));
         QVERIFY(makeCa(QStringLiteral("stranger-ca"), QStringLiteral("Untrusted Root")));
-        QVERIFY(makeSigner(QStringLiteral("vendor"), QStringLiteral("/O=") + kVendor +
-                                                        QStringLiteral("/CN=") + kVendor,
+        QVERIFY(makeSigner(QStringLiteral("vendor"),
+                           QStringLiteral("/O=") + kVendor + QStringLiteral("/CN=") + kVendor,
                            QStringLiteral("ca")));
         QVERIFY(makeSigner(QStringLiteral("other"), QStringLiteral("/CN=Outra Empresa"),
                            QStringLiteral("ca")));
         // The vendor's name hidden inside another attribute.
-        QVERIFY(makeSigner(QStringLiteral("disguised"),
-                           QStringLiteral("/O=Evil\\/CN=") + kVendor, QStringLiteral("ca")));
+        QVERIFY(makeSigner(QStringLiteral("disguised"), QStringLiteral("/O=Evil\\/CN=") + kVendor,
+                           QStringLiteral("ca")));
         QVERIFY(makeSigner(QStringLiteral("untrusted"), QStringLiteral("/CN=") + kVendor,
                            QStringLiteral("stranger-ca")));
         // The vendor's name first, a stranger's second: Windows once read the first only.
@@ -174,20 +175,21 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("problem");
         QTest::newRow("vendor") << "vendor.exe" << true << "";
-        QTest::newRow("unsigned") << "plain.exe" << false << "assinatura digital ausente ou inválida";
+        QTest::newRow("unsigned") << "plain.exe" << false
+                                  << "assinatura digital ausente ou inválida";
         QTest::newRow("tampered") << "tampered.exe" << false
                                   << "assinatura digital ausente ou inválida";
-        QTest::newRow("other publisher") << "other.exe" << false
-                                         << "assinado por outro editor (Outra Empresa)";
+        QTest::newRow("other publisher")
+            << "other.exe" << false << "assinado por outro editor (Outra Empresa)";
         QTest::newRow("name inside another attribute")
             << "disguised.exe" << false << "assinado por outro editor (desconhecido)";
-        QTest::newRow("untrusted root") << "untrusted.exe" << false
-                                        << "assinatura digital ausente ou inválida";
+        QTest::newRow("untrusted root")
+            << "untrusted.exe" << false << "assinatura digital ausente ou inválida";
         QTest::newRow("two common names") << "two-names.exe" << false
                                           << "assinado por outro editor (Quorvel Teste Ltda, "
                                              "Outra Empresa)";
-        QTest::newRow("missing file") << "none.exe" << false
-                                      << "assinatura digital ausente ou inválida";
+        QTest::newRow("missing file")
+            << "none.exe" << false << "assinatura digital ausente ou inválida";
     }
     void verdicts() {
         QFETCH(QString, file);
@@ -226,8 +228,8 @@ private slots:
                                  << "assinado por outro editor (desconhecido)";
         QTest::newRow("case differs") << QStringList{"quorvel teste ltda"} << kVendor
                                       << "assinado por outro editor (quorvel teste ltda)";
-        QTest::newRow("no publisher configured") << QStringList{QString()} << QString()
-                                                 << "assinado por outro editor ()";
+        QTest::newRow("no publisher configured")
+            << QStringList{QString()} << QString() << "assinado por outro editor ()";
     }
     void signerRule() {
         QFETCH(QStringList, names);
@@ -241,9 +243,10 @@ private slots:
     void signerSubjectReading_data() {
         QTest::addColumn<QString>("report");
         QTest::addColumn<QStringList>("attributes");  // "key=value" in order
-        QTest::newRow("vendor") << "Signer's certificate:\n\tSigner #0:\n\t\tSubject: /O=A B/CN=A B\n"
-                                   "\t\tIssuer : /CN=Root\n"
-                                << QStringList{"O=A B", "CN=A B"};
+        QTest::newRow("vendor")
+            << "Signer's certificate:\n\tSigner #0:\n\t\tSubject: /O=A B/CN=A B\n"
+               "\t\tIssuer : /CN=Root\n"
+            << QStringList{"O=A B", "CN=A B"};
         QTest::newRow("escaped slash") << "Signer's certificate:\n\t\tSubject: /O=Evil\\/CN=X\n"
                                        << QStringList{"O=Evil/CN=X"};
         QTest::newRow("chain subjects ignored")

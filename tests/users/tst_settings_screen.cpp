@@ -33,7 +33,8 @@ QString labelText(QWidget* screen, const char* name) {
 QStringList allTexts(QWidget* root) {
     QStringList texts;
     for (QLabel* label : root->findChildren<QLabel*>()) texts.append(label->text());
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) texts.append(button->text());
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        texts.append(button->text());
     return texts;
 }
 
@@ -144,8 +145,8 @@ private slots:
         QCOMPARE(hasEntry(screen, "settingsScannerCard"), gated);
         QCOMPARE(hasEntry(screen, "settingsAdvancedCard"), gated);
         QVERIFY(hasEntry(screen, "settingsSystemCard"));
-        for (const char* row : {"settingsInfoUser", "settingsInfoType", "settingsInfoCompany",
-                                "settingsInfoToken"})
+        for (const char* row :
+             {"settingsInfoUser", "settingsInfoType", "settingsInfoCompany", "settingsInfoToken"})
             QCOMPARE(hasEntry(screen, row), gated);
         QTRY_VERIFY(hasEntry(screen, "settingsInfoVersion"));
         QCOMPARE(labelText(screen, "settingsInfoVersion"), QStringLiteral("1.0.0"));
@@ -154,7 +155,8 @@ private slots:
         if (gated) {
             QCOMPARE(labelText(screen, "settingsInfoUser"), QStringLiteral("Dona Maria"));
             QCOMPARE(labelText(screen, "settingsInfoType"), type);
-            QCOMPARE(labelText(screen, "settingsInfoCompany"), QStringLiteral("Mercadinho da Maria"));
+            QCOMPARE(labelText(screen, "settingsInfoCompany"),
+                     QStringLiteral("Mercadinho da Maria"));
         }
         if (type == u"admin") snapshot(f.window.get(), "settings_admin");
         if (type == u"seller") {
@@ -218,8 +220,10 @@ private slots:
         QTRY_COMPARE(f.lastMessage(), message);
         QCOMPARE(f.lastColour(), QColor(0x00, 0xC8, 0x53));
         QCOMPARE(labelText(screen, "settingsScanPreviewSubtitle"), subtitle);
-        QCOMPARE(f.session.store().getBool(QStringLiteral("show_scan_preview")), std::optional(!startsOn));
-        QCOMPARE(f.session.store().getBool(QStringLiteral("auto_add_product")), std::optional(startsOn));
+        QCOMPARE(f.session.store().getBool(QStringLiteral("show_scan_preview")),
+                 std::optional(!startsOn));
+        QCOMPARE(f.session.store().getBool(QStringLiteral("auto_add_product")),
+                 std::optional(startsOn));
     }
 
     void unreadableOptionIsReported() {
@@ -228,8 +232,10 @@ private slots:
         f.session.store().setString(QStringLiteral("show_scan_preview"), QStringLiteral("sim"));
         auto* screen = f.show(new SettingsScreen);
         QTRY_VERIFY(!screen->isLoading());
-        QTRY_VERIFY(f.lastMessage().startsWith(QStringLiteral("Erro ao carregar configurações: Exception: ")));
-        QVERIFY(child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
+        QTRY_VERIFY(f.lastMessage().startsWith(
+            QStringLiteral("Erro ao carregar configurações: Exception: ")));
+        QVERIFY(
+            child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
     }
 
     void resetEmptiesTheStore_data() {
@@ -247,8 +253,10 @@ private slots:
         f.session.store().setBool(QStringLiteral("show_scan_preview"), false);
         f.session.store().setInt(QStringLiteral("stock_check_interval_hours"), 3);
         auto* screen = f.show(new SettingsScreen);
-        QTRY_COMPARE(labelText(screen, "settingsInfoToken"), QStringLiteral("✅ Presente (40 chars)"));
-        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("settingsResetRow")), Qt::LeftButton);
+        QTRY_COMPARE(labelText(screen, "settingsInfoToken"),
+                     QStringLiteral("✅ Presente (40 chars)"));
+        QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("settingsResetRow")),
+                          Qt::LeftButton);
         ModalRoute* dialog = f.window->overlayHost()->topRoute();
         QVERIFY(dialog);
         press(dialog, answer);
@@ -256,14 +264,16 @@ private slots:
         if (!reset) {
             QTest::qWait(0);
             QVERIFY(f.session.store().contains(QStringLiteral("stock_check_interval_hours")));
-            QVERIFY(!child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
+            QVERIFY(!child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))
+                         ->isChecked());
             return;
         }
         QTRY_COMPARE(f.lastMessage(), QStringLiteral("Configurações resetadas com sucesso"));
         QVERIFY(f.session.store().keys().isEmpty());
         QCOMPARE(awaitTask(f.session.store().readAuthToken()), std::nullopt);
         QTRY_COMPARE(labelText(screen, "settingsInfoToken"), QStringLiteral("❌ Ausente"));
-        QVERIFY(child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
+        QVERIFY(
+            child<ToggleSwitch>(screen, QStringLiteral("settingsScanPreviewSwitch"))->isChecked());
         QVERIFY(f.auth()->user());  // signed in until the program ends
     }
 

@@ -31,10 +31,11 @@ private slots:
         QTest::addColumn<QString>("message");  // the red message
         QTest::newRow("newer version")
             << 200 << QByteArray(R"({"success":true,"data":{"version":"9.0.0","has_update":true}})")
-            << "updateDialog" << "";
+            << "updateDialog"
+            << "";
         QTest::newRow("up to date")
-            << 200 << QByteArray(R"({"success":true,"data":{"has_update":false}})")
-            << "alertDialog" << "";
+            << 200 << QByteArray(R"({"success":true,"data":{"has_update":false}})") << "alertDialog"
+            << "";
         QTest::newRow("server error") << 500 << QByteArray("{}") << ""
                                       << "Erro ao verificar atualizações. Tente novamente.";
     }
@@ -52,15 +53,19 @@ private slots:
         auto* button = screen->findChild<QPushButton*>(QStringLiteral("settingsCheckUpdates"));
         QTRY_VERIFY(button->isVisible());
         if (!message.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                                   "^Erro ao verificar atualização: ")));
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("^Erro ao verificar atualização: ")));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(topRouteName(f), QStringLiteral("settingsUpdateProgress"));
         QTRY_COMPARE(f.session.backend.count("GET", QStringLiteral("check_update.php")), 1);
         QTRY_COMPARE(topRouteName(f), shown);
         if (shown == u"alertDialog")
-            QVERIFY(f.window->overlayHost()->topRoute()->content()->findChild<QLabel*>(
-                QStringLiteral("alertDialogTitle"))->text() == QStringLiteral("App Atualizado"));
+            QVERIFY(f.window->overlayHost()
+                        ->topRoute()
+                        ->content()
+                        ->findChild<QLabel*>(QStringLiteral("alertDialogTitle"))
+                        ->text() == QStringLiteral("App Atualizado"));
         if (!message.isEmpty()) {
             QTRY_COMPARE(f.lastMessage(), message);
         }

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "widgets/theme/app_theme.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -16,6 +15,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 #include "window_fixture.h"
 
 namespace users_test {
@@ -58,7 +58,9 @@ public:
         });
     }
 
-    void signIn(const QString& type, qint64 id = 99) { auth()->setCurrentUser(userOfType(type, id)); }
+    void signIn(const QString& type, qint64 id = 99) {
+        auth()->setCurrentUser(userOfType(type, id));
+    }
 
     // Shows `page` as the window's only page.
     template <typename T>

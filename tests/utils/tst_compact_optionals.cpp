@@ -74,13 +74,16 @@ private slots:
         QCOMPARE(value.has_value(), expected.has_value());
         QCOMPARE(bool(value), expected.has_value());
         QCOMPARE(value == std::nullopt, !expected);
-        QCOMPARE(value.value_or(QStringLiteral("fallback")), expected.value_or(QStringLiteral("fallback")));
+        QCOMPARE(value.value_or(QStringLiteral("fallback")),
+                 expected.value_or(QStringLiteral("fallback")));
         QCOMPARE(std::optional<QString>(value), expected);
-        if (expected) QCOMPARE(value.value(), *expected);
-        else QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, value.value());
+        if (expected)
+            QCOMPARE(value.value(), *expected);
+        else
+            QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, value.value());
         // Equality among all the ways of making one: exactly as std::optional's.
-        for (From other : {From::Nothing, From::NullText, From::EmptyText, From::Text, From::OptionalNull,
-                           From::OptionalEmpty, From::Absent}) {
+        for (From other : {From::Nothing, From::NullText, From::EmptyText, From::Text,
+                           From::OptionalNull, From::OptionalEmpty, From::Absent}) {
             QCOMPARE(value == make(other), expected == reference(other));
             QCOMPARE(value == reference(other), expected == reference(other));
         }
@@ -92,7 +95,8 @@ private slots:
     // for as long as it holds them: each copy counts one more, a move none,
     // and a reset or a replacement gives its own back.
     void holdsItsCharactersByReference() {
-        QString given = QStringLiteral("Corredor ") + QString::number(3);  // an allocation of its own
+        QString given =
+            QStringLiteral("Corredor ") + QString::number(3);  // an allocation of its own
         const QChar* const characters = given.constData();
         QVERIFY(given.isDetached());
         OptionalText held = given;
@@ -141,9 +145,11 @@ private slots:
         QTest::addColumn<std::optional<DateTime>>("b");
         const DateTime noonUtc = DateTime::utc(2025, 3, 5, 12);
         QTest::newRow("absent, absent") << std::optional<DateTime>() << std::optional<DateTime>();
-        QTest::newRow("the epoch is a value") << std::optional(DateTime()) << std::optional<DateTime>();
+        QTest::newRow("the epoch is a value")
+            << std::optional(DateTime()) << std::optional<DateTime>();
         QTest::newRow("epoch, epoch") << std::optional(DateTime()) << std::optional(DateTime());
-        QTest::newRow("same instant, other kind") << std::optional(noonUtc) << std::optional(noonUtc.toLocal());
+        QTest::newRow("same instant, other kind")
+            << std::optional(noonUtc) << std::optional(noonUtc.toLocal());
         QTest::newRow("a microsecond apart")
             << std::optional(noonUtc) << std::optional(noonUtc.addMicroseconds(1));
         QTest::newRow("local midnight, absent")

@@ -152,10 +152,12 @@ private slots:
     void weightsTakeThreeDecimals() {
         QCOMPARE(money::readTyped(QStringLiteral("0,5"), 3).units, 500);
         QCOMPARE(money::readTyped(QStringLiteral("1,255"), 3).units, 1255);
-        QCOMPARE(money::readTyped(QStringLiteral("1,2555"), 3).state, money::TypedAmount::State::Refused);
+        QCOMPARE(money::readTyped(QStringLiteral("1,2555"), 3).state,
+                 money::TypedAmount::State::Refused);
         // After a leading zero a dot is never grouping.
         QCOMPARE(money::readTyped(QStringLiteral("0.125"), 3).units, 125);
-        QCOMPARE(money::readTyped(QStringLiteral("0.125"), 2).state, money::TypedAmount::State::Refused);
+        QCOMPARE(money::readTyped(QStringLiteral("0.125"), 2).state,
+                 money::TypedAmount::State::Refused);
         QCOMPARE(money::readTyped(QStringLiteral("1.125"), 3).units, 1125000);
     }
 

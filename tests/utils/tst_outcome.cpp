@@ -35,16 +35,19 @@ private slots:
     void failureKeepsItsTextForm_data() {
         QTest::addColumn<Thrower>("fail");
         QTest::addColumn<QString>("text");
-        QTest::newRow("backend") << Thrower([] { throw ApiException(QStringLiteral("Token inválido"), 401); })
-                                 << "ApiException: Token inválido";
+        QTest::newRow("backend") << Thrower([] {
+            throw ApiException(QStringLiteral("Token inválido"), 401);
+        }) << "ApiException: Token inválido";
         QTest::newRow("plain") << Thrower([] { throw AppException(QStringLiteral("sem id")); })
                                << "Exception: sem id";
         QTest::newRow("format") << Thrower([] { throw FormatException(QStringLiteral("data")); })
                                 << "FormatException: data";
-        QTest::newRow("json kind")
-            << Thrower([] { throw JsonTypeError(QStringLiteral("id"), QStringLiteral("String"), QStringLiteral("int")); })
-            << "TypeError: \"id\" holds String, expected int";
-        QTest::newRow("standard") << Thrower([] { throw std::runtime_error("falhou"); }) << "falhou";
+        QTest::newRow("json kind") << Thrower([] {
+            throw JsonTypeError(QStringLiteral("id"), QStringLiteral("String"),
+                                QStringLiteral("int"));
+        }) << "TypeError: \"id\" holds String, expected int";
+        QTest::newRow("standard") << Thrower([] { throw std::runtime_error("falhou"); })
+                                  << "falhou";
         QTest::newRow("anything else") << Thrower([] { throw 42; }) << "Erro desconhecido";
     }
     void failureKeepsItsTextForm() {

@@ -64,9 +64,9 @@ private slots:
         for (int size : {20, 28}) {
             for (const IconCodepoint& entry : kCodepoints) {
                 const QString name = QString::fromLatin1(entry.name);
-                const QImage icon =
-                    AppIcons::pixmap(name, Qt::black, size).toImage().convertToFormat(
-                        QImage::Format_ARGB32_Premultiplied);
+                const QImage icon = AppIcons::pixmap(name, Qt::black, size)
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 if (icon != drawnByLigature(family, name, size))
                     QFAIL(qPrintable(QStringLiteral("%1 at %2 px").arg(name).arg(size)));
                 ++checked;

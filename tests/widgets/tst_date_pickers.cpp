@@ -5,12 +5,12 @@
 #include <QTest>
 #include <memory>
 
-#include "window_fixture.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/date_picker.h"
 #include "widgets/common/date_range_picker.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -89,9 +89,10 @@ private slots:
         auto outcome = std::make_shared<Outcome<QDate>>();
         DatePickerTexts texts{.title = QStringLiteral("Selecionar data de validade"),
                               .confirmText = QStringLiteral("Confirmar")};
-        auto running = keep(showDatePicker(m_page, held, QDate(2026, 1, 1), QDate(2030, 12, 31), texts),
-                            outcome);
-        auto* calendar = m_window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar"));
+        auto running = keep(
+            showDatePicker(m_page, held, QDate(2026, 1, 1), QDate(2030, 12, 31), texts), outcome);
+        auto* calendar =
+            m_window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar"));
         QVERIFY(calendar);
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
         QCOMPARE(highlightedDay(calendar), QString::number(held.day()));
@@ -122,8 +123,8 @@ private slots:
         QLocale::setDefault(system);
         const DateRange held{QDate(2026, 11, 10), QDate(2026, 11, 14)};
         auto outcome = std::make_shared<Outcome<DateRange>>();
-        auto running = keep(showDateRangePicker(m_page, held, QDate(2026, 1, 1), QDate(2026, 12, 15)),
-                            outcome);
+        auto running = keep(
+            showDateRangePicker(m_page, held, QDate(2026, 1, 1), QDate(2026, 12, 15)), outcome);
         auto* calendar = m_window->findChild<QCalendarWidget*>(QStringLiteral("dateRangeCalendar"));
         QVERIFY(calendar);
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);

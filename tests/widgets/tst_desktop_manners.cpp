@@ -10,8 +10,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -124,7 +124,8 @@ private slots:
         f.addFiller(120);
         QWidget* control = nullptr;
         if (kind.endsWith("combo")) {
-            auto* combo = kind == "combo" ? new QComboBox(f.form) : new IconArrowComboBox(12, f.form);
+            auto* combo =
+                kind == "combo" ? new QComboBox(f.form) : new IconArrowComboBox(12, f.form);
             combo->addItems({"Vendedor", "Caixa", "Gerente", "Administrador", "Proprietário"});
             control = combo;
         } else if (kind == "spin") {
@@ -362,17 +363,17 @@ private slots:
             if (t.isEmpty()) return QStringLiteral("Obrigatório");
             return std::nullopt;
         };
-        auto* top = new CustomTextField({.label = QStringLiteral("Nome"), .validator = required},
-                                        f.form);
+        auto* top =
+            new CustomTextField({.label = QStringLiteral("Nome"), .validator = required}, f.form);
         top->setText(QStringLiteral("Ana"));
         f.column->addWidget(top);
         f.addFiller(700);
-        auto* low = new CustomTextField({.label = QStringLiteral("Email"), .validator = required},
-                                        f.form);
+        auto* low =
+            new CustomTextField({.label = QStringLiteral("Email"), .validator = required}, f.form);
         f.column->addWidget(low);
         f.addFiller(300);
-        auto* lower = new CustomTextField(
-            {.label = QStringLiteral("Senha"), .validator = required}, f.form);
+        auto* lower =
+            new CustomTextField({.label = QStringLiteral("Senha"), .validator = required}, f.form);
         f.column->addWidget(lower);
         auto* combo = new QComboBox(f.form);
         f.column->addWidget(combo);
@@ -438,8 +439,8 @@ private slots:
         QFETCH(bool, large);
         QFETCH(int, hintPx);
         QFETCH(int, textPx);
-        CustomTextField field({.label = QStringLiteral("Preço"), .hint = QStringLiteral("0,00"),
-                               .isLarge = large});
+        CustomTextField field(
+            {.label = QStringLiteral("Preço"), .hint = QStringLiteral("0,00"), .isLarge = large});
         field.show();
         field.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&field));

@@ -1,7 +1,7 @@
 #include <QApplication>
-#include <QLabel>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -250,11 +250,12 @@ private slots:
     void multiLineFieldFiltersInput() {
         QStringList edits;
         QStringList heard;
-        CustomTextField field({.label = "Notas",
-                               .maxLines = 3,
-                               .inputFormatters = {InputFormatters::deny(QRegularExpression("[0-9]")),
-                                                   InputFormatters::lengthLimit(8)},
-                               .onChanged = [&](const QString& t) { edits << t; }});
+        CustomTextField field(
+            {.label = "Notas",
+             .maxLines = 3,
+             .inputFormatters = {InputFormatters::deny(QRegularExpression("[0-9]")),
+                                 InputFormatters::lengthLimit(8)},
+             .onChanged = [&](const QString& t) { edits << t; }});
         connect(&field, &CustomTextField::textChanged, this, [&](const QString& t) { heard << t; });
         field.show();
         QPlainTextEdit* editor = field.plainTextEdit();
@@ -278,7 +279,8 @@ private slots:
         CustomTextField later({.label = "Obs.", .maxLines = 2});
         later.setInputFormatters({InputFormatters::digitsOnly()});
         QStringList laterHeard;
-        connect(&later, &CustomTextField::textChanged, this, [&](const QString& t) { laterHeard << t; });
+        connect(&later, &CustomTextField::textChanged, this,
+                [&](const QString& t) { laterHeard << t; });
         later.show();
         QTest::keyClicks(later.plainTextEdit(), "4a2");
         QCOMPARE(later.text(), QStringLiteral("42"));

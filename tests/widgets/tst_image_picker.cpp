@@ -1,20 +1,20 @@
 #include <qcoro/qcorotask.h>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "screens/products/image_service.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "screens/products/image_service.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 5000);
         QCOMPARE(outcome->file.has_value(), chosen);
         if (chosen)
-            QCOMPARE(QFileInfo(*outcome->file).canonicalFilePath(), QFileInfo(picture).canonicalFilePath());
+            QCOMPARE(QFileInfo(*outcome->file).canonicalFilePath(),
+                     QFileInfo(picture).canonicalFilePath());
         QVERIFY(!openFileDialog());
         QTRY_VERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("imageSourceGallery")));
     }

@@ -12,6 +12,9 @@
 #include "providers/categories_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/credit_limit_dialog.h"
+#include "screens/customers/customer_form_fields.h"
+#include "screens/customers/debt_payment_sheet.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "screens/products/product_add_screen.h"
 #include "screens/sales/sale_adjustments.h"
 #include "utils/money.h"
@@ -20,9 +23,6 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
-#include "screens/customers/customer_form_fields.h"
-#include "screens/customers/debt_payment_sheet.h"
-#include "screens/payments/payment_method_dialog.h"
 #include "window_fixture.h"
 
 using ui_test::child;

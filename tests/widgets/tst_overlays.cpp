@@ -9,7 +9,6 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
@@ -22,6 +21,7 @@
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/windows_custom_header.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -341,8 +341,8 @@ private slots:
         QTest::mouseMove(window, at() - QPoint(0, tenth));
         QTest::mouseRelease(window, Qt::RightButton, {}, at() - QPoint(0, tenth));
         QTest::keyClick(handle, Qt::Key_Up);
-        QWheelEvent wheel(QPointF(5, 5), handle->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), handle->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(handle, &wheel);
         QCOMPARE(sheet->heightFraction(), 0.6);
 
@@ -351,7 +351,8 @@ private slots:
         QTest::mousePress(window, Qt::LeftButton, {}, start);
         QTest::mouseMove(window, start - QPoint(0, tenth));
         QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(0, tenth));
-        QVERIFY2(std::abs(sheet->heightFraction() - 0.7) < 0.01, qPrintable(QString::number(sheet->heightFraction())));
+        QVERIFY2(std::abs(sheet->heightFraction() - 0.7) < 0.01,
+                 qPrintable(QString::number(sheet->heightFraction())));
         QCOMPARE(sheet->surface()->height(), qRound(sheet->height() * sheet->heightFraction()));
         start = at();
         QTest::mousePress(window, Qt::LeftButton, {}, start);
@@ -374,9 +375,12 @@ private slots:
         for (const auto& [kind, main, other] :
              {std::tuple{"dialog", "alertDialogAction1", "alertDialogAction0"},
               std::tuple{"sheet", "confirmationConfirmButton", "confirmationCancelButton"}}) {
-            QTest::addRow("%s, Enter", kind) << kind << main << other << "enter" << std::optional<bool>(true);
-            QTest::addRow("%s, Tab then Enter", kind) << kind << main << other << "tab enter" << std::optional<bool>(false);
-            QTest::addRow("%s, Escape", kind) << kind << main << other << "escape" << std::optional<bool>();
+            QTest::addRow("%s, Enter", kind)
+                << kind << main << other << "enter" << std::optional<bool>(true);
+            QTest::addRow("%s, Tab then Enter", kind)
+                << kind << main << other << "tab enter" << std::optional<bool>(false);
+            QTest::addRow("%s, Escape", kind)
+                << kind << main << other << "escape" << std::optional<bool>();
         }
     }
     void confirmationsOpenOnTheirMainButton() {
@@ -385,9 +389,11 @@ private slots:
         QFETCH(QString, other);
         QFETCH(QString, keys);
         QFETCH(std::optional<bool>, answer);
-        auto task = kind == u"dialog" ? showConfirmationDialog("Cancelar Venda", "Deseja realmente cancelar a venda #7?",
-                                                               "Não", "Sim, Cancelar", QColor(), m_pageButton)
-                                      : showConfirmationBottomSheet(m_pageButton);
+        auto task =
+            kind == u"dialog"
+                ? showConfirmationDialog("Cancelar Venda", "Deseja realmente cancelar a venda #7?",
+                                         "Não", "Sim, Cancelar", QColor(), m_pageButton)
+                : showConfirmationBottomSheet(m_pageButton);
         ModalRoute* route = topRoute();
         QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(main));
         for (const QString& key : keys.split(' ')) {
@@ -507,11 +513,15 @@ private slots:
     void messagesKeepOffTheButtonsOfWhatIsOpen_data() {
         QTest::addColumn<QString>("modal");
         QTest::addColumn<QSize>("window");
-        QTest::newRow("a sheet as tall as the window, 1366x768") << "full sheet" << QSize(1366, 768);
-        QTest::newRow("a sheet as tall as the window, 1920x1080") << "full sheet" << QSize(1920, 1080);
+        QTest::newRow("a sheet as tall as the window, 1366x768")
+            << "full sheet" << QSize(1366, 768);
+        QTest::newRow("a sheet as tall as the window, 1920x1080")
+            << "full sheet" << QSize(1920, 1080);
         QTest::newRow("a sheet with room above it") << "half sheet" << QSize(1366, 768);
-        QTest::newRow("a panel on a page's own layer, 1366x768") << "page panel" << QSize(1366, 768);
-        QTest::newRow("a panel on a page's own layer, 1920x1080") << "page panel" << QSize(1920, 1080);
+        QTest::newRow("a panel on a page's own layer, 1366x768")
+            << "page panel" << QSize(1366, 768);
+        QTest::newRow("a panel on a page's own layer, 1920x1080")
+            << "page panel" << QSize(1920, 1080);
         QTest::newRow("a dialog as tall as the window") << "tall dialog" << QSize(1366, 768);
     }
     void messagesKeepOffTheButtonsOfWhatIsOpen() {
@@ -545,11 +555,18 @@ private slots:
         QTRY_VERIFY(bar->isVisible());
         const QRect button(close->mapTo(m_window.get(), QPoint(0, 0)), close->size());
         const QRect message(bar->mapTo(m_window.get(), QPoint(0, 0)), bar->size());
-        QVERIFY2(!message.intersects(button), qPrintable(QStringLiteral("message %1,%2 %3x%4 over the button at %5,%6")
-                                                            .arg(message.x()).arg(message.y()).arg(message.width())
-                                                            .arg(message.height()).arg(button.x()).arg(button.y())));
+        QVERIFY2(!message.intersects(button),
+                 qPrintable(QStringLiteral("message %1,%2 %3x%4 over the button at %5,%6")
+                                .arg(message.x())
+                                .arg(message.y())
+                                .arg(message.width())
+                                .arg(message.height())
+                                .arg(button.x())
+                                .arg(button.y())));
         QVERIFY(m_window->rect().contains(message));
-        m_window->grab().save(QStringLiteral("/tmp/message_over_%1_%2.png").arg(modal.replace(' ', '_')).arg(window.width()));
+        m_window->grab().save(QStringLiteral("/tmp/message_over_%1_%2.png")
+                                  .arg(modal.replace(' ', '_'))
+                                  .arg(window.width()));
         route->close();
     }
 

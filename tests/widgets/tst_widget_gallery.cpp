@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
@@ -23,6 +22,7 @@
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/windows_custom_header.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 

@@ -3,17 +3,18 @@
 #include <QTest>
 #include <QWindow>
 
-#include "models/user.h"
 #include "models/product.h"
+#include "models/product_grid.h"
+#include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/categories_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/categories/category_add_sidebar.h"
+#include "screens/customers/customer_sidebar.h"
 #include "screens/grids/grid_edit_sidebar.h"
 #include "screens/products/product_add_sidebar.h"
 #include "screens/products/product_edit_sidebar.h"
-#include "models/product_grid.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/modal_route.h"
@@ -21,7 +22,6 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
-#include "screens/customers/customer_sidebar.h"
 #include "window_fixture.h"
 
 using namespace ui_test;
@@ -52,14 +52,30 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");  // empty: left untouched
-        QTest::newRow("new category, typed") << "category" << "categoryNameField" << "Bebidas";
-        QTest::newRow("new category, untouched") << "category" << "categoryNameField" << "";
-        QTest::newRow("grid being edited, typed") << "grid" << "gridNameField" << "Tamanhos infantis";
-        QTest::newRow("grid being edited, untouched") << "grid" << "gridNameField" << "";
-        QTest::newRow("new customer, typed") << "customer" << "customerNameField" << "Maria";
-        QTest::newRow("customer being edited, untouched") << "customer edit" << "customerNameField" << "";
-        QTest::newRow("new product, untouched") << "product" << "productNameField" << "";
-        QTest::newRow("product being edited, typed") << "product edit" << "productNameField" << "Arroz 5 kg";
+        QTest::newRow("new category, typed") << "category"
+                                             << "categoryNameField"
+                                             << "Bebidas";
+        QTest::newRow("new category, untouched") << "category"
+                                                 << "categoryNameField"
+                                                 << "";
+        QTest::newRow("grid being edited, typed") << "grid"
+                                                  << "gridNameField"
+                                                  << "Tamanhos infantis";
+        QTest::newRow("grid being edited, untouched") << "grid"
+                                                      << "gridNameField"
+                                                      << "";
+        QTest::newRow("new customer, typed") << "customer"
+                                             << "customerNameField"
+                                             << "Maria";
+        QTest::newRow("customer being edited, untouched") << "customer edit"
+                                                          << "customerNameField"
+                                                          << "";
+        QTest::newRow("new product, untouched") << "product"
+                                                << "productNameField"
+                                                << "";
+        QTest::newRow("product being edited, typed") << "product edit"
+                                                     << "productNameField"
+                                                     << "Arroz 5 kg";
     }
     void aChangedFormAsksBeforeTheWindowCloses() {
         QFETCH(QString, form);
@@ -125,7 +141,8 @@ private slots:
         QVERIFY(f.messageTexts().isEmpty());
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
             f.window->resize(size);
-            snapshot(f.window.get(), QStringLiteral("window_close_%1_%2").arg(form).arg(size.width()));
+            snapshot(f.window.get(),
+                     QStringLiteral("window_close_%1_%2").arg(form).arg(size.width()));
         }
         QTest::mouseClick(stay, Qt::LeftButton);
         QTRY_VERIFY(!buttonWithText(f.window.get(), QStringLiteral("Continuar editando")));

@@ -194,8 +194,7 @@ private slots:
         m_header->setGraphicsEffect(nullptr);  // read the bar's own pixels
         auto* widget = m_header->findChild<QWidget*>(button);
         const auto corner = [&] {
-            return QColor(
-                m_header->grab().toImage().pixel(widget->mapTo(m_header, QPoint(2, 2))));
+            return QColor(m_header->grab().toImage().pixel(widget->mapTo(m_header, QPoint(2, 2))));
         };
         QCOMPARE(corner(), QColor(0x1E, 0x1E, 0x1E));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(widget->mapToGlobal(QPoint(5, 5))));

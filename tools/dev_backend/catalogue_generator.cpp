@@ -1,8 +1,8 @@
 #include "catalogue_generator.h"
 
 #include <QList>
-#include <cmath>
 #include <QRandomGenerator>
+#include <cmath>
 
 #include "backend_state.h"
 
@@ -10,20 +10,21 @@ namespace devbackend {
 
 namespace {
 
-const char* const kKinds[] = {"Arroz",   "Feijão",  "Café",    "Açúcar",   "Leite",  "Óleo",
-                              "Biscoito", "Sabonete", "Detergente", "Macarrão", "Farinha", "Suco",
-                              "Refrigerante", "Chocolate", "Queijo", "Presunto", "Iogurte", "Shampoo"};
-const char* const kBrands[] = {"Bom Preço", "Do Campo", "Serra Azul", "Ponto Certo", "Vale Verde",
-                               "Sol Nascente", "Boa Safra", "Primavera"};
+const char* const kKinds[] = {"Arroz",    "Feijão",   "Café",         "Açúcar",     "Leite",
+                              "Óleo",     "Biscoito", "Sabonete",     "Detergente", "Macarrão",
+                              "Farinha",  "Suco",     "Refrigerante", "Chocolate",  "Queijo",
+                              "Presunto", "Iogurte",  "Shampoo"};
+const char* const kBrands[] = {"Bom Preço",  "Do Campo",     "Serra Azul", "Ponto Certo",
+                               "Vale Verde", "Sol Nascente", "Boa Safra",  "Primavera"};
 const char* const kSizes[] = {"200 g", "500 g", "1 kg", "2 kg", "1 L", "2 L", "350 ml", "90 g"};
 
-const char* const kFirstNames[] = {"Ana", "Bruno", "Carla", "Daniel", "Élida", "Fábio", "Gabriela",
-                                   "Heitor", "Íris", "João", "Karina", "Lucas", "Márcia", "Nívea",
-                                   "Otávio", "Paula", "Quitéria", "Rafael", "Sônia", "Tiago",
-                                   "Úrsula", "Vítor", "Wesley", "Yara", "Zélia", "ângela"};
-const char* const kLastNames[] = {"Silva", "Santos", "Oliveira", "Souza", "Lima", "Pereira",
-                                  "Ferreira", "Costa", "Rodrigues", "Almeida", "Nascimento",
-                                  "Araújo", "Gonçalves", "Ribeiro", "Conceição", "Barbosa"};
+const char* const kFirstNames[] = {
+    "Ana",   "Bruno",  "Carla",  "Daniel", "Élida",  "Fábio",  "Gabriela", "Heitor",   "Íris",
+    "João",  "Karina", "Lucas",  "Márcia", "Nívea",  "Otávio", "Paula",    "Quitéria", "Rafael",
+    "Sônia", "Tiago",  "Úrsula", "Vítor",  "Wesley", "Yara",   "Zélia",    "ângela"};
+const char* const kLastNames[] = {
+    "Silva",     "Santos",  "Oliveira",   "Souza",  "Lima",      "Pereira", "Ferreira",  "Costa",
+    "Rodrigues", "Almeida", "Nascimento", "Araújo", "Gonçalves", "Ribeiro", "Conceição", "Barbosa"};
 
 // A CPF with valid check digits from a nine-digit base.
 QString cpfFrom(qint64 base) {
@@ -73,7 +74,8 @@ void generateCustomers(BackendState& state, int count) {
             c.companyId = companyId;
             const QString first =
                 QString::fromUtf8(kFirstNames[random.bounded(int(std::size(kFirstNames)))]);
-            const QString last = QString::fromUtf8(kLastNames[random.bounded(int(std::size(kLastNames)))]);
+            const QString last =
+                QString::fromUtf8(kLastNames[random.bounded(int(std::size(kLastNames)))]);
             c.name = QStringLiteral("%1 %2 %3").arg(first, last).arg(i + 1);
             c.documentType = QStringLiteral("cpf");
             c.document = i % 5 == 4 ? QString() : cpfFrom(100000000 + qint64(c.id) * 7919);
@@ -107,7 +109,8 @@ void generateCustomers(BackendState& state, int count) {
             line.unitPrice = product->salePrice;
             line.createdAt = sale.saleDate;
             sale.items.append(line);
-            sale.totalAmount = sale.finalAmount = std::round(line.unitPrice * line.quantity * 100.0) / 100.0;
+            sale.totalAmount = sale.finalAmount =
+                std::round(line.unitPrice * line.quantity * 100.0) / 100.0;
             sale.status = QStringLiteral("completed");
             sale.notes = QStringLiteral("Venda fiada criada via app - Cliente: ") + c.name;
             if (i % 12 == 0) {
@@ -118,8 +121,8 @@ void generateCustomers(BackendState& state, int count) {
                 part.createdAt = sale.saleDate.addDays(1);
                 sale.payments.append(part);
             }
-            sale.paymentStatus =
-                sale.remainingAmount() > 0 ? QStringLiteral("pending") : QStringLiteral("completed");
+            sale.paymentStatus = sale.remainingAmount() > 0 ? QStringLiteral("pending")
+                                                            : QStringLiteral("completed");
             state.sales.insert(sale.id, sale);
         }
     }
@@ -146,14 +149,17 @@ void generateProducts(BackendState& state, int count) {
                          .arg(i + 1);
             // Mostly numbers, some codes with letters: both SKU orders get exercised.
             p.sku = i % 7 == 0 ? QStringLiteral("G%1").arg(i + 1) : QString::number(100000 + i);
-            p.barcode = QStringLiteral("789%1").arg(1000000000 + qint64(p.id), 10, 10, QLatin1Char('0'));
-            p.description = i % 3 == 0 ? QStringLiteral("Produto gerado para testes de volume") : QString();
+            p.barcode =
+                QStringLiteral("789%1").arg(1000000000 + qint64(p.id), 10, 10, QLatin1Char('0'));
+            p.description =
+                i % 3 == 0 ? QStringLiteral("Produto gerado para testes de volume") : QString();
             if (!categories.isEmpty() && i % 5 != 0)
                 p.categoryId = categories[random.bounded(int(categories.size()))];
             p.purchasePrice = double(random.bounded(100, 5000)) / 100.0;
             p.salePrice = std::round(p.purchasePrice * 135.0) / 100.0;
             p.minStock = random.bounded(0, 20);
-            p.stockQuantity = i % 11 == 0 ? random.bounded(0, p.minStock + 1) : random.bounded(0, 500);
+            p.stockQuantity =
+                i % 11 == 0 ? random.bounded(0, p.minStock + 1) : random.bounded(0, 500);
             p.enderecoEstoque = i % 4 == 0 ? QStringLiteral("Corredor %1, Prateleira %2")
                                                  .arg(random.bounded(1, 20))
                                                  .arg(random.bounded(1, 8))

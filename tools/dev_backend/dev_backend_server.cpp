@@ -159,9 +159,13 @@ TokenCodec& DevBackendServer::tokens() {
     return d->backend.tokens;
 }
 
-PaymentProviderState& DevBackendServer::paymentProvider() { return d->backend.provider; }
+PaymentProviderState& DevBackendServer::paymentProvider() {
+    return d->backend.provider;
+}
 
-void DevBackendServer::setFaultSwitch(FaultSwitch faultSwitch) { d->faultSwitch = std::move(faultSwitch); }
+void DevBackendServer::setFaultSwitch(FaultSwitch faultSwitch) {
+    d->faultSwitch = std::move(faultSwitch);
+}
 
 std::optional<DevBackendServer::Fault> DevBackendServer::faultNamed(const QString& name) {
     if (name == QLatin1String("refuse")) return Fault::Refuse;
@@ -174,8 +178,9 @@ std::optional<DevBackendServer::Fault> DevBackendServer::faultNamed(const QStrin
 }
 
 bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    const Fault fault = d->faultSwitch ? d->faultSwitch(methodName(request.method()), request.url().path())
-                                       : Fault::None;
+    const Fault fault = d->faultSwitch
+                            ? d->faultSwitch(methodName(request.method()), request.url().path())
+                            : Fault::None;
     if (fault == Fault::Refuse) {
         socket->abort();
         return true;
@@ -214,7 +219,8 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         case Fault::CutBody: {
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
                               " OK\r\nContent-Type: " + reply.contentType +
-                              "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+                              "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                              "\r\n\r\n";
             socket->write(head + reply.body.left(reply.body.size() / 2));
             socket->flush();
             socket->disconnectFromHost();

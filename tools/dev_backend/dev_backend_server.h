@@ -45,7 +45,15 @@ public:
     // ServerError answers 500, CutBody sends half the answer and closes,
     // AnswerLate sends the whole answer after lateAnswerDelay (past the
     // client's time-out).
-    enum class Fault { None, Refuse, DropAfterHandling, NeverAnswer, ServerError, CutBody, AnswerLate };
+    enum class Fault {
+        None,
+        Refuse,
+        DropAfterHandling,
+        NeverAnswer,
+        ServerError,
+        CutBody,
+        AnswerLate
+    };
     // `path` is the request's whole path ("/backend/api/finish_sale.php").
     using FaultSwitch = std::function<Fault(const QByteArray& method, const QString& path)>;
     void setFaultSwitch(FaultSwitch faultSwitch);

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "backend.h"
 #include "backend_state.h"
 #include "catalogue_generator.h"
 #include "credentials.h"
-#include "backend.h"
 #include "dev_backend_server.h"
 
 namespace {
@@ -65,16 +65,18 @@ int main(int argc, char** argv) {
         QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("Falha simulada: CAMINHO=MODO[:N], o CAMINHO sendo o fim do caminho pedido "
-                       "(finish_sale.php, create_fiado_sale, customer_credit, v1/payments...) e o MODO "
-                       "refuse (recusa antes de tratar), drop (trata e derruba a conexão), silent (trata "
-                       "e não responde), 500 (trata e responde 500), cut (trata e corta a resposta) ou "
-                       "late (trata e responde depois do tempo limite do programa); N: só os N primeiros "
-                       "pedidos. Pode repetir."),
+        QStringLiteral(
+            "Falha simulada: CAMINHO=MODO[:N], o CAMINHO sendo o fim do caminho pedido "
+            "(finish_sale.php, create_fiado_sale, customer_credit, v1/payments...) e o MODO "
+            "refuse (recusa antes de tratar), drop (trata e derruba a conexão), silent (trata "
+            "e não responde), 500 (trata e responde 500), cut (trata e corta a resposta) ou "
+            "late (trata e responde depois do tempo limite do programa); N: só os N primeiros "
+            "pedidos. Pode repetir."),
         QStringLiteral("regra"));
     const QCommandLineOption lateOption(
         QStringLiteral("late-ms"),
-        QStringLiteral("Atraso das respostas do modo late, em ms (65000: depois dos 60 s do programa)."),
+        QStringLiteral(
+            "Atraso das respostas do modo late, em ms (65000: depois dos 60 s do programa)."),
         QStringLiteral("ms"), QStringLiteral("65000"));
     parser.addOptions({portOption, seedOption, keyOption, productsOption, customersOption,
                        paymentTokenOption, faultOption, lateOption});
@@ -119,7 +121,8 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(paymentTokenOption)) {
         QFile file(parser.value(paymentTokenOption));
-        const QByteArray token = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        const QByteArray token =
+            file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
         if (token.isEmpty()) {
             std::fprintf(stderr, "Token do provedor de pagamento ilegível: %s\n",
                          qPrintable(parser.value(paymentTokenOption)));

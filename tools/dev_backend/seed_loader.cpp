@@ -147,7 +147,8 @@ void readCustomers(BackendState& s, const QJsonArray& list, const QDateTime& ori
         c.document = optionalText(r, QStringLiteral("document"));
         c.phone = optionalText(r, QStringLiteral("phone"));
         c.email = optionalText(r, QStringLiteral("email"));
-        c.documentType = r.optionalText(QStringLiteral("document_type"), 4).value_or(QStringLiteral("cpf"));
+        c.documentType =
+            r.optionalText(QStringLiteral("document_type"), 4).value_or(QStringLiteral("cpf"));
         c.address = optionalText(r, QStringLiteral("address"));
         c.city = optionalText(r, QStringLiteral("city"));
         c.state = optionalText(r, QStringLiteral("state"));

@@ -20,9 +20,9 @@ QCoro::Task<std::optional<QString>> DesktopImagePicker::pickImage(Source source,
     // that outlives it: the dialog deletes itself on close, and a wait tied to
     // the dialog (a signal awaited on it) would resume on a deleted object and
     // so never. Its parent window closing first still ends the wait.
-    auto* dialog = new QFileDialog(QApplication::activeWindow(), QString(),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                   fileFilter());
+    auto* dialog = new QFileDialog(
+        QApplication::activeWindow(), QString(),
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), fileFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -35,7 +35,8 @@ QCoro::Task<std::optional<QString>> DesktopImagePicker::pickImage(Source source,
         else
             chosen.complete(std::nullopt);
     });
-    QObject::connect(dialog, &QObject::destroyed, [chosen]() mutable { chosen.complete(std::nullopt); });
+    QObject::connect(dialog, &QObject::destroyed,
+                     [chosen]() mutable { chosen.complete(std::nullopt); });
     dialog->open();
     co_return co_await chosen.future();
 }

@@ -1,31 +1,31 @@
 #include "screens/auth/company_selection_screen.h"
 
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QAbstractButton>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOption>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <functional>
 
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "widgets/common/desktop_manners.h"
-#include "widgets/common/window_chrome.h"
 #include "screens/common/page_context.h"
 #include "services/network_image.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
-#include "widgets/common/navigator.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/window_chrome.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -46,11 +46,12 @@ public:
     CompanyAvatar(const std::optional<QString>& logoPath, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("companyAvatar"));
         setFixedSize(kSize, kSize);
-        m_fallback =
-            AppIcons::pixmap(QStringLiteral("business"), AppTheme::infoDark, 26, devicePixelRatioF());
+        m_fallback = AppIcons::pixmap(QStringLiteral("business"), AppTheme::infoDark, 26,
+                                      devicePixelRatioF());
         if (m_fallback.isNull())
-            m_fallback = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
-                                             QSize(26, 26), AppTheme::infoDark, devicePixelRatioF());
+            m_fallback =
+                AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"), QSize(26, 26),
+                                    AppTheme::infoDark, devicePixelRatioF());
         if (logoPath && !logoPath->isEmpty()) {
             auto task = load(this, *logoPath);
             Q_UNUSED(task);
@@ -121,8 +122,7 @@ protected:
         option.initFrom(this);
         QPainter p(this);
         style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
-        if (hasFocus())
-            desktop_manners::paintFocusRing(p, QRectF(rect()), 12, AppTheme::primary);
+        if (hasFocus()) desktop_manners::paintFocusRing(p, QRectF(rect()), 12, AppTheme::primary);
     }
 
 private:
@@ -164,7 +164,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     dragRow->setContentsMargins(16, 0, 16, 0);
     auto* barTitle =
         plainLabel(QStringLiteral("Selecionar Empresa"),
-                  QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), drag);
+                   QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), drag);
     barTitle->setObjectName(QStringLiteral("appBarTitle"));
     barTitle->setAlignment(Qt::AlignCenter);
     barTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -199,16 +199,16 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
                          Qt::AlignVCenter);
     auto* headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
-    auto* title =
-        plainLabel(m_isSuperAdmin ? QStringLiteral("Super Administrador")
-                                 : QStringLiteral("Selecione sua Empresa"),
-                  QStringLiteral("color: " QSS_TEXT "; font-size: 20px; font-weight: 700;"), header);
+    auto* title = plainLabel(
+        m_isSuperAdmin ? QStringLiteral("Super Administrador")
+                       : QStringLiteral("Selecione sua Empresa"),
+        QStringLiteral("color: " QSS_TEXT "; font-size: 20px; font-weight: 700;"), header);
     title->setObjectName(QStringLiteral("companySelectionTitle"));
     headerTexts->addWidget(title);
     auto* subtitle =
         plainLabel(m_isSuperAdmin ? QStringLiteral("Você pode acessar qualquer empresa")
-                                 : QStringLiteral("Escolha a empresa que deseja acessar"),
-                  QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px;"), header);
+                                  : QStringLiteral("Escolha a empresa que deseja acessar"),
+                   QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px;"), header);
     subtitle->setObjectName(QStringLiteral("companySelectionSubtitle"));
     headerTexts->addWidget(subtitle);
     headerRow->addLayout(headerTexts, 1);
@@ -218,7 +218,8 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         notice->setObjectName(QStringLiteral("superAdminNotice"));
         notice->setAttribute(Qt::WA_StyledBackground);
         notice->setStyleSheet(
-            QStringLiteral("#superAdminNotice { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE_STRONG "; "
+            QStringLiteral("#superAdminNotice { background: " QSS_WARNING_CONTAINER
+                           "; border: 1px solid " QSS_WARNING_OUTLINE_STRONG "; "
                            "border-radius: 8px; }"));
         auto* noticeRow = new QHBoxLayout(notice);
         noticeRow->setContentsMargins(12, 10, 12, 10);
@@ -240,16 +241,16 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     m_errorBox->setObjectName(QStringLiteral("companySelectionErrorBox"));
     m_errorBox->setAttribute(Qt::WA_StyledBackground);
     m_errorBox->setStyleSheet(
-        QStringLiteral("#companySelectionErrorBox { background: " QSS_DANGER_CONTAINER "; border: 1px solid " QSS_DANGER_OUTLINE_STRONG ";"
+        QStringLiteral("#companySelectionErrorBox { background: " QSS_DANGER_CONTAINER
+                       "; border: 1px solid " QSS_DANGER_OUTLINE_STRONG ";"
                        " border-radius: 8px; }"));
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(8);
-    errorRow->addWidget(
-        iconLabel(QStringLiteral("error_outline"), AppTheme::error, 20, m_errorBox), 0,
-        Qt::AlignTop);
-    m_errorText =
-        plainLabel(QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
+    errorRow->addWidget(iconLabel(QStringLiteral("error_outline"), AppTheme::error, 20, m_errorBox),
+                        0, Qt::AlignTop);
+    m_errorText = plainLabel(
+        QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
     m_errorText->setObjectName(QStringLiteral("companySelectionErrorText"));
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
@@ -261,12 +262,12 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         empty->setObjectName(QStringLiteral("companyListEmpty"));
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->addStretch(1);
-        emptyColumn->addWidget(
-            iconLabel(QStringLiteral("business"), AppTheme::outline, 64, empty), 0,
-            Qt::AlignHCenter);
+        emptyColumn->addWidget(iconLabel(QStringLiteral("business"), AppTheme::outline, 64, empty),
+                               0, Qt::AlignHCenter);
         emptyColumn->addSpacing(12);
-        auto* emptyText = plainLabel(QStringLiteral("Nenhuma empresa encontrada"),
-                                    QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), empty);
+        auto* emptyText =
+            plainLabel(QStringLiteral("Nenhuma empresa encontrada"),
+                       QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), empty);
         emptyText->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(emptyText);
         emptyColumn->addStretch(1);
@@ -324,21 +325,22 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     const bool hasTradeName = company.tradeName.has_value();
     auto* name =
         plainLabel(hasTradeName ? *company.tradeName : company.name,
-                  QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700;"), card);
+                   QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700;"), card);
     name->setObjectName(QStringLiteral("companyDisplayName"));
     texts->addWidget(name);
     if (hasTradeName && *company.tradeName != company.name) {
-        auto* legal =
-            plainLabel(company.name, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"), card);
+        auto* legal = plainLabel(
+            company.name, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"), card);
         legal->setObjectName(QStringLiteral("companyLegalName"));
         texts->addWidget(legal);
     }
     if (company.subdomain) {
-        auto* tag =
-            plainLabel(*company.subdomain,
-                      QStringLiteral("background: " QSS_DIVIDER "; color: " QSS_TEXT_SUBTLE "; border-radius: 4px;"
-                                     " padding: 2px 6px; font-family: monospace; font-size: 12px;"),
-                      card);
+        auto* tag = plainLabel(
+            *company.subdomain,
+            QStringLiteral("background: " QSS_DIVIDER "; color: " QSS_TEXT_SUBTLE
+                           "; border-radius: 4px;"
+                           " padding: 2px 6px; font-family: monospace; font-size: 12px;"),
+            card);
         tag->setObjectName(QStringLiteral("companySubdomain"));
         texts->addWidget(tag, 0, Qt::AlignLeft);
     }
@@ -348,18 +350,18 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     if (!company.isActive) {
         auto* inactive =
             plainLabel(QStringLiteral("Inativa"),
-                      QStringLiteral("background: " QSS_DANGER_CONTAINER "; color: " QSS_ERROR "; border-radius: 10px;"
-                                     " padding: 2px 8px; font-size: 12px; font-weight: 600;"),
-                      card);
+                       QStringLiteral("background: " QSS_DANGER_CONTAINER "; color: " QSS_ERROR
+                                      "; border-radius: 10px;"
+                                      " padding: 2px 8px; font-size: 12px; font-weight: 600;"),
+                       card);
         inactive->setObjectName(QStringLiteral("companyInactiveBadge"));
         badges->addWidget(inactive);
     }
     badges->addStretch(1);
     texts->addLayout(badges);
     row->addLayout(texts, 1);
-    row->addWidget(
-        iconLabel(QStringLiteral("arrow_forward_ios"), AppTheme::textHint, 18, card), 0,
-        Qt::AlignVCenter);
+    row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), AppTheme::textHint, 18, card), 0,
+                   Qt::AlignVCenter);
     return card;
 }
 
@@ -372,17 +374,18 @@ CompanySelectionScreen::PlanBadgeStyle CompanySelectionScreen::planBadgeStyle(
     // light tint of the same hue could not be told apart.
     if (plan == u"premium") return {QStringLiteral("Premium"), Qt::white, AppTheme::primary};
     if (plan == u"enterprise")
-        return {QStringLiteral("Enterprise"), AppTheme::accentPurpleDeep, AppTheme::accentPurpleContainer};
+        return {QStringLiteral("Enterprise"), AppTheme::accentPurpleDeep,
+                AppTheme::accentPurpleContainer};
     return {planType, AppTheme::textSubtle, AppTheme::divider};
 }
 
 QWidget* CompanySelectionScreen::_buildPlanBadge(const QString& planType) {
     const PlanBadgeStyle style = planBadgeStyle(planType);
     auto* badge = plainLabel(style.label,
-                            QStringLiteral("background: %1; color: %2; border-radius: 10px;"
-                                           " padding: 2px 8px; font-size: 12px; font-weight: 600;")
-                                .arg(style.background.name(), style.text.name()),
-                            this);
+                             QStringLiteral("background: %1; color: %2; border-radius: 10px;"
+                                            " padding: 2px 8px; font-size: 12px; font-weight: 600;")
+                                 .arg(style.background.name(), style.text.name()),
+                             this);
     badge->setObjectName(QStringLiteral("companyPlanBadge"));
     return badge;
 }

@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "models/company.h"
 #include "platform/url_opener.h"
 #include "providers/auth_provider.h"
@@ -34,6 +33,7 @@
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/window_chrome.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -69,12 +69,11 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
     button->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: transparent; border: 2px solid transparent;"
-            " border-radius: 6px; padding: 4px 6px; color: %1; font-size: 14px;"
-            " font-weight: 600; }"
-            "QPushButton:hover { text-decoration: underline; }"
-            "QPushButton:focus { border-color: %2; outline: none; }")
+        QStringLiteral("QPushButton { background: transparent; border: 2px solid transparent;"
+                       " border-radius: 6px; padding: 4px 6px; color: %1; font-size: 14px;"
+                       " font-weight: 600; }"
+                       "QPushButton:hover { text-decoration: underline; }"
+                       "QPushButton:focus { border-color: %2; outline: none; }")
             .arg(AppTheme::primary.name(), AppTheme::focusRing.name()));
     // Reached by Tab only, so its focus look always means the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
@@ -140,13 +139,13 @@ QWidget* LoginScreen::_buildBrandPanel() {
     outer->addSpacing(24);
     auto* name =
         plainLabel(QStringLiteral("Quorvel"),
-                  QStringLiteral("color: white; font-size: 44px; font-weight: 700;"), panel);
+                   QStringLiteral("color: white; font-size: 44px; font-weight: 700;"), panel);
     name->setObjectName(QStringLiteral("loginProductName"));
     outer->addWidget(name);
     outer->addSpacing(8);
     auto* tagline =
         plainLabel(QStringLiteral("Sistema completo de gestão de estoque e vendas"),
-                  QStringLiteral("color: rgba(255,255,255,0.9); font-size: 18px;"), panel);
+                   QStringLiteral("color: rgba(255,255,255,0.9); font-size: 18px;"), panel);
     tagline->setWordWrap(true);
     outer->addWidget(tagline);
     outer->addSpacing(36);
@@ -179,10 +178,10 @@ QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& titl
         0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(
-        plainLabel(title, QStringLiteral("color: white; font-size: 18px; font-weight: 600;"), item));
-    auto* sub =
-        plainLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.85); font-size: 14px;"), item);
+    texts->addWidget(plainLabel(
+        title, QStringLiteral("color: white; font-size: 18px; font-weight: 600;"), item));
+    auto* sub = plainLabel(subtitle,
+                           QStringLiteral("color: rgba(255,255,255,0.85); font-size: 14px;"), item);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -216,12 +215,13 @@ QWidget* LoginScreen::_buildFormPanel() {
 
     auto* heading =
         plainLabel(QStringLiteral("Bem-vindo de volta"),
-                  QStringLiteral("color: " QSS_TEXT "; font-size: 30px; font-weight: 700;"), form);
+                   QStringLiteral("color: " QSS_TEXT "; font-size: 30px; font-weight: 700;"), form);
     heading->setObjectName(QStringLiteral("loginHeading"));
     column->addWidget(heading);
     column->addSpacing(6);
     column->addWidget(plainLabel(QStringLiteral("Faça login para continuar"),
-                                QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), form));
+                                 QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"),
+                                 form));
     column->addSpacing(32);
 
     CustomTextField::Options email;
@@ -257,8 +257,9 @@ QWidget* LoginScreen::_buildFormPanel() {
     m_errorBox = new QWidget(form);
     m_errorBox->setObjectName(QStringLiteral("loginErrorBox"));
     m_errorBox->setAttribute(Qt::WA_StyledBackground);
-    m_errorBox->setStyleSheet(QStringLiteral(
-        "#loginErrorBox { background: " QSS_DANGER_CONTAINER "; border: 1px solid " QSS_DANGER_OUTLINE "; border-radius: 8px; }"));
+    m_errorBox->setStyleSheet(QStringLiteral("#loginErrorBox { background: " QSS_DANGER_CONTAINER
+                                             "; border: 1px solid " QSS_DANGER_OUTLINE
+                                             "; border-radius: 8px; }"));
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(12, 10, 12, 10);
     errorRow->setSpacing(8);
@@ -266,8 +267,8 @@ QWidget* LoginScreen::_buildFormPanel() {
     errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::error, 20,
                                           devicePixelRatioF()));
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
-    m_errorText =
-        plainLabel(QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
+    m_errorText = plainLabel(
+        QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
     m_errorText->setObjectName(QStringLiteral("loginErrorText"));
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
@@ -297,8 +298,8 @@ QWidget* LoginScreen::_buildFormPanel() {
     auto* signUpRow = new QHBoxLayout;
     signUpRow->setSpacing(0);
     signUpRow->addStretch(1);
-    signUpRow->addWidget(
-        plainLabel(QStringLiteral("Não tem uma conta? "), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), form));
+    signUpRow->addWidget(plainLabel(QStringLiteral("Não tem uma conta? "),
+                                    QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), form));
     auto* signUp = linkButton(QStringLiteral("Cadastrar"), form);
     signUp->setObjectName(QStringLiteral("signUpButton"));
     connect(signUp, &QPushButton::clicked, this, [this] {
@@ -396,38 +397,39 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_reset"), AppTheme::primary, 28,
                                      content->devicePixelRatioF()));
     titleRow->addWidget(icon);
-    auto* title =
-        plainLabel(QStringLiteral("Recuperar Senha"),
-                  QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"), content);
+    auto* title = plainLabel(
+        QStringLiteral("Recuperar Senha"),
+        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"), content);
     title->setObjectName(QStringLiteral("recoveryTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
     auto* intro =
         plainLabel(QStringLiteral("O sistema de recuperação de senha está sendo configurado."),
-                  QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
+                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* box = new QWidget(content);
     box->setObjectName(QStringLiteral("recoveryInfoBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#recoveryInfoBox { background: " QSS_INFO_CONTAINER "; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#recoveryInfoBox { background: " QSS_INFO_CONTAINER
+                                      "; border-radius: 8px; }"));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 12, 12, 12);
     boxColumn->setSpacing(4);
     const QString bold = QStringLiteral("font-weight: 700; color: " QSS_TEXT ";");
     boxColumn->addWidget(plainLabel(QStringLiteral("📧 Entre em contato:"), bold, box));
-    auto* email = plainLabel(AppConfig::supportEmail(), QStringLiteral("color: " QSS_TEXT ";"), box);
+    auto* email =
+        plainLabel(AppConfig::supportEmail(), QStringLiteral("color: " QSS_TEXT ";"), box);
     email->setObjectName(QStringLiteral("recoverySupportEmail"));
     email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     boxColumn->addWidget(email);
     boxColumn->addSpacing(8);
     boxColumn->addWidget(plainLabel(QStringLiteral("🔗 Link direto:"), bold, box));
-    auto* link =
-        plainLabel(recoveryAddress(),
-                  QStringLiteral("color: " QSS_TEXT "; font-family: monospace; font-size: 13px;"), box);
+    auto* link = plainLabel(
+        recoveryAddress(),
+        QStringLiteral("color: " QSS_TEXT "; font-family: monospace; font-size: 13px;"), box);
     link->setObjectName(QStringLiteral("recoveryAddress"));
     link->setWordWrap(true);
     link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -456,10 +458,12 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
 }
 
 void LoginScreen::_tryAlternativeLaunch() {
-    const Outcome<void> opened = attemptNow([] { UrlOpener::instance().openUrl(QUrl(recoveryAddress())); });
+    const Outcome<void> opened =
+        attemptNow([] { UrlOpener::instance().openUrl(QUrl(recoveryAddress())); });
     if (!isStillShown(this)) return;
     if (opened.ok())
-        showSnackBar(this, QStringLiteral("🔍 Abrindo busca. O sistema está em desenvolvimento."), QColor(), 3000);
+        showSnackBar(this, QStringLiteral("🔍 Abrindo busca. O sistema está em desenvolvimento."),
+                     QColor(), 3000);
     else
         showErrorMessage(this, QStringLiteral("Erro: ") + opened.error(), 3000);
 }

@@ -4,14 +4,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "models/register_rules.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
-#include "models/register_rules.h"
 #include "screens/auth/register_widgets.h"
+#include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
-#include "utils/outcome.h"
 #include "widgets/common/navigator.h"
 
 namespace ui = register_ui;
@@ -56,9 +56,9 @@ RegisterScreen::~RegisterScreen() = default;
 QCoro::Task<> RegisterScreen::_handleRegister() {
     if (!m_form->validate()) co_return;
     QPointer<RegisterScreen> self(this);
-    const Outcome<LoginResult> result = co_await attempt(provider<AuthProvider>()->register_(
-        m_name->text().trimmed(), m_email->text().trimmed(), m_password->text(),
-        m_companyName->text().trimmed()));
+    const Outcome<LoginResult> result = co_await attempt(
+        provider<AuthProvider>()->register_(m_name->text().trimmed(), m_email->text().trimmed(),
+                                            m_password->text(), m_companyName->text().trimmed()));
     if (!result.ok()) qWarning().noquote() << "❌ [REGISTER_SCREEN] cadastro:" << result.error();
     const bool success = result.ok() && result.value().isSuccess;
     if (!self || !success) co_return;

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "models/register_rules.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
-#include "models/register_rules.h"
 #include "screens/auth/register_step2_screen.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
@@ -89,8 +89,10 @@ OrderedJson RegisterStep1Screen::_data() const {
 QCoro::Task<> RegisterStep1Screen::_handleNextStep() {
     if (!m_form->validate()) co_return;
     QPointer<RegisterStep1Screen> self(this);
-    const Outcome<bool> acceptedOutcome = co_await attempt(provider<RegistrationProvider>()->saveStep1Data(_data()));
-    if (!acceptedOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_STEP1] etapa 1:" << acceptedOutcome.error();
+    const Outcome<bool> acceptedOutcome =
+        co_await attempt(provider<RegistrationProvider>()->saveStep1Data(_data()));
+    if (!acceptedOutcome.ok())
+        qWarning().noquote() << "❌ [REGISTER_STEP1] etapa 1:" << acceptedOutcome.error();
     const bool accepted = acceptedOutcome.ok() && acceptedOutcome.value();
     if (!self || !accepted) co_return;
     if (Navigator* navigator = ui::navigatorOf(this)) {

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "models/register_rules.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
-#include "models/register_rules.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
@@ -114,9 +114,10 @@ void RegisterStep2Screen::_goBackToStep1() {
 QCoro::Task<> RegisterStep2Screen::_handleFinishRegistration() {
     if (!m_form->validate()) co_return;
     QPointer<RegisterStep2Screen> self(this);
-    const Outcome<bool> doneOutcome = co_await attempt(provider<RegistrationProvider>()->completeRegistration(
-            _data(), provider<AuthProvider>()));
-    if (!doneOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_STEP2] etapa 2:" << doneOutcome.error();
+    const Outcome<bool> doneOutcome = co_await attempt(
+        provider<RegistrationProvider>()->completeRegistration(_data(), provider<AuthProvider>()));
+    if (!doneOutcome.ok())
+        qWarning().noquote() << "❌ [REGISTER_STEP2] etapa 2:" << doneOutcome.error();
     const bool done = doneOutcome.ok() && doneOutcome.value();
     if (!self || !done) co_return;
     ui::showAccountCreatedMessage(this);

@@ -10,13 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "providers/change_notifier.h"
 #include "models/register_rules.h"
-#include "widgets/theme/app_theme.h"
+#include "providers/change_notifier.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -120,16 +120,15 @@ QPushButton* textButton(const QString& text, int pixelSize, QFont::Weight weight
         button->setIcon(AppIcons::icon(icon, colour, iconSize));
         button->setIconSize(QSize(iconSize, iconSize));
     }
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; "
-                       "border: 2px solid transparent; border-radius: 6px; "
-                       "padding: 2px 2px; font-size: %2px; font-weight: %3; }"
-                       "QPushButton:hover { text-decoration: underline; }"
-                       "QPushButton:focus { border-color: %4; outline: none; }")
-            .arg(colour.name())
-            .arg(pixelSize)
-            .arg(int(weight))
-            .arg(AppTheme::focusRing.name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
+                                         "border: 2px solid transparent; border-radius: 6px; "
+                                         "padding: 2px 2px; font-size: %2px; font-weight: %3; }"
+                                         "QPushButton:hover { text-decoration: underline; }"
+                                         "QPushButton:focus { border-color: %4; outline: none; }")
+                              .arg(colour.name())
+                              .arg(pixelSize)
+                              .arg(int(weight))
+                              .arg(AppTheme::focusRing.name()));
     // Reached by Tab only, so its focus look always means the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -142,7 +141,8 @@ QWidget* loginRow(std::function<void()> onLogin, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addStretch(1);
-    auto* question = text(QStringLiteral("Já tem uma conta? "), 16, QFont::Medium, AppTheme::textMuted);
+    auto* question =
+        text(QStringLiteral("Já tem uma conta? "), 16, QFont::Medium, AppTheme::textMuted);
     question->setWordWrap(false);
     layout->addWidget(question);
     auto* login = textButton(QStringLiteral("Fazer login"), 14, QFont::DemiBold, AppTheme::primary);
@@ -201,8 +201,8 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
                        int progressStep) {
     // Under the application's style sheet only a styled background paints.
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(page->objectName(), AppTheme::background.name()));
+    page->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
+                            .arg(page->objectName(), AppTheme::background.name()));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -284,8 +284,8 @@ RegisterErrorBox::RegisterErrorBox(ChangeNotifier* model,
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(
-        AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::error, 20, devicePixelRatioF()));
+    icon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::error, 20,
+                                     devicePixelRatioF()));
     icon->setFixedSize(20, 20);
     layout->addWidget(icon, 0, Qt::AlignTop);
     m_text = register_ui::text({}, 14, QFont::Normal, AppTheme::error);

@@ -13,23 +13,23 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
+#include "models/register_rules.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/registration_provider.h"
 #include "screens/auth/brand_gradient_background.h"
-#include "widgets/common/desktop_manners.h"
-#include "widgets/common/mask_formatters.h"
-#include "models/register_rules.h"
-#include "widgets/common/window_chrome.h"
 #include "screens/auth/register_widgets.h"
 #include "utils/format_utils.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
+#include "widgets/common/mask_formatters.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/window_chrome.h"
+#include "widgets/theme/app_theme.h"
 
 namespace ui = register_ui;
 namespace rules = register_rules;
@@ -342,8 +342,7 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
     for (CustomTextField* field : {f.name, f.email, f.phone, f.password, f.confirmation})
         layout->addWidget(field);
     layout->addSpacing(8);
-    layout->addWidget(
-        ui::text(QStringLiteral("Seu Endereço"), 18, QFont::Bold, AppTheme::text));
+    layout->addWidget(ui::text(QStringLiteral("Seu Endereço"), 18, QFont::Bold, AppTheme::text));
     layout->addWidget(f.address);
     layout->addWidget(f.neighborhood);
     layout->addWidget(ui::cityRow(f.city, f.state));
@@ -494,8 +493,10 @@ QCoro::Task<> RegisterWizardScreen::_nextStep() {
     if (m_currentStep != 0) co_return;
     if (!m_userForm->validate()) co_return;
     QPointer<RegisterWizardScreen> self(this);
-    const Outcome<bool> acceptedOutcome = co_await attempt(provider<RegistrationProvider>()->saveStep1Data(_userData()));
-    if (!acceptedOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 1:" << acceptedOutcome.error();
+    const Outcome<bool> acceptedOutcome =
+        co_await attempt(provider<RegistrationProvider>()->saveStep1Data(_userData()));
+    if (!acceptedOutcome.ok())
+        qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 1:" << acceptedOutcome.error();
     const bool accepted = acceptedOutcome.ok() && acceptedOutcome.value();
     if (!self || !accepted) co_return;
     m_currentStep = 1;
@@ -511,9 +512,11 @@ void RegisterWizardScreen::_previousStep() {
 QCoro::Task<> RegisterWizardScreen::_finishRegistration() {
     if (!m_companyForm->validate()) co_return;
     QPointer<RegisterWizardScreen> self(this);
-    const Outcome<bool> doneOutcome = co_await attempt(provider<RegistrationProvider>()->completeRegistration(
+    const Outcome<bool> doneOutcome =
+        co_await attempt(provider<RegistrationProvider>()->completeRegistration(
             _companyData(), provider<AuthProvider>()));
-    if (!doneOutcome.ok()) qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 2:" << doneOutcome.error();
+    if (!doneOutcome.ok())
+        qWarning().noquote() << "❌ [REGISTER_WIZARD] etapa 2:" << doneOutcome.error();
     const bool done = doneOutcome.ok() && doneOutcome.value();
     if (!self || !done) co_return;
     ui::showAccountCreatedMessage(this);

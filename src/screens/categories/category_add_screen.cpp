@@ -1,9 +1,9 @@
 #include "screens/categories/category_add_screen.h"
 
+#include "models/record_form_rules.h"
 #include "providers/categories_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/categories/category_texts.h"
-#include "models/record_form_rules.h"
 #include "widgets/common/custom_text_field.h"
 
 namespace {

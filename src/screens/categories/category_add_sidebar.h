@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <qcoro/qcorotask.h>
+#include <optional>
 
 class QWidget;
 

@@ -8,7 +8,8 @@
 QCoro::Task<std::optional<bool>> showCategoryEditSidebar(QWidget* context, Category category) {
     if (!category_rights::allowedOrTold(context)) co_return std::nullopt;
     // Bound to locals: GCC 12 mishandles temporaries built inside co_await.
-    StockFormBuilder build = [category = std::move(category)](std::function<void()> onSuccess) -> QWidget* {
+    StockFormBuilder build =
+        [category = std::move(category)](std::function<void()> onSuccess) -> QWidget* {
         return new CategoryEditScreen(category, std::move(onSuccess));
     };
     const std::optional<StockPanelHeader> header;

@@ -2,16 +2,16 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "screens/categories/category_rights.h"
 #include "models/record_form_rules.h"
+#include "screens/categories/category_rights.h"
 #include "screens/common/page_context.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
@@ -63,14 +63,14 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
 
     const QString nameRequired = texts.nameRequired;
     _nameController = new CustomTextField(
-        CustomTextField::Options{
-            .label = texts.nameLabel,
-            .hint = texts.nameHint,
-            .prefixIcon = texts.nameIcon,
-            .keyboardType = CustomTextField::KeyboardType::Name,
-            .validator = [nameRequired](const QString& text) {
-                return record_form::nameError(text, nameRequired);
-            }},
+        CustomTextField::Options{.label = texts.nameLabel,
+                                 .hint = texts.nameHint,
+                                 .prefixIcon = texts.nameIcon,
+                                 .keyboardType = CustomTextField::KeyboardType::Name,
+                                 .validator =
+                                     [nameRequired](const QString& text) {
+                                         return record_form::nameError(text, nameRequired);
+                                     }},
         page);
     _nameController->setObjectName(texts.objectPrefix + QStringLiteral("NameField"));
     m_column->addWidget(_nameController);
@@ -97,8 +97,8 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
     });
     m_column->addWidget(m_save);
 
-    m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined,
-                                  QColor(), page);
+    m_cancel =
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), page);
     m_cancel->setObjectName(texts.objectPrefix + QStringLiteral("CancelButton"));
     m_cancel->setMinimumHeight(48);
     connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
@@ -120,11 +120,14 @@ void RecordForm::showEvent(QShowEvent* event) {
     // Once the panel has taken the focus for itself, the name is ready for typing.
     QPointer<RecordForm> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && !self->isAncestorOf(QApplication::focusWidget())) self->_nameController->setFocus();
+        if (self && !self->isAncestorOf(QApplication::focusWidget()))
+            self->_nameController->setFocus();
     });
 }
 
-RecordForm::~RecordForm() { delete m_form; }
+RecordForm::~RecordForm() {
+    delete m_form;
+}
 
 QWidget* RecordForm::buildTitleBar(const Texts& texts) {
     auto* bar = new QWidget(this);
@@ -146,15 +149,16 @@ QWidget* RecordForm::buildTitleBar(const Texts& texts) {
     back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                       "QToolButton:hover, QToolButton:focus { background: "
-                                       "rgba(255,255,255,40); border-radius: 20px; }"));
+    back->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: "
+                       "rgba(255,255,255,40); border-radius: 20px; }"));
     // Leaving never waits for a running save.
     connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
     row->addWidget(back);
 
-    QLabel* title = plainLabel(texts.title,
-                               QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar);
+    QLabel* title = plainLabel(
+        texts.title, QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar);
     title->setObjectName(texts.objectPrefix + QStringLiteral("FormTitle"));
     row->addWidget(title, 1);
     return bar;
@@ -172,13 +176,14 @@ QWidget* RecordForm::buildBanner(const Texts& texts) {
     icon->setStyleSheet(QStringLiteral("background: rgba(0, 200, 83, 0.12); border-radius: 20px;"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    QLabel* heading = plainLabel(texts.bannerHeading,
-                                 QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"),
-                                 banner);
+    QLabel* heading = plainLabel(
+        texts.bannerHeading,
+        QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"), banner);
     heading->setObjectName(texts.objectPrefix + QStringLiteral("FormHeading"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    QLabel* text = plainLabel(texts.bannerText, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), banner);
+    QLabel* text = plainLabel(
+        texts.bannerText, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), banner);
     text->setObjectName(texts.objectPrefix + QStringLiteral("FormExplanation"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -202,10 +207,11 @@ QWidget* RecordForm::buildStatusBlock(const Texts& texts) {
     row->addWidget(m_statusIcon);
     auto* texts_ = new QVBoxLayout;
     texts_->setSpacing(2);
-    texts_->addWidget(plainLabel(texts.statusHeading,
-                                 QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
-                                 block));
-    m_statusText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), block);
+    texts_->addWidget(plainLabel(
+        texts.statusHeading,
+        QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"), block));
+    m_statusText =
+        plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), block);
     m_statusText->setObjectName(texts.objectPrefix + QStringLiteral("StatusText"));
     m_statusText->setWordWrap(true);
     texts_->addWidget(m_statusText);
@@ -236,7 +242,9 @@ void RecordForm::insertBlock(QWidget* block) {
     m_column->insertWidget(m_blockIndex, block);
 }
 
-bool RecordForm::validateFields() { return m_form->validate(); }
+bool RecordForm::validateFields() {
+    return m_form->validate();
+}
 
 void RecordForm::setBusy(bool busy) {
     m_busy = busy;

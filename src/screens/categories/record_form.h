@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 class CustomTextField;
 class FormState;
@@ -24,15 +24,15 @@ class RecordForm : public QWidget {
     Q_OBJECT
 public:
     struct Texts {
-        QString objectPrefix;      // "category" / "grid": prefixes the object names
-        QString title;             // title bar
+        QString objectPrefix;  // "category" / "grid": prefixes the object names
+        QString title;         // title bar
         QString bannerIcon;
         QString bannerHeading;
         QString bannerText;
         QString nameLabel;
         QString nameHint;
         QString nameIcon;
-        QString nameRequired;      // message for an empty name
+        QString nameRequired;  // message for an empty name
         QString descriptionHint;
         QString statusHeading;
         QString statusOn;
@@ -63,8 +63,8 @@ protected:
     struct SaveSteps {
         std::function<QCoro::Task<bool>()> call;        // the model's create or update
         std::function<std::optional<QString>()> error;  // the model's error text
-        QString succeeded;                               // green message
-        QString failed;                                  // red message without an error text
+        QString succeeded;                              // green message
+        QString failed;                                 // red message without an error text
     };
     // From the busy flag on: saves, tells the outcome and hands over to
     // onSuccess (or closes its own page with true).

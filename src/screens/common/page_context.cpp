@@ -8,8 +8,7 @@ bool isStillShown(const QWidget* widget) {
     if (!widget) return false;
     const QWidget* node = widget;
     while (QWidget* parent = node->parentWidget()) {
-        if (auto* navigator = qobject_cast<Navigator*>(parent))
-            return navigator->holds(node);
+        if (auto* navigator = qobject_cast<Navigator*>(parent)) return navigator->holds(node);
         node = parent;
     }
     // A window of its own (a page shown on its own in a test) counts while it

@@ -37,8 +37,8 @@ QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint
                                              double amount, QString method, QString notes) {
     DebtPaymentSent sent;
     try {
-        sent.result = co_await service.payMultipleDebts(std::move(saleIds), amount, std::move(method),
-                                                        std::move(notes));
+        sent.result = co_await service.payMultipleDebts(std::move(saleIds), amount,
+                                                        std::move(method), std::move(notes));
         sales_changes::raise();
     } catch (const OutcomeUnknownException& e) {
         sent.failure = e.toString();

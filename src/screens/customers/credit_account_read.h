@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
 #include "models/customer_credit.h"

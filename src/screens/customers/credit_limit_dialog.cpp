@@ -21,9 +21,9 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWid
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(16);
-    column->addWidget(plainLabel(QStringLiteral("Alterar Limite de Crédito"),
-                                 QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-                                 content));
+    column->addWidget(plainLabel(
+        QStringLiteral("Alterar Limite de Crédito"),
+        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), content));
     CustomTextField::Options options;
     options.label = QStringLiteral("Novo Limite");
     options.prefixText = QStringLiteral("R$ ");
@@ -44,9 +44,10 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWid
     QPushButton* cancel =
         createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), content);
     cancel->setObjectName(QStringLiteral("creditLimitCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, content, [content] { closeWithoutValue(content); });
-    QPushButton* apply = createDialogButton(QStringLiteral("Alterar"), DialogButtonStyle::Filled,
-                                            QColor(), content);
+    QObject::connect(cancel, &QPushButton::clicked, content,
+                     [content] { closeWithoutValue(content); });
+    QPushButton* apply =
+        createDialogButton(QStringLiteral("Alterar"), DialogButtonStyle::Filled, QColor(), content);
     apply->setObjectName(QStringLiteral("creditLimitApply"));
     QObject::connect(apply, &QPushButton::clicked, content, [content, field] {
         const std::optional<qint64> cents = money::typedCents(field->text());

@@ -87,8 +87,7 @@ CustomerCardView::Layout CustomerCardView::layout() const {
         l.columns = m_columns;
         l.margin = kGridMargin;
         l.spacing = kGridSpacing;
-        l.cellWidth =
-            std::max(1, (width - 2 * l.margin - (l.columns - 1) * l.spacing) / l.columns);
+        l.cellWidth = std::max(1, (width - 2 * l.margin - (l.columns - 1) * l.spacing) / l.columns);
         l.cellHeight = std::max(1, int(l.cellWidth / kGridAspect));
     } else {
         l.columns = 1;
@@ -165,7 +164,8 @@ void CustomerCardView::paintItem(QPainter& p, const QRect& rect, int row, const 
     const int lineHeight = std::max(lineMetrics.height(), 16) + 2;
 
     int badgeWidth = 0;
-    if (hasDebt) badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(QStringLiteral("PENDENTE")) + 12;
+    if (hasDebt)
+        badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(QStringLiteral("PENDENTE")) + 12;
     const int nameWidth = std::max(1, textWidth - (badgeWidth ? badgeWidth + 6 : 0));
     // Lines beyond the first name line are drawn only while they fit.
     int room = textBottom - inner.top() - nameMetrics.height();
@@ -201,7 +201,8 @@ void CustomerCardView::paintItem(QPainter& p, const QRect& rect, int row, const 
         p.drawPixmap(QRect(textLeft, y + (lineHeight - 14) / 2, 14, 14), icon(iconName, kGrey, 14));
         p.setFont(lineFont);
         p.setPen(kGrey);
-        p.drawText(QRect(textLeft + 18, y, textWidth - 18, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(textLeft + 18, y, textWidth - 18, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    lineMetrics.elidedText(text, Qt::ElideRight, textWidth - 18));
         y += lineHeight;
         room -= lineHeight;
@@ -221,14 +222,16 @@ void CustomerCardView::paintItem(QPainter& p, const QRect& rect, int row, const 
         QColor colour;
     };
     QList<Chip> shown{{QStringLiteral("Limite"), QStringLiteral("credit_card"), limitText, kGreen}};
-    if (hasDebt) shown.append({QStringLiteral("Pendente"), QStringLiteral("warning"), debtText, kRed});
+    if (hasDebt)
+        shown.append({QStringLiteral("Pendente"), QStringLiteral("warning"), debtText, kRed});
     const int gap = 8;
     const int chipWidth = (chips.width() - gap * (int(shown.size()) - 1)) / int(shown.size());
     const QFont labelFont = fontOf(font(), 10, QFont::Medium);
     const QFont valueFont = fontOf(font(), compact ? 12 : 13, QFont::Bold);
     for (int i = 0; i < shown.size(); ++i) {
         const Chip& chip = shown[i];
-        const QRect box(chips.left() + i * (chipWidth + gap), chips.top(), chipWidth, chips.height());
+        const QRect box(chips.left() + i * (chipWidth + gap), chips.top(), chipWidth,
+                        chips.height());
         p.setPen(Qt::NoPen);
         p.setBrush(tint(chip.colour, 26));
         p.drawRoundedRect(box, 8, 8);
@@ -258,7 +261,9 @@ void CustomerCardView::itemClicked(int row, int part) {
         emit customerActivated(row);
 }
 
-void CustomerCardView::itemActivated(int row) { emit customerActivated(row); }
+void CustomerCardView::itemActivated(int row) {
+    emit customerActivated(row);
+}
 
 void CustomerCardView::requestMenu(int row) {
     const QRect button = menuButtonRect(row);

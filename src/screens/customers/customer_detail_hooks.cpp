@@ -2,8 +2,8 @@
 
 #include "screens/common/page_context.h"
 #include "screens/customers/customer_detail_screen.h"
-#include "widgets/common/navigator.h"
 #include "screens/customers/customer_detail_sidebar.h"
+#include "widgets/common/navigator.h"
 
 ModalRoute* openCustomerDetailSidebar(QWidget* area, const Customer& customer,
                                       std::function<void()> onClose, std::function<void()> onEdit,

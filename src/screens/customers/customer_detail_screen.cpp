@@ -10,17 +10,19 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/credit_account_read.h"
-#include "services/credit_account_rules.h"
 #include "screens/customers/credit_limit_dialog.h"
 #include "screens/customers/customer_form_screen.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
+#include "services/credit_account_rules.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
@@ -29,8 +31,6 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/customers/customer_history_list.h"
-#include "screens/customers/debt_payment_sheet.h"
 
 using namespace credit_account;
 
@@ -52,17 +52,20 @@ QToolButton* appBarButton(const QString& icon, const QString& name, const QStrin
     button->setIcon(AppIcons::icon(icon, Qt::white, 24));
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(40, 40);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                         "QToolButton:hover, QToolButton:focus { background: "
-                                         "rgba(255,255,255,40); border-radius: 20px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: "
+                       "rgba(255,255,255,40); border-radius: 20px; }"));
     return button;
 }
 
-QWidget* card(QWidget* parent, const QString& name, const QString& background = QStringLiteral("white")) {
+QWidget* card(QWidget* parent, const QString& name,
+              const QString& background = QStringLiteral("white")) {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid " QSS_BORDER "; border-radius: 12px; }")
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid " QSS_BORDER
+                                      "; border-radius: 12px; }")
                            .arg(name, background));
     return box;
 }
@@ -95,12 +98,13 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
                      QStringLiteral("Vendas"));
     m_tabBar->addTab(AppIcons::icon(QStringLiteral("history"), Qt::white, 20),
                      QStringLiteral("Histórico"));
-    m_tabBar->setStyleSheet(QStringLiteral(
-        "QTabBar { background: " QSS_PRIMARY "; }"
-        "QTabBar::tab { background: " QSS_PRIMARY "; color: rgba(255,255,255,180); padding: 10px 16px; "
-        "font-weight: 600; border: none; border-bottom: 3px solid transparent; }"
-        "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }"
-        "QTabBar::tab:focus { text-decoration: underline; }"));
+    m_tabBar->setStyleSheet(
+        QStringLiteral("QTabBar { background: " QSS_PRIMARY "; }"
+                       "QTabBar::tab { background: " QSS_PRIMARY
+                       "; color: rgba(255,255,255,180); padding: 10px 16px; "
+                       "font-weight: 600; border: none; border-bottom: 3px solid transparent; }"
+                       "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }"
+                       "QTabBar::tab:focus { text-decoration: underline; }"));
     layout->addWidget(m_tabBar);
 
     m_body = new QStackedWidget(this);
@@ -124,7 +128,9 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
 
 CustomerDetailScreen::~CustomerDetailScreen() = default;
 
-int CustomerDetailScreen::currentTab() const { return m_tabBar->currentIndex(); }
+int CustomerDetailScreen::currentTab() const {
+    return m_tabBar->currentIndex();
+}
 
 QWidget* CustomerDetailScreen::buildAppBar() {
     auto* bar = new QWidget(this);
@@ -135,21 +141,25 @@ QWidget* CustomerDetailScreen::buildAppBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(8);
-    QToolButton* back = appBarButton(QStringLiteral("arrow_back"), QStringLiteral("customerDetailBack"),
-                                     QStringLiteral("Voltar"), bar);
+    QToolButton* back =
+        appBarButton(QStringLiteral("arrow_back"), QStringLiteral("customerDetailBack"),
+                     QStringLiteral("Voltar"), bar);
     back->setToolTip(QStringLiteral("Voltar"));
     connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
     row->addWidget(back);
-    m_title = plainLabel(QString(), QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar);
+    m_title = plainLabel(QString(),
+                         QStringLiteral("color: white; font-size: 20px; font-weight: 600;"), bar);
     m_title->setObjectName(QStringLiteral("customerDetailTitle"));
     row->addWidget(m_title, 1);
     QToolButton* edit = appBarButton(QStringLiteral("edit"), QStringLiteral("customerDetailEdit"),
                                      QStringLiteral("Editar"), bar);
     connect(edit, &QToolButton::clicked, this, [this] { startDetached(editCustomer(), kTag); });
     row->addWidget(edit);
-    QToolButton* refresh = appBarButton(QStringLiteral("refresh"), QStringLiteral("customerDetailRefresh"),
-                                        QStringLiteral("Atualizar"), bar);
-    connect(refresh, &QToolButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
+    QToolButton* refresh =
+        appBarButton(QStringLiteral("refresh"), QStringLiteral("customerDetailRefresh"),
+                     QStringLiteral("Atualizar"), bar);
+    connect(refresh, &QToolButton::clicked, this,
+            [this] { startDetached(_loadCustomerData(), kTag); });
     row->addWidget(refresh);
     return bar;
 }
@@ -181,27 +191,36 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
     setLoading(true);
     if (!signedIn()) {
         // Nothing can be read without a signed-in user: the page keeps what it had.
-        qWarning().noquote() << "❌" << kTag << "Erro ao carregar dados: Exception: Usuário não autenticado";
+        qWarning().noquote() << "❌" << kTag
+                             << "Erro ao carregar dados: Exception: Usuário não autenticado";
         if (serial != m_loadSerial) co_return;
         setLoading(false);
         if (isStillShown(this))
-            showRetryMessage(QStringLiteral("Erro de conexão. Usando dados básicos do cliente."), AppTheme::danger);
+            showRetryMessage(QStringLiteral("Erro de conexão. Usando dados básicos do cliente."),
+                             AppTheme::danger);
         co_return;
     }
-    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
+    CreditAccountRead read =
+        co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
     if (!self || !isStillShown(self)) co_return;
     // A newer load is under way (or done): what this one read is older.
     if (serial != m_loadSerial) co_return;
 
     QStringList failed;
-    if (read.customer.ok()) m_customer = read.customer.value();
-    else failed << kCustomerPart;
+    if (read.customer.ok())
+        m_customer = read.customer.value();
+    else
+        failed << kCustomerPart;
     m_credit.reset();
-    if (read.credit.ok()) m_credit = read.credit.value();
-    else failed << kCreditPart;
+    if (read.credit.ok())
+        m_credit = read.credit.value();
+    else
+        failed << kCreditPart;
     m_pendingSales.clear();
-    if (read.pendingSales.ok()) m_pendingSales = read.pendingSales.value();
-    else failed << kPendingPart;
+    if (read.pendingSales.ok())
+        m_pendingSales = read.pendingSales.value();
+    else
+        failed << kPendingPart;
     m_history.clear();
     if (read.history.ok()) {
         if (read.history.value().success) m_history = read.history.value().salesHistory;
@@ -249,7 +268,8 @@ QWidget* CustomerDetailScreen::_buildCreditRow(const QString& label, const QStri
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(plainLabel(label, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), row));
+    layout->addWidget(
+        plainLabel(label, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), row));
     layout->addStretch(1);
     const QString style = QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
                               .arg(colour.isValid() ? colour.name() : QStringLiteral(QSS_TEXT));
@@ -278,9 +298,9 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     inner->setContentsMargins(16, 16, 16, 16);
     inner->setSpacing(8);
     auto* headRow = new QHBoxLayout;
-    headRow->addWidget(plainLabel(QStringLiteral("Situação do Crédito"),
-                                  QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
-                                  creditCard));
+    headRow->addWidget(plainLabel(
+        QStringLiteral("Situação do Crédito"),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), creditCard));
     headRow->addStretch(1);
     auto* limitButton = new QToolButton(creditCard);
     limitButton->setObjectName(QStringLiteral("creditLimitEdit"));
@@ -289,22 +309,27 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     limitButton->setAutoRaise(true);
     limitButton->setCursor(Qt::PointingHandCursor);
     limitButton->setIcon(AppIcons::icon(QStringLiteral("edit"), AppTheme::info, 22));
-    connect(limitButton, &QToolButton::clicked, this, [this] { startDetached(_updateCreditLimit(), kTag); });
+    connect(limitButton, &QToolButton::clicked, this,
+            [this] { startDetached(_updateCreditLimit(), kTag); });
     headRow->addWidget(limitButton);
     inner->addLayout(headRow);
 
     if (!m_credit) {
-        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"), QStringLiteral(QSS_WARNING_CONTAINER));
+        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"),
+                            QStringLiteral(QSS_WARNING_CONTAINER));
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(16, 16, 16, 16);
-        boxColumn->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::warning, 32, box), 0, Qt::AlignHCenter);
-        QLabel* title = plainLabel(QStringLiteral("Informações de crédito indisponíveis"),
-                                   QStringLiteral("font-weight: 700; color: " QSS_ON_WARNING_CONTAINER ";"), box);
+        boxColumn->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::warning, 32, box), 0,
+                             Qt::AlignHCenter);
+        QLabel* title = plainLabel(
+            QStringLiteral("Informações de crédito indisponíveis"),
+            QStringLiteral("font-weight: 700; color: " QSS_ON_WARNING_CONTAINER ";"), box);
         title->setObjectName(QStringLiteral("creditUnavailableTitle"));
         title->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(title);
-        QLabel* text = plainLabel(QStringLiteral("Não foi possível carregar as informações de crédito do cliente."),
-                                  QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), box);
+        QLabel* text = plainLabel(
+            QStringLiteral("Não foi possível carregar as informações de crédito do cliente."),
+            QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), box);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         boxColumn->addWidget(text);
@@ -313,20 +338,23 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         retry->setObjectName(QStringLiteral("creditRetry"));
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
-        retry->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_INFO "; border: none; font-weight: 600; padding: 6px; }"));
-        connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
+        retry->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_INFO
+                                            "; border: none; font-weight: 600; padding: 6px; }"));
+        connect(retry, &QPushButton::clicked, this,
+                [this] { startDetached(_loadCustomerData(), kTag); });
         boxColumn->addWidget(retry, 0, Qt::AlignHCenter);
         inner->addWidget(box);
     } else {
         const CustomerCredit& c = *m_credit;
-        inner->addWidget(_buildCreditRow(QStringLiteral("Limite Total"), c.formattedCreditLimit(), {},
-                                         QStringLiteral("creditLimitValue"), creditCard));
+        inner->addWidget(_buildCreditRow(QStringLiteral("Limite Total"), c.formattedCreditLimit(),
+                                         {}, QStringLiteral("creditLimitValue"), creditCard));
         inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Usado"), c.formattedUsedCredit(),
                                          c.usedCredit > 0 ? AppTheme::warning : QColor(),
                                          QStringLiteral("creditUsedValue"), creditCard));
-        inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Disponível"), c.formattedAvailableCredit(),
-                                         c.availableCredit > 0 ? AppTheme::success : AppTheme::danger,
-                                         QStringLiteral("creditAvailableValue"), creditCard));
+        inner->addWidget(
+            _buildCreditRow(QStringLiteral("Crédito Disponível"), c.formattedAvailableCredit(),
+                            c.availableCredit > 0 ? AppTheme::success : AppTheme::danger,
+                            QStringLiteral("creditAvailableValue"), creditCard));
         const bool over = c.usedCredit > c.creditLimit;
         auto* bar = new QProgressBar(creditCard);
         bar->setObjectName(QStringLiteral("creditUsageBar"));
@@ -335,14 +363,17 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         bar->setTextVisible(false);
         bar->setFixedHeight(8);
         bar->setProperty("barColour", (over ? AppTheme::danger : AppTheme::primary).name());
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: " QSS_BORDER "; border: none; border-radius: 4px; }"
-                                          "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                               .arg((over ? AppTheme::danger : AppTheme::primary).name()));
+        bar->setStyleSheet(
+            QStringLiteral("QProgressBar { background: " QSS_BORDER
+                           "; border: none; border-radius: 4px; }"
+                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                .arg((over ? AppTheme::danger : AppTheme::primary).name()));
         inner->addWidget(bar);
-        QLabel* percent = plainLabel(usagePercentText(c.usedCredit, c.creditLimit),
-                                     QStringLiteral("font-size: 12px; color: %1;")
-                                         .arg(over ? AppTheme::danger.name() : QStringLiteral(QSS_TEXT_MUTED)),
-                                     creditCard);
+        QLabel* percent =
+            plainLabel(usagePercentText(c.usedCredit, c.creditLimit),
+                       QStringLiteral("font-size: 12px; color: %1;")
+                           .arg(over ? AppTheme::danger.name() : QStringLiteral(QSS_TEXT_MUTED)),
+                       creditCard);
         percent->setObjectName(QStringLiteral("creditUsagePercent"));
         inner->addWidget(percent);
     }
@@ -362,12 +393,15 @@ QWidget* CustomerDetailScreen::buildStatusCard(QWidget* parent) {
     row->setSpacing(12);
     row->addWidget(iconLabel(look.icon, look.colour, 32, box));
     auto* texts = new QVBoxLayout;
-    QLabel* status = plainLabel(look.text, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                                               .arg(look.colour.name()), box);
+    QLabel* status = plainLabel(
+        look.text,
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(look.colour.name()),
+        box);
     status->setObjectName(QStringLiteral("creditStatusText"));
     texts->addWidget(status);
     if (!look.pendingLine.isEmpty()) {
-        QLabel* line = plainLabel(look.pendingLine, QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), box);
+        QLabel* line =
+            plainLabel(look.pendingLine, QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), box);
         line->setObjectName(QStringLiteral("creditStatusPending"));
         texts->addWidget(line);
     }
@@ -391,7 +425,9 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
     const auto figure = [band](const QString& value, const QString& label, const QString& colour,
                                const QString& name) {
         auto* box = new QVBoxLayout;
-        QLabel* number = plainLabel(value, QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(colour), band);
+        QLabel* number = plainLabel(
+            value, QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(colour),
+            band);
         number->setObjectName(name);
         number->setAlignment(Qt::AlignCenter);
         box->addWidget(number);
@@ -401,9 +437,12 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         return box;
     };
     figures->addLayout(figure(QString::number(m_pendingSales.size()), QStringLiteral("Vendas"),
-                              QStringLiteral(QSS_TEXT), QStringLiteral("salesCount")), 1);
-    figures->addLayout(figure(reaisText(totalDebt(m_pendingSales)), QStringLiteral("Total em Débito"),
-                              AppTheme::danger.name(), QStringLiteral("salesDebt")), 1);
+                              QStringLiteral(QSS_TEXT), QStringLiteral("salesCount")),
+                       1);
+    figures->addLayout(
+        figure(reaisText(totalDebt(m_pendingSales)), QStringLiteral("Total em Débito"),
+               AppTheme::danger.name(), QStringLiteral("salesDebt")),
+        1);
     column->addWidget(band);
 
     if (m_pendingSales.isEmpty()) {
@@ -414,11 +453,13 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         // Waiting for a payment to be confirmed, no open sale means they could
         // not be read: the customer is not shown as owing nothing.
         const bool unread = m_unconfirmed.has_value();
-        emptyColumn->addWidget(unread ? iconLabel(QStringLiteral("warning"), AppTheme::warning, 64, empty)
-                                      : iconLabel(QStringLiteral("check_circle"), AppTheme::success, 64, empty),
-                               0, Qt::AlignHCenter);
-        QLabel* none = plainLabel(unread ? kPaymentUnconfirmedTitle : QStringLiteral("Nenhuma venda pendente"),
-                                  QStringLiteral("font-size: 18px; color: " QSS_TEXT_HINT ";"), empty);
+        emptyColumn->addWidget(
+            unread ? iconLabel(QStringLiteral("warning"), AppTheme::warning, 64, empty)
+                   : iconLabel(QStringLiteral("check_circle"), AppTheme::success, 64, empty),
+            0, Qt::AlignHCenter);
+        QLabel* none =
+            plainLabel(unread ? kPaymentUnconfirmedTitle : QStringLiteral("Nenhuma venda pendente"),
+                       QStringLiteral("font-size: 18px; color: " QSS_TEXT_HINT ";"), empty);
         none->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(none);
         QLabel* fine = plainLabel(unread ? kPendingUnreadText : QStringLiteral("Cliente em dia!"),
@@ -448,10 +489,11 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
         const QColor colour = sale.daysOverdue < 1 ? AppTheme::warning : AppTheme::danger;
-        QLabel* badge = plainLabel(QStringLiteral("#") + QString::number(sale.id),
-                                   QStringLiteral("background: %1; color: white; font-size: 12px; border-radius: 22px;")
-                                       .arg(colour.name()),
-                                   item);
+        QLabel* badge = plainLabel(
+            QStringLiteral("#") + QString::number(sale.id),
+            QStringLiteral("background: %1; color: white; font-size: 12px; border-radius: 22px;")
+                .arg(colour.name()),
+            item);
         badge->setObjectName(QStringLiteral("pendingSaleBadge"));
         badge->setFixedSize(44, 44);
         badge->setAlignment(Qt::AlignCenter);
@@ -485,20 +527,24 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
     m_payButton->setCursor(Qt::PointingHandCursor);
     m_payButton->setMinimumHeight(52);
     m_payButton->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 22));
-    m_payButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_INFO "; color: white; font-size: 16px; font-weight: 700; "
-        "border: none; border-radius: 8px; padding: 0 16px; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
-        "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED "; }"));
+    m_payButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_INFO
+                       "; color: white; font-size: 16px; font-weight: 700; "
+                       "border: none; border-radius: 8px; padding: 0 16px; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
+                       "QPushButton:disabled { background: " QSS_OUTLINE
+                       "; color: " QSS_SURFACE_MUTED "; }"));
     if (m_paying) {
         m_payButton->setText(QStringLiteral("Processando..."));
         m_payButton->setEnabled(false);
     } else if (m_unconfirmed) {
         m_payButton->setText(kVerifyPaymentLabel);
-        connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
+        connect(m_payButton, &QPushButton::clicked, this,
+                [this] { startDetached(_loadCustomerData(), kTag); });
     } else {
         m_payButton->setText(payButtonLabel(m_pendingSales));
-        connect(m_payButton, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
+        connect(m_payButton, &QPushButton::clicked, this,
+                [this] { startDetached(_receivePaymentTotal(), kTag); });
     }
     footerRow->addWidget(m_payButton);
     return footer;
@@ -510,7 +556,8 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     const std::optional<double> limit = co_await showCreditLimitDialog(current, this);
     if (!self || !isStillShown(self)) co_return;
     if (!limit || *limit < 0) co_return;
-    Outcome<void> changed = Outcome<void>::failure(QStringLiteral("Exception: Usuário não autenticado"));
+    Outcome<void> changed =
+        Outcome<void>::failure(QStringLiteral("Exception: Usuário não autenticado"));
     if (signedIn()) changed = co_await attempt(m_service.updateCreditLimit(m_customerId, *limit));
     if (!self || !isStillShown(self)) co_return;
     if (!changed.ok()) {
@@ -518,14 +565,16 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
         co_return;
     }
     // The credit account speaks in the standard green, not the brand one.
-    showSnackBar(this, QStringLiteral("Limite de crédito atualizado com sucesso"), AppTheme::success, 4000);
+    showSnackBar(this, QStringLiteral("Limite de crédito atualizado com sucesso"),
+                 AppTheme::success, 4000);
     co_await _loadCustomerData();
 }
 
 QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
     if (m_paying || m_unconfirmed || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailScreen> self(this);
-    const std::optional<DebtPaymentChoice> choice = co_await showDebtPaymentSheet(m_pendingSales, this);
+    const std::optional<DebtPaymentChoice> choice =
+        co_await showDebtPaymentSheet(m_pendingSales, this);
     if (!self || !isStillShown(self) || !choice) co_return;
     co_await _processMultiplePayments(*choice);
 }
@@ -541,7 +590,9 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     qDebug().noquote() << "🔍 DEBUG: Pagamento de" << money::formatDecimal(choice.amount) << "via"
                        << choice.method << "nas vendas" << ids;
     if (!signedIn()) {
-        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: Exception: Usuário não autenticado"));
+        showErrorMessage(
+            this,
+            QStringLiteral("Erro ao processar pagamentos: Exception: Usuário não autenticado"));
         co_return;
     }
     m_paying = true;

@@ -15,6 +15,8 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/credit_account_read.h"
+#include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_sheet.h"
 #include "services/credit_account_rules.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -23,8 +25,6 @@
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/customers/customer_history_list.h"
-#include "screens/customers/debt_payment_sheet.h"
 
 using namespace credit_account;
 
@@ -42,7 +42,9 @@ bool signedIn() {
     return ProviderRegistry::instance().get<AuthProvider>()->user().has_value();
 }
 
-bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+bool present(const std::optional<QString>& text) {
+    return text && !text->isEmpty();
+}
 
 // One half of the tab row, chosen by a click or by Enter/Space.
 class TabHalf : public QWidget {
@@ -56,24 +58,27 @@ public:
         setAccessibleName(text);
         setAttribute(Qt::WA_StyledBackground);
         const QColor colour = chosen ? AppTheme::info : AppTheme::textMuted;
-        setStyleSheet(QStringLiteral("#%1 { border-bottom: 3px solid %2; }")
-                          .arg(name, chosen ? AppTheme::info.name() : QStringLiteral("transparent")));
+        setStyleSheet(
+            QStringLiteral("#%1 { border-bottom: 3px solid %2; }")
+                .arg(name, chosen ? AppTheme::info.name() : QStringLiteral("transparent")));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 12, 8, 9);
         row->setSpacing(6);
         row->addStretch(1);
         row->addWidget(iconLabel(icon, colour, 20, this));
-        QLabel* label = plainLabel(text, QStringLiteral("color: %1; font-weight: %2;")
-                                             .arg(colour.name(), chosen ? QStringLiteral("700")
-                                                                        : QStringLiteral("400")),
-                                   this);
+        QLabel* label = plainLabel(
+            text,
+            QStringLiteral("color: %1; font-weight: %2;")
+                .arg(colour.name(), chosen ? QStringLiteral("700") : QStringLiteral("400")),
+            this);
         row->addWidget(label);
         if (badgeCount > 0) {
-            QLabel* badge = plainLabel(QString::number(badgeCount),
-                                       QStringLiteral("background: %1; color: white; font-size: 11px; "
-                                                      "font-weight: 700; border-radius: 9px; padding: 1px 6px;")
-                                           .arg(colour.name()),
-                                       this);
+            QLabel* badge =
+                plainLabel(QString::number(badgeCount),
+                           QStringLiteral("background: %1; color: white; font-size: 11px; "
+                                          "font-weight: 700; border-radius: 9px; padding: 1px 6px;")
+                               .arg(colour.name()),
+                           this);
             badge->setObjectName(QStringLiteral("historyCountBadge"));
             row->addWidget(badge);
         }
@@ -82,10 +87,12 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) choose();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            choose();
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space)
             choose();
         else
             QWidget::keyPressEvent(event);
@@ -95,7 +102,8 @@ private:
     void choose() {
         // The row is rebuilt by the choice: run it once this event is over.
         auto onChoose = m_onChoose;
-        QMetaObject::invokeMethod(parentWidget(), [onChoose] { onChoose(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            parentWidget(), [onChoose] { onChoose(); }, Qt::QueuedConnection);
     }
     std::function<void()> m_onChoose;
 };
@@ -195,34 +203,41 @@ QWidget* CustomerDetailSidebar::buildHeader() {
     header->setProperty("owing", owing);
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(
-        owing ? QStringLiteral("#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                               "stop:0 " QSS_WARNING ", stop:1 " QSS_WARNING_DARK "); }")
-              : QStringLiteral("#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                               "stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_TEXT "); }"));
+        owing ? QStringLiteral(
+                    "#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                    "stop:0 " QSS_WARNING ", stop:1 " QSS_WARNING_DARK "); }")
+              : QStringLiteral(
+                    "#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                    "stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_TEXT "); }"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 20, 12, 20);
     row->setSpacing(14);
-    const QString initial = m_customer.name.isEmpty() ? QStringLiteral("C") : m_customer.name.left(1).toUpper();
-    QLabel* letter = plainLabel(initial, QStringLiteral("background: rgba(255,255,255,60); color: white; "
-                                                        "font-size: 28px; font-weight: 700; border-radius: 12px;"),
-                                header);
+    const QString initial =
+        m_customer.name.isEmpty() ? QStringLiteral("C") : m_customer.name.left(1).toUpper();
+    QLabel* letter =
+        plainLabel(initial,
+                   QStringLiteral("background: rgba(255,255,255,60); color: white; "
+                                  "font-size: 28px; font-weight: 700; border-radius: 12px;"),
+                   header);
     letter->setObjectName(QStringLiteral("customerDetailInitial"));
     letter->setFixedSize(60, 60);
     letter->setAlignment(Qt::AlignCenter);
     row->addWidget(letter, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    QLabel* name = plainLabel(m_customer.name, QStringLiteral("color: white; font-size: 20px; font-weight: 700;"),
-                              header);
+    QLabel* name =
+        plainLabel(m_customer.name,
+                   QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), header);
     name->setObjectName(QStringLiteral("customerDetailName"));
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
     if (owing) {
-        QLabel* badge = plainLabel(QStringLiteral("COM PENDÊNCIAS"),
-                                   QStringLiteral("background: rgba(255,255,255,60); color: white; font-size: 11px; "
-                                                  "font-weight: 700; border-radius: 8px; padding: 2px 8px;"),
-                                   header);
+        QLabel* badge = plainLabel(
+            QStringLiteral("COM PENDÊNCIAS"),
+            QStringLiteral("background: rgba(255,255,255,60); color: white; font-size: 11px; "
+                           "font-weight: 700; border-radius: 8px; padding: 2px 8px;"),
+            header);
         badge->setObjectName(QStringLiteral("customerDetailOwing"));
         column->addWidget(badge, 0, Qt::AlignLeft);
     }
@@ -234,9 +249,10 @@ QWidget* CustomerDetailSidebar::buildHeader() {
     close->setCursor(Qt::PointingHandCursor);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
     close->setFixedSize(40, 40);
-    close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
-                                        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
-                                        "border-radius: 20px; }"));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
+                       "border-radius: 20px; }"));
     connect(close, &QPushButton::clicked, this, [this] { _closeSidebar(); });
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
@@ -249,17 +265,29 @@ QWidget* CustomerDetailSidebar::buildTabRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QPointer<CustomerDetailSidebar> self(this);
-    auto* info = new TabHalf(QStringLiteral("customerDetailInfoTab"), QStringLiteral("info"), QStringLiteral("Informações"), m_tab == 0, 0,
-                             [self] { if (self) self->chooseTab(0); }, row);
-    auto* history = new TabHalf(QStringLiteral("customerDetailHistoryTab"), QStringLiteral("history"), QStringLiteral("Histórico"), m_tab == 1,
-                                int(m_history.size()), [self] { if (self) self->chooseTab(1); }, row);
+    auto* info = new TabHalf(
+        QStringLiteral("customerDetailInfoTab"), QStringLiteral("info"),
+        QStringLiteral("Informações"), m_tab == 0, 0,
+        [self] {
+            if (self) self->chooseTab(0);
+        },
+        row);
+    auto* history = new TabHalf(
+        QStringLiteral("customerDetailHistoryTab"), QStringLiteral("history"),
+        QStringLiteral("Histórico"), m_tab == 1, int(m_history.size()),
+        [self] {
+            if (self) self->chooseTab(1);
+        },
+        row);
     layout->addWidget(info, 1);
     layout->addWidget(history, 1);
-    row->setStyleSheet(QStringLiteral("#customerDetailTabRow { border-bottom: 1px solid " QSS_BORDER "; }"));
+    row->setStyleSheet(
+        QStringLiteral("#customerDetailTabRow { border-bottom: 1px solid " QSS_BORDER "; }"));
     return row;
 }
 
-QWidget* CustomerDetailSidebar::_buildSection(const QString& icon, const QString& title, QWidget* parent) {
+QWidget* CustomerDetailSidebar::_buildSection(const QString& icon, const QString& title,
+                                              QWidget* parent) {
     auto* block = new QWidget(parent);
     auto* row = new QHBoxLayout(block);
     row->setContentsMargins(0, 8, 0, 0);
@@ -267,9 +295,11 @@ QWidget* CustomerDetailSidebar::_buildSection(const QString& icon, const QString
     QLabel* box = iconLabel(icon, AppTheme::info, 20, block);
     box->setFixedSize(34, 34);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(box->styleSheet() + QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 8px;"));
+    box->setStyleSheet(box->styleSheet() +
+                       QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 8px;"));
     row->addWidget(box);
-    QLabel* text = plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), block);
+    QLabel* text = plainLabel(
+        title, QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), block);
     text->setObjectName(QStringLiteral("sectionTitle"));
     row->addWidget(text, 1);
     return block;
@@ -287,7 +317,8 @@ QWidget* CustomerDetailSidebar::_buildInfoRow(const QString& icon, const QString
     layout->addWidget(iconLabel(icon, AppTheme::textMuted, 20, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
+    texts->addWidget(
+        plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
     QLabel* text = plainLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), row);
     text->setWordWrap(true);
     texts->addWidget(text);
@@ -300,7 +331,8 @@ QWidget* CustomerDetailSidebar::_buildInfoCard(const QList<QWidget*>& rows, cons
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER "; border-radius: 12px; }")
+    box->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT
+                                      "; border: 1px solid " QSS_BORDER "; border-radius: 12px; }")
                            .arg(name));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
@@ -322,7 +354,8 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("pendingSaleCard"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#pendingSaleCard { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE "; "
+    box->setStyleSheet(QStringLiteral("#pendingSaleCard { background: " QSS_WARNING_CONTAINER
+                                      "; border: 1px solid " QSS_WARNING_OUTLINE "; "
                                       "border-radius: 12px; }"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
@@ -334,33 +367,40 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
                                QStringLiteral("font-size: 14px; font-weight: 700;"), box));
     const QString overdue = overdueText(sale.daysOverdue);
     if (!overdue.isEmpty()) {
-        QLabel* late = plainLabel(overdue, QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::danger.name()), box);
+        QLabel* late = plainLabel(
+            overdue, QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::danger.name()),
+            box);
         late->setObjectName(QStringLiteral("pendingSaleOverdue"));
         left->addWidget(late);
     }
     top->addLayout(left, 1);
     top->addWidget(plainLabel(sale.formattedRemainingAmount(),
-                              QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::warning.name()),
+                              QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+                                  .arg(AppTheme::warning.name()),
                               box),
                    0, Qt::AlignTop);
     column->addLayout(top);
     auto* when = new QHBoxLayout;
     when->setSpacing(6);
     when->addWidget(iconLabel(QStringLiteral("calendar_today"), AppTheme::textMuted, 16, box));
-    when->addWidget(plainLabel(sale.formattedDate(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box));
+    when->addWidget(plainLabel(
+        sale.formattedDate(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box));
     if (sale.paymentMethod) {
         when->addSpacing(12);
         when->addWidget(iconLabel(QStringLiteral("payment"), AppTheme::textMuted, 16, box));
         when->addWidget(plainLabel(sale.formattedPaymentMethod(),
-                                   QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box));
+                                   QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"),
+                                   box));
     }
     when->addStretch(1);
     column->addLayout(when);
     if (present(sale.notes)) {
         auto* noteRow = new QHBoxLayout;
         noteRow->setSpacing(6);
-        noteRow->addWidget(iconLabel(QStringLiteral("note"), AppTheme::textMuted, 16, box), 0, Qt::AlignTop);
-        QLabel* note = plainLabel(*sale.notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
+        noteRow->addWidget(iconLabel(QStringLiteral("note"), AppTheme::textMuted, 16, box), 0,
+                           Qt::AlignTop);
+        QLabel* note = plainLabel(
+            *sale.notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
         note->setWordWrap(true);
         note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
         noteRow->addWidget(note, 1);
@@ -384,12 +424,15 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
     column->setSpacing(10);
     const Customer& c = m_customer;
 
-    column->addWidget(_buildSection(QStringLiteral("person"), QStringLiteral("Informações Básicas"), page));
+    column->addWidget(
+        _buildSection(QStringLiteral("person"), QStringLiteral("Informações Básicas"), page));
     QList<QWidget*> basic;
     if (present(c.document))
-        basic << _buildInfoRow(QStringLiteral("badge"), QStringLiteral("Documento"), c.formattedDocument(), page);
+        basic << _buildInfoRow(QStringLiteral("badge"), QStringLiteral("Documento"),
+                               c.formattedDocument(), page);
     if (present(c.phone))
-        basic << _buildInfoRow(QStringLiteral("phone"), QStringLiteral("Telefone"), c.formattedPhone(), page);
+        basic << _buildInfoRow(QStringLiteral("phone"), QStringLiteral("Telefone"),
+                               c.formattedPhone(), page);
     if (present(c.email))
         basic << _buildInfoRow(QStringLiteral("email"), QStringLiteral("Email"), *c.email, page);
     if (c.birthDate)
@@ -398,25 +441,31 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
     column->addWidget(_buildInfoCard(basic, QStringLiteral("basicInfoCard"), page));
 
     if (c.address || c.city) {
-        column->addWidget(_buildSection(QStringLiteral("location_on"), QStringLiteral("Endereço"), page));
+        column->addWidget(
+            _buildSection(QStringLiteral("location_on"), QStringLiteral("Endereço"), page));
         QList<QWidget*> address;
         if (present(c.address))
-            address << _buildInfoRow(QStringLiteral("home"), QStringLiteral("Logradouro"), *c.address, page);
+            address << _buildInfoRow(QStringLiteral("home"), QStringLiteral("Logradouro"),
+                                     *c.address, page);
         if (present(c.city)) {
             QString city = *c.city;
             if (c.state) city += QStringLiteral(" - ") + *c.state;
-            address << _buildInfoRow(QStringLiteral("location_city"), QStringLiteral("Cidade"), city, page);
+            address << _buildInfoRow(QStringLiteral("location_city"), QStringLiteral("Cidade"),
+                                     city, page);
         }
         if (present(c.zipCode))
-            address << _buildInfoRow(QStringLiteral("pin_drop"), QStringLiteral("CEP"), *c.zipCode, page);
+            address << _buildInfoRow(QStringLiteral("pin_drop"), QStringLiteral("CEP"), *c.zipCode,
+                                     page);
         column->addWidget(_buildInfoCard(address, QStringLiteral("addressCard"), page));
     }
 
-    column->addWidget(_buildSection(QStringLiteral("credit_card"), QStringLiteral("Crédito"), page));
+    column->addWidget(
+        _buildSection(QStringLiteral("credit_card"), QStringLiteral("Crédito"), page));
     auto* credit = new QWidget(page);
     credit->setObjectName(QStringLiteral("creditInfoCard"));
     credit->setAttribute(Qt::WA_StyledBackground);
-    credit->setStyleSheet(QStringLiteral("#creditInfoCard { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY_OUTLINE "; "
+    credit->setStyleSheet(QStringLiteral("#creditInfoCard { background: " QSS_PRIMARY_CONTAINER
+                                         "; border: 1px solid " QSS_PRIMARY_OUTLINE "; "
                                          "border-radius: 12px; }"));
     auto* creditColumn = new QVBoxLayout(credit);
     creditColumn->setContentsMargins(14, 12, 14, 12);
@@ -436,19 +485,23 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
                                    QStringLiteral("sidebarLimit")));
     if (m_credit) {
         creditColumn->addWidget(divider(credit, AppTheme::primaryOutline));
-        creditColumn->addLayout(figure(QStringLiteral("Usado"), m_credit->formattedUsedCredit(),
-                                       QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::warning.name()),
-                                       QStringLiteral("sidebarUsed")));
-        creditColumn->addLayout(figure(QStringLiteral("Disponível"), m_credit->formattedAvailableCredit(),
-                                       QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::success.name()),
-                                       QStringLiteral("sidebarAvailable")));
+        creditColumn->addLayout(
+            figure(QStringLiteral("Usado"), m_credit->formattedUsedCredit(),
+                   QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::warning.name()),
+                   QStringLiteral("sidebarUsed")));
+        creditColumn->addLayout(
+            figure(QStringLiteral("Disponível"), m_credit->formattedAvailableCredit(),
+                   QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::success.name()),
+                   QStringLiteral("sidebarAvailable")));
     }
     column->addWidget(credit);
 
     if (!m_pendingSales.isEmpty()) {
-        column->addWidget(_buildSection(QStringLiteral("pending_actions"),
-                                        QStringLiteral("Vendas Pendentes (%1)").arg(m_pendingSales.size()), page));
-        for (const PendingSale& sale : m_pendingSales) column->addWidget(_buildPendingSaleCard(sale, page));
+        column->addWidget(_buildSection(
+            QStringLiteral("pending_actions"),
+            QStringLiteral("Vendas Pendentes (%1)").arg(m_pendingSales.size()), page));
+        for (const PendingSale& sale : m_pendingSales)
+            column->addWidget(_buildPendingSaleCard(sale, page));
     }
     column->addStretch(1);
     scroll->setWidget(page);
@@ -459,7 +512,8 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("customerDetailFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("#customerDetailFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    footer->setStyleSheet(QStringLiteral(
+        "#customerDetailFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
@@ -477,16 +531,20 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
         } else if (m_unconfirmed) {
             pay->setText(kVerifyPaymentLabel);
             pay->setEnabled(!m_loading);
-            connect(pay, &QPushButton::clicked, this, [this] { startDetached(_loadCustomerData(), kTag); });
+            connect(pay, &QPushButton::clicked, this,
+                    [this] { startDetached(_loadCustomerData(), kTag); });
         } else {
             pay->setText(payButtonLabel(m_pendingSales));
-            connect(pay, &QPushButton::clicked, this, [this] { startDetached(_receivePaymentTotal(), kTag); });
+            connect(pay, &QPushButton::clicked, this,
+                    [this] { startDetached(_receivePaymentTotal(), kTag); });
         }
-        pay->setStyleSheet(QStringLiteral(
-            "QPushButton { background: " QSS_SUCCESS "; color: white; font-size: 15px; font-weight: 700; "
-            "border: none; border-radius: 8px; padding: 0 16px; }"
-            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-            "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED "; }"));
+        pay->setStyleSheet(
+            QStringLiteral("QPushButton { background: " QSS_SUCCESS
+                           "; color: white; font-size: 15px; font-weight: 700; "
+                           "border: none; border-radius: 8px; padding: 0 16px; }"
+                           "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+                           "QPushButton:disabled { background: " QSS_OUTLINE
+                           "; color: " QSS_SURFACE_MUTED "; }"));
         column->addWidget(pay);
     }
     auto* row = new QHBoxLayout;
@@ -495,7 +553,8 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
                                             AppTheme::textMuted, footer);
     close->setObjectName(QStringLiteral("customerDetailFooterClose"));
     connect(close, &QPushButton::clicked, this, [this] { _closeSidebar(); });
-    QPushButton* edit = createDialogButton(QStringLiteral("Editar"), DialogButtonStyle::Filled, AppTheme::info, footer);
+    QPushButton* edit = createDialogButton(QStringLiteral("Editar"), DialogButtonStyle::Filled,
+                                           AppTheme::info, footer);
     edit->setObjectName(QStringLiteral("customerDetailEdit"));
     edit->setIcon(AppIcons::icon(QStringLiteral("edit"), Qt::white, 18));
     edit->setEnabled(bool(m_onEdit));
@@ -526,7 +585,8 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
     setLoading(true);
     // Without a signed-in user nothing can be read: the indicator stays.
     if (!signedIn()) co_return;
-    CreditAccountRead read = co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
+    CreditAccountRead read =
+        co_await readCreditAccount(m_service, m_customerId, kTag, QPointer<QObject>(this));
     if (!self) co_return;
     // A newer load is under way (or done): what this one read is older.
     if (serial != m_loadSerial) co_return;
@@ -538,7 +598,8 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
     } else if (m_pendingStale) {
         m_pendingSales.clear();
     }
-    if (read.history.ok() && read.history.value().success) m_history = read.history.value().salesHistory;
+    if (read.history.ok() && read.history.value().success)
+        m_history = read.history.value().salesHistory;
     // A payment whose answer was lost is judged by the open sales just read.
     std::optional<DebtPaymentCheck> check;
     if (m_unconfirmed) {
@@ -559,7 +620,8 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
 QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
     if (m_paying || m_unconfirmed || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
-    const std::optional<DebtPaymentChoice> choice = co_await showDebtPaymentSheet(m_pendingSales, this);
+    const std::optional<DebtPaymentChoice> choice =
+        co_await showDebtPaymentSheet(m_pendingSales, this);
     if (!self || !choice) co_return;
     co_await _processMultiplePayments(*choice);
 }

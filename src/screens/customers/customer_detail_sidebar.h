@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
 #include "models/customer_credit.h"

@@ -1,5 +1,6 @@
 #include "screens/customers/customer_form_fields.h"
 
+#include <qcoro/qcorotask.h>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,17 +11,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <qcoro/qcorotask.h>
 
-#include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
-#include "utils/app_exception.h"
 #include "services/customer_service.h"
+#include "utils/app_exception.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/date_picker.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -46,14 +46,16 @@ public:
         setMinimumHeight(48);
         addItem(QStringLiteral("CPF"), QStringLiteral("cpf"));
         addItem(QStringLiteral("CNPJ"), QStringLiteral("cnpj"));
-        setStyleSheet(QStringLiteral(
-            "QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT "; border-radius: 12px; "
-            "padding: 0 36px 0 14px; font-size: 16px; color: " QSS_TEXT "; }"
-            "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
-            "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
-            "QComboBox:disabled { color: " QSS_TEXT_HINT "; border-color: " QSS_BORDER "; }"
-            "QComboBox::drop-down { border: none; width: 36px; }"
-            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+        setStyleSheet(
+            QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT
+                           "; border-radius: 12px; "
+                           "padding: 0 36px 0 14px; font-size: 16px; color: " QSS_TEXT "; }"
+                           "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
+                           "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
+                           "QComboBox:disabled { color: " QSS_TEXT_HINT
+                           "; border-color: " QSS_BORDER "; }"
+                           "QComboBox::drop-down { border: none; width: 36px; }"
+                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
 
 protected:
@@ -76,8 +78,9 @@ protected:
 // field's floating label sits, over the form's `background`.
 void outlineCaption(const QString& text, QWidget* block, const QString& background) {
     auto* caption = new QLabel(text, block);
-    caption->setStyleSheet(
-        QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 12px; padding: 0 4px; background: %1;").arg(background));
+    caption->setStyleSheet(QStringLiteral("color: " QSS_TEXT_SUBTLE
+                                          "; font-size: 12px; padding: 0 4px; background: %1;")
+                               .arg(background));
     caption->adjustSize();
     caption->move(12, 8 - caption->height() / 2);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,7 +132,8 @@ BirthDateField::BirthDateField(const QString& placeholder, bool clearable, QWidg
         m_clear->setCursor(Qt::PointingHandCursor);
         m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), AppTheme::textMuted, 20));
         m_clear->setFixedSize(36, 36);
-        m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        m_clear->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(m_clear, &QToolButton::clicked, this, [this] { setDate(std::nullopt); });
         row->addWidget(m_clear);
     }
@@ -219,8 +223,9 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     : QObject(parent), m_variant(variant), m_customer(customer) {
     const bool page = variant == Variant::Page;
     const QString background = page ? QStringLiteral(QSS_SURFACE_MUTED) : QStringLiteral("white");
-    if (customer) m_documentType = customer->documentType == u"cnpj" ? QStringLiteral("cnpj")
-                                                                     : QStringLiteral("cpf");
+    if (customer)
+        m_documentType =
+            customer->documentType == u"cnpj" ? QStringLiteral("cnpj") : QStringLiteral("cpf");
 
     CustomTextField::Options nameOptions;
     nameOptions.label = page ? QStringLiteral("Nome *") : QStringLiteral("Nome Completo *");
@@ -247,14 +252,15 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     m_phone->setObjectName(QStringLiteral("customerPhoneField"));
 
     CustomTextField::Options documentOptions;
-    documentOptions.label = m_documentType == u"cnpj" ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+    documentOptions.label =
+        m_documentType == u"cnpj" ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
     documentOptions.keyboardType = CustomTextField::KeyboardType::Number;
     if (page) {
-        documentOptions.inputFormatters = {maskedDigits(
-            [this] { return customer_form::documentMaxDigits(m_documentType); },
-            [this](const QString& digits) {
-                return customer_form::documentMask(digits, m_documentType);
-            })};
+        documentOptions.inputFormatters = {
+            maskedDigits([this] { return customer_form::documentMaxDigits(m_documentType); },
+                         [this](const QString& digits) {
+                             return customer_form::documentMask(digits, m_documentType);
+                         })};
     } else {
         documentOptions.inputFormatters = {InputFormatters::digitsOnly()};
     }
@@ -277,9 +283,8 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
     typeColumn->addWidget(m_type);
     outlineCaption(QStringLiteral("Tipo"), m_typeBlock, background);
     m_type->setCurrentIndex(m_documentType == u"cnpj" ? 1 : 0);
-    connect(m_type, &QComboBox::activated, this, [this](int index) {
-        setDocumentType(m_type->itemData(index).toString());
-    });
+    connect(m_type, &QComboBox::activated, this,
+            [this](int index) { setDocumentType(m_type->itemData(index).toString()); });
 
     m_birthBlock = new QWidget(parent);
     m_birthBlock->setObjectName(QStringLiteral("customerBirthDateBlock"));
@@ -348,8 +353,8 @@ CustomerFormFields::CustomerFormFields(Variant variant, const std::optional<Cust
         m_cep->setText(customer->zipCode.value_or(QString()));
         m_creditLimit->setText(customer_form::creditLimitText(customer->creditLimit));
         if (customer->birthDate)
-            m_birthDate->setDate(
-                QDate(customer->birthDate->year(), customer->birthDate->month(), customer->birthDate->day()));
+            m_birthDate->setDate(QDate(customer->birthDate->year(), customer->birthDate->month(),
+                                       customer->birthDate->day()));
     }
     applyDocumentType();
 }
@@ -373,8 +378,8 @@ void CustomerFormFields::applyDocumentType() {
 
 bool CustomerFormFields::validate() {
     bool ok = true;
-    for (CustomTextField* f : {m_name, m_email, m_phone, m_document, m_address, m_city, m_state, m_cep,
-                               m_creditLimit})
+    for (CustomTextField* f :
+         {m_name, m_email, m_phone, m_document, m_address, m_city, m_state, m_cep, m_creditLimit})
         ok = f->validate() && ok;
     return ok;
 }

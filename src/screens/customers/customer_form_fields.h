@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QWidget>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
 #include "services/customer_form_rules.h"

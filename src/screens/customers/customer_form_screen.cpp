@@ -12,17 +12,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
+#include "screens/customers/customer_form_fields.h"
+#include "services/customer_service.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
-#include "services/customer_service.h"
-#include "widgets/common/page_app_bar.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
-#include "screens/customers/customer_form_fields.h"
+#include "widgets/common/page_app_bar.h"
+#include "widgets/theme/app_theme.h"
 
 CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget* parent)
     : QWidget(parent), m_service(std::make_unique<CustomerService>()) {
@@ -41,9 +41,11 @@ bool CustomerFormScreen::isEditing() const {
 
 QWidget* CustomerFormScreen::buildAppBar() {
     const FormPageBar bar = buildFormPageBar(
-        QStringLiteral("customerForm"), isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
+        QStringLiteral("customerForm"),
+        isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
         QStringLiteral("SALVAR"), this);
-    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    connect(bar.bar->backButton(), &QToolButton::clicked, this,
+            [this] { closeWithoutValue(this); });
     m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveCustomer(); });
     return bar.bar;
@@ -76,8 +78,7 @@ QWidget* CustomerFormScreen::buildForm() {
         w->setParent(holder);
         return w;
     };
-    const auto pair = [&adopt](QWidget* left, int leftStretch, QWidget* right,
-                                        int rightStretch) {
+    const auto pair = [&adopt](QWidget* left, int leftStretch, QWidget* right, int rightStretch) {
         auto* row = new QHBoxLayout;
         row->setSpacing(16);
         row->addWidget(adopt(left), leftStretch, Qt::AlignTop);
@@ -99,14 +100,16 @@ QWidget* CustomerFormScreen::buildForm() {
     column->addWidget(divider);
     auto* heading = new QLabel(QStringLiteral("Endereço (Opcional)"), holder);
     heading->setObjectName(QStringLiteral("customerAddressHeading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
+    heading->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
     column->addWidget(heading);
     column->addWidget(adopt(f->address()));
     column->addLayout(pair(f->city(), 2, f->state(), 1));
     column->addWidget(adopt(f->cep()));
 
     m_submit = new LoadingButton(
-        isEditing() ? QStringLiteral("ATUALIZAR CLIENTE") : QStringLiteral("CRIAR CLIENTE"), holder);
+        isEditing() ? QStringLiteral("ATUALIZAR CLIENTE") : QStringLiteral("CRIAR CLIENTE"),
+        holder);
     connect(m_submit, &QAbstractButton::clicked, this, [this] { _saveCustomer(); });
     m_submit->setObjectName(QStringLiteral("customerFormSubmitButton"));
     m_submit->hide();
@@ -114,8 +117,8 @@ QWidget* CustomerFormScreen::buildForm() {
     column->addStretch(1);
 
     // Enter in any text field saves, as the primary action.
-    for (CustomTextField* field : {f->name(), f->email(), f->phone(), f->document(), f->creditLimit(),
-                                   f->address(), f->city(), f->state(), f->cep()})
+    for (CustomTextField* field : {f->name(), f->email(), f->phone(), f->document(),
+                                   f->creditLimit(), f->address(), f->city(), f->state(), f->cep()})
         connect(field, &CustomTextField::returnPressed, this, [this] { _saveCustomer(); });
 
     scroll->setWidget(form);
@@ -146,7 +149,8 @@ QCoro::Task<> CustomerFormScreen::_saveCustomer() {
     const bool editing = isEditing();
     const Customer record = customer_form::buildRecord(m_fields->customer(), m_fields->input());
     QPointer<CustomerFormScreen> self(this);
-    const Outcome<void> submitted = co_await attempt(customer_form::submit(*m_service, editing, record));
+    const Outcome<void> submitted =
+        co_await attempt(customer_form::submit(*m_service, editing, record));
     if (submitted.ok()) {
         // A page closed meanwhile shows nothing.
         if (!self) co_return;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
 

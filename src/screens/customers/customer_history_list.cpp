@@ -17,7 +17,9 @@
 
 namespace {
 
-QString colourText(const QColor& colour) { return colour.name(); }
+QString colourText(const QColor& colour) {
+    return colour.name();
+}
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent) {
     QLabel* label = plainLabel(text,
@@ -35,7 +37,8 @@ QWidget* detailRow(const QString& label, const QString& value, const QColor& col
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(plainLabel(label, QStringLiteral("font-weight: 500; color: " QSS_TEXT_SECONDARY ";"), row));
+    layout->addWidget(
+        plainLabel(label, QStringLiteral("font-weight: 500; color: " QSS_TEXT_SECONDARY ";"), row));
     layout->addStretch(1);
     const QString style = colour.isValid()
                               ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
@@ -96,11 +99,13 @@ void CustomerHistoryList::setSales(QList<Sale> sales) {
     m_stack->setCurrentWidget(m_sales.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
 }
 
-SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent) : QWidget(parent), m_sale(std::move(sale)) {
+SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent)
+    : QWidget(parent), m_sale(std::move(sale)) {
     setObjectName(QStringLiteral("saleHistoryCard_%1").arg(m_sale.id));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("SaleHistoryCard { background: white; border: 1px solid " QSS_BORDER "; "
-                                 "border-radius: 12px; }"));
+    setStyleSheet(
+        QStringLiteral("SaleHistoryCard { background: white; border: 1px solid " QSS_BORDER "; "
+                       "border-radius: 12px; }"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 12, 12, 12);
     m_layout->setSpacing(8);
@@ -126,40 +131,45 @@ QWidget* SaleHistoryCard::buildHead() {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* title = new QHBoxLayout;
-    QLabel* amount = plainLabel(m_sale.formattedFinalAmount(),
-                                QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), head);
+    QLabel* amount =
+        plainLabel(m_sale.formattedFinalAmount(),
+                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), head);
     amount->setObjectName(QStringLiteral("saleHistoryAmount"));
     title->addWidget(amount);
     title->addStretch(1);
-    QLabel* chip = plainLabel(m_sale.statusDisplay(),
-                              QStringLiteral("background: %1; color: white; font-size: 12px; "
-                                             "font-weight: 700; border-radius: 10px; padding: 2px 10px;")
-                                  .arg(colour.name()),
-                              head);
+    QLabel* chip =
+        plainLabel(m_sale.statusDisplay(),
+                   QStringLiteral("background: %1; color: white; font-size: 12px; "
+                                  "font-weight: 700; border-radius: 10px; padding: 2px 10px;")
+                       .arg(colour.name()),
+                   head);
     chip->setObjectName(QStringLiteral("saleHistoryChip"));
     title->addWidget(chip);
     column->addLayout(title);
 
     const QString small = QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";");
-    column->addWidget(plainLabel(QStringLiteral("Data: ") + m_sale.formattedSaleDateTime(), small, head));
+    column->addWidget(
+        plainLabel(QStringLiteral("Data: ") + m_sale.formattedSaleDateTime(), small, head));
     // "N/A" stands in only for a sale without a seller; a name is shown as sent.
     const QString seller = m_sale.userName.value_or(QStringLiteral("N/A"));
     QLabel* sellerLine = plainLabel(QStringLiteral("Vendedor: ") + seller, small, head);
     sellerLine->setObjectName(QStringLiteral("saleHistorySeller"));
     column->addWidget(sellerLine);
     if (!m_sale.isCompleted() && !m_sale.isCancelled()) {
-        QLabel* pending = plainLabel(QStringLiteral("Pendente: ") + m_sale.formattedRemainingAmount(),
-                                     QStringLiteral("font-size: 13px; font-weight: 600; color: %1;")
-                                         .arg(AppTheme::danger.name()),
-                                     head);
+        QLabel* pending =
+            plainLabel(QStringLiteral("Pendente: ") + m_sale.formattedRemainingAmount(),
+                       QStringLiteral("font-size: 13px; font-weight: 600; color: %1;")
+                           .arg(AppTheme::danger.name()),
+                       head);
         pending->setObjectName(QStringLiteral("saleHistoryPending"));
         column->addWidget(pending);
     }
     if (m_sale.isCancelled()) {
-        QLabel* cancelled = plainLabel(QStringLiteral("VENDA CANCELADA"),
-                                       QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
-                                           .arg(AppTheme::textHint.name()),
-                                       head);
+        QLabel* cancelled =
+            plainLabel(QStringLiteral("VENDA CANCELADA"),
+                       QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
+                           .arg(AppTheme::textHint.name()),
+                       head);
         cancelled->setObjectName(QStringLiteral("saleHistoryCancelled"));
         column->addWidget(cancelled);
     }
@@ -177,12 +187,13 @@ QWidget* SaleHistoryCard::buildBody() {
     auto* box = new QWidget(body);
     box->setObjectName(QStringLiteral("saleHistoryDetails"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: " QSS_SURFACE_MUTED "; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: " QSS_SURFACE_MUTED
+                                      "; border-radius: 8px; }"));
     auto* details = new QVBoxLayout(box);
     details->setContentsMargins(12, 8, 12, 8);
     details->setSpacing(2);
-    details->addWidget(detailRow(QStringLiteral("Valor Original:"), m_sale.formattedFinalAmount(), {},
-                                 QStringLiteral("saleHistoryOriginal"), box));
+    details->addWidget(detailRow(QStringLiteral("Valor Original:"), m_sale.formattedFinalAmount(),
+                                 {}, QStringLiteral("saleHistoryOriginal"), box));
     details->addWidget(detailRow(QStringLiteral("Total Pago:"), m_sale.formattedTotalPaid(), {},
                                  QStringLiteral("saleHistoryPaid"), box));
     details->addWidget(detailRow(QStringLiteral("Saldo Restante:"),
@@ -194,16 +205,19 @@ QWidget* SaleHistoryCard::buildBody() {
                                      QStringLiteral("saleHistoryNotes"), box));
     column->addWidget(box);
 
-    const QString heading = QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";");
+    const QString heading =
+        QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";");
     if (!m_sale.items.isEmpty()) {
-        QLabel* title = plainLabel(QStringLiteral("Itens (%1):").arg(m_sale.items.size()), heading, body);
+        QLabel* title =
+            plainLabel(QStringLiteral("Itens (%1):").arg(m_sale.items.size()), heading, body);
         title->setObjectName(QStringLiteral("saleHistoryItemsTitle"));
         column->addWidget(title);
         for (const SaleItemComplete& item : m_sale.items) {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryItem"));
             line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(QStringLiteral("#saleHistoryItem { background: " QSS_INFO_CONTAINER "; border-radius: 8px; }"));
+            line->setStyleSheet(QStringLiteral("#saleHistoryItem { background: " QSS_INFO_CONTAINER
+                                               "; border-radius: 8px; }"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             const double whole = std::isfinite(item.quantity) ? std::trunc(item.quantity) : 0.0;
@@ -214,13 +228,14 @@ QWidget* SaleHistoryCard::buildBody() {
             QLabel* info = plainLabel(item.displayInfo(), QString(), line);
             info->setWordWrap(true);
             row->addWidget(info, 1);
-            row->addWidget(plainLabel(item.formattedTotalPrice(), QStringLiteral("font-weight: 700;"), line));
+            row->addWidget(
+                plainLabel(item.formattedTotalPrice(), QStringLiteral("font-weight: 700;"), line));
             column->addWidget(line);
         }
     }
     if (!m_sale.payments.isEmpty()) {
-        QLabel* title =
-            plainLabel(QStringLiteral("Pagamentos (%1):").arg(m_sale.payments.size()), heading, body);
+        QLabel* title = plainLabel(QStringLiteral("Pagamentos (%1):").arg(m_sale.payments.size()),
+                                   heading, body);
         title->setObjectName(QStringLiteral("saleHistoryPaymentsTitle"));
         column->addWidget(title);
         for (const Payment& payment : m_sale.payments) {
@@ -229,7 +244,9 @@ QWidget* SaleHistoryCard::buildBody() {
             line->setObjectName(QStringLiteral("saleHistoryPayment"));
             line->setProperty("paymentIcon", credit_account::paymentIcon(payment.paymentMethod));
             line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(QStringLiteral("#saleHistoryPayment { background: " QSS_PRIMARY_CONTAINER "; border-radius: 8px; }"));
+            line->setStyleSheet(
+                QStringLiteral("#saleHistoryPayment { background: " QSS_PRIMARY_CONTAINER
+                               "; border-radius: 8px; }"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             row->setSpacing(10);
@@ -238,29 +255,33 @@ QWidget* SaleHistoryCard::buildBody() {
                            0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
-            texts->addWidget(plainLabel(payment.formattedPaymentMethod(), QStringLiteral("font-weight: 700;"), line));
-            texts->addWidget(plainLabel(payment.formattedPaymentDateTime(),
-                                        QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), line));
+            texts->addWidget(plainLabel(payment.formattedPaymentMethod(),
+                                        QStringLiteral("font-weight: 700;"), line));
+            texts->addWidget(
+                plainLabel(payment.formattedPaymentDateTime(),
+                           QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), line));
             if (payment.installments > 1) {
-                QLabel* parts = plainLabel(QString::number(payment.installments) + QStringLiteral("x parcelas"),
-                                           QStringLiteral("font-size: 11px; color: %1;")
-                                               .arg(AppTheme::info.name()),
-                                           line);
+                QLabel* parts = plainLabel(
+                    QString::number(payment.installments) + QStringLiteral("x parcelas"),
+                    QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::info.name()), line);
                 parts->setObjectName(QStringLiteral("saleHistoryInstallments"));
                 texts->addWidget(parts);
             }
             if (payment.notes && !payment.notes->isEmpty()) {
                 QLabel* notes = plainLabel(*payment.notes,
-                                           QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; font-style: italic;"), line);
+                                           QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED
+                                                          "; font-style: italic;"),
+                                           line);
                 notes->setWordWrap(true);
                 texts->addWidget(notes);
             }
             row->addLayout(texts, 1);
-            row->addWidget(plainLabel(payment.formattedAmount(),
-                                      QStringLiteral("font-weight: 700; color: %1;")
-                                          .arg(AppTheme::success.name()),
-                                      line),
-                           0, Qt::AlignTop);
+            row->addWidget(
+                plainLabel(
+                    payment.formattedAmount(),
+                    QStringLiteral("font-weight: 700; color: %1;").arg(AppTheme::success.name()),
+                    line),
+                0, Qt::AlignTop);
             column->addWidget(line);
         }
     }

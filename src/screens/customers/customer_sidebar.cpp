@@ -9,18 +9,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
+#include "screens/customers/customer_form_fields.h"
+#include "services/customer_service.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
-#include "services/customer_service.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
-#include "widgets/common/form_panel_header.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/form_panel_header.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
-#include "screens/customers/customer_form_fields.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -146,17 +146,19 @@ QWidget* CustomerSidebar::buildForm() {
     layout->addLayout(pair(f->document(), 2, f->typeBlock(), 1));
     layout->addWidget(adopt(f->birthDateBlock()));
 
-    layout->addWidget(_buildSectionTitle(QStringLiteral("contact_phone"), QStringLiteral("Contato"), form));
+    layout->addWidget(
+        _buildSectionTitle(QStringLiteral("contact_phone"), QStringLiteral("Contato"), form));
     layout->addWidget(adopt(f->phone()));
     layout->addWidget(adopt(f->email()));
 
-    layout->addWidget(_buildSectionTitle(QStringLiteral("location_on"), QStringLiteral("Endereço"), form));
+    layout->addWidget(
+        _buildSectionTitle(QStringLiteral("location_on"), QStringLiteral("Endereço"), form));
     layout->addWidget(adopt(f->address()));
     layout->addLayout(pair(f->city(), 2, f->state(), 1));
     layout->addWidget(adopt(f->cep()));
 
-    layout->addWidget(
-        _buildSectionTitle(QStringLiteral("credit_card"), QStringLiteral("Limite de Crédito"), form));
+    layout->addWidget(_buildSectionTitle(QStringLiteral("credit_card"),
+                                         QStringLiteral("Limite de Crédito"), form));
     layout->addWidget(adopt(f->creditLimit()));
     layout->addStretch(1);
 
@@ -175,8 +177,8 @@ QWidget* CustomerSidebar::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("customerSidebarFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(
-        QStringLiteral("#customerSidebarFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    footer->setStyleSheet(QStringLiteral(
+        "#customerSidebarFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
@@ -238,7 +240,8 @@ QCoro::Task<> CustomerSidebar::_saveCustomer() {
     const Customer record = customer_form::buildRecord(m_fields->customer(), m_fields->input());
     QPointer<CustomerSidebar> self(this);
     QPointer<ModalRoute> route(ModalRoute::enclosing(this));
-    const Outcome<void> submitted = co_await attempt(customer_form::submit(*m_service, editing, record));
+    const Outcome<void> submitted =
+        co_await attempt(customer_form::submit(*m_service, editing, record));
     // A panel closed while the request ran shows nothing.
     if (!self || (route && route->isClosing())) co_return;
     if (!submitted.ok()) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/customer.h"
 

@@ -26,6 +26,7 @@
 #include "screens/customers/customer_card_view.h"
 #include "screens/customers/customer_detail_hooks.h"
 #include "screens/customers/customer_form_screen.h"
+#include "screens/customers/customer_sidebar.h"
 #include "services/api_service.h"
 #include "services/customer_service.h"
 #include "utils/app_exception.h"
@@ -38,7 +39,6 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/customers/customer_sidebar.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -67,11 +67,13 @@ QLineEdit* searchField(QWidget* parent) {
     field->setObjectName(QStringLiteral("customerSearchField"));
     field->setClearButtonEnabled(true);
     field->setFixedHeight(44);
-    field->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20), QLineEdit::LeadingPosition);
-    field->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 10px; padding: 0 8px;"
-        " background: " QSS_SURFACE_ALT "; font-size: 14px; color: " QSS_TEXT "; }"
-        "QLineEdit:focus { border: 2px solid " QSS_SUCCESS "; background: white; }"));
+    field->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
+                     QLineEdit::LeadingPosition);
+    field->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 10px; padding: 0 8px;"
+            " background: " QSS_SURFACE_ALT "; font-size: 14px; color: " QSS_TEXT "; }"
+            "QLineEdit:focus { border: 2px solid " QSS_SUCCESS "; background: white; }"));
     return field;
 }
 
@@ -89,18 +91,22 @@ QWidget* deleteConfirmation(const QString& name) {
     QLabel* icon = iconLabel(QStringLiteral("delete_forever"), AppTheme::danger, 28, box);
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: " QSS_DANGER_CONTAINER "; border-radius: 24px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: " QSS_DANGER_CONTAINER "; border-radius: 24px;"));
     head->addWidget(icon);
-    QLabel* title = plainLabel(QStringLiteral("Confirmar Exclusão"),
-                               QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), box);
+    QLabel* title =
+        plainLabel(QStringLiteral("Confirmar Exclusão"),
+                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), box);
     title->setObjectName(QStringLiteral("deleteCustomerTitle"));
     head->addWidget(title, 1);
     column->addLayout(head);
 
     column->addWidget(plainLabel(QStringLiteral("Deseja realmente excluir o cliente"),
-                                 QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), box));
-    QLabel* who = plainLabel(QStringLiteral("\"") + name + QStringLiteral("\"?"),
-                             QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), box);
+                                 QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"),
+                                 box));
+    QLabel* who =
+        plainLabel(QStringLiteral("\"") + name + QStringLiteral("\"?"),
+                   QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), box);
     who->setObjectName(QStringLiteral("deleteCustomerName"));
     who->setWordWrap(true);
     column->addWidget(who);
@@ -108,25 +114,29 @@ QWidget* deleteConfirmation(const QString& name) {
     auto* warning = new QWidget(box);
     warning->setObjectName(QStringLiteral("deleteCustomerWarning"));
     warning->setAttribute(Qt::WA_StyledBackground);
-    warning->setStyleSheet(QStringLiteral(
-        "#deleteCustomerWarning { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING_OUTLINE "; border-radius: 8px; }"));
+    warning->setStyleSheet(
+        QStringLiteral("#deleteCustomerWarning { background: " QSS_WARNING_CONTAINER
+                       "; border: 1px solid " QSS_WARNING_OUTLINE "; border-radius: 8px; }"));
     auto* warningRow = new QHBoxLayout(warning);
     warningRow->setContentsMargins(12, 10, 12, 10);
-    warningRow->addWidget(iconLabel(QStringLiteral("warning_amber"), AppTheme::warning, 20, warning));
-    warningRow->addWidget(plainLabel(QStringLiteral("Esta ação não pode ser desfeita"),
-                                     QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-size: 13px;"), warning),
-                          1);
+    warningRow->addWidget(
+        iconLabel(QStringLiteral("warning_amber"), AppTheme::warning, 20, warning));
+    warningRow->addWidget(
+        plainLabel(QStringLiteral("Esta ação não pode ser desfeita"),
+                   QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-size: 13px;"),
+                   warning),
+        1);
     column->addWidget(warning);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    QPushButton* cancel =
-        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, AppTheme::textMuted, box);
+    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"),
+                                             DialogButtonStyle::Outlined, AppTheme::textMuted, box);
     cancel->setObjectName(QStringLiteral("deleteCustomerCancel"));
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { closeWithFalse(box); });
-    QPushButton* confirm =
-        createDialogButton(QStringLiteral("Excluir"), DialogButtonStyle::Filled, AppTheme::danger, box);
+    QPushButton* confirm = createDialogButton(QStringLiteral("Excluir"), DialogButtonStyle::Filled,
+                                              AppTheme::danger, box);
     confirm->setObjectName(QStringLiteral("deleteCustomerConfirm"));
     confirm->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 18));
     QObject::connect(confirm, &QPushButton::clicked, box, [box] { closeWithTrue(box); });
@@ -156,7 +166,8 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     _searchController = searchField(this);
     connect(_searchController, &QLineEdit::textChanged, this, &CustomersScreen::_onSearchChanged);
     connect(m_customers, &CustomersProvider::changed, this, &CustomersScreen::_redraw);
-    connect(m_customers, &CustomersProvider::loadFailed, this, &CustomersScreen::_announceLoadFailure);
+    connect(m_customers, &CustomersProvider::loadFailed, this,
+            &CustomersScreen::_announceLoadFailure);
     m_results = _buildResults();
 
     // Wide: sidebar and results.
@@ -189,18 +200,20 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     m_fab->setIconSize(QSize(22, 22));
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setFixedHeight(52);
-    m_fab->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_SUCCESS "; color: white; border: none; border-radius: 16px;"
-        " padding: 0 22px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    m_fab->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_SUCCESS
+                       "; color: white; border: none; border-radius: 16px;"
+                       " padding: 0 22px; font-size: 15px; font-weight: 600; }"
+                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     m_fab->adjustSize();
     connect(m_fab, &QPushButton::clicked, this, &CustomersScreen::newCustomer);
 
     // The desktop's refresh: F5 reloads from page 1, as pulling the list down would.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { startDetached(_loadCustomers(true), kTag); });
+    connect(refresh, &QShortcut::activated, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
 
     _applyLayout();
     _redraw();
@@ -229,13 +242,16 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchProgress = new QWidget(results);
     m_searchProgress->setObjectName(QStringLiteral("customerSearchProgress"));
     m_searchProgress->setAttribute(Qt::WA_StyledBackground);
-    m_searchProgress->setStyleSheet(QStringLiteral("#customerSearchProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
+    m_searchProgress->setStyleSheet(
+        QStringLiteral("#customerSearchProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
     auto* progressColumn = new QVBoxLayout(m_searchProgress);
     progressColumn->setContentsMargins(24, 10, 24, 10);
     progressColumn->setSpacing(6);
     auto* progressRow = new QHBoxLayout;
     progressRow->setContentsMargins(0, 0, 0, 0);
-    m_searchProgressText = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_TEXT ";"), m_searchProgress);
+    m_searchProgressText =
+        plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_TEXT ";"),
+                   m_searchProgress);
     m_searchProgressText->setObjectName(QStringLiteral("customerSearchProgressText"));
     progressRow->addWidget(m_searchProgressText, 1);
     // After a failed page the search is incomplete: "Nenhum cliente
@@ -243,14 +259,13 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchResume = new QPushButton(QStringLiteral("Continuar busca"), m_searchProgress);
     m_searchResume->setObjectName(QStringLiteral("customerSearchResume"));
     m_searchResume->setCursor(Qt::PointingHandCursor);
-    m_searchResume->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: " QSS_SUCCESS_TEXT "; border: 1px solid " QSS_SUCCESS "; border-radius: 6px;"
-        " padding: 4px 12px; font-size: 13px; font-weight: 600; }"
-        "QPushButton:hover { background: " QSS_BACKGROUND "; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
-    connect(m_searchResume, &QPushButton::clicked, this, [this] {
-        m_customers->resumeSearch();
-    });
+    m_searchResume->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: " QSS_SUCCESS_TEXT
+                       "; border: 1px solid " QSS_SUCCESS "; border-radius: 6px;"
+                       " padding: 4px 12px; font-size: 13px; font-weight: 600; }"
+                       "QPushButton:hover { background: " QSS_BACKGROUND "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    connect(m_searchResume, &QPushButton::clicked, this, [this] { m_customers->resumeSearch(); });
     m_searchResume->hide();
     progressRow->addWidget(m_searchResume);
     progressColumn->addLayout(progressRow);
@@ -258,9 +273,10 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchProgressBar->setObjectName(QStringLiteral("customerSearchProgressBar"));
     m_searchProgressBar->setTextVisible(false);
     m_searchProgressBar->setFixedHeight(4);
-    m_searchProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: " QSS_PRIMARY_OUTLINE "; border: none; border-radius: 2px; }"
-        "QProgressBar::chunk { background: " QSS_SUCCESS "; border-radius: 2px; }"));
+    m_searchProgressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: " QSS_PRIMARY_OUTLINE
+                       "; border: none; border-radius: 2px; }"
+                       "QProgressBar::chunk { background: " QSS_SUCCESS "; border-radius: 2px; }"));
     progressColumn->addWidget(m_searchProgressBar);
     m_searchProgress->hide();
     column->addWidget(m_searchProgress);
@@ -285,7 +301,8 @@ QWidget* CustomersScreen::_buildResults() {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_emptyState = new QWidget;
     m_emptyState->setObjectName(QStringLiteral("customersEmptyContent"));
-    m_emptyState->setStyleSheet(QStringLiteral("#customersEmptyContent { background: transparent; }"));
+    m_emptyState->setStyleSheet(
+        QStringLiteral("#customersEmptyContent { background: transparent; }"));
     auto* emptyColumn = new QVBoxLayout(m_emptyState);
     emptyColumn->setContentsMargins(24, 100, 24, 24);
     emptyColumn->setSpacing(12);
@@ -293,12 +310,14 @@ QWidget* CustomersScreen::_buildResults() {
     m_emptyIcon->setObjectName(QStringLiteral("customersEmptyIcon"));
     m_emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyIcon);
-    m_emptyTitle = plainLabel(QString(), QStringLiteral("font-size: 18px; font-weight: 600; color: " QSS_TEXT_MUTED ";"),
-                              m_emptyState);
+    m_emptyTitle = plainLabel(
+        QString(), QStringLiteral("font-size: 18px; font-weight: 600; color: " QSS_TEXT_MUTED ";"),
+        m_emptyState);
     m_emptyTitle->setObjectName(QStringLiteral("customersEmptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyTitle);
-    m_emptyHint = plainLabel(QString(), QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), m_emptyState);
+    m_emptyHint = plainLabel(
+        QString(), QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), m_emptyState);
     m_emptyHint->setObjectName(QStringLiteral("customersEmptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setWordWrap(true);
@@ -308,12 +327,14 @@ QWidget* CustomersScreen::_buildResults() {
     m_emptyRetry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
     m_emptyRetry->setCursor(Qt::PointingHandCursor);
     m_emptyRetry->setMinimumHeight(44);
-    m_emptyRetry->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_SUCCESS "; color: white; border: none; border-radius: 8px;"
-        " font-size: 14px; font-weight: 600; padding: 0 20px; }"
-        "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
-    connect(m_emptyRetry, &QPushButton::clicked, this, [this] { startDetached(_loadCustomers(true), kTag); });
+    m_emptyRetry->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_SUCCESS
+                       "; color: white; border: none; border-radius: 8px;"
+                       " font-size: 14px; font-weight: 600; padding: 0 20px; }"
+                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    connect(m_emptyRetry, &QPushButton::clicked, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
     m_emptyRetry->hide();
     emptyColumn->addWidget(m_emptyRetry, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
@@ -329,7 +350,12 @@ QWidget* CustomersScreen::_buildSidebarSection(const QString& icon, const QStrin
     row->setContentsMargins(0, 12, 0, 4);
     row->setSpacing(8);
     row->addWidget(iconLabel(icon, AppTheme::textSubtle, 18, head));
-    row->addWidget(plainLabel(title, QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"), head), 1);
+    row->addWidget(
+        plainLabel(
+            title,
+            QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"),
+            head),
+        1);
     return head;
 }
 
@@ -340,16 +366,20 @@ QWidget* CustomersScreen::_buildSidebarStatItem(const QString& label, const QCol
     QColor fill = colour;
     fill.setAlpha(22);
     item->setObjectName(QStringLiteral("customerStatItem"));
-    item->setStyleSheet(QStringLiteral("#customerStatItem { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
-                            .arg(fill.red())
-                            .arg(fill.green())
-                            .arg(fill.blue())
-                            .arg(fill.alpha()));
+    item->setStyleSheet(
+        QStringLiteral("#customerStatItem { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(fill.alpha()));
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(plainLabel(label, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY ";"), item), 1);
-    *value = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(colour.name()),
-                        item);
+    row->addWidget(
+        plainLabel(label, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY ";"), item),
+        1);
+    *value = plainLabel(
+        QString(),
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(colour.name()), item);
     row->addWidget(*value);
     return item;
 }
@@ -371,21 +401,23 @@ void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
     button->setChecked(selected);
     button->setIcon(AppIcons::icon(icon, selected ? colour : AppTheme::textMuted, 18));
     if (selected) {
-        button->setStyleSheet(QStringLiteral(
-                                  "QPushButton { text-align: left; padding: 0 12px; border: 2px solid %1;"
-                                  " border-radius: 8px; background: rgba(%2,%3,%4,25); color: %1;"
-                                  " font-weight: 700; font-size: 13px; }"
-                                  "QPushButton:focus { border: 2px solid " QSS_TEXT "; }")
-                                  .arg(colour.name())
-                                  .arg(colour.red())
-                                  .arg(colour.green())
-                                  .arg(colour.blue()));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: 2px solid %1;"
+                           " border-radius: 8px; background: rgba(%2,%3,%4,25); color: %1;"
+                           " font-weight: 700; font-size: 13px; }"
+                           "QPushButton:focus { border: 2px solid " QSS_TEXT "; }")
+                .arg(colour.name())
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue()));
     } else {
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
-            " border-radius: 8px; background: white; color: " QSS_TEXT_SUBTLE "; font-size: 13px; }"
-            "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
-            "QPushButton:focus { border: 2px solid " QSS_SUCCESS "; }"));
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
+                " border-radius: 8px; background: white; color: " QSS_TEXT_SUBTLE
+                "; font-size: 13px; }"
+                "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
+                "QPushButton:focus { border: 2px solid " QSS_SUCCESS "; }"));
     }
     // The check mark at the right of the selected choice.
     auto* check = button->findChild<QLabel*>(QStringLiteral("choiceCheck"));
@@ -403,7 +435,8 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     sidebar->setObjectName(QStringLiteral("customersSidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
     sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(QStringLiteral("#customersSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
+    sidebar->setStyleSheet(QStringLiteral(
+        "#customersSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -420,11 +453,13 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     titleRow->addWidget(iconLabel(QStringLiteral("people"), Qt::white, 26, header));
-    titleRow->addWidget(plainLabel(QStringLiteral("Clientes"),
-                                   QStringLiteral("color: white; font-size: 22px; font-weight: 700;"), header),
-                        1);
+    titleRow->addWidget(
+        plainLabel(QStringLiteral("Clientes"),
+                   QStringLiteral("color: white; font-size: 22px; font-weight: 700;"), header),
+        1);
     headColumn->addLayout(titleRow);
-    m_sidebarCount = plainLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"), header);
+    m_sidebarCount = plainLabel(
+        QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"), header);
     m_sidebarCount->setObjectName(QStringLiteral("customerCountText"));
     headColumn->addWidget(m_sidebarCount);
     column->addWidget(header);
@@ -444,17 +479,23 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     m_wideSearchSlot->setContentsMargins(0, 0, 0, 0);
     b->addLayout(m_wideSearchSlot);
 
-    b->addWidget(_buildSidebarSection(QStringLiteral("bar_chart"), QStringLiteral("Estatísticas"), body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total de Clientes"), AppTheme::info, &m_statTotal, body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Com Pendências"), AppTheme::warning, &m_statPending, body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total em Débito"), AppTheme::danger, &m_statDebt, body));
-    b->addWidget(_buildSidebarStatItem(QStringLiteral("Crédito Total"), AppTheme::success, &m_statCredit, body));
+    b->addWidget(
+        _buildSidebarSection(QStringLiteral("bar_chart"), QStringLiteral("Estatísticas"), body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total de Clientes"), AppTheme::info,
+                                       &m_statTotal, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Com Pendências"), AppTheme::warning,
+                                       &m_statPending, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total em Débito"), AppTheme::danger,
+                                       &m_statDebt, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Crédito Total"), AppTheme::success,
+                                       &m_statCredit, body));
     m_statTotal->setObjectName(QStringLiteral("statTotalValue"));
     m_statPending->setObjectName(QStringLiteral("statPendingValue"));
     m_statDebt->setObjectName(QStringLiteral("statDebtValue"));
     m_statCredit->setObjectName(QStringLiteral("statCreditValue"));
 
-    b->addWidget(_buildSidebarSection(QStringLiteral("filter_list"), QStringLiteral("Filtrar por Status"), body));
+    b->addWidget(_buildSidebarSection(QStringLiteral("filter_list"),
+                                      QStringLiteral("Filtrar por Status"), body));
     const struct {
         const char* icon;
         const char* label;
@@ -464,8 +505,8 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
                    {"warning", "Com Pendências", AppTheme::warning, "with_debt"},
                    {"check_circle", "Sem Pendências", AppTheme::success, "no_debt"}};
     for (const auto& f : filters) {
-        QPushButton* button = _buildFilterButton(QString::fromLatin1(f.icon), QString::fromUtf8(f.label),
-                                                 f.colour, body);
+        QPushButton* button = _buildFilterButton(QString::fromLatin1(f.icon),
+                                                 QString::fromUtf8(f.label), f.colour, body);
         const QString value = QString::fromLatin1(f.value);
         button->setObjectName(QStringLiteral("filter_") + value);
         connect(button, &QPushButton::clicked, this, [this, value] { _setFilter(value); });
@@ -483,8 +524,8 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
                  {"trending_down", "Maior Débito", AppTheme::danger, "debt"},
                  {"credit_card", "Maior Limite", AppTheme::success, "credit_limit"}};
     for (const auto& s : sorts) {
-        QPushButton* button = _buildFilterButton(QString::fromLatin1(s.icon), QString::fromUtf8(s.label),
-                                                 s.colour, body);
+        QPushButton* button = _buildFilterButton(QString::fromLatin1(s.icon),
+                                                 QString::fromUtf8(s.label), s.colour, body);
         const QString value = QString::fromLatin1(s.value);
         button->setObjectName(QStringLiteral("sort_") + value);
         connect(button, &QPushButton::clicked, this, [this, value] { _setSort(value); });
@@ -498,11 +539,12 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     add->setIcon(AppIcons::icon(QStringLiteral("person_add"), Qt::white, 20));
     add->setCursor(Qt::PointingHandCursor);
     add->setMinimumHeight(46);
-    add->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_SUCCESS "; color: white; border: none; border-radius: 10px;"
-        " font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_SUCCESS
+                       "; color: white; border: none; border-radius: 10px;"
+                       " font-size: 15px; font-weight: 600; }"
+                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(add, &QPushButton::clicked, this, [this] { _openSidebar(std::nullopt); });
     b->addWidget(add);
     b->addStretch(1);
@@ -516,18 +558,20 @@ QWidget* CustomersScreen::_buildStatCard(const QString& label, const QColor& col
     auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("customerStatCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral(
-                            "#customerStatCard { background: white; border: 1px solid rgba(%1,%2,%3,80);"
-                            " border-radius: 10px; }")
-                            .arg(colour.red())
-                            .arg(colour.green())
-                            .arg(colour.blue()));
+    card->setStyleSheet(
+        QStringLiteral("#customerStatCard { background: white; border: 1px solid rgba(%1,%2,%3,80);"
+                       " border-radius: 10px; }")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
-    column->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), card));
-    *value = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()),
-                        card);
+    column->addWidget(
+        plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), card));
+    *value = plainLabel(
+        QString(),
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()), card);
     column->addWidget(*value);
     return card;
 }
@@ -544,15 +588,19 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* bar = new QWidget(top);
     bar->setObjectName(QStringLiteral("customersTopBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#customersTopBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
+    bar->setStyleSheet(QStringLiteral(
+        "#customersTopBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
-    barRow->addWidget(plainLabel(QStringLiteral("Clientes"),
-                                 QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), bar),
-                      1);
-    m_narrowCount = plainLabel(QString(), QStringLiteral("background: " QSS_SUCCESS "; color: white; border-radius: 12px;"
-                                                         " padding: 4px 12px; font-weight: 600;"),
-                               bar);
+    barRow->addWidget(
+        plainLabel(QStringLiteral("Clientes"),
+                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), bar),
+        1);
+    m_narrowCount =
+        plainLabel(QString(),
+                   QStringLiteral("background: " QSS_SUCCESS "; color: white; border-radius: 12px;"
+                                  " padding: 4px 12px; font-weight: 600;"),
+                   bar);
     m_narrowCount->setObjectName(QStringLiteral("customerCountBadge"));
     barRow->addWidget(m_narrowCount);
     column->addWidget(bar);
@@ -569,15 +617,20 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* cards = new QHBoxLayout(m_cardsRow);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(12);
-    m_cardTotal = _buildStatCard(QStringLiteral("Total"), AppTheme::info, &m_cardTotalValue, m_cardsRow);
-    m_cardPending = _buildStatCard(QStringLiteral("Com Pendências"), AppTheme::warning, &m_cardPendingValue, m_cardsRow);
-    m_cardDebt = _buildStatCard(QStringLiteral("Total em Débito"), AppTheme::danger, &m_cardDebtValue, m_cardsRow);
-    m_cardCredit = _buildStatCard(QStringLiteral("Crédito Total"), AppTheme::success, &m_cardCreditValue, m_cardsRow);
+    m_cardTotal =
+        _buildStatCard(QStringLiteral("Total"), AppTheme::info, &m_cardTotalValue, m_cardsRow);
+    m_cardPending = _buildStatCard(QStringLiteral("Com Pendências"), AppTheme::warning,
+                                   &m_cardPendingValue, m_cardsRow);
+    m_cardDebt = _buildStatCard(QStringLiteral("Total em Débito"), AppTheme::danger,
+                                &m_cardDebtValue, m_cardsRow);
+    m_cardCredit = _buildStatCard(QStringLiteral("Crédito Total"), AppTheme::success,
+                                  &m_cardCreditValue, m_cardsRow);
     m_cardTotal->setProperty("stat", QStringLiteral("total"));
     m_cardPending->setProperty("stat", QStringLiteral("pending"));
     m_cardDebt->setProperty("stat", QStringLiteral("debt"));
     m_cardCredit->setProperty("stat", QStringLiteral("credit"));
-    for (QWidget* card : {m_cardTotal, m_cardPending, m_cardDebt, m_cardCredit}) cards->addWidget(card);
+    for (QWidget* card : {m_cardTotal, m_cardPending, m_cardDebt, m_cardCredit})
+        cards->addWidget(card);
     cards->addStretch(1);
     blockColumn->addWidget(m_cardsRow);
     column->addWidget(block);
@@ -617,7 +670,8 @@ void CustomersScreen::_applyLayout() {
     if (narrow) {
         m_narrowSearchSlot->addWidget(_searchController);
         m_narrowResultsSlot->addWidget(m_results);
-        _searchController->setPlaceholderText(QStringLiteral("Buscar por nome, telefone, documento..."));
+        _searchController->setPlaceholderText(
+            QStringLiteral("Buscar por nome, telefone, documento..."));
         m_view->setMode(CustomerCardView::Mode::List);
         m_layouts->setCurrentWidget(m_narrowPage);
     } else {
@@ -656,8 +710,10 @@ void CustomersScreen::_redraw() {
     m_cardPending->setVisible(stats.withPending > 0);
     m_cardDebt->setVisible(stats.totalDebt > 0);
 
-    for (const auto& [button, value] : std::as_const(m_filterButtons)) _styleChoice(button, value == _filterStatus);
-    for (const auto& [button, value] : std::as_const(m_sortButtons)) _styleChoice(button, value == _sortBy);
+    for (const auto& [button, value] : std::as_const(m_filterButtons))
+        _styleChoice(button, value == _filterStatus);
+    for (const auto& [button, value] : std::as_const(m_sortButtons))
+        _styleChoice(button, value == _sortBy);
 
     const bool searching = !_searchController->text().isEmpty();
     const bool sweeping = isSearchingAllPages();
@@ -695,13 +751,14 @@ void CustomersScreen::_redraw() {
     const QString loadError = m_customers->loadError();
     const bool failed = !loadError.isEmpty() && m_model->loadedCount() == 0;
     if (failed) {
-        m_emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::danger, 80, devicePixelRatioF()));
+        m_emptyIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::danger,
+                                                80, devicePixelRatioF()));
         m_emptyTitle->setText(QStringLiteral("Erro ao carregar clientes"));
         m_emptyHint->setText(loadError);
     } else {
-        m_emptyIcon->setPixmap(AppIcons::pixmap(searching ? QStringLiteral("search_off")
-                                                          : QStringLiteral("people_outline"),
-                                                AppTheme::outline, 80, devicePixelRatioF()));
+        m_emptyIcon->setPixmap(AppIcons::pixmap(
+            searching ? QStringLiteral("search_off") : QStringLiteral("people_outline"),
+            AppTheme::outline, 80, devicePixelRatioF()));
         m_emptyTitle->setText(searching ? QStringLiteral("Nenhum cliente encontrado")
                                         : QStringLiteral("Nenhum cliente cadastrado"));
         m_emptyHint->setText(searching ? QStringLiteral("Tente ajustar sua busca")
@@ -711,23 +768,37 @@ void CustomersScreen::_redraw() {
     m_resultStates->setCurrentIndex(1);
 }
 
-bool CustomersScreen::isLoading() const { return m_customers->isLoading(); }
-bool CustomersScreen::hasMore() const { return m_customers->hasMore(); }
-int CustomersScreen::currentPage() const { return m_customers->currentPage(); }
-bool CustomersScreen::isSearchingAllPages() const { return m_customers->isSearchingAllPages(); }
+bool CustomersScreen::isLoading() const {
+    return m_customers->isLoading();
+}
+bool CustomersScreen::hasMore() const {
+    return m_customers->hasMore();
+}
+int CustomersScreen::currentPage() const {
+    return m_customers->currentPage();
+}
+bool CustomersScreen::isSearchingAllPages() const {
+    return m_customers->isSearchingAllPages();
+}
 
 // ---- loading -------------------------------------------------------------
 
-QCoro::Task<> CustomersScreen::_loadCustomers(bool refresh) { return m_customers->loadCustomers(refresh); }
+QCoro::Task<> CustomersScreen::_loadCustomers(bool refresh) {
+    return m_customers->loadCustomers(refresh);
+}
 
-QCoro::Task<> CustomersScreen::_loadMoreCustomers() { return m_customers->loadMoreCustomers(); }
+QCoro::Task<> CustomersScreen::_loadMoreCustomers() {
+    return m_customers->loadMoreCustomers();
+}
 
 void CustomersScreen::_announceLoadFailure(const QString& error) {
-    if (isStillShown(this)) showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + error);
+    if (isStillShown(this))
+        showErrorMessage(this, QStringLiteral("Erro ao carregar clientes: ") + error);
 }
 
 void CustomersScreen::_onScroll(int position, int maximum) {
-    if (position >= maximum - kLoadMoreDistance && !m_customers->isLoading() && m_customers->hasMore())
+    if (position >= maximum - kLoadMoreDistance && !m_customers->isLoading() &&
+        m_customers->hasMore())
         startDetached(_loadMoreCustomers(), kTag);
 }
 
@@ -792,7 +863,9 @@ void CustomersScreen::_closeSidebar() {
     }
 }
 
-void CustomersScreen::_onSidebarSaved() { startDetached(_loadCustomers(true), kTag); }
+void CustomersScreen::_onSidebarSaved() {
+    startDetached(_loadCustomers(true), kTag);
+}
 
 void CustomersScreen::_openDetailSidebar(const Customer& customer) {
     if (m_formRoute) {
@@ -891,10 +964,12 @@ void CustomersScreen::_showMenu(int row, const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("customerCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral(
-        "QMenu { background: white; border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 4px; }"
-        "QMenu::item { padding: 8px 20px 8px 12px; font-size: 14px; color: " QSS_TEXT "; border-radius: 6px; }"
-        "QMenu::item:selected { background: " QSS_SURFACE_MUTED "; }"));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; border: 1px solid " QSS_BORDER
+                       "; border-radius: 8px; padding: 4px; }"
+                       "QMenu::item { padding: 8px 20px 8px 12px; font-size: 14px; color: " QSS_TEXT
+                       "; border-radius: 6px; }"
+                       "QMenu::item:selected { background: " QSS_SURFACE_MUTED "; }"));
     const struct {
         const char* value;
         const char* label;
@@ -943,11 +1018,13 @@ QCoro::Task<> CustomersScreen::_startFiadoSale(Customer customer) {
         co_return;
     }
     if (!(customer.creditLimit > 0)) {
-        showWarningMessage(this, QStringLiteral("Cliente não possui limite de crédito para vendas fiadas"));
+        showWarningMessage(
+            this, QStringLiteral("Cliente não possui limite de crédito para vendas fiadas"));
         co_return;
     }
     QPointer<CustomersScreen> self(this);
-    const Outcome<CustomerCredit> checked = co_await attempt(_customerService->checkCredit(customer.id));
+    const Outcome<CustomerCredit> checked =
+        co_await attempt(_customerService->checkCredit(customer.id));
     if (!self || !isStillShown(self)) co_return;
     if (!checked.ok()) {
         showErrorMessage(this, QStringLiteral("Erro ao iniciar venda fiada: ") + checked.error());
@@ -985,7 +1062,9 @@ QCoro::Task<> CustomersScreen::_navigateToSalesScreen(Customer customer, Custome
     });
     if (!handed.ok()) {
         qWarning().noquote() << "❌" << kTag << "Venda fiada:" << handed.error();
-        if (self && isStillShown(self)) showErrorMessage(self, QStringLiteral("Erro ao iniciar venda fiada: ") + handed.error());
+        if (self && isStillShown(self))
+            showErrorMessage(self,
+                             QStringLiteral("Erro ao iniciar venda fiada: ") + handed.error());
     }
     co_return;
 }

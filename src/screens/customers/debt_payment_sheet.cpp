@@ -43,15 +43,17 @@ QWidget* heading(QWidget* parent) {
     box->setFixedSize(48, 48);
     box->setAlignment(Qt::AlignCenter);
     box->setStyleSheet(QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 12px;"));
-    box->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), AppTheme::info, 28,
-                                    row->devicePixelRatioF()));
+    box->setPixmap(
+        AppIcons::pixmap(QStringLiteral("payment"), AppTheme::info, 28, row->devicePixelRatioF()));
     layout->addWidget(box);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(QStringLiteral("Pagar Vendas"),
-                                QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), row));
+    texts->addWidget(
+        plainLabel(QStringLiteral("Pagar Vendas"),
+                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), row));
     texts->addWidget(plainLabel(QStringLiteral("Total ou Parcial"),
-                                QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"), row));
+                                QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"),
+                                row));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -60,8 +62,9 @@ QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent)
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("debtPaymentSummary"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#debtPaymentSummary { background: " QSS_INFO_CONTAINER "; border: 1px solid "
-                                      QSS_INFO_OUTLINE_STRONG "; border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#debtPaymentSummary { background: " QSS_INFO_CONTAINER
+                                      "; border: 1px solid " QSS_INFO_OUTLINE_STRONG
+                                      "; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
@@ -72,7 +75,8 @@ QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent)
         row->addWidget(plainLabel(QStringLiteral("Venda #") + QString::number(sale.id),
                                   QStringLiteral("color: " QSS_TEXT_SECONDARY ";"), box));
         row->addStretch(1);
-        row->addWidget(plainLabel(sale.formattedRemainingAmount(), QStringLiteral("color: " QSS_TEXT_SECONDARY ";"), box));
+        row->addWidget(plainLabel(sale.formattedRemainingAmount(),
+                                  QStringLiteral("color: " QSS_TEXT_SECONDARY ";"), box));
         column->addLayout(row);
     }
     column->addWidget(divider(box, AppTheme::infoOutlineStrong));
@@ -121,15 +125,17 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     m_amount = new CustomTextField(amount, body);
     m_amount->setObjectName(QStringLiteral("debtPaymentAmount"));
     column->addWidget(m_amount);
-    QLabel* helper = plainLabel(QStringLiteral("Pagamento parcial permitido. Total da dívida: ") +
-                                    credit_account::reaisText(m_totalDebt),
-                                QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), body);
+    QLabel* helper =
+        plainLabel(QStringLiteral("Pagamento parcial permitido. Total da dívida: ") +
+                       credit_account::reaisText(m_totalDebt),
+                   QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), body);
     helper->setObjectName(QStringLiteral("debtPaymentHelper"));
     helper->setWordWrap(true);
     column->addWidget(helper);
 
     column->addWidget(plainLabel(QStringLiteral("Método de Pagamento"),
-                                 QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";"), body));
+                                 QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";"),
+                                 body));
     // The application's style hides the style's arrow: this one draws its own.
     m_method = new IconArrowComboBox(36, body);
     m_method->setObjectName(QStringLiteral("debtPaymentMethod"));
@@ -203,21 +209,23 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 32, content), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 32, content), 0,
+                   Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     const QString title = QStringLiteral("Pagamento processado!");
-    column->addWidget(plainLabel(title, QStringLiteral("color: white; font-size: 16px; font-weight: 700;"),
-                                 content));
+    column->addWidget(plainLabel(
+        title, QStringLiteral("color: white; font-size: 16px; font-weight: 700;"), content));
     for (const QString& line : report.lines)
         column->addWidget(plainLabel(line, QStringLiteral("color: white;"), content));
     if (!report.chips.isEmpty()) {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         for (const QString& chip : report.chips)
-            chips->addWidget(plainLabel(chip, QStringLiteral("color: white; font-weight: 600; "
-                                                             "background: rgba(255,255,255,50); "
-                                                             "border-radius: 10px; padding: 2px 8px;"),
+            chips->addWidget(plainLabel(chip,
+                                        QStringLiteral("color: white; font-weight: 600; "
+                                                       "background: rgba(255,255,255,50); "
+                                                       "border-radius: 10px; padding: 2px 8px;"),
                                         content));
         chips->addStretch(1);
         column->addLayout(chips);
@@ -242,7 +250,8 @@ QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context) {
     return messenger->showStandingSnackBar(credit_account::kConfirmingPaymentText, options);
 }
 
-QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::DebtPaymentCheck& check,
+QPointer<QWidget> showDebtPaymentCheck(QWidget* context,
+                                       const credit_account::DebtPaymentCheck& check,
                                        const QWidget* standing, std::function<void()> verify) {
     using Found = credit_account::DebtPaymentCheck::Found;
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
@@ -262,8 +271,11 @@ QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::D
             SnackBarOptions options;
             options.backgroundColour = AppTheme::danger;
             options.durationMs = 8000;
-            if (verify) options.action = SnackBarAction{credit_account::kVerifyPaymentLabel, std::move(verify), Qt::white};
-            return messenger->showStandingSnackBar(credit_account::kPaymentUnconfirmedText, options);
+            if (verify)
+                options.action = SnackBarAction{credit_account::kVerifyPaymentLabel,
+                                                std::move(verify), Qt::white};
+            return messenger->showStandingSnackBar(credit_account::kPaymentUnconfirmedText,
+                                                   options);
         }
     }
     return nullptr;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/pending_sale.h"
 
@@ -16,7 +16,7 @@ class QComboBox;
 namespace credit_account {
 struct DebtPaymentCheck;
 struct PaymentReport;
-}
+}  // namespace credit_account
 
 // What the user chose to pay on a customer's open credit sales.
 struct DebtPaymentChoice {
@@ -63,5 +63,6 @@ QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context);
 // in place of `standing`, the message that stood for it until then. When
 // the account could not be read, the message offers `verify`, which reads
 // it again, and is returned: it stands until the next check.
-QPointer<QWidget> showDebtPaymentCheck(QWidget* context, const credit_account::DebtPaymentCheck& check,
+QPointer<QWidget> showDebtPaymentCheck(QWidget* context,
+                                       const credit_account::DebtPaymentCheck& check,
                                        const QWidget* standing, std::function<void()> verify);

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/record_form_rules.h"
 #include "providers/grids_provider.h"
 #include "providers/provider_registry.h"
-#include "models/record_form_rules.h"
 #include "screens/grids/grid_texts.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -44,8 +44,9 @@ QWidget* GridAddScreen::buildValuesBlock() {
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("gridValuesBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral(
-        "#gridValuesBlock { background: " QSS_INFO_CONTAINER "; border: 1px solid " QSS_INFO_OUTLINE "; border-radius: 12px; }"));
+    block->setStyleSheet(QStringLiteral("#gridValuesBlock { background: " QSS_INFO_CONTAINER
+                                        "; border: 1px solid " QSS_INFO_OUTLINE
+                                        "; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -53,14 +54,16 @@ QWidget* GridAddScreen::buildValuesBlock() {
     auto* headingRow = new QHBoxLayout;
     headingRow->setSpacing(8);
     headingRow->addWidget(iconLabel(QStringLiteral("list"), AppTheme::infoDark, 22, block));
-    headingRow->addWidget(plainLabel(QStringLiteral("Valores da Grade"),
-                                     QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_ON_INFO_CONTAINER ";"),
-                                     block),
-                          1);
+    headingRow->addWidget(
+        plainLabel(
+            QStringLiteral("Valores da Grade"),
+            QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_ON_INFO_CONTAINER ";"),
+            block),
+        1);
     column->addLayout(headingRow);
-    QLabel* explanation =
-        plainLabel(QStringLiteral("Adicione os valores possíveis para esta grade (Ex: P, M, G, GG)"),
-                   QStringLiteral("font-size: 13px; color: " QSS_TEXT_NOTE ";"), block);
+    QLabel* explanation = plainLabel(
+        QStringLiteral("Adicione os valores possíveis para esta grade (Ex: P, M, G, GG)"),
+        QStringLiteral("font-size: 13px; color: " QSS_TEXT_NOTE ";"), block);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
     column->addSpacing(4);
@@ -73,12 +76,14 @@ QWidget* GridAddScreen::buildValuesBlock() {
     m_addValue->setObjectName(QStringLiteral("gridAddValueButton"));
     m_addValue->setCursor(Qt::PointingHandCursor);
     m_addValue->setMinimumHeight(44);
-    m_addValue->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: " QSS_INFO_DARK "; border: 1px solid " QSS_INFO_DARK ";"
-        " border-radius: 8px; font-size: 14px; font-weight: 600; padding: 0 16px; }"
-        "QPushButton:hover { background: rgba(25, 118, 210, 0.08); }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
-        "QPushButton:disabled { color: " QSS_TEXT_HINT "; border-color: " QSS_OUTLINE "; }"));
+    m_addValue->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: " QSS_INFO_DARK
+                       "; border: 1px solid " QSS_INFO_DARK ";"
+                       " border-radius: 8px; font-size: 14px; font-weight: 600; padding: 0 16px; }"
+                       "QPushButton:hover { background: rgba(25, 118, 210, 0.08); }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
+                       "QPushButton:disabled { color: " QSS_TEXT_HINT "; border-color: " QSS_OUTLINE
+                       "; }"));
     connect(m_addValue, &QPushButton::clicked, this, [this] { _addValueField(); });
     column->addWidget(m_addValue);
     return block;
@@ -127,7 +132,8 @@ void GridAddScreen::_addValueField() {
     remove->setAccessibleName(QStringLiteral("Remover valor"));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setIcon(AppIcons::icon(QStringLiteral("remove_circle_outline"), AppTheme::dangerStrong, 24));
+    remove->setIcon(
+        AppIcons::icon(QStringLiteral("remove_circle_outline"), AppTheme::dangerStrong, 24));
     remove->setIconSize(QSize(24, 24));
     remove->setFixedSize(40, 40);
     remove->setStyleSheet(QStringLiteral(

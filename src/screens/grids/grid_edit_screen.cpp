@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "models/record_form_rules.h"
 #include "providers/grids_provider.h"
 #include "providers/provider_registry.h"
-#include "models/record_form_rules.h"
 #include "screens/grids/grid_texts.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/labels.h"
@@ -27,13 +27,13 @@ QWidget* valuesNotice() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("gridValuesNotice"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral(
-        "#gridValuesNotice { background: " QSS_INFO_CONTAINER "; border: 1px solid " QSS_INFO_OUTLINE_STRONG "; border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#gridValuesNotice { background: " QSS_INFO_CONTAINER
+                                      "; border: 1px solid " QSS_INFO_OUTLINE_STRONG
+                                      "; border-radius: 12px; }"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("info"), AppTheme::infoDark, 24, box), 0,
-                   Qt::AlignTop);
+    row->addWidget(iconLabel(QStringLiteral("info"), AppTheme::infoDark, 24, box), 0, Qt::AlignTop);
     QLabel* text = plainLabel(
         QStringLiteral("Os valores da grade não podem ser editados aqui. Para gerenciar valores, "
                        "entre nas configurações da grade."),
@@ -47,7 +47,8 @@ QWidget* valuesNotice() {
 }  // namespace
 
 GridEditScreen::GridEditScreen(ProductGrid grid, std::function<void()> onSuccess, QWidget* parent)
-    : RecordForm(editTexts(), grid.isActive, std::move(onSuccess), parent), m_grid(std::move(grid)) {
+    : RecordForm(editTexts(), grid.isActive, std::move(onSuccess), parent),
+      m_grid(std::move(grid)) {
     setObjectName(QStringLiteral("gridEditScreen"));
     insertBlock(valuesNotice());
     _nameController->setText(m_grid.name);

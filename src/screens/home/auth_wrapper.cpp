@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "platform/ui/window_shell.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -18,6 +17,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/window_chrome.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ QString orNull(const std::optional<qint64>& value) {
 QCoro::Task<> runStockChecks() {
     const Outcome<void> checked = co_await attempt(provider<StockNotificationProvider>()->init());
     if (!checked.ok())
-        qWarning().noquote() << "❌ AuthWrapper: falha nas verificações de estoque:" << checked.error();
+        qWarning().noquote() << "❌ AuthWrapper: falha nas verificações de estoque:"
+                             << checked.error();
 }
 
 }  // namespace
@@ -44,8 +45,8 @@ void startStockChecksAfterSignIn() {
 StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startLoadingScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#startLoadingScreen { background: %1; }")
-                      .arg(AppTheme::background.name()));
+    setStyleSheet(
+        QStringLiteral("#startLoadingScreen { background: %1; }").arg(AppTheme::background.name()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -64,8 +65,8 @@ StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     if (picture.isNull()) {
         // The picture is missing: a grey box with a picture icon.
         logo->setStyleSheet(QStringLiteral("background: " QSS_BORDER ";"));
-        picture = AppIcons::pixmap(QStringLiteral("image"), AppTheme::textHint, 50,
-                                   devicePixelRatioF());
+        picture =
+            AppIcons::pixmap(QStringLiteral("image"), AppTheme::textHint, 50, devicePixelRatioF());
     }
     logo->setPixmap(picture);
     column->addWidget(logo, 0, Qt::AlignHCenter);
@@ -77,7 +78,8 @@ StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     text->setObjectName(QStringLiteral("startLoadingText"));
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px; font-weight: 500;"));
+    text->setStyleSheet(
+        QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px; font-weight: 500;"));
     column->addWidget(text);
     column->addStretch(1);
 }

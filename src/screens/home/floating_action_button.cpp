@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/desktop_manners.h"
+#include "widgets/theme/app_theme.h"
 
 FloatingActionButton::FloatingActionButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("floatingActionButton"));

@@ -15,10 +15,12 @@
 #include <QVBoxLayout>
 
 #include "screens/common/page_context.h"
+#include "screens/payments/qr_code_view.h"
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/card.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/elided_text.h"
@@ -26,22 +28,24 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/payments/qr_code_view.h"
-#include "widgets/common/card.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
 
-QPushButton* filledButton(const QString& text, const QString& icon, const QString& name, QWidget* parent) {
+QPushButton* filledButton(const QString& text, const QString& icon, const QString& name,
+                          QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     if (!icon.isEmpty()) b->setIcon(AppIcons::icon(icon, Qt::white));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
-                                    "font-size: 16px; font-weight: 700; padding: 0 18px; }"
-                                    "QPushButton:hover { background: %2; } QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
-                         .arg(AppTheme::primary.name(), AppTheme::primary.darker(110).name()));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
+            "font-size: 16px; font-weight: 700; padding: 0 18px; }"
+            "QPushButton:hover { background: %2; } QPushButton:focus { border: 2px "
+            "solid " QSS_ON_PRIMARY_CONTAINER "; }")
+            .arg(AppTheme::primary.name(), AppTheme::primary.darker(110).name()));
     return b;
 }
 
@@ -56,16 +60,20 @@ protected:
         if (event->button() == Qt::LeftButton && onChosen) onChosen();
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onChosen) onChosen();
-        else QFrame::keyPressEvent(event);
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onChosen)
+            onChosen();
+        else
+            QFrame::keyPressEvent(event);
     }
 };
 
 }  // namespace
 
-const QString MercadoPagoPaymentScreen::kUnidentifiedPayer = QStringLiteral("consumidor@quorvel.com.br");
+const QString MercadoPagoPaymentScreen::kUnidentifiedPayer =
+    QStringLiteral("consumidor@quorvel.com.br");
 
-MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request, std::shared_ptr<MercadoPagoService> service,
+MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request,
+                                                   std::shared_ptr<MercadoPagoService> service,
                                                    QWidget* parent)
     : QWidget(parent),
       m_request(std::move(request)),
@@ -97,7 +105,8 @@ MercadoPagoPaymentScreen::~MercadoPagoPaymentScreen() = default;
 
 void MercadoPagoPaymentScreen::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (m_mainButton && m_mainButton->isVisibleTo(this)) m_mainButton->setFocus(Qt::OtherFocusReason);
+    if (m_mainButton && m_mainButton->isVisibleTo(this))
+        m_mainButton->setFocus(Qt::OtherFocusReason);
 }
 
 void MercadoPagoPaymentScreen::_rebuild() {
@@ -133,24 +142,32 @@ void MercadoPagoPaymentScreen::_rebuild() {
     m_dynamic->setMinimumWidth(std::min(720, std::max(320, width() - 48)));
     if (!focusHere) return;
     QWidget* same = focusedName.isEmpty() ? nullptr : m_dynamic->findChild<QWidget*>(focusedName);
-    if (same && same->focusPolicy() != Qt::NoFocus) same->setFocus(Qt::OtherFocusReason);
-    else if (m_mainButton) m_mainButton->setFocus(Qt::OtherFocusReason);
-    else setFocus(Qt::OtherFocusReason);
+    if (same && same->focusPolicy() != Qt::NoFocus)
+        same->setFocus(Qt::OtherFocusReason);
+    else if (m_mainButton)
+        m_mainButton->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildPaymentInfo() {
     QFrame* info = card(m_dynamic, QStringLiteral("paymentInfo"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(info);
     layout->setContentsMargins(20, 16, 20, 16);
-    layout->addWidget(plainLabel(QStringLiteral("Resumo do Pagamento"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), info));
+    layout->addWidget(plainLabel(
+        QStringLiteral("Resumo do Pagamento"),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), info));
     layout->addWidget(divider(info, AppTheme::border));
-    auto* description = plainLabel(m_request.description, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), info);
+    auto* description =
+        plainLabel(m_request.description,
+                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), info);
     description->setObjectName(QStringLiteral("paymentDescription"));
     description->setWordWrap(true);
     layout->addWidget(description);
     auto* amount = plainLabel(QStringLiteral("R$ ") + QString::number(m_request.amount, 'f', 2),
-                              QStringLiteral("font-size: 30px; font-weight: 800; color: %1;").arg(AppTheme::primary.name()), info);
+                              QStringLiteral("font-size: 30px; font-weight: 800; color: %1;")
+                                  .arg(AppTheme::primary.name()),
+                              info);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     layout->addWidget(amount);
     return info;
@@ -160,11 +177,13 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodSelector() {
     auto* box = new QWidget(m_dynamic);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plainLabel(QStringLiteral("Escolha a forma de pagamento"),
-                                 QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
+    layout->addWidget(
+        plainLabel(QStringLiteral("Escolha a forma de pagamento"),
+                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(_buildMethodOption(PaymentMethod::pix, QStringLiteral("pix"), QStringLiteral("PIX"),
+    row->addWidget(_buildMethodOption(PaymentMethod::pix, QStringLiteral("pix"),
+                                      QStringLiteral("PIX"),
                                       QStringLiteral("Pagamento instantâneo")));
     row->addWidget(_buildMethodOption(PaymentMethod::checkoutPro, QStringLiteral("payment"),
                                       QStringLiteral("Checkout Mercado Pago"),
@@ -173,18 +192,24 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodSelector() {
     return box;
 }
 
-QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const QString& icon, const QString& title,
+QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const QString& icon,
+                                                     const QString& title,
                                                      const QString& subtitle) {
     const bool chosen = m_method == method;
     auto* option = new MethodCard(m_dynamic);
-    const QString name = method == PaymentMethod::pix ? QStringLiteral("methodPix") : QStringLiteral("methodCheckout");
+    const QString name = method == PaymentMethod::pix ? QStringLiteral("methodPix")
+                                                      : QStringLiteral("methodCheckout");
     option->setObjectName(name);
     option->setCursor(Qt::PointingHandCursor);
     option->setFocusPolicy(Qt::StrongFocus);
     option->setStyleSheet(
-        chosen ? QStringLiteral("#%1 { background: " QSS_PRIMARY_SELECTED "; border: 2px solid %2; border-radius: 14px; }").arg(name, AppTheme::primary.name())
-               : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER "; border-radius: 14px; }"
-                                "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }").arg(name));
+        chosen ? QStringLiteral("#%1 { background: " QSS_PRIMARY_SELECTED
+                                "; border: 2px solid %2; border-radius: 14px; }")
+                     .arg(name, AppTheme::primary.name())
+               : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER
+                                "; border-radius: 14px; }"
+                                "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
+                     .arg(name));
     if (chosen) {
         auto* shadow = new QGraphicsDropShadowEffect(option);
         shadow->setBlurRadius(12);
@@ -198,12 +223,16 @@ QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const
     radio->setObjectName(name + QStringLiteral("Radio"));
     radio->setChecked(chosen);
     layout->addWidget(radio);
-    layout->addWidget(iconLabel(icon, chosen ? AppTheme::primary : AppTheme::textMuted, 30, option));
+    layout->addWidget(
+        iconLabel(icon, chosen ? AppTheme::primary : AppTheme::textMuted, 30, option));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(plainLabel(title, QStringLiteral("font-size: 15px; font-weight: %1; color: " QSS_TEXT "; border: none;")
-                                           .arg(chosen ? 800 : 500),
-                                option));
-    texts->addWidget(plainLabel(subtitle, QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), option));
+    texts->addWidget(plainLabel(
+        title,
+        QStringLiteral("font-size: 15px; font-weight: %1; color: " QSS_TEXT "; border: none;")
+            .arg(chosen ? 800 : 500),
+        option));
+    texts->addWidget(
+        plainLabel(subtitle, QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), option));
     layout->addLayout(texts, 1);
     auto choose = [this, method] { _forgetPix(method); };
     option->onChosen = choose;
@@ -217,9 +246,12 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodContent() {
     QFrame* box = card(m_dynamic, QStringLiteral("pixIntro"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 24, 20, 24);
-    layout->addWidget(iconLabel(QStringLiteral("pix"), AppTheme::primary, 64, box), 0, Qt::AlignHCenter);
-    auto* title = plainLabel(QStringLiteral("Pagamento via PIX"),
-                             QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box);
+    layout->addWidget(iconLabel(QStringLiteral("pix"), AppTheme::primary, 64, box), 0,
+                      Qt::AlignHCenter);
+    auto* title = plainLabel(
+        QStringLiteral("Pagamento via PIX"),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
+        box);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(plainLabel(QStringLiteral("Gere o QR Code para pagar instantaneamente"),
                                  QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), box),
@@ -236,24 +268,31 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     layout->setSpacing(24);
     auto* qrColumn = new QVBoxLayout;
     qrColumn->setSpacing(12);
-    qrColumn->addWidget(plainLabel(QStringLiteral("Escaneie o QR Code"),
-                                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
-                        0, Qt::AlignHCenter);
+    qrColumn->addWidget(
+        plainLabel(
+            QStringLiteral("Escaneie o QR Code"),
+            QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
+            box),
+        0, Qt::AlignHCenter);
     qrColumn->addWidget(new QrCodeView(m_session->pixCode(), 250, box), 0, Qt::AlignHCenter);
     qrColumn->addStretch();
     layout->addLayout(qrColumn);
     auto* actions = new QVBoxLayout;
     actions->setSpacing(12);
     actions->addStretch();
-    actions->addWidget(plainLabel(QStringLiteral("ou copie o código PIX"),
-                                  QStringLiteral("font-weight: 700; color: " QSS_TEXT "; border: none;"), box));
+    actions->addWidget(
+        plainLabel(QStringLiteral("ou copie o código PIX"),
+                   QStringLiteral("font-weight: 700; color: " QSS_TEXT "; border: none;"), box));
     auto* codeBox = new QFrame(box);
     codeBox->setObjectName(QStringLiteral("pixCodeBox"));
-    codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: " QSS_SURFACE_MUTED "; border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
+    codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: " QSS_SURFACE_MUTED
+                                          "; border: 1px solid " QSS_BORDER
+                                          "; border-radius: 8px; }"));
     auto* codeRow = new QHBoxLayout(codeBox);
     const QString code = m_session->pixCode();
     // At most two lines, cut with an ellipsis.
-    auto* codeText = new ElidedText(code, 11, false, AppTheme::textSecondary, 2, Qt::AlignLeft, codeBox);
+    auto* codeText =
+        new ElidedText(code, 11, false, AppTheme::textSecondary, 2, Qt::AlignLeft, codeBox);
     codeText->setObjectName(QStringLiteral("pixCode"));
     codeText->setToolTip(code);
     codeRow->addWidget(codeText, 1);
@@ -262,10 +301,13 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     copy->setToolTip(QStringLiteral("Copiar código PIX"));
     copy->setIcon(AppIcons::icon(QStringLiteral("content_copy"), AppTheme::primary));
     copy->setCursor(Qt::PointingHandCursor);
-    copy->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px; } QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED "; }"));
+    copy->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 6px; } QPushButton:focus { border: "
+                       "1px solid " QSS_TEXT_MUTED "; }"));
     connect(copy, &QPushButton::clicked, this, [this, code] {
         QApplication::clipboard()->setText(code);
-        if (isStillShown(this)) showSuccessMessage(this, QStringLiteral("Código PIX copiado!"), 2000);
+        if (isStillShown(this))
+            showSuccessMessage(this, QStringLiteral("Código PIX copiado!"), 2000);
     });
     codeRow->addWidget(copy);
     actions->addWidget(codeBox);
@@ -281,8 +323,10 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(QStringLiteral("pixCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: " QSS_TEXT_SUBTLE "; font-weight: 600; padding: 8px; }"
-                                         "QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED "; border-radius: 6px; }"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: " QSS_TEXT_SUBTLE
+                                         "; font-weight: 600; padding: 8px; }"
+                                         "QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED
+                                         "; border-radius: 6px; }"));
     connect(cancel, &QPushButton::clicked, this, [this] { _forgetPix(std::nullopt); });
     actions->addWidget(cancel, 0, Qt::AlignHCenter);
     actions->addStretch();
@@ -307,23 +351,32 @@ QWidget* MercadoPagoPaymentScreen::_buildCheckoutProInfo() {
     QFrame* box = card(m_dynamic, QStringLiteral("checkoutInfo"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 24, 20, 24);
-    layout->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::primary, 64, box), 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("Checkout Mercado Pago"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box),
-                      0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("Você será redirecionado para a página segura do Mercado Pago"),
-                                 QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), box),
-                      0, Qt::AlignHCenter);
-    for (const char* line : {"• Cartão de crédito", "• Boleto bancário", "• PIX", "• E mais opções"})
-        layout->addWidget(plainLabel(QString::fromUtf8(line), QStringLiteral("color: " QSS_TEXT_SECONDARY "; border: none;"), box), 0,
-                          Qt::AlignHCenter);
+    layout->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::primary, 64, box), 0,
+                      Qt::AlignHCenter);
+    layout->addWidget(
+        plainLabel(
+            QStringLiteral("Checkout Mercado Pago"),
+            QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
+            box),
+        0, Qt::AlignHCenter);
+    layout->addWidget(
+        plainLabel(QStringLiteral("Você será redirecionado para a página segura do Mercado Pago"),
+                   QStringLiteral("color: " QSS_TEXT_MUTED "; border: none;"), box),
+        0, Qt::AlignHCenter);
+    for (const char* line :
+         {"• Cartão de crédito", "• Boleto bancário", "• PIX", "• E mais opções"})
+        layout->addWidget(
+            plainLabel(QString::fromUtf8(line),
+                       QStringLiteral("color: " QSS_TEXT_SECONDARY "; border: none;"), box),
+            0, Qt::AlignHCenter);
     return box;
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildPayButton() {
-    auto* button = filledButton(m_method == PaymentMethod::pix ? QStringLiteral("Gerar PIX")
-                                                               : QStringLiteral("Ir para Pagamento"),
-                                QString(), QStringLiteral("payButton"), m_dynamic);
+    auto* button =
+        filledButton(m_method == PaymentMethod::pix ? QStringLiteral("Gerar PIX")
+                                                    : QStringLiteral("Ir para Pagamento"),
+                     QString(), QStringLiteral("payButton"), m_dynamic);
     connect(button, &QPushButton::clicked, this, [this] { _processPayment(); });
     m_mainButton = button;
     return button;
@@ -335,7 +388,9 @@ void MercadoPagoPaymentScreen::_showError(const QString& text) {
 
 void MercadoPagoPaymentScreen::_showInfo() {
     if (isStillShown(this))
-        showSnackBar(this, QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), QColor());
+        showSnackBar(this,
+                     QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."),
+                     QColor());
 }
 
 void MercadoPagoPaymentScreen::_closeApproved(const QString& paymentId) {
@@ -351,8 +406,10 @@ QCoro::Task<> MercadoPagoPaymentScreen::_processPayment() {
     QPointer<MercadoPagoPaymentScreen> self(this);
     m_loading = true;
     _rebuild();
-    if (m_method == PaymentMethod::checkoutPro) co_await _processCheckoutPro();
-    else co_await _processPixPayment();
+    if (m_method == PaymentMethod::checkoutPro)
+        co_await _processCheckoutPro();
+    else
+        co_await _processPixPayment();
     if (!self) co_return;
     m_loading = false;
     _rebuild();
@@ -365,9 +422,12 @@ QCoro::Task<> MercadoPagoPaymentScreen::_processPixPayment() {
     const PixPaymentSession::Created created = co_await session->create();
     if (session->hasPayment() && shown) shown(session->paymentId(), session->pixCode());
     if (!self) co_return;
-    if (created == PixPaymentSession::Created::AlreadyPaid) _closeApproved(session->approvedPaymentId());
-    else if (created == PixPaymentSession::Created::Failed) _showError(QStringLiteral("Erro ao criar pagamento PIX"));
-    else if (created == PixPaymentSession::Created::NoCode) _showError(QStringLiteral("Erro ao gerar QR Code do PIX"));
+    if (created == PixPaymentSession::Created::AlreadyPaid)
+        _closeApproved(session->approvedPaymentId());
+    else if (created == PixPaymentSession::Created::Failed)
+        _showError(QStringLiteral("Erro ao criar pagamento PIX"));
+    else if (created == PixPaymentSession::Created::NoCode)
+        _showError(QStringLiteral("Erro ao gerar QR Code do PIX"));
 }
 
 QCoro::Task<> MercadoPagoPaymentScreen::_processCheckoutPro() {
@@ -394,11 +454,14 @@ QCoro::Task<> MercadoPagoPaymentScreen::_processCheckoutPro() {
                                  .onPressed =
                                      [this, self, link] {
                                          QApplication::clipboard()->setText(link);
-                                         if (self) showSuccessMessage(this, QStringLiteral("Link copiado!"), 2000);
+                                         if (self)
+                                             showSuccessMessage(
+                                                 this, QStringLiteral("Link copiado!"), 2000);
                                      }},
                     DialogAction{.text = QStringLiteral("Fechar"), .result = false}};
     QWidget* content = createAlertDialogContent(spec);
-    for (QLabel* l : content->findChildren<QLabel*>()) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* l : content->findChildren<QLabel*>())
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     DialogOptions options;
     options.objectName = QStringLiteral("paymentLinkDialog");
     openDialog(content, options, this);
@@ -455,8 +518,8 @@ QCoro::Task<> MercadoPagoPaymentScreen::_forgetPix(std::optional<PaymentMethod> 
     _rebuild();
 }
 
-QCoro::Task<std::optional<ProviderApproval>> MercadoPagoPaymentScreen::open(ProviderRequest request, QWidget* context,
-                                                                            std::shared_ptr<MercadoPagoService> service) {
+QCoro::Task<std::optional<ProviderApproval>> MercadoPagoPaymentScreen::open(
+    ProviderRequest request, QWidget* context, std::shared_ptr<MercadoPagoService> service) {
     // The service outlives the page: a PIX left on screen is checked after it closed.
     if (!service) service = std::make_shared<MercadoPagoService>();
     auto* page = new MercadoPagoPaymentScreen(std::move(request), service);
@@ -464,7 +527,8 @@ QCoro::Task<std::optional<ProviderApproval>> MercadoPagoPaymentScreen::open(Prov
     Navigator* navigator = navigatorOf(context);
     const QVariant result = co_await navigator->push(page);
     const QVariantMap map = result.toMap();
-    if (map.value(QStringLiteral("success")).toBool() && !map.value(QStringLiteral("payment_id")).toString().isEmpty())
+    if (map.value(QStringLiteral("success")).toBool() &&
+        !map.value(QStringLiteral("payment_id")).toString().isEmpty())
         co_return ProviderApproval{map.value(QStringLiteral("payment_id")).toString(),
                                    map.value(QStringLiteral("status")).toString()};
     // Left with a PIX on screen: it may have been paid meanwhile.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "providers/sale_checkout.h"
 
@@ -30,14 +30,16 @@ public:
     static const QString kUnidentifiedPayer;
 
     // `service` null: the page creates its own.
-    MercadoPagoPaymentScreen(ProviderRequest request, std::shared_ptr<MercadoPagoService> service = {},
+    MercadoPagoPaymentScreen(ProviderRequest request,
+                             std::shared_ptr<MercadoPagoService> service = {},
                              QWidget* parent = nullptr);
     ~MercadoPagoPaymentScreen() override;
 
     // Pushes the page and waits for it. A PIX still shown when the page is
     // left is checked once: an approved payment is returned, not dropped.
-    static QCoro::Task<std::optional<ProviderApproval>> open(ProviderRequest request, QWidget* context,
-                                                             std::shared_ptr<MercadoPagoService> service = {});
+    static QCoro::Task<std::optional<ProviderApproval>> open(
+        ProviderRequest request, QWidget* context,
+        std::shared_ptr<MercadoPagoService> service = {});
 
     PaymentMethod method() const { return m_method; }
     bool isLoading() const { return m_loading; }

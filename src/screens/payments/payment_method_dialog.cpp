@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "widgets/common/app_icons.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/elided_text.h"
@@ -35,13 +35,18 @@ const QColor kGreen = AppTheme::success;
 QString nameKey(const QString& id) {
     QString key;
     for (const QChar c : id.normalized(QString::NormalizationForm_D))
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
             key.append(c);
     return key;
 }
 
-QString money(double amount) { return QStringLiteral("R$ ") + QString::number(amount, 'f', 2); }
-QString decimal(double amount) { return QString::number(amount, 'f', 2); }
+QString money(double amount) {
+    return QStringLiteral("R$ ") + QString::number(amount, 'f', 2);
+}
+QString decimal(double amount) {
+    return QString::number(amount, 'f', 2);
+}
 
 // Amounts are typed as the shop writes money ("50,5", "1.234,56"); an edit
 // that would not read as one (a third decimal, "1e2", past the ceiling)
@@ -50,7 +55,8 @@ void installAmountFilter(QLineEdit* field) {
     InputFormatterHook::install(field, {InputFormatters::money()});
 }
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name = {}) {
+QLabel* label(const QString& text, const QString& style, QWidget* parent,
+              const QString& name = {}) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(style);
@@ -81,17 +87,22 @@ QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, con
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     if (filled) {
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-            "font-size: 16px; font-weight: 700; padding: 0 16px; }"
-            "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED "; }"
-            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
-                             .arg(AppTheme::primary.name()));
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                "font-size: 16px; font-weight: 700; padding: 0 16px; }"
+                "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED
+                "; }"
+                "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
+                .arg(AppTheme::primary.name()));
     } else {
         b->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_OUTLINE "; "
+            "QPushButton { background: white; color: " QSS_TEXT_SECONDARY
+            "; border: 1px solid " QSS_OUTLINE
+            "; "
             "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
-            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; } QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
+            "QPushButton:hover { background: " QSS_SURFACE_MUTED
+            "; } QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
     }
     return b;
 }
@@ -116,8 +127,9 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     : QWidget(parent), m_requestedTotal(totalAmount), m_split(totalAmount) {
     setObjectName(QStringLiteral("paymentMethodDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#paymentMethodDialog { background: white; border-top-left-radius: 20px; "
-                                 "border-top-right-radius: 20px; }"));
+    setStyleSheet(
+        QStringLiteral("#paymentMethodDialog { background: white; border-top-left-radius: 20px; "
+                       "border-top-right-radius: 20px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 10, 20, 16);
     layout->setSpacing(12);
@@ -133,14 +145,17 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* badge = new QLabel(this);
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(AppIcons::pixmap(QStringLiteral("payment"), AppTheme::primary, 26, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::primary, 0.12)));
+    badge->setPixmap(
+        AppIcons::pixmap(QStringLiteral("payment"), AppTheme::primary, 26, devicePixelRatioF()));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::primary, 0.12)));
     header->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("Forma de Pagamento"),
-                            QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), this,
-                            QStringLiteral("paymentTitle")));
+    titles->addWidget(
+        label(QStringLiteral("Forma de Pagamento"),
+              QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), this,
+              QStringLiteral("paymentTitle")));
     m_subtitle = label(QString(), QString(), this, QStringLiteral("paymentSubtitle"));
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -150,8 +165,10 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED "; border: none; border-radius: 18px; }"
-                                        "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
+    close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED
+                                        "; border: none; border-radius: 18px; }"
+                                        "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED
+                                        "; }"));
     connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
@@ -161,9 +178,13 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_multipleButton->setIcon(AppIcons::icon(QStringLiteral("add"), Qt::white));
     m_multipleButton->setCursor(Qt::PointingHandCursor);
     m_multipleButton->setMinimumHeight(44);
-    m_multipleButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-size: 15px; "
-        "font-weight: 600; } QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }").arg(kBlue.name()));
+    m_multipleButton->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
+            "font-size: 15px; "
+            "font-weight: 600; } QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER
+            "; }")
+            .arg(kBlue.name()));
     connect(m_multipleButton, &QPushButton::clicked, this, [this] {
         m_split.startMultiple();
         _refresh();
@@ -184,12 +205,15 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     m_singleSummary = new QWidget(m_summary);
     auto* single = new QHBoxLayout(m_singleSummary);
     single->setContentsMargins(0, 0, 0, 0);
-    single->addWidget(iconLabel(QStringLiteral("attach_money"), AppTheme::primary, 28, m_singleSummary));
-    single->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"),
+    single->addWidget(
+        iconLabel(QStringLiteral("attach_money"), AppTheme::primary, 28, m_singleSummary));
+    single->addWidget(label(QStringLiteral("Total da Venda"),
+                            QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"),
                             m_singleSummary));
     single->addStretch();
     m_singleTotal = label(money(totalAmount),
-                          QStringLiteral("font-size: 28px; font-weight: 800; color: %1;").arg(AppTheme::primary.name()),
+                          QStringLiteral("font-size: 28px; font-weight: 800; color: %1;")
+                              .arg(AppTheme::primary.name()),
                           m_singleSummary, QStringLiteral("paymentTotalValue"));
     single->addWidget(m_singleTotal);
     summaryLayout->addWidget(m_singleSummary);
@@ -201,15 +225,18 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* figures = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addWidget(label(QStringLiteral("Total da Venda"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
-    left->addWidget(label(money(totalAmount), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
+    left->addWidget(label(QStringLiteral("Total da Venda"),
+                          QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
+    left->addWidget(label(money(totalAmount),
+                          QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                           m_splitSummary, QStringLiteral("paymentSplitTotal")));
     figures->addLayout(left);
     figures->addStretch();
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
-    right->addWidget(label(QStringLiteral("Já Pago"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary), 0,
-                     Qt::AlignRight);
+    right->addWidget(label(QStringLiteral("Já Pago"), QStringLiteral("color: " QSS_TEXT_SUBTLE ";"),
+                           m_splitSummary),
+                     0, Qt::AlignRight);
     m_paid = label(QString(), QString(), m_splitSummary, QStringLiteral("paymentPaidValue"));
     right->addWidget(m_paid, 0, Qt::AlignRight);
     figures->addLayout(right);
@@ -241,23 +268,27 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* quick = new FlowLayout(m_quickRow, 8, 6);
     quick->setContentsMargins(0, 0, 0, 0);
     quick->addWidget(label(QStringLiteral("Distribuição automática:"),
-                           QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-weight: 600;"), m_quickRow));
-    auto chip = [this, quick](const QString& text, const QString& icon, const QString& mode, const QColor& colour) {
+                           QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-weight: 600;"),
+                           m_quickRow));
+    auto chip = [this, quick](const QString& text, const QString& icon, const QString& mode,
+                              const QColor& colour) {
         auto* b = new QPushButton(text, m_quickRow);
         b->setObjectName(QStringLiteral("quickChip_") + mode);
         b->setIcon(AppIcons::icon(icon, colour, 16));
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 14px; padding: 4px 12px; }"
-                                        "QPushButton:focus { border: 2px solid %2; }")
-                             .arg(tint(colour, 0.1), colour.name(), tint(colour, 0.4)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: 14px; padding: 4px 12px; }"
+                           "QPushButton:focus { border: 2px solid %2; }")
+                .arg(tint(colour, 0.1), colour.name(), tint(colour, 0.4)));
         connect(b, &QPushButton::clicked, this, [this, mode] { _quickDistribute(mode); });
         quick->addWidget(b);
         return b;
     };
-    m_chipEqual = chip(QStringLiteral("Dividir Igualmente"), QStringLiteral("balance"), QStringLiteral("equal"),
-                       AppTheme::primary);
-    m_chipHalf = chip(QStringLiteral("Metade cada"), QStringLiteral("call_split"), QStringLiteral("half_half"), kBlue);
+    m_chipEqual = chip(QStringLiteral("Dividir Igualmente"), QStringLiteral("balance"),
+                       QStringLiteral("equal"), AppTheme::primary);
+    m_chipHalf = chip(QStringLiteral("Metade cada"), QStringLiteral("call_split"),
+                      QStringLiteral("half_half"), kBlue);
     m_chipRound = chip(QStringLiteral("Valores Redondos"), QStringLiteral("auto_fix_high"),
                        QStringLiteral("round_values"), kOrange);
     keepRoomWhenHidden(m_quickRow);
@@ -275,8 +306,9 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(8);
-    listLayout->addWidget(label(QStringLiteral("Selecione o método de pagamento:"),
-                                QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), list));
+    listLayout->addWidget(label(
+        QStringLiteral("Selecione o método de pagamento:"),
+        QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), list));
     // Two cards a row, each on one line with its amount field, so that the four
     // methods and their amounts are seen together at 1366x768.
     auto* grid = new QGridLayout;
@@ -303,7 +335,8 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         icon->setFixedSize(44, 44);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(AppIcons::pixmap(option.icon, option.color, 26, devicePixelRatioF()));
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;").arg(tint(option.color, 0.12)));
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                                .arg(tint(option.color, 0.12)));
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -322,20 +355,26 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         auto* amountLayout = new QHBoxLayout(card.amountRow);
         amountLayout->setContentsMargins(0, 0, 0, 0);
         amountLayout->setSpacing(4);
-        amountLayout->addWidget(iconLabel(QStringLiteral("attach_money"), option.color, 20, card.amountRow));
-        amountLayout->addWidget(label(QStringLiteral("R$ "), QStringLiteral("font-weight: 600; border: none;"), card.amountRow));
+        amountLayout->addWidget(
+            iconLabel(QStringLiteral("attach_money"), option.color, 20, card.amountRow));
+        amountLayout->addWidget(label(QStringLiteral("R$ "),
+                                      QStringLiteral("font-weight: 600; border: none;"),
+                                      card.amountRow));
         card.amount = new QLineEdit(card.amountRow);
         card.amount->setObjectName(QStringLiteral("paymentAmount_") + nameKey(option.id));
         card.amount->setPlaceholderText(QStringLiteral("0,00"));
         card.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         card.amount->setFixedWidth(110);
-        card.amount->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; "
-                                                  "background: white; font-size: 15px; }"
-                                                  "QLineEdit:focus { border: 2px solid %1; }")
-                                       .arg(option.color.name()));
+        card.amount->setStyleSheet(
+            QStringLiteral(
+                "QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; "
+                "background: white; font-size: 15px; }"
+                "QLineEdit:focus { border: 2px solid %1; }")
+                .arg(option.color.name()));
         installAmountFilter(card.amount);
         const QString id = option.id;
-        connect(card.amount, &QLineEdit::textEdited, this, [this, id](const QString& text) { _updateAmount(id, text); });
+        connect(card.amount, &QLineEdit::textEdited, this,
+                [this, id](const QString& text) { _updateAmount(id, text); });
         amountLayout->addWidget(card.amount);
         row->addWidget(card.amountRow);
 
@@ -357,9 +396,11 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     // Bottom bar.
     auto* bar = new QHBoxLayout;
     bar->setSpacing(12);
-    auto* cancel = bottomButton(QStringLiteral("Cancelar"), false, this, QStringLiteral("paymentCancelButton"));
+    auto* cancel = bottomButton(QStringLiteral("Cancelar"), false, this,
+                                QStringLiteral("paymentCancelButton"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
-    m_confirm = bottomButton(QStringLiteral("Confirmar"), true, this, QStringLiteral("paymentConfirmButton"));
+    m_confirm = bottomButton(QStringLiteral("Confirmar"), true, this,
+                             QStringLiteral("paymentConfirmButton"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { _confirmPayment(); });
     bar->addWidget(cancel, 1);
     bar->addWidget(m_confirm, 2);
@@ -375,7 +416,8 @@ bool PaymentMethodDialog::eventFilter(QObject* watched, QEvent* event) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             // A click on the amount row belongs to the field, not the card.
             if (mouse->button() == Qt::LeftButton &&
-                !(it->amountRow->isVisible() && it->amountRow->geometry().contains(mouse->position().toPoint()))) {
+                !(it->amountRow->isVisible() &&
+                  it->amountRow->geometry().contains(mouse->position().toPoint()))) {
                 _togglePaymentMethod(it.key());
                 return true;
             }
@@ -391,7 +433,8 @@ bool PaymentMethodDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PaymentMethodDialog::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_confirm->isEnabled()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_confirm->isEnabled()) {
         _confirmPayment();
         return;
     }
@@ -421,8 +464,10 @@ void PaymentMethodDialog::_updateAmount(const QString& id, const QString& text) 
 void PaymentMethodDialog::_writeFields(const QString& except) {
     for (const auto& share : m_split.shares()) {
         if (share.first == except) continue;
-        if (auto* hook = InputFormatterHook::of(m_cards[share.first].amount)) hook->setText(decimal(share.second));
-        else m_cards[share.first].amount->setText(decimal(share.second));
+        if (auto* hook = InputFormatterHook::of(m_cards[share.first].amount))
+            hook->setText(decimal(share.second));
+        else
+            m_cards[share.first].amount->setText(decimal(share.second));
     }
 }
 
@@ -431,8 +476,9 @@ void PaymentMethodDialog::_refresh() {
     const int count = int(m_split.shares().size());
     m_subtitle->setText(multiple ? QStringLiteral("Múltiplas formas de pagamento")
                                  : QStringLiteral("Escolha como deseja receber"));
-    m_subtitle->setStyleSheet(multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::primary.name())
-                                       : QStringLiteral("color: " QSS_TEXT_MUTED ";"));
+    m_subtitle->setStyleSheet(
+        multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::primary.name())
+                 : QStringLiteral("color: " QSS_TEXT_MUTED ";"));
     m_multipleButton->setVisible(!multiple && count == 0);
     m_summaryStack->setCurrentWidget(multiple ? m_splitSummary : m_singleSummary);
 
@@ -444,9 +490,11 @@ void PaymentMethodDialog::_refresh() {
                               .arg((complete ? kGreen : AppTheme::primary).name()));
     m_progress->setValue(total > 0 ? int(std::min(1.0, paid / total) * 1000) : 0);
     const QColor bar = complete ? kGreen : paid > total ? kOrange : AppTheme::primary;
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: " QSS_BORDER "; border: none; border-radius: 4px; }"
-                                             "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                                  .arg(bar.name()));
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar { background: " QSS_BORDER
+                       "; border: none; border-radius: 4px; }"
+                       "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+            .arg(bar.name()));
     QString statusIcon;
     QColor statusColour;
     if (complete) {
@@ -462,16 +510,18 @@ void PaymentMethodDialog::_refresh() {
         statusColour = kOrange;
         m_status->setText(QStringLiteral("Valor excedente: ") + money(paid - total));
     }
-    m_status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(statusColour.name()));
+    m_status->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600;").arg(statusColour.name()));
     m_statusIcon->setPixmap(AppIcons::pixmap(statusIcon, statusColour, 18, devicePixelRatioF()));
     m_statusIcon->setProperty("iconName", statusIcon);
     // The thicker border takes the padding's pixel: the panel keeps its size.
-    m_summary->setStyleSheet(QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; padding: %4px; "
-                                            "border-radius: 14px; }")
-                                 .arg(tint(AppTheme::primary, 0.06))
-                                 .arg(multiple && complete ? 2 : 1)
-                                 .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3))
-                                 .arg(multiple && complete ? 0 : 1));
+    m_summary->setStyleSheet(
+        QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; padding: %4px; "
+                       "border-radius: 14px; }")
+            .arg(tint(AppTheme::primary, 0.06))
+            .arg(multiple && complete ? 2 : 1)
+            .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3))
+            .arg(multiple && complete ? 0 : 1));
 
     m_quickRow->setVisible(multiple && count >= 2);
     m_chipHalf->setVisible(count == 2);
@@ -481,23 +531,27 @@ void PaymentMethodDialog::_refresh() {
         Card& card = m_cards[option.id];
         const bool chosen = m_split.isChosen(option.id);
         card.frame->setStyleSheet(
-            chosen ? QStringLiteral("#%1 { background: %2; border: 2px solid %3; border-radius: 14px; }"
-                                    "#%1:focus { border: 3px solid %3; }")
-                         .arg(card.frame->objectName(), tint(option.color, 0.08), option.color.name())
-                   : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER "; border-radius: 14px; }"
-                                    "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
-                         .arg(card.frame->objectName()));
-        card.name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; border: none; color: %1;")
-                                     .arg(chosen ? option.color.name() : QStringLiteral(QSS_TEXT)));
-        card.check->setPixmap(AppIcons::pixmap(chosen ? QStringLiteral("check_circle")
-                                                      : QStringLiteral("radio_button_unchecked"),
-                                               chosen ? option.color : AppTheme::outline, 26,
-                                               devicePixelRatioF()));
+            chosen
+                ? QStringLiteral(
+                      "#%1 { background: %2; border: 2px solid %3; border-radius: 14px; }"
+                      "#%1:focus { border: 3px solid %3; }")
+                      .arg(card.frame->objectName(), tint(option.color, 0.08), option.color.name())
+                : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER
+                                 "; border-radius: 14px; }"
+                                 "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
+                      .arg(card.frame->objectName()));
+        card.name->setStyleSheet(
+            QStringLiteral("font-size: 16px; font-weight: 700; border: none; color: %1;")
+                .arg(chosen ? option.color.name() : QStringLiteral(QSS_TEXT)));
+        card.check->setPixmap(AppIcons::pixmap(
+            chosen ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+            chosen ? option.color : AppTheme::outline, 26, devicePixelRatioF()));
         card.check->setProperty("checked", chosen);
         card.amountRow->setVisible(chosen && multiple);
     }
     m_confirm->setEnabled(m_split.canConfirm() && !m_confirming);
-    m_confirm->setIcon(m_confirm->isEnabled() ? AppIcons::icon(QStringLiteral("check"), Qt::white) : QIcon());
+    m_confirm->setIcon(m_confirm->isEnabled() ? AppIcons::icon(QStringLiteral("check"), Qt::white)
+                                              : QIcon());
 }
 
 QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
@@ -507,12 +561,14 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
     QVariantList payments;
     const auto shares = m_split.shares();
     for (const auto& share : shares) {
-        QVariantMap entry{{QStringLiteral("method"), share.first}, {QStringLiteral("amount"), share.second}};
+        QVariantMap entry{{QStringLiteral("method"), share.first},
+                          {QStringLiteral("amount"), share.second}};
         if (share.first == kCash) {
             m_confirming = true;
             _refresh();
             const double due = multiple ? share.second : m_split.totalAmount();
-            const std::optional<QVariantMap> cash = co_await showCashAmountDialog(due, multiple, this);
+            const std::optional<QVariantMap> cash =
+                co_await showCashAmountDialog(due, multiple, this);
             if (!self) co_return;
             m_confirming = false;
             _refresh();
@@ -527,7 +583,8 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
                                       {QStringLiteral("total_amount"), m_requestedTotal}});
 }
 
-CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent) : QWidget(parent) {
+CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent)
+    : QWidget(parent) {
     m_cash.due = amount;
     setObjectName(QStringLiteral("cashAmountDialog"));
     setMinimumWidth(440);
@@ -539,16 +596,18 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     badge->setFixedSize(72, 72);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(AppIcons::pixmap(QStringLiteral("payments"), kGreen, 38, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 36px;").arg(tint(kGreen, 0.12)));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 36px;").arg(tint(kGreen, 0.12)));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
     auto* title = label(QStringLiteral("Pagamento em Dinheiro"),
-                        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), this,
-                        QStringLiteral("cashTitle"));
+                        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
+                        this, QStringLiteral("cashTitle"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* subtitle = label(isPartialPayment ? QStringLiteral("Informe o valor recebido em dinheiro")
-                                            : QStringLiteral("Informe o valor recebido do cliente"),
-                           QStringLiteral("color: " QSS_TEXT_MUTED ";"), this, QStringLiteral("cashSubtitle"));
+    auto* subtitle =
+        label(isPartialPayment ? QStringLiteral("Informe o valor recebido em dinheiro")
+                               : QStringLiteral("Informe o valor recebido do cliente"),
+              QStringLiteral("color: " QSS_TEXT_MUTED ";"), this, QStringLiteral("cashSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(subtitle);
 
@@ -557,30 +616,41 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     due->setStyleSheet(QStringLiteral("#cashDuePanel { background: %1; border-radius: 12px; }")
                            .arg(tint(AppTheme::primary, 0.08)));
     auto* dueLayout = new QHBoxLayout(due);
-    dueLayout->addWidget(label(isPartialPayment ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"),
-                               QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), due, QStringLiteral("cashDueLabel")));
+    dueLayout->addWidget(label(
+        isPartialPayment ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"),
+        QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), due,
+        QStringLiteral("cashDueLabel")));
     dueLayout->addStretch();
     dueLayout->addWidget(label(money(amount),
-                               QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(AppTheme::primary.name()),
+                               QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
+                                   .arg(AppTheme::primary.name()),
                                due, QStringLiteral("cashDueValue")));
     layout->addWidget(due);
 
     auto* fieldLabel = new QHBoxLayout;
-    fieldLabel->addWidget(iconLabel(QStringLiteral("account_balance_wallet"), AppTheme::textSubtle, 20, this));
-    fieldLabel->addWidget(label(QStringLiteral("Valor Recebido"), QStringLiteral("font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), this));
+    fieldLabel->addWidget(
+        iconLabel(QStringLiteral("account_balance_wallet"), AppTheme::textSubtle, 20, this));
+    fieldLabel->addWidget(label(QStringLiteral("Valor Recebido"),
+                                QStringLiteral("font-weight: 600; color: " QSS_TEXT_SECONDARY ";"),
+                                this));
     fieldLabel->addStretch();
     layout->addLayout(fieldLabel);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("cashAmountField"));
     m_field->setPlaceholderText(QStringLiteral("0,00"));
     m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 10px; "
-                                          "padding: 10px 12px; font-size: 24px; font-weight: 700; }"
-                                          "QLineEdit:focus { border: 2px solid %1; }").arg(kGreen.name()));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; border: 1px solid " QSS_OUTLINE
+                       "; border-radius: 10px; "
+                       "padding: 10px 12px; font-size: 24px; font-weight: 700; }"
+                       "QLineEdit:focus { border: 2px solid %1; }")
+            .arg(kGreen.name()));
     installAmountFilter(m_field);
     connect(m_field, &QLineEdit::textChanged, this, &CashAmountDialog::_onChanged);
     auto* fieldRow = new QHBoxLayout;
-    fieldRow->addWidget(label(QStringLiteral("R$ "), QStringLiteral("font-size: 24px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"), this));
+    fieldRow->addWidget(label(
+        QStringLiteral("R$ "),
+        QStringLiteral("font-size: 24px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"), this));
     fieldRow->addWidget(m_field, 1);
     layout->addLayout(fieldRow);
 
@@ -607,11 +677,14 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     layout->addWidget(m_panel);
 
     auto* bar = new QHBoxLayout;
-    auto* cancel = bottomButton(QStringLiteral("Cancelar"), false, this, QStringLiteral("cashCancelButton"));
+    auto* cancel =
+        bottomButton(QStringLiteral("Cancelar"), false, this, QStringLiteral("cashCancelButton"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
-    m_confirmButton = bottomButton(QStringLiteral("Confirmar"), true, this, QStringLiteral("cashConfirmButton"));
+    m_confirmButton =
+        bottomButton(QStringLiteral("Confirmar"), true, this, QStringLiteral("cashConfirmButton"));
     m_confirmButton->setIcon(AppIcons::icon(QStringLiteral("check"), Qt::white));
-    m_confirmButton->setStyleSheet(m_confirmButton->styleSheet().replace(AppTheme::primary.name(), kGreen.name()));
+    m_confirmButton->setStyleSheet(
+        m_confirmButton->styleSheet().replace(AppTheme::primary.name(), kGreen.name()));
     connect(m_confirmButton, &QPushButton::clicked, this, &CashAmountDialog::_confirm);
     bar->addWidget(cancel, 1);
     bar->addWidget(m_confirmButton, 2);
@@ -656,9 +729,12 @@ void CashAmountDialog::_onChanged(const QString& text) {
     m_panelIcon->setPixmap(AppIcons::pixmap(icon, colour.darker(120), 20, devicePixelRatioF()));
     m_panelIcon->setProperty("iconName", icon);
     m_panelValue->setVisible(!m_panelValue->text().isEmpty());
-    m_panel->setStyleSheet(QStringLiteral("#cashStatusPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                               .arg(tint(colour, 0.1), tint(colour, 0.4)));
-    m_panelTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;").arg(colour.darker(120).name()));
+    m_panel->setStyleSheet(
+        QStringLiteral(
+            "#cashStatusPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(tint(colour, 0.1), tint(colour, 0.4)));
+    m_panelTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;")
+                                    .arg(colour.darker(120).name()));
     m_panelValue->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; font-size: %3px;")
                                     .arg(colour.darker(120).name())
                                     .arg(m_cash.change() > 0 ? 800 : 500)
@@ -671,7 +747,8 @@ void CashAmountDialog::_confirm() {
                                       {QStringLiteral("change"), m_cash.change()}});
 }
 
-QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount, QWidget* context) {
+QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount,
+                                                                QWidget* context) {
     auto* content = new PaymentMethodDialog(totalAmount);
     BottomSheetOptions options;
     options.objectName = QStringLiteral("paymentMethodSheet");
@@ -682,7 +759,8 @@ QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmou
     co_return co_await showModalBottomSheet<QVariantMap>(content, options, context);
 }
 
-QCoro::Task<std::optional<QVariantMap>> showCashAmountDialog(double amount, bool isPartialPayment, QWidget* context) {
+QCoro::Task<std::optional<QVariantMap>> showCashAmountDialog(double amount, bool isPartialPayment,
+                                                             QWidget* context) {
     auto* content = new CashAmountDialog(amount, isPartialPayment);
     DialogOptions options;
     options.objectName = QStringLiteral("cashAmountDialogRoute");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QColor>
 #include <QHash>
 #include <QPointer>
@@ -7,7 +8,6 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/payment_split.h"
 
@@ -110,7 +110,8 @@ private:
 };
 
 // Opens the payment sheet over `context`'s window and waits for it.
-QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount, QWidget* context = nullptr);
+QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount,
+                                                                QWidget* context = nullptr);
 // Opens the cash-received dialog (a click outside does not close it).
 QCoro::Task<std::optional<QVariantMap>> showCashAmountDialog(double amount, bool isPartialPayment,
-                                                            QWidget* context = nullptr);
+                                                             QWidget* context = nullptr);

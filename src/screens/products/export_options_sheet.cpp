@@ -22,11 +22,12 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(title);
     tile->setMinimumHeight(76);
-    tile->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid " QSS_BORDER "; border-radius: 12px;"
-        " text-align: left; }"
-        "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
-        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    tile->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid " QSS_BORDER
+                       "; border-radius: 12px;"
+                       " text-align: left; }"
+                       "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
@@ -40,11 +41,14 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(title, QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 600;"
-                                                      " background: transparent; border: none;"),
-                                tile));
-    QLabel* line = plainLabel(description, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"
-                                                          " background: transparent; border: none;"),
+    texts->addWidget(
+        plainLabel(title,
+                   QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 600;"
+                                  " background: transparent; border: none;"),
+                   tile));
+    QLabel* line = plainLabel(description,
+                              QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"
+                                             " background: transparent; border: none;"),
                               tile);
     line->setObjectName(QStringLiteral("exportOptionDescription_") + key);
     line->setWordWrap(true);
@@ -53,13 +57,15 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     row->addWidget(iconLabel(QStringLiteral("arrow_forward_ios"), AppTheme::outline, 16, tile));
     for (QLabel* label : tile->findChildren<QLabel*>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QObject::connect(tile, &QPushButton::clicked, tile, [tile, key] { closeWithResult(tile, key); });
+    QObject::connect(tile, &QPushButton::clicked, tile,
+                     [tile, key] { closeWithResult(tile, key); });
     return tile;
 }
 
 }  // namespace
 
-ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* parent) : QWidget(parent) {
+ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("exportOptionsSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -68,9 +74,9 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("exportOptionsHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral(
-        "#exportOptionsHeader { background: " QSS_PRIMARY "; border-top-left-radius: 20px;"
-        " border-top-right-radius: 20px; }"));
+    header->setStyleSheet(QStringLiteral("#exportOptionsHeader { background: " QSS_PRIMARY
+                                         "; border-top-left-radius: 20px;"
+                                         " border-top-right-radius: 20px; }"));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 20, 24, 20);
     headerRow->setSpacing(16);
@@ -82,9 +88,11 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(plainLabel(QStringLiteral("Exportar para Excel"),
-                                 QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), header));
+                                 QStringLiteral("color: white; font-size: 20px; font-weight: 700;"),
+                                 header));
     titles->addWidget(plainLabel(QStringLiteral("Escolha o conjunto de dados para exportar"),
-                                 QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"), header));
+                                 QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"),
+                                 header));
     headerRow->addLayout(titles, 1);
     outer->addWidget(header);
 
@@ -100,8 +108,9 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    column->addWidget(plainLabel(QStringLiteral("Selecione uma das opções abaixo para exportar seus dados:"),
-                                 QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-size: 14px;"), body));
+    column->addWidget(
+        plainLabel(QStringLiteral("Selecione uma das opções abaixo para exportar seus dados:"),
+                   QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-size: 14px;"), body));
     column->addSpacing(4);
     const QString filtered = searchText.isEmpty()
                                  ? QStringLiteral("Estoque da busca atual")
@@ -109,10 +118,11 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     column->addWidget(_buildExportOption(QStringLiteral("all"), QStringLiteral("Todo o estoque"),
                                          QStringLiteral("Exportar todo o estoque cadastrado"),
                                          QStringLiteral("inventory_2"), AppTheme::primary, body));
-    column->addWidget(_buildExportOption(QStringLiteral("filtered"), QStringLiteral("Estoque filtrado"),
-                                         filtered, QStringLiteral("filter_list"),
-                                         AppTheme::accentPurpleStrong, body));
-    column->addWidget(_buildExportOption(QStringLiteral("low_stock"), QStringLiteral("Estoque baixo"),
+    column->addWidget(
+        _buildExportOption(QStringLiteral("filtered"), QStringLiteral("Estoque filtrado"), filtered,
+                           QStringLiteral("filter_list"), AppTheme::accentPurpleStrong, body));
+    column->addWidget(_buildExportOption(QStringLiteral("low_stock"),
+                                         QStringLiteral("Estoque baixo"),
                                          QStringLiteral("Apenas produtos com estoque baixo"),
                                          QStringLiteral("warning"), AppTheme::warning, body));
     column->addWidget(_buildExportOption(QStringLiteral("expiring"),
@@ -124,10 +134,11 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     cancel->setObjectName(QStringLiteral("exportCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setMinimumHeight(48);
-    cancel->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: " QSS_TEXT_SUBTLE "; border: 1px solid " QSS_OUTLINE ";"
-        " border-radius: 8px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { background: white; color: " QSS_TEXT_SUBTLE
+                                         "; border: 1px solid " QSS_OUTLINE ";"
+                                         " border-radius: 8px; font-size: 15px; font-weight: 600; }"
+                                         "QPushButton:focus { border: 2px solid " QSS_PRIMARY
+                                         "; }"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     column->addWidget(cancel);
 }

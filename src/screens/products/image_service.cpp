@@ -52,17 +52,18 @@ public:
         auto* title = new QLabel(QStringLiteral("Selecionar Imagem"), this);
         title->setObjectName(QStringLiteral("imageSourceTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"));
+        title->setStyleSheet(
+            QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"));
         layout->addWidget(title);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
-        row->addWidget(_buildImagePickerOption(QStringLiteral("photo_library"), QStringLiteral("Galeria"),
-                                               QStringLiteral("imageSourceGallery"),
-                                               ImagePicker::Source::Gallery));
+        row->addWidget(_buildImagePickerOption(
+            QStringLiteral("photo_library"), QStringLiteral("Galeria"),
+            QStringLiteral("imageSourceGallery"), ImagePicker::Source::Gallery));
         row->addStretch(1);
-        row->addWidget(_buildImagePickerOption(QStringLiteral("camera_alt"), QStringLiteral("Câmera"),
-                                               QStringLiteral("imageSourceCamera"),
-                                               ImagePicker::Source::Camera));
+        row->addWidget(_buildImagePickerOption(
+            QStringLiteral("camera_alt"), QStringLiteral("Câmera"),
+            QStringLiteral("imageSourceCamera"), ImagePicker::Source::Camera));
         row->addStretch(1);
         layout->addLayout(row);
         auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
@@ -70,8 +71,10 @@ public:
         cancel->setFlat(true);
         cancel->setCursor(Qt::PointingHandCursor);
         cancel->setMinimumHeight(40);
-        cancel->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_TEXT_SUBTLE "; font-size: 15px; border: none; }"
-                                             "QPushButton:hover, QPushButton:focus { background: " QSS_SURFACE_MUTED "; }"));
+        cancel->setStyleSheet(QStringLiteral(
+            "QPushButton { color: " QSS_TEXT_SUBTLE
+            "; font-size: 15px; border: none; }"
+            "QPushButton:hover, QPushButton:focus { background: " QSS_SURFACE_MUTED "; }"));
         connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         layout->addWidget(cancel);
     }
@@ -87,10 +90,12 @@ private:
         tile->setIconSize(QSize(40, 40));
         tile->setFixedSize(140, 100);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setStyleSheet(QStringLiteral(
-            "QToolButton { border: 1px solid " QSS_BORDER "; border-radius: 12px; background: white;"
-            " font-size: 14px; color: " QSS_TEXT "; padding: 8px; }"
-            "QToolButton:hover, QToolButton:focus { border-color: " QSS_PRIMARY "; background: " QSS_PRIMARY_TINT "; }"));
+        tile->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid " QSS_BORDER
+                           "; border-radius: 12px; background: white;"
+                           " font-size: 14px; color: " QSS_TEXT "; padding: 8px; }"
+                           "QToolButton:hover, QToolButton:focus { border-color: " QSS_PRIMARY
+                           "; background: " QSS_PRIMARY_TINT "; }"));
         connect(tile, &QToolButton::clicked, this, [this, source] { run(source); });
         return tile;
     }
@@ -98,7 +103,8 @@ private:
     void run(ImagePicker::Source source) {
         if (m_picking) return;
         m_picking = true;
-        auto task = [](QPointer<ImageSourceSheet> self, ImagePicker::Source source) -> QCoro::Task<> {
+        auto task = [](QPointer<ImageSourceSheet> self,
+                       ImagePicker::Source source) -> QCoro::Task<> {
             std::optional<QString> file;
             if (source == ImagePicker::Source::Gallery)
                 file = co_await ImageService::pickImageFromGallery();

@@ -22,12 +22,18 @@ void ProductAddScreen::_initializeDefaults() {
     m_minStock->clear();
 }
 
-QString ProductAddScreen::titleText() const { return QStringLiteral("Novo Produto"); }
-QString ProductAddScreen::headerTitle() const { return QStringLiteral("Cadastrar Novo Produto"); }
+QString ProductAddScreen::titleText() const {
+    return QStringLiteral("Novo Produto");
+}
+QString ProductAddScreen::headerTitle() const {
+    return QStringLiteral("Cadastrar Novo Produto");
+}
 QString ProductAddScreen::headerSubtitle() const {
     return QStringLiteral("Preencha as informações do produto");
 }
-QString ProductAddScreen::mainButtonText() const { return QStringLiteral("Criar Produto"); }
+QString ProductAddScreen::mainButtonText() const {
+    return QStringLiteral("Criar Produto");
+}
 QDate ProductAddScreen::expiryOpeningDay() const {
     return product_form::defaultExpiryOpeningDay(today());
 }

@@ -15,8 +15,8 @@
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
-#include "widgets/theme/app_theme.h"
 #include "widgets/product_image.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -61,9 +61,11 @@ int paintChip(QPainter& p, const QPoint& at, const QString& text, const QPixmap&
     const int available = std::max(0, maxWidth - 2 * padding - iconSize - gap);
     // A chip sized to the text's whole-pixel advance holds the text whole;
     // eliding by the finer width cut "MER-001" to "MER-0…" in its own chip.
-    const QString shown =
-        fm.horizontalAdvance(text) <= available ? text : fm.elidedText(text, Qt::ElideRight, available);
-    const int width = std::min(maxWidth, 2 * padding + iconSize + gap + fm.horizontalAdvance(shown));
+    const QString shown = fm.horizontalAdvance(text) <= available
+                              ? text
+                              : fm.elidedText(text, Qt::ElideRight, available);
+    const int width =
+        std::min(maxWidth, 2 * padding + iconSize + gap + fm.horizontalAdvance(shown));
     const QRect box(at, QSize(width, 24));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
@@ -96,11 +98,13 @@ ProductCatalogView::ProductCatalogView(QWidget* parent)
     m_loadMore->setCursor(Qt::PointingHandCursor);
     m_loadMore->setIconSize(QSize(18, 18));
     m_loadMore->setMinimumHeight(40);
-    m_loadMore->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 20px; font-weight: 600; font-size: 14px; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-        "QPushButton:disabled { background: " QSS_PRIMARY_DISABLED "; color: white; }"));
+    m_loadMore->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 8px;"
+                       " padding: 8px 20px; font-weight: 600; font-size: 14px; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+                       "QPushButton:disabled { background: " QSS_PRIMARY_DISABLED
+                       "; color: white; }"));
     m_loadMoreSpinner->hide();
     m_loadMore->hide();
     connect(m_loadMore, &QPushButton::clicked, this, &ProductCatalogView::loadMoreRequested);
@@ -142,9 +146,8 @@ ProductCatalogView::Layout ProductCatalogView::layout() const {
     const int width = viewport()->width();
     if (m_mode == Mode::Grid) {
         // The width the grid is given includes the scroll bar's strip.
-        l.columns = columnsForWidth(width + (verticalScrollBar()->isVisible()
-                                                 ? verticalScrollBar()->width()
-                                                 : 0));
+        l.columns = columnsForWidth(
+            width + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0));
         l.margin = kGridMargin;
         l.spacing = kGridSpacing;
         l.cellWidth =
@@ -190,7 +193,9 @@ void ProductCatalogView::paintItem(QPainter& p, const QRect& rect, int row,
     if (state.focused) paintFocusRing(p, rect, m_mode == Mode::Grid ? 20 : 12);
 }
 
-void ProductCatalogView::itemActivated(int row) { emit productActivated(row); }
+void ProductCatalogView::itemActivated(int row) {
+    emit productActivated(row);
+}
 
 void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool highlighted) {
     const QModelIndex index = model()->index(row, 0);
@@ -218,7 +223,8 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
     const std::optional<QImage> photo =
         productPictureFor(index.data(ProductListModel::PhotoPathRole).toString());
     if (photo && pictureSize > 8) {
-        const QRect box(upper.center() - QPoint(pictureSize / 2, pictureSize / 2), QSize(pictureSize, pictureSize));
+        const QRect box(upper.center() - QPoint(pictureSize / 2, pictureSize / 2),
+                        QSize(pictureSize, pictureSize));
         paintCoverImage(p, box, *photo, 8);
     } else if (pictureSize > 8) {
         // The picture's placeholder: a plain light box of the picture's size
@@ -230,9 +236,10 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
         p.fillPath(boxPath, kPlaceholderBox);
         const QPixmap& picture = icon(QStringLiteral("inventory_2"), AppTheme::textHint, 24);
         const QSize shown = picture.deviceIndependentSize().toSize();
-        p.drawPixmap(QRect(box.center() - QPoint(shown.width() / 2, shown.height() / 2) + QPoint(1, 1),
-                           shown),
-                     picture);
+        p.drawPixmap(
+            QRect(box.center() - QPoint(shown.width() / 2, shown.height() / 2) + QPoint(1, 1),
+                  shown),
+            picture);
     }
     const QFont chipFont = fontOf(font(), 12, QFont::DemiBold);
     if (!sku.isNull() && !sku.toString().isEmpty())
@@ -247,9 +254,9 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
     }
 
     // Lower three eighths, 16 inside: name, price, chips.
-    const QRect lower = QRect(rect.left(), upper.bottom() + 1, rect.width(),
-                              rect.height() - upperHeight)
-                            .adjusted(16, 12, -16, -16);
+    const QRect lower =
+        QRect(rect.left(), upper.bottom() + 1, rect.width(), rect.height() - upperHeight)
+            .adjusted(16, 12, -16, -16);
     const QFont nameFont = fontOf(font(), 15, QFont::DemiBold);
     const QFontMetrics nameMetrics(nameFont);
     p.setFont(nameFont);
@@ -279,16 +286,15 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
     const QColor stockColour = low ? kRed : kBlue;
     QColor stockFill = stockColour;
     stockFill.setAlpha(28);
-    const int stockWidth =
-        paintChip(p, QPoint(lower.left(), chipsTop), QString::number(stock),
-                  icon(QStringLiteral("inventory_2"), stockColour, 14), stockFill, stockColour,
-                  chipFont, lower.width());
+    const int stockWidth = paintChip(p, QPoint(lower.left(), chipsTop), QString::number(stock),
+                                     icon(QStringLiteral("inventory_2"), stockColour, 14),
+                                     stockFill, stockColour, chipFont, lower.width());
     if (!location.isEmpty()) {
         QColor locationFill = kListGreen;
         locationFill.setAlpha(28);
         paintChip(p, QPoint(lower.left() + stockWidth + 6, chipsTop), location,
-                  icon(QStringLiteral("place"), kListGreen, 14), locationFill, kListGreen,
-                  chipFont, lower.width() - stockWidth - 6);
+                  icon(QStringLiteral("place"), kListGreen, 14), locationFill, kListGreen, chipFont,
+                  lower.width() - stockWidth - 6);
     }
 }
 
@@ -307,7 +313,8 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     p.fillPath(card, Qt::white);
 
     const QRect inner = rect.adjusted(12, 12, -12, -12);
-    const QRect picture(QPoint(inner.left(), inner.top() + (inner.height() - 70) / 2), QSize(70, 70));
+    const QRect picture(QPoint(inner.left(), inner.top() + (inner.height() - 70) / 2),
+                        QSize(70, 70));
     QPainterPath pictureBox;
     pictureBox.addRoundedRect(picture, 8, 8);
     p.fillPath(pictureBox, kPictureGrey);
@@ -332,10 +339,11 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     // The name on at most two lines, the SKU chip after its last word; the
     // name and price block sits in the middle of the row.
     const int nameWidth = std::max(0, text.width());
-    const auto [firstLine, secondLine] = twoLines(name, nameMetrics, nameWidth, nameWidth - skuWidth);
+    const auto [firstLine, secondLine] =
+        twoLines(name, nameMetrics, nameWidth, nameWidth - skuWidth);
     // A chip that does not fit after a one-line name takes the second line.
-    const bool secondLineUsed = !secondLine.isEmpty() ||
-                              nameMetrics.horizontalAdvance(firstLine) + skuWidth > nameWidth;
+    const bool secondLineUsed =
+        !secondLine.isEmpty() || nameMetrics.horizontalAdvance(firstLine) + skuWidth > nameWidth;
     const int nameLines = secondLineUsed ? 2 : 1;
     const int lineHeight = std::max(nameMetrics.height(), 24);
     const int blockHeight = nameLines * lineHeight + 8 + 24;

@@ -55,14 +55,15 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     QLabel* name =
-        plainLabel(product.name, QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-                   body);
+        plainLabel(product.name,
+                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), body);
     name->setObjectName(QStringLiteral("detailsName"));
     name->setWordWrap(true);
     titles->addWidget(name);
     if (product.sku) {
-        QLabel* sku = plainLabel(QStringLiteral("SKU: ") + *product.sku,
-                                 QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px;"), body);
+        QLabel* sku =
+            plainLabel(QStringLiteral("SKU: ") + *product.sku,
+                       QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 14px;"), body);
         sku->setObjectName(QStringLiteral("detailsSku"));
         titles->addWidget(sku);
     }
@@ -75,11 +76,13 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
                            QStringLiteral(QSS_PRIMARY), body);
     auto* priceColumn = new QVBoxLayout(priceBox);
     priceColumn->setContentsMargins(16, 16, 16, 16);
-    priceColumn->addWidget(plainLabel(QStringLiteral("Preço de Venda"),
-                                      QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 14px;"), priceBox));
-    QLabel* price = plainLabel(QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
-                               QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 28px; font-weight: 700;"),
-                               priceBox);
+    priceColumn->addWidget(
+        plainLabel(QStringLiteral("Preço de Venda"),
+                   QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 14px;"), priceBox));
+    QLabel* price = plainLabel(
+        QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
+        QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 28px; font-weight: 700;"),
+        priceBox);
     price->setObjectName(QStringLiteral("detailsPrice"));
     priceColumn->addWidget(price);
     column->addWidget(priceBox);
@@ -87,8 +90,10 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     // Current stock.
     const bool enough = product.stockQuantity > product.minStock;
     const QString ink = enough ? QStringLiteral(QSS_SUCCESS_TEXT) : QStringLiteral(QSS_ERROR);
-    QFrame* stockBox = box(QStringLiteral("detailsStockBox"),
-                           enough ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER), ink, body);
+    QFrame* stockBox =
+        box(QStringLiteral("detailsStockBox"),
+            enough ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER),
+            ink, body);
     stockBox->setProperty("lowStock", !enough);
     auto* stockColumn = new QVBoxLayout(stockBox);
     stockColumn->setContentsMargins(16, 16, 16, 16);
@@ -96,18 +101,17 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
                                       QStringLiteral("color: %1; font-size: 14px;").arg(ink),
                                       stockBox));
     auto* stockLine = new QHBoxLayout;
-    QLabel* quantity = plainLabel(QString::number(product.stockQuantity) +
-                                      QStringLiteral(" unidades"),
-                                  QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ink),
-                                  stockBox);
+    QLabel* quantity = plainLabel(
+        QString::number(product.stockQuantity) + QStringLiteral(" unidades"),
+        QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(ink), stockBox);
     quantity->setObjectName(QStringLiteral("detailsStock"));
     stockLine->addWidget(quantity);
     if (!enough) {
         stockLine->addSpacing(8);
         stockLine->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::error, 18, stockBox));
-        QLabel* warning = plainLabel(QStringLiteral("Estoque baixo"),
-                                     QStringLiteral("color: " QSS_ERROR "; font-size: 14px; font-weight: 600;"),
-                                     stockBox);
+        QLabel* warning = plainLabel(
+            QStringLiteral("Estoque baixo"),
+            QStringLiteral("color: " QSS_ERROR "; font-size: 14px; font-weight: 600;"), stockBox);
         warning->setObjectName(QStringLiteral("detailsLowStock"));
         stockLine->addWidget(warning);
     }
@@ -116,18 +120,22 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     column->addWidget(stockBox);
 
     if (product.enderecoEstoque && !product.enderecoEstoque->isEmpty()) {
-        QFrame* locationBox = box(QStringLiteral("detailsLocationBox"), QStringLiteral(QSS_INFO_CONTAINER),
-                                  QStringLiteral(QSS_INFO_DARK), body);
+        QFrame* locationBox =
+            box(QStringLiteral("detailsLocationBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                QStringLiteral(QSS_INFO_DARK), body);
         auto* locationRow = new QHBoxLayout(locationBox);
         locationRow->setContentsMargins(16, 16, 16, 16);
-        locationRow->addWidget(iconLabel(QStringLiteral("place"), AppTheme::infoDark, 24, locationBox),
-                               0, Qt::AlignTop);
+        locationRow->addWidget(
+            iconLabel(QStringLiteral("place"), AppTheme::infoDark, 24, locationBox), 0,
+            Qt::AlignTop);
         auto* locationText = new QVBoxLayout;
-        locationText->addWidget(plainLabel(QStringLiteral("Localização no Estoque"),
-                                           QStringLiteral("color: " QSS_INFO_DARK "; font-size: 14px;"), locationBox));
-        QLabel* location = plainLabel(*product.enderecoEstoque,
-                                      QStringLiteral("color: " QSS_ON_INFO_CONTAINER "; font-size: 16px; font-weight: 700;"),
-                                      locationBox);
+        locationText->addWidget(
+            plainLabel(QStringLiteral("Localização no Estoque"),
+                       QStringLiteral("color: " QSS_INFO_DARK "; font-size: 14px;"), locationBox));
+        QLabel* location = plainLabel(
+            *product.enderecoEstoque,
+            QStringLiteral("color: " QSS_ON_INFO_CONTAINER "; font-size: 16px; font-weight: 700;"),
+            locationBox);
         location->setObjectName(QStringLiteral("detailsLocation"));
         location->setWordWrap(true);
         locationText->addWidget(location);
@@ -136,13 +144,14 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     }
 
     if (product.description && !product.description->isEmpty()) {
-        QLabel* headingText = plainLabel(QStringLiteral("Descrição"),
-                                         QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"),
-                                         body);
+        QLabel* headingText = plainLabel(
+            QStringLiteral("Descrição"),
+            QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), body);
         headingText->setObjectName(QStringLiteral("detailsDescriptionHeading"));
         column->addWidget(headingText);
         QLabel* description =
-            plainLabel(*product.description, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), body);
+            plainLabel(*product.description,
+                       QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), body);
         description->setObjectName(QStringLiteral("detailsDescription"));
         description->setWordWrap(true);
         column->addWidget(description);
@@ -166,11 +175,12 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
         add->setCursor(Qt::PointingHandCursor);
         add->setDefault(true);
     }
-    add->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 12px;"
-        " font-size: 16px; font-weight: 600; padding: 0 16px; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-        "QPushButton:disabled { background: " QSS_OUTLINE "; color: white; }"));
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 12px;"
+                       " font-size: 16px; font-weight: 600; padding: 0 16px; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+                       "QPushButton:disabled { background: " QSS_OUTLINE "; color: white; }"));
     connect(add, &QPushButton::clicked, this, [this] { closeWithResult(this, kAddToCart); });
     actions->addWidget(add, 1);
 
@@ -182,9 +192,10 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     edit->setIcon(AppIcons::icon(QStringLiteral("edit"), AppTheme::infoDark, 24));
     edit->setIconSize(QSize(24, 24));
     edit->setCursor(Qt::PointingHandCursor);
-    edit->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_INFO_CONTAINER "; border: none; border-radius: 12px; }"
-        "QPushButton:focus { border: 2px solid " QSS_INFO_DARK "; }"));
+    edit->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_INFO_CONTAINER
+                                       "; border: none; border-radius: 12px; }"
+                                       "QPushButton:focus { border: 2px solid " QSS_INFO_DARK
+                                       "; }"));
     connect(edit, &QPushButton::clicked, this, [this] { closeWithResult(this, kEdit); });
     actions->addWidget(edit);
     column->addLayout(actions);

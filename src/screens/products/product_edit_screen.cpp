@@ -32,7 +32,9 @@ QString ProductEditScreen::headerTitle() const {
 QString ProductEditScreen::headerSubtitle() const {
     return QStringLiteral("Modifique as informações do produto");
 }
-QString ProductEditScreen::mainButtonText() const { return QStringLiteral("Sem Alterações"); }
+QString ProductEditScreen::mainButtonText() const {
+    return QStringLiteral("Sem Alterações");
+}
 
 QDate ProductEditScreen::expiryOpeningDay() const {
     // The stored day, even after another one was picked in this form.
@@ -45,10 +47,12 @@ void ProductEditScreen::refreshState() {
     if (m_banner) m_banner->setVisible(m_changed);
     m_titleSave->setVisible(m_changed);
     m_titleSave->setEnabled(m_changed && !m_saving);
-    m_titleSave->setIcon(m_saving ? QIcon() : AppIcons::icon(QStringLiteral("save"), AppTheme::primary, 24));
+    m_titleSave->setIcon(m_saving ? QIcon()
+                                  : AppIcons::icon(QStringLiteral("save"), AppTheme::primary, 24));
     m_titleSaveSpinner->setVisible(m_saving);
     m_cancel->setEnabled(!m_saving);
-    m_main->setText(m_changed ? QStringLiteral("Salvar Alterações") : QStringLiteral("Sem Alterações"));
+    m_main->setText(m_changed ? QStringLiteral("Salvar Alterações")
+                              : QStringLiteral("Sem Alterações"));
     m_main->setLoading(m_saving);
     m_main->setEnabled(m_changed && !m_saving);
 }
@@ -58,7 +62,9 @@ QCoro::Task<bool> ProductEditScreen::_onWillPop() {
     co_return co_await askDiscardChanges(this);
 }
 
-QCoro::Task<bool> ProductEditScreen::confirmLeave() { return _onWillPop(); }
+QCoro::Task<bool> ProductEditScreen::confirmLeave() {
+    return _onWillPop();
+}
 
 QCoro::Task<> ProductEditScreen::_saveProduct() {
     if (m_saving) co_return;

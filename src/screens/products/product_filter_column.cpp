@@ -56,13 +56,15 @@ QPushButton* ProductFilterColumn::option(const QString& objectName, const QStrin
     button->setAccessibleName(label);
     button->setMinimumHeight(40);
     button->setStyleSheet(
-        selected ? QStringLiteral("QPushButton { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY ";"
-                                  " border-radius: 8px; text-align: left; }"
-                                  "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }")
-                 : QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent;"
-                                  " border-radius: 8px; text-align: left; }"
-                                  "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
-                                  "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+        selected
+            ? QStringLiteral("QPushButton { background: " QSS_PRIMARY_CONTAINER
+                             "; border: 1px solid " QSS_PRIMARY ";"
+                             " border-radius: 8px; text-align: left; }"
+                             "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }")
+            : QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent;"
+                             " border-radius: 8px; text-align: left; }"
+                             "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
+                             "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -70,11 +72,12 @@ QPushButton* ProductFilterColumn::option(const QString& objectName, const QStrin
     QLabel* iconBox = iconLabel(icon, ink, 18, button);
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconBox);
-    QLabel* text = plainLabel(QString(),
-                              QStringLiteral("color: %1; font-size: 14px; font-weight: %2; background: transparent;")
-                                  .arg(selected ? QStringLiteral(QSS_PRIMARY) : QStringLiteral(QSS_TEXT_SUBTLE),
-                                       selected ? QStringLiteral("600") : QStringLiteral("400")),
-                              button);
+    QLabel* text = plainLabel(
+        QString(),
+        QStringLiteral("color: %1; font-size: 14px; font-weight: %2; background: transparent;")
+            .arg(selected ? QStringLiteral(QSS_PRIMARY) : QStringLiteral(QSS_TEXT_SUBTLE),
+                 selected ? QStringLiteral("600") : QStringLiteral("400")),
+        button);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->setMinimumWidth(0);
     text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, 150));
@@ -93,22 +96,24 @@ void ProductFilterColumn::rebuild() {
 
     auto* header = new QHBoxLayout;
     header->addWidget(iconLabel(QStringLiteral("tune"), AppTheme::textSecondary, 20, m_body));
-    header->addWidget(plainLabel(QStringLiteral("Filtros"),
-                                 QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
-                                 m_body));
+    header->addWidget(plainLabel(
+        QStringLiteral("Filtros"),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), m_body));
     header->addStretch(1);
     m_layout->addLayout(header);
 
     if (m_categoryId || m_lowStockOnly) {
-        auto* clear = new QPushButton(AppIcons::icon(QStringLiteral("close"), AppTheme::dangerStrong, 18),
-                                      QStringLiteral("Limpar tudo"), m_body);
+        auto* clear =
+            new QPushButton(AppIcons::icon(QStringLiteral("close"), AppTheme::dangerStrong, 18),
+                            QStringLiteral("Limpar tudo"), m_body);
         clear->setObjectName(QStringLiteral("clearFiltersButton"));
         clear->setCursor(Qt::PointingHandCursor);
         clear->setMinimumHeight(36);
-        clear->setStyleSheet(QStringLiteral(
-            "QPushButton { color: " QSS_DANGER_STRONG "; background: white; border: 1px solid " QSS_DANGER_STRONG ";"
-            " border-radius: 8px; font-weight: 600; }"
-            "QPushButton:focus { border: 2px solid " QSS_DANGER_STRONG "; }"));
+        clear->setStyleSheet(
+            QStringLiteral("QPushButton { color: " QSS_DANGER_STRONG
+                           "; background: white; border: 1px solid " QSS_DANGER_STRONG ";"
+                           " border-radius: 8px; font-weight: 600; }"
+                           "QPushButton:focus { border: 2px solid " QSS_DANGER_STRONG "; }"));
         connect(clear, &QPushButton::clicked, this, &ProductFilterColumn::clearAllRequested);
         m_layout->addWidget(clear);
     }
@@ -123,49 +128,60 @@ void ProductFilterColumn::rebuild() {
     card->setAccessibleName(QStringLiteral("Estoque Baixo"));
     card->setMinimumHeight(64);
     card->setStyleSheet(
-        m_lowStockOnly ? QStringLiteral("QPushButton { background: " QSS_WARNING_CONTAINER "; border: 1px solid " QSS_WARNING ";"
-                                        " border-radius: 12px; }"
-                                        "QPushButton:focus { border: 2px solid " QSS_WARNING "; }")
-                       : QStringLiteral("QPushButton { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER ";"
-                                        " border-radius: 12px; }"
-                                        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+        m_lowStockOnly
+            ? QStringLiteral("QPushButton { background: " QSS_WARNING_CONTAINER
+                             "; border: 1px solid " QSS_WARNING ";"
+                             " border-radius: 12px; }"
+                             "QPushButton:focus { border: 2px solid " QSS_WARNING "; }")
+            : QStringLiteral("QPushButton { background: " QSS_SURFACE_ALT
+                             "; border: 1px solid " QSS_BORDER ";"
+                             " border-radius: 12px; }"
+                             "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(12, 10, 12, 10);
-    QLabel* iconBox = iconLabel(QStringLiteral("warning"), m_lowStockOnly ? Qt::white : AppTheme::textMuted, 20, card);
+    QLabel* iconBox = iconLabel(QStringLiteral("warning"),
+                                m_lowStockOnly ? Qt::white : AppTheme::textMuted, 20, card);
     iconBox->setFixedSize(36, 36);
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setStyleSheet(m_lowStockOnly ? QStringLiteral("background: " QSS_WARNING "; border-radius: 8px;")
-                                          : QStringLiteral("background: " QSS_DIVIDER "; border-radius: 8px;"));
+    iconBox->setStyleSheet(
+        m_lowStockOnly ? QStringLiteral("background: " QSS_WARNING "; border-radius: 8px;")
+                       : QStringLiteral("background: " QSS_DIVIDER "; border-radius: 8px;"));
     if (!m_lowStockOnly)
-        iconBox->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), AppTheme::textMuted, 20, devicePixelRatioF()));
+        iconBox->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), AppTheme::textMuted,
+                                            20, devicePixelRatioF()));
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardRow->addWidget(iconBox);
     auto* cardText = new QVBoxLayout;
     cardText->setSpacing(0);
     for (QLabel* label :
          {plainLabel(QStringLiteral("Estoque Baixo"),
-                     QStringLiteral("font-size: 14px; font-weight: 700; color: %1; background: transparent;")
-                         .arg(m_lowStockOnly ? QStringLiteral(QSS_ON_WARNING_CONTAINER) : QStringLiteral(QSS_TEXT_SECONDARY)),
+                     QStringLiteral(
+                         "font-size: 14px; font-weight: 700; color: %1; background: transparent;")
+                         .arg(m_lowStockOnly ? QStringLiteral(QSS_ON_WARNING_CONTAINER)
+                                             : QStringLiteral(QSS_TEXT_SECONDARY)),
                      card),
           plainLabel(QStringLiteral("Produtos críticos"),
-                     QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; background: transparent;"), card)}) {
+                     QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED
+                                    "; background: transparent;"),
+                     card)}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardText->addWidget(label);
     }
     cardRow->addLayout(cardText, 1);
-    QLabel* mark = iconLabel(m_lowStockOnly ? QStringLiteral("check_circle")
-                                            : QStringLiteral("radio_button_unchecked"),
-                             m_lowStockOnly ? AppTheme::warning : AppTheme::outline, 20, card);
+    QLabel* mark = iconLabel(
+        m_lowStockOnly ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+        m_lowStockOnly ? AppTheme::warning : AppTheme::outline, 20, card);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardRow->addWidget(mark);
     connect(card, &QPushButton::clicked, this, &ProductFilterColumn::lowStockToggled);
     m_layout->addWidget(card);
     m_layout->addSpacing(12);
 
-    m_layout->addWidget(plainLabel(QStringLiteral("CATEGORIAS"),
-                                   QStringLiteral("font-size: 12px; font-weight: 700; color: " QSS_TEXT_HINT ";"
-                                                  " letter-spacing: 1px;"),
-                                   m_body));
+    m_layout->addWidget(
+        plainLabel(QStringLiteral("CATEGORIAS"),
+                   QStringLiteral("font-size: 12px; font-weight: 700; color: " QSS_TEXT_HINT ";"
+                                  " letter-spacing: 1px;"),
+                   m_body));
     QPushButton* all = option(QStringLiteral("categoryOptionAll"), QStringLiteral("apps"),
                               QStringLiteral("Todas"), !m_categoryId);
     connect(all, &QPushButton::clicked, this, [this] { emit categoryChosen(std::nullopt); });
@@ -175,17 +191,17 @@ void ProductFilterColumn::rebuild() {
     if (categories.isEmpty()) {
         auto* none = new QHBoxLayout;
         none->addWidget(iconLabel(QStringLiteral("category"), AppTheme::outline, 18, m_body));
-        QLabel* text = plainLabel(QStringLiteral("Nenhuma categoria"),
-                                  QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 13px;"), m_body);
+        QLabel* text =
+            plainLabel(QStringLiteral("Nenhuma categoria"),
+                       QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 13px;"), m_body);
         text->setObjectName(QStringLiteral("noCategories"));
         none->addWidget(text, 1);
         m_layout->addLayout(none);
     }
     for (const Category& category : categories) {
         const qint64 id = category.id.value_or(0);
-        QPushButton* button =
-            option(QStringLiteral("categoryOption_%1").arg(id), QStringLiteral("label"),
-                   category.name, m_categoryId == id);
+        QPushButton* button = option(QStringLiteral("categoryOption_%1").arg(id),
+                                     QStringLiteral("label"), category.name, m_categoryId == id);
         connect(button, &QPushButton::clicked, this, [this, id] { emit categoryChosen(id); });
         m_layout->addWidget(button);
     }

@@ -15,6 +15,7 @@
 
 #include "providers/categories_provider.h"
 #include "providers/provider_registry.h"
+#include "screens/products/image_service.h"
 #include "services/api_service.h"
 #include "services/barcode_scanner_service.h"
 #include "utils/outcome.h"
@@ -32,7 +33,6 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
-#include "screens/products/image_service.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 
@@ -57,21 +57,31 @@ void placeCaret(CustomTextField* field, int offset) {
     field->plainTextEdit()->setTextCursor(cursor);
 }
 
-QString messageOf(const std::exception_ptr& error) { return exceptionText(error); }
+QString messageOf(const std::exception_ptr& error) {
+    return exceptionText(error);
+}
 
 }  // namespace
 
-void ProductFormScreen::setTodayForTesting(std::optional<QDate> today) { g_today = today; }
+void ProductFormScreen::setTodayForTesting(std::optional<QDate> today) {
+    g_today = today;
+}
 
-QDate ProductFormScreen::today() { return g_today.value_or(QDate::currentDate()); }
+QDate ProductFormScreen::today() {
+    return g_today.value_or(QDate::currentDate());
+}
 
 ProductFormScreen::ProductFormScreen(product_form::Mode mode, std::optional<Product> original,
                                      std::function<void()> onSuccess, QWidget* parent)
-    : QWidget(parent), m_mode(mode), m_original(std::move(original)), m_onSuccess(std::move(onSuccess)) {
+    : QWidget(parent),
+      m_mode(mode),
+      m_original(std::move(original)),
+      m_onSuccess(std::move(onSuccess)) {
     setObjectName(mode == product_form::Mode::Create ? QStringLiteral("productAddScreen")
                                                      : QStringLiteral("productEditScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#productAddScreen, #productEditScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setStyleSheet(QStringLiteral(
+        "#productAddScreen, #productEditScreen { background: " QSS_SURFACE_MUTED "; }"));
 }
 
 ProductFormScreen::~ProductFormScreen() = default;
@@ -85,15 +95,18 @@ void ProductFormScreen::build(const product_form::Values& start) {
         m_banner = new QWidget(this);
         m_banner->setObjectName(QStringLiteral("productChangedBanner"));
         m_banner->setAttribute(Qt::WA_StyledBackground);
-        m_banner->setStyleSheet(QStringLiteral(
-            "#productChangedBanner { background: " QSS_WARNING_CONTAINER "; border-bottom: 1px solid " QSS_WARNING_OUTLINE_STRONG "; }"));
+        m_banner->setStyleSheet(
+            QStringLiteral("#productChangedBanner { background: " QSS_WARNING_CONTAINER
+                           "; border-bottom: 1px solid " QSS_WARNING_OUTLINE_STRONG "; }"));
         auto* row = new QHBoxLayout(m_banner);
         row->setContentsMargins(16, 8, 16, 8);
         auto* icon = new QLabel(m_banner);
-        icon->setPixmap(AppIcons::pixmap(QStringLiteral("edit"), AppTheme::warning, 18,
-                                         devicePixelRatioF()));
-        auto* text = new QLabel(QStringLiteral("Produto modificado - lembre-se de salvar"), m_banner);
-        text->setStyleSheet(QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-weight: 600;"));
+        icon->setPixmap(
+            AppIcons::pixmap(QStringLiteral("edit"), AppTheme::warning, 18, devicePixelRatioF()));
+        auto* text =
+            new QLabel(QStringLiteral("Produto modificado - lembre-se de salvar"), m_banner);
+        text->setStyleSheet(
+            QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-weight: 600;"));
         row->addWidget(icon);
         row->addWidget(text, 1);
         m_banner->hide();
@@ -144,7 +157,8 @@ QWidget* ProductFormScreen::buildTitleBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("productFormTitleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#productFormTitleBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
+    bar->setStyleSheet(QStringLiteral(
+        "#productFormTitleBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
@@ -224,8 +238,9 @@ QWidget* ProductFormScreen::_buildUnifiedSection(const QString& title, const QSt
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("productSection"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral(
-        "#productSection { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER "; border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#productSection { background: " QSS_SURFACE_ALT
+                                      "; border: 1px solid " QSS_BORDER
+                                      "; border-radius: 12px; }"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(12);
@@ -235,7 +250,8 @@ QWidget* ProductFormScreen::_buildUnifiedSection(const QString& title, const QSt
     i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, box);
     t->setObjectName(QStringLiteral("productSectionTitle"));
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT "; background: transparent; border: none;"));
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT
+                                    "; background: transparent; border: none;"));
     head->addWidget(i);
     head->addWidget(t, 1);
     layout->addLayout(head);
@@ -245,8 +261,8 @@ QWidget* ProductFormScreen::_buildUnifiedSection(const QString& title, const QSt
 }
 
 QWidget* ProductFormScreen::_buildSwitchTile(const QString& title, const QString& subtitle,
-                                             const QString& icon, bool on, const QString& objectName,
-                                             bool* target) {
+                                             const QString& icon, bool on,
+                                             const QString& objectName, bool* target) {
     auto* tile = new QWidget;
     tile->setObjectName(objectName + QStringLiteral("Tile"));
     tile->setAttribute(Qt::WA_StyledBackground);
@@ -257,7 +273,8 @@ QWidget* ProductFormScreen::_buildSwitchTile(const QString& title, const QString
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* t = new QLabel(title, tile);
-    t->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; border: none;"));
+    t->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; border: none;"));
     auto* s = new QLabel(subtitle, tile);
     s->setStyleSheet(QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; border: none;"));
     texts->addWidget(t);
@@ -273,8 +290,9 @@ QWidget* ProductFormScreen::_buildSwitchTile(const QString& title, const QString
     auto paint = [tile, i, icon, name](bool checked) {
         const QColor colour = checked ? AppTheme::primary : AppTheme::textHint;
         i->setPixmap(AppIcons::pixmap(icon, colour, 22, tile->devicePixelRatioF()));
-        tile->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(name, checked ? AppTheme::primary.name() : QStringLiteral(QSS_BORDER)));
+        tile->setStyleSheet(
+            QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
+                .arg(name, checked ? AppTheme::primary.name() : QStringLiteral(QSS_BORDER)));
     };
     paint(on);
     connect(sw, &QAbstractButton::toggled, tile, [this, paint, target](bool checked) {
@@ -295,8 +313,9 @@ QWidget* ProductFormScreen::_buildImageSection() {
     frame->setObjectName(QStringLiteral("productImageFrame"));
     frame->setFixedSize(200, 200);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral(
-        "#productImageFrame { background: " QSS_DIVIDER "; border: 1px solid " QSS_BORDER "; border-radius: 10px; }"));
+    frame->setStyleSheet(QStringLiteral("#productImageFrame { background: " QSS_DIVIDER
+                                        "; border: 1px solid " QSS_BORDER
+                                        "; border-radius: 10px; }"));
     m_picture = new ProductImage(std::nullopt, 200, 200, 10, frame);
     m_picture->setObjectName(QStringLiteral("productImagePreview"));
     m_noPicture = new QWidget(frame);
@@ -306,13 +325,14 @@ QWidget* ProductFormScreen::_buildImageSection() {
     empty->setAlignment(Qt::AlignCenter);
     auto* symbol = new QLabel(m_noPicture);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(AppIcons::pixmap(QStringLiteral("image"), AppTheme::textHint, 48,
-                                       devicePixelRatioF()));
+    symbol->setPixmap(
+        AppIcons::pixmap(QStringLiteral("image"), AppTheme::textHint, 48, devicePixelRatioF()));
     empty->addWidget(symbol);
     for (const QString& line : {QStringLiteral("Nenhuma imagem"), QStringLiteral("selecionada")}) {
         auto* l = new QLabel(line, m_noPicture);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px; border: none; background: transparent;"));
+        l->setStyleSheet(QStringLiteral(
+            "color: " QSS_TEXT_MUTED "; font-size: 13px; border: none; background: transparent;"));
         empty->addWidget(l);
     }
     layout->addWidget(frame, 0, Qt::AlignHCenter);
@@ -322,18 +342,23 @@ QWidget* ProductFormScreen::_buildImageSection() {
     m_pictureAdd = new LoadingButton(QStringLiteral("Adicionar"), box);
     m_pictureAdd->setObjectName(QStringLiteral("productImageAddButton"));
     m_pictureAdd->setFixedWidth(150);
-    connect(m_pictureAdd, &QAbstractButton::clicked, this, [this] { startDetached(_selectAndUploadImage(), kTag); });
+    connect(m_pictureAdd, &QAbstractButton::clicked, this,
+            [this] { startDetached(_selectAndUploadImage(), kTag); });
     m_pictureRemove = createDialogButton(QStringLiteral("Remover"), DialogButtonStyle::Outlined,
                                          AppTheme::danger, box);
     m_pictureRemove->setObjectName(QStringLiteral("productImageRemoveButton"));
-    m_pictureRemove->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 12px;"
-        " padding: 12px 20px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover, QPushButton:focus { background: " QSS_DANGER_CONTAINER "; }"
-        "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_DIVIDER "; }").arg(AppTheme::danger.name()));
+    m_pictureRemove->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
+            "border-radius: 12px;"
+            " padding: 12px 20px; font-size: 15px; font-weight: 600; }"
+            "QPushButton:hover, QPushButton:focus { background: " QSS_DANGER_CONTAINER "; }"
+            "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_DIVIDER "; }")
+            .arg(AppTheme::danger.name()));
     m_pictureRemove->setMinimumHeight(48);
     m_pictureRemove->setFixedWidth(130);
-    connect(m_pictureRemove, &QPushButton::clicked, this, [this] { startDetached(_removeImage(), kTag); });
+    connect(m_pictureRemove, &QPushButton::clicked, this,
+            [this] { startDetached(_removeImage(), kTag); });
     buttons->addWidget(m_pictureAdd);
     buttons->addWidget(m_pictureRemove);
     buttons->addStretch(1);
@@ -341,7 +366,8 @@ QWidget* ProductFormScreen::_buildImageSection() {
     m_uploadingLine = new QLabel(QStringLiteral("Enviando imagem..."), box);
     m_uploadingLine->setObjectName(QStringLiteral("productImageUploading"));
     m_uploadingLine->setAlignment(Qt::AlignCenter);
-    m_uploadingLine->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; border: none; background: transparent;"));
+    m_uploadingLine->setStyleSheet(
+        QStringLiteral("color: " QSS_TEXT_MUTED "; border: none; background: transparent;"));
     m_uploadingLine->hide();
     layout->addWidget(m_uploadingLine);
     return box;
@@ -361,7 +387,8 @@ QWidget* ProductFormScreen::buildBody() {
     auto* card = new QWidget(page);
     card->setObjectName(QStringLiteral("productFormCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#productFormCard { background: white; border-radius: 16px; }"));
+    card->setStyleSheet(
+        QStringLiteral("#productFormCard { background: white; border-radius: 16px; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
@@ -369,15 +396,16 @@ QWidget* ProductFormScreen::buildBody() {
     QWidget* headTitle = nullptr;
     if (m_mode == product_form::Mode::Edit) {
         // The stored name can be long: at most two lines, cut with an ellipsis.
-        auto* elided = new ElidedText(headerTitle(), 20, true, AppTheme::text, 2,
-                                      Qt::AlignLeft, card);
+        auto* elided =
+            new ElidedText(headerTitle(), 20, true, AppTheme::text, 2, Qt::AlignLeft, card);
         elided->setToolTip(headerTitle());
         headTitle = elided;
     } else {
         auto* label = new QLabel(headerTitle(), card);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"));
+        label->setStyleSheet(
+            QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"));
         headTitle = label;
     }
     headTitle->setObjectName(QStringLiteral("productFormHeaderTitle"));
@@ -390,36 +418,45 @@ QWidget* ProductFormScreen::buildBody() {
     // Fields.
     m_name = makeField(QStringLiteral("productNameField"), QStringLiteral("Nome do Produto *"),
                        QStringLiteral("Digite o nome do produto"), false, false);
-    m_description = makeField(QStringLiteral("productDescriptionField"), QStringLiteral("Descrição"),
-                              QStringLiteral("Descrição detalhada do produto"), false, false, 3);
+    m_description =
+        makeField(QStringLiteral("productDescriptionField"), QStringLiteral("Descrição"),
+                  QStringLiteral("Descrição detalhada do produto"), false, false, 3);
     m_barcode = makeField(QStringLiteral("productBarcodeField"), QStringLiteral("Código de Barras"),
                           QStringLiteral("Código de barras ou SKU"), false, false);
     m_barcode->setInputFormatters({InputFormatters::digitsOnly()});
-    QToolButton* scanCode = suffixButton(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear código"),
-                                         QStringLiteral("productScanBarcodeButton"));
+    QToolButton* scanCode =
+        suffixButton(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear código"),
+                     QStringLiteral("productScanBarcodeButton"));
     connect(scanCode, &QToolButton::clicked, this, [this] { startDetached(_scanBarcode(), kTag); });
     m_barcode->setSuffix(scanCode);
 
-    m_purchasePrice = makeField(QStringLiteral("productPurchasePriceField"), QStringLiteral("Preço de Compra"),
-                                QStringLiteral("Ex: 10.50"), true, true);
+    m_purchasePrice =
+        makeField(QStringLiteral("productPurchasePriceField"), QStringLiteral("Preço de Compra"),
+                  QStringLiteral("Ex: 10.50"), true, true);
     m_purchasePrice->setInputFormatters({&product_form::filterPrice});
-    m_salePrice = makeField(QStringLiteral("productSalePriceField"), QStringLiteral("Preço de Venda *"),
-                            QStringLiteral("Ex: 15.90"), true, true);
+    m_salePrice =
+        makeField(QStringLiteral("productSalePriceField"), QStringLiteral("Preço de Venda *"),
+                  QStringLiteral("Ex: 15.90"), true, true);
     m_salePrice->setInputFormatters({&product_form::filterPrice});
-    m_stock = makeField(QStringLiteral("productStockField"), QStringLiteral("Quantidade em Estoque"),
-                        QStringLiteral("Ex: 100"), true, true);
+    m_stock =
+        makeField(QStringLiteral("productStockField"), QStringLiteral("Quantidade em Estoque"),
+                  QStringLiteral("Ex: 100"), true, true);
     m_stock->setInputFormatters({InputFormatters::digitsOnly()});
     m_minStock = makeField(QStringLiteral("productMinStockField"), QStringLiteral("Estoque Mínimo"),
                            QStringLiteral("Ex: 10"), true, true);
     m_minStock->setInputFormatters({InputFormatters::digitsOnly()});
-    m_maxStock = makeField(QStringLiteral("productMaxStockField"), QStringLiteral("Estoque Máximo (opcional)"),
-                           QStringLiteral("Ex: 1000 (deixe vazio se não houver limite)"), true, true);
+    m_maxStock = makeField(
+        QStringLiteral("productMaxStockField"), QStringLiteral("Estoque Máximo (opcional)"),
+        QStringLiteral("Ex: 1000 (deixe vazio se não houver limite)"), true, true);
     m_maxStock->setInputFormatters({InputFormatters::digitsOnly()});
-    m_location = makeField(QStringLiteral("productLocationField"), QStringLiteral("Endereço do Estoque"),
-                           QStringLiteral("Ex: A1-B2, Corredor 3, Prateleira 5"), false, false);
-    QToolButton* scanPlace = suffixButton(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear endereço"),
-                                          QStringLiteral("productScanLocationButton"));
-    connect(scanPlace, &QToolButton::clicked, this, [this] { startDetached(_scanAddressBarcode(), kTag); });
+    m_location =
+        makeField(QStringLiteral("productLocationField"), QStringLiteral("Endereço do Estoque"),
+                  QStringLiteral("Ex: A1-B2, Corredor 3, Prateleira 5"), false, false);
+    QToolButton* scanPlace =
+        suffixButton(QStringLiteral("qr_code_scanner"), QStringLiteral("Escanear endereço"),
+                     QStringLiteral("productScanLocationButton"));
+    connect(scanPlace, &QToolButton::clicked, this,
+            [this] { startDetached(_scanAddressBarcode(), kTag); });
     m_location->setSuffix(scanPlace);
     m_weight = makeField(QStringLiteral("productWeightField"), QStringLiteral("Peso (kg)"),
                          QStringLiteral("Ex: 2.50"), true, true);
@@ -443,12 +480,17 @@ QWidget* ProductFormScreen::buildBody() {
     // Checks on save.
     const product_form::Mode mode = m_mode;
     m_name->setValidator(&product_form::checkName);
-    m_purchasePrice->setValidator([mode](const QString& t) { return product_form::checkPurchasePrice(t, mode); });
-    m_salePrice->setValidator([mode](const QString& t) { return product_form::checkSalePrice(t, mode); });
-    m_stock->setValidator([mode](const QString& t) { return product_form::checkStockQuantity(t, mode); });
-    m_minStock->setValidator([mode](const QString& t) { return product_form::checkMinStock(t, mode); });
+    m_purchasePrice->setValidator(
+        [mode](const QString& t) { return product_form::checkPurchasePrice(t, mode); });
+    m_salePrice->setValidator(
+        [mode](const QString& t) { return product_form::checkSalePrice(t, mode); });
+    m_stock->setValidator(
+        [mode](const QString& t) { return product_form::checkStockQuantity(t, mode); });
+    m_minStock->setValidator(
+        [mode](const QString& t) { return product_form::checkMinStock(t, mode); });
     CustomTextField* minField = m_minStock;
-    m_maxStock->setValidator([minField](const QString& t) { return product_form::checkMaxStock(t, minField->text()); });
+    m_maxStock->setValidator(
+        [minField](const QString& t) { return product_form::checkMaxStock(t, minField->text()); });
 
     m_category = new QComboBox;
     m_category->setObjectName(QStringLiteral("productCategoryCombo"));
@@ -456,16 +498,19 @@ QWidget* ProductFormScreen::buildBody() {
     m_category->setPlaceholderText(QStringLiteral("Categoria"));
     m_category->setMinimumHeight(48);
     m_category->setFocusPolicy(Qt::StrongFocus);
-    m_category->setStyleSheet(QStringLiteral(
-        "QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT "; border-radius: 12px; padding: 0 14px; font-size: 15px; color: " QSS_TEXT "; }"
-        "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    m_category->setStyleSheet(
+        QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT
+                       "; border-radius: 12px; padding: 0 14px; font-size: 15px; color: " QSS_TEXT
+                       "; }"
+                       "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"));
     connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index < 0) return;
         m_categoryId = m_category->itemData(index).toLongLong();
         markChanged();
     });
 
-    auto section = [this, layout](const QString& title, const QString& icon, std::initializer_list<QWidget*> widgets) {
+    auto section = [this, layout](const QString& title, const QString& icon,
+                                  std::initializer_list<QWidget*> widgets) {
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
@@ -479,13 +524,15 @@ QWidget* ProductFormScreen::buildBody() {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(4);
         auto* caption = new QLabel(QStringLiteral("Categoria"), categoryBlock);
-        caption->setStyleSheet(QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 12px; border: none; background: transparent;"));
+        caption->setStyleSheet(QStringLiteral(
+            "color: " QSS_TEXT_SUBTLE "; font-size: 12px; border: none; background: transparent;"));
         col->addWidget(caption);
         col->addWidget(m_category);
     }
-    layout->addWidget(_buildUnifiedSection(QStringLiteral("Imagem do Produto"), QStringLiteral("image"),
-                                           _buildImageSection()));
-    section(QStringLiteral("Informações Básicas"), QStringLiteral("info"), {m_name, m_description, categoryBlock});
+    layout->addWidget(_buildUnifiedSection(QStringLiteral("Imagem do Produto"),
+                                           QStringLiteral("image"), _buildImageSection()));
+    section(QStringLiteral("Informações Básicas"), QStringLiteral("info"),
+            {m_name, m_description, categoryBlock});
     section(QStringLiteral("Identificação"), QStringLiteral("qr_code"), {m_barcode});
     auto* prices = new QWidget;
     {
@@ -504,16 +551,25 @@ QWidget* ProductFormScreen::buildBody() {
         row->addWidget(m_stock, 1);
         row->addWidget(m_minStock, 1);
     }
-    section(QStringLiteral("Controle de Estoque"), QStringLiteral("inventory"), {counts, m_maxStock, m_location});
-    section(QStringLiteral("Configurações"), QStringLiteral("settings"),
-            {_buildSwitchTile(QStringLiteral("Produto Ativo"), QStringLiteral("Produto disponível para venda"),
-                              QStringLiteral("check_circle"), m_isActive, QStringLiteral("productActiveSwitch"), &m_isActive),
-             _buildSwitchTile(QStringLiteral("É Kit"), QStringLiteral("Produto composto por outros produtos"),
-                              QStringLiteral("inventory_2"), m_isKit, QStringLiteral("productKitSwitch"), &m_isKit),
-             _buildSwitchTile(QStringLiteral("Tem Grade"), QStringLiteral("Produto com variações (tamanho, cor, etc.)"),
-                              QStringLiteral("grid_view"), m_hasGrid, QStringLiteral("productGridSwitch"), &m_hasGrid)});
-    section(QStringLiteral("Detalhes Físicos"), QStringLiteral("straighten"), {m_weight, m_dimensions});
-    section(QStringLiteral("Controle de Validade e Lote"), QStringLiteral("event"), {m_expiry, m_batch});
+    section(QStringLiteral("Controle de Estoque"), QStringLiteral("inventory"),
+            {counts, m_maxStock, m_location});
+    section(
+        QStringLiteral("Configurações"), QStringLiteral("settings"),
+        {_buildSwitchTile(QStringLiteral("Produto Ativo"),
+                          QStringLiteral("Produto disponível para venda"),
+                          QStringLiteral("check_circle"), m_isActive,
+                          QStringLiteral("productActiveSwitch"), &m_isActive),
+         _buildSwitchTile(
+             QStringLiteral("É Kit"), QStringLiteral("Produto composto por outros produtos"),
+             QStringLiteral("inventory_2"), m_isKit, QStringLiteral("productKitSwitch"), &m_isKit),
+         _buildSwitchTile(QStringLiteral("Tem Grade"),
+                          QStringLiteral("Produto com variações (tamanho, cor, etc.)"),
+                          QStringLiteral("grid_view"), m_hasGrid,
+                          QStringLiteral("productGridSwitch"), &m_hasGrid)});
+    section(QStringLiteral("Detalhes Físicos"), QStringLiteral("straighten"),
+            {m_weight, m_dimensions});
+    section(QStringLiteral("Controle de Validade e Lote"), QStringLiteral("event"),
+            {m_expiry, m_batch});
     section(QStringLiteral("Observações"), QStringLiteral("notes"), {m_notes});
     layout->addStretch(1);
     outer->addWidget(card);
@@ -525,11 +581,13 @@ QWidget* ProductFormScreen::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("productFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("#productFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    footer->setStyleSheet(QStringLiteral(
+        "#productFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), footer);
+    m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(),
+                                  footer);
     m_cancel->setObjectName(QStringLiteral("productCancelButton"));
     m_cancel->setMinimumHeight(48);
     connect(m_cancel, &QPushButton::clicked, this, [this] { startDetached(_cancel(), kTag); });
@@ -543,19 +601,21 @@ QWidget* ProductFormScreen::buildFooter() {
 
 void ProductFormScreen::_setupTextCapitalization() {
     const auto attach = [](CustomTextField* field, QString (*rule)(const QString&)) {
-        QObject::connect(field, &CustomTextField::textChanged, field, [field, rule](const QString& text) {
-            const QString formatted = rule(text);
-            if (formatted == text) return;
-            const int caret = caretOf(field);
-            field->setText(formatted);
-            placeCaret(field, std::min(caret, int(formatted.size())));
-        });
+        QObject::connect(field, &CustomTextField::textChanged, field,
+                         [field, rule](const QString& text) {
+                             const QString formatted = rule(text);
+                             if (formatted == text) return;
+                             const int caret = caretOf(field);
+                             field->setText(formatted);
+                             placeCaret(field, std::min(caret, int(formatted.size())));
+                         });
     };
     attach(m_name, &product_form::liveName);
     attach(m_description, &product_form::liveDescription);
     attach(m_notes, &product_form::liveDescription);
     // Leaving the field settles it in the whole normalised form, trailing blank included.
-    for (CustomTextField* field : {m_name, m_description, m_notes}) field->editor()->installEventFilter(this);
+    for (CustomTextField* field : {m_name, m_description, m_notes})
+        field->editor()->installEventFilter(this);
 }
 
 bool ProductFormScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -572,9 +632,9 @@ bool ProductFormScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ProductFormScreen::_setupChangeListeners() {
-    for (CustomTextField* field : {m_name, m_description, m_barcode, m_purchasePrice, m_salePrice, m_stock,
-                                   m_minStock, m_maxStock, m_location, m_weight, m_dimensions, m_expiry,
-                                   m_batch, m_notes})
+    for (CustomTextField* field :
+         {m_name, m_description, m_barcode, m_purchasePrice, m_salePrice, m_stock, m_minStock,
+          m_maxStock, m_location, m_weight, m_dimensions, m_expiry, m_batch, m_notes})
         connect(field, &CustomTextField::textChanged, this, [this] { markChanged(); });
     connect(m_expiry, &CustomTextField::textChanged, this, [this] { refreshExpiryClear(); });
     m_tracking = true;
@@ -601,7 +661,8 @@ void ProductFormScreen::refreshCategories() {
     const QList<Category>& categories = provider<CategoriesProvider>()->categories();
     const QSignalBlocker block(m_category);
     m_category->clear();
-    for (const Category& c : categories) m_category->addItem(c.name, QVariant::fromValue(c.id.value_or(0)));
+    for (const Category& c : categories)
+        m_category->addItem(c.name, QVariant::fromValue(c.id.value_or(0)));
     int shown = -1;
     if (m_categoryId)
         for (int i = 0; i < m_category->count(); ++i)
@@ -690,7 +751,8 @@ QCoro::Task<> ProductFormScreen::_selectAndUploadImage() {
             QString message = QStringLiteral("Imagem enviada com sucesso!");
             const OrderedJson* size = reply->find(u"compressed_size");
             if (size && size->isNumber())
-                message += QStringLiteral(" Tamanho: %1 KB").arg(size->toDouble() / 1024.0, 0, 'f', 1);
+                message +=
+                    QStringLiteral(" Tamanho: %1 KB").arg(size->toDouble() / 1024.0, 0, 'f', 1);
             showSuccessMessage(this, message);
             markChanged();
         }
@@ -717,7 +779,9 @@ QCoro::Task<> ProductFormScreen::_removeImage() {
         const bool deleted = co_await ApiService::deleteImage(path);
         if (!self) co_return;
         if (!deleted) {
-            showErrorMessage(this, QStringLiteral("Erro ao remover imagem: o servidor não confirmou a exclusão"));
+            showErrorMessage(
+                this,
+                QStringLiteral("Erro ao remover imagem: o servidor não confirmou a exclusão"));
             co_return;
         }
     }
@@ -782,7 +846,9 @@ QCoro::Task<> ProductFormScreen::_pickExpiryDate() {
     m_expiry->setText(product_form::formatExpiry(*picked));
 }
 
-QCoro::Task<bool> ProductFormScreen::confirmLeave() { co_return true; }
+QCoro::Task<bool> ProductFormScreen::confirmLeave() {
+    co_return true;
+}
 
 QCoro::Task<> ProductFormScreen::_cancel() {
     if (m_saving) co_return;

@@ -34,7 +34,8 @@ public:
     const std::optional<QString>& _uploadedImagePath() const { return m_photoPath; }
     bool isSaving() const { return m_saving; }
     bool isUploading() const { return m_uploading; }
-    // The edit form has been changed since it opened (the new-product form never counts as changed).
+    // The edit form has been changed since it opened (the new-product form never counts as
+    // changed).
     bool isChanged() const { return m_changed; }
 
     QCoro::Task<> _selectAndUploadImage();

@@ -4,6 +4,12 @@
 #include "screens/route_pages.h"
 
 // Without a callback the forms close their own page with true after a save.
-QWidget* buildProductAddRoute() { return new ProductAddScreen(); }
-QWidget* buildCategoryAddRoute() { return new CategoryAddScreen; }
-QWidget* buildGridAddRoute() { return new GridAddScreen; }
+QWidget* buildProductAddRoute() {
+    return new ProductAddScreen();
+}
+QWidget* buildCategoryAddRoute() {
+    return new CategoryAddScreen;
+}
+QWidget* buildGridAddRoute() {
+    return new GridAddScreen;
+}

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "providers/product_catalog.h"
 #include "screens/products/products_screen_state.h"

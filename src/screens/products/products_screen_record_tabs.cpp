@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "models/category.h"
-#include "widgets/theme/app_theme.h"
 #include "models/product_grid.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
@@ -14,6 +13,7 @@
 #include "screens/products/products_screen.h"
 #include "screens/products/record_cards_tab.h"
 #include "utils/outcome.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -74,8 +74,9 @@ void ProductsScreen::_redrawGridsList() {
 }
 
 QWidget* ProductsScreen::_buildCategoryCard(const Category& category) {
-    auto* card = new RecordCard(categoryLook(), category.name, category.description, category.isActive,
-                                [this, category] { startDetached(_editCategory(category), kTag); });
+    auto* card =
+        new RecordCard(categoryLook(), category.name, category.description, category.isActive,
+                       [this, category] { startDetached(_editCategory(category), kTag); });
     card->setEditable(category_rights::mayManage());
     return card;
 }

@@ -26,7 +26,7 @@ namespace {
 
 constexpr qreal kCardRadius = 12;
 constexpr qreal kAspect = 1.3;  // width over height
-constexpr int kDragSlop = 8;     // a press that moved further is a pull, not a click
+constexpr int kDragSlop = 8;    // a press that moved further is a pull, not a click
 
 QWidget* statusBadge(bool active, QWidget* parent) {
     const QColor colour = active ? AppTheme::successText : AppTheme::dangerText;
@@ -34,16 +34,16 @@ QWidget* statusBadge(bool active, QWidget* parent) {
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setAttribute(Qt::WA_StyledBackground);
     badge->setStyleSheet(QStringLiteral("#statusBadge { background: %1; border-radius: 10px; }")
-                             .arg(active ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER)));
+                             .arg(active ? QStringLiteral(QSS_PRIMARY_CONTAINER)
+                                         : QStringLiteral(QSS_DANGER_CONTAINER)));
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);
     row->addWidget(iconLabel(active ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
                              colour, 14, badge));
-    QLabel* text = plainLabel(active ? QStringLiteral("Ativa") : QStringLiteral("Inativa"),
-                              QStringLiteral("color: %1; font-size: 12px; font-weight: 600;")
-                                  .arg(colour.name()),
-                              badge);
+    QLabel* text = plainLabel(
+        active ? QStringLiteral("Ativa") : QStringLiteral("Inativa"),
+        QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(colour.name()), badge);
     text->setObjectName(QStringLiteral("statusBadgeText"));
     row->addWidget(text);
     return badge;
@@ -70,13 +70,15 @@ RecordCard::RecordCard(const RecordCardLook& look, const QString& name,
     QLabel* tile = iconLabel(look.icon, look.accent, 32, this);
     tile->setFixedSize(56, 56);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(look.tint.name()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(look.tint.name()));
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto* title = new ElidedText(name, 16, true, AppTheme::text, 2, Qt::AlignHCenter, this);
     title->setObjectName(QStringLiteral("cardName"));
     column->addWidget(title);
     if (m_hasDescription) {
-        auto* text = new ElidedText(*description, 12, false, AppTheme::textMuted, 2, Qt::AlignHCenter, this);
+        auto* text =
+            new ElidedText(*description, 12, false, AppTheme::textMuted, 2, Qt::AlignHCenter, this);
         text->setObjectName(QStringLiteral("cardDescription"));
         column->addWidget(text);
     }
@@ -90,10 +92,11 @@ RecordCard::RecordCard(const RecordCardLook& look, const QString& name,
     m_edit->setIcon(AppIcons::icon(QStringLiteral("edit"), look.accent, 16));
     m_edit->setIconSize(QSize(16, 16));
     m_edit->setFixedSize(28, 28);
-    m_edit->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }"
-                                         "QToolButton:hover { background: %2; }"
-                                         "QToolButton:focus { border: 2px solid %3; }")
-                              .arg(look.tint.name(), look.tint.darker(108).name(), look.accent.name()));
+    m_edit->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }"
+                       "QToolButton:hover { background: %2; }"
+                       "QToolButton:focus { border: 2px solid %3; }")
+            .arg(look.tint.name(), look.tint.darker(108).name(), look.accent.name()));
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (m_onActivated) m_onActivated();
     });
@@ -191,7 +194,8 @@ RecordCardsTab::RecordCardsTab(const RecordCardLook& look, std::function<void()>
     column->addWidget(iconLabel(look.emptyIcon, AppTheme::textHint, 64, m_empty), 0,
                       Qt::AlignHCenter);
     column->addSpacing(16);
-    QLabel* text = plainLabel(look.emptyText, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), m_empty);
+    QLabel* text = plainLabel(
+        look.emptyText, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), m_empty);
     text->setObjectName(look.listName + QStringLiteral("EmptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -220,9 +224,13 @@ int RecordCardsTab::columnsFor(int width) {
     return 2;
 }
 
-void RecordCardsTab::showLoading() { m_states->setCurrentWidget(m_loading); }
+void RecordCardsTab::showLoading() {
+    m_states->setCurrentWidget(m_loading);
+}
 
-void RecordCardsTab::showEmpty() { m_states->setCurrentWidget(m_empty); }
+void RecordCardsTab::showEmpty() {
+    m_states->setCurrentWidget(m_empty);
+}
 
 void RecordCardsTab::showCards(const QList<QWidget*>& cards) {
     // Keep the focus on the same place in the grid when a card had it.
@@ -245,9 +253,13 @@ void RecordCardsTab::showCards(const QList<QWidget*>& cards) {
         m_cards[std::min<qsizetype>(focused, m_cards.size() - 1)]->setFocus();
 }
 
-QList<QWidget*> RecordCardsTab::cards() const { return m_cards; }
+QList<QWidget*> RecordCardsTab::cards() const {
+    return m_cards;
+}
 
-QWidget* RecordCardsTab::currentState() const { return m_states->currentWidget(); }
+QWidget* RecordCardsTab::currentState() const {
+    return m_states->currentWidget();
+}
 
 void RecordCardsTab::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

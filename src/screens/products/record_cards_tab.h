@@ -15,11 +15,11 @@ class QToolButton;
 
 // How the cards of one tab look: categories in green, grids in purple.
 struct RecordCardLook {
-    QString cardName;      // object name of each card
-    QString listName;      // prefixes the tab's object names: "categories" / "grids"
-    QString icon;          // the icon in each card's tile
-    QColor accent;         // icon and edit button
-    QColor tint;           // their tiles
+    QString cardName;  // object name of each card
+    QString listName;  // prefixes the tab's object names: "categories" / "grids"
+    QString icon;      // the icon in each card's tile
+    QColor accent;     // icon and edit button
+    QColor tint;       // their tiles
     QString emptyIcon;
     QString emptyText;
 };

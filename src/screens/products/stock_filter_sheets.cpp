@@ -16,21 +16,22 @@
 #include "providers/provider_registry.h"
 #include "providers/stock_movements_provider.h"
 #include "widgets/common/app_icons.h"
-#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/date_picker.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 
 namespace {
 
 QHBoxLayout* titleRow(const QString& title, QPushButton* action, QWidget* parent) {
     auto* row = new QHBoxLayout;
-    row->addWidget(plainLabel(title, QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-                              parent));
+    row->addWidget(plainLabel(
+        title, QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), parent));
     row->addStretch(1);
     action->setStyleSheet(QStringLiteral(
-        "QPushButton { color: " QSS_PRIMARY "; background: transparent; border: none; font-weight: 600;"
+        "QPushButton { color: " QSS_PRIMARY
+        "; background: transparent; border: none; font-weight: 600;"
         " padding: 8px; }"
         "QPushButton:focus { border: 1px solid " QSS_PRIMARY "; border-radius: 6px; }"));
     action->setCursor(Qt::PointingHandCursor);
@@ -43,10 +44,11 @@ QPushButton* applyButton(QWidget* parent) {
     apply->setObjectName(QStringLiteral("applyFiltersButton"));
     apply->setCursor(Qt::PointingHandCursor);
     apply->setDefault(true);
-    apply->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
-        " padding: 16px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    apply->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 8px;"
+                       " padding: 16px; font-size: 15px; font-weight: 600; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     return apply;
 }
 
@@ -55,20 +57,23 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(plainLabel(label, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px;"), box));
+    column->addWidget(
+        plainLabel(label, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px;"), box));
     column->addWidget(field);
     return box;
 }
 
-const QString kFieldStyle = QStringLiteral(
-    "QComboBox, QLineEdit { border: 1px solid " QSS_OUTLINE "; border-radius: 6px; padding: 8px 12px;"
-    " min-height: 24px; background: white; font-size: 14px; }"
-    "QComboBox:focus, QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"
-    // The style's own framed arrow box would cut into the rounded border;
-    // OutlinedChoice draws the arrow instead.
-    "QComboBox { padding-right: 36px; }"
-    "QComboBox::drop-down { border: none; width: 32px; }"
-    "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
+const QString kFieldStyle =
+    QStringLiteral("QComboBox, QLineEdit { border: 1px solid " QSS_OUTLINE
+                   "; border-radius: 6px; padding: 8px 12px;"
+                   " min-height: 24px; background: white; font-size: 14px; }"
+                   "QComboBox:focus, QLineEdit:focus { border: 2px solid " QSS_PRIMARY
+                   "; }"
+                   // The style's own framed arrow box would cut into the rounded border;
+                   // OutlinedChoice draws the arrow instead.
+                   "QComboBox { padding-right: 36px; }"
+                   "QComboBox::drop-down { border: none; width: 32px; }"
+                   "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
 
 // A drop-down in the sheets' outlined look.
 class OutlinedChoice : public IconArrowComboBox {
@@ -248,7 +253,8 @@ MovementFilterSheet::DatePicker MovementFilterSheet::defaultDatePicker() {
               std::function<void(std::optional<QDate>)> done) {
         auto run = [](QWidget* context, QDate initial, QDate first, QDate last,
                       std::function<void(std::optional<QDate>)> done) -> QCoro::Task<> {
-            const std::optional<QDate> date = co_await showDatePicker(context, initial, first, last);
+            const std::optional<QDate> date =
+                co_await showDatePicker(context, initial, first, last);
             done(date);
         };
         auto running = run(context, initial, first, last, std::move(done));
@@ -257,9 +263,9 @@ MovementFilterSheet::DatePicker MovementFilterSheet::defaultDatePicker() {
 }
 
 void showStockFilterSheet(QWidget* context) {
-    openModalBottomSheet(new StockFilterSheet(provider<ProductsProvider>(),
-                                              provider<CategoriesProvider>()),
-                         BottomSheetOptions{}, context);
+    openModalBottomSheet(
+        new StockFilterSheet(provider<ProductsProvider>(), provider<CategoriesProvider>()),
+        BottomSheetOptions{}, context);
 }
 
 void showMovementFilterSheet(QWidget* context) {

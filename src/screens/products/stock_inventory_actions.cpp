@@ -7,15 +7,16 @@
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_movements_provider.h"
+#include "screens/products/product_panels.h"
 #include "screens/products/products_screen_state.h"
 #include "screens/products/stock_filter_sheets.h"
-#include "screens/products/product_panels.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
 
 void StockInventoryActions::reloadProducts() {
     auto run = []() -> QCoro::Task<> {
-        const Outcome<void> loaded = co_await attempt(provider<ProductsProvider>()->loadProducts(true));
+        const Outcome<void> loaded =
+            co_await attempt(provider<ProductsProvider>()->loadProducts(true));
         if (!loaded.ok()) qWarning().noquote() << "❌ [HOME_SCREEN]" << loaded.error();
     };
     auto running = run();
@@ -61,7 +62,9 @@ QCoro::Task<> StockInventoryActions::loadCategories() {
     return provider<CategoriesProvider>()->loadCategories();
 }
 
-QCoro::Task<> StockInventoryActions::loadGrids() { return provider<GridsProvider>()->loadGrids(); }
+QCoro::Task<> StockInventoryActions::loadGrids() {
+    return provider<GridsProvider>()->loadGrids();
+}
 
 void StockInventoryActions::showStockFilterSheet(QWidget* context) {
     ::showStockFilterSheet(context);

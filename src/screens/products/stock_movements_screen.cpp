@@ -61,14 +61,15 @@ public:
         const QAbstractItemModel* model = index.model();
         const int old = m_busyRowAfter;
         m_busyRowAfter = row;
-        if (model && old >= 0 && old < model->rowCount()) emit sizeHintChanged(model->index(old, 0));
+        if (model && old >= 0 && old < model->rowCount())
+            emit sizeHintChanged(model->index(old, 0));
         if (index.isValid()) emit sizeHintChanged(index);
     }
     int busyRowAfter() const { return m_busyRowAfter; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        int height = 2 * kCardMarginY + 2 * kPadding + kTopRow + 2 * kGap + 1 + kColumns + kGap +
-                     kBottomRow;
+        int height =
+            2 * kCardMarginY + 2 * kPadding + kTopRow + 2 * kGap + 1 + kColumns + kGap + kBottomRow;
         if (!index.data(StockMovementListModel::ReasonRole).isNull()) height += kReasonBox + kGap;
         if (index.row() == m_busyRowAfter) height += kBusyRow;
         return QSize(option.rect.width(), height);
@@ -84,8 +85,8 @@ public:
         const QColor colour = increase ? AppTheme::successStrong : AppTheme::dangerStrong;
 
         const int below = index.row() == m_busyRowAfter ? kBusyRow : 0;
-        const QRect card = option.rect.adjusted(kCardMarginX, kCardMarginY, -kCardMarginX,
-                                                -kCardMarginY - below);
+        const QRect card =
+            option.rect.adjusted(kCardMarginX, kCardMarginY, -kCardMarginX, -kCardMarginY - below);
         QColor border = colour;
         border.setAlpha(77);
         p->setPen(QPen(border, 1.5));
@@ -100,7 +101,8 @@ public:
         int y = inner.top();
 
         // Top row: sign icon, title and details, type badge.
-        const QString icon = increase ? QStringLiteral("add_circle") : QStringLiteral("remove_circle");
+        const QString icon =
+            increase ? QStringLiteral("add_circle") : QStringLiteral("remove_circle");
         p->drawPixmap(QRect(inner.left(), y + 6, 28, 28), AppIcons::pixmap(icon, colour, 28, dpr));
         const QFont badgeFont = fontOf(option.font, 12, QFont::Bold);
         const QString badge = index.data(M::TypeLabelRole).toString();
@@ -151,7 +153,8 @@ public:
             QColor colour;
         } columns[] = {
             {QStringLiteral("Quantidade"), index.data(M::QuantityTextRole).toString(), colour},
-            {QStringLiteral("Anterior"), index.data(M::PreviousQuantityRole).toString(), AppTheme::textMuted},
+            {QStringLiteral("Anterior"), index.data(M::PreviousQuantityRole).toString(),
+             AppTheme::textMuted},
             {QStringLiteral("Novo"), index.data(M::NewQuantityRole).toString(), AppTheme::primary},
         };
         for (int i = 0; i < 3; ++i) {
@@ -172,15 +175,16 @@ public:
             p->setPen(Qt::NoPen);
             p->setBrush(AppTheme::surfaceMuted);
             p->drawRoundedRect(box, 8, 8);
-            p->drawPixmap(QRect(box.left() + 10, box.top() + 10, 16, 16),
-                          AppIcons::pixmap(QStringLiteral("info_outline"), AppTheme::textMuted, 16, dpr));
+            p->drawPixmap(
+                QRect(box.left() + 10, box.top() + 10, 16, 16),
+                AppIcons::pixmap(QStringLiteral("info_outline"), AppTheme::textMuted, 16, dpr));
             const QFont italic = fontOf(option.font, 13, QFont::Normal, true);
             p->setFont(italic);
             p->setPen(AppTheme::textMuted);
             const QRect text = box.adjusted(34, 0, -10, 0);
-            p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(italic).elidedText(reason.toString(), Qt::ElideRight,
-                                                        text.width()));
+            p->drawText(
+                text, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(italic).elidedText(reason.toString(), Qt::ElideRight, text.width()));
             y += kReasonBox + kGap;
         }
 
@@ -193,15 +197,15 @@ public:
         const int whenWidth = fm.horizontalAdvance(when);
         const QRect whenBox(inner.right() - whenWidth + 1, y, whenWidth, kBottomRow);
         p->drawText(whenBox, Qt::AlignRight | Qt::AlignVCenter, when);
-        p->drawPixmap(QRect(whenBox.left() - 20, y + 1, 16, 16),
-                      AppIcons::pixmap(QStringLiteral("access_time"), AppTheme::textMuted, 16, dpr));
+        p->drawPixmap(
+            QRect(whenBox.left() - 20, y + 1, 16, 16),
+            AppIcons::pixmap(QStringLiteral("access_time"), AppTheme::textMuted, 16, dpr));
         p->drawPixmap(QRect(inner.left(), y + 1, 16, 16),
                       AppIcons::pixmap(QStringLiteral("person"), AppTheme::textMuted, 16, dpr));
         const int userWidth = whenBox.left() - 28 - (inner.left() + 20);
-        p->drawText(QRect(inner.left() + 20, y, userWidth, kBottomRow),
-                    Qt::AlignLeft | Qt::AlignVCenter,
-                    fm.elidedText(index.data(M::UserTextRole).toString(), Qt::ElideRight,
-                                  userWidth));
+        p->drawText(
+            QRect(inner.left() + 20, y, userWidth, kBottomRow), Qt::AlignLeft | Qt::AlignVCenter,
+            fm.elidedText(index.data(M::UserTextRole).toString(), Qt::ElideRight, userWidth));
         p->restore();
     }
 
@@ -255,10 +259,11 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     retry->setObjectName(QStringLiteral("movementsRetryButton"));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setMinimumHeight(40);
-    retry->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 24px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 8px;"
+                       " padding: 8px 24px; font-weight: 600; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(retry, &QPushButton::clicked, this,
             [this] { startDetached(m_movements->loadMovements(true), kTag); });
     auto* errorColumn = static_cast<QVBoxLayout*>(m_errorState->layout());
@@ -290,7 +295,8 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: " QSS_SURFACE_MUTED "; padding-top: 6px; }"));
+    m_list->setStyleSheet(
+        QStringLiteral("QListView { background: " QSS_SURFACE_MUTED "; padding-top: 6px; }"));
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StockMovementsScreen::_onScrolled);
     contentColumn->addWidget(m_list, 1);
@@ -323,12 +329,15 @@ QWidget* StockMovementsScreen::_buildStats() {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(_buildStatCard(QStringLiteral("in"), QStringLiteral("Entradas"), AppTheme::successStrong,
-                                  QStringLiteral("arrow_downward")), 1);
-    row->addWidget(_buildStatCard(QStringLiteral("out"), QStringLiteral("Saídas"), AppTheme::dangerStrong,
-                                  QStringLiteral("arrow_upward")), 1);
-    row->addWidget(_buildStatCard(QStringLiteral("adjustment"), QStringLiteral("Ajustes"), AppTheme::warningStrong,
-                                  QStringLiteral("tune")), 1);
+    row->addWidget(_buildStatCard(QStringLiteral("in"), QStringLiteral("Entradas"),
+                                  AppTheme::successStrong, QStringLiteral("arrow_downward")),
+                   1);
+    row->addWidget(_buildStatCard(QStringLiteral("out"), QStringLiteral("Saídas"),
+                                  AppTheme::dangerStrong, QStringLiteral("arrow_upward")),
+                   1);
+    row->addWidget(_buildStatCard(QStringLiteral("adjustment"), QStringLiteral("Ajustes"),
+                                  AppTheme::warningStrong, QStringLiteral("tune")),
+                   1);
     return strip;
 }
 
@@ -337,30 +346,32 @@ QWidget* StockMovementsScreen::_buildStatCard(const QString& key, const QString&
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("stat_") + key);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#stat_%1 { background: rgba(%2,%3,%4,0.08);"
-                                       " border: 1px solid rgba(%2,%3,%4,0.3); border-radius: 12px; }")
-                            .arg(key)
-                            .arg(colour.red())
-                            .arg(colour.green())
-                            .arg(colour.blue()));
+    card->setStyleSheet(
+        QStringLiteral("#stat_%1 { background: rgba(%2,%3,%4,0.08);"
+                       " border: 1px solid rgba(%2,%3,%4,0.3); border-radius: 12px; }")
+            .arg(key)
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(iconLabel(icon, colour, 20, card));
-    head->addWidget(plainLabel(title, QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
-                                          .arg(colour.name()),
-                               card));
+    head->addWidget(plainLabel(
+        title, QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(colour.name()),
+        card));
     head->addStretch(1);
     column->addLayout(head);
-    QLabel* count = plainLabel(QStringLiteral("0"),
-                               QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"),
-                               card);
+    QLabel* count =
+        plainLabel(QStringLiteral("0"),
+                   QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"), card);
     count->setObjectName(QStringLiteral("statCount_") + key);
     column->addWidget(count);
     QLabel* quantity =
-        plainLabel(QStringLiteral("0 itens"), QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"), card);
+        plainLabel(QStringLiteral("0 itens"),
+                   QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"), card);
     quantity->setObjectName(QStringLiteral("statQuantity_") + key);
     column->addWidget(quantity);
     return card;
@@ -385,7 +396,8 @@ void StockMovementsScreen::_redraw() {
             const QString name = QString::fromLatin1(key);
             const OrderedJson entry = stats->value(name);
             const OrderedJson count = entry.isObject() ? entry.value(u"count") : OrderedJson();
-            const OrderedJson quantity = entry.isObject() ? entry.value(u"quantity") : OrderedJson();
+            const OrderedJson quantity =
+                entry.isObject() ? entry.value(u"quantity") : OrderedJson();
             auto text = [](const OrderedJson& v) {
                 if (v.isInteger()) return QString::number(v.toInteger());
                 if (v.isDouble()) return QString::number(v.toDouble());

@@ -18,7 +18,7 @@ struct SidePanelOptions;
 // The header a product panel draws above its form; category and grid forms
 // carry their own title bar and get none.
 struct StockPanelHeader {
-    QString icon;      // AppIcons name
+    QString icon;  // AppIcons name
     QString title;
     QString subtitle;  // one line, cut with an ellipsis when too long
 };

@@ -9,22 +9,22 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "widgets/common/card.h"
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "utils/app_exception.h"
 #include "utils/outcome.h"
-#include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/card.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ void applySavedProfile(qint64 userId, const OrderedJson& reply, const QString& s
     const OrderedJson* data = reply.find("data");
     const OrderedJson* replyUser = data && data->isObject() ? data->find("user") : nullptr;
     if (replyUser && replyUser->isObject()) {
-        const Outcome<User> fromReply = attemptNow([replyUser] { return User::fromMap(*replyUser); });
+        const Outcome<User> fromReply =
+            attemptNow([replyUser] { return User::fromMap(*replyUser); });
         if (!fromReply.ok()) {
             qDebug().noquote()
                 << "⚠️ [PROFILE] Usuário da resposta ilegível; mantendo os dados enviados";
@@ -147,11 +148,12 @@ QWidget* detail::ProfileContentWidget::buildHeader() {
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(
-        plainLabel(QStringLiteral("Meu Perfil"),
-                   QStringLiteral("font-size: 28px; font-weight: 700; color: " QSS_TEXT ";"), header));
+    texts->addWidget(plainLabel(
+        QStringLiteral("Meu Perfil"),
+        QStringLiteral("font-size: 28px; font-weight: 700; color: " QSS_TEXT ";"), header));
     texts->addWidget(plainLabel(QStringLiteral("Gerencie suas informações pessoais"),
-                                QStringLiteral("font-size: 15px; color: " QSS_TEXT_MUTED ";"), header));
+                                QStringLiteral("font-size: 15px; color: " QSS_TEXT_MUTED ";"),
+                                header));
     row->addLayout(texts, 1);
 
     m_cancelButton = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text,
@@ -185,7 +187,8 @@ QWidget* detail::ProfileContentWidget::buildSummaryCard() {
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     m_summaryName = plainLabel(
-        QString(), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), frame);
+        QString(), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
+        frame);
     m_summaryName->setObjectName(QStringLiteral("profileSummaryName"));
     m_summaryName->setAlignment(Qt::AlignCenter);
     m_summaryName->setWordWrap(true);
@@ -210,7 +213,7 @@ QWidget* detail::ProfileContentWidget::buildSummaryCard() {
 }
 
 QWidget* detail::ProfileContentWidget::_buildInfoRow(const QString& label, const QString& value,
-                                              const QString& icon) {
+                                                     const QString& icon) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("profileInfoRow"));
     row->setProperty("label", label);
@@ -222,9 +225,10 @@ QWidget* detail::ProfileContentWidget::_buildInfoRow(const QString& label, const
     layout->addWidget(i, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
-    auto* v = plainLabel(value,
-                         QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT ";"), row);
+    texts->addWidget(
+        plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
+    auto* v = plainLabel(
+        value, QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT ";"), row);
     v->setObjectName(QStringLiteral("profileInfoValue"));
     v->setWordWrap(true);
     texts->addWidget(v);
@@ -237,9 +241,9 @@ QWidget* detail::ProfileContentWidget::buildPersonalCard() {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(
-        plainLabel(QStringLiteral("Informações Pessoais"),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), frame));
+    layout->addWidget(plainLabel(
+        QStringLiteral("Informações Pessoais"),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), frame));
     _nameController = new CustomTextField({.label = QStringLiteral("Nome Completo"),
                                            .prefixIcon = QStringLiteral("person"),
                                            .keyboardType = CustomTextField::KeyboardType::Name,
@@ -266,7 +270,8 @@ QWidget* detail::ProfileContentWidget::buildPasswordCard() {
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(
         plainLabel(QStringLiteral("Alterar Senha"),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), frame),
+                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
+                   frame),
         1);
     m_togglePasswords = createDialogButton(QStringLiteral("Mostrar"), DialogButtonStyle::Text,
                                            AppTheme::primary, frame);
@@ -307,8 +312,9 @@ QWidget* detail::ProfileContentWidget::buildPasswordCard() {
     fields->addWidget(_confirmPasswordController);
     layout->addWidget(m_passwordFields);
 
-    m_passwordHint = plainLabel(QStringLiteral("Clique em \"Mostrar\" para alterar sua senha"),
-                                QStringLiteral("font-size: 14px; color: " QSS_TEXT_MUTED ";"), frame);
+    m_passwordHint =
+        plainLabel(QStringLiteral("Clique em \"Mostrar\" para alterar sua senha"),
+                   QStringLiteral("font-size: 14px; color: " QSS_TEXT_MUTED ";"), frame);
     m_passwordHint->setObjectName(QStringLiteral("profilePasswordHint"));
     m_passwordHint->setWordWrap(true);
     layout->addWidget(m_passwordHint);
@@ -395,8 +401,7 @@ QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
     if (!validateFields()) co_return;
     if (_showPasswordFields) {
         if (_newPasswordController->text() != _confirmPasswordController->text()) {
-            showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::danger,
-                         4000);
+            showSnackBar(this, QStringLiteral("As senhas não coincidem"), AppTheme::danger, 4000);
             co_return;
         }
         if (_currentPasswordController->text().isEmpty()) {

@@ -19,15 +19,17 @@
 #include "utils/money.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
-#include "widgets/product_image.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
 
-QString plural(int n, const QString& one, const QString& many) { return QString::number(n) + (n == 1 ? one : many); }
+QString plural(int n, const QString& one, const QString& many) {
+    return QString::number(n) + (n == 1 ? one : many);
+}
 
 QToolButton* roundButton(const QString& icon, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -35,9 +37,10 @@ QToolButton* roundButton(const QString& icon, const QString& name, QWidget* pare
     button->setFixedSize(30, 30);
     button->setIcon(AppIcons::icon(icon, Qt::white, 18));
     button->setFocusPolicy(Qt::NoFocus);  // the row takes + and - from the keyboard
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { background: " QSS_PRIMARY "; border: none; border-radius: 15px; }"
-                       "QToolButton:hover { background: " QSS_PRIMARY_HOVER "; }"));
+    button->setStyleSheet(QStringLiteral("QToolButton { background: " QSS_PRIMARY
+                                         "; border: none; border-radius: 15px; }"
+                                         "QToolButton:hover { background: " QSS_PRIMARY_HOVER
+                                         "; }"));
     return button;
 }
 
@@ -62,38 +65,47 @@ public:
         row->addWidget(picture);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
-                            this);
+        m_name = plainLabel(
+            QString(),
+            QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
+            this);
         m_name->setObjectName(QStringLiteral("rowName"));
         m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(m_name);
         if (product.sku && !product.sku->isEmpty()) {
-            QLabel* sku = plainLabel(QStringLiteral("SKU: ") + *product.sku,
-                                     QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; border: none;"), this);
+            QLabel* sku = plainLabel(
+                QStringLiteral("SKU: ") + *product.sku,
+                QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; border: none;"), this);
             sku->setObjectName(QStringLiteral("rowSku"));
             texts->addWidget(sku);
         }
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
-        QLabel* price = plainLabel(QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
-                                   QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; color: " QSS_ON_PRIMARY_CONTAINER "; font-size: 12px; font-weight: 700;"
-                                                  " border-radius: 6px; padding: 2px 8px; border: none;"),
-                                   this);
+        QLabel* price = plainLabel(
+            QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
+            QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; color: " QSS_ON_PRIMARY_CONTAINER
+                           "; font-size: 12px; font-weight: 700;"
+                           " border-radius: 6px; padding: 2px 8px; border: none;"),
+            this);
         price->setObjectName(QStringLiteral("rowPrice"));
         chips->addWidget(price);
         const QColor stockColour = available ? AppTheme::success : AppTheme::danger;
         auto* stock = new QFrame(this);
         stock->setObjectName(QStringLiteral("rowStockChip"));
-        stock->setStyleSheet(QStringLiteral("QFrame#rowStockChip { background: %1; border-radius: 6px; border: none; }")
-                                 .arg(available ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER)));
+        stock->setStyleSheet(
+            QStringLiteral(
+                "QFrame#rowStockChip { background: %1; border-radius: 6px; border: none; }")
+                .arg(available ? QStringLiteral(QSS_PRIMARY_CONTAINER)
+                               : QStringLiteral(QSS_DANGER_CONTAINER)));
         auto* stockRow = new QHBoxLayout(stock);
         stockRow->setContentsMargins(6, 2, 8, 2);
         stockRow->setSpacing(4);
         stockRow->addWidget(iconLabel(QStringLiteral("inventory_2"), stockColour, 14, stock));
-        QLabel* stockText = plainLabel(QString::number(product.stockQuantity),
-                                       QStringLiteral("color: %1; font-size: 12px; font-weight: 700; border: none;")
-                                           .arg(stockColour.name()),
-                                       stock);
+        QLabel* stockText =
+            plainLabel(QString::number(product.stockQuantity),
+                       QStringLiteral("color: %1; font-size: 12px; font-weight: 700; border: none;")
+                           .arg(stockColour.name()),
+                       stock);
         stockText->setObjectName(QStringLiteral("rowStock"));
         stockRow->addWidget(stockText);
         chips->addWidget(stock);
@@ -112,9 +124,13 @@ public:
         auto* stepRow = new QHBoxLayout(stepper);
         stepRow->setContentsMargins(0, 0, 0, 0);
         stepRow->setSpacing(6);
-        QToolButton* minus = roundButton(QStringLiteral("remove"), QStringLiteral("rowMinus"), stepper);
-        m_quantity = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: " QSS_PRIMARY "; border: none;"),
-                                stepper);
+        QToolButton* minus =
+            roundButton(QStringLiteral("remove"), QStringLiteral("rowMinus"), stepper);
+        m_quantity =
+            plainLabel(QString(),
+                       QStringLiteral("font-size: 16px; font-weight: 800; color: " QSS_PRIMARY
+                                      "; border: none;"),
+                       stepper);
         m_quantity->setObjectName(QStringLiteral("rowQuantity"));
         m_quantity->setAlignment(Qt::AlignCenter);
         m_quantity->setMinimumWidth(28);
@@ -126,7 +142,8 @@ public:
         auto* circle = new QLabel(m_end);
         circle->setObjectName(QStringLiteral("rowUnselected"));
         circle->setFixedSize(26, 26);
-        circle->setStyleSheet(QStringLiteral("border: 2px solid " QSS_OUTLINE "; border-radius: 13px; background: white;"));
+        circle->setStyleSheet(QStringLiteral("border: 2px solid " QSS_OUTLINE
+                                             "; border-radius: 13px; background: white;"));
         auto* circleBox = new QWidget(m_end);
         auto* circleRow = new QHBoxLayout(circleBox);
         circleRow->setContentsMargins(0, 0, 0, 0);
@@ -136,28 +153,34 @@ public:
         row->addWidget(m_end);
         const qint64 id = product.id.value_or(0);
         const qint64 stockQuantity = product.stockQuantity;
-        connect(minus, &QToolButton::clicked, this, [this, id] { m_sheet->_decrementQuantity(id); });
-        connect(plus, &QToolButton::clicked, this, [this, id, stockQuantity] {
-            m_sheet->_incrementQuantity(id, stockQuantity);
-        });
+        connect(minus, &QToolButton::clicked, this,
+                [this, id] { m_sheet->_decrementQuantity(id); });
+        connect(plus, &QToolButton::clicked, this,
+                [this, id, stockQuantity] { m_sheet->_incrementQuantity(id, stockQuantity); });
         refresh();
     }
 
     const Product& product() const { return m_product; }
 
     void refresh() {
-        m_name->setText(m_name->fontMetrics().elidedText(m_product.name, Qt::ElideRight, std::max(80, m_name->width())));
+        m_name->setText(m_name->fontMetrics().elidedText(m_product.name, Qt::ElideRight,
+                                                         std::max(80, m_name->width())));
         const int quantity = m_sheet->selectedQuantity(m_product.id.value_or(0));
         const bool selected = quantity > 0;
         m_end->setCurrentIndex(m_product.stockQuantity <= 0 ? 0 : selected ? 1 : 2);
         m_quantity->setText(QString::number(quantity));
         setProperty("selected", selected);
-        setStyleSheet(selected ? QStringLiteral("AddProductRow, QFrame#addProductRow { background: " QSS_PRIMARY_TINT ";"
-                                                " border: 2px solid " QSS_PRIMARY "; border-radius: 12px; }"
-                                                "QFrame#addProductRow:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }")
-                               : QStringLiteral("QFrame#addProductRow { background: white; border: 1px solid " QSS_BORDER ";"
-                                                " border-radius: 12px; }"
-                                                "QFrame#addProductRow:focus { border: 2px solid " QSS_PRIMARY "; }"));
+        setStyleSheet(
+            selected
+                ? QStringLiteral(
+                      "AddProductRow, QFrame#addProductRow { background: " QSS_PRIMARY_TINT ";"
+                      " border: 2px solid " QSS_PRIMARY "; border-radius: 12px; }"
+                      "QFrame#addProductRow:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER
+                      "; }")
+                : QStringLiteral(
+                      "QFrame#addProductRow { background: white; border: 1px solid " QSS_BORDER ";"
+                      " border-radius: 12px; }"
+                      "QFrame#addProductRow:focus { border: 2px solid " QSS_PRIMARY "; }"));
     }
 
 protected:
@@ -205,7 +228,8 @@ private:
     QLabel* m_quantity;
 };
 
-AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searchDelayMs, QWidget* parent)
+AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searchDelayMs,
+                                 QWidget* parent)
     : QWidget(parent), m_onChosen(std::move(onChosen)), m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("addProductSheet"));
     auto* column = new QVBoxLayout(this);
@@ -220,19 +244,24 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     QLabel* tile = iconLabel(QStringLiteral("add_shopping_cart"), AppTheme::primary, 24, header);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; border-radius: 12px;"));
+    tile->setStyleSheet(
+        QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; border-radius: 12px;"));
     headerRow->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(plainLabel(QStringLiteral("Adicionar Produto"),
-                                 QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), header));
+    titles->addWidget(plainLabel(
+        QStringLiteral("Adicionar Produto"),
+        QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), header));
     auto* resultRow = new QHBoxLayout;
     resultRow->setSpacing(8);
-    m_resultLine = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), header);
+    m_resultLine = plainLabel(
+        QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), header);
     m_resultLine->setObjectName(QStringLiteral("resultLine"));
     resultRow->addWidget(m_resultLine);
-    m_badge = plainLabel(QString(), QStringLiteral("background: " QSS_PRIMARY "; color: white; font-size: 12px; font-weight: 700;"
-                                                   " border-radius: 9px; padding: 1px 8px;"),
+    m_badge = plainLabel(QString(),
+                         QStringLiteral("background: " QSS_PRIMARY
+                                        "; color: white; font-size: 12px; font-weight: 700;"
+                                        " border-radius: 9px; padding: 1px 8px;"),
                          header);
     m_badge->setObjectName(QStringLiteral("selectionBadge"));
     resultRow->addWidget(m_badge);
@@ -254,14 +283,18 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     searchRow->setContentsMargins(20, 4, 20, 12);
     m_search = new QLineEdit(searchBox);
     m_search->setObjectName(QStringLiteral("productSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Buscar: Letras (nome) ou Números (SKU/código)..."));
+    m_search->setPlaceholderText(
+        QStringLiteral("Buscar: Letras (nome) ou Números (SKU/código)..."));
     m_search->setClearButtonEnabled(true);
     m_search->setFixedHeight(46);
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 12px; padding: 0 8px; background: " QSS_SURFACE_ALT ";"
-        " font-size: 15px; }"
-        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
+    m_search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
+                        QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid " QSS_BORDER
+                       "; border-radius: 12px; padding: 0 8px; background: " QSS_SURFACE_ALT ";"
+                       " font-size: 15px; }"
+                       "QLineEdit:focus { border: 2px solid " QSS_PRIMARY
+                       "; background: white; }"));
     // The clear button emits textEdited with an empty text too.
     connect(m_search, &QLineEdit::textEdited, this, &AddProductSheet::_onSearchChanged);
     m_search->installEventFilter(this);
@@ -276,7 +309,8 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     busy->setObjectName(QStringLiteral("searchBusy"));
     auto* busyColumn = new QVBoxLayout(busy);
     busyColumn->addStretch(1);
-    busyColumn->addWidget(new CircularProgressIndicator(36, 4, AppTheme::primary, busy), 0, Qt::AlignHCenter);
+    busyColumn->addWidget(new CircularProgressIndicator(36, 4, AppTheme::primary, busy), 0,
+                          Qt::AlignHCenter);
     busyColumn->addStretch(1);
     m_body->addWidget(busy);
 
@@ -295,17 +329,21 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     m_list->setWidget(rows);
     m_body->addWidget(m_list);
 
-    auto state = [this](const QString& name, const QString& icon, const QString& text, QLabel** hint) {
+    auto state = [this](const QString& name, const QString& icon, const QString& text,
+                        QLabel** hint) {
         auto* page = new QWidget(m_body);
         page->setObjectName(name);
         auto* pageColumn = new QVBoxLayout(page);
         pageColumn->addStretch(1);
         pageColumn->addWidget(iconLabel(icon, AppTheme::outline, 64, page), 0, Qt::AlignHCenter);
-        QLabel* title = plainLabel(text, QStringLiteral("font-size: 16px; font-weight: 600; color: " QSS_TEXT_MUTED ";"), page);
+        QLabel* title = plainLabel(
+            text, QStringLiteral("font-size: 16px; font-weight: 600; color: " QSS_TEXT_MUTED ";"),
+            page);
         title->setAlignment(Qt::AlignCenter);
         pageColumn->addWidget(title);
         if (hint) {
-            *hint = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_HINT ";"), page);
+            *hint = plainLabel(QString(),
+                               QStringLiteral("font-size: 13px; color: " QSS_TEXT_HINT ";"), page);
             (*hint)->setObjectName(QStringLiteral("noResultsHint"));
             (*hint)->setAlignment(Qt::AlignCenter);
             pageColumn->addWidget(*hint);
@@ -313,9 +351,10 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
         pageColumn->addStretch(1);
         m_body->addWidget(page);
     };
-    state(QStringLiteral("searchPrompt"), QStringLiteral("search"), QStringLiteral("Digite para buscar produtos"), nullptr);
-    state(QStringLiteral("searchNoResults"), QStringLiteral("search_off"), QStringLiteral("Nenhum produto encontrado"),
-          &m_noResultsHint);
+    state(QStringLiteral("searchPrompt"), QStringLiteral("search"),
+          QStringLiteral("Digite para buscar produtos"), nullptr);
+    state(QStringLiteral("searchNoResults"), QStringLiteral("search_off"),
+          QStringLiteral("Nenhum produto encontrado"), &m_noResultsHint);
     column->addWidget(m_body, 1);
 
     // Footer.
@@ -329,24 +368,31 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     footerBody->setContentsMargins(20, 12, 20, 16);
     footerBody->setSpacing(10);
     auto* counts = new QHBoxLayout;
-    m_footerCount = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), m_footer);
+    m_footerCount = plainLabel(
+        QString(),
+        QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"),
+        m_footer);
     m_footerCount->setObjectName(QStringLiteral("footerCount"));
-    m_footerTotal = plainLabel(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_PRIMARY ";"), m_footer);
+    m_footerTotal = plainLabel(
+        QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_PRIMARY ";"),
+        m_footer);
     m_footerTotal->setObjectName(QStringLiteral("footerTotal"));
     counts->addWidget(m_footerCount);
     counts->addStretch(1);
     counts->addWidget(m_footerTotal);
     footerBody->addLayout(counts);
-    m_addButton = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
-                                  QStringLiteral("Adicionar ao Carrinho"), m_footer);
+    m_addButton =
+        new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
+                        QStringLiteral("Adicionar ao Carrinho"), m_footer);
     m_addButton->setObjectName(QStringLiteral("addToCartButton"));
     m_addButton->setFixedHeight(52);
     m_addButton->setCursor(Qt::PointingHandCursor);
-    m_addButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 12px; font-size: 16px;"
-        " font-weight: 700; }"
-        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
-        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    m_addButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 12px; font-size: 16px;"
+                       " font-weight: 700; }"
+                       "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+                       "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     connect(m_addButton, &QPushButton::clicked, this, &AddProductSheet::_addSelectedProductsToCart);
     footerBody->addWidget(m_addButton);
     footerColumn->addLayout(footerBody);
@@ -362,7 +408,9 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     _redraw();
 }
 
-AddProductSheet::~AddProductSheet() { m_timer->stop(); }
+AddProductSheet::~AddProductSheet() {
+    m_timer->stop();
+}
 
 int AddProductSheet::selectedQuantity(qint64 productId) const {
     const auto it = m_selection.constFind(productId);
@@ -450,7 +498,8 @@ void AddProductSheet::_actOnSearch() {
             return;
         }
     }
-    // Several products or none: the seller chooses; an older selection is not added behind the text's back.
+    // Several products or none: the seller chooses; an older selection is not added behind the
+    // text's back.
     if (m_body->currentIndex() == 1) {
         _focusRow(0);
     } else {
@@ -463,11 +512,14 @@ const Product* AddProductSheet::_namedProduct() const {
     const Product* byCode = nullptr;
     int codeMatches = 0;
     for (const Product& product : m_results) {
-        const bool code = (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0) ||
-                          (product.sku && product.sku->compare(text, Qt::CaseInsensitive) == 0);
+        const bool code =
+            (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0) ||
+            (product.sku && product.sku->compare(text, Qt::CaseInsensitive) == 0);
         if (code && ++codeMatches == 1) byCode = &product;
     }
-    const Product* named = codeMatches == 1 ? byCode : m_results.size() == 1 ? &m_results.first() : nullptr;
+    const Product* named = codeMatches == 1        ? byCode
+                           : m_results.size() == 1 ? &m_results.first()
+                                                   : nullptr;
     if (!named || !named->id || named->stockQuantity <= 0) return nullptr;
     return named;
 }
@@ -505,7 +557,8 @@ void AddProductSheet::_decrementQuantity(qint64 productId) {
 void AddProductSheet::_addSelectedProductsToCart() {
     if (m_order.isEmpty()) return;
     Chosen chosen;
-    for (qint64 id : std::as_const(m_order)) chosen.append({m_selection[id].product, m_selection[id].quantity});
+    for (qint64 id : std::as_const(m_order))
+        chosen.append({m_selection[id].product, m_selection[id].quantity});
     std::function<void(Chosen)> hand = m_onChosen;
     closeWithoutValue(this);
     // The cart changes once the sheet has gone, in one pass.
@@ -532,7 +585,8 @@ void AddProductSheet::_redraw() {
                                              : QStringLiteral("Digite para buscar produtos"));
     const int selected = int(m_order.size());
     m_badge->setVisible(selected > 0);
-    m_badge->setText(plural(selected, QStringLiteral(" selecionado"), QStringLiteral(" selecionados")));
+    m_badge->setText(
+        plural(selected, QStringLiteral(" selecionado"), QStringLiteral(" selecionados")));
 
     if (m_busy) {
         m_body->setCurrentIndex(0);
@@ -542,9 +596,11 @@ void AddProductSheet::_redraw() {
         m_body->setCurrentIndex(2);
     } else {
         const bool letters = SaleSearch::isLettersOnly(m_search->text());
-        m_noResultsHint->setText(letters ? QStringLiteral("Use letras para buscar por nome\nou números para SKU/código")
-                                         : QStringLiteral("Use números para buscar por SKU/código\nou letras para buscar "
-                                                          "por nome"));
+        m_noResultsHint->setText(
+            letters
+                ? QStringLiteral("Use letras para buscar por nome\nou números para SKU/código")
+                : QStringLiteral("Use números para buscar por SKU/código\nou letras para buscar "
+                                 "por nome"));
         m_body->setCurrentIndex(3);
     }
     for (AddProductRow* row : m_rows) row->refresh();
@@ -552,14 +608,16 @@ void AddProductSheet::_redraw() {
     m_footer->setVisible(selected > 0);
     int units = 0;
     for (const Picked& picked : std::as_const(m_selection)) units += picked.quantity;
-    m_footerCount->setText(plural(selected, QStringLiteral(" produto selecionado"), QStringLiteral(" produtos selecionados")));
+    m_footerCount->setText(plural(selected, QStringLiteral(" produto selecionado"),
+                                  QStringLiteral(" produtos selecionados")));
     m_footerTotal->setText(QStringLiteral("Total: ") + QString::number(units) +
                            (units == 1 ? QStringLiteral(" item") : QStringLiteral(" itens")));
 }
 
 void AddProductSheet::_focusRow(int index, int step) {
     int i = index;
-    while (i >= 0 && i < int(m_rows.size()) && m_rows[size_t(i)]->focusPolicy() == Qt::NoFocus) i += step;
+    while (i >= 0 && i < int(m_rows.size()) && m_rows[size_t(i)]->focusPolicy() == Qt::NoFocus)
+        i += step;
     if (i >= 0 && i < int(m_rows.size())) {
         m_rows[size_t(i)]->setFocus(Qt::TabFocusReason);
         m_list->ensureWidgetVisible(m_rows[size_t(i)]);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QWidget>
 #include <functional>
-#include <qcoro/qcorotask.h>
 #include <vector>
 
 #include "models/product.h"

@@ -15,39 +15,46 @@
 
 namespace {
 
-QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+QString pointMoney(double amount) {
+    return QStringLiteral("R$ ") + money::formatDecimal(amount);
+}
 
 QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(name, fill, border));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(name, fill, border));
     return frame;
 }
 
 }  // namespace
 
-QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& value, const QColor& colour, bool bold,
-                                          QWidget* parent) {
+QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& value,
+                                          const QColor& colour, bool bold, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; font-weight: 400; color: " QSS_TEXT_SECONDARY "; border: none;"),
-                               row));
+    line->addWidget(
+        plainLabel(label,
+                   QStringLiteral("font-size: 14px; font-weight: 400; color: " QSS_TEXT_SECONDARY
+                                  "; border: none;"),
+                   row));
     line->addStretch(1);
-    QLabel* amount = plainLabel(value,
-                                QStringLiteral("font-size: 14px; font-weight: %1; color: %2; border: none;")
-                                    .arg(bold ? 700 : 500)
-                                    .arg(colour.name()),
-                                row);
+    QLabel* amount =
+        plainLabel(value,
+                   QStringLiteral("font-size: 14px; font-weight: %1; color: %2; border: none;")
+                       .arg(bold ? 700 : 500)
+                       .arg(colour.name()),
+                   row);
     amount->setObjectName(QStringLiteral("valueRowAmount"));
     line->addWidget(amount);
     row->setAccessibleName(label + QLatin1Char(' ') + value);
     return row;
 }
 
-CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmount, double available,
-                                   QWidget* parent)
+CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmount,
+                                   double available, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("creditLimitSheet"));
     auto* outer = new QVBoxLayout(this);
@@ -71,29 +78,39 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     head->addWidget(warning);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(plainLabel(QStringLiteral("Limite de Crédito"),
-                                 QStringLiteral("font-size: 22px; font-weight: 800; color: " QSS_TEXT ";"), body));
-    titles->addWidget(plainLabel(QStringLiteral("Excedido"),
-                                 QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_ON_WARNING_CONTAINER ";"), body));
+    titles->addWidget(plainLabel(
+        QStringLiteral("Limite de Crédito"),
+        QStringLiteral("font-size: 22px; font-weight: 800; color: " QSS_TEXT ";"), body));
+    titles->addWidget(plainLabel(
+        QStringLiteral("Excedido"),
+        QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_ON_WARNING_CONTAINER ";"),
+        body));
     head->addLayout(titles, 1);
     column->addLayout(head);
 
-    QFrame* customer = box(QStringLiteral("creditCustomerBox"), QStringLiteral(QSS_INFO_CONTAINER), QStringLiteral(QSS_INFO_OUTLINE), body);
+    QFrame* customer = box(QStringLiteral("creditCustomerBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                           QStringLiteral(QSS_INFO_OUTLINE), body);
     auto* customerColumn = new QVBoxLayout(customer);
     customerColumn->setContentsMargins(16, 12, 16, 12);
-    customerColumn->addWidget(
-        plainLabel(QStringLiteral("Cliente"), QStringLiteral("font-size: 13px; color: " QSS_INFO_DARK "; border: none;"), customer));
-    QLabel* name = plainLabel(customerName, QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_ON_INFO_CONTAINER "; border: none;"),
-                              customer);
+    customerColumn->addWidget(plainLabel(
+        QStringLiteral("Cliente"),
+        QStringLiteral("font-size: 13px; color: " QSS_INFO_DARK "; border: none;"), customer));
+    QLabel* name =
+        plainLabel(customerName,
+                   QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_ON_INFO_CONTAINER
+                                  "; border: none;"),
+                   customer);
     name->setObjectName(QStringLiteral("creditCustomerName"));
     name->setWordWrap(true);
     customerColumn->addWidget(name);
     column->addWidget(customer);
 
-    QFrame* figures = box(QStringLiteral("creditFiguresBox"), QStringLiteral(QSS_SURFACE_ALT), QStringLiteral(QSS_DIVIDER), body);
+    QFrame* figures = box(QStringLiteral("creditFiguresBox"), QStringLiteral(QSS_SURFACE_ALT),
+                          QStringLiteral(QSS_DIVIDER), body);
     auto* figureColumn = new QVBoxLayout(figures);
     figureColumn->setContentsMargins(16, 12, 16, 12);
-    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount), Qt::black, false, figures);
+    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount),
+                                   Qt::black, false, figures);
     sale->setObjectName(QStringLiteral("creditSaleRow"));
     figureColumn->addWidget(sale);
     QWidget* credit = _buildValueRow(QStringLiteral("Crédito disponível:"), pointMoney(available),
@@ -101,24 +118,31 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     credit->setObjectName(QStringLiteral("creditAvailableRow"));
     figureColumn->addWidget(credit);
     figureColumn->addWidget(divider(figures, AppTheme::border));
-    QWidget* excess = _buildValueRow(QStringLiteral("Excesso:"), pointMoney(money::fromCents(money::toCents(finalAmount) - money::toCents(available))),
-                                     AppTheme::danger, true, figures);
+    QWidget* excess = _buildValueRow(
+        QStringLiteral("Excesso:"),
+        pointMoney(money::fromCents(money::toCents(finalAmount) - money::toCents(available))),
+        AppTheme::danger, true, figures);
     excess->setObjectName(QStringLiteral("creditExcessRow"));
     figureColumn->addWidget(excess);
     column->addWidget(figures);
 
-    QFrame* choices = box(QStringLiteral("creditChoicesBox"), QStringLiteral(QSS_AMBER_CONTAINER), QStringLiteral(QSS_AMBER_OUTLINE), body);
+    QFrame* choices = box(QStringLiteral("creditChoicesBox"), QStringLiteral(QSS_AMBER_CONTAINER),
+                          QStringLiteral(QSS_AMBER_OUTLINE), body);
     auto* choiceColumn = new QVBoxLayout(choices);
     choiceColumn->setContentsMargins(16, 12, 16, 12);
     choiceColumn->setSpacing(8);
-    choiceColumn->addWidget(plainLabel(QStringLiteral("O que você deseja fazer?"),
-                                       QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
-                                       choices));
-    auto choice = [choices, choiceColumn](const QString& icon, const QColor& colour, const QString& text) {
+    choiceColumn->addWidget(plainLabel(
+        QStringLiteral("O que você deseja fazer?"),
+        QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT "; border: none;"),
+        choices));
+    auto choice = [choices, choiceColumn](const QString& icon, const QColor& colour,
+                                          const QString& text) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(iconLabel(icon, colour, 18, choices), 0, Qt::AlignTop);
-        QLabel* label = plainLabel(text, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY "; border: none;"), choices);
+        QLabel* label = plainLabel(
+            text, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY "; border: none;"),
+            choices);
         label->setWordWrap(true);
         row->addWidget(label, 1);
         choiceColumn->addLayout(row);
@@ -133,13 +157,14 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(28, 8, 28, 24);
     buttons->setSpacing(12);
-    QPushButton* remove = createDialogButton(QStringLiteral("Remover Itens"), DialogButtonStyle::Outlined,
-                                             AppTheme::textSubtle, this);
+    QPushButton* remove = createDialogButton(
+        QStringLiteral("Remover Itens"), DialogButtonStyle::Outlined, AppTheme::textSubtle, this);
     remove->setObjectName(QStringLiteral("creditRemoveButton"));
-    remove->setIcon(AppIcons::icon(QStringLiteral("remove_shopping_cart"), AppTheme::textSubtle, 20));
+    remove->setIcon(
+        AppIcons::icon(QStringLiteral("remove_shopping_cart"), AppTheme::textSubtle, 20));
     remove->setMinimumHeight(48);
-    QPushButton* go = createDialogButton(QStringLiteral("Continuar Venda"), DialogButtonStyle::Filled,
-                                         AppTheme::warning, this);
+    QPushButton* go = createDialogButton(QStringLiteral("Continuar Venda"),
+                                         DialogButtonStyle::Filled, AppTheme::warning, this);
     go->setObjectName(QStringLiteral("creditContinueButton"));
     go->setIcon(AppIcons::icon(QStringLiteral("check_circle"), Qt::white, 20));
     go->setMinimumHeight(48);

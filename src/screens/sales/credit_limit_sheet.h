@@ -14,7 +14,8 @@ public:
     static inline const QString kContinue = QStringLiteral("continue");
     static inline const QString kRemove = QStringLiteral("remove");
 
-    CreditLimitSheet(const QString& customerName, double finalAmount, double available, QWidget* parent = nullptr);
+    CreditLimitSheet(const QString& customerName, double finalAmount, double available,
+                     QWidget* parent = nullptr);
 
     // A row with `label` at the left and `value` at the right in `colour`,
     // both at 14 points; the value bold when asked, else medium.

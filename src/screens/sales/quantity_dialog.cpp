@@ -37,27 +37,34 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
     title->addWidget(iconLabel(QStringLiteral("edit"), AppTheme::primary, 24, this));
-    title->addWidget(plainLabel(QStringLiteral("Editar Quantidade"),
-                                QStringLiteral("font-size: 19px; font-weight: 700; color: " QSS_TEXT ";"), this),
-                     1);
+    title->addWidget(
+        plainLabel(QStringLiteral("Editar Quantidade"),
+                   QStringLiteral("font-size: 19px; font-weight: 700; color: " QSS_TEXT ";"), this),
+        1);
     column->addLayout(title);
 
     auto* product = new QFrame(this);
     product->setObjectName(QStringLiteral("quantityProductBox"));
-    product->setStyleSheet(QStringLiteral("QFrame#quantityProductBox { background: " QSS_PRIMARY_CONTAINER "; border-radius: 10px; }"));
+    product->setStyleSheet(
+        QStringLiteral("QFrame#quantityProductBox { background: " QSS_PRIMARY_CONTAINER
+                       "; border-radius: 10px; }"));
     auto* productRow = new QHBoxLayout(product);
     productRow->setContentsMargins(14, 12, 14, 12);
     productRow->setSpacing(12);
-    productRow->addWidget(iconLabel(QStringLiteral("shopping_bag"), AppTheme::primary, 26, product));
+    productRow->addWidget(
+        iconLabel(QStringLiteral("shopping_bag"), AppTheme::primary, 26, product));
     auto* texts = new QVBoxLayout;
-    QLabel* name = plainLabel(line.productName, QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_ON_PRIMARY_CONTAINER ";"),
-                              product);
+    QLabel* name = plainLabel(
+        line.productName,
+        QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_ON_PRIMARY_CONTAINER ";"),
+        product);
     name->setObjectName(QStringLiteral("quantityProductName"));
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     texts->addWidget(name);
-    QLabel* price = plainLabel(QStringLiteral("R$ ") + money::formatDecimal(line.unitPrice) + QStringLiteral(" cada"),
-                               QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_DARK ";"), product);
+    QLabel* price = plainLabel(
+        QStringLiteral("R$ ") + money::formatDecimal(line.unitPrice) + QStringLiteral(" cada"),
+        QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_DARK ";"), product);
     price->setObjectName(QStringLiteral("quantityUnitPrice"));
     texts->addWidget(price);
     productRow->addLayout(texts, 1);
@@ -76,9 +83,11 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
 
     auto* note = new QHBoxLayout;
     note->setSpacing(8);
-    note->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::textMuted, 16, this), 0, Qt::AlignTop);
+    note->addWidget(iconLabel(QStringLiteral("info_outline"), AppTheme::textMuted, 16, this), 0,
+                    Qt::AlignTop);
     QLabel* noteText = plainLabel(
-        QStringLiteral("Digite um número maior que 0. Para remover o item, use o botão de lixeira."),
+        QStringLiteral(
+            "Digite um número maior que 0. Para remover o item, use o botão de lixeira."),
         QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), this);
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);
@@ -86,10 +95,12 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
+    QPushButton* cancel =
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
     cancel->setObjectName(QStringLiteral("quantityCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
-    m_confirm = createDialogButton(QStringLiteral("Confirmar"), DialogButtonStyle::Filled, AppTheme::primary, this);
+    m_confirm = createDialogButton(QStringLiteral("Confirmar"), DialogButtonStyle::Filled,
+                                   AppTheme::primary, this);
     m_confirm->setObjectName(QStringLiteral("quantityConfirm"));
     connect(m_confirm, &QPushButton::clicked, this, &QuantityDialog::confirm);
     buttons->addWidget(cancel);
@@ -99,7 +110,9 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
     if (QLineEdit* edit = m_field->lineEdit()) edit->selectAll();
 }
 
-QWidget* QuantityDialog::field() const { return m_field->editor(); }
+QWidget* QuantityDialog::field() const {
+    return m_field->editor();
+}
 
 void QuantityDialog::confirm() {
     if (m_busy || !m_onConfirm) return;
@@ -109,7 +122,8 @@ void QuantityDialog::confirm() {
     Q_UNUSED(running);
 }
 
-QCoro::Task<> QuantityDialog::runConfirm(QPointer<QuantityDialog> self, Confirm onConfirm, QString text) {
+QCoro::Task<> QuantityDialog::runConfirm(QPointer<QuantityDialog> self, Confirm onConfirm,
+                                         QString text) {
     const Outcome<bool> closes = co_await attempt(onConfirm(std::move(text)));
     if (!self) co_return;
     self->m_busy = false;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 #include "models/sale_item.h"
 

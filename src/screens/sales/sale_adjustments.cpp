@@ -17,9 +17,13 @@
 
 namespace {
 
-QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+QString pointMoney(double amount) {
+    return QStringLiteral("R$ ") + money::formatDecimal(amount);
+}
 
-QString prefill(double amount) { return amount > 0 ? money::formatDecimal(amount) : QString(); }
+QString prefill(double amount) {
+    return amount > 0 ? money::formatDecimal(amount) : QString();
+}
 
 }  // namespace
 
@@ -27,17 +31,20 @@ double readSaleAmount(const QString& text) {
     return money::fromCents(money::typedCents(text).value_or(0));
 }
 
-DiscountDialog::DiscountDialog(double total, double discount, double surcharge, Apply onApply, QWidget* parent)
+DiscountDialog::DiscountDialog(double total, double discount, double surcharge, Apply onApply,
+                               QWidget* parent)
     : QWidget(parent), m_onApply(std::move(onApply)) {
     setObjectName(QStringLiteral("discountDialog"));
     setMinimumWidth(400);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
-    column->addWidget(plainLabel(QStringLiteral("Desconto e Acréscimo"),
-                                 QStringLiteral("font-size: 19px; font-weight: 700; color: " QSS_TEXT ";"), this));
+    column->addWidget(plainLabel(
+        QStringLiteral("Desconto e Acréscimo"),
+        QStringLiteral("font-size: 19px; font-weight: 700; color: " QSS_TEXT ";"), this));
 
-    auto makeField = [this](const QString& label, const QString& icon, const QString& name, double value) {
+    auto makeField = [this](const QString& label, const QString& icon, const QString& name,
+                            double value) {
         CustomTextField::Options options;
         options.label = label;
         options.hint = QStringLiteral("0,00");
@@ -62,34 +69,41 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
     // Drawn once, from the texts present when the dialog opens.
     auto* summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("discountSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#discountSummary { background: " QSS_SURFACE_MUTED "; border-radius: 10px; }"));
+    summary->setStyleSheet(QStringLiteral("QFrame#discountSummary { background: " QSS_SURFACE_MUTED
+                                          "; border-radius: 10px; }"));
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
-    auto summaryRow = [summary, summaryColumn](const QString& caption, const QString& value, const QString& name,
-                                               bool strong) {
+    auto summaryRow = [summary, summaryColumn](const QString& caption, const QString& value,
+                                               const QString& name, bool strong) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(caption, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), summary));
+        row->addWidget(plainLabel(
+            caption, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), summary));
         row->addStretch(1);
-        QLabel* amount = plainLabel(value,
-                                    QStringLiteral("font-size: 14px; font-weight: %1; color: %2;")
-                                        .arg(strong ? 800 : 600)
-                                        .arg(strong ? QStringLiteral(QSS_PRIMARY) : QStringLiteral(QSS_TEXT)),
-                                    summary);
+        QLabel* amount =
+            plainLabel(value,
+                       QStringLiteral("font-size: 14px; font-weight: %1; color: %2;")
+                           .arg(strong ? 800 : 600)
+                           .arg(strong ? QStringLiteral(QSS_PRIMARY) : QStringLiteral(QSS_TEXT)),
+                       summary);
         amount->setObjectName(name);
         row->addWidget(amount);
         summaryColumn->addLayout(row);
     };
-    summaryRow(QStringLiteral("Subtotal:"), pointMoney(total), QStringLiteral("discountSubtotal"), false);
+    summaryRow(QStringLiteral("Subtotal:"), pointMoney(total), QStringLiteral("discountSubtotal"),
+               false);
     summaryRow(QStringLiteral("Total Final:"),
-               pointMoney(total - readSaleAmount(m_discount->text()) + readSaleAmount(m_surcharge->text())),
+               pointMoney(total - readSaleAmount(m_discount->text()) +
+                          readSaleAmount(m_surcharge->text())),
                QStringLiteral("discountFinal"), true);
     column->addWidget(summary);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
+    QPushButton* cancel =
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
     cancel->setObjectName(QStringLiteral("discountCancel"));
-    QPushButton* apply = createDialogButton(QStringLiteral("Aplicar"), DialogButtonStyle::Filled, AppTheme::primary, this);
+    QPushButton* apply = createDialogButton(QStringLiteral("Aplicar"), DialogButtonStyle::Filled,
+                                            AppTheme::primary, this);
     apply->setObjectName(QStringLiteral("discountApply"));
     buttons->addWidget(cancel);
     buttons->addWidget(apply);
@@ -104,7 +118,9 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
     connect(m_surcharge, &CustomTextField::returnPressed, this, applyNow);
 }
 
-QWidget* DiscountDialog::discountField() const { return m_discount->editor(); }
+QWidget* DiscountDialog::discountField() const {
+    return m_discount->editor();
+}
 
 NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("newSaleSheet"));
@@ -114,10 +130,12 @@ NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : 
     QLabel* icon = iconLabel(QStringLiteral("shopping_cart"), AppTheme::warning, 36, this);
     icon->setFixedSize(72, 72);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: " QSS_WARNING_CONTAINER "; border-radius: 36px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: " QSS_WARNING_CONTAINER "; border-radius: 36px;"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel* title = plainLabel(QStringLiteral("Iniciar Nova Venda"),
-                               QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), this);
+    QLabel* title =
+        plainLabel(QStringLiteral("Iniciar Nova Venda"),
+                   QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), this);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     QLabel* text = plainLabel(QStringLiteral("Há itens no carrinho atual."),
@@ -127,26 +145,31 @@ NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : 
     if (!fiadoCustomerName.isEmpty()) {
         auto* fiado = new QFrame(this);
         fiado->setObjectName(QStringLiteral("newSaleFiadoBox"));
-        fiado->setStyleSheet(QStringLiteral("QFrame#newSaleFiadoBox { background: " QSS_INFO_CONTAINER "; border-radius: 10px; }"));
+        fiado->setStyleSheet(QStringLiteral(
+            "QFrame#newSaleFiadoBox { background: " QSS_INFO_CONTAINER "; border-radius: 10px; }"));
         auto* row = new QHBoxLayout(fiado);
         row->setContentsMargins(12, 8, 12, 8);
         row->addWidget(iconLabel(QStringLiteral("person"), AppTheme::infoDark, 20, fiado));
-        QLabel* name = plainLabel(QStringLiteral("Modo fiado: ") + fiadoCustomerName,
-                                  QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_ON_INFO_CONTAINER ";"), fiado);
+        QLabel* name = plainLabel(
+            QStringLiteral("Modo fiado: ") + fiadoCustomerName,
+            QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_ON_INFO_CONTAINER ";"),
+            fiado);
         name->setObjectName(QStringLiteral("newSaleFiadoName"));
         row->addWidget(name, 1);
         column->addWidget(fiado);
     }
-    QLabel* ask = plainLabel(QStringLiteral("O que deseja fazer?"),
-                             QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), this);
+    QLabel* ask = plainLabel(
+        QStringLiteral("O que deseja fazer?"),
+        QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), this);
     ask->setAlignment(Qt::AlignCenter);
     column->addWidget(ask);
-    QPushButton* clear = createDialogButton(QStringLiteral("Limpar e Iniciar Nova Venda"), DialogButtonStyle::Filled,
-                                            AppTheme::warning, this);
+    QPushButton* clear = createDialogButton(QStringLiteral("Limpar e Iniciar Nova Venda"),
+                                            DialogButtonStyle::Filled, AppTheme::warning, this);
     clear->setObjectName(QStringLiteral("newSaleConfirm"));
     clear->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 20));
     clear->setMinimumHeight(48);
-    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), this);
+    QPushButton* cancel =
+        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), this);
     cancel->setObjectName(QStringLiteral("newSaleCancel"));
     cancel->setMinimumHeight(48);
     column->addWidget(clear);

@@ -17,7 +17,8 @@ class DiscountDialog : public QWidget {
 public:
     using Apply = std::function<void(const QString& discount, const QString& surcharge)>;
 
-    DiscountDialog(double total, double discount, double surcharge, Apply onApply, QWidget* parent = nullptr);
+    DiscountDialog(double total, double discount, double surcharge, Apply onApply,
+                   QWidget* parent = nullptr);
 
     QWidget* discountField() const;
 

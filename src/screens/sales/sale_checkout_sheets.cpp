@@ -1,7 +1,6 @@
 #include "screens/sales/sale_checkout_sheets.h"
 
 #include <QCheckBox>
-#include <cmath>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,9 +11,11 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "screens/common/page_context.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "services/till_journal.h"
 #include "utils/money.h"
 #include "utils/text_form_exception.h"
@@ -25,7 +26,6 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
-#include "screens/payments/payment_method_dialog.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -52,12 +52,18 @@ QPushButton* button(const QString& text, bool filled, const QString& name, QWidg
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
-    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                                             "font-size: 16px; font-weight: 700; padding: 0 16px; }"
-                                             "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }").arg(kGreen.name())
-                            : QStringLiteral("QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_OUTLINE "; "
-                                             "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
-                                             "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
+    b->setStyleSheet(
+        filled
+            ? QStringLiteral(
+                  "QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                  "font-size: 16px; font-weight: 700; padding: 0 16px; }"
+                  "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
+                  .arg(kGreen.name())
+            : QStringLiteral(
+                  "QPushButton { background: white; color: " QSS_TEXT_SECONDARY
+                  "; border: 1px solid " QSS_OUTLINE "; "
+                  "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
+                  "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
     return b;
 }
 
@@ -76,8 +82,9 @@ struct OptionBox {
     QLineEdit* field;
 };
 
-OptionBox optionBox(const QString& name, const QString& icon, const QString& title, const QString& question,
-                    const QString& tickText, const QString& fieldLabel, const QString& hint, QWidget* parent) {
+OptionBox optionBox(const QString& name, const QString& icon, const QString& title,
+                    const QString& question, const QString& tickText, const QString& fieldLabel,
+                    const QString& hint, QWidget* parent) {
     OptionBox box;
     box.frame = new QFrame(parent);
     box.frame->setObjectName(name + QStringLiteral("Box"));
@@ -85,29 +92,42 @@ OptionBox optionBox(const QString& name, const QString& icon, const QString& tit
     layout->setContentsMargins(16, 14, 16, 14);
     auto* head = new QHBoxLayout;
     head->addWidget(iconLabel(icon, kGreen, 24, box.frame));
-    head->addWidget(plainLabel(title, QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT "; border: none;"), box.frame), 1);
+    head->addWidget(plainLabel(title,
+                               QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT
+                                              "; border: none;"),
+                               box.frame),
+                    1);
     layout->addLayout(head);
-    layout->addWidget(plainLabel(question, QStringLiteral("color: " QSS_TEXT_SUBTLE "; border: none;"), box.frame));
+    layout->addWidget(plainLabel(
+        question, QStringLiteral("color: " QSS_TEXT_SUBTLE "; border: none;"), box.frame));
     box.tick = new QCheckBox(tickText, box.frame);
     box.tick->setObjectName(name + QStringLiteral("Tick"));
     layout->addWidget(box.tick);
-    auto* label = plainLabel(fieldLabel, QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-weight: 600; border: none;"), box.frame);
+    auto* label =
+        plainLabel(fieldLabel,
+                   QStringLiteral("color: " QSS_TEXT_SECONDARY "; font-weight: 600; border: none;"),
+                   box.frame);
     layout->addWidget(label);
     box.field = new QLineEdit(box.frame);
     box.field->setObjectName(name + QStringLiteral("Field"));
     box.field->setPlaceholderText(hint);
-    box.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid " QSS_OUTLINE "; border-radius: 8px; padding: 8px; background: white; }"
-                                            "QLineEdit:focus { border: 2px solid %1; }").arg(kGreen.name()));
+    box.field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid " QSS_OUTLINE
+                       "; border-radius: 8px; padding: 8px; background: white; }"
+                       "QLineEdit:focus { border: 2px solid %1; }")
+            .arg(kGreen.name()));
     layout->addWidget(box.field);
     auto refresh = [frame = box.frame, label, field = box.field, name](bool ticked) {
         label->setVisible(ticked);
         field->setVisible(ticked);
         if (!ticked) field->clear();
         // The box's border turns green and thicker while ticked.
-        frame->setStyleSheet(QStringLiteral("#%1Box { background: white; border: %2px solid %3; border-radius: 12px; }")
-                                 .arg(name)
-                                 .arg(ticked ? 2 : 1)
-                                 .arg(ticked ? kGreen.name() : QStringLiteral(QSS_BORDER)));
+        frame->setStyleSheet(
+            QStringLiteral(
+                "#%1Box { background: white; border: %2px solid %3; border-radius: 12px; }")
+                .arg(name)
+                .arg(ticked ? 2 : 1)
+                .arg(ticked ? kGreen.name() : QStringLiteral(QSS_BORDER)));
         if (ticked) field->setFocus();
     };
     QObject::connect(box.tick, &QCheckBox::toggled, box.frame, refresh);
@@ -127,16 +147,21 @@ public:
         auto* header = new QHBoxLayout;
         header->addWidget(iconLabel(QStringLiteral("receipt_long"), kGreen, 32, this));
         auto* titles = new QVBoxLayout;
-        titles->addWidget(plainLabel(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"), this));
-        titles->addWidget(plainLabel(QStringLiteral("Configure os detalhes da venda"), QStringLiteral("color: " QSS_TEXT_MUTED ";"), this));
+        titles->addWidget(plainLabel(
+            QStringLiteral("Finalizar Venda"),
+            QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"), this));
+        titles->addWidget(plainLabel(QStringLiteral("Configure os detalhes da venda"),
+                                     QStringLiteral("color: " QSS_TEXT_MUTED ";"), this));
         header->addLayout(titles, 1);
         auto* close = new QPushButton(this);
         close->setObjectName(QStringLiteral("cpfEmailClose"));
         close->setToolTip(QStringLiteral("Fechar"));
         close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle));
         close->setFixedSize(36, 36);
-        close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED "; border: none; border-radius: 18px; }"
-                                            "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
+        close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED
+                                            "; border: none; border-radius: 18px; }"
+                                            "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED
+                                            "; }"));
         connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         header->addWidget(close, 0, Qt::AlignTop);
         layout->addLayout(header);
@@ -151,13 +176,18 @@ public:
         auto* bodyLayout = new QVBoxLayout(body);
         bodyLayout->setContentsMargins(0, 0, 0, 0);
         bodyLayout->setSpacing(14);
-        m_cpf = optionBox(QStringLiteral("cpf"), QStringLiteral("badge"), QStringLiteral("CPF na Nota Fiscal"),
-                          QStringLiteral("Incluir CPF do cliente na nota fiscal?"), QStringLiteral("Sim, incluir CPF na nota"),
+        m_cpf = optionBox(QStringLiteral("cpf"), QStringLiteral("badge"),
+                          QStringLiteral("CPF na Nota Fiscal"),
+                          QStringLiteral("Incluir CPF do cliente na nota fiscal?"),
+                          QStringLiteral("Sim, incluir CPF na nota"),
                           QStringLiteral("CPF do cliente"), QStringLiteral("000.000.000-00"), body);
         m_cpf.field->setInputMethodHints(Qt::ImhDigitsOnly);
-        m_email = optionBox(QStringLiteral("email"), QStringLiteral("email"), QStringLiteral("Comprovante por Email"),
-                            QStringLiteral("Enviar comprovante de venda por email?"), QStringLiteral("Sim, enviar por email"),
-                            QStringLiteral("Email do cliente"), QStringLiteral("cliente@exemplo.com"), body);
+        m_email =
+            optionBox(QStringLiteral("email"), QStringLiteral("email"),
+                      QStringLiteral("Comprovante por Email"),
+                      QStringLiteral("Enviar comprovante de venda por email?"),
+                      QStringLiteral("Sim, enviar por email"), QStringLiteral("Email do cliente"),
+                      QStringLiteral("cliente@exemplo.com"), body);
         m_email.field->setInputMethodHints(Qt::ImhEmailCharactersOnly);
         bodyLayout->addWidget(m_cpf.frame);
         bodyLayout->addWidget(m_email.frame);
@@ -166,9 +196,11 @@ public:
         layout->addWidget(scroll, 1);
 
         auto* footer = new QHBoxLayout;
-        auto* cancel = button(QStringLiteral("Cancelar"), false, QStringLiteral("cpfEmailCancel"), this);
+        auto* cancel =
+            button(QStringLiteral("Cancelar"), false, QStringLiteral("cpfEmailCancel"), this);
         connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
-        auto* go = button(QStringLiteral("Continuar"), true, QStringLiteral("cpfEmailContinue"), this);
+        auto* go =
+            button(QStringLiteral("Continuar"), true, QStringLiteral("cpfEmailContinue"), this);
         go->setIcon(AppIcons::icon(QStringLiteral("arrow_forward"), Qt::white));
         go->setLayoutDirection(Qt::RightToLeft);
         connect(go, &QPushButton::clicked, this, [this] { submit(); });
@@ -187,14 +219,17 @@ public:
 
 private:
     void submit() {
-        if (const auto problem = ScreenCheckoutUi::checkCustomerDetails(m_cpf.tick->isChecked(), m_cpf.field->text(),
-                                                                         m_email.tick->isChecked(), m_email.field->text())) {
+        if (const auto problem = ScreenCheckoutUi::checkCustomerDetails(
+                m_cpf.tick->isChecked(), m_cpf.field->text(), m_email.tick->isChecked(),
+                m_email.field->text())) {
             showErrorMessage(this, *problem);
             return;
         }
         QVariantMap result{{QStringLiteral("proceed"), true}};
-        if (m_cpf.tick->isChecked()) result.insert(QStringLiteral("cpf"), digitsOf(m_cpf.field->text()));
-        if (m_email.tick->isChecked()) result.insert(QStringLiteral("email"), m_email.field->text().trimmed());
+        if (m_cpf.tick->isChecked())
+            result.insert(QStringLiteral("cpf"), digitsOf(m_cpf.field->text()));
+        if (m_email.tick->isChecked())
+            result.insert(QStringLiteral("email"), m_email.field->text().trimmed());
         closeWithResult(this, result);
     }
 
@@ -202,22 +237,32 @@ private:
     OptionBox m_email{};
 };
 
-QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label, const QString& value,
-                 const QString& name, QWidget* parent) {
+QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label,
+                 const QString& value, const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_DIVIDER "; border-radius: 12px; }").arg(name));
+    card->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT
+                                       "; border: 1px solid " QSS_DIVIDER
+                                       "; border-radius: 12px; }")
+                            .arg(name));
     auto* layout = new QHBoxLayout(card);
     auto* tile = new QLabel(card);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(AppIcons::pixmap(icon, colour, 22, parent->devicePixelRatioF()));
-    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px; border: none;")
-                            .arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+    tile->setStyleSheet(
+        QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px; border: none;")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
     layout->addWidget(tile);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(plainLabel(label, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px; border: none;"), card));
-    auto* v = plainLabel(value, QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700; border: none;"), card);
+    texts->addWidget(plainLabel(
+        label, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px; border: none;"), card));
+    auto* v = plainLabel(
+        value,
+        QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700; border: none;"),
+        card);
     v->setObjectName(name + QStringLiteral("Value"));
     texts->addWidget(v);
     layout->addLayout(texts, 1);
@@ -231,10 +276,17 @@ void showReceipt(QFrame* card, const QString& email, ReceiptDelivery* receipt) {
     QString heading = QStringLiteral("Enviando comprovante...");
     if (receipt) {
         switch (receipt->state()) {
-            case ReceiptDelivery::State::Sending: break;
-            case ReceiptDelivery::State::Sent: heading = QStringLiteral("Comprovante Enviado"); break;
-            case ReceiptDelivery::State::NotConfirmed: heading = QStringLiteral("Envio do comprovante não confirmado"); break;
-            case ReceiptDelivery::State::Failed: heading = QStringLiteral("Comprovante não enviado"); break;
+            case ReceiptDelivery::State::Sending:
+                break;
+            case ReceiptDelivery::State::Sent:
+                heading = QStringLiteral("Comprovante Enviado");
+                break;
+            case ReceiptDelivery::State::NotConfirmed:
+                heading = QStringLiteral("Envio do comprovante não confirmado");
+                break;
+            case ReceiptDelivery::State::Failed:
+                heading = QStringLiteral("Comprovante não enviado");
+                break;
         }
     }
     if (title) title->setText(heading);
@@ -247,16 +299,21 @@ ScreenCheckoutUi::ScreenCheckoutUi(QWidget* screen) : QObject(screen), m_screen(
     setObjectName(QStringLiteral("screenCheckoutUi"));
 }
 
-std::optional<QString> ScreenCheckoutUi::checkCustomerDetails(bool cpfTicked, const QString& cpf, bool emailTicked,
+std::optional<QString> ScreenCheckoutUi::checkCustomerDetails(bool cpfTicked, const QString& cpf,
+                                                              bool emailTicked,
                                                               const QString& email) {
-    if (cpfTicked && !cpf.isEmpty() && digitsOf(cpf).size() != 11) return QStringLiteral("CPF deve ter 11 dígitos");
-    static const QRegularExpression pattern(QStringLiteral("^[\\w\\-\\.]+@([\\w-]+\\.)+[\\w-]{2,4}$"));
-    if (emailTicked && !email.isEmpty() && !pattern.match(email).hasMatch()) return QStringLiteral("Email inválido");
+    if (cpfTicked && !cpf.isEmpty() && digitsOf(cpf).size() != 11)
+        return QStringLiteral("CPF deve ter 11 dígitos");
+    static const QRegularExpression pattern(
+        QStringLiteral("^[\\w\\-\\.]+@([\\w-]+\\.)+[\\w-]{2,4}$"));
+    if (emailTicked && !email.isEmpty() && !pattern.match(email).hasMatch())
+        return QStringLiteral("Email inválido");
     return std::nullopt;
 }
 
 QString ScreenCheckoutUi::_formatDateTime(const QDateTime& when) {
-    return when.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + when.toString(QStringLiteral("HH:mm"));
+    return when.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") +
+           when.toString(QStringLiteral("HH:mm"));
 }
 
 QCoro::Task<std::optional<CustomerDetails>> ScreenCheckoutUi::showCpfEmailDialog() {
@@ -268,11 +325,14 @@ QCoro::Task<std::optional<CustomerDetails>> ScreenCheckoutUi::showCpfEmailDialog
     options.minHeightFraction = 0.85;
     auto* sheet = new CpfEmailSheet;
     options.focus = sheet->firstField();
-    const std::optional<QVariantMap> result = co_await showModalBottomSheet<QVariantMap>(sheet, options, m_screen);
+    const std::optional<QVariantMap> result =
+        co_await showModalBottomSheet<QVariantMap>(sheet, options, m_screen);
     if (!result) co_return std::nullopt;
     CustomerDetails details;
-    if (result->contains(QStringLiteral("cpf"))) details.cpf = result->value(QStringLiteral("cpf")).toString();
-    if (result->contains(QStringLiteral("email"))) details.email = result->value(QStringLiteral("email")).toString();
+    if (result->contains(QStringLiteral("cpf")))
+        details.cpf = result->value(QStringLiteral("cpf")).toString();
+    if (result->contains(QStringLiteral("email")))
+        details.email = result->value(QStringLiteral("email")).toString();
     details.proceed = result->value(QStringLiteral("proceed")).toBool();
     co_return details;
 }
@@ -289,14 +349,17 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::showPaymentMethodDia
         ChosenPayment p;
         p.method = m.value(QStringLiteral("method")).toString();
         p.amount = m.value(QStringLiteral("amount")).toDouble();
-        if (m.contains(QStringLiteral("amount_paid"))) p.amountPaid = m.value(QStringLiteral("amount_paid")).toDouble();
-        if (m.contains(QStringLiteral("change"))) p.change = m.value(QStringLiteral("change")).toDouble();
+        if (m.contains(QStringLiteral("amount_paid")))
+            p.amountPaid = m.value(QStringLiteral("amount_paid")).toDouble();
+        if (m.contains(QStringLiteral("change")))
+            p.change = m.value(QStringLiteral("change")).toDouble();
         choice.payments.append(p);
     }
     co_return choice;
 }
 
-QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(double total, QList<ApprovedPix> offered) {
+QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
+    double total, QList<ApprovedPix> offered) {
     if (!m_screen) co_return std::nullopt;
     QPointer<QWidget> screen = m_screen;
     const QList<ApprovedPix> fit = SaleCheckout::pixThatFit(total, offered);
@@ -305,20 +368,25 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(doubl
     if (!fit.isEmpty()) {
         QStringList lines;
         for (const ApprovedPix& pix : fit) {
-            lines.append(QStringLiteral("• %1 (pagamento %2)").arg(money::formatCurrency(pix.amount), pix.paymentId));
+            lines.append(QStringLiteral("• %1 (pagamento %2)")
+                             .arg(money::formatCurrency(pix.amount), pix.paymentId));
             usedCents += money::toCents(pix.amount);
         }
         // The customer already paid this: offered before anything else, so
         // that a PIX approved in a failed attempt is not charged again.
         const std::optional<bool> use = co_await showConfirmationDialog(
             QStringLiteral("PIX já pago"),
-            QStringLiteral("O cliente já pagou por PIX numa tentativa anterior e esse pagamento ainda não está em "
+            QStringLiteral("O cliente já pagou por PIX numa tentativa anterior e esse pagamento "
+                           "ainda não está em "
                            "nenhuma venda:\n%1\n\nUsar nesta venda?")
                 .arg(lines.join(QLatin1Char('\n'))),
-            QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::success, screen);
+            QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::success,
+            screen);
         if (!screen || !use) co_return std::nullopt;
-        if (*use) used = fit;
-        else usedCents = 0;
+        if (*use)
+            used = fit;
+        else
+            usedCents = 0;
     }
     QList<ApprovedPix> unused;
     for (const ApprovedPix& pix : offered) {
@@ -327,7 +395,8 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(doubl
         if (!taken) unused.append(pix);
     }
     // Not in this sale: kept, and said again at the next one.
-    if (!unused.isEmpty()) showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(unused), 6000);
+    if (!unused.isEmpty())
+        showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(unused), 6000);
     const qint64 restCents = money::toCents(total) - usedCents;
     std::optional<PaymentChoice> rest;
     if (restCents > 0) {
@@ -337,7 +406,8 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(doubl
     co_return SaleCheckout::withApprovedPix(used, rest, total);
 }
 
-QCoro::Task<std::optional<ProviderApproval>> ScreenCheckoutUi::processMercadoPagoPayment(ProviderRequest request) {
+QCoro::Task<std::optional<ProviderApproval>> ScreenCheckoutUi::processMercadoPagoPayment(
+    ProviderRequest request) {
     if (!m_screen) co_return std::nullopt;
     co_return co_await MercadoPagoPaymentScreen::open(std::move(request), m_screen);
 }
@@ -345,15 +415,24 @@ QCoro::Task<std::optional<ProviderApproval>> ScreenCheckoutUi::processMercadoPag
 void ScreenCheckoutUi::showMessage(const QString& text, Tone tone, int durationMs) {
     if (!m_screen || !isStillShown(m_screen)) return;
     switch (tone) {
-        case Tone::Success: showSuccessMessage(m_screen, text, durationMs); break;
-        case Tone::Error: showErrorMessage(m_screen, text, durationMs); break;
-        case Tone::Warning: showWarningMessage(m_screen, text, durationMs); break;
-        case Tone::Plain: showSnackBar(m_screen, text, QColor(), durationMs); break;
+        case Tone::Success:
+            showSuccessMessage(m_screen, text, durationMs);
+            break;
+        case Tone::Error:
+            showErrorMessage(m_screen, text, durationMs);
+            break;
+        case Tone::Warning:
+            showWarningMessage(m_screen, text, durationMs);
+            break;
+        case Tone::Plain:
+            showSnackBar(m_screen, text, QColor(), durationMs);
+            break;
     }
 }
 
-void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                               double finalAmount, ReceiptDelivery* receipt) {
+void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
+                                               std::optional<QString> email, double finalAmount,
+                                               ReceiptDelivery* receipt) {
     if (!m_screen || !isStillShown(m_screen)) return;
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("saleCompletedSheet"));
@@ -361,20 +440,30 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, 
     layout->setContentsMargins(0, 0, 0, 20);
     auto* header = new QFrame(sheet);
     header->setObjectName(QStringLiteral("saleCompletedHeader"));
-    header->setStyleSheet(QStringLiteral("#saleCompletedHeader { background: %1; border-top-left-radius: 20px; "
-                                         "border-top-right-radius: 20px; }").arg(kGreen.name()));
+    header->setStyleSheet(
+        QStringLiteral("#saleCompletedHeader { background: %1; border-top-left-radius: 20px; "
+                       "border-top-right-radius: 20px; }")
+            .arg(kGreen.name()));
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(24, 10, 24, 20);
     headerLayout->addWidget(handle(header), 0, Qt::AlignHCenter);
-    headerLayout->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 56, header), 0, Qt::AlignHCenter);
-    headerLayout->addWidget(plainLabel(QStringLiteral("Venda Finalizada!"), QStringLiteral("color: white; font-size: 24px; font-weight: 800;"), header), 0, Qt::AlignHCenter);
-    headerLayout->addWidget(plainLabel(QStringLiteral("Transação concluída com sucesso"), QStringLiteral("color: white;"), header), 0, Qt::AlignHCenter);
+    headerLayout->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 56, header), 0,
+                            Qt::AlignHCenter);
+    headerLayout->addWidget(
+        plainLabel(QStringLiteral("Venda Finalizada!"),
+                   QStringLiteral("color: white; font-size: 24px; font-weight: 800;"), header),
+        0, Qt::AlignHCenter);
+    headerLayout->addWidget(plainLabel(QStringLiteral("Transação concluída com sucesso"),
+                                       QStringLiteral("color: white;"), header),
+                            0, Qt::AlignHCenter);
     layout->addWidget(header);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 16, 24, 0);
     body->setSpacing(12);
     if (!data) {
-        auto* done = plainLabel(QStringLiteral("Venda processada com sucesso!"), QStringLiteral("font-size: 16px; color: " QSS_TEXT_SECONDARY ";"), sheet);
+        auto* done =
+            plainLabel(QStringLiteral("Venda processada com sucesso!"),
+                       QStringLiteral("font-size: 16px; color: " QSS_TEXT_SECONDARY ";"), sheet);
         done->setObjectName(QStringLiteral("saleProcessedText"));
         body->addWidget(done, 0, Qt::AlignHCenter);
     } else {
@@ -384,23 +473,30 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data, 
         const QString idText = id.isNull()     ? QStringLiteral("N/A")
                                : id.isString() ? id.toString()
                                                : QString::fromUtf8(id.toJson());
-        body->addWidget(infoCard(kGreen, QStringLiteral("receipt"), QStringLiteral("ID da Venda"), QStringLiteral("#") + idText,
-                                 QStringLiteral("saleIdCard"), sheet));
-        auto* total = infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"), money::formatCurrency(finalAmount),
-                               QStringLiteral("saleTotalCard"), sheet);
-        total->setStyleSheet(QStringLiteral("#saleTotalCard { background: rgba(0,200,83,0.08); border: 2px solid %1; border-radius: 12px; }").arg(kGreen.name()));
+        body->addWidget(infoCard(kGreen, QStringLiteral("receipt"), QStringLiteral("ID da Venda"),
+                                 QStringLiteral("#") + idText, QStringLiteral("saleIdCard"),
+                                 sheet));
+        auto* total =
+            infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"),
+                     money::formatCurrency(finalAmount), QStringLiteral("saleTotalCard"), sheet);
+        total->setStyleSheet(QStringLiteral("#saleTotalCard { background: rgba(0,200,83,0.08); "
+                                            "border: 2px solid %1; border-radius: 12px; }")
+                                 .arg(kGreen.name()));
         body->addWidget(total);
-        body->addWidget(infoCard(AppTheme::info, QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
-                                 _formatDateTime(QDateTime::currentDateTime()), QStringLiteral("saleTimeCard"), sheet));
+        body->addWidget(infoCard(
+            AppTheme::info, QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
+            _formatDateTime(QDateTime::currentDateTime()), QStringLiteral("saleTimeCard"), sheet));
         if (email && !email->isEmpty()) {
-            QFrame* card = infoCard(AppTheme::accentPurple, QStringLiteral("email"), QString(), *email,
-                                    QStringLiteral("receiptCard"), sheet);
+            QFrame* card = infoCard(AppTheme::accentPurple, QStringLiteral("email"), QString(),
+                                    *email, QStringLiteral("receiptCard"), sheet);
             // The card's small label tells how the request went, as it goes.
-            if (auto* small = card->findChildren<QLabel*>().value(1)) small->setObjectName(QStringLiteral("receiptTitle"));
+            if (auto* small = card->findChildren<QLabel*>().value(1))
+                small->setObjectName(QStringLiteral("receiptTitle"));
             body->addWidget(card);
             showReceipt(card, *email, receipt);
             if (receipt)
-                QObject::connect(receipt, &ReceiptDelivery::changed, card, [card, e = *email, receipt] { showReceipt(card, e, receipt); });
+                QObject::connect(receipt, &ReceiptDelivery::changed, card,
+                                 [card, e = *email, receipt] { showReceipt(card, e, receipt); });
         }
     }
     body->addStretch();
@@ -437,27 +533,34 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     layout->setSpacing(12);
     auto* title = new QHBoxLayout;
     title->addWidget(iconLabel(QStringLiteral("payment"), AppTheme::success, 28, content));
-    title->addWidget(plainLabel(QStringLiteral("Venda Fiada Salva"), QStringLiteral("font-size: 20px; font-weight: 700;"), content), 1);
+    title->addWidget(plainLabel(QStringLiteral("Venda Fiada Salva"),
+                                QStringLiteral("font-size: 20px; font-weight: 700;"), content),
+                     1);
     layout->addLayout(title);
-    layout->addWidget(plainLabel(QStringLiteral("A venda fiada foi registrada com sucesso!"), QString(), content));
+    layout->addWidget(plainLabel(QStringLiteral("A venda fiada foi registrada com sucesso!"),
+                                 QString(), content));
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("fiadoDetails"));
-    box->setStyleSheet(QStringLiteral("#fiadoDetails { background: " QSS_INFO_CONTAINER "; border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#fiadoDetails { background: " QSS_INFO_CONTAINER
+                                      "; border-radius: 8px; }"));
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"), QStringLiteral("font-weight: 700;"), box));
+    boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"),
+                                    QStringLiteral("font-weight: 700;"), box));
     const QStringList lines{
         QStringLiteral("Cliente: ") + (name.isString() ? name.toString() : QStringLiteral("N/A")),
         QStringLiteral("Valor: R$ ") + QString::number(number(sale.value(u"final_amount")), 'f', 2),
         QStringLiteral("Crédito Restante: R$ ") +
-            QString::number(number(data.value(u"customer_credit").value(u"available_credit")), 'f', 2)};
+            QString::number(number(data.value(u"customer_credit").value(u"available_credit")), 'f',
+                            2)};
     for (int i = 0; i < lines.size(); ++i) {
         auto* l = plainLabel(lines[i], QString(), box);
         l->setObjectName(QStringLiteral("fiadoLine%1").arg(i));
         boxLayout->addWidget(l);
     }
     layout->addWidget(box);
-    layout->addWidget(plainLabel(QStringLiteral("O estoque será baixado quando a venda for quitada."),
-                                 QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px;"), content));
+    layout->addWidget(
+        plainLabel(QStringLiteral("O estoque será baixado quando a venda for quitada."),
+                   QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 12px;"), content));
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* ok = createDialogButton(QStringLiteral("OK"), DialogButtonStyle::Text, QColor(), content);
@@ -482,7 +585,8 @@ void startFinalizeSale(QWidget* screen) {
         try {
             co_await SaleCheckout::finalizeSale(std::move(context));
         } catch (...) {
-            qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:" << exceptionText(std::current_exception());
+            qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:"
+                                 << exceptionText(std::current_exception());
         }
     }(SaleCheckout::appContext(screen, ui));
 }
@@ -495,7 +599,8 @@ void announceUnclaimedPix(QWidget* screen) {
         try {
             const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
             auto* screen = qobject_cast<QWidget*>(c.owner.data());
-            if (screen && !approved.isEmpty()) showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(approved), 8000);
+            if (screen && !approved.isEmpty())
+                showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(approved), 8000);
         } catch (...) {
             qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao consultar PIX pendentes:"
                                  << exceptionText(std::current_exception());

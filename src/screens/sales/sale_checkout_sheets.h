@@ -17,16 +17,18 @@ public:
 
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override;
     QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) override;
-    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total, QList<ApprovedPix> offered) override;
-    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(ProviderRequest request) override;
+    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total,
+                                                             QList<ApprovedPix> offered) override;
+    QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
+        ProviderRequest request) override;
     void showMessage(const QString& text, Tone tone, int durationMs) override;
-    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email, double finalAmount,
-                                 ReceiptDelivery* receipt) override;
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
+                                 double finalAmount, ReceiptDelivery* receipt) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;
 
     // The CPF and e-mail sheet's checks: the first failing message, or none.
-    static std::optional<QString> checkCustomerDetails(bool cpfTicked, const QString& cpf, bool emailTicked,
-                                                       const QString& email);
+    static std::optional<QString> checkCustomerDetails(bool cpfTicked, const QString& cpf,
+                                                       bool emailTicked, const QString& email);
     // "05/03/2025 às 09:07".
     static QString _formatDateTime(const QDateTime& when);
 

@@ -35,7 +35,9 @@ namespace {
 const char* kTag = "[SALE_INVOICE]";
 
 // Money text of the amount's size: a negative zero, or a sign, never shows.
-QString amountText(double amount) { return money::formatCurrency(std::fabs(amount)); }
+QString amountText(double amount) {
+    return money::formatCurrency(std::fabs(amount));
+}
 
 QString paymentIcon(const QString& method) {
     const QString m = method.toLower();
@@ -68,12 +70,12 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
     auto* titleColumn = new QVBoxLayout(title);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
-    titleColumn->addWidget(plainLabel(provider<AuthProvider>()->currentCompanyName().toUpper(),
-                                      QStringLiteral("color: white; font-size: 15px; font-weight: 700;"),
-                                      title));
-    titleColumn->addWidget(plainLabel(QStringLiteral("Cupom Fiscal Eletrônico"),
-                                      QStringLiteral("color: rgba(255,255,255,0.7); font-size: 11px;"),
-                                      title));
+    titleColumn->addWidget(
+        plainLabel(provider<AuthProvider>()->currentCompanyName().toUpper(),
+                   QStringLiteral("color: white; font-size: 15px; font-weight: 700;"), title));
+    titleColumn->addWidget(
+        plainLabel(QStringLiteral("Cupom Fiscal Eletrônico"),
+                   QStringLiteral("color: rgba(255,255,255,0.7); font-size: 11px;"), title));
     m_header->setTitle(title);
     sales_pages::installSectionTabs(m_header);
     auto* share = new HeaderActionButton(QStringLiteral("share"), QStringLiteral("Compartilhar"));
@@ -107,13 +109,16 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
         m_resume->setIcon(AppIcons::icon(QStringLiteral("play_arrow"), Qt::white, 22));
         m_resume->setCursor(Qt::PointingHandCursor);
         m_resume->setFixedHeight(48);
-        m_resume->setStyleSheet(QStringLiteral(
-            "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 16px;"
-            " padding: 0 20px; font-size: 15px; font-weight: 600; }"
-            "QPushButton:hover { background: " QSS_PRIMARY_HOVER_SOFT "; }"
-            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+        m_resume->setStyleSheet(
+            QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                           "; color: white; border: none; border-radius: 16px;"
+                           " padding: 0 20px; font-size: 15px; font-weight: 600; }"
+                           "QPushButton:hover { background: " QSS_PRIMARY_HOVER_SOFT "; }"
+                           "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER
+                           "; }"));
         m_resume->adjustSize();
-        connect(m_resume, &QPushButton::clicked, this, [this] { startDetached(_resumeSale(), kTag); });
+        connect(m_resume, &QPushButton::clicked, this,
+                [this] { startDetached(_resumeSale(), kTag); });
         m_resume->raise();
     }
 }
@@ -125,7 +130,8 @@ QString SaleInvoiceScreen::formatCpf(const QString& cpf) {
     for (QChar c : cpf)
         if (c >= u'0' && c <= u'9') digits.append(c);
     if (digits.size() != 11) return cpf;
-    return digits.left(3) + u'.' + digits.mid(3, 3) + u'.' + digits.mid(6, 3) + u'-' + digits.right(2);
+    return digits.left(3) + u'.' + digits.mid(3, 3) + u'.' + digits.mid(6, 3) + u'-' +
+           digits.right(2);
 }
 
 QWidget* SaleInvoiceScreen::_buildReceipt() {
@@ -145,8 +151,10 @@ QWidget* SaleInvoiceScreen::_buildReceipt() {
     column->addWidget(_buildTotals(card));
     if (!m_sale->payments.isEmpty()) column->addWidget(_buildPayments(card));
     column->addWidget(divider(card, AppTheme::border));
-    auto* thanks = plainLabel(QStringLiteral("Obrigado pela preferência!"),
-                              QStringLiteral("font-size: 15px; font-style: italic; color: " QSS_TEXT_SECONDARY ";"), card);
+    auto* thanks = plainLabel(
+        QStringLiteral("Obrigado pela preferência!"),
+        QStringLiteral("font-size: 15px; font-style: italic; color: " QSS_TEXT_SECONDARY ";"),
+        card);
     thanks->setAlignment(Qt::AlignCenter);
     column->addWidget(thanks);
     auto* brand = plainLabel(QStringLiteral("Quorvel Sistemas - Sistema de Gestão"),
@@ -164,17 +172,19 @@ QWidget* SaleInvoiceScreen::_buildHeaderRow(QWidget* parent) {
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
     // As held: the receipt does not move UTC times to Brazil's clock.
-    left->addWidget(named(plainLabel(sale.saleDate.formatDateTime(),
-                                     QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box),
-                          QStringLiteral("invoiceDate")));
+    left->addWidget(named(
+        plainLabel(sale.saleDate.formatDateTime(),
+                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box),
+        QStringLiteral("invoiceDate")));
     const QString body = QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";");
     left->addWidget(named(plainLabel(QStringLiteral("Cliente: ") +
                                          sale.customerName.value_or(QStringLiteral("Consumidor")),
                                      body, box),
                           QStringLiteral("invoiceCustomer")));
     if (sale.customerCpf && !sale.customerCpf->isEmpty())
-        left->addWidget(named(plainLabel(QStringLiteral("CPF: ") + formatCpf(*sale.customerCpf), body, box),
-                              QStringLiteral("invoiceCpf")));
+        left->addWidget(
+            named(plainLabel(QStringLiteral("CPF: ") + formatCpf(*sale.customerCpf), body, box),
+                  QStringLiteral("invoiceCpf")));
     if (sale.userName)
         left->addWidget(named(plainLabel(QStringLiteral("Vendedor: ") + *sale.userName, body, box),
                               QStringLiteral("invoiceSeller")));
@@ -183,13 +193,14 @@ QWidget* SaleInvoiceScreen::_buildHeaderRow(QWidget* parent) {
     const QColor colour = sale_status::colour(sale.status);
     QColor fill = colour;
     fill.setAlphaF(0.1);
-    QLabel* badge = named(plainLabel(sale_status::text(sale.status),
-                                     QStringLiteral("color: %1; background: %2; border: 1px solid %1;"
-                                                    " border-radius: 12px; padding: 4px 12px;"
-                                                    " font-size: 13px; font-weight: 600;")
-                                         .arg(colour.name(), fill.name(QColor::HexArgb)),
-                                     box),
-                          QStringLiteral("invoiceStatus"));
+    QLabel* badge =
+        named(plainLabel(sale_status::text(sale.status),
+                         QStringLiteral("color: %1; background: %2; border: 1px solid %1;"
+                                        " border-radius: 12px; padding: 4px 12px;"
+                                        " font-size: 13px; font-weight: 600;")
+                             .arg(colour.name(), fill.name(QColor::HexArgb)),
+                         box),
+              QStringLiteral("invoiceStatus"));
     row->addWidget(badge, 0, Qt::AlignTop);
     return box;
 }
@@ -205,10 +216,13 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
     grid->setColumnMinimumWidth(1, 40);
     grid->setColumnMinimumWidth(2, 60);
     grid->setColumnMinimumWidth(3, 70);
-    const QString heading = QStringLiteral("font-size: 12px; font-weight: 700; color: " QSS_TEXT_SUBTLE ";"
-                                           " padding: 8px 4px; background: " QSS_DIVIDER ";");
+    const QString heading =
+        QStringLiteral("font-size: 12px; font-weight: 700; color: " QSS_TEXT_SUBTLE
+                       ";"
+                       " padding: 8px 4px; background: " QSS_DIVIDER ";");
     const char16_t* headings[] = {u"PRODUTO", u"QTD", u"UNIT.", u"TOTAL"};
-    const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                    Qt::AlignRight};
     for (int c = 0; c < 4; ++c) {
         QLabel* label = plainLabel(QString::fromUtf16(headings[c]), heading, box);
         label->setAlignment(aligns[c] | Qt::AlignVCenter);
@@ -221,8 +235,9 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
         column->setContentsMargins(0, 24, 0, 24);
         column->addWidget(iconLabel(QStringLiteral("inventory_2"), AppTheme::outline, 40, empty), 0,
                           Qt::AlignHCenter);
-        auto* text = plainLabel(QStringLiteral("Nenhum produto encontrado"),
-                                QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), empty);
+        auto* text =
+            plainLabel(QStringLiteral("Nenhum produto encontrado"),
+                       QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), empty);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
         grid->addWidget(empty, 1, 0, 1, 4);
@@ -230,9 +245,12 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
     }
     int row = 1;
     for (const SaleHistoryItemDetail& line : m_sale->items) {
-        const QString background = row % 2 == 1 ? QStringLiteral("white") : QStringLiteral(QSS_SURFACE_ALT);
-        const QString style = QStringLiteral("font-size: 14px; color: " QSS_TEXT "; padding: 8px 4px;"
-                                             " background: %1;").arg(background);
+        const QString background =
+            row % 2 == 1 ? QStringLiteral("white") : QStringLiteral(QSS_SURFACE_ALT);
+        const QString style = QStringLiteral("font-size: 14px; color: " QSS_TEXT
+                                             "; padding: 8px 4px;"
+                                             " background: %1;")
+                                  .arg(background);
         // Two lines at most, the second cut with an ellipsis (a wrapped label
         // held to two lines' height would cut the third mid-letter).
         auto* name = new QWidget(box);
@@ -242,9 +260,10 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
         name->setToolTip(line.productName);
         auto* nameBox = new QVBoxLayout(name);
         nameBox->setContentsMargins(4, 8, 4, 8);
-        nameBox->addWidget(new ElidedText(line.productName, 14, false, AppTheme::text, 2,
-                                          Qt::AlignLeft, name));
-        const QString cells[] = {QString::number(line.quantity), money::formatCurrency(line.unitPrice),
+        nameBox->addWidget(
+            new ElidedText(line.productName, 14, false, AppTheme::text, 2, Qt::AlignLeft, name));
+        const QString cells[] = {QString::number(line.quantity),
+                                 money::formatCurrency(line.unitPrice),
                                  money::formatCurrency(line.totalPrice)};
         grid->addWidget(name, row, 0);
         for (int c = 0; c < 3; ++c) {
@@ -267,7 +286,8 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
     auto addRow = [&](const QString& name, const QString& label, const QString& value,
                       const QString& valueStyle) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(label, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), box));
+        row->addWidget(plainLabel(
+            label, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), box));
         row->addStretch(1);
         row->addWidget(named(plainLabel(value, valueStyle, box), name));
         column->addLayout(row);
@@ -278,22 +298,27 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
            QString::number(units) + QStringLiteral(" unidades"),
            QStringLiteral("font-size: 14px; color: " QSS_INFO_DARK "; font-weight: 600;"));
     const QString plain = QStringLiteral("font-size: 14px; color: " QSS_TEXT ";");
-    addRow(QStringLiteral("invoiceSubtotal"), QStringLiteral("Subtotal"), amountText(sale.totalAmount), plain);
+    addRow(QStringLiteral("invoiceSubtotal"), QStringLiteral("Subtotal"),
+           amountText(sale.totalAmount), plain);
     if (sale.discountAmount > 0)
-        addRow(QStringLiteral("invoiceDiscount"), QStringLiteral("Desconto"), amountText(sale.discountAmount),
+        addRow(QStringLiteral("invoiceDiscount"), QStringLiteral("Desconto"),
+               amountText(sale.discountAmount),
                QStringLiteral("font-size: 14px; color: " QSS_DANGER ";"));
     if (sale.additionalAmount > 0)
         addRow(QStringLiteral("invoiceAdditional"), QStringLiteral("Acréscimo"),
-               amountText(sale.additionalAmount), QStringLiteral("font-size: 14px; color: " QSS_WARNING ";"));
+               amountText(sale.additionalAmount),
+               QStringLiteral("font-size: 14px; color: " QSS_WARNING ";"));
     column->addWidget(divider(box, AppTheme::border));
     auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(plainLabel(QStringLiteral("TOTAL GERAL"),
-                                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), box));
+    totalRow->addWidget(
+        plainLabel(QStringLiteral("TOTAL GERAL"),
+                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), box));
     totalRow->addStretch(1);
-    totalRow->addWidget(named(plainLabel(amountText(sale.finalAmount),
-                                         QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"),
-                                         box),
-                              QStringLiteral("invoiceTotal")));
+    totalRow->addWidget(named(
+        plainLabel(
+            amountText(sale.finalAmount),
+            QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"), box),
+        QStringLiteral("invoiceTotal")));
     column->addLayout(totalRow);
     return box;
 }
@@ -304,8 +329,9 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(plainLabel(QStringLiteral("Formas de Pagamento"),
-                                 QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
+    column->addWidget(
+        plainLabel(QStringLiteral("Formas de Pagamento"),
+                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
     int index = 0;
     for (const SaleHistoryPayment& payment : m_sale->payments) {
         auto* row = new QHBoxLayout;
@@ -314,42 +340,55 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
         icon->setObjectName(QStringLiteral("invoicePaymentIcon%1").arg(index));
         icon->setProperty("iconName", paymentIcon(payment.paymentMethod));
         row->addWidget(icon);
-        row->addWidget(named(plainLabel(payment.paymentMethod, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), box),
-                             QStringLiteral("invoicePaymentMethod%1").arg(index)));
+        row->addWidget(
+            named(plainLabel(payment.paymentMethod,
+                             QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), box),
+                  QStringLiteral("invoicePaymentMethod%1").arg(index)));
         row->addStretch(1);
-        row->addWidget(named(plainLabel(money::formatCurrency(payment.amount),
-                                        QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"), box),
-                             QStringLiteral("invoicePaymentAmount%1").arg(index)));
+        row->addWidget(named(
+            plainLabel(
+                money::formatCurrency(payment.amount),
+                QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"),
+                box),
+            QStringLiteral("invoicePaymentAmount%1").arg(index)));
         column->addLayout(row);
         if (payment.paymentMethod.toLower() == u"dinheiro" && payment.amountPaid) {
             auto* cash = new QWidget(box);
             cash->setObjectName(QStringLiteral("invoiceCashBox%1").arg(index));
             cash->setAttribute(Qt::WA_StyledBackground);
-            cash->setStyleSheet(QStringLiteral("#%1 { background: " QSS_BACKGROUND "; border-radius: 8px; }")
-                                    .arg(cash->objectName()));
+            cash->setStyleSheet(
+                QStringLiteral("#%1 { background: " QSS_BACKGROUND "; border-radius: 8px; }")
+                    .arg(cash->objectName()));
             auto* lines = new QVBoxLayout(cash);
             lines->setContentsMargins(12, 8, 12, 8);
             auto* received = new QHBoxLayout;
-            received->addWidget(plainLabel(QStringLiteral("Valor Recebido:"), QStringLiteral("font-size: 13px;"), cash));
+            received->addWidget(plainLabel(QStringLiteral("Valor Recebido:"),
+                                           QStringLiteral("font-size: 13px;"), cash));
             received->addStretch(1);
             received->addWidget(plainLabel(money::formatCurrency(*payment.amountPaid),
-                                           QStringLiteral("font-size: 13px; font-weight: 600;"), cash));
+                                           QStringLiteral("font-size: 13px; font-weight: 600;"),
+                                           cash));
             lines->addLayout(received);
             if (payment.change && *payment.change > 0) {
                 auto* change = new QHBoxLayout;
-                change->addWidget(plainLabel(QStringLiteral("Troco:"), QStringLiteral("font-size: 13px;"), cash));
+                change->addWidget(
+                    plainLabel(QStringLiteral("Troco:"), QStringLiteral("font-size: 13px;"), cash));
                 change->addStretch(1);
-                change->addWidget(named(plainLabel(money::formatCurrency(*payment.change),
-                                                   QStringLiteral("font-size: 13px; font-weight: 600; color: " QSS_INFO_DARK ";"),
-                                                   cash),
-                                        QStringLiteral("invoiceChange%1").arg(index)));
+                change->addWidget(named(
+                    plainLabel(money::formatCurrency(*payment.change),
+                               QStringLiteral(
+                                   "font-size: 13px; font-weight: 600; color: " QSS_INFO_DARK ";"),
+                               cash),
+                    QStringLiteral("invoiceChange%1").arg(index)));
                 lines->addLayout(change);
             } else if (payment.change && *payment.change == 0) {
                 auto* exact = new QHBoxLayout;
-                exact->addWidget(iconLabel(QStringLiteral("check_circle"), AppTheme::success, 16, cash));
-                exact->addWidget(named(plainLabel(QStringLiteral("Valor exato (sem troco)"),
-                                                  QStringLiteral("font-size: 13px; font-style: italic;"), cash),
-                                       QStringLiteral("invoiceExact%1").arg(index)));
+                exact->addWidget(
+                    iconLabel(QStringLiteral("check_circle"), AppTheme::success, 16, cash));
+                exact->addWidget(
+                    named(plainLabel(QStringLiteral("Valor exato (sem troco)"),
+                                     QStringLiteral("font-size: 13px; font-style: italic;"), cash),
+                          QStringLiteral("invoiceExact%1").arg(index)));
                 exact->addStretch(1);
                 lines->addLayout(exact);
             }
@@ -390,7 +429,8 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     else
         delete notice;
 
-    const Outcome<std::optional<OrderedJson>> fetched = co_await attempt(ApiService::getSale(m_sale->id));
+    const Outcome<std::optional<OrderedJson>> fetched =
+        co_await attempt(ApiService::getSale(m_sale->id));
     if (!self || !isStillShown(self)) co_return;
     // Every line is read and checked before the cart is touched: a sale that
     // does not read leaves the cart as it was.
@@ -398,10 +438,11 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     if (fetched.ok()) {
         const std::optional<OrderedJson>& data = fetched.value();
         const OrderedJson* id = data && data->isObject() ? data->find(u"id") : nullptr;
-        resumed = id && !id->isNull()
-                      ? attemptNow([&] { return ResumedSale::fromJson(*data); })
-                      : Outcome<ResumedSale>::failure(
-                            AppException(QStringLiteral("Falha ao obter dados da venda")).toString());
+        resumed =
+            id && !id->isNull()
+                ? attemptNow([&] { return ResumedSale::fromJson(*data); })
+                : Outcome<ResumedSale>::failure(
+                      AppException(QStringLiteral("Falha ao obter dados da venda")).toString());
     }
     if (!resumed.ok()) {
         SnackBarOptions failed;
@@ -410,7 +451,8 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
         failed.floating = true;
         failed.icon = QStringLiteral("error");
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
-            messenger->showSnackBar(QStringLiteral("Erro ao retomar venda: ") + resumed.error(), failed);
+            messenger->showSnackBar(QStringLiteral("Erro ao retomar venda: ") + resumed.error(),
+                                    failed);
         co_return;
     }
     SalesProvider* cart = provider<SalesProvider>();
@@ -421,7 +463,8 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     done.floating = true;
     SnackBarMessenger* messenger = SnackBarMessenger::of(self);
     const QString message = QStringLiteral("Venda #") + resumed.value().idText +
-                            QStringLiteral(" retomada - R$ ") + money::formatDecimal(cart->finalAmount());
+                            QStringLiteral(" retomada - R$ ") +
+                            money::formatDecimal(cart->finalAmount());
     sales_pages::openMainWindow(self, 0);
     // The window's messenger outlives this page, so the confirmation is seen.
     if (messenger) messenger->showSnackBar(message, done);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 class QPushButton;
 class WindowsCustomHeader;
@@ -15,7 +15,8 @@ struct SaleHistoryItem;
 class SaleInvoiceScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale, QWidget* parent = nullptr);
+    explicit SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale,
+                               QWidget* parent = nullptr);
     ~SaleInvoiceScreen() override;
 
     const SaleHistoryItem& sale() const { return *m_sale; }

@@ -37,10 +37,11 @@ QToolButton* stepButton(const QString& icon, const QString& tip, const QColor& f
     button->setIconSize(QSize(18, 18));
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }"
-                                         "QToolButton:hover { background: %2; }"
-                                         "QToolButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
-                              .arg(fill.name(), fill.darker(110).name()));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }"
+                       "QToolButton:hover { background: %2; }"
+                       "QToolButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
+            .arg(fill.name(), fill.darker(110).name()));
     return button;
 }
 
@@ -63,7 +64,8 @@ void setCappedText(ElidedLabel* label, const QString& text) {
 }
 
 void animateTo(QVariantAnimation* animation, bool on) {
-    const qreal now = animation->currentValue().isValid() ? animation->currentValue().toReal() : 0.0;
+    const qreal now =
+        animation->currentValue().isValid() ? animation->currentValue().toReal() : 0.0;
     animation->stop();
     animation->setStartValue(now);
     animation->setEndValue(on ? 1.0 : 0.0);
@@ -92,14 +94,16 @@ QString SaleItemCard::compactMoney(double amount) {
     return QStringLiteral("R$ ") + money::formatDecimal(amount);
 }
 
-SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::function<void()> onDecrease,
-                           std::function<void()> onRemove, std::function<void()> onEdit, QWidget* parent)
+SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
+                           std::function<void()> onDecrease, std::function<void()> onRemove,
+                           std::function<void()> onEdit, QWidget* parent)
     : QFrame(parent),
       m_line(std::move(line)),
       m_hover(new QVariantAnimation(this)),
       m_highlight(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("saleItemCard"));
-    setActions(std::move(onIncrease), std::move(onDecrease), std::move(onRemove), std::move(onEdit));
+    setActions(std::move(onIncrease), std::move(onDecrease), std::move(onRemove),
+               std::move(onEdit));
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(102);
 
@@ -113,7 +117,8 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_name = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), this);
+    m_name = plainLabel(
+        QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), this);
     m_name->setObjectName(QStringLiteral("cardName"));
     m_name->setMinimumWidth(60);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -124,7 +129,8 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     skuLine->setContentsMargins(0, 0, 0, 0);
     skuLine->setSpacing(4);
     skuLine->addWidget(iconLabel(QStringLiteral("qr_code"), AppTheme::textMuted, 14, m_skuRow));
-    m_sku = plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"), m_skuRow);
+    m_sku = plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"),
+                       m_skuRow);
     m_sku->setObjectName(QStringLiteral("cardSku"));
     skuLine->addWidget(m_sku, 1);
     texts->addWidget(m_skuRow);
@@ -134,38 +140,43 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     auto chip = [this](const QString& icon, const QString& name, ElidedLabel** text) {
         auto* box = new QFrame(this);
         box->setObjectName(name + QStringLiteral("Chip"));
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: " QSS_BACKGROUND "; border-radius: 6px; }")
-                               .arg(box->objectName()));
+        box->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: " QSS_BACKGROUND "; border-radius: 6px; }")
+                .arg(box->objectName()));
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(8, 3, 8, 3);
         line->setSpacing(4);
         line->addWidget(iconLabel(icon, AppTheme::focusRing, 14, box));
-        *text = cappedText(QStringLiteral("color: " QSS_FOCUS_RING "; font-size: 12px; font-weight: 600;"), box);
+        *text = cappedText(
+            QStringLiteral("color: " QSS_FOCUS_RING "; font-size: 12px; font-weight: 600;"), box);
         (*text)->setObjectName(name);
         line->addWidget(*text);
         return box;
     };
-    chips->addWidget(chip(QStringLiteral("attach_money"), QStringLiteral("cardUnitPrice"), &m_unitPrice));
-    chips->addWidget(chip(QStringLiteral("inventory_2"), QStringLiteral("cardQuantity"), &m_quantityChip));
+    chips->addWidget(
+        chip(QStringLiteral("attach_money"), QStringLiteral("cardUnitPrice"), &m_unitPrice));
+    chips->addWidget(
+        chip(QStringLiteral("inventory_2"), QStringLiteral("cardQuantity"), &m_quantityChip));
     chips->addStretch(1);
     texts->addLayout(chips);
     row->addLayout(texts, 1);
 
     // Quantity controls.
-    m_minus = stepButton(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), AppTheme::divider,
-                         AppTheme::textSecondary, this);
+    m_minus = stepButton(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"),
+                         AppTheme::divider, AppTheme::textSecondary, this);
     m_minus->setObjectName(QStringLiteral("cardMinus"));
     m_badge = new QPushButton(this);
     m_badge->setObjectName(QStringLiteral("cardQuantityBadge"));
     m_badge->setToolTip(QStringLiteral("Clique para editar"));
     m_badge->setMinimumSize(45, 36);
     m_badge->setCursor(Qt::PointingHandCursor);
-    m_badge->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
-        " font-size: 15px; font-weight: 700; padding: 0 10px; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
-    m_plus = stepButton(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"), AppTheme::primary,
-                        Qt::white, this);
+    m_badge->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 8px;"
+                       " font-size: 15px; font-weight: 700; padding: 0 10px; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    m_plus = stepButton(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"),
+                        AppTheme::primary, Qt::white, this);
     m_plus->setObjectName(QStringLiteral("cardPlus"));
     row->addWidget(m_minus);
     row->addWidget(m_badge);
@@ -174,23 +185,28 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease, std::fun
     // Total and remove.
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
-    QLabel* caption = plainLabel(QStringLiteral("TOTAL"),
-                                 QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 11px; font-weight: 700;"), this);
+    QLabel* caption = plainLabel(
+        QStringLiteral("TOTAL"),
+        QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 11px; font-weight: 700;"), this);
     caption->setAlignment(Qt::AlignRight);
     totals->addWidget(caption);
-    m_total = cappedText(QStringLiteral("color: " QSS_PRIMARY "; font-size: 17px; font-weight: 800;"), this);
+    m_total = cappedText(
+        QStringLiteral("color: " QSS_PRIMARY "; font-size: 17px; font-weight: 800;"), this);
     m_total->setObjectName(QStringLiteral("cardTotal"));
     m_total->setAlignment(Qt::AlignRight);
     totals->addWidget(m_total);
-    m_remove = new QPushButton(AppIcons::icon(QStringLiteral("delete_outline"), AppTheme::danger, 16),
-                               QStringLiteral("Remover"), this);
+    m_remove =
+        new QPushButton(AppIcons::icon(QStringLiteral("delete_outline"), AppTheme::danger, 16),
+                        QStringLiteral("Remover"), this);
     m_remove->setObjectName(QStringLiteral("cardRemove"));
     m_remove->setToolTip(QStringLiteral("Remover item"));
     m_remove->setCursor(Qt::PointingHandCursor);
     m_remove->setStyleSheet(QStringLiteral(
-        "QPushButton { color: " QSS_DANGER "; background: transparent; border: none; font-size: 12px;"
+        "QPushButton { color: " QSS_DANGER
+        "; background: transparent; border: none; font-size: 12px;"
         " font-weight: 600; padding: 2px 4px; }"
-        "QPushButton:hover { background: " QSS_DANGER_CONTAINER "; border-radius: 6px; }"
+        "QPushButton:hover { background: " QSS_DANGER_CONTAINER
+        "; border-radius: 6px; }"
         "QPushButton:focus { border: 1px solid " QSS_DANGER "; border-radius: 6px; }"));
     totals->addWidget(m_remove, 0, Qt::AlignRight);
     row->addLayout(totals);
@@ -241,8 +257,9 @@ void SaleItemCard::applyLine() {
     m_skuRow->setVisible(hasSku);
     m_sku->setText(hasSku ? QStringLiteral("SKU: ") + *m_line.sku : QString());
     setCappedText(m_unitPrice, compactMoney(m_line.unitPrice) + QStringLiteral(" /un"));
-    setCappedText(m_quantityChip, QString::number(m_line.quantity) +
-                                     (m_line.quantity == 1 ? QStringLiteral(" un") : QStringLiteral(" uns")));
+    setCappedText(m_quantityChip,
+                  QString::number(m_line.quantity) +
+                      (m_line.quantity == 1 ? QStringLiteral(" un") : QStringLiteral(" uns")));
     m_badge->setText(QString::number(m_line.quantity));
     setCappedText(m_total, compactMoney(m_line.totalPrice));
     m_total->setToolTip(QStringLiteral("R$ ") + money::formatDecimal(m_line.totalPrice));

@@ -2,9 +2,9 @@
 #include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "utils/money.h"
 #include "widgets/common/elided_text.h"
@@ -18,7 +18,8 @@ namespace {
 const QString kWhiteBold = QStringLiteral("color: white; font-weight: 700; font-size: 15px;");
 const QString kWhite = QStringLiteral("color: white; font-size: 14px;");
 
-void show(QWidget* context, QWidget* content, const QStringList& lines, const QColor& colour, int durationMs) {
+void show(QWidget* context, QWidget* content, const QStringList& lines, const QColor& colour,
+          int durationMs) {
     static quint64 serial = 0;
     content->setAccessibleName(lines.join(QLatin1Char('\n')));
     content->setProperty("messageSerial", ++serial);  // newest first, for readers of the queue
@@ -38,7 +39,8 @@ QWidget* translucentBox(QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("messageBand"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#messageBand { background: rgba(255,255,255,0.18); border-radius: 8px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#messageBand { background: rgba(255,255,255,0.18); border-radius: 8px; }"));
     return box;
 }
 
@@ -48,7 +50,8 @@ QString shortProductName(const QString& name) {
     return name.size() > 30 ? name.left(30) + QStringLiteral("...") : name;
 }
 
-void showInsufficientStock(QWidget* context, const QString& productName, qint64 stock, qint64 requested) {
+void showInsufficientStock(QWidget* context, const QString& productName, qint64 stock,
+                           qint64 requested) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("insufficientStockMessage"));
     auto* column = new QVBoxLayout(content);
@@ -97,10 +100,12 @@ void showInsufficientStock(QWidget* context, const QString& productName, qint64 
 }
 
 void showProductsAdded(QWidget* context, int units, int kinds) {
-    const QString first = units == 1 ? QStringLiteral("Produto Adicionado!")
-                                     : QString::number(units) + QStringLiteral(" Produtos Adicionados!");
-    const QString second = QString::number(kinds) +
-                           (kinds == 1 ? QStringLiteral(" tipo de produto") : QStringLiteral(" tipos de produtos"));
+    const QString first = units == 1
+                              ? QStringLiteral("Produto Adicionado!")
+                              : QString::number(units) + QStringLiteral(" Produtos Adicionados!");
+    const QString second =
+        QString::number(kinds) +
+        (kinds == 1 ? QStringLiteral(" tipo de produto") : QStringLiteral(" tipos de produtos"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("productsAddedMessage"));
     auto* column = new QVBoxLayout(content);
@@ -121,13 +126,15 @@ void showProductsAdded(QWidget* context, int units, int kinds) {
 
 void showFiadoNotice(QWidget* context, const QString& customerName, double available) {
     const QString client = QStringLiteral("Cliente: ") + customerName;
-    const QString credit = QStringLiteral("R$ ") + money::formatDecimal(available, QLatin1Char(','));
+    const QString credit =
+        QStringLiteral("R$ ") + money::formatDecimal(available, QLatin1Char(','));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("fiadoNotice"));
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("credit_card"), Qt::white, 28, content), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(QStringLiteral("credit_card"), Qt::white, 28, content), 0,
+                   Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("💳 MODO FIADO ATIVO"), kWhiteBold, content));
@@ -148,14 +155,16 @@ void showFiadoNotice(QWidget* context, const QString& customerName, double avail
     creditRow->addWidget(amount, 1);
     texts->addLayout(creditRow);
     row->addLayout(texts, 1);
-    show(context, content, {QStringLiteral("💳 MODO FIADO ATIVO"), client, QStringLiteral("Crédito: ") + credit},
+    show(context, content,
+         {QStringLiteral("💳 MODO FIADO ATIVO"), client, QStringLiteral("Crédito: ") + credit},
          AppTheme::infoDark, 5000);
 }
 
 void showCreditExceeded(QWidget* context, double excess) {
-    showTwoLines(context, QStringLiteral("creditExceededMessage"), QStringLiteral("warning"),
-                 QStringLiteral("Limite excedido em R$ ") + money::formatDecimal(excess) + QLatin1Char('.'),
-                 QStringLiteral("Venda autorizada pelo vendedor."), AppTheme::warning, 4000);
+    showTwoLines(
+        context, QStringLiteral("creditExceededMessage"), QStringLiteral("warning"),
+        QStringLiteral("Limite excedido em R$ ") + money::formatDecimal(excess) + QLatin1Char('.'),
+        QStringLiteral("Venda autorizada pelo vendedor."), AppTheme::warning, 4000);
 }
 
 void showTwoLines(QWidget* context, const QString& name, const QString& icon, const QString& first,

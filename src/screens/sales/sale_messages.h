@@ -15,7 +15,8 @@ namespace sale_messages {
 // "Estoque Insuficiente!" with the product's name (cut to 30 characters and
 // "..."), "Disponível: <stock> un." and "Solicitado: <requested> un.";
 // red, 4 s. Content name "insufficientStockMessage".
-void showInsufficientStock(QWidget* context, const QString& productName, qint64 stock, qint64 requested);
+void showInsufficientStock(QWidget* context, const QString& productName, qint64 stock,
+                           qint64 requested);
 
 // "Produto Adicionado!" or "<n> Produtos Adicionados!" over "<k> tipo de
 // produto" or "<k> tipos de produtos"; dark green, 3 s. Content name

@@ -34,8 +34,8 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
     layout->setSpacing(16);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        plainLabel(QStringLiteral("Filtros"), QStringLiteral("font-size: 20px; font-weight: 700;"), this));
+    titleRow->addWidget(plainLabel(QStringLiteral("Filtros"),
+                                   QStringLiteral("font-size: 20px; font-weight: 700;"), this));
     titleRow->addStretch(1);
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("salesFilterClose"));
@@ -54,9 +54,8 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
     // An empty filter shows no choice, only the field's label.
     m_status->setCurrentIndex(m_status->findData(history->query().status));
     m_status->setPlaceholderText(QStringLiteral("Status"));
-    connect(m_status, &QComboBox::activated, this, [this](int index) {
-        m_history->setStatus(m_status->itemData(index).toString());
-    });
+    connect(m_status, &QComboBox::activated, this,
+            [this](int index) { m_history->setStatus(m_status->itemData(index).toString()); });
     layout->addWidget(m_status);
 
     m_period = new QPushButton(periodText(*history), this);
@@ -64,10 +63,11 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
     m_period->setIcon(AppIcons::icon(QStringLiteral("calendar_today"), AppTheme::primary, 20));
     m_period->setCursor(Qt::PointingHandCursor);
     m_period->setMinimumHeight(44);
-    m_period->setStyleSheet(QStringLiteral(
-        "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
-        " border-radius: 8px; background: white; color: " QSS_TEXT "; font-size: 14px; }"
-        "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    m_period->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
+            " border-radius: 8px; background: white; color: " QSS_TEXT "; font-size: 14px; }"
+            "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     layout->addWidget(m_period);
 
     auto* buttons = new QHBoxLayout;
@@ -86,8 +86,10 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
     connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     connect(m_period, &QPushButton::clicked, this,
             [this] { closeWithResult(this, int(Choice::PickPeriod)); });
-    connect(clear, &QPushButton::clicked, this, [this] { closeWithResult(this, int(Choice::Clear)); });
-    connect(apply, &QPushButton::clicked, this, [this] { closeWithResult(this, int(Choice::Apply)); });
+    connect(clear, &QPushButton::clicked, this,
+            [this] { closeWithResult(this, int(Choice::Clear)); });
+    connect(apply, &QPushButton::clicked, this,
+            [this] { closeWithResult(this, int(Choice::Apply)); });
     setFocusProxy(m_status);
 }
 
@@ -95,8 +97,8 @@ QString SalesHistoryFilterSheet::periodText(const SalesHistoryProvider& history)
     const SalesHistoryQuery& query = history.query();
     if (!query.periodStart || !query.periodEnd) return QStringLiteral("Selecionar período");
     const QString format = QStringLiteral("dd/MM");
-    return QStringLiteral("Período: ") + query.periodStart->toString(format) + QStringLiteral(" - ") +
-           query.periodEnd->toString(format);
+    return QStringLiteral("Período: ") + query.periodStart->toString(format) +
+           QStringLiteral(" - ") + query.periodEnd->toString(format);
 }
 
 QCoro::Task<std::optional<SalesHistoryFilterSheet::Choice>> SalesHistoryFilterSheet::show(

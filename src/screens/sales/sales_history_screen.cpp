@@ -2,6 +2,8 @@
 
 #include "providers/sales_changes.h"
 
+#include <qcoro/qcorotimer.h>
+#include <QAction>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,10 +12,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QAction>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorotimer.h>
 
 #include "models/sale_history_item.h"
 #include "providers/products_provider.h"
@@ -57,7 +57,8 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
     column->addStretch(1);
     column->addWidget(iconLabel(icon, colour, 64, page), 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    *text = plainLabel(QString(), QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"), page);
+    *text =
+        plainLabel(QString(), QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"), page);
     (*text)->setAlignment(Qt::AlignCenter);
     (*text)->setWordWrap(true);
     column->addWidget(*text);
@@ -67,7 +68,8 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
         (*button)->setCursor(Qt::PointingHandCursor);
         (*button)->setMinimumHeight(40);
         (*button)->setStyleSheet(QStringLiteral(
-            "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 8px;"
+            "QPushButton { background: " QSS_PRIMARY
+            "; color: white; border: none; border-radius: 8px;"
             " padding: 8px 24px; font-weight: 600; }"
             "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
         column->addWidget(*button, 0, Qt::AlignHCenter);
@@ -86,10 +88,11 @@ QToolButton* filterChip(const QString& objectName, const QString& text, QWidget*
     chip->setLayoutDirection(Qt::RightToLeft);  // the × after the text
     chip->setToolTip(QStringLiteral("Remover filtro"));
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral(
-        "QToolButton { background: " QSS_PRIMARY_CONTAINER "; color: " QSS_SUCCESS_TEXT "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG ";"
-        " border-radius: 14px; padding: 4px 10px; font-size: 13px; }"
-        "QToolButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    chip->setStyleSheet(QStringLiteral("QToolButton { background: " QSS_PRIMARY_CONTAINER
+                                       "; color: " QSS_SUCCESS_TEXT
+                                       "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG ";"
+                                       " border-radius: 14px; padding: 4px 10px; font-size: 13px; }"
+                                       "QToolButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     return chip;
 }
 
@@ -127,12 +130,15 @@ void SalesHistoryScreen::_buildAppBar() {
     m_header = new WindowsCustomHeader(this);
     m_header->setTitleText(QStringLiteral("Histórico de Vendas"));
     sales_pages::installSectionTabs(m_header);
-    auto* filters = new HeaderActionButton(QStringLiteral("filter_list"), QStringLiteral("Filtros"));
+    auto* filters =
+        new HeaderActionButton(QStringLiteral("filter_list"), QStringLiteral("Filtros"));
     filters->setObjectName(QStringLiteral("salesFiltersAction"));
-    connect(filters, &QAbstractButton::clicked, this, [this] { startDetached(_showFiltersDialog(), kTag); });
+    connect(filters, &QAbstractButton::clicked, this,
+            [this] { startDetached(_showFiltersDialog(), kTag); });
     auto* refresh = new HeaderActionButton(QStringLiteral("refresh"), QStringLiteral("Atualizar"));
     refresh->setObjectName(QStringLiteral("salesRefreshAction"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { startDetached(_loadSales(), kTag); });
+    connect(refresh, &QAbstractButton::clicked, this,
+            [this] { startDetached(_loadSales(), kTag); });
     m_header->setActions({filters, refresh});
 }
 
@@ -147,13 +153,13 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     _searchController->setObjectName(QStringLiteral("salesSearchField"));
     _searchController->setPlaceholderText(QStringLiteral("Buscar por cliente, ID da venda..."));
     _searchController->setFixedHeight(44);
-    _searchController->addAction(
-        AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-        QLineEdit::LeadingPosition);
-    _searchController->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
-        " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
+    _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
+                                 QLineEdit::LeadingPosition);
+    _searchController->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
+            " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
+            "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
     connect(_searchController, &QLineEdit::returnPressed, this, &SalesHistoryScreen::_submitSearch);
     connect(_searchController, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clearSearch->setVisible(!text.isEmpty()); });
@@ -182,8 +188,9 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
-    row->addWidget(plainLabel(QStringLiteral("Filtros ativos: "),
-                              QStringLiteral("font-size: 13px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), bar));
+    row->addWidget(plainLabel(
+        QStringLiteral("Filtros ativos: "),
+        QStringLiteral("font-size: 13px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"), bar));
     auto* scroller = new QScrollArea(bar);
     scroller->setObjectName(QStringLiteral("salesFilterChipsScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
@@ -205,9 +212,10 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     clearAll->setObjectName(QStringLiteral("salesClearAllFilters"));
     clearAll->setCursor(Qt::PointingHandCursor);
     clearAll->setFlat(true);
-    clearAll->setStyleSheet(QStringLiteral(
-        "QPushButton { color: " QSS_ERROR "; font-weight: 600; border: none; padding: 4px 8px; }"
-        "QPushButton:focus { border: 2px solid " QSS_ERROR "; border-radius: 6px; }"));
+    clearAll->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_ERROR
+                                           "; font-weight: 600; border: none; padding: 4px 8px; }"
+                                           "QPushButton:focus { border: 2px solid " QSS_ERROR
+                                           "; border-radius: 6px; }"));
     connect(clearAll, &QPushButton::clicked, this, &SalesHistoryScreen::_clearFilters);
     row->addWidget(clearAll);
     return bar;
@@ -241,7 +249,8 @@ QWidget* SalesHistoryScreen::_buildBody() {
     boxLayout->setContentsMargins(16, 16, 16, 16);
     m_table = new SalesHistoryTable(tableBox);
     m_table->setModel(m_model);
-    m_table->setStyleSheet(QStringLiteral("#salesTable { border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
+    m_table->setStyleSheet(
+        QStringLiteral("#salesTable { border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
     connect(m_table, &SalesHistoryTable::actionTriggered, this, &SalesHistoryScreen::_onAction);
     connect(m_table, &SalesHistoryTable::endReached, this, &SalesHistoryScreen::_loadMoreSales);
     boxLayout->addWidget(m_table);
@@ -276,8 +285,8 @@ void SalesHistoryScreen::_redrawFilterChips() {
     }
     int at = 0;
     if (!query.status.isEmpty()) {
-        QToolButton* chip = filterChip(QStringLiteral("salesStatusChip"),
-                                       sale_status::text(query.status), m_chips);
+        QToolButton* chip =
+            filterChip(QStringLiteral("salesStatusChip"), sale_status::text(query.status), m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
             m_history->setStatus(QString());
             startDetached(_loadSales(), kTag);
@@ -285,10 +294,11 @@ void SalesHistoryScreen::_redrawFilterChips() {
         row->insertWidget(at++, chip);
     }
     if (query.periodStart && query.periodEnd) {
-        QToolButton* chip = filterChip(QStringLiteral("salesPeriodChip"),
-                                       query.periodStart->toString(kDayMonth) + QStringLiteral(" - ") +
-                                           query.periodEnd->toString(kDayMonth),
-                                       m_chips);
+        QToolButton* chip =
+            filterChip(QStringLiteral("salesPeriodChip"),
+                       query.periodStart->toString(kDayMonth) + QStringLiteral(" - ") +
+                           query.periodEnd->toString(kDayMonth),
+                       m_chips);
         connect(chip, &QToolButton::clicked, this, [this] {
             m_history->setPeriod(std::nullopt, std::nullopt);
             startDetached(_loadSales(), kTag);
@@ -318,20 +328,30 @@ QCoro::Task<> SalesHistoryScreen::_loadSales(bool loadMore) {
     co_await m_history->loadSales(loadMore);
 }
 
-void SalesHistoryScreen::_loadMoreSales() { m_history->loadMoreSales(); }
+void SalesHistoryScreen::_loadMoreSales() {
+    m_history->loadMoreSales();
+}
 
 QCoro::Task<> SalesHistoryScreen::_showFiltersDialog() {
     QPointer<SalesHistoryScreen> self(this);
     const auto choice = co_await SalesHistoryFilterSheet::show(m_history, this);
     if (!self || !isStillShown(self) || !choice) co_return;
     switch (*choice) {
-        case SalesHistoryFilterSheet::Choice::Apply: self->_applyFilters(); break;
-        case SalesHistoryFilterSheet::Choice::Clear: self->_clearFilters(); break;
-        case SalesHistoryFilterSheet::Choice::PickPeriod: co_await self->_selectDateRange(); break;
+        case SalesHistoryFilterSheet::Choice::Apply:
+            self->_applyFilters();
+            break;
+        case SalesHistoryFilterSheet::Choice::Clear:
+            self->_clearFilters();
+            break;
+        case SalesHistoryFilterSheet::Choice::PickPeriod:
+            co_await self->_selectDateRange();
+            break;
     }
 }
 
-void SalesHistoryScreen::_applyFilters() { startDetached(_loadSales(), kTag); }
+void SalesHistoryScreen::_applyFilters() {
+    startDetached(_loadSales(), kTag);
+}
 
 void SalesHistoryScreen::_clearFilters() {
     m_history->clearFilters();
@@ -346,7 +366,8 @@ QCoro::Task<> SalesHistoryScreen::_selectDateRange() {
     const QDate last = now.date();
     std::optional<DateRange> initial;
     const SalesHistoryQuery& query = m_history->query();
-    if (query.periodStart && query.periodEnd) initial = DateRange{*query.periodStart, *query.periodEnd};
+    if (query.periodStart && query.periodEnd)
+        initial = DateRange{*query.periodStart, *query.periodEnd};
     const std::optional<DateRange> range = co_await showDateRangePicker(this, initial, first, last);
     if (!self || !isStillShown(self) || !range) co_return;
     self->m_history->setPeriod(range->first, range->second);
@@ -358,10 +379,18 @@ void SalesHistoryScreen::_onAction(int row, SalesHistoryTable::Action action) {
     std::shared_ptr<const SaleHistoryItem> sale = m_model->saleAt(row);
     if (sale->id <= 0 && action != SalesHistoryTable::Action::Details) return;
     switch (action) {
-        case SalesHistoryTable::Action::Details: _showSaleDetails(sale); break;
-        case SalesHistoryTable::Action::Cancel: startDetached(_cancelSale(sale), kTag); break;
-        case SalesHistoryTable::Action::Resume: startDetached(_resumeSale(sale), kTag); break;
-        case SalesHistoryTable::Action::Delete: startDetached(_deleteSale(sale), kTag); break;
+        case SalesHistoryTable::Action::Details:
+            _showSaleDetails(sale);
+            break;
+        case SalesHistoryTable::Action::Cancel:
+            startDetached(_cancelSale(sale), kTag);
+            break;
+        case SalesHistoryTable::Action::Resume:
+            startDetached(_resumeSale(sale), kTag);
+            break;
+        case SalesHistoryTable::Action::Delete:
+            startDetached(_deleteSale(sale), kTag);
+            break;
     }
 }
 
@@ -390,8 +419,9 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     QPointer<SalesHistoryScreen> self(this);
     const QString title = QStringLiteral("Cancelar Venda");
     const QString question = sales_history_text::cancelQuestion(*sale);
-    const std::optional<bool> confirmed = co_await showConfirmationDialog(
-        title, question, QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), AppTheme::danger, this);
+    const std::optional<bool> confirmed =
+        co_await showConfirmationDialog(title, question, QStringLiteral("Não"),
+                                        QStringLiteral("Sim, Cancelar"), AppTheme::danger, this);
     if (!self || !isStillShown(self) || confirmed != true) co_return;
 
     QPointer<DialogRoute> progress = self->_showProgress();
@@ -414,10 +444,13 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
         notice.durationMs = 24 * 60 * 60 * 1000;  // until the read below ends
         QPointer<QWidget> confirming;
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
-            confirming = messenger->showStandingSnackBar(sales_history_text::confirmingCancelMessage(*sale), notice);
-        const Outcome<std::optional<OrderedJson>> read = co_await attempt(ApiService::getSale(sale->id));
+            confirming = messenger->showStandingSnackBar(
+                sales_history_text::confirmingCancelMessage(*sale), notice);
+        const Outcome<std::optional<OrderedJson>> read =
+            co_await attempt(ApiService::getSale(sale->id));
         if (self) {
-            if (SnackBarMessenger* messenger = SnackBarMessenger::of(self)) messenger->dismissSnackBar(confirming);
+            if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
+                messenger->dismissSnackBar(confirming);
         }
         const OrderedJson* status = read.ok() && read.value() && read.value()->isObject()
                                         ? read.value()->find(u"status")
@@ -459,18 +492,26 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
     AlertDialogSpec spec;
     spec.title = QStringLiteral("Excluir Venda");
     spec.message = QStringLiteral("Deseja realmente excluir a venda #") + id + QLatin1Char('?');
-    spec.actions = {{QStringLiteral("Cancelar"), QVariant(false), DialogButtonStyle::Text,
-                     AppTheme::textSubtle, {}},
-                    {QStringLiteral("Sim, Excluir"), QVariant(true), DialogButtonStyle::Filled,
-                     AppTheme::danger, {}}};
+    spec.actions = {{QStringLiteral("Cancelar"),
+                     QVariant(false),
+                     DialogButtonStyle::Text,
+                     AppTheme::textSubtle,
+                     {}},
+                    {QStringLiteral("Sim, Excluir"),
+                     QVariant(true),
+                     DialogButtonStyle::Filled,
+                     AppTheme::danger,
+                     {}}};
     QWidget* content = createAlertDialogContent(spec);
     QLabel* warning = plainLabel(
-        QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e "
-                       "não pode ser desfeita!"),
+        QStringLiteral(
+            "⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do sistema e "
+            "não pode ser desfeita!"),
         QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_ERROR ";"), content);
     warning->setObjectName(QStringLiteral("deleteSaleWarning"));
     warning->setWordWrap(true);
-    if (auto* layout = qobject_cast<QVBoxLayout*>(content->layout())) layout->insertWidget(2, warning);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(content->layout()))
+        layout->insertWidget(2, warning);
     const std::optional<bool> confirmed =
         co_await showAppDialog<bool>(content, DialogOptions(), this);
     if (!self || !isStillShown(self) || confirmed != true) co_return;
@@ -486,10 +527,12 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
                                             if (self) startDetached(self->_deleteSale(sale), kTag);
                                         }};
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
-            messenger->showSnackBar(sales_history_text::deleteFailureMessage(deleted.error()), options);
+            messenger->showSnackBar(sales_history_text::deleteFailureMessage(deleted.error()),
+                                    options);
         co_return;
     }
-    showSuccessMessage(self, QStringLiteral("Venda #") + id + QStringLiteral(" excluída permanentemente!"));
+    showSuccessMessage(
+        self, QStringLiteral("Venda #") + id + QStringLiteral(" excluída permanentemente!"));
     co_await self->_loadSales();
 }
 
@@ -497,7 +540,8 @@ QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryI
     QPointer<SalesHistoryScreen> self(this);
     QPointer<DialogRoute> progress = _showProgress();
     const std::chrono::milliseconds delay = m_resumeDelay;
-    const Outcome<std::optional<OrderedJson>> fetched = co_await attempt(ApiService::getSale(sale->id));
+    const Outcome<std::optional<OrderedJson>> fetched =
+        co_await attempt(ApiService::getSale(sale->id));
     if (progress) progress->close();
     if (!self || !isStillShown(self)) co_return;
 
@@ -508,7 +552,8 @@ QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryI
         const std::optional<OrderedJson>& data = fetched.value();
         const OrderedJson* id = data && data->isObject() ? data->find(u"id") : nullptr;
         if (!id || id->isNull())
-            failure = AppException(QStringLiteral("Dados da venda não encontrados ou inválidos")).toString();
+            failure = AppException(QStringLiteral("Dados da venda não encontrados ou inválidos"))
+                          .toString();
     }
     if (!failure.isEmpty()) {
         SnackBarOptions options;
@@ -535,7 +580,8 @@ QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryI
     replaceCart(*cart, resumed.value());
     showSuccessMessage(self,
                        QStringLiteral("Venda #") + resumed.value().idText +
-                           QStringLiteral(" carregada - R$ ") + money::formatDecimal(cart->finalAmount()),
+                           QStringLiteral(" carregada - R$ ") +
+                           money::formatDecimal(cart->finalAmount()),
                        3000);
     sales_pages::openMainWindow(self, 0);
 }

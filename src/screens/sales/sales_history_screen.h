@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 #include "screens/sales/sales_history_table.h"
 

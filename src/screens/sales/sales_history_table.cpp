@@ -21,7 +21,7 @@ using Action = SalesHistoryTable::Action;
 
 constexpr int kMargin = 16;       // left and right of the columns
 constexpr int kFlexMinimum = 80;  // the least a name column is given
-constexpr int kButton = 36;        // an action button, square
+constexpr int kButton = 36;       // an action button, square
 constexpr int kButtonGap = 8;
 
 const QColor& kText = AppTheme::text;
@@ -34,9 +34,9 @@ const QColor& kAmountGreen = AppTheme::successText;
 // Fixed widths; the two name columns share what is left.
 enum Column { Id, Customer, Seller, Payment, Date, Items, Amount, Status, Actions, kColumnCount };
 constexpr int kFixed[kColumnCount] = {80, 0, 0, 140, 160, 70, 110, 100, 240};
-const char16_t* const kHeadings[kColumnCount] = {u"ID",    u"Cliente", u"Vendedor",
+const char16_t* const kHeadings[kColumnCount] = {u"ID",        u"Cliente",   u"Vendedor",
                                                  u"Pagamento", u"Data/Hora", u"Itens",
-                                                 u"Valor", u"Status",  u"Ações"};
+                                                 u"Valor",     u"Status",    u"Ações"};
 
 int fixedTotal() {
     int total = 0;
@@ -46,20 +46,28 @@ int fixedTotal() {
 
 QString iconOf(Action action) {
     switch (action) {
-        case Action::Details: return QStringLiteral("visibility");
-        case Action::Cancel: return QStringLiteral("cancel");
-        case Action::Resume: return QStringLiteral("play_arrow");
-        case Action::Delete: return QStringLiteral("delete_forever");
+        case Action::Details:
+            return QStringLiteral("visibility");
+        case Action::Cancel:
+            return QStringLiteral("cancel");
+        case Action::Resume:
+            return QStringLiteral("play_arrow");
+        case Action::Delete:
+            return QStringLiteral("delete_forever");
     }
     return {};
 }
 
 QColor colourOf(Action action) {
     switch (action) {
-        case Action::Details: return AppTheme::infoDark;
-        case Action::Cancel: return AppTheme::warning;
-        case Action::Resume: return AppTheme::primary;
-        case Action::Delete: return AppTheme::danger;
+        case Action::Details:
+            return AppTheme::infoDark;
+        case Action::Cancel:
+            return AppTheme::warning;
+        case Action::Resume:
+            return AppTheme::primary;
+        case Action::Delete:
+            return AppTheme::danger;
     }
     return {};
 }
@@ -121,7 +129,9 @@ bool SalesHistoryTable::isBusyRow(int row) const {
     return model() && model()->index(row, 0).data(SalesHistoryModel::IsBusyRowRole).toBool();
 }
 
-void SalesHistoryTable::rowsChanged() { m_currentAction = -1; }
+void SalesHistoryTable::rowsChanged() {
+    m_currentAction = -1;
+}
 
 SalesHistoryTable::Layout SalesHistoryTable::layout() const {
     Layout l;
@@ -146,10 +156,14 @@ QList<Action> SalesHistoryTable::actionsOf(int row) const {
 
 QString SalesHistoryTable::tooltipOf(Action action) {
     switch (action) {
-        case Action::Details: return QStringLiteral("Ver Detalhes");
-        case Action::Cancel: return QStringLiteral("Cancelar Venda");
-        case Action::Resume: return QStringLiteral("Retomar Venda");
-        case Action::Delete: return QStringLiteral("Excluir Permanentemente");
+        case Action::Details:
+            return QStringLiteral("Ver Detalhes");
+        case Action::Cancel:
+            return QStringLiteral("Cancelar Venda");
+        case Action::Resume:
+            return QStringLiteral("Retomar Venda");
+        case Action::Delete:
+            return QStringLiteral("Excluir Permanentemente");
     }
     return {};
 }
@@ -177,7 +191,8 @@ QRect SalesHistoryTable::actionRect(int row, Action action) const {
     const Columns c = columns();
     const int count = int(actions.size());
     const int width = count * kButton + (count - 1) * kButtonGap;
-    const int left = c.x[Actions] + (kFixed[Actions] - width) / 2 + position * (kButton + kButtonGap);
+    const int left =
+        c.x[Actions] + (kFixed[Actions] - width) / 2 + position * (kButton + kButtonGap);
     const QRect r = rowRect(row);
     return QRect(left, r.top() + (kRowHeight - kButton) / 2, kButton, kButton);
 }
@@ -188,7 +203,9 @@ std::optional<Action> SalesHistoryTable::actionAt(int row, const QPoint& pos) co
     return std::nullopt;
 }
 
-void SalesHistoryTable::scrollToTop() { verticalScrollBar()->setValue(0); }
+void SalesHistoryTable::scrollToTop() {
+    verticalScrollBar()->setValue(0);
+}
 
 int SalesHistoryTable::partAt(int row, const QPoint& pos) const {
     const std::optional<Action> action = actionAt(row, pos);
@@ -203,11 +220,14 @@ void SalesHistoryTable::geometriesUpdated() {
     // Queued, because the model finishes its own bookkeeping after a reset.
     if (isTrailingCellShown() && verticalScrollBar()->maximum() == 0 && !m_fillQueued) {
         m_fillQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_fillQueued = false;
-            if (isVisible() && isTrailingCellShown() && verticalScrollBar()->maximum() == 0)
-                emit endReached();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fillQueued = false;
+                if (isVisible() && isTrailingCellShown() && verticalScrollBar()->maximum() == 0)
+                    emit endReached();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -288,7 +308,8 @@ void SalesHistoryTable::paintItem(QPainter& p, const QRect& r, int row, const It
     const QRect statusCell = cell(Status);
     const int chipWidth =
         std::min(statusCell.width(), p.fontMetrics().horizontalAdvance(label) + 20);
-    const QRectF chip(statusCell.center().x() - chipWidth / 2.0, r.center().y() - 12, chipWidth, 24);
+    const QRectF chip(statusCell.center().x() - chipWidth / 2.0, r.center().y() - 12, chipWidth,
+                      24);
     QColor fill = colour;
     fill.setAlphaF(0.1);
     p.setBrush(fill);
@@ -367,7 +388,9 @@ void SalesHistoryTable::keyPressEvent(QKeyEvent* event) {
             selectAction(current, std::min(count - 1, m_currentAction + 1));
             break;
         }
-        case Qt::Key_Left: selectAction(current, std::max(-1, m_currentAction - 1)); break;
+        case Qt::Key_Left:
+            selectAction(current, std::max(-1, m_currentAction - 1));
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space: {
@@ -382,7 +405,8 @@ void SalesHistoryTable::keyPressEvent(QKeyEvent* event) {
             emit actionTriggered(currentRow(), action);
             break;
         }
-        default: return QAbstractScrollArea::keyPressEvent(event);
+        default:
+            return QAbstractScrollArea::keyPressEvent(event);
     }
     event->accept();
 }

@@ -23,8 +23,9 @@
 #include "screens/sales/add_product_sheet.h"
 #include "screens/sales/credit_limit_sheet.h"
 #include "screens/sales/quantity_dialog.h"
-#include "screens/sales/sale_checkout_sheets.h"
 #include "screens/sales/sale_adjustments.h"
+#include "screens/sales/sale_checkout_sheets.h"
+#include "screens/sales/sale_item_card.h"
 #include "screens/sales/sale_messages.h"
 #include "screens/sales/sales_sidebar.h"
 #include "services/product_service.h"
@@ -33,7 +34,6 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
-#include "screens/sales/sale_item_card.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
 
@@ -56,7 +56,8 @@ std::optional<SaleItem> lineOf(const QList<SaleItem>& lines, qint64 productId) {
 }
 
 int stockArgument(qint64 stock) {
-    return int(std::clamp<qint64>(stock, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(stock, std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
 }
 
 QWidget* centredState(const QString& name, const QString& icon, int iconSize, const QString& title,
@@ -66,12 +67,14 @@ QWidget* centredState(const QString& name, const QString& icon, int iconSize, co
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     column->addWidget(iconLabel(icon, AppTheme::outline, iconSize, page), 0, Qt::AlignHCenter);
-    QLabel* titleLabel =
-        plainLabel(title, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 18px; font-weight: 700;"), page);
+    QLabel* titleLabel = plainLabel(
+        title, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 18px; font-weight: 700;"),
+        page);
     titleLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(titleLabel);
     if (!hint.isNull()) {
-        QLabel* hintText = plainLabel(hint, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 14px;"), page);
+        QLabel* hintText =
+            plainLabel(hint, QStringLiteral("color: " QSS_TEXT_HINT "; font-size: 14px;"), page);
         hintText->setObjectName(name + QStringLiteral("Hint"));
         hintText->setAlignment(Qt::AlignCenter);
         column->addWidget(hintText);
@@ -99,8 +102,7 @@ SalesScreen::SalesScreen(QWidget* parent)
     m_searchTimer->setObjectName(QStringLiteral("cartSearchTimer"));
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(500);
-    connect(m_searchTimer, &QTimer::timeout, this,
-            [this] { _performSearch(m_pendingSearch); });
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { _performSearch(m_pendingSearch); });
 
     connect(m_sales, &ChangeNotifier::changed, this, &SalesScreen::_redraw);
     connect(m_sidebar, &SalesSidebar::historyPressed, this, &SalesScreen::_openSalesHistory);
@@ -126,7 +128,9 @@ SalesScreen::~SalesScreen() {
     m_sales->releaseCreditLimitCallback(this);
 }
 
-void SalesScreen::setSearchDelay(int ms) { m_searchTimer->setInterval(ms); }
+void SalesScreen::setSearchDelay(int ms) {
+    m_searchTimer->setInterval(ms);
+}
 
 QWidget* SalesScreen::_buildMainContent() {
     auto* main = new QWidget(this);
@@ -142,10 +146,10 @@ QWidget* SalesScreen::_buildMainContent() {
     search->setFixedHeight(44);
     search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                       QLineEdit::LeadingPosition);
-    search->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 10px; padding: 0 8px; background: white;"
-        " font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid " QSS_BORDER
+                                         "; border-radius: 10px; padding: 0 8px; background: white;"
+                                         " font-size: 14px; }"
+                                         "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"));
     // The clear button emits textEdited with an empty text too.
     connect(search, &QLineEdit::textEdited, this, &SalesScreen::_onSearchEdited);
     column->addWidget(search);
@@ -169,28 +173,31 @@ QWidget* SalesScreen::_buildMainContent() {
     m_cartScroll->setWidget(listBody);
     m_cartStates->addWidget(m_cartScroll);
 
-    m_cartStates->addWidget(centredState(QStringLiteral("cartNoResults"), QStringLiteral("search_off"), 64,
-                                         QStringLiteral("Nenhum item encontrado"), QString(""), &m_noResultsHint));
+    m_cartStates->addWidget(
+        centredState(QStringLiteral("cartNoResults"), QStringLiteral("search_off"), 64,
+                     QStringLiteral("Nenhum item encontrado"), QString(""), &m_noResultsHint));
     m_emptyFull = centredState(QStringLiteral("cartEmpty"), QStringLiteral("shopping_cart"), 80,
                                QStringLiteral("Nenhum item adicionado"),
                                QStringLiteral("Busque ou escaneie itens para adicionar"), nullptr);
     m_cartStates->addWidget(m_emptyFull);
-    m_emptySmall = centredState(QStringLiteral("cartEmptySmall"), QStringLiteral("shopping_cart"), 32,
-                                QStringLiteral("Carrinho vazio"), QString(), nullptr);
+    m_emptySmall = centredState(QStringLiteral("cartEmptySmall"), QStringLiteral("shopping_cart"),
+                                32, QStringLiteral("Carrinho vazio"), QString(), nullptr);
     m_cartStates->addWidget(m_emptySmall);
     column->addWidget(m_cartStates, 1);
 
-    m_addButton = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
-                                  QStringLiteral("Adicionar Produto"), main);
+    m_addButton =
+        new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
+                        QStringLiteral("Adicionar Produto"), main);
     m_addButton->setObjectName(QStringLiteral("addProductButton"));
     m_addButton->setToolTip(QStringLiteral("Adicionar produto ao carrinho"));
     m_addButton->setCursor(Qt::PointingHandCursor);
     m_addButton->setFixedHeight(52);
-    m_addButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; color: white; border: none; border-radius: 16px; padding: 0 22px;"
-        " font-size: 15px; font-weight: 700; }"
-        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
-        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    m_addButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; color: white; border: none; border-radius: 16px; padding: 0 22px;"
+                       " font-size: 15px; font-weight: 700; }"
+                       "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+                       "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     m_addButton->adjustSize();
     connect(m_addButton, &QPushButton::clicked, this, &SalesScreen::_showAddProductDialog);
     main->installEventFilter(this);
@@ -213,19 +220,22 @@ bool SalesScreen::eventFilter(QObject* watched, QEvent* event) {
 void SalesScreen::_afterFirstFrame() {
     if (!isStillShown(this)) return;
     QPointer<SalesScreen> self(this);
-    m_sales->setCreditLimitCallback(this, [self](double finalAmount, double available, std::function<void()> go,
-                                                 std::function<void()> stop) {
-        if (!self) {
-            stop();
-            return;
-        }
-        self->_showCreditLimitExceededDialog(finalAmount, available, std::move(go), std::move(stop));
-    });
+    m_sales->setCreditLimitCallback(
+        this, [self](double finalAmount, double available, std::function<void()> go,
+                     std::function<void()> stop) {
+            if (!self) {
+                stop();
+                return;
+            }
+            self->_showCreditLimitExceededDialog(finalAmount, available, std::move(go),
+                                                 std::move(stop));
+        });
     if (m_sales->isFiadoMode() && m_sales->fiadoCustomer()) {
         const QString name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
-        const double available = m_sales->customerCredit()
-                                     ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
-                                     : 0.0;
+        const double available =
+            m_sales->customerCredit()
+                ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
+                : 0.0;
         sale_messages::showFiadoNotice(this, name, available);
     } else {
         qDebug().noquote() << "ℹ️" << kTag << "Venda normal: modo fiado inativo";
@@ -242,8 +252,9 @@ void SalesScreen::_redrawCart() {
     const QList<SaleItem> lines = m_sales->saleItems();
     if (lines.isEmpty()) {
         // Little height left (a small window): only the small notice fits.
-        m_cartStates->setCurrentWidget(m_cartStates->height() < 200 && m_cartStates->height() > 0 ? m_emptySmall
-                                                                                                 : m_emptyFull);
+        m_cartStates->setCurrentWidget(m_cartStates->height() < 200 && m_cartStates->height() > 0
+                                           ? m_emptySmall
+                                           : m_emptyFull);
         for (SaleItemCard* card : m_cards) card->deleteLater();
         m_cards.clear();
         return;
@@ -254,7 +265,8 @@ void SalesScreen::_redrawCart() {
     } else {
         const SaleSearch search(m_searchText);
         for (int i = 0; i < int(lines.size()); ++i)
-            if (search.matches(lines[i].productName, lines[i].sku, lines[i].barcode)) shown.push_back(i);
+            if (search.matches(lines[i].productName, lines[i].sku, lines[i].barcode))
+                shown.push_back(i);
     }
     if (shown.empty()) {
         m_noResultsHint->setText(SaleSearch::isLettersOnly(m_searchText)
@@ -325,7 +337,8 @@ void SalesScreen::_performSearch(const QString& text) {
         }
         _redrawCart();
     });
-    if (!done.ok()) showErrorMessage(this, QStringLiteral("Erro ao buscar produtos: ") + done.error());
+    if (!done.ok())
+        showErrorMessage(this, QStringLiteral("Erro ao buscar produtos: ") + done.error());
 }
 
 QCoro::Task<std::optional<Product>> SalesScreen::_findProduct(qint64 productId, QString hint) {
@@ -333,7 +346,8 @@ QCoro::Task<std::optional<Product>> SalesScreen::_findProduct(qint64 productId, 
         if (product.id == productId) co_return product;
     // Only part of the catalogue may be loaded (a page of 50 after a sale):
     // the backend decides before the seller is told anything.
-    qDebug().noquote() << "🔍" << kTag << "Produto" << productId << "fora da lista carregada; buscando no servidor";
+    qDebug().noquote() << "🔍" << kTag << "Produto" << productId
+                       << "fora da lista carregada; buscando no servidor";
     const QList<Product> found = co_await ProductService::instance().searchProducts(hint);
     for (const Product& product : found)
         if (product.id == productId) co_return product;
@@ -350,8 +364,9 @@ QCoro::Task<> SalesScreen::_increaseQuantity(int position) {
     if (!self) co_return;
     if (!product) {
         qWarning().noquote() << "❌" << kTag << "Produto não encontrado:" << line.productId;
-        sale_messages::showFloating(this, QStringLiteral("error_outline"), QStringLiteral("Produto não encontrado"),
-                                    AppTheme::error, 4000);
+        sale_messages::showFloating(this, QStringLiteral("error_outline"),
+                                    QStringLiteral("Produto não encontrado"), AppTheme::error,
+                                    4000);
         co_return;
     }
     // The cart may have changed while the backend was asked.
@@ -359,7 +374,8 @@ QCoro::Task<> SalesScreen::_increaseQuantity(int position) {
     if (!current) co_return;
     const double quantity = current->quantity + 1;
     if (quantity > double(product->stockQuantity)) {
-        sale_messages::showInsufficientStock(this, product->name, product->stockQuantity, qint64(quantity));
+        sale_messages::showInsufficientStock(this, product->name, product->stockQuantity,
+                                             qint64(quantity));
         co_return;
     }
     m_sales->updateItemQuantity(line.productId, quantity, stockArgument(product->stockQuantity));
@@ -396,10 +412,11 @@ void SalesScreen::_editQuantity(int position) {
     const QList<SaleItem> lines = m_sales->saleItems();
     if (position < 0 || position >= lines.size()) return;
     QPointer<SalesScreen> self(this);
-    auto* dialog = new QuantityDialog(lines[position], [self, position](QString text) -> QCoro::Task<bool> {
-        if (!self) co_return true;
-        co_return co_await self->_updateQuantityFromDialog(position, std::move(text));
-    });
+    auto* dialog =
+        new QuantityDialog(lines[position], [self, position](QString text) -> QCoro::Task<bool> {
+            if (!self) co_return true;
+            co_return co_await self->_updateQuantityFromDialog(position, std::move(text));
+        });
     DialogOptions options;
     options.objectName = QStringLiteral("quantityDialogRoute");
     options.focus = dialog->field();
@@ -413,7 +430,8 @@ QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString t
     const std::optional<qint64> quantity = QuantityDialog::readQuantity(text);
     if (!quantity) {
         sale_messages::showFloating(this, QStringLiteral("error"),
-                                    QStringLiteral("Digite uma quantidade válida (maior que 0)"), AppTheme::error, 4000);
+                                    QStringLiteral("Digite uma quantidade válida (maior que 0)"),
+                                    AppTheme::error, 4000);
         co_return true;
     }
     QPointer<SalesScreen> self(this);
@@ -423,18 +441,22 @@ QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString t
     if (!product) {
         // The dialog stays open: the seller may cancel or try again.
         qWarning().noquote() << "❌" << kTag << "Produto não encontrado:" << line.productId;
-        sale_messages::showFloating(this, QStringLiteral("error_outline"), QStringLiteral("Produto não encontrado"),
-                                    AppTheme::error, 4000);
+        sale_messages::showFloating(this, QStringLiteral("error_outline"),
+                                    QStringLiteral("Produto não encontrado"), AppTheme::error,
+                                    4000);
         co_return false;
     }
     if (*quantity > product->stockQuantity) {
-        sale_messages::showInsufficientStock(this, product->name, product->stockQuantity, *quantity);
+        sale_messages::showInsufficientStock(this, product->name, product->stockQuantity,
+                                             *quantity);
         co_return true;
     }
-    m_sales->updateItemQuantity(line.productId, double(*quantity), stockArgument(product->stockQuantity));
-    sale_messages::showFloating(this, QStringLiteral("check_circle"),
-                                QStringLiteral("Quantidade atualizada para ") + QString::number(*quantity),
-                                AppTheme::primaryBright, 2000);
+    m_sales->updateItemQuantity(line.productId, double(*quantity),
+                                stockArgument(product->stockQuantity));
+    sale_messages::showFloating(
+        this, QStringLiteral("check_circle"),
+        QStringLiteral("Quantidade atualizada para ") + QString::number(*quantity),
+        AppTheme::primaryBright, 2000);
     co_return true;
 }
 
@@ -487,12 +509,14 @@ bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
 }
 
 void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double available,
-                                                 std::function<void()> onContinue, std::function<void()> onCancel) {
+                                                 std::function<void()> onContinue,
+                                                 std::function<void()> onCancel) {
     QString name;
-    if (m_sales->fiadoCustomer()) name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
+    if (m_sales->fiadoCustomer())
+        name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
     if (name.isEmpty()) name = QStringLiteral("Cliente");
-    auto run = [](QPointer<SalesScreen> self, QWidget* sheet, double excess, std::function<void()> go,
-                  std::function<void()> stop) -> QCoro::Task<> {
+    auto run = [](QPointer<SalesScreen> self, QWidget* sheet, double excess,
+                  std::function<void()> go, std::function<void()> stop) -> QCoro::Task<> {
         BottomSheetOptions options;
         options.barrierDismissible = false;
         options.initialHeightFraction = 1.0;
@@ -500,7 +524,8 @@ void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double avai
         options.maxHeightFraction = 1.0;
         options.topCornerRadius = 24;
         options.objectName = QStringLiteral("creditLimitSheetRoute");
-        const std::optional<QString> choice = co_await showModalBottomSheet<QString>(sheet, options, self);
+        const std::optional<QString> choice =
+            co_await showModalBottomSheet<QString>(sheet, options, self);
         if (choice == CreditLimitSheet::kContinue) {
             go();
             if (self) sale_messages::showCreditExceeded(self, excess);
@@ -509,7 +534,9 @@ void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double avai
         }
     };
     auto* sheet = new CreditLimitSheet(name, finalAmount, available);
-    startDetached(run(this, sheet, finalAmount - available, std::move(onContinue), std::move(onCancel)), kTag);
+    startDetached(
+        run(this, sheet, finalAmount - available, std::move(onContinue), std::move(onCancel)),
+        kTag);
 }
 
 void SalesScreen::_toggleFiadoMode() {
@@ -517,9 +544,10 @@ void SalesScreen::_toggleFiadoMode() {
         if (self->m_sales->isFiadoMode()) {
             AlertDialogSpec spec;
             spec.title = QStringLiteral("Desativar Modo Fiado?");
-            spec.message = QStringLiteral("Tem certeza que deseja desativar o modo fiado?\n\n"
-                                          "Os itens no carrinho serão mantidos, mas a venda não será mais "
-                                          "associada ao cliente.");
+            spec.message = QStringLiteral(
+                "Tem certeza que deseja desativar o modo fiado?\n\n"
+                "Os itens no carrinho serão mantidos, mas a venda não será mais "
+                "associada ao cliente.");
             spec.icon = QStringLiteral("warning");
             spec.iconColour = AppTheme::warning;
             spec.actions = {DialogAction{.text = QStringLiteral("Cancelar"), .result = false},
@@ -538,8 +566,10 @@ void SalesScreen::_toggleFiadoMode() {
         AlertDialogSpec spec;
         spec.title = QStringLiteral("Modo Fiado");
         spec.message = QStringLiteral(
-            "Para ativar o modo fiado, acesse a tela de Clientes e selecione um cliente com crédito disponível.\n\n"
-            "Você também pode usar a opção \"Cliente\" no menu de vendas para selecionar rapidamente.");
+            "Para ativar o modo fiado, acesse a tela de Clientes e selecione um cliente com "
+            "crédito disponível.\n\n"
+            "Você também pode usar a opção \"Cliente\" no menu de vendas para selecionar "
+            "rapidamente.");
         spec.icon = QStringLiteral("info");
         spec.iconColour = AppTheme::infoDark;
         spec.actions = {DialogAction{.text = QStringLiteral("Entendi"), .result = true}};
@@ -553,12 +583,13 @@ void SalesScreen::_toggleFiadoMode() {
 void SalesScreen::_showDiscountDialog() {
     if (m_sales->saleItems().isEmpty()) return;
     QPointer<SalesScreen> self(this);
-    auto* dialog = new DiscountDialog(m_sales->total(), m_sales->discount(), m_sales->additionalAmount(),
-                                      [self](const QString& discount, const QString& surcharge) {
-                                          if (!self) return;
-                                          self->m_sales->setDiscount(readSaleAmount(discount));
-                                          self->m_sales->setAdditionalAmount(readSaleAmount(surcharge));
-                                      });
+    auto* dialog =
+        new DiscountDialog(m_sales->total(), m_sales->discount(), m_sales->additionalAmount(),
+                           [self](const QString& discount, const QString& surcharge) {
+                               if (!self) return;
+                               self->m_sales->setDiscount(readSaleAmount(discount));
+                               self->m_sales->setAdditionalAmount(readSaleAmount(surcharge));
+                           });
     DialogOptions options;
     options.objectName = QStringLiteral("discountDialogRoute");
     options.focus = dialog->discountField();
@@ -569,7 +600,8 @@ void SalesScreen::_startNewSale() {
     if (m_sales->saleItems().isEmpty()) return;
     const bool wasFiado = m_sales->isFiadoMode();
     QString name;
-    if (m_sales->fiadoCustomer()) name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
+    if (m_sales->fiadoCustomer())
+        name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
     auto run = [](QPointer<SalesScreen> self, bool wasFiado, QString name) -> QCoro::Task<> {
         BottomSheetOptions options;
         options.showDragHandle = true;
@@ -580,9 +612,9 @@ void SalesScreen::_startNewSale() {
         if (clear != true || !self) co_return;
         self->m_sales->clearCart();
         if (!wasFiado) {
-            sale_messages::showTwoLines(self, QStringLiteral("newSaleMessage"), QStringLiteral("shopping_cart"),
-                                        QStringLiteral("Nova venda iniciada!"), QString(), AppTheme::primary,
-                                        4000);
+            sale_messages::showTwoLines(
+                self, QStringLiteral("newSaleMessage"), QStringLiteral("shopping_cart"),
+                QStringLiteral("Nova venda iniciada!"), QString(), AppTheme::primary, 4000);
         } else {
             sale_messages::showTwoLines(
                 self, QStringLiteral("newSaleMessage"), QStringLiteral("shopping_cart"),

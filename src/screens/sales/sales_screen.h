@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <vector>
 
 #include "models/product.h"
@@ -75,7 +75,8 @@ private:
 
     void _showAddProductDialog();
     bool _addProductToSaleQuietly(const Product& product);
-    void _showCreditLimitExceededDialog(double finalAmount, double available, std::function<void()> onContinue,
+    void _showCreditLimitExceededDialog(double finalAmount, double available,
+                                        std::function<void()> onContinue,
                                         std::function<void()> onCancel);
     void _toggleFiadoMode();
     void _showDiscountDialog();
@@ -88,7 +89,7 @@ private:
     QLineEdit* m_searchEdit = nullptr;
     QTimer* m_searchTimer = nullptr;
     QString m_pendingSearch;  // as typed, for the delayed search
-    QString m_searchText;  // lower case; empty: no search
+    QString m_searchText;     // lower case; empty: no search
     std::optional<int> m_highlighted;
     QStackedWidget* m_cartStates = nullptr;
     QScrollArea* m_cartScroll = nullptr;

@@ -37,8 +37,7 @@ QList<NavigationTabItem> sectionTabs() {
     // the role does not grant would open a section the window then refuses.
     for (const Section& section : kSections) {
         const QString key = QString::fromLatin1(section.key);
-        if (auth->hasPermission(key))
-            tabs.append({{}, QString::fromUtf16(section.label), key});
+        if (auth->hasPermission(key)) tabs.append({{}, QString::fromUtf16(section.label), key});
     }
     return tabs;
 }
@@ -68,6 +67,8 @@ void openMainWindow(const QWidget* from, int section) {
     navigator->pushAndRemoveUntil(page);
 }
 
-void setMainWindowBuilder(MainWindowBuilder next) { builder() = std::move(next); }
+void setMainWindowBuilder(MainWindowBuilder next) {
+    builder() = std::move(next);
+}
 
 }  // namespace sales_pages

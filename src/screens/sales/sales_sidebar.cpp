@@ -22,7 +22,9 @@
 
 namespace {
 
-QString pointMoney(double amount) { return QStringLiteral("R$ ") + money::formatDecimal(amount); }
+QString pointMoney(double amount) {
+    return QStringLiteral("R$ ") + money::formatDecimal(amount);
+}
 
 // Money from the backend can be any size: cut with an ellipsis rather than
 // widening the sidebar past its column (and its buttons out of sight).
@@ -47,15 +49,16 @@ ElidedLabel* moneyLabel(const QString& style, QWidget* parent) {
 QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(name, fill, border));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(name, fill, border));
     return frame;
 }
 
 }  // namespace
 
-SidebarActionButton::SidebarActionButton(const QColor& colour, const QString& icon, const QString& label,
-                                         QWidget* parent)
+SidebarActionButton::SidebarActionButton(const QColor& colour, const QString& icon,
+                                         const QString& label, QWidget* parent)
     : QPushButton(parent), m_colour(colour), m_icon(icon) {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(46);
@@ -74,10 +77,11 @@ SidebarActionButton::SidebarActionButton(const QColor& colour, const QString& ic
     row->addWidget(m_iconLabel);
     row->addWidget(m_text, 1);
     row->addWidget(m_chevron);
-    setStyleSheet(QStringLiteral("SidebarActionButton { background: white; border: 1px solid " QSS_DIVIDER ";"
-                                 " border-radius: 10px; text-align: left; }"
-                                 "SidebarActionButton:hover { background: " QSS_SURFACE_ALT "; }"
-                                 "SidebarActionButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    setStyleSheet(
+        QStringLiteral("SidebarActionButton { background: white; border: 1px solid " QSS_DIVIDER ";"
+                       " border-radius: 10px; text-align: left; }"
+                       "SidebarActionButton:hover { background: " QSS_SURFACE_ALT "; }"
+                       "SidebarActionButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     applyLook();
 }
 
@@ -86,7 +90,9 @@ void SidebarActionButton::setLabel(const QString& label) {
     setAccessibleName(label);
 }
 
-QString SidebarActionButton::label() const { return m_text->text(); }
+QString SidebarActionButton::label() const {
+    return m_text->text();
+}
 
 void SidebarActionButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) applyLook();
@@ -99,20 +105,23 @@ void SidebarActionButton::applyLook() {
     m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, colour, 22, devicePixelRatioF()));
     m_text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
                               .arg(on ? QStringLiteral(QSS_TEXT) : QStringLiteral(QSS_TEXT_HINT)));
-    m_chevron->setPixmap(on ? AppIcons::pixmap(QStringLiteral("chevron_right"), AppTheme::textHint, 18,
-                                               devicePixelRatioF())
+    m_chevron->setPixmap(on ? AppIcons::pixmap(QStringLiteral("chevron_right"), AppTheme::textHint,
+                                               18, devicePixelRatioF())
                             : QPixmap());
 }
 
 QString SalesSidebar::lineCountText(int lines) {
-    return QString::number(lines) + (lines == 1 ? QStringLiteral(" item") : QStringLiteral(" itens"));
+    return QString::number(lines) +
+           (lines == 1 ? QStringLiteral(" item") : QStringLiteral(" itens"));
 }
 
-SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(parent), m_sales(sales) {
+SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
+    : QWidget(parent), m_sales(sales) {
     setObjectName(QStringLiteral("salesSidebar"));
     setFixedWidth(320);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#salesSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
+    setStyleSheet(QStringLiteral(
+        "#salesSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -132,73 +141,90 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     auto* heading = new QHBoxLayout;
     heading->setSpacing(10);
     heading->addWidget(iconLabel(QStringLiteral("point_of_sale"), AppTheme::primary, 28, body));
-    heading->addWidget(plainLabel(QStringLiteral("Ponto de Venda"),
-                                  QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), body),
-                       1);
+    heading->addWidget(
+        plainLabel(QStringLiteral("Ponto de Venda"),
+                   QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), body),
+        1);
     column->addLayout(heading);
-    QFrame* totalBox = box(QStringLiteral("saleTotalBox"), QStringLiteral(QSS_PRIMARY), QStringLiteral(QSS_PRIMARY), body);
+    QFrame* totalBox = box(QStringLiteral("saleTotalBox"), QStringLiteral(QSS_PRIMARY),
+                           QStringLiteral(QSS_PRIMARY), body);
     auto* totalColumn = new QVBoxLayout(totalBox);
     totalColumn->setContentsMargins(16, 14, 16, 14);
     totalColumn->setSpacing(2);
-    totalColumn->addWidget(plainLabel(QStringLiteral("TOTAL DA VENDA"),
-                                      QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px;"
-                                                     " font-weight: 700; border: none;"),
-                                      totalBox));
-    m_total = moneyLabel(QStringLiteral("color: white; font-size: 30px; font-weight: 800; border: none;"), totalBox);
+    totalColumn->addWidget(
+        plainLabel(QStringLiteral("TOTAL DA VENDA"),
+                   QStringLiteral("color: rgba(255,255,255,0.85); font-size: 12px;"
+                                  " font-weight: 700; border: none;"),
+                   totalBox));
+    m_total = moneyLabel(
+        QStringLiteral("color: white; font-size: 30px; font-weight: 800; border: none;"), totalBox);
     m_total->setObjectName(QStringLiteral("saleTotal"));
     totalColumn->addWidget(m_total);
-    m_count = plainLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 13px; border: none;"),
-                         totalBox);
+    m_count = plainLabel(
+        QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 13px; border: none;"),
+        totalBox);
     m_count->setObjectName(QStringLiteral("saleLineCount"));
     totalColumn->addWidget(m_count);
     column->addWidget(totalBox);
 
     // 2. Discount and surcharge.
-    m_adjustments = box(QStringLiteral("adjustmentsBox"), QStringLiteral(QSS_SURFACE_ALT), QStringLiteral(QSS_DIVIDER), body);
+    m_adjustments = box(QStringLiteral("adjustmentsBox"), QStringLiteral(QSS_SURFACE_ALT),
+                        QStringLiteral(QSS_DIVIDER), body);
     auto* adjustColumn = new QVBoxLayout(m_adjustments);
     adjustColumn->setContentsMargins(14, 10, 14, 10);
     adjustColumn->setSpacing(6);
-    auto adjustmentRow = [this, adjustColumn](const QString& caption, const QString& name, const QColor& colour,
-                                              ElidedLabel** value) {
+    auto adjustmentRow = [this, adjustColumn](const QString& caption, const QString& name,
+                                              const QColor& colour, ElidedLabel** value) {
         auto* row = new QWidget(m_adjustments);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(plainLabel(caption, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 14px; border: none;"), row));
+        line->addWidget(plainLabel(
+            caption, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 14px; border: none;"),
+            row));
         line->addStretch(1);
-        *value = moneyLabel(QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;")
-                                .arg(colour.name()),
-                            row);
+        *value =
+            moneyLabel(QStringLiteral("color: %1; font-size: 14px; font-weight: 700; border: none;")
+                           .arg(colour.name()),
+                       row);
         (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*value)->setObjectName(name);
         line->addWidget(*value);
         adjustColumn->addWidget(row);
         return row;
     };
-    m_discountRow = adjustmentRow(QStringLiteral("Desconto:"), QStringLiteral("saleDiscount"), AppTheme::danger,
-                                  &m_discount);
+    m_discountRow = adjustmentRow(QStringLiteral("Desconto:"), QStringLiteral("saleDiscount"),
+                                  AppTheme::danger, &m_discount);
     m_surchargeRow = adjustmentRow(QStringLiteral("Acréscimo:"), QStringLiteral("saleSurcharge"),
                                    AppTheme::success, &m_surcharge);
     column->addWidget(m_adjustments);
 
     // 3. Credit-mode box, blinking while shown.
-    m_fiadoBox = box(QStringLiteral("fiadoBox"), QStringLiteral(QSS_INFO_CONTAINER), QStringLiteral(QSS_INFO_DARK), body);
+    m_fiadoBox = box(QStringLiteral("fiadoBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                     QStringLiteral(QSS_INFO_DARK), body);
     auto* fiadoColumn = new QVBoxLayout(m_fiadoBox);
     fiadoColumn->setContentsMargins(14, 10, 14, 10);
     fiadoColumn->setSpacing(4);
     auto* fiadoHead = new QHBoxLayout;
-    fiadoHead->addWidget(iconLabel(QStringLiteral("credit_card"), AppTheme::infoDark, 20, m_fiadoBox));
-    fiadoHead->addWidget(plainLabel(QStringLiteral("MODO FIADO ATIVO"),
-                                    QStringLiteral("color: " QSS_INFO_DARK "; font-size: 13px; font-weight: 800; border: none;"),
-                                    m_fiadoBox),
-                         1);
+    fiadoHead->addWidget(
+        iconLabel(QStringLiteral("credit_card"), AppTheme::infoDark, 20, m_fiadoBox));
+    fiadoHead->addWidget(
+        plainLabel(QStringLiteral("MODO FIADO ATIVO"),
+                   QStringLiteral("color: " QSS_INFO_DARK
+                                  "; font-size: 13px; font-weight: 800; border: none;"),
+                   m_fiadoBox),
+        1);
     fiadoColumn->addLayout(fiadoHead);
-    m_fiadoName = plainLabel(QString(), QStringLiteral("color: " QSS_ON_INFO_CONTAINER "; font-size: 14px; font-weight: 700; border: none;"),
+    m_fiadoName = plainLabel(QString(),
+                             QStringLiteral("color: " QSS_ON_INFO_CONTAINER
+                                            "; font-size: 14px; font-weight: 700; border: none;"),
                              m_fiadoBox);
     m_fiadoName->setObjectName(QStringLiteral("fiadoBoxName"));
     m_fiadoName->setWordWrap(true);
-    m_fiadoName->setMaximumHeight(m_fiadoName->fontMetrics().lineSpacing() * 2 + 6);  // two lines at most
+    m_fiadoName->setMaximumHeight(m_fiadoName->fontMetrics().lineSpacing() * 2 +
+                                  6);  // two lines at most
     fiadoColumn->addWidget(m_fiadoName);
-    m_fiadoCredit = moneyLabel(QStringLiteral("color: " QSS_INFO_DARK "; font-size: 13px; border: none;"), m_fiadoBox);
+    m_fiadoCredit = moneyLabel(
+        QStringLiteral("color: " QSS_INFO_DARK "; font-size: 13px; border: none;"), m_fiadoBox);
     m_fiadoCredit->setObjectName(QStringLiteral("fiadoBoxCredit"));
     fiadoColumn->addWidget(m_fiadoCredit);
     m_fiadoOpacity = new QGraphicsOpacityEffect(m_fiadoBox);
@@ -221,18 +247,20 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
 
     // 4. Actions between dividers.
     column->addWidget(divider(body, AppTheme::divider));
-    m_history = new SidebarActionButton(AppTheme::accentPurpleDark, QStringLiteral("history"), QStringLiteral("Histórico de Vendas"), body);
+    m_history = new SidebarActionButton(AppTheme::accentPurpleDark, QStringLiteral("history"),
+                                        QStringLiteral("Histórico de Vendas"), body);
     m_history->setObjectName(QStringLiteral("historyButton"));
     m_discountButton = new SidebarActionButton(AppTheme::warning, QStringLiteral("local_offer"),
                                                QStringLiteral("Desconto/Acréscimo"), body);
     m_discountButton->setObjectName(QStringLiteral("discountButton"));
-    m_fiadoToggle = new SidebarActionButton(AppTheme::infoDark, QStringLiteral("credit_card"), QStringLiteral("Ativar Modo Fiado"),
-                                            body);
+    m_fiadoToggle = new SidebarActionButton(AppTheme::infoDark, QStringLiteral("credit_card"),
+                                            QStringLiteral("Ativar Modo Fiado"), body);
     m_fiadoToggle->setObjectName(QStringLiteral("fiadoToggleButton"));
     m_clear = new SidebarActionButton(AppTheme::danger, QStringLiteral("remove_shopping_cart"),
                                       QStringLiteral("Limpar Carrinho"), body);
     m_clear->setObjectName(QStringLiteral("clearCartButton"));
-    for (SidebarActionButton* b : {m_history, m_discountButton, m_fiadoToggle, m_clear}) column->addWidget(b);
+    for (SidebarActionButton* b : {m_history, m_discountButton, m_fiadoToggle, m_clear})
+        column->addWidget(b);
     column->addWidget(divider(body, AppTheme::divider));
     connect(m_history, &QPushButton::clicked, this, &SalesSidebar::historyPressed);
     connect(m_discountButton, &QPushButton::clicked, this, &SalesSidebar::discountPressed);
@@ -242,28 +270,35 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     column->addStretch(1);
 
     // 5. Finishing block.
-    m_cartCountBox = box(QStringLiteral("cartCountBox"), QStringLiteral(QSS_BACKGROUND), QStringLiteral(QSS_PRIMARY_OUTLINE), body);
+    m_cartCountBox = box(QStringLiteral("cartCountBox"), QStringLiteral(QSS_BACKGROUND),
+                         QStringLiteral(QSS_PRIMARY_OUTLINE), body);
     auto* countRow = new QHBoxLayout(m_cartCountBox);
     countRow->setContentsMargins(12, 8, 12, 8);
-    countRow->addWidget(iconLabel(QStringLiteral("shopping_cart"), AppTheme::primary, 20, m_cartCountBox));
-    m_cartCount = plainLabel(QString(), QStringLiteral("color: " QSS_ON_PRIMARY_CONTAINER "; font-size: 14px; font-weight: 700; border: none;"),
+    countRow->addWidget(
+        iconLabel(QStringLiteral("shopping_cart"), AppTheme::primary, 20, m_cartCountBox));
+    m_cartCount = plainLabel(QString(),
+                             QStringLiteral("color: " QSS_ON_PRIMARY_CONTAINER
+                                            "; font-size: 14px; font-weight: 700; border: none;"),
                              m_cartCountBox);
     m_cartCount->setObjectName(QStringLiteral("cartCountText"));
     countRow->addWidget(m_cartCount);
-    countRow->addWidget(plainLabel(QStringLiteral("no carrinho"),
-                                   QStringLiteral("color: " QSS_SUCCESS_OLIVE "; font-size: 14px; border: none;"), m_cartCountBox),
-                        1);
+    countRow->addWidget(
+        plainLabel(QStringLiteral("no carrinho"),
+                   QStringLiteral("color: " QSS_SUCCESS_OLIVE "; font-size: 14px; border: none;"),
+                   m_cartCountBox),
+        1);
     column->addWidget(m_cartCountBox);
 
     m_finish = new QPushButton(body);
     m_finish->setObjectName(QStringLiteral("finishSaleButton"));
     m_finish->setFixedHeight(50);
     m_finish->setCursor(Qt::PointingHandCursor);
-    m_finish->setStyleSheet(QStringLiteral(
-        "QPushButton { background: " QSS_PRIMARY "; border: none; border-radius: 10px; }"
-        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
-        "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-        "QPushButton:disabled { background: " QSS_BORDER "; }"));
+    m_finish->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_PRIMARY
+                       "; border: none; border-radius: 10px; }"
+                       "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+                       "QPushButton:disabled { background: " QSS_BORDER "; }"));
     auto* finishRow = new QHBoxLayout(m_finish);
     finishRow->setContentsMargins(12, 0, 12, 0);
     finishRow->setSpacing(10);
@@ -281,24 +316,29 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent) : QWidget(pare
     column->addWidget(m_finish);
     connect(m_finish, &QPushButton::clicked, this, &SalesSidebar::finishPressed);
 
-    m_newSale = new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), AppTheme::primary, 20),
-                                QStringLiteral("Nova Venda"), body);
+    m_newSale =
+        new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), AppTheme::primary, 20),
+                        QStringLiteral("Nova Venda"), body);
     m_newSale->setObjectName(QStringLiteral("newSaleButton"));
     m_newSale->setFixedHeight(46);
     m_newSale->setCursor(Qt::PointingHandCursor);
-    m_newSale->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: " QSS_PRIMARY "; border: 2px solid " QSS_PRIMARY "; border-radius: 10px;"
-        " font-size: 15px; font-weight: 700; }"
-        "QPushButton:hover { background: " QSS_BACKGROUND "; }"
-        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-        "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_BORDER "; }"));
+    m_newSale->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: " QSS_PRIMARY
+                       "; border: 2px solid " QSS_PRIMARY "; border-radius: 10px;"
+                       " font-size: 15px; font-weight: 700; }"
+                       "QPushButton:hover { background: " QSS_BACKGROUND "; }"
+                       "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+                       "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_BORDER
+                       "; }"));
     column->addWidget(m_newSale);
     connect(m_newSale, &QPushButton::clicked, this, &SalesSidebar::newSalePressed);
 
     refresh();
 }
 
-SalesSidebar::~SalesSidebar() { m_blink->stop(); }
+SalesSidebar::~SalesSidebar() {
+    m_blink->stop();
+}
 
 void SalesSidebar::refresh() {
     const QList<SaleItem> lines = m_sales->saleItems();
@@ -319,9 +359,10 @@ void SalesSidebar::refresh() {
     const bool showFiado = fiado && m_sales->fiadoCustomer().has_value();
     if (showFiado) {
         m_fiadoName->setText(m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString());
-        const double available = m_sales->customerCredit()
-                                     ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
-                                     : 0.0;
+        const double available =
+            m_sales->customerCredit()
+                ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
+                : 0.0;
         m_fiadoCredit->setFullText(QStringLiteral("Crédito: ") + pointMoney(available));
     }
     m_fiadoBox->setVisible(showFiado);
@@ -332,7 +373,8 @@ void SalesSidebar::refresh() {
     }
 
     m_discountButton->setEnabled(hasLines);
-    m_fiadoToggle->setLabel(fiado ? QStringLiteral("Desativar Modo Fiado") : QStringLiteral("Ativar Modo Fiado"));
+    m_fiadoToggle->setLabel(fiado ? QStringLiteral("Desativar Modo Fiado")
+                                  : QStringLiteral("Ativar Modo Fiado"));
     m_clear->setEnabled(hasLines);
     m_newSale->setEnabled(hasLines);
 
@@ -344,16 +386,19 @@ void SalesSidebar::refresh() {
     m_finishBusy->setVisible(finalizing);
     m_finishIcon->setVisible(!finalizing);
     // After a credit sale whose outcome is unknown the button only checks.
-    const QString label = finalizing                                   ? QStringLiteral("Finalizando...")
-                          : fiado && m_sales->isCreditSaleUnconfirmed() ? QStringLiteral("Verificar Fiado")
-                          : fiado                                      ? QStringLiteral("Salvar Venda Fiada")
-                                                                       : QStringLiteral("Finalizar Venda");
+    const QString label = finalizing ? QStringLiteral("Finalizando...")
+                          : fiado && m_sales->isCreditSaleUnconfirmed()
+                              ? QStringLiteral("Verificar Fiado")
+                          : fiado ? QStringLiteral("Salvar Venda Fiada")
+                                  : QStringLiteral("Finalizar Venda");
     m_finish->setAccessibleName(label);
     const bool on = m_finish->isEnabled() || finalizing;
-    m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"), on ? Qt::white : AppTheme::textHint,
-                                             22, devicePixelRatioF()));
-    m_finishText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
-                                    .arg(on ? QStringLiteral("white") : QStringLiteral(QSS_TEXT_HINT)));
+    m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"),
+                                             on ? Qt::white : AppTheme::textHint, 22,
+                                             devicePixelRatioF()));
+    m_finishText->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 800; color: %1;")
+            .arg(on ? QStringLiteral("white") : QStringLiteral(QSS_TEXT_HINT)));
     // Set after the style, so that the label measures the text in its own font.
     m_finishText->clear();
     m_finishText->setText(label);

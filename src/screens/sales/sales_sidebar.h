@@ -69,7 +69,8 @@ private:
 class SidebarActionButton : public QPushButton {
     Q_OBJECT
 public:
-    SidebarActionButton(const QColor& colour, const QString& icon, const QString& label, QWidget* parent = nullptr);
+    SidebarActionButton(const QColor& colour, const QString& icon, const QString& label,
+                        QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     QString label() const;

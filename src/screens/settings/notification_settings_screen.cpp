@@ -11,26 +11,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/common/loading_button.h"
-#include "widgets/common/tint.h"
-#include "widgets/common/card.h"
-#include "widgets/theme/app_theme.h"
 #include "models/product.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_notification_provider.h"
 #include "screens/common/page_context.h"
-#include "utils/outcome.h"
 #include "services/notification_service.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/card.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/tint.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -46,17 +46,19 @@ QString daysText(int days) {
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    return plainLabel(text, QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"),
-                      parent);
+    return plainLabel(
+        text, QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"), parent);
 }
 
 QLabel* fieldTitle(const QString& text, QWidget* parent) {
-    return plainLabel(text, QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"),
-                      parent);
+    return plainLabel(
+        text, QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SECONDARY ";"),
+        parent);
 }
 
 QLabel* hint(const QString& text, QWidget* parent) {
-    auto* label = plainLabel(text, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";"), parent);
+    auto* label =
+        plainLabel(text, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SUBTLE ";"), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -78,7 +80,8 @@ public:
                 "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
                 "QSlider::handle:horizontal { background: %1; width: 18px; height: 18px; "
                 "margin: -7px 0; border-radius: 9px; }"
-                "QSlider::handle:horizontal:focus { border: 3px solid %2; width: 14px; height: 14px; "
+                "QSlider::handle:horizontal:focus { border: 3px solid %2; width: 14px; height: "
+                "14px; "
                 "margin: -8px 0; border-radius: 10px; }")
                 .arg(colour.name(), tint(colour, 70)));
     }
@@ -93,13 +96,14 @@ public:
         setMinimumWidth(110);
         setMinimumHeight(40);
         setPlaceholderText(QStringLiteral("--:--"));
-        setStyleSheet(QStringLiteral(
-            "QComboBox { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 8px; "
-            "padding: 6px 36px 6px 12px; font-size: 14px; color: " QSS_TEXT "; }"
-            "QComboBox:hover { border-color: " QSS_TEXT_MUTED "; }"
-            "QComboBox:focus { border: 2px solid " QSS_INFO_STRONG "; }"
-            "QComboBox::drop-down { border: none; width: 32px; }"
-            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+        setStyleSheet(
+            QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_OUTLINE
+                           "; border-radius: 8px; "
+                           "padding: 6px 36px 6px 12px; font-size: 14px; color: " QSS_TEXT "; }"
+                           "QComboBox:hover { border-color: " QSS_TEXT_MUTED "; }"
+                           "QComboBox:focus { border: 2px solid " QSS_INFO_STRONG "; }"
+                           "QComboBox::drop-down { border: none; width: 32px; }"
+                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
 };
 
@@ -123,7 +127,8 @@ public:
         setObjectName(QString::fromLatin1(name));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 6, 0, 6);
-        m_label = plainLabel(label, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), this);
+        m_label = plainLabel(
+            label, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), this);
         row->addWidget(m_label, 1);
         m_value = plainLabel(QString(), QString(), this);
         m_value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
@@ -167,8 +172,9 @@ public:
         }
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
-                             this);
+        m_title = plainLabel(
+            QString(), QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
+            this);
         m_title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
         m_subtitle = hint(QString(), this);
         m_subtitle->setObjectName(QString::fromLatin1(name) + QStringLiteral("Subtitle"));
@@ -189,12 +195,13 @@ public:
         m_title->setText(title);
         m_subtitle->setText(subtitle);
         const QColor box = tinted ? m_colour : AppTheme::textMuted;
-        setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                          .arg(objectName(), tint(box, 20), tint(box, 70)));
+        setStyleSheet(
+            QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(objectName(), tint(box, 20), tint(box, 70)));
         if (m_mark) {
-            m_mark->setPixmap(AppIcons::pixmap(on ? QStringLiteral("check_circle")
-                                                  : QStringLiteral("cancel"),
-                                               on ? m_colour : AppTheme::textMuted, 24, devicePixelRatioF()));
+            m_mark->setPixmap(
+                AppIcons::pixmap(on ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
+                                 on ? m_colour : AppTheme::textMuted, 24, devicePixelRatioF()));
         }
     }
     void setBusy(bool busy) {
@@ -283,7 +290,8 @@ QWidget* NotificationSettingsScreen::buildMainCard() {
     heading->addWidget(sectionTitle(QStringLiteral("Configurações de Notificações"), box), 1);
     layout->addLayout(heading);
     layout->addWidget(hint(
-        QStringLiteral("Receber alertas sobre estoque baixo e produtos próximos do vencimento"), box));
+        QStringLiteral("Receber alertas sobre estoque baixo e produtos próximos do vencimento"),
+        box));
 
     m_master = new SwitchBox("notificationMaster", AppTheme::primary, true, box);
     connect(m_master->toggle, &QAbstractButton::toggled, this,
@@ -325,9 +333,10 @@ QWidget* NotificationSettingsScreen::buildStockSection() {
     m_intervalValue->setObjectName(QStringLiteral("intervalValue"));
     m_intervalValue->setMinimumWidth(52);
     m_intervalValue->setAlignment(Qt::AlignCenter);
-    m_intervalValue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
-                                                  "background: %1; border-radius: 10px; padding: 3px 8px;")
-                                       .arg(AppTheme::primary.name()));
+    m_intervalValue->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
+                       "background: %1; border-radius: 10px; padding: 3px 8px;")
+            .arg(AppTheme::primary.name()));
     sliderRow->addWidget(m_intervalValue);
     layout->addLayout(sliderRow);
     auto* marks = new QHBoxLayout;
@@ -377,9 +386,10 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
     m_daysValue->setObjectName(QStringLiteral("daysValue"));
     m_daysValue->setMinimumWidth(60);
     m_daysValue->setAlignment(Qt::AlignCenter);
-    m_daysValue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
-                                              "background: %1; border-radius: 10px; padding: 3px 8px;")
-                                   .arg(AppTheme::warningStrong.name()));
+    m_daysValue->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
+                       "background: %1; border-radius: 10px; padding: 3px 8px;")
+            .arg(AppTheme::warningStrong.name()));
     sliderRow->addWidget(m_daysValue);
     details->addLayout(sliderRow);
     auto* marks = new QHBoxLayout;
@@ -392,7 +402,8 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
             [this](int value) { m_model->setExpiryDaysAhead(value); });
 
     details->addWidget(fieldTitle(QStringLiteral("Itens Vencidos"), m_expiryDetails));
-    m_includeExpired = new SwitchBox("includeExpired", AppTheme::dangerStrong, false, m_expiryDetails);
+    m_includeExpired =
+        new SwitchBox("includeExpired", AppTheme::dangerStrong, false, m_expiryDetails);
     connect(m_includeExpired->toggle, &QAbstractButton::toggled, this,
             [this](bool on) { m_model->setIncludeExpiredProducts(on); });
     details->addWidget(m_includeExpired);
@@ -456,8 +467,10 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     layout->addLayout(heading);
     layout->addSpacing(6);
 
-    m_lastStock = new StatusRow("statusLastStockCheck", QStringLiteral("Última verificação (estoque)"), box);
-    m_lowCount = new StatusRow("statusLowStockCount", QStringLiteral("Itens com estoque baixo"), box);
+    m_lastStock =
+        new StatusRow("statusLastStockCheck", QStringLiteral("Última verificação (estoque)"), box);
+    m_lowCount =
+        new StatusRow("statusLowStockCount", QStringLiteral("Itens com estoque baixo"), box);
     layout->addWidget(m_lastStock);
     layout->addWidget(m_lowCount);
 
@@ -466,10 +479,10 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     expiry->setContentsMargins(0, 0, 0, 0);
     expiry->setSpacing(2);
     expiry->addWidget(divider(m_expiryRows, AppTheme::border));
-    m_lastExpiry = new StatusRow("statusLastExpiryCheck", QStringLiteral("Última verificação (validade)"),
-                                 m_expiryRows);
-    m_expiringCount = new StatusRow("statusExpiringCount", QStringLiteral("Itens próximos do vencimento"),
-                                    m_expiryRows);
+    m_lastExpiry = new StatusRow("statusLastExpiryCheck",
+                                 QStringLiteral("Última verificação (validade)"), m_expiryRows);
+    m_expiringCount = new StatusRow("statusExpiringCount",
+                                    QStringLiteral("Itens próximos do vencimento"), m_expiryRows);
     expiry->addWidget(m_lastExpiry);
     expiry->addWidget(m_expiringCount);
     m_summaryRows = new QWidget(m_expiryRows);
@@ -477,7 +490,8 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(2);
     m_expired = new StatusRow("statusExpired", QStringLiteral("Vencidos"), m_summaryRows);
-    m_critical = new StatusRow("statusCritical", QStringLiteral("Críticos (≤7 dias)"), m_summaryRows);
+    m_critical =
+        new StatusRow("statusCritical", QStringLiteral("Críticos (≤7 dias)"), m_summaryRows);
     summary->addWidget(m_expired);
     summary->addWidget(m_critical);
     expiry->addWidget(m_summaryRows);
@@ -493,9 +507,10 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     busy->setContentsMargins(0, 8, 0, 0);
     busy->setSpacing(8);
     busy->addWidget(new CircularProgressIndicator(16, 2, AppTheme::textMuted, m_busyRow));
-    busy->addWidget(plainLabel(QStringLiteral("Verificando estoque..."),
-                               QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), m_busyRow),
-                    1);
+    busy->addWidget(
+        plainLabel(QStringLiteral("Verificando estoque..."),
+                   QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), m_busyRow),
+        1);
     layout->addWidget(m_busyRow);
     return box;
 }
@@ -507,12 +522,15 @@ QWidget* NotificationSettingsScreen::buildActions() {
     layout->setSpacing(12);
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
-    m_checkStock = busyButton("checkStockButton", QStringLiteral("Verificar Estoque"), QStringLiteral("inventory"), AppTheme::primary, box);
-    m_checkExpiry = busyButton("checkExpiryButton", QStringLiteral("Verificar Validade"), QStringLiteral("event"), AppTheme::warningStrong, box);
+    m_checkStock = busyButton("checkStockButton", QStringLiteral("Verificar Estoque"),
+                              QStringLiteral("inventory"), AppTheme::primary, box);
+    m_checkExpiry = busyButton("checkExpiryButton", QStringLiteral("Verificar Validade"),
+                               QStringLiteral("event"), AppTheme::warningStrong, box);
     first->addWidget(m_checkStock, 1);
     first->addWidget(m_checkExpiry, 1);
     layout->addLayout(first);
-    m_completeCheck = busyButton("completeCheckButton", QStringLiteral("Verificação Completa"), QStringLiteral("fact_check"), AppTheme::primary, box);
+    m_completeCheck = busyButton("completeCheckButton", QStringLiteral("Verificação Completa"),
+                                 QStringLiteral("fact_check"), AppTheme::primary, box);
     layout->addWidget(m_completeCheck);
     m_test = createDialogButton(QStringLiteral("Testar Notificação"), DialogButtonStyle::Outlined,
                                 AppTheme::primary, box);
@@ -543,11 +561,12 @@ void NotificationSettingsScreen::refresh() {
     const bool on = m.notificationsEnabled();
     const QDateTime now = m.now();
 
-    m_bell->setPixmap(AppIcons::pixmap(on ? QStringLiteral("notifications_active")
-                                          : QStringLiteral("notifications_off"),
-                                       on ? AppTheme::primary : AppTheme::textMuted, 28, devicePixelRatioF()));
-    m_master->show(on, on ? QStringLiteral("Notificações Habilitadas")
-                          : QStringLiteral("Notificações Desabilitadas"),
+    m_bell->setPixmap(AppIcons::pixmap(
+        on ? QStringLiteral("notifications_active") : QStringLiteral("notifications_off"),
+        on ? AppTheme::primary : AppTheme::textMuted, 28, devicePixelRatioF()));
+    m_master->show(on,
+                   on ? QStringLiteral("Notificações Habilitadas")
+                      : QStringLiteral("Notificações Desabilitadas"),
                    on ? QStringLiteral("Você receberá alertas automáticos")
                       : QStringLiteral("Nenhum alerta será enviado"),
                    on);
@@ -556,8 +575,9 @@ void NotificationSettingsScreen::refresh() {
     m_sections->setVisible(on);
 
     const int hours = m.checkIntervalHours();
-    m_intervalText->setText(hours == 1 ? QStringLiteral("Verificar estoque a cada %1 hora").arg(hours)
-                                       : QStringLiteral("Verificar estoque a cada %1 horas").arg(hours));
+    m_intervalText->setText(hours == 1
+                                ? QStringLiteral("Verificar estoque a cada %1 hora").arg(hours)
+                                : QStringLiteral("Verificar estoque a cada %1 horas").arg(hours));
     {
         const QSignalBlocker block(m_intervalSlider);
         m_intervalSlider->setValue(hours);
@@ -581,9 +601,9 @@ void NotificationSettingsScreen::refresh() {
         m_daysSlider->setValue(days);
     }
     m_daysValue->setText(daysText(days));
-    m_includeExpired->show(m.includeExpiredProducts(), QStringLiteral("Incluir produtos já vencidos"),
-                           QStringLiteral("Notificar também sobre produtos que já passaram da validade"),
-                           true);
+    m_includeExpired->show(
+        m.includeExpiredProducts(), QStringLiteral("Incluir produtos já vencidos"),
+        QStringLiteral("Notificar também sobre produtos que já passaram da validade"), true);
 
     const bool working = m.onlyWorkingHours();
     m_workingHours->show(working, QStringLiteral("Apenas em horário comercial"),
@@ -607,23 +627,28 @@ void NotificationSettingsScreen::refresh() {
     };
     timeRow(m_lastStock, m.lastStockCheck());
     const qsizetype low = m.lowStockProducts().size();
-    m_lowCount->setValue(QString::number(low), low == 0 ? AppTheme::successStrong : AppTheme::dangerStrong);
+    m_lowCount->setValue(QString::number(low),
+                         low == 0 ? AppTheme::successStrong : AppTheme::dangerStrong);
     m_expiryRows->setVisible(expiry);
     timeRow(m_lastExpiry, m.lastExpiryCheck());
     const qsizetype expiring = m.expiringProducts().size();
-    m_expiringCount->setValue(QString::number(expiring), expiring == 0 ? AppTheme::successStrong : AppTheme::warningStrong);
+    m_expiringCount->setValue(QString::number(expiring),
+                              expiring == 0 ? AppTheme::successStrong : AppTheme::warningStrong);
     m_summaryRows->setVisible(!m.expirySummary().isEmpty());
     const int expired = m.expirySummary().value(QStringLiteral("expired"), 0);
     const int critical = m.expirySummary().value(QStringLiteral("critical"), 0);
-    m_expired->setValue(QString::number(expired), expired != 0 ? AppTheme::error : AppTheme::successStrong);
-    m_critical->setValue(QString::number(critical), critical != 0 ? AppTheme::dangerStrong : AppTheme::successStrong);
+    m_expired->setValue(QString::number(expired),
+                        expired != 0 ? AppTheme::error : AppTheme::successStrong);
+    m_critical->setValue(QString::number(critical),
+                         critical != 0 ? AppTheme::dangerStrong : AppTheme::successStrong);
     const std::optional<QDateTime> next = m.nextScheduledCheck();
     m_next->setValue(formatNextCheck(next, now), next ? AppTheme::primary : AppTheme::textMuted);
     m_busyRow->setVisible(m.isChecking());
 
     const bool checking = m.isChecking();
     m_checkStock->setEnabled(on && !checking);
-    m_checkStock->setText(checking ? QStringLiteral("Verificando...") : QStringLiteral("Verificar Estoque"));
+    m_checkStock->setText(checking ? QStringLiteral("Verificando...")
+                                   : QStringLiteral("Verificar Estoque"));
     m_checkStock->setLoading(checking);
     m_checkExpiry->setEnabled(on && expiry && !checking);
     m_completeCheck->setEnabled(on && !checking);
@@ -665,19 +690,22 @@ QCoro::Task<> NotificationSettingsScreen::_toggleNotifications(bool enabled) {
     std::optional<QString> failure;
     if (!saved.ok()) failure = saved.error();
     if (saved.ok() && enabled) {
-        const Outcome<bool> allowed = co_await attempt(NotificationService::areNotificationsEnabled());
+        const Outcome<bool> allowed =
+            co_await attempt(NotificationService::areNotificationsEnabled());
         if (!self) co_return;
         if (!allowed.ok()) {
             failure = allowed.error();
         } else if (allowed.value()) {
-            showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), AppTheme::success, kMessageMs);
+            showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), AppTheme::success,
+                         kMessageMs);
         } else {
             SnackBarOptions options;
             options.backgroundColour = AppTheme::warning;
             options.durationMs = kMessageMs;
             options.action = SnackBarAction{QStringLiteral("Configurações"), [] {}};
             SnackBarMessenger::of(this)->showSnackBar(
-                QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"), options);
+                QStringLiteral("⚠️ Habilite as notificações nas configurações do sistema"),
+                options);
         }
     } else if (saved.ok()) {
         showSnackBar(this, QStringLiteral("✅ Notificações desabilitadas"), AppTheme::warning,
@@ -704,7 +732,8 @@ QCoro::Task<> runCheck(QPointer<QWidget> page, QCoro::Task<> check, QString done
 }  // namespace
 
 QCoro::Task<> NotificationSettingsScreen::_forceStockCheck() {
-    return runCheck(this, m_model->forceStockCheck(), QStringLiteral("🔄 Verificação de estoque iniciada"),
+    return runCheck(this, m_model->forceStockCheck(),
+                    QStringLiteral("🔄 Verificação de estoque iniciada"),
                     QStringLiteral("❌ Erro ao verificar estoque: "));
 }
 
@@ -733,7 +762,8 @@ QCoro::Task<> NotificationSettingsScreen::_testNotification() {
     sample.isKit = false;
     sample.hasGrid = false;
     const QList<Product> samples{sample};
-    const Outcome<void> sent = co_await attempt(NotificationService::showGroupedNotification(samples));
+    const Outcome<void> sent =
+        co_await attempt(NotificationService::showGroupedNotification(samples));
     if (!self) co_return;
     if (sent.ok())
         showSnackBar(this, QStringLiteral("🔔 Notificação de teste enviada"), QColor(), kMessageMs);
@@ -747,9 +777,9 @@ QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
-    layout->addWidget(plainLabel(QStringLiteral("Como Funcionam as Notificações"),
-                                 QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-                                 content));
+    layout->addWidget(plainLabel(
+        QStringLiteral("Como Funcionam as Notificações"),
+        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), content));
     auto* scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -768,13 +798,12 @@ QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
         {"⏰ Frequência", "Configure o intervalo entre verificações de 1 a 24 horas."},
         {"🕐 Horários",
          "Escolha receber notificações apenas em horário comercial ou a qualquer momento."},
-        {"📱 Tipos",
-         "Receba uma notificação resumo ou notificações individuais para cada produto."},
+        {"📱 Tipos", "Receba uma notificação resumo ou notificações individuais para cada produto."},
     };
     for (const auto& [heading, text] : entries) {
-        items->addWidget(plainLabel(QString::fromUtf8(heading),
-                                    QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"),
-                                    list));
+        items->addWidget(plainLabel(
+            QString::fromUtf8(heading),
+            QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), list));
         QLabel* body = hint(QString::fromUtf8(text), list);
         body->setStyleSheet(QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"));
         items->addWidget(body);

@@ -1,7 +1,7 @@
 #include "screens/settings/settings_screen.h"
 
-#include <QHBoxLayout>
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,29 +12,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
+#include "platform/package_info.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/common/page_context.h"
 #include "screens/profile/profile_content_widget.h"
+#include "screens/settings/update_dialog.h"
 #include "screens/users/user_management_screen.h"
-#include "platform/package_info.h"
-#include "utils/outcome.h"
 #include "services/preference_store.h"
 #include "services/settings_service.h"
 #include "services/update_service.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/confirmation_bottom_sheet.h"
+#include "widgets/common/desktop_manners.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/toggle_switch.h"
-#include "widgets/common/app_icons.h"
-#include "widgets/common/desktop_manners.h"
-#include "widgets/common/confirmation_bottom_sheet.h"
-#include "widgets/common/navigator.h"
 #include "widgets/letter_avatar.h"
-#include "widgets/common/labels.h"
-#include "screens/settings/update_dialog.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ QLabel* infoRow(QVBoxLayout* layout, QWidget* parent, const char* name, const QS
                 const QString& value, int labelWidth = kLabelColumnWidth) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* caption = plainLabel(label + QLatin1Char(':'),
-                               QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SUBTLE ";"),
-                               parent);
+    auto* caption = plainLabel(
+        label + QLatin1Char(':'),
+        QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT_SUBTLE ";"), parent);
     caption->setFixedWidth(labelWidth);
     row->addWidget(caption);
     auto* text = plainLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), parent);
@@ -100,10 +100,11 @@ public:
                                  .arg(soft.blue())
                                  .arg(soft.alpha()));
         heading->addWidget(badge);
-        heading->addWidget(plainLabel(title,
-                                      QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
-                                      this),
-                           1);
+        heading->addWidget(
+            plainLabel(title,
+                       QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
+                       this),
+            1);
         m_body->addLayout(heading);
         m_body->addSpacing(4);
     }
@@ -140,8 +141,8 @@ namespace detail {
 class SettingsNavEntry : public QAbstractButton {
 public:
     SettingsNavEntry(const QString& name, const QString& icon, const QString& title,
-                      const QString& subtitle, bool dimmedIcon, std::function<void()> onTap,
-                      QWidget* parent)
+                     const QString& subtitle, bool dimmedIcon, std::function<void()> onTap,
+                     QWidget* parent)
         : QAbstractButton(parent), m_onTap(std::move(onTap)) {
         setObjectName(name);
         setFocusPolicy(Qt::StrongFocus);
@@ -233,9 +234,10 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     auto* loading = new QWidget(this);
     loading->setObjectName(QStringLiteral("settingsLoading"));
     loading->setAttribute(Qt::WA_StyledBackground);
-    loading->setStyleSheet(QStringLiteral(
-        "#settingsLoading { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " QSS_PRIMARY_CONTAINER ", "
-        "stop:1 white); }"));
+    loading->setStyleSheet(
+        QStringLiteral("#settingsLoading { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                       "stop:0 " QSS_PRIMARY_CONTAINER ", "
+                       "stop:1 white); }"));
     auto* centred = new QVBoxLayout(loading);
     centred->addWidget(new CircularProgressIndicator(36, 4, AppTheme::primary, loading), 0,
                        Qt::AlignCenter);
@@ -253,7 +255,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     column->setFixedWidth(kColumnWidth);
     column->setAttribute(Qt::WA_StyledBackground);
     column->setStyleSheet(QStringLiteral(
-        "#settingsColumn { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " QSS_PRIMARY ", "
+        "#settingsColumn { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 " QSS_PRIMARY
+        ", "
         "stop:1 " QSS_PRIMARY_DEEP "); }"));
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 24, 16, 16);
@@ -272,7 +275,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     m_contentHost = new QWidget(panes);
     m_contentHost->setObjectName(QStringLiteral("settingsContent"));
     m_contentHost->setAttribute(Qt::WA_StyledBackground);
-    m_contentHost->setStyleSheet(QStringLiteral("#settingsContent { background: " QSS_SURFACE_COOL "; }"));
+    m_contentHost->setStyleSheet(
+        QStringLiteral("#settingsContent { background: " QSS_SURFACE_COOL "; }"));
     m_contentLayout = new QVBoxLayout(m_contentHost);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_contentHost, 1);
@@ -375,9 +379,9 @@ void SettingsScreen::rebuildNavigation() {
     const auto add = [this](const char* name, const char* icon, const char* title,
                             const char* subtitle, bool dimmed, std::function<void()> onTap,
                             bool selected) {
-        auto* entry = new detail::SettingsNavEntry(QString::fromLatin1(name), QString::fromLatin1(icon),
-                                            QString::fromUtf8(title), QString::fromUtf8(subtitle),
-                                            dimmed, std::move(onTap), m_navLayout->parentWidget());
+        auto* entry = new detail::SettingsNavEntry(
+            QString::fromLatin1(name), QString::fromLatin1(icon), QString::fromUtf8(title),
+            QString::fromUtf8(subtitle), dimmed, std::move(onTap), m_navLayout->parentWidget());
         entry->setSelected(selected);
         m_navLayout->addWidget(entry);
         m_entries.append(entry);
@@ -420,9 +424,9 @@ QWidget* SettingsScreen::buildSettingsContent() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(4);
-    layout->addWidget(
-        plainLabel(QStringLiteral("Configurações"),
-                   QStringLiteral("font-size: 28px; font-weight: 700; color: " QSS_TEXT ";"), content));
+    layout->addWidget(plainLabel(
+        QStringLiteral("Configurações"),
+        QStringLiteral("font-size: 28px; font-weight: 700; color: " QSS_TEXT ";"), content));
     layout->addWidget(
         plainLabel(QStringLiteral("Gerencie suas preferências e configurações do sistema"),
                    QStringLiteral("font-size: 15px; color: " QSS_TEXT_MUTED ";"), content));
@@ -449,10 +453,11 @@ QWidget* SettingsScreen::buildScannerCard() {
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(QStringLiteral("Previsualização do Produto"),
-                                QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"),
-                                card));
-    m_previewSubtitle = plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), card);
+    texts->addWidget(plainLabel(
+        QStringLiteral("Previsualização do Produto"),
+        QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"), card));
+    m_previewSubtitle =
+        plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), card);
     m_previewSubtitle->setObjectName(QStringLiteral("settingsScanPreviewSubtitle"));
     texts->addWidget(m_previewSubtitle);
     row->addLayout(texts, 1);
@@ -474,8 +479,9 @@ void SettingsScreen::showScanPreviewState() {
         m_previewSwitch->setChecked(m_scanPreview);
     }
     if (m_previewSubtitle)
-        m_previewSubtitle->setText(m_scanPreview ? QStringLiteral("Mostra informações antes de adicionar")
-                                                 : QStringLiteral("Adiciona produtos automaticamente"));
+        m_previewSubtitle->setText(m_scanPreview
+                                       ? QStringLiteral("Mostra informações antes de adicionar")
+                                       : QStringLiteral("Adiciona produtos automaticamente"));
 }
 
 QWidget* SettingsScreen::buildSystemCard() {
@@ -487,8 +493,10 @@ QWidget* SettingsScreen::buildSystemCard() {
     if (user && UserRights::canManageUsers(auth)) {
         infoRow(body, card, "settingsInfoUser", QStringLiteral("Usuário"), user->name);
         infoRow(body, card, "settingsInfoType", QStringLiteral("Tipo"), user->userType);
-        infoRow(body, card, "settingsInfoCompany", QStringLiteral("Empresa"), auth.currentCompanyName());
-        m_tokenValue = infoRow(body, card, "settingsInfoToken", QStringLiteral("Token"), m_tokenText);
+        infoRow(body, card, "settingsInfoCompany", QStringLiteral("Empresa"),
+                auth.currentCompanyName());
+        m_tokenValue =
+            infoRow(body, card, "settingsInfoToken", QStringLiteral("Token"), m_tokenText);
         body->addWidget(divider(card, AppTheme::divider));
         readTokenRow();
     }
@@ -521,9 +529,9 @@ void SettingsScreen::showVersion() {
     infoRow(layout, m_versionBox, "settingsInfoBuild", QStringLiteral("Build"), m_version->second,
             kVersionLabelWidth);
     layout->addWidget(divider(m_versionBox, AppTheme::divider));
-    QPushButton* check = createDialogButton(QStringLiteral("Verificar Atualizações"),
-                                            DialogButtonStyle::Filled, AppTheme::primary,
-                                            m_versionBox);
+    QPushButton* check =
+        createDialogButton(QStringLiteral("Verificar Atualizações"), DialogButtonStyle::Filled,
+                           AppTheme::primary, m_versionBox);
     check->setObjectName(QStringLiteral("settingsCheckUpdates"));
     check->setIcon(AppIcons::icon(QStringLiteral("system_update"), Qt::white, 20));
     connect(check, &QPushButton::clicked, this, [this] { _checkForUpdates(); });
@@ -538,25 +546,29 @@ QWidget* SettingsScreen::buildAdvancedCard() {
     reset->setCursor(Qt::PointingHandCursor);
     reset->setAccessibleName(QStringLiteral("Resetar Configurações"));
     reset->setMinimumHeight(60);
-    reset->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
-                                        "border-radius: 10px; text-align: left; }"
-                                        "QPushButton:hover, QPushButton:focus { background: " QSS_WARNING_CONTAINER "; }"));
+    reset->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; "
+        "border-radius: 10px; text-align: left; }"
+        "QPushButton:hover, QPushButton:focus { background: " QSS_WARNING_CONTAINER "; }"));
     auto* row = new QHBoxLayout(reset);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(12);
     row->addWidget(iconLabel(QStringLiteral("restore"), AppTheme::danger, 24, reset));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(QStringLiteral("Resetar Configurações"),
-                                QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; "
-                                               "background: transparent;"),
-                                reset));
-    texts->addWidget(plainLabel(QStringLiteral("Restaura todas as configurações para os valores padrão"),
-                                QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED "; background: transparent;"),
-                                reset));
+    texts->addWidget(
+        plainLabel(QStringLiteral("Resetar Configurações"),
+                   QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; "
+                                  "background: transparent;"),
+                   reset));
+    texts->addWidget(plainLabel(
+        QStringLiteral("Restaura todas as configurações para os valores padrão"),
+        QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED "; background: transparent;"),
+        reset));
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(QStringLiteral("chevron_right"), AppTheme::textHint, 20, reset));
-    for (QLabel* label : reset->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* label : reset->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(reset, &QPushButton::clicked, this, [this] { _showResetDialog(); });
     card->body()->addWidget(reset);
     return card;
@@ -618,7 +630,8 @@ QCoro::Task<> SettingsScreen::_loadSettings() {
         m_scanPreview = preview.value();
     } else {
         // Shown from the event loop: at creation the page is not in its window yet.
-        const QString message = QStringLiteral("Erro ao carregar configurações: ") + preview.error();
+        const QString message =
+            QStringLiteral("Erro ao carregar configurações: ") + preview.error();
         QTimer::singleShot(0, this, [this, message] { showErrorMessage(this, message); });
     }
     m_stack->setCurrentIndex(1);
@@ -632,7 +645,8 @@ QCoro::Task<> SettingsScreen::setScanPreview(bool enabled) {
     const Outcome<void> stored = co_await attempt(storeScanChoice(enabled));
     // The switch keeps its new place; the next start reads what was stored.
     if (!stored.ok())
-        qWarning().noquote() << QStringLiteral("⚠️ Erro ao salvar a opção do scanner: ") + stored.error();
+        qWarning().noquote() << QStringLiteral("⚠️ Erro ao salvar a opção do scanner: ") +
+                                    stored.error();
     if (!self) co_return;
     SnackBarOptions options;
     options.backgroundColour = AppTheme::primary;
@@ -643,7 +657,8 @@ QCoro::Task<> SettingsScreen::setScanPreview(bool enabled) {
 }
 
 QCoro::Task<std::optional<QString>> SettingsScreen::_getStoredToken() {
-    Outcome<std::optional<QString>> token = co_await attempt(PreferenceStore::instance().readAuthToken());
+    Outcome<std::optional<QString>> token =
+        co_await attempt(PreferenceStore::instance().readAuthToken());
     if (token.ok()) co_return std::move(token.value());
     qWarning().noquote() << QStringLiteral("⚠️ Erro ao ler o token salvo: ") + token.error();
     co_return std::nullopt;
@@ -664,7 +679,8 @@ QCoro::Task<> SettingsScreen::readVersion() {
     const Outcome<PackageInfo> info = co_await attempt(PackageInfo::fromPlatform());
     if (!info.ok()) {
         // The spinner stays where the version would be.
-        qWarning().noquote() << QStringLiteral("⚠️ Versão do aplicativo indisponível: ") + info.error();
+        qWarning().noquote() << QStringLiteral("⚠️ Versão do aplicativo indisponível: ") +
+                                    info.error();
         co_return;
     }
     if (!self) co_return;
@@ -682,14 +698,17 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
     spec.icon = QStringLiteral("warning");
     spec.iconColour = AppTheme::warning;
     spec.actions = {
-        DialogAction{QStringLiteral("Cancelar"), false, DialogButtonStyle::Text, AppTheme::textMuted},
+        DialogAction{QStringLiteral("Cancelar"), false, DialogButtonStyle::Text,
+                     AppTheme::textMuted},
         DialogAction{QStringLiteral("Resetar"), true, DialogButtonStyle::Filled, AppTheme::danger},
     };
     const std::optional<bool> confirmed = co_await showAlertDialog(spec, {}, this);
     if (confirmed != true || !self) co_return;
     const Outcome<void> reset = co_await attempt(SettingsService::instance().resetToDefaults());
     if (!reset.ok()) {
-        if (self) showErrorMessage(this, QStringLiteral("Erro ao resetar configurações: ") + reset.error());
+        if (self)
+            showErrorMessage(this,
+                             QStringLiteral("Erro ao resetar configurações: ") + reset.error());
         co_return;
     }
     if (!self) co_return;
@@ -714,9 +733,10 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(16);
     row->addWidget(new CircularProgressIndicator(28, 3, AppTheme::primary, progress));
-    row->addWidget(plainLabel(QStringLiteral("Verificando atualizações..."),
-                              QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), progress),
-                   1);
+    row->addWidget(
+        plainLabel(QStringLiteral("Verificando atualizações..."),
+                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), progress),
+        1);
     DialogOptions modal;
     modal.barrierDismissible = false;
     QPointer<DialogRoute> route = openDialog(progress, modal, this);

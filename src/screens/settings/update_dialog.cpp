@@ -1,5 +1,6 @@
 #include "screens/settings/update_dialog.h"
 
+#include <qcoro/qcorotimer.h>
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,17 +14,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
-#include <qcoro/qcorotimer.h>
 
-#include "widgets/theme/app_theme.h"
 #include "platform/url_opener.h"
-#include "utils/outcome.h"
 #include "services/update_service.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
-#include "widgets/common/labels.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ public:
     }
     QSize minimumSizeHint() const override { return {0, 80}; }
     // Wrapped lines make the content taller as the dialog gets narrower.
-    bool hasHeightForWidth() const override {
-        return widget() && widget()->hasHeightForWidth();
-    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
     int heightForWidth(int width) const override {
         const int f = 2 * frameWidth();
         return widget()->heightForWidth(width - f) + f;
@@ -74,27 +72,29 @@ QWidget* manualDownloadContent(const QString& message) {
     title->setSpacing(12);
     title->addWidget(iconLabel(QStringLiteral("error"), AppTheme::error, 28, content));
     title->addWidget(wrappedLabel(QStringLiteral("Erro no Download"),
-                                QStringLiteral("font-size: 20px; font-weight: 700;"), content),
+                                  QStringLiteral("font-size: 20px; font-weight: 700;"), content),
                      1);
     layout->addLayout(title);
 
-    QLabel* text = wrappedLabel(message, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
+    QLabel* text = wrappedLabel(
+        message, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
     text->setObjectName(QStringLiteral("updateDownloadErrorMessage"));
     layout->addWidget(text);
 
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("updateManualBox"));
-    box->setStyleSheet(
-        QStringLiteral("#updateManualBox { background: %1; border-radius: 8px; }")
-            .arg(AppTheme::infoContainer.name()));
+    box->setStyleSheet(QStringLiteral("#updateManualBox { background: %1; border-radius: 8px; }")
+                           .arg(AppTheme::infoContainer.name()));
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     boxLayout->setSpacing(12);
-    boxLayout->addWidget(iconLabel(QStringLiteral("info"), AppTheme::infoDark, 22, box), 0, Qt::AlignTop);
+    boxLayout->addWidget(iconLabel(QStringLiteral("info"), AppTheme::infoDark, 22, box), 0,
+                         Qt::AlignTop);
     auto* boxText = new QVBoxLayout;
     boxText->setSpacing(4);
-    boxText->addWidget(wrappedLabel(QStringLiteral("Download Manual"),
-                                  QStringLiteral("font-weight: 700; color: " QSS_ON_INFO_CONTAINER ";"), box));
+    boxText->addWidget(
+        wrappedLabel(QStringLiteral("Download Manual"),
+                     QStringLiteral("font-weight: 700; color: " QSS_ON_INFO_CONTAINER ";"), box));
     boxText->addWidget(wrappedLabel(
         QStringLiteral("Você pode baixar o instalador manualmente através do navegador."),
         QStringLiteral("font-size: 13px; color: " QSS_INFO_TEXT ";"), box));
@@ -167,8 +167,7 @@ QCoro::Task<bool> mayCloseNow(QPointer<UpdateDialog> dialog) {
 
 }  // namespace
 
-UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> service,
-                           QWidget* parent)
+UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> service, QWidget* parent)
     : QWidget(parent), m_info(std::move(info)), m_service(std::move(service)) {
     setObjectName(QStringLiteral("updateDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -185,11 +184,12 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     badge->setPixmap(AppIcons::pixmap(
         isMandatory() ? QStringLiteral("priority_high") : QStringLiteral("system_update"),
         isMandatory() ? AppTheme::error : AppTheme::infoDark, 24, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                             .arg((isMandatory() ? AppTheme::dangerContainer : AppTheme::infoContainer).name()));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 8px;")
+            .arg((isMandatory() ? AppTheme::dangerContainer : AppTheme::infoContainer).name()));
     titleRow->addWidget(badge);
     QLabel* title = wrappedLabel(m_info.title.value_or(QStringLiteral("Nova Versão Disponível")),
-                               QStringLiteral("font-size: 20px; font-weight: 700;"), this);
+                                 QStringLiteral("font-size: 20px; font-weight: 700;"), this);
     title->setObjectName(QStringLiteral("updateDialogTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
@@ -208,14 +208,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     content->setSpacing(10);
     content->addWidget(_buildInfoRow(QStringLiteral("new_releases"), QStringLiteral("Nova Versão"),
                                      m_info.version));
-    content->addWidget(_buildInfoRow(QStringLiteral("calendar_today"),
-                                     QStringLiteral("Lançamento"), _formatDate(m_info.releaseDate)));
+    content->addWidget(_buildInfoRow(QStringLiteral("calendar_today"), QStringLiteral("Lançamento"),
+                                     _formatDate(m_info.releaseDate)));
     content->addWidget(_buildInfoRow(QStringLiteral("storage"), QStringLiteral("Tamanho"),
                                      QString::number(m_info.fileSizeMb) + QStringLiteral(" MB")));
     content->addWidget(divider(body, AppTheme::border));
     if (!m_info.changelog.isEmpty()) {
         QLabel* heading = wrappedLabel(QStringLiteral("Novidades:"),
-                                     QStringLiteral("font-size: 15px; font-weight: 700;"), body);
+                                       QStringLiteral("font-size: 15px; font-weight: 700;"), body);
         heading->setObjectName(QStringLiteral("updateChangelogHeading"));
         content->addWidget(heading);
         content->addWidget(buildChangelog(body));
@@ -231,13 +231,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     m_bar->setObjectName(QStringLiteral("updateProgressBar"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
-    m_bar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: " QSS_BORDER "; border: none; border-radius: 3px; }"
-        "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                             .arg(AppTheme::infoDark.name()));
+    m_bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: " QSS_BORDER
+                       "; border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+            .arg(AppTheme::infoDark.name()));
     progress->addWidget(m_bar);
-    m_statusLabel = wrappedLabel(QString(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"),
-                               m_progressBox);
+    m_statusLabel = wrappedLabel(
+        QString(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), m_progressBox);
     m_statusLabel->setObjectName(QStringLiteral("updateStatus"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
     progress->addWidget(m_statusLabel);
@@ -246,17 +247,20 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     if (isMandatory()) {
         auto* notice = new QFrame(body);
         notice->setObjectName(QStringLiteral("updateMandatoryNotice"));
-        notice->setStyleSheet(QStringLiteral(
-            "#updateMandatoryNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")
+        notice->setStyleSheet(QStringLiteral("#updateMandatoryNotice { background: %1; border: 1px "
+                                             "solid %2; border-radius: 8px; }")
                                   .arg(AppTheme::dangerContainer.name(), AppTheme::error.name()));
         auto* row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(10);
-        row->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::error, 20, notice), 0, Qt::AlignTop);
-        row->addWidget(wrappedLabel(
-                           QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
-                           QStringLiteral("font-size: 13px; color: " QSS_DANGER_DEEP "; border: none;"), notice),
-                       1);
+        row->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::error, 20, notice), 0,
+                       Qt::AlignTop);
+        row->addWidget(
+            wrappedLabel(
+                QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
+                QStringLiteral("font-size: 13px; color: " QSS_DANGER_DEEP "; border: none;"),
+                notice),
+            1);
         content->addWidget(notice);
     }
     content->addStretch(1);
@@ -268,15 +272,17 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     if (isMandatory()) {
         m_refusalBox = new QFrame(this);
         m_refusalBox->setObjectName(QStringLiteral("updateRefusal"));
-        m_refusalBox->setStyleSheet(QStringLiteral(
-            "#updateRefusal { background: " QSS_SURFACE_ALT "; border: 1px solid " QSS_BORDER "; border-radius: 8px; }"));
+        m_refusalBox->setStyleSheet(QStringLiteral("#updateRefusal { background: " QSS_SURFACE_ALT
+                                                   "; border: 1px solid " QSS_BORDER
+                                                   "; border-radius: 8px; }"));
         auto* refusal = new QHBoxLayout(m_refusalBox);
         refusal->setContentsMargins(12, 4, 4, 10);
         refusal->setSpacing(10);
         // Level with the heading, which the button beside it makes taller.
         auto* iconColumn = new QVBoxLayout;
         iconColumn->setContentsMargins(0, 11, 0, 0);
-        iconColumn->addWidget(iconLabel(QStringLiteral("error"), AppTheme::error, 20, m_refusalBox));
+        iconColumn->addWidget(
+            iconLabel(QStringLiteral("error"), AppTheme::error, 20, m_refusalBox));
         iconColumn->addStretch(1);
         refusal->addLayout(iconColumn);
         auto* refusalText = new QVBoxLayout;
@@ -291,12 +297,14 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
         m_browser = createDialogButton(QStringLiteral("Abrir no Navegador"),
                                        DialogButtonStyle::Text, AppTheme::infoDark, m_refusalBox);
         m_browser->setObjectName(QStringLiteral("updateOpenBrowser"));
-        m_browser->setIcon(AppIcons::icon(QStringLiteral("open_in_browser"), AppTheme::infoDark, 18));
+        m_browser->setIcon(
+            AppIcons::icon(QStringLiteral("open_in_browser"), AppTheme::infoDark, 18));
         heading->addWidget(m_browser, 0, Qt::AlignVCenter);
         refusalText->addLayout(heading);
-        m_refusalText = wrappedLabel(QString(),
-                                     QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY "; border: none;"),
-                                     m_refusalBox);
+        m_refusalText = wrappedLabel(
+            QString(),
+            QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY "; border: none;"),
+            m_refusalBox);
         m_refusalText->setObjectName(QStringLiteral("updateRefusalMessage"));
         m_refusalText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         refusalText->addWidget(m_refusalText);
@@ -314,8 +322,8 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     m_later = createDialogButton(QStringLiteral("Depois"), DialogButtonStyle::Text,
                                  AppTheme::textSubtle, this);
     m_later->setObjectName(QStringLiteral("updateLater"));
-    m_quit = createDialogButton(QStringLiteral("Fechar o programa"), DialogButtonStyle::Text, AppTheme::error,
-                                this);
+    m_quit = createDialogButton(QStringLiteral("Fechar o programa"), DialogButtonStyle::Text,
+                                AppTheme::error, this);
     m_quit->setObjectName(QStringLiteral("updateQuit"));
     m_update = createDialogButton(QStringLiteral("Atualizar Agora"), DialogButtonStyle::Filled,
                                   AppTheme::infoDark, this);
@@ -349,8 +357,9 @@ QWidget* UpdateDialog::_buildInfoRow(const QString& icon, const QString& label,
     layout->setSpacing(8);
     layout->addWidget(iconLabel(icon, AppTheme::textMuted, 18, this));
     layout->addWidget(wrappedLabel(label + QStringLiteral(": "),
-                                 QStringLiteral("font-size: 14px; font-weight: 600;"), row));
-    QLabel* text = wrappedLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), row);
+                                   QStringLiteral("font-size: 14px; font-weight: 600;"), row));
+    QLabel* text =
+        wrappedLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";"), row);
     text->setObjectName(QStringLiteral("updateInfo_") + label);
     layout->addWidget(text, 1);
     return row;
@@ -359,8 +368,9 @@ QWidget* UpdateDialog::_buildInfoRow(const QString& icon, const QString& label,
 QTextEdit* UpdateDialog::buildChangelog(QWidget* parent) {
     auto* view = new ChangelogView(parent);
     view->setObjectName(QStringLiteral("updateChangelog"));
-    view->setStyleSheet(QStringLiteral(
-        "QTextEdit#updateChangelog { background: white; color: " QSS_TEXT_SECONDARY "; font-size: 14px; }"));
+    view->setStyleSheet(
+        QStringLiteral("QTextEdit#updateChangelog { background: white; color: " QSS_TEXT_SECONDARY
+                       "; font-size: 14px; }"));
     view->ensurePolished();
     // The bullet hangs in the margin, so that a long entry wraps under its own text.
     const qreal bullet = view->fontMetrics().horizontalAdvance(QStringLiteral("• "));
@@ -487,8 +497,8 @@ QCoro::Task<> UpdateDialog::_downloadAndInstall() {
     const UpdateService::ProgressCallback onProgress = [self](qint64 received, qint64 total) {
         if (!self || total <= 0) return;
         self->m_progress = double(received) / double(total);
-        self->m_status = QStringLiteral("Baixando... %1 MB / %2 MB")
-                             .arg(megabytes(received), megabytes(total));
+        self->m_status =
+            QStringLiteral("Baixando... %1 MB / %2 MB").arg(megabytes(received), megabytes(total));
         self->refresh();
     };
     const UpdateInfo offer = m_info;
@@ -497,9 +507,8 @@ QCoro::Task<> UpdateDialog::_downloadAndInstall() {
     if (!self) co_return;
     if (!file) {
         const QString message =
-            lastError->isEmpty()
-                ? QStringLiteral("Erro ao baixar a atualização. Tente novamente.")
-                : *lastError;
+            lastError->isEmpty() ? QStringLiteral("Erro ao baixar a atualização. Tente novamente.")
+                                 : *lastError;
         co_await _showErrorWithManualOption(message);
         co_return;
     }

@@ -5,13 +5,13 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "services/api_service.h"
 #include "utils/outcome.h"
-#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace user_form {
 
@@ -161,15 +161,16 @@ namespace {
 class TypeSelector : public IconArrowComboBox {
 public:
     explicit TypeSelector(QWidget* parent) : IconArrowComboBox(36, parent) {
-        setStyleSheet(QStringLiteral(
-            "QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT "; border-radius: 12px; "
-            "padding: 0 40px 0 16px; font-size: 16px; color: " QSS_TEXT "; }"
-            "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
-            "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
-            "QComboBox[error=\"true\"] { border: 1px solid " QSS_ERROR "; }"
-            "QComboBox[error=\"true\"]:focus { border: 2px solid " QSS_ERROR "; }"
-            "QComboBox::drop-down { border: none; width: 40px; }"
-            "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+        setStyleSheet(
+            QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT
+                           "; border-radius: 12px; "
+                           "padding: 0 40px 0 16px; font-size: 16px; color: " QSS_TEXT "; }"
+                           "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
+                           "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
+                           "QComboBox[error=\"true\"] { border: 1px solid " QSS_ERROR "; }"
+                           "QComboBox[error=\"true\"]:focus { border: 2px solid " QSS_ERROR "; }"
+                           "QComboBox::drop-down { border: none; width: 40px; }"
+                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
     }
 };
 
@@ -283,8 +284,9 @@ void UserFormFields::buildLevelBox(QWidget* parent) {
     m_levelBox = new QWidget(parent);
     m_levelBox->setObjectName(QStringLiteral("userLevelBox"));
     m_levelBox->setAttribute(Qt::WA_StyledBackground);
-    m_levelBox->setStyleSheet(QStringLiteral(
-        "#userLevelBox { background: " QSS_PRIMARY_CONTAINER "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG "; border-radius: 8px; }"));
+    m_levelBox->setStyleSheet(QStringLiteral("#userLevelBox { background: " QSS_PRIMARY_CONTAINER
+                                             "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG
+                                             "; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(m_levelBox);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
@@ -296,13 +298,15 @@ void UserFormFields::buildLevelBox(QWidget* parent) {
         l->setStyleSheet(style);
         return l;
     };
-    m_levelName = label("userLevelName",
-                        QStringLiteral("font-weight: 700; font-size: 15px; color: " QSS_ON_PRIMARY_CONTAINER ";"));
+    m_levelName = label(
+        "userLevelName",
+        QStringLiteral("font-weight: 700; font-size: 15px; color: " QSS_ON_PRIMARY_CONTAINER ";"));
     m_levelNumber = label("userLevelNumber", QStringLiteral("color: " QSS_TEXT_SECONDARY ";"));
-    auto* heading =
-        label("userLevelPermissionsHeading", QStringLiteral("font-weight: 600; color: " QSS_TEXT_SECONDARY ";"));
+    auto* heading = label("userLevelPermissionsHeading",
+                          QStringLiteral("font-weight: 600; color: " QSS_TEXT_SECONDARY ";"));
     heading->setText(QStringLiteral("Permissões:"));
-    m_levelDescription = label("userLevelDescription", QStringLiteral("color: " QSS_TEXT_SUBTLE ";"));
+    m_levelDescription =
+        label("userLevelDescription", QStringLiteral("color: " QSS_TEXT_SUBTLE ";"));
     for (QLabel* l : {m_levelName, m_levelNumber, heading, m_levelDescription})
         layout->addWidget(l);
 }

@@ -9,19 +9,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/users/user_form_fields.h"
-#include "widgets/common/page_app_bar.h"
-#include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("userFormScreen"));
@@ -43,9 +43,11 @@ bool UserFormScreen::isEditing() const {
 
 QWidget* UserFormScreen::buildAppBar() {
     const FormPageBar bar = buildFormPageBar(
-        QStringLiteral("userForm"), isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
+        QStringLiteral("userForm"),
+        isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
         QStringLiteral("Salvar"), this);
-    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    connect(bar.bar->backButton(), &QToolButton::clicked, this,
+            [this] { closeWithoutValue(this); });
     m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveUser(); });
     return bar.bar;
@@ -61,7 +63,8 @@ QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& 
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(12);
     auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"));
+    heading->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"));
     layout->addWidget(heading);
     for (QWidget* child : children) {
         child->setParent(card);
@@ -135,8 +138,7 @@ QCoro::Task<> UserFormScreen::_saveUser() {
     QPointer<UserFormScreen> self(this);
     const user_form::SaveOutcome outcome = co_await std::move(*saving);
     if (!self) co_return;
-    showSnackBar(this, outcome.message,
-                 outcome.saved ? AppTheme::success : AppTheme::danger, 4000);
+    showSnackBar(this, outcome.message, outcome.saved ? AppTheme::success : AppTheme::danger, 4000);
     setSaving(false);
     if (outcome.saved) closeWithTrue(this);
 }

@@ -8,21 +8,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
 #include "screens/users/user_form_fields.h"
-#include "widgets/common/desktop_manners.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
-#include "widgets/common/form_panel_header.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/form_panel_header.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 constexpr int kPanelWidth = 480;
@@ -42,7 +42,8 @@ void showUserFormSidebar(QWidget* context, std::optional<OrderedJson> user,
 }
 
 detail::UserFormSidebarContent::UserFormSidebarContent(std::optional<OrderedJson> user,
-                                                 std::function<void()> onSaved, QWidget* parent)
+                                                       std::function<void()> onSaved,
+                                                       QWidget* parent)
     : QWidget(parent), m_onSaved(std::move(onSaved)) {
     setObjectName(QStringLiteral("userFormSidebar"));
     AuthProvider* auth = provider<AuthProvider>();
@@ -85,7 +86,8 @@ QWidget* detail::UserFormSidebarContent::buildHeader() {
     return buildFormPanelHeader(this, spec, [this] { closeWithoutValue(this); });
 }
 
-QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon, const QString& title) {
+QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon,
+                                                            const QString& title) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -149,8 +151,8 @@ QWidget* detail::UserFormSidebarContent::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("userFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(
-        QStringLiteral("#userFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    footer->setStyleSheet(QStringLiteral(
+        "#userFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);

@@ -26,7 +26,7 @@ class UserFormSidebarContent : public QWidget {
     Q_OBJECT
 public:
     UserFormSidebarContent(std::optional<OrderedJson> user, std::function<void()> onSaved,
-                            QWidget* parent = nullptr);
+                           QWidget* parent = nullptr);
     ~UserFormSidebarContent() override;
 
     bool isEditing() const;

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "widgets/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/user_rights.h"
@@ -22,8 +21,8 @@
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_form_sidebar.h"
 #include "services/api_service.h"
-#include "utils/outcome.h"
 #include "utils/date_time.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
@@ -33,6 +32,7 @@
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/letter_avatar.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 // The floating button (56) and its margin (24), and a gap of 16 above it.
@@ -68,7 +68,8 @@ QWidgetAction* menuEntry(const QString& name, const QString& icon, const QString
     // one under the pointer.
     row->setFocusPolicy(Qt::StrongFocus);
     row->setStyleSheet(QStringLiteral("#menuEntry:hover { background: " QSS_SURFACE_MUTED "; }"
-                                      "#menuEntry:focus { background: " QSS_PRIMARY_CONTAINER "; }"));
+                                      "#menuEntry:focus { background: " QSS_PRIMARY_CONTAINER
+                                      "; }"));
     row->setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 10, 24, 10);
@@ -135,7 +136,8 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
 UserManagementScreen::~UserManagementScreen() = default;
 
 QWidget* UserManagementScreen::buildAppBar() {
-    auto* bar = new PageAppBar(QStringLiteral("usersAppBar"), QStringLiteral("usersBackButton"), this);
+    auto* bar =
+        new PageAppBar(QStringLiteral("usersAppBar"), QStringLiteral("usersBackButton"), this);
     connect(bar->backButton(), &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
     m_backButton = bar->backButton();
     bar->setTitle(QStringLiteral("Gerenciar Usuários"));
@@ -151,9 +153,9 @@ QWidget* UserManagementScreen::buildTitleBlock() {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(24, 24, 24, 8);
     layout->setSpacing(4);
-    auto* title =
-        plainLabel(QStringLiteral("Gerenciar Usuários"),
-                   QStringLiteral("font-size: 24px; font-weight: 700; color: " QSS_TEXT ";"), block);
+    auto* title = plainLabel(
+        QStringLiteral("Gerenciar Usuários"),
+        QStringLiteral("font-size: 24px; font-weight: 700; color: " QSS_TEXT ";"), block);
     title->setObjectName(QStringLiteral("usersTitle"));
     layout->addWidget(title);
     layout->addWidget(
@@ -173,11 +175,12 @@ QWidget* UserManagementScreen::buildSearchBox() {
     m_searchBox->setMinimumHeight(48);
     m_searchBox->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                            QLineEdit::LeadingPosition);
-    m_searchBox->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid "
-                                              QSS_OUTLINE "; border-radius: 8px; padding: 0 8px; "
-                                              "font-size: 15px; }"
-                                              "QLineEdit:focus { border: 2px solid %1; }")
-                                   .arg(AppTheme::primary.name()));
+    m_searchBox->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; border: 1px solid " QSS_OUTLINE
+                       "; border-radius: 8px; padding: 0 8px; "
+                       "font-size: 15px; }"
+                       "QLineEdit:focus { border: 2px solid %1; }")
+            .arg(AppTheme::primary.name()));
     // Typing only keeps the text; Enter searches.
     connect(m_searchBox, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_search = text; });
@@ -198,11 +201,10 @@ QWidget* UserManagementScreen::buildListArea() {
         auto* layout = new QVBoxLayout(error);
         layout->setSpacing(12);
         layout->addStretch(1);
-        layout->addWidget(
-            iconLabel(QStringLiteral("error_outline"), AppTheme::danger, 64, error), 0,
-            Qt::AlignHCenter);
-        m_errorLabel =
-            plainLabel(QString(), QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), error);
+        layout->addWidget(iconLabel(QStringLiteral("error_outline"), AppTheme::danger, 64, error),
+                          0, Qt::AlignHCenter);
+        m_errorLabel = plainLabel(
+            QString(), QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), error);
         m_errorLabel->setObjectName(QStringLiteral("userListErrorText"));
         m_errorLabel->setAlignment(Qt::AlignCenter);
         m_errorLabel->setWordWrap(true);
@@ -222,11 +224,11 @@ QWidget* UserManagementScreen::buildListArea() {
         auto* layout = new QVBoxLayout(empty);
         layout->setSpacing(12);
         layout->addStretch(1);
-        layout->addWidget(
-            iconLabel(QStringLiteral("people_outline"), AppTheme::outline, 64, empty), 0,
-            Qt::AlignHCenter);
-        auto* text = plainLabel(QStringLiteral("Nenhum usuário encontrado"),
-                                QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"), empty);
+        layout->addWidget(iconLabel(QStringLiteral("people_outline"), AppTheme::outline, 64, empty),
+                          0, Qt::AlignHCenter);
+        auto* text =
+            plainLabel(QStringLiteral("Nenhum usuário encontrado"),
+                       QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"), empty);
         text->setAlignment(Qt::AlignCenter);
         layout->addWidget(text);
         layout->addStretch(1);
@@ -270,7 +272,8 @@ QCoro::Task<> UserManagementScreen::_loadUsers() {
     std::optional<QString> query;
     if (!search.isEmpty()) query = search;
     QPointer<UserManagementScreen> self(this);
-    const Outcome<OrderedJson> loaded = co_await attempt(UserManagementExtension::getUsersWithPermissions(query));
+    const Outcome<OrderedJson> loaded =
+        co_await attempt(UserManagementExtension::getUsersWithPermissions(query));
     // Gone, or overtaken by a newer load whose answer is the one to show
     // (that load also clears the busy state).
     if (!self || !m_load.isCurrent(ticket)) co_return;
@@ -286,7 +289,8 @@ QCoro::Task<> UserManagementScreen::_loadUsers() {
                 if (record.isObject()) users.append(record);
         m_users = users;
     } else {
-        m_load.setError(envelope::message(loaded.value(), QStringLiteral("Erro ao carregar usuários")));
+        m_load.setError(
+            envelope::message(loaded.value(), QStringLiteral("Erro ao carregar usuários")));
     }
     m_load.finish();
     rebuildCards();
@@ -361,12 +365,9 @@ UserManagementScreen::LevelInfo UserManagementScreen::_getLevelInfo(const QStrin
 }
 
 QColor UserManagementScreen::_getLevelColor(qint64 level) {
-    static const QColor colours[] = {AppTheme::accentPurpleDark,
-                                     AppTheme::dangerStrong,
-                                     AppTheme::warningStrong,
-                                     AppTheme::infoStrong,
-                                     AppTheme::successStrong,
-                                     AppTheme::accentTealStrong,
+    static const QColor colours[] = {AppTheme::accentPurpleDark, AppTheme::dangerStrong,
+                                     AppTheme::warningStrong,    AppTheme::infoStrong,
+                                     AppTheme::successStrong,    AppTheme::accentTealStrong,
                                      AppTheme::textMuted};
     if (level >= 1 && level <= 7) return colours[level - 1];
     return AppTheme::textMuted;
@@ -437,8 +438,9 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* subtitle = plainLabel(email.value_or(QStringLiteral("Email não informado")),
-                                QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), card);
+    auto* subtitle =
+        plainLabel(email.value_or(QStringLiteral("Email não informado")),
+                   QStringLiteral("font-size: 14px; color: " QSS_TEXT_SUBTLE ";"), card);
     subtitle->setObjectName(QStringLiteral("userCardEmail"));
     texts->addWidget(subtitle);
     first->addLayout(texts, 1);
@@ -450,8 +452,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
         menuButton->setAccessibleName(QStringLiteral("Ações"));
         menuButton->setAutoRaise(true);
         menuButton->setCursor(Qt::PointingHandCursor);
-        menuButton->setIcon(
-            AppIcons::icon(QStringLiteral("more_vert"), AppTheme::textSubtle, 22));
+        menuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), AppTheme::textSubtle, 22));
         menuButton->setIconSize(QSize(22, 22));
         menuButton->setFixedSize(40, 40);
         menuButton->setFocusPolicy(Qt::TabFocus);
@@ -508,7 +509,8 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
         third->setSpacing(6);
         const QString style = QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";");
         if (created) {
-            third->addWidget(iconLabel(QStringLiteral("calendar_today"), AppTheme::textMuted, 14, card));
+            third->addWidget(
+                iconLabel(QStringLiteral("calendar_today"), AppTheme::textMuted, 14, card));
             auto* c = plainLabel(QStringLiteral("Criado: ") + _formatDate(*created), style, card);
             c->setObjectName(QStringLiteral("userCardCreated"));
             third->addWidget(c);
@@ -581,8 +583,8 @@ QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
             AppTheme::success);
         startLoad();
     } else {
-        showSnackBar(this,
-                     envelope::message(deleted.value(), QStringLiteral("Erro ao desativar usuário")),
-                     AppTheme::danger);
+        showSnackBar(
+            this, envelope::message(deleted.value(), QStringLiteral("Erro ao desativar usuário")),
+            AppTheme::danger);
     }
 }

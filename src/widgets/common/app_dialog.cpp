@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/theme/app_theme.h"
 
 DialogRoute::DialogRoute(QWidget* content, DialogOptions options)
     : ModalRoute(content, options), m_dialog(std::move(options)) {
@@ -63,8 +63,9 @@ QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, co
     // A click leaves the focus where it was; a focus ring then always means
     // the keyboard put it there.
     button->setFocusPolicy(Qt::TabFocus);
-    const QString ring = QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 10px 18px; }")
-                             .arg(AppTheme::focusRing.name());
+    const QString ring =
+        QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 10px 18px; }")
+            .arg(AppTheme::focusRing.name());
     switch (style) {
         case DialogButtonStyle::Filled:
             button->setStyleSheet(
@@ -78,11 +79,13 @@ QPushButton* createDialogButton(const QString& text, DialogButtonStyle style, co
             break;
         case DialogButtonStyle::Outlined:
             button->setStyleSheet(
-                QStringLiteral("QPushButton { background: transparent; color: " QSS_TEXT_SECONDARY "; "
+                QStringLiteral("QPushButton { background: transparent; color: " QSS_TEXT_SECONDARY
+                               "; "
                                "border: 1px solid " QSS_BORDER "; border-radius: 12px; "
                                "padding: 12px 20px; font-size: 15px; font-weight: 600; }"
                                "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
-                               "QPushButton:disabled { color: " QSS_OUTLINE "; border-color: " QSS_DIVIDER "; }") +
+                               "QPushButton:disabled { color: " QSS_OUTLINE
+                               "; border-color: " QSS_DIVIDER "; }") +
                 ring);
             break;
         case DialogButtonStyle::Text:
@@ -121,7 +124,8 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
     title->setObjectName(QStringLiteral("alertDialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 

@@ -1,13 +1,13 @@
 #include "widgets/common/app_icons.h"
 
-#include <QFont>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPainter>
 #include <QRawFont>
 #include <QResource>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <iterator>
@@ -111,8 +111,7 @@ QPixmap pixmap(const QString& name, const QColor& color, int size, qreal deviceP
     if (!codepoint || size <= 0) return {};
     const QRawFont raw = rawFont(size);
     if (!raw.isValid()) return {};
-    const QList<quint32> glyphs =
-        raw.glyphIndexesForString(QString::fromUcs4(&*codepoint, 1));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&*codepoint, 1));
     if (glyphs.size() != 1 || glyphs.first() == 0) return {};
 
     QPixmap pm(QSize(size, size) * devicePixelRatio);

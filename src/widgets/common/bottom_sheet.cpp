@@ -83,7 +83,8 @@ bool BottomSheetRoute::eventFilter(QObject* watched, QEvent* event) {
             }
             case QEvent::MouseMove:
                 if (m_dragStartY) {
-                    const qreal dy = static_cast<QMouseEvent*>(event)->globalPosition().y() - *m_dragStartY;
+                    const qreal dy =
+                        static_cast<QMouseEvent*>(event)->globalPosition().y() - *m_dragStartY;
                     setHeightFraction(m_dragStartFraction - dy / height());
                 }
                 return true;

@@ -49,11 +49,17 @@ void CardGridView::setModel(QAbstractItemModel* model) {
     refresh();
 }
 
-QAbstractItemModel* CardGridView::model() const { return m_model; }
+QAbstractItemModel* CardGridView::model() const {
+    return m_model;
+}
 
-int CardGridView::shownRows() const { return m_model ? m_model->rowCount() : 0; }
+int CardGridView::shownRows() const {
+    return m_model ? m_model->rowCount() : 0;
+}
 
-int CardGridView::itemCount() const { return shownRows() + (isTrailingCellShown() ? 1 : 0); }
+int CardGridView::itemCount() const {
+    return shownRows() + (isTrailingCellShown() ? 1 : 0);
+}
 
 void CardGridView::setTrailingWidget(QWidget* widget) {
     m_trailingWidget = widget;
@@ -67,7 +73,9 @@ void CardGridView::setTrailingCellVisible(bool visible) {
     viewport()->update();
 }
 
-int CardGridView::contentWidth() const { return viewport()->width(); }
+int CardGridView::contentWidth() const {
+    return viewport()->width();
+}
 
 QRect CardGridView::contentRect(int index) const {
     const Layout l = layout();
@@ -105,7 +113,9 @@ int CardGridView::indexAt(const QPoint& pos) const {
     return -1;
 }
 
-int CardGridView::partAt(int, const QPoint&) const { return -1; }
+int CardGridView::partAt(int, const QPoint&) const {
+    return -1;
+}
 
 void CardGridView::updateGeometries() {
     const int count = itemCount();

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ public:
         title->setObjectName(QStringLiteral("confirmationTitle"));
         title->setTextFormat(Qt::PlainText);
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"));
+        title->setStyleSheet(
+            QStringLiteral("font-size: 22px; font-weight: 700; color: " QSS_TEXT ";"));
         layout->addWidget(title);
         layout->addSpacing(12);
 
@@ -92,11 +93,14 @@ public:
         auto* cancel = new QPushButton(fields.cancelText, this);
         cancel->setObjectName(QStringLiteral("confirmationCancelButton"));
         cancel->setCursor(Qt::PointingHandCursor);
-        cancel->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: " QSS_TEXT_SECONDARY "; border: 1px solid " QSS_BORDER "; "
-            "border-radius: 12px; padding: 14px 16px; font-size: 16px; font-weight: 600; }"
-            "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
-            "QPushButton:focus { border: 2px solid %1; padding: 13px 15px; }").arg(AppTheme::focusRing.name()));
+        cancel->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: white; color: " QSS_TEXT_SECONDARY
+                "; border: 1px solid " QSS_BORDER "; "
+                "border-radius: 12px; padding: 14px 16px; font-size: 16px; font-weight: 600; }"
+                "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
+                "QPushButton:focus { border: 2px solid %1; padding: 13px 15px; }")
+                .arg(AppTheme::focusRing.name()));
         auto* confirm = new QPushButton(fields.confirmText, this);
         confirm->setObjectName(QStringLiteral("confirmationConfirmButton"));
         confirm->setCursor(Qt::PointingHandCursor);

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/motion.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -221,9 +221,10 @@ void CustomTextField::updatePrefix() {
     const QColor colour = isEnabled() ? AppTheme::primary : AppTheme::outline;
     if (!m_options.prefixText.isEmpty()) {
         m_prefix->setText(m_options.prefixText);
-        m_prefix->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                                    .arg(isEnabled() ? QStringLiteral(QSS_TEXT_SECONDARY) : AppTheme::outline.name())
-                                    .arg(m.textPx));
+        m_prefix->setStyleSheet(
+            QStringLiteral("color: %1; font-size: %2px;")
+                .arg(isEnabled() ? QStringLiteral(QSS_TEXT_SECONDARY) : AppTheme::outline.name())
+                .arg(m.textPx));
         return;
     }
     m_prefix->setPixmap(

@@ -24,7 +24,8 @@ public:
             auto* title = new QLabel(texts.title, this);
             title->setObjectName(QStringLiteral("datePickerTitle"));
             title->setTextFormat(Qt::PlainText);
-            title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
+            title->setStyleSheet(
+                QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
             layout->addWidget(title);
         }
 

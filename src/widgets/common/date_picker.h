@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDate>
 #include <QString>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 class QWidget;
 

@@ -22,7 +22,8 @@ public:
         layout->setContentsMargins(16, 16, 16, 12);
         layout->setSpacing(12);
 
-        m_summary = plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 600;"), this);
+        m_summary =
+            plainLabel(QString(), QStringLiteral("font-size: 16px; font-weight: 600;"), this);
         m_summary->setObjectName(QStringLiteral("dateRangeSummary"));
         layout->addWidget(m_summary);
 
@@ -46,7 +47,8 @@ public:
         QPushButton* cancel =
             createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), this);
         cancel->setObjectName(QStringLiteral("dateRangeCancel"));
-        m_save = createDialogButton(QStringLiteral("Salvar"), DialogButtonStyle::Text, QColor(), this);
+        m_save =
+            createDialogButton(QStringLiteral("Salvar"), DialogButtonStyle::Text, QColor(), this);
         m_save->setObjectName(QStringLiteral("dateRangeSave"));
         buttons->addWidget(cancel);
         buttons->addWidget(m_save);
@@ -57,8 +59,10 @@ public:
         connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) { pick(day); });
         // Enter on a day picks it; once the range is whole, Enter confirms.
         connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate day) {
-            if (m_start && m_end && m_picking == Picking::Start) confirm();
-            else pick(day);
+            if (m_start && m_end && m_picking == Picking::Start)
+                confirm();
+            else
+                pick(day);
         });
         setFocusProxy(m_calendar);
         redraw();
@@ -103,9 +107,9 @@ private:
                 m_calendar->setDateTextFormat(d, d == *m_start || d == last ? edge : inRange);
         }
         const QString format = QStringLiteral("dd/MM/yyyy");
-        m_summary->setText(
-            (m_start ? m_start->toString(format) : QStringLiteral("Data inicial")) +
-            QStringLiteral(" - ") + (m_end ? m_end->toString(format) : QStringLiteral("Data final")));
+        m_summary->setText((m_start ? m_start->toString(format) : QStringLiteral("Data inicial")) +
+                           QStringLiteral(" - ") +
+                           (m_end ? m_end->toString(format) : QStringLiteral("Data final")));
         m_save->setEnabled(m_start && m_end);
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QDate>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <utility>
 
 class QWidget;

@@ -80,8 +80,8 @@ protected:
                 // A drop-down never turns by the wheel, focused or not: with
                 // its list shut the user means the page (a category moved by
                 // one notch goes unseen); with the list open the list scrolls.
-                if (isSelectionControl(watched) &&
-                    (qobject_cast<QComboBox*>(watched) || !static_cast<QWidget*>(watched)->hasFocus())) {
+                if (isSelectionControl(watched) && (qobject_cast<QComboBox*>(watched) ||
+                                                    !static_cast<QWidget*>(watched)->hasFocus())) {
                     scrollInstead(static_cast<QWidget*>(watched), static_cast<QWheelEvent*>(event));
                     return true;
                 }

@@ -9,7 +9,11 @@
 
 ElidedText::ElidedText(const QString& text, int pixelSize, bool bold, const QColor& colour,
                        int maxLines, Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent), m_text(text), m_colour(colour), m_maxLines(maxLines), m_alignment(alignment) {
+    : QWidget(parent),
+      m_text(text),
+      m_colour(colour),
+      m_maxLines(maxLines),
+      m_alignment(alignment) {
     QFont f = font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);
@@ -28,7 +32,9 @@ QSize ElidedText::sizeHint() const {
     return {QFontMetrics(font()).horizontalAdvance(m_text), heightForWidth(width())};
 }
 
-QSize ElidedText::minimumSizeHint() const { return {0, QFontMetrics(font()).lineSpacing()}; }
+QSize ElidedText::minimumSizeHint() const {
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
 
 void ElidedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -66,14 +72,17 @@ QStringList ElidedText::lines(int width) const {
     return out;
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent), m_full(text) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent), m_full(text) {
     setTextFormat(Qt::PlainText);
     setMinimumWidth(1);
     setToolTip(text);
     setAccessibleName(text);
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {1, QLabel::minimumSizeHint().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+    return {1, QLabel::minimumSizeHint().height()};
+}
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();

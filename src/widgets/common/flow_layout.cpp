@@ -9,18 +9,26 @@ FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+}
 
-int FlowLayout::count() const { return int(m_items.size()); }
+int FlowLayout::count() const {
+    return int(m_items.size());
+}
 
-QLayoutItem* FlowLayout::itemAt(int index) const { return m_items.value(index); }
+QLayoutItem* FlowLayout::itemAt(int index) const {
+    return m_items.value(index);
+}
 
 QLayoutItem* FlowLayout::takeAt(int index) {
     if (index < 0 || index >= m_items.size()) return nullptr;
     return m_items.takeAt(index);
 }
 
-int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int FlowLayout::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
 
 QSize FlowLayout::minimumSize() const {
     QSize size;
@@ -58,7 +66,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         int x = area.x();
         for (QLayoutItem* item : line) {
             const QSize size = item->sizeHint();
-            if (apply) item->setGeometry(QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size));
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size));
             x += size.width() + m_horizontal;
         }
     };

@@ -7,7 +7,8 @@
 // height follows its width.
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
+    explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8,
+                        int verticalSpacing = 8);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;

@@ -48,9 +48,9 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
-    close->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
+    close->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; border-radius: 20px; background: transparent; }"
+        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
     QObject::connect(close, &QToolButton::clicked, header, std::move(onClose));
     row->addWidget(close, 0, Qt::AlignTop);
     return header;

@@ -14,7 +14,7 @@ struct FormPanelHeaderSpec {
     QString titleName;
     QString subtitleName;
     QString closeName;
-    QString icon;      // AppIcons name
+    QString icon;  // AppIcons name
     QString title;
     QString subtitle;
 };

@@ -4,9 +4,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QValidator>
 
 namespace {
@@ -105,7 +105,8 @@ PlainTextFormatterHook::PlainTextFormatterHook(QPlainTextEdit* editor,
     editor->setProperty(kHookProperty, QVariant::fromValue<QObject*>(this));
     m_last = current();
     connect(editor, &QPlainTextEdit::textChanged, this, &PlainTextFormatterHook::onTextChanged);
-    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &PlainTextFormatterHook::remember);
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this,
+            &PlainTextFormatterHook::remember);
     connect(editor, &QPlainTextEdit::selectionChanged, this, &PlainTextFormatterHook::remember);
 }
 
@@ -231,7 +232,8 @@ InputFormatter money(int decimals, qint64 maxUnits) {
     return [decimals, maxUnits](const TextEditValue& oldValue, const TextEditValue& value) {
         // Refused as it is typed: the field never holds what would not read
         // as an amount (a third decimal, a letter, "1e2", past the ceiling).
-        if (money::readTyped(value.text, decimals, maxUnits).state == money::TypedAmount::State::Refused)
+        if (money::readTyped(value.text, decimals, maxUnits).state ==
+            money::TypedAmount::State::Refused)
             return oldValue;
         return value;
     };

@@ -67,7 +67,8 @@ class PlainTextFormatterHook : public QObject {
 public:
     PlainTextFormatterHook(QPlainTextEdit* editor, QList<InputFormatter> formatters);
 
-    static PlainTextFormatterHook* install(QPlainTextEdit* editor, QList<InputFormatter> formatters);
+    static PlainTextFormatterHook* install(QPlainTextEdit* editor,
+                                           QList<InputFormatter> formatters);
 
     QList<InputFormatter> formatters() const { return m_formatters; }
     void setFormatters(QList<InputFormatter> formatters) { m_formatters = std::move(formatters); }

@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/desktop_manners.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 constexpr int kHeight = 48;
@@ -25,7 +25,9 @@ QFont labelFont(const QFont& base) {
 }  // namespace
 
 LoadingButton::LoadingButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_colour(AppTheme::primary), m_spinner(new CircularProgressIndicator(kSpinner, 2, Qt::white, this)) {
+    : QAbstractButton(parent),
+      m_colour(AppTheme::primary),
+      m_spinner(new CircularProgressIndicator(kSpinner, 2, Qt::white, this)) {
     setObjectName(QStringLiteral("loadingButton"));
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -53,7 +55,8 @@ void LoadingButton::setColour(const QColor& colour) {
 // Icon and label are centred together; the label is cut when it is too long.
 QRect LoadingButton::iconRect() const {
     const int room = width() - 24 - kSpinner - kIconGap;
-    const int label = std::min(QFontMetrics(labelFont(font())).horizontalAdvance(text()), std::max(room, 0));
+    const int label =
+        std::min(QFontMetrics(labelFont(font())).horizontalAdvance(text()), std::max(room, 0));
     const int left = (width() - (kSpinner + kIconGap + label)) / 2;
     return {left, (height() - kSpinner) / 2, kSpinner, kSpinner};
 }
@@ -109,8 +112,7 @@ void LoadingButton::paintEvent(QPaintEvent*) {
         background.setAlphaF(0.3);
     }
     p.fillPath(path, background);
-    if (active && (isDown() || underMouse()))
-        p.fillPath(path, QColor(0, 0, 0, isDown() ? 40 : 20));
+    if (active && (isDown() || underMouse())) p.fillPath(path, QColor(0, 0, 0, isDown() ? 40 : 20));
     if (active && desktop_manners::showsFocus(this))
         desktop_manners::paintFocusRing(p, box, kRadius, AppTheme::focusRing);
 
@@ -130,8 +132,8 @@ void LoadingButton::paintEvent(QPaintEvent*) {
     } else {
         icon().paint(&p, place, Qt::AlignCenter, active ? QIcon::Normal : QIcon::Disabled);
     }
-    const QRect label(place.right() + 1 + kIconGap, 0, width() - 12 - (place.right() + 1 + kIconGap),
-                      height());
+    const QRect label(place.right() + 1 + kIconGap, 0,
+                      width() - 12 - (place.right() + 1 + kIconGap), height());
     p.setFont(f);
     p.setPen(ink);
     p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -2,8 +2,8 @@
 
 #include <QGridLayout>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/theme/app_theme.h"
 
 LoadingWidget::LoadingWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadingWidget"));

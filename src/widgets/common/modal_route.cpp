@@ -172,8 +172,8 @@ void ModalRoute::open(OverlayHost* host) {
     // The caller's choice, else the control the content names as its own
     // focus (its first field or main button), else the modal itself.
     QWidget* focus = m_options.focus && isAncestorOf(m_options.focus) ? m_options.focus
-                     : m_content && m_content->focusProxy()          ? m_content
-                                                                     : this;
+                     : m_content && m_content->focusProxy()           ? m_content
+                                                                      : this;
     focus->setFocus(Qt::OtherFocusReason);
     m_animation->setDirection(QAbstractAnimation::Forward);
     Motion::start(m_animation);

@@ -23,13 +23,17 @@ Navigator::~Navigator() {
     for (auto it = m_results.begin(); it != m_results.end(); ++it) it->complete(QVariant());
 }
 
-Navigator* Navigator::instance() { return current(); }
+Navigator* Navigator::instance() {
+    return current();
+}
 
 void Navigator::registerRoute(const QString& name, RouteBuilder builder) {
     m_routes.insert(name, std::move(builder));
 }
 
-bool Navigator::hasRoute(const QString& name) const { return m_routes.contains(name); }
+bool Navigator::hasRoute(const QString& name) const {
+    return m_routes.contains(name);
+}
 
 QWidget* Navigator::buildRoute(const QString& name) const {
     const auto it = m_routes.find(name);
@@ -127,11 +131,14 @@ void Navigator::pushAndRemoveUntil(QWidget* page, const std::function<bool(QWidg
     refreshBackButtons();
 }
 
-void Navigator::pushNamedAndRemoveUntil(const QString& name, const std::function<bool(QWidget*)>& keep) {
+void Navigator::pushNamedAndRemoveUntil(const QString& name,
+                                        const std::function<bool(QWidget*)>& keep) {
     if (QWidget* page = buildRoute(name)) pushAndRemoveUntil(page, keep);
 }
 
-bool Navigator::canPop() const { return m_stack.size() > 1; }
+bool Navigator::canPop() const {
+    return m_stack.size() > 1;
+}
 
 void Navigator::pop(const QVariant& result) {
     if (!canPop()) return;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVariant>
 #include <functional>
-#include <qcoro/qcorotask.h>
 
 #include "utils/completer.h"
 
@@ -43,7 +43,8 @@ public:
     void pushReplacementNamed(const QString& name);
     // Pushes, then removes pages below it until `keep` says stop (null: remove all).
     void pushAndRemoveUntil(QWidget* page, const std::function<bool(QWidget*)>& keep = {});
-    void pushNamedAndRemoveUntil(const QString& name, const std::function<bool(QWidget*)>& keep = {});
+    void pushNamedAndRemoveUntil(const QString& name,
+                                 const std::function<bool(QWidget*)>& keep = {});
     bool canPop() const;
     void pop(const QVariant& result = {});
     // Pops the page that holds `widget` (or the top page when it is not on the stack).

@@ -25,9 +25,10 @@ QToolButton* iconButton(QWidget* bar, const QString& name, const QString& icon,
     b->setIcon(AppIcons::icon(icon, Qt::white, 24));
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(40, 40);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                                    "QToolButton:hover { background: rgba(255,255,255,40); }"
-                                    "QToolButton:focus { border: 2px solid white; }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,40); }"
+                       "QToolButton:focus { border: 2px solid white; }"));
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
@@ -79,13 +80,14 @@ QPushButton* PageAppBar::addTextAction(const QString& name, const QString& text)
 
 FormPageBar buildFormPageBar(const QString& prefix, const QString& title, const QString& saveText,
                              QWidget* page) {
-    auto* bar = new PageAppBar(prefix + QStringLiteral("AppBar"), prefix + QStringLiteral("BackButton"),
-                               page);
+    auto* bar = new PageAppBar(prefix + QStringLiteral("AppBar"),
+                               prefix + QStringLiteral("BackButton"), page);
     bar->setTitle(title, prefix + QStringLiteral("Title"));
     return {bar, bar->addTextAction(prefix + QStringLiteral("SaveAction"), saveText)};
 }
 
-QStackedWidget* layOutFormPage(QWidget* page, QWidget* bar, QWidget* form, const QString& bodyName) {
+QStackedWidget* layOutFormPage(QWidget* page, QWidget* bar, QWidget* form,
+                               const QString& bodyName) {
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, AppTheme::surfaceMuted);

@@ -52,11 +52,14 @@ QStringList SidePanelRoute::formState() const {
     for (const CustomTextField* field : form->findChildren<CustomTextField*>())
         state.append(QStringLiteral("t:") + field->text());
     for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
-        if (button->isCheckable()) state.append(button->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        if (button->isCheckable())
+            state.append(button->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
     return state;
 }
 
-bool SidePanelRoute::hasUnsavedChanges() const { return formState() != m_openingState; }
+bool SidePanelRoute::hasUnsavedChanges() const {
+    return formState() != m_openingState;
+}
 
 int SidePanelRoute::panelWidth() const {
     return m_panel.width ? m_panel.width(width()) : width() / 2;

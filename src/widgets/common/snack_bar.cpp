@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ void SnackBarMessenger::showSnackBar(QWidget* content, SnackBarOptions options) 
     enqueue({QString(), content, std::move(options)});
 }
 
-QPointer<QWidget> SnackBarMessenger::showStandingSnackBar(const QString& text, SnackBarOptions options) {
+QPointer<QWidget> SnackBarMessenger::showStandingSnackBar(const QString& text,
+                                                          SnackBarOptions options) {
     auto* label = new QLabel(text, m_host->target());
     label->hide();
     label->setObjectName(QStringLiteral("snackBarText"));
@@ -180,12 +181,14 @@ QList<QRect> SnackBarMessenger::openSurfaces() {
     if (!hosts.contains(m_host)) hosts.append(m_host);
     QList<QRect> surfaces;
     for (OverlayHost* host : std::as_const(hosts)) {
-        connect(host, &OverlayHost::routesChanged, this, &SnackBarMessenger::place, Qt::UniqueConnection);
+        connect(host, &OverlayHost::routesChanged, this, &SnackBarMessenger::place,
+                Qt::UniqueConnection);
         for (ModalRoute* route : host->routes()) {
             if (!route || route->isClosing() || !route->isVisible()) continue;
             const QRect resting = route->restingGeometry();
             if (resting.isEmpty()) continue;
-            const QPoint topLeft = target->mapFrom(window, host->target()->mapTo(window, resting.topLeft()));
+            const QPoint topLeft =
+                target->mapFrom(window, host->target()->mapTo(window, resting.topLeft()));
             surfaces.append(QRect(topLeft, resting.size()));
         }
     }
@@ -202,9 +205,12 @@ void SnackBarMessenger::place() {
     QList<QRect> rest;
     for (const QRect& surface : surfaces) {
         const bool sidePanel = surface.right() >= area.right() && surface.left() > area.left() &&
-                               surface.top() <= area.top() + area.height() / 4 && surface.bottom() >= area.bottom();
-        if (sidePanel) area.setRight(std::min(area.right(), surface.left() - 1));
-        else rest.append(surface);
+                               surface.top() <= area.top() + area.height() / 4 &&
+                               surface.bottom() >= area.bottom();
+        if (sidePanel)
+            area.setRight(std::min(area.right(), surface.left() - 1));
+        else
+            rest.append(surface);
     }
     const int margin = m_currentFloating ? kFloatingMargin - 6 : 0;
     const int width = m_currentFloating
@@ -215,15 +221,19 @@ void SnackBarMessenger::place() {
                            : m_current->sizeHint().height();
     QList<QRect> covering;
     for (const QRect& surface : std::as_const(rest)) {
-        const bool sheetWithRoom = surface.bottom() >= area.bottom() && surface.top() - area.top() >= height + margin;
-        if (sheetWithRoom) area.setBottom(std::min(area.bottom(), surface.top() - 1));
-        else covering.append(surface);
+        const bool sheetWithRoom =
+            surface.bottom() >= area.bottom() && surface.top() - area.top() >= height + margin;
+        if (sheetWithRoom)
+            area.setBottom(std::min(area.bottom(), surface.top() - 1));
+        else
+            covering.append(surface);
     }
     const int left = area.left() + (area.width() - width) / 2;
     const int bottom = area.bottom() + 1;
     QRect atBottom(left, bottom - height - margin, width, height);
     bool fromTop = false;
-    for (const QRect& surface : std::as_const(covering)) fromTop = fromTop || surface.intersects(atBottom);
+    for (const QRect& surface : std::as_const(covering))
+        fromTop = fromTop || surface.intersects(atBottom);
     const qreal progress = m_motion->currentValue().toDouble();
     if (fromTop) {
         const int restY = area.top() + margin;
@@ -232,7 +242,8 @@ void SnackBarMessenger::place() {
         return;
     }
     const int restY = atBottom.top();
-    m_current->setGeometry(left, restY + qRound((bottom - restY) * (1.0 - progress)), width, height);
+    m_current->setGeometry(left, restY + qRound((bottom - restY) * (1.0 - progress)), width,
+                           height);
 }
 
 void SnackBarMessenger::onMotionFinished() {

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/motion.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QAbstractButton(parent), m_activeColour(AppTheme::primary), m_motion(new QVariantAnimation(this)) {
+    : QAbstractButton(parent),
+      m_activeColour(AppTheme::primary),
+      m_motion(new QVariantAnimation(this)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

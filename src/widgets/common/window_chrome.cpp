@@ -42,8 +42,8 @@ public:
         // The window buttons are reached by the window manager's keys, not by
         // Tab; the way back is part of the page and takes focus.
         setFocusPolicy(kind == Kind::Back ? Qt::TabFocus : Qt::NoFocus);
-        m_icon = AppIcons::pixmap(icon, Qt::white, kind == Kind::Back ? 22 : 16,
-                                  devicePixelRatioF());
+        m_icon =
+            AppIcons::pixmap(icon, Qt::white, kind == Kind::Back ? 22 : 16, devicePixelRatioF());
     }
 
 protected:
@@ -72,8 +72,7 @@ protected:
         const int size = m_icon.width() / std::max<qreal>(1, m_icon.devicePixelRatio());
         p.drawPixmap(QRect((width() - size) / 2, (height() - size) / 2, size, size), m_icon);
         if (desktop_manners::showsFocus(this))
-            desktop_manners::paintFocusRing(p, QRectF(rect()).adjusted(4, 4, -4, -4), 6,
-                                            Qt::white);
+            desktop_manners::paintFocusRing(p, QRectF(rect()).adjusted(4, 4, -4, -4), 6, Qt::white);
     }
 
 private:
@@ -190,9 +189,9 @@ WindowButtons::WindowButtons(QWidget* parent) : QWidget(parent) {
                                  StripButton::Kind::Plain, this);
     m_minimise->setObjectName(QStringLiteral("minimizeButton"));
     connect(m_minimise, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
-    m_maximise = new StripButton(QStringLiteral("crop_square"),
-                                 QStringLiteral("Maximizar/Restaurar"), StripButton::Kind::Plain,
-                                 this);
+    m_maximise =
+        new StripButton(QStringLiteral("crop_square"), QStringLiteral("Maximizar/Restaurar"),
+                        StripButton::Kind::Plain, this);
     m_maximise->setObjectName(QStringLiteral("maximizeButton"));
     connect(m_maximise, &QAbstractButton::clicked, this,
             [this] { window_chrome::toggleMaximised(this); });

@@ -9,14 +9,13 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "widgets/theme/app_theme.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/window_chrome.h"
+#include "widgets/theme/app_theme.h"
 
 namespace {
-
 
 // Replaced parts may be replaced from inside their own click handler: take
 // them out of the bar now (so they are neither drawn nor found), free them later.
@@ -102,8 +101,7 @@ protected:
                 : QFontMetrics(font).elidedText(m_label, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
         if (desktop_manners::showsFocus(this))
-            desktop_manners::paintFocusRing(p, QRectF(rect()).adjusted(2, 6, -2, -6), 6,
-                                            Qt::white);
+            desktop_manners::paintFocusRing(p, QRectF(rect()).adjusted(2, 6, -2, -6), 6, Qt::white);
     }
 
 private:
@@ -291,4 +289,3 @@ void HeaderActionButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) p.setOpacity(0.38);
     p.drawPixmap(QRect((width() - 22) / 2, (height() - 22) / 2, 22, 22), m_icon);
 }
-

@@ -24,19 +24,26 @@ ThemeData AppTheme::lightTheme() {
     p.setColor(QPalette::PlaceholderText, textMuted);
     t.palette = p;
 
-    t.styleSheet = QStringLiteral(R"(
+    t.styleSheet = QStringLiteral(
+        R"(
 QWidget { font-family: "Noto Sans"; font-size: 14px; }
 QPushButton[role="primary"], QPushButton#primaryButton {
-    background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 8px; padding: 10px 18px; font-weight: 600;
+    background: )" QSS_PRIMARY
+        R"(; color: white; border: none; border-radius: 8px; padding: 10px 18px; font-weight: 600;
 }
-QPushButton[role="primary"]:disabled { background: )" QSS_OUTLINE R"(; color: )" QSS_SURFACE_MUTED R"(; }
-QPushButton[role="text"] { background: transparent; color: )" QSS_PRIMARY R"(; border: none; padding: 8px 12px; font-weight: 600; }
-QPushButton[role="fab"] { background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 16px; padding: 14px 18px; font-weight: 600; }
+QPushButton[role="primary"]:disabled { background: )" QSS_OUTLINE R"(; color: )" QSS_SURFACE_MUTED
+        R"(; }
+QPushButton[role="text"] { background: transparent; color: )" QSS_PRIMARY
+        R"(; border: none; padding: 8px 12px; font-weight: 600; }
+QPushButton[role="fab"] { background: )" QSS_PRIMARY
+        R"(; color: white; border: none; border-radius: 16px; padding: 14px 18px; font-weight: 600; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox {
-    border: 1px solid )" QSS_TEXT_HINT R"(; border-radius: 8px; padding: 8px 10px; background: white;
+    border: 1px solid )" QSS_TEXT_HINT
+        R"(; border-radius: 8px; padding: 8px 10px; background: white;
 }
 QAbstractSpinBox {
-    border: 1px solid )" QSS_TEXT_HINT R"(; border-radius: 8px; padding: 8px 10px; background: white;
+    border: 1px solid )" QSS_TEXT_HINT
+        R"(; border-radius: 8px; padding: 8px 10px; background: white;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QAbstractSpinBox:focus {
     border: 2px solid )" QSS_PRIMARY R"(;
@@ -44,27 +51,35 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QAbstra
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"],
 QComboBox[error="true"], QAbstractSpinBox[error="true"] { border: 1px solid )" QSS_ERROR R"(; }
 QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus,
-QComboBox[error="true"]:focus, QAbstractSpinBox[error="true"]:focus { border: 2px solid )" QSS_ERROR R"(; }
-QLineEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: )" QSS_TEXT_HINT R"(; border-color: )" QSS_BORDER R"(; }
+QComboBox[error="true"]:focus, QAbstractSpinBox[error="true"]:focus { border: 2px solid )" QSS_ERROR
+        R"(; }
+QLineEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: )" QSS_TEXT_HINT
+        R"(; border-color: )" QSS_BORDER R"(; }
 QComboBox::drop-down { border: none; width: 32px; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
 QComboBox QAbstractItemView {
-    background: white; color: )" QSS_TEXT R"(; border: 1px solid )" QSS_BORDER R"(; border-radius: 8px; padding: 4px;
-    outline: 0; selection-background-color: )" QSS_PRIMARY_CONTAINER R"(; selection-color: )" QSS_ON_PRIMARY_CONTAINER R"(;
+    background: white; color: )" QSS_TEXT R"(; border: 1px solid )" QSS_BORDER
+        R"(; border-radius: 8px; padding: 4px;
+    outline: 0; selection-background-color: )" QSS_PRIMARY_CONTAINER
+        R"(; selection-color: )" QSS_ON_PRIMARY_CONTAINER R"(;
 }
 QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; }
 QComboBox QAbstractItemView::item:hover { background: )" QSS_BACKGROUND R"(; }
-QMenu { background: white; color: )" QSS_TEXT R"(; border: 1px solid )" QSS_BORDER R"(; border-radius: 8px; padding: 4px; }
+QMenu { background: white; color: )" QSS_TEXT R"(; border: 1px solid )" QSS_BORDER
+        R"(; border-radius: 8px; padding: 4px; }
 QMenu::item { padding: 8px 24px 8px 12px; border-radius: 6px; }
-QMenu::item:selected { background: )" QSS_PRIMARY_CONTAINER R"(; color: )" QSS_ON_PRIMARY_CONTAINER R"(; }
+QMenu::item:selected { background: )" QSS_PRIMARY_CONTAINER R"(; color: )" QSS_ON_PRIMARY_CONTAINER
+        R"(; }
 QMenu::item:disabled { color: )" QSS_TEXT_HINT R"(; }
 QMenu::separator { height: 1px; background: )" QSS_DIVIDER R"(; margin: 4px 8px; }
-QToolTip { background: )" QSS_INVERSE_SURFACE R"(; color: white; border: none; border-radius: 4px; padding: 6px 8px; font-size: 12px; }
+QToolTip { background: )" QSS_INVERSE_SURFACE
+        R"(; color: white; border: none; border-radius: 4px; padding: 6px 8px; font-size: 12px; }
 QPushButton:disabled { color: )" QSS_TEXT_HINT R"(; }
 QFrame[role="card"] { background: white; border-radius: 12px; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
-QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: )" QSS_OUTLINE R"(; border-radius: 3px; }
+QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: )" QSS_OUTLINE
+        R"(; border-radius: 3px; }
 QScrollBar::handle:vertical { min-height: 32px; }
 QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover { background: )" QSS_TEXT_HINT R"(; }

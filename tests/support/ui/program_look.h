@@ -22,6 +22,7 @@ inline bool drawsDropDownArrow(QComboBox* box) {
     const int middle = look.height() / 2;
     int darkest = 255;
     for (int x = std::max(0, look.width() - 40); x < look.width() - 6; ++x)
-        for (int y = middle - 4; y <= middle + 4; ++y) darkest = std::min(darkest, qGray(look.pixel(x, y)));
+        for (int y = middle - 4; y <= middle + 4; ++y)
+            darkest = std::min(darkest, qGray(look.pixel(x, y)));
     return darkest < 0x80;
 }

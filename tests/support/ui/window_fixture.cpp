@@ -37,9 +37,13 @@ WindowFixture::~WindowFixture() {
     ProviderRegistry::instance().clear();
 }
 
-Navigator* WindowFixture::navigator() const { return window->navigator(); }
+Navigator* WindowFixture::navigator() const {
+    return window->navigator();
+}
 
-AuthProvider* WindowFixture::auth() const { return provider<AuthProvider>(); }
+AuthProvider* WindowFixture::auth() const {
+    return provider<AuthProvider>();
+}
 
 QStringList WindowFixture::messageTexts() const {
     QStringList texts;
@@ -57,7 +61,9 @@ void missingChild(const QString& name, const char* typeName) {
     qFatal("no %s %s", typeName, qPrintable(name));
 }
 
-CustomTextField* field(QObject* root, const QString& name) { return child<CustomTextField>(root, name); }
+CustomTextField* field(QObject* root, const QString& name) {
+    return child<CustomTextField>(root, name);
+}
 
 void typeChar(QWidget* editor, QChar c) {
     if (c.unicode() < 0x80) {
@@ -80,13 +86,17 @@ void type(CustomTextField* field, const QString& text) {
     for (const QChar c : text) typeChar(field->editor(), c);
 }
 
-void type(QObject* root, const QString& name, const QString& text) { type(field(root, name), text); }
+void type(QObject* root, const QString& name, const QString& text) {
+    type(field(root, name), text);
+}
 
 void press(QObject* root, const QString& buttonName) {
     QTest::mouseClick(child<QAbstractButton>(root, buttonName), Qt::LeftButton);
 }
 
-QString errorOf(QObject* root, const QString& name) { return field(root, name)->errorText().value_or(QString()); }
+QString errorOf(QObject* root, const QString& name) {
+    return field(root, name)->errorText().value_or(QString());
+}
 
 void hoverAt(QWidget* widget, const QPoint& pos) {
     QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, {}, {});

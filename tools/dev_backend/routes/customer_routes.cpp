@@ -18,8 +18,8 @@ constexpr qint64 kMaxId = 1'000'000'000'000;
 constexpr double kMaxAmount = 1e9;
 constexpr double kCent = 0.005;
 constexpr int kDaysToPay = 30;  // a credit sale is overdue after this many days
-const QStringList kPaymentMethods{"dinheiro", "cartao_credito", "cartao_debito", "pix",
-                                  "transferencia", "outro"};
+const QStringList kPaymentMethods{"dinheiro", "cartao_credito", "cartao_debito",
+                                  "pix",      "transferencia",  "outro"};
 
 void requireCustomersSection(Backend& backend, const ApiRequest& request) {
     requirePermission(backend, request, QStringLiteral("clientes"));
@@ -44,8 +44,8 @@ ApiReply topLevel(QJsonObject members) {
 }
 
 bool isOpenCredit(const Sale& sale, qint64 customerId) {
-    return sale.fiado && sale.customerId == customerId && sale.status != QLatin1String("cancelled") &&
-           sale.remainingAmount() > kCent;
+    return sale.fiado && sale.customerId == customerId &&
+           sale.status != QLatin1String("cancelled") && sale.remainingAmount() > kCent;
 }
 
 qint64 daysOverdue(const Sale& sale, const QDateTime& now) {
@@ -100,16 +100,21 @@ std::optional<QString> readEditable(const BodyReader& r, const BackendState& s, 
     c.email = r.optionalText(QStringLiteral("email"), 254).value_or(QString());
     if (!c.email.isEmpty() && !looksLikeEmail(c.email)) return QStringLiteral("Email inválido");
     c.phone = r.optionalText(QStringLiteral("phone"), 30).value_or(QString());
-    c.documentType = r.optionalText(QStringLiteral("document_type"), 10).value_or(QStringLiteral("cpf"));
+    c.documentType =
+        r.optionalText(QStringLiteral("document_type"), 10).value_or(QStringLiteral("cpf"));
     if (c.documentType != u"cpf" && c.documentType != u"cnpj")
         throw HttpError{422, BodyReader::invalid(QStringLiteral("document_type"))};
     c.document = digitsOf(r.optionalText(QStringLiteral("document"), 30).value_or(QString()));
     if (!c.document.isEmpty()) {
-        if (c.documentType == u"cpf" && c.document.size() != 11) return QStringLiteral("CPF inválido");
-        if (c.documentType == u"cnpj" && c.document.size() != 14) return QStringLiteral("CNPJ inválido");
-        const bool taken = std::any_of(s.customers.begin(), s.customers.end(), [&](const Customer& o) {
-            return o.companyId == c.companyId && o.id != c.id && o.active && o.document == c.document;
-        });
+        if (c.documentType == u"cpf" && c.document.size() != 11)
+            return QStringLiteral("CPF inválido");
+        if (c.documentType == u"cnpj" && c.document.size() != 14)
+            return QStringLiteral("CNPJ inválido");
+        const bool taken =
+            std::any_of(s.customers.begin(), s.customers.end(), [&](const Customer& o) {
+                return o.companyId == c.companyId && o.id != c.id && o.active &&
+                       o.document == c.document;
+            });
         if (taken) return QStringLiteral("Documento já cadastrado para outro cliente");
     }
     c.address = r.optionalText(QStringLiteral("address"), 500).value_or(QString());
@@ -126,7 +131,8 @@ std::optional<QString> readEditable(const BodyReader& r, const BackendState& s, 
 ApiReply listOrFind(Backend& backend, ApiRequest& request) {
     BackendState& s = backend.state;
     if (request.hasQuery(QStringLiteral("id"))) {
-        const Customer& c = requireCustomer(s, request, requiredQueryId(request, QStringLiteral("id")));
+        const Customer& c =
+            requireCustomer(s, request, requiredQueryId(request, QStringLiteral("id")));
         return topLevel({{QStringLiteral("customer"), customerJson(c, s)}});
     }
     const qint64 page = queryInteger(request, QStringLiteral("page"), 1, 1, 1'000'000);
@@ -153,12 +159,12 @@ ApiReply listOrFind(Backend& backend, ApiRequest& request) {
     for (qint64 i = (page - 1) * limit; i < std::min(total, page * limit); ++i)
         customers.append(customerJson(*found.at(i), s));
     const qint64 totalPages = (total + limit - 1) / limit;
-    return topLevel({{QStringLiteral("customers"), customers},
-                     {QStringLiteral("pagination"),
-                      QJsonObject{{QStringLiteral("current_page"), page},
-                                  {QStringLiteral("per_page"), limit},
-                                  {QStringLiteral("total"), total},
-                                  {QStringLiteral("total_pages"), totalPages}}}});
+    return topLevel(
+        {{QStringLiteral("customers"), customers},
+         {QStringLiteral("pagination"), QJsonObject{{QStringLiteral("current_page"), page},
+                                                    {QStringLiteral("per_page"), limit},
+                                                    {QStringLiteral("total"), total},
+                                                    {QStringLiteral("total_pages"), totalPages}}}});
 }
 
 ApiReply create(Backend& backend, ApiRequest& request) {
@@ -184,7 +190,8 @@ ApiReply update(Backend& backend, ApiRequest& request) {
     if (const auto refusal = readEditable(r, s, c)) return ApiReply::refused(*refusal);
     c.updatedAt = s.now();
     stored = c;
-    return topLevel({{QStringLiteral("message"), QStringLiteral("Cliente atualizado com sucesso")}});
+    return topLevel(
+        {{QStringLiteral("message"), QStringLiteral("Cliente atualizado com sucesso")}});
 }
 
 ApiReply remove(Backend& backend, ApiRequest& request) {
@@ -290,7 +297,8 @@ ApiReply payDebts(Backend& backend, ApiRequest& request) {
             throw HttpError{422, BodyReader::invalid(QStringLiteral("sale_ids"))};
         Sale* sale = s.sale(session.companyId, qint64(id));
         if (!sale || !sale->customerId || !isOpenCredit(*sale, *sale->customerId))
-            return ApiReply::refused(QStringLiteral("Venda #%1 não está em aberto").arg(qint64(id)));
+            return ApiReply::refused(
+                QStringLiteral("Venda #%1 não está em aberto").arg(qint64(id)));
         if (!sales.contains(sale)) sales.append(sale);
     }
     std::sort(sales.begin(), sales.end(),

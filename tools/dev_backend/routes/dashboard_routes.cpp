@@ -40,9 +40,8 @@ struct ProductTally {
 };
 
 QString weekdayName(int dayOfWeek) {
-    static const std::array<const char*, 7> names{"Segunda-feira", "Terça-feira",
-                                                  "Quarta-feira",  "Quinta-feira",
-                                                  "Sexta-feira",   "Sábado",
+    static const std::array<const char*, 7> names{"Segunda-feira", "Terça-feira", "Quarta-feira",
+                                                  "Quinta-feira",  "Sexta-feira", "Sábado",
                                                   "Domingo"};
     return QString::fromUtf8(names[std::size_t(dayOfWeek - 1)]);
 }
@@ -51,7 +50,9 @@ QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
-bool isCompleted(const Sale& sale) { return sale.status == QLatin1String("completed"); }
+bool isCompleted(const Sale& sale) {
+    return sale.status == QLatin1String("completed");
+}
 
 QJsonObject dashboard(const BackendState& s, qint64 companyId) {
     const QDate today = s.now().date();
@@ -77,8 +78,10 @@ QJsonObject dashboard(const BackendState& s, qint64 companyId) {
             day.add(sale);
             (sale.fiado ? fiado : notFiado).add(sale);
         }
-        if (days < kWeekDays) week.add(sale);
-        else if (days < 2 * kWeekDays) previousWeek.add(sale);
+        if (days < kWeekDays)
+            week.add(sale);
+        else if (days < 2 * kWeekDays)
+            previousWeek.add(sale);
         if (days < kYearDays) year.add(sale);
         if (days >= kMonthDays) continue;
         month.add(sale);
@@ -111,10 +114,11 @@ QJsonObject dashboard(const BackendState& s, qint64 companyId) {
                  10.0;
 
     QList<ProductTally> ranked = products.values();
-    std::stable_sort(ranked.begin(), ranked.end(), [](const ProductTally& a, const ProductTally& b) {
-        if (a.quantity != b.quantity) return a.quantity > b.quantity;
-        return a.revenue > b.revenue;
-    });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const ProductTally& a, const ProductTally& b) {
+                         if (a.quantity != b.quantity) return a.quantity > b.quantity;
+                         return a.revenue > b.revenue;
+                     });
     QJsonArray topProducts;
     for (const ProductTally& p : ranked.mid(0, kTopProducts))
         topProducts.append(QJsonObject{{QStringLiteral("name"), p.name},

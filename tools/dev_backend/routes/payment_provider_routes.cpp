@@ -37,8 +37,9 @@ std::optional<ApiReply> refuseUnknownToken(const Backend& backend, const ApiRequ
 
 QString pixCodeFor(const ProviderPayment& p) {
     const QString amount = QString::number(p.amount, 'f', 2);
-    return QStringLiteral("00020126360014br.gov.bcb.pix0114quorveldev%1520400005303986540%2%3"
-                          "5802BR5911QUORVEL DEV6009SAO PAULO62070503***6304DEV0")
+    return QStringLiteral(
+               "00020126360014br.gov.bcb.pix0114quorveldev%1520400005303986540%2%3"
+               "5802BR5911QUORVEL DEV6009SAO PAULO62070503***6304DEV0")
         .arg(p.id)
         .arg(amount.size())
         .arg(amount);
@@ -48,8 +49,9 @@ QJsonObject paymentJson(const ProviderPayment& p) {
     return QJsonObject{
         {QStringLiteral("id"), p.id},
         {QStringLiteral("status"), p.status},
-        {QStringLiteral("status_detail"), p.status == QLatin1String("approved") ? QStringLiteral("accredited")
-                                                                                : QStringLiteral("pending_waiting_transfer")},
+        {QStringLiteral("status_detail"), p.status == QLatin1String("approved")
+                                              ? QStringLiteral("accredited")
+                                              : QStringLiteral("pending_waiting_transfer")},
         {QStringLiteral("transaction_amount"), p.amount},
         {QStringLiteral("currency_id"), QStringLiteral("BRL")},
         {QStringLiteral("description"), p.description},
@@ -83,7 +85,11 @@ ApiReply createPayment(Backend& backend, ApiRequest& request) {
     p.amount = amount.toDouble();
     p.description = body.value(QStringLiteral("description")).toString().left(200);
     p.externalReference = body.value(QStringLiteral("external_reference")).toString().left(64);
-    p.payerEmail = body.value(QStringLiteral("payer")).toObject().value(QStringLiteral("email")).toString().left(254);
+    p.payerEmail = body.value(QStringLiteral("payer"))
+                       .toObject()
+                       .value(QStringLiteral("email"))
+                       .toString()
+                       .left(254);
     p.idempotencyKey = QString::fromLatin1(key);
     p.createdAt = backend.state.now();
     backend.provider.payments.insert(p.id, p);
@@ -102,12 +108,15 @@ ApiReply getPayment(Backend& backend, ApiRequest& request) {
 ApiReply createPreference(Backend& backend, ApiRequest& request) {
     if (auto refusal = refuseUnknownToken(backend, request)) return *refusal;
     const QString id = QStringLiteral("dev-pref-%1").arg(++backend.provider.preferences);
-    return providerJson(201, QJsonObject{{QStringLiteral("id"), id},
-                                         {QStringLiteral("init_point"),
-                                          request.origin + kRoot + QStringLiteral("/checkout/") + id}});
+    return providerJson(201,
+                        QJsonObject{{QStringLiteral("id"), id},
+                                    {QStringLiteral("init_point"),
+                                     request.origin + kRoot + QStringLiteral("/checkout/") + id}});
 }
 
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
 // The hand-operated page: every payment, newest first, with buttons that
 // approve or refuse the pending ones.
@@ -118,26 +127,30 @@ ApiReply panel(Backend& backend, const QString& notice = {}) {
         const ProviderPayment& p = *it;
         QString actions;
         if (p.status == QLatin1String("pending"))
-            actions = QStringLiteral("<form method=post action='%1/painel/%2/aprovar' style='display:inline'>"
-                                     "<button>Aprovar</button></form> "
-                                     "<form method=post action='%1/painel/%2/recusar' style='display:inline'>"
-                                     "<button>Recusar</button></form>")
+            actions = QStringLiteral(
+                          "<form method=post action='%1/painel/%2/aprovar' style='display:inline'>"
+                          "<button>Aprovar</button></form> "
+                          "<form method=post action='%1/painel/%2/recusar' style='display:inline'>"
+                          "<button>Recusar</button></form>")
                           .arg(kRoot)
                           .arg(p.id);
-        rows += QStringLiteral("<tr><td>%1</td><td>R$ %2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
-                    .arg(p.id)
-                    .arg(QString::number(p.amount, 'f', 2), escaped(p.description), escaped(p.externalReference),
-                         escaped(p.status), actions);
+        rows +=
+            QStringLiteral(
+                "<tr><td>%1</td><td>R$ %2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
+                .arg(p.id)
+                .arg(QString::number(p.amount, 'f', 2), escaped(p.description),
+                     escaped(p.externalReference), escaped(p.status), actions);
     }
     const QString html =
-        QStringLiteral("<!DOCTYPE html><html lang=pt-BR><meta charset=utf-8>"
-                       "<title>Provedor de pagamento (local)</title>"
-                       "<body style='font-family:sans-serif'><h1>Provedor de pagamento (local)</h1>"
-                       "<p>Pagamentos PIX criados pelo Quorvel. Aprove ou recuse um pagamento pendente; "
-                       "depois use \"Verificar Pagamento\" no programa.</p><p><b>%1</b></p>"
-                       "<p><a href='%2/painel'>Atualizar</a></p>"
-                       "<table border=1 cellpadding=6><tr><th>ID</th><th>Valor</th><th>Descrição</th>"
-                       "<th>Referência</th><th>Status</th><th></th></tr>%3</table></body></html>")
+        QStringLiteral(
+            "<!DOCTYPE html><html lang=pt-BR><meta charset=utf-8>"
+            "<title>Provedor de pagamento (local)</title>"
+            "<body style='font-family:sans-serif'><h1>Provedor de pagamento (local)</h1>"
+            "<p>Pagamentos PIX criados pelo Quorvel. Aprove ou recuse um pagamento pendente; "
+            "depois use \"Verificar Pagamento\" no programa.</p><p><b>%1</b></p>"
+            "<p><a href='%2/painel'>Atualizar</a></p>"
+            "<table border=1 cellpadding=6><tr><th>ID</th><th>Valor</th><th>Descrição</th>"
+            "<th>Referência</th><th>Status</th><th></th></tr>%3</table></body></html>")
             .arg(escaped(notice), kRoot, rows);
     return ApiReply::raw(html.toUtf8(), "text/html; charset=utf-8");
 }
@@ -146,14 +159,17 @@ ApiReply decide(Backend& backend, ApiRequest& request, const QString& status) {
     bool ok = false;
     const qint64 id = request.args.value(0).toLongLong(&ok);
     if (!ok || !backend.provider.decide(id, status))
-        return panel(backend, QStringLiteral("O pagamento %1 não está pendente.").arg(request.args.value(0)));
+        return panel(
+            backend,
+            QStringLiteral("O pagamento %1 não está pendente.").arg(request.args.value(0)));
     return panel(backend, QStringLiteral("Pagamento %1: %2.").arg(id).arg(status));
 }
 
 ApiReply checkoutPage(Backend&, ApiRequest& request) {
-    const QString html = QStringLiteral("<!DOCTYPE html><html lang=pt-BR><meta charset=utf-8><body>"
-                                        "<h1>Checkout (local)</h1><p>Preferência %1. O checkout não é "
-                                        "simulado pelo servidor local.</p></body></html>")
+    const QString html = QStringLiteral(
+                             "<!DOCTYPE html><html lang=pt-BR><meta charset=utf-8><body>"
+                             "<h1>Checkout (local)</h1><p>Preferência %1. O checkout não é "
+                             "simulado pelo servidor local.</p></body></html>")
                              .arg(escaped(request.args.value(0)));
     return ApiReply::raw(html.toUtf8(), "text/html; charset=utf-8");
 }

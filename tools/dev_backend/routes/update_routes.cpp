@@ -45,15 +45,14 @@ ApiReply checkUpdate(ApiRequest& request) {
         {QStringLiteral("version_code"), 2},
         {QStringLiteral("release_date"), QStringLiteral("2025-03-14")},
         {QStringLiteral("platform"), QStringLiteral("windows")},
-        {QStringLiteral("download_url"),
-         request.origin + QStringLiteral("/downloads/Quorvel-Setup-") + offered +
-             QStringLiteral(".exe")},
+        {QStringLiteral("download_url"), request.origin +
+                                             QStringLiteral("/downloads/Quorvel-Setup-") + offered +
+                                             QStringLiteral(".exe")},
         {QStringLiteral("file_size"), size},
         {QStringLiteral("file_size_mb"), qRound64(double(size) / 1024.0 / 1024.0)},
         {QStringLiteral("is_required"), false},
-        {QStringLiteral("changelog"),
-         QJsonArray{QStringLiteral("Correções de estabilidade"),
-                    QStringLiteral("Melhorias no ponto de venda")}},
+        {QStringLiteral("changelog"), QJsonArray{QStringLiteral("Correções de estabilidade"),
+                                                 QStringLiteral("Melhorias no ponto de venda")}},
         {QStringLiteral("changelog_html"), QJsonValue::Null},
         {QStringLiteral("release_notes_url"), QJsonValue::Null},
         {QStringLiteral("has_update"), newer},
