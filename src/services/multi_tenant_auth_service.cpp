@@ -223,7 +223,16 @@ QCoro::Task<> MultiTenantAuthService::initializeAuth() {
 }
 
 QCoro::Task<> MultiTenantAuthService::_applyStoredToken() {
-    const std::optional<QString> token = co_await store().readAuthToken();
+    // A token is only ever stored after the user it belongs to, and a sign-out
+    // removes the user before the token. With no user on file there is no
+    // session to restore: the system's credential store (and the libraries it
+    // loads) is left alone, and a token a failed sign-out could not remove is
+    // not handed to the backend client. A token still in the preference file
+    // (from an older version) is read, so it can move into the store.
+    const bool sessionOnFile =
+        store().contains(key(K::userId)) || isLoggedIn() || store().contains(key(K::authToken));
+    std::optional<QString> token;
+    if (sessionOnFile) token = co_await store().readAuthToken();
     if (!token) {
         qDebug().noquote() << "🔑 NENHUM TOKEN ENCONTRADO NO STORAGE";
         co_return;

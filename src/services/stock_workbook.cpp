@@ -3,9 +3,11 @@
 #include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include "build_config.h"
 #include "models/product.h"
 #include "utils/app_exception.h"
 
@@ -40,10 +42,65 @@ Cell real(double value) {
     return Cell{Cell::Kind::Real, {}, 0, value};
 }
 
+// The writer's entry points. Where the build loads the library on demand,
+// the first export opens it: a session that never exports, and the login
+// page, do not carry it (nor the libcrypto it links).
+struct XlsxApi {
+    decltype(&workbook_new_opt) newWorkbook = nullptr;
+    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&workbook_close) closeWorkbook = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_number) writeNumber = nullptr;
+    decltype(&lxw_strerror) errorText = nullptr;
+    QString failure;
+};
+
+#ifdef QUORVEL_XLSXWRITER_ON_DEMAND
+XlsxApi openXlsxApi() {
+    XlsxApi api;
+    // Never unloaded: the entry points stay valid for the rest of the run.
+    QLibrary library(QStringLiteral(QUORVEL_XLSXWRITER_LIBRARY));
+    if (!library.load()) {
+        api.failure = library.errorString();
+        return api;
+    }
+    const auto bind = [&library, &api](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library.resolve(name));
+        if (!entry && api.failure.isEmpty()) api.failure = library.errorString();
+    };
+    bind(api.newWorkbook, "workbook_new_opt");
+    bind(api.addWorksheet, "workbook_add_worksheet");
+    bind(api.closeWorkbook, "workbook_close");
+    bind(api.writeString, "worksheet_write_string");
+    bind(api.writeNumber, "worksheet_write_number");
+    bind(api.errorText, "lxw_strerror");
+    return api;
+}
+#else
+XlsxApi openXlsxApi() {
+    return XlsxApi{&workbook_new_opt,
+                   &workbook_add_worksheet,
+                   &workbook_close,
+                   &worksheet_write_string,
+                   &worksheet_write_number,
+                   &lxw_strerror,
+                   {}};
+}
+#endif
+
+// Opened once, by whichever export comes first (exports run off the
+// interface thread).
+const XlsxApi& xlsx() {
+    static const XlsxApi api = openXlsxApi();
+    if (!api.failure.isEmpty())
+        throw AppException(QStringLiteral("Biblioteca de planilhas indisponível: ") + api.failure);
+    return api;
+}
+
 void check(lxw_error error, const char* what) {
     if (error != LXW_NO_ERROR)
-        throw AppException(QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
-                                                        QString::fromUtf8(lxw_strerror(error))));
+        throw AppException(QStringLiteral("%1: %2").arg(
+            QString::fromLatin1(what), QString::fromUtf8(xlsx().errorText(error))));
 }
 
 // Writes one cell; `buffer` is reused so that a text costs no allocation
@@ -55,15 +112,15 @@ void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Cell
             // An empty text has no cell: the writer stores no empty strings.
             if (cell.text.isEmpty()) return;
             buffer = cell.text.toUtf8();
-            check(worksheet_write_string(sheet, row, column, buffer.constData(), nullptr),
+            check(xlsx().writeString(sheet, row, column, buffer.constData(), nullptr),
                   "Erro ao escrever célula");
             return;
         case Cell::Kind::Integer:
-            check(worksheet_write_number(sheet, row, column, double(cell.integer), nullptr),
+            check(xlsx().writeNumber(sheet, row, column, double(cell.integer), nullptr),
                   "Erro ao escrever célula");
             return;
         case Cell::Kind::Real:
-            check(worksheet_write_number(sheet, row, column, cell.real, nullptr),
+            check(xlsx().writeNumber(sheet, row, column, cell.real, nullptr),
                   "Erro ao escrever célula");
             return;
     }
@@ -192,24 +249,26 @@ QByteArray encode(const QList<Product>& products, const CategoryNames& categorie
     const QByteArray tmpdir = QDir::toNativeSeparators(folder.path()).toLocal8Bit();
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());
-    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+    const XlsxApi& api = xlsx();
+    lxw_workbook* workbook = api.newWorkbook(path.constData(), &options);
     if (!workbook) throw AppException(QStringLiteral("Erro ao criar a planilha"));
     // The workbook owns its memory until closed; close it on every path.
     struct Closer {
         lxw_workbook* workbook;
+        decltype(&workbook_close) close;
         ~Closer() {
-            if (workbook) workbook_close(workbook);
+            if (workbook) close(workbook);
         }
-    } closer{workbook};
+    } closer{workbook, api.closeWorkbook};
 
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Estoque");
+    lxw_worksheet* sheet = api.addWorksheet(workbook, "Estoque");
     if (!sheet) throw AppException(QStringLiteral("Erro ao criar a aba da planilha"));
     QByteArray buffer;
     _setupHeaders(sheet, buffer);
     _addProductData(sheet, products, categories, progress, buffer);
 
     closer.workbook = nullptr;
-    check(workbook_close(workbook), "Erro ao gravar a planilha");
+    check(api.closeWorkbook(workbook), "Erro ao gravar a planilha");
     QFile written(QString::fromLocal8Bit(path));
     if (!written.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Erro ao ler a planilha: ") + written.errorString());

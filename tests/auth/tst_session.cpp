@@ -157,6 +157,28 @@ private slots:
         QCOMPARE(f.credentials->reads, 1);
     }
 
+    // The login page at a fresh start shows no session: reading the system's
+    // credential store for it only loads its libraries, and an orphan token
+    // (a sign-out that could not reach the store) must not sign requests.
+    void startWithoutAUserLeavesTheCredentialStoreAlone_data() {
+        QTest::addColumn<bool>("orphanToken");
+        QTest::newRow("nothing stored") << false;
+        QTest::newRow("token left by a sign-out") << true;
+    }
+    void startWithoutAUserLeavesTheCredentialStoreAlone() {
+        QFETCH(bool, orphanToken);
+        SessionFixture f;
+        if (orphanToken)
+            f.credentials->entries.insert(QStringLiteral("auth_token"),
+                                          SessionFixture::tokenExpiringIn(8 * 86400));
+        QTest::ignoreMessage(QtDebugMsg, "🔑 NENHUM TOKEN ENCONTRADO NO STORAGE");
+        AuthProvider provider;
+        awaitTask(provider.init());
+        QVERIFY(!provider.user().has_value());
+        QCOMPARE(f.credentials->reads, 0);
+        QVERIFY(!ApiService::authToken().has_value());
+    }
+
     void localExpiry_data() {
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("expired");

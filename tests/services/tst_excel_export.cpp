@@ -124,6 +124,12 @@ class TestExcelExport : public QObject {
     QString m_downloads;
     QByteArray m_savedHome;
     QByteArray m_savedProfile;
+    bool m_writerLoadedAtStart = false;
+
+    static bool writerLoaded() {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libxlsxwriter");
+    }
 
 private slots:
     void initTestCase() {
@@ -131,6 +137,7 @@ private slots:
         m_downloads = m_home.filePath(QStringLiteral("Downloads"));
         m_savedHome = qgetenv("HOME");
         m_savedProfile = qgetenv("USERPROFILE");
+        m_writerLoadedAtStart = writerLoaded();
         // The reader is a declared test dependency (scripts/install-deps).
         QProcess probe;
         probe.start(python(), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
@@ -151,6 +158,17 @@ private slots:
             qunsetenv("USERPROFILE");
         else
             qputenv("USERPROFILE", m_savedProfile);
+    }
+
+    // The login page and a session that never exports do not carry the
+    // writer and the libcrypto it links: the first export opens it.
+    void writerIsOpenedByTheFirstExport() {
+        if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+            QSKIP("no /proc/self/maps to read the loaded libraries from");
+        QVERIFY(!m_writerLoadedAtStart);
+        const QByteArray book = StockWorkbook::encode({}, {});
+        QVERIFY(!book.isEmpty());
+        QVERIFY(writerLoaded());
     }
 
     void allProductsWorkbook() {
