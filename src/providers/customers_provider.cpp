@@ -68,7 +68,7 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
 
     QPointer<CustomersProvider> self(this);
     Outcome<CustomersPage> received = Outcome<CustomersPage>::failure(
-        AppException(QStringLiteral("Token não encontrado")).toString());
+        AppException::notSignedIn(QStringLiteral("Token não encontrado")).describe());
     if (hasToken()) received = co_await attempt(m_service->getCustomers(page));
     if (!self || !m_load.isCurrent(ticket)) co_return;
 

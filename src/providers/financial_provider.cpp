@@ -93,7 +93,7 @@ QCoro::Task<> FinancialProvider::loadDashboard(bool refresh) {
     QPointer<FinancialProvider> self(this);
     const Outcome<OrderedJson> reply = co_await attempt(_getFinancialDashboard());
     // A reply of the wrong shape fails like the request itself.
-    Outcome<void> read = Outcome<void>::failure(reply.error());
+    Outcome<void> read = Outcome<void>::failure(reply.reason());
     if (reply.ok())
         read = attemptNow([&] {
             const OrderedJson* success = reply.value().find(u"success");

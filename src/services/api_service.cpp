@@ -159,6 +159,29 @@ void ApiService::_ensureUsableRoot() {
 
 namespace {
 
+FailureReason reasonOf(FailureKind kind, int status = 0, bool outcomeUnknown = false) {
+    FailureReason reason;
+    reason.kind = kind;
+    reason.status = status;
+    reason.outcomeUnknown = outcomeUnknown;
+    return reason;
+}
+
+// An exchange that got no usable answer.
+FailureReason reasonOf(const HttpResult& result, bool outcomeUnknown = false) {
+    return reasonOf(
+        result.kind == HttpResult::Kind::TimedOut ? FailureKind::TimedOut : FailureKind::Transport,
+        0, outcomeUnknown);
+}
+
+// A failure wrapped into "Erro de conexão: <its text form>": it stays what it
+// was, without the status, which only the reply's own failure carries.
+ApiException connectionError(const ApiException& e) {
+    FailureReason reason = e.describe();
+    reason.status = 0;
+    return ApiException(QStringLiteral("Erro de conexão: ") + e.toString(), std::move(reason));
+}
+
 // The transport's checks and the decoding of a reply (see _handleResponse);
 // with a sink, the lists under `listKey` in the reply object are handed out
 // (see OrderedJson::parse).
@@ -198,14 +221,16 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
             if (start < 0) start = body.indexOf('{');
             if (start < 0)
                 throw ApiException(
-                    QStringLiteral("Não foi possível extrair JSON do HTML/warnings PHP"));
+                    QStringLiteral("Não foi possível extrair JSON do HTML/warnings PHP"),
+                    reasonOf(FailureKind::Format));
             body = body.mid(start);
         }
         qsizetype first = 0;
         while (first < body.size() && isBlank(body.at(first))) ++first;
         const QByteArrayView rest = QByteArrayView(body).sliced(first);
         if (rest.startsWith("<!DOCTYPE") || rest.startsWith("<html"))
-            throw ApiException(QStringLiteral("Servidor retornou HTML ao invés de JSON"));
+            throw ApiException(QStringLiteral("Servidor retornou HTML ao invés de JSON"),
+                               reasonOf(FailureKind::Format));
 
         QString parseError;
         const OrderedJson document =
@@ -221,18 +246,24 @@ OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
 
         const OrderedJson* message = document.find(u"message");
         if (!message || message->isNull())
-            throw ApiException(QStringLiteral("Erro desconhecido"), reply.status);
+            throw ApiException(QStringLiteral("Erro desconhecido"),
+                               reasonOf(FailureKind::HttpStatus, reply.status));
         if (!message->isString())
             throw std::runtime_error(
                 QStringLiteral("TypeError: '%1' is not a subtype of type 'String'")
                     .arg(message->typeName())
                     .toStdString());
-        throw ApiException(message->toString(), reply.status);
+        // A server error says nothing of the request; any other status refuses it.
+        FailureReason said = reasonOf(
+            reply.status >= 500 ? FailureKind::HttpStatus : FailureKind::Refused, reply.status);
+        said.message = message->toString();
+        throw ApiException(message->toString(), std::move(said));
     } catch (const ApiException&) {
         throw;
     } catch (const std::exception& e) {
-        throw ApiException(QStringLiteral("Erro de formatação: ") +
-                           QString::fromStdString(e.what()));
+        throw ApiException(
+            QStringLiteral("Erro de formatação: ") + QString::fromStdString(e.what()),
+            reasonOf(FailureKind::Format));
     }
 }
 
@@ -296,7 +327,9 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
                                       std::function<void(const HttpResult&)> decode) {
     _ensureUsableRoot();
     QString lastFailure;
-    int lastStatus = 0;  // of the last error reply: a 404 tells "not there" from "not reached"
+    // The last attempt's failure; the status of an error reply tells "not
+    // there" (404) from "not reached".
+    FailureReason lastReason;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const QUrl url = _url(path, queryParams);
         qDebug().noquote()
@@ -306,7 +339,7 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
         // The same reply would pass its limit again; a program that is
         // closing waits for nothing more.
         if (result.kind == HttpResult::Kind::TooLarge || result.kind == HttpResult::Kind::Cancelled)
-            throw ApiException(result.errorText);
+            throw ApiException(result.errorText, reasonOf(result));
         if (result.kind == HttpResult::Kind::Replied) {
             try {
                 // A list of thousands of records takes long enough to decode
@@ -320,18 +353,18 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
                 co_return;
             } catch (const ApiException& e) {
                 lastFailure = e.toString();
-                lastStatus = e.statusCode();
+                lastReason = e.describe();
             }
         } else {
             lastFailure = result.errorText;
-            lastStatus = 0;
+            lastReason = reasonOf(result);
         }
         qDebug().noquote()
             << QStringLiteral("❌ GET Falhou (tentativa %1/3): %2").arg(attempt).arg(lastFailure);
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
     }
     throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure,
-                       lastStatus);
+                       std::move(lastReason));
 }
 
 QCoro::Task<OrderedJson> ApiService::_get(QString path, std::optional<QueryParams> queryParams) {
@@ -374,29 +407,33 @@ QCoro::Task<OrderedJson> ApiService::_post(QString path, OrderedJson body) {
         // Past NotDelivered the request left this computer: what it did is unknown.
         if (result.kind == HttpResult::Kind::TimedOut)
             throw ApiException(
-                QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."), 0,
-                true);
+                QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."),
+                reasonOf(result, true));
         if (result.kind == HttpResult::Kind::TooLarge)
-            throw ApiException(result.errorText, 0, true);
+            throw ApiException(result.errorText, reasonOf(result, true));
         if (result.kind != HttpResult::Kind::NotDelivered)
-            throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText, 0, true);
+            throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText,
+                               reasonOf(result, true));
         lastFailure = result.errorText;
         if (attempt < 3) co_await pauseFor(std::chrono::seconds(attempt));
     }
-    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure);
+    throw ApiException(QStringLiteral("Erro de conexão após 3 tentativas: ") + lastFailure,
+                       reasonOf(FailureKind::Transport));
 }
 
 QCoro::Task<OrderedJson> ApiService::_put(QString path, OrderedJson body) {
     _ensureUsableRoot();
     const HttpResult result = co_await HttpClient::send("PUT", _url(path), withJsonBody(_headers()),
                                                         body.toJson(), timing().attemptTimeout);
-    if (result.kind == HttpResult::Kind::TooLarge) throw ApiException(result.errorText);
+    if (result.kind == HttpResult::Kind::TooLarge)
+        throw ApiException(result.errorText, reasonOf(result));
     if (result.kind != HttpResult::Kind::Replied)
-        throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText);
+        throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText,
+                           reasonOf(result));
     try {
         co_return _handleResponse(result);
     } catch (const ApiException& e) {
-        throw ApiException(QStringLiteral("Erro de conexão: ") + e.toString());
+        throw connectionError(e);
     }
 }
 
@@ -407,16 +444,17 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
     const HttpResult result =
         co_await HttpClient::send("DELETE", url, _headers(), {}, timing().attemptTimeout);
     QString message;
+    std::optional<ApiException> refused;
     switch (result.kind) {
         case HttpResult::Kind::Replied:
             qDebug().noquote() << "API DELETE Response:" << result.status;
             try {
                 co_return _handleResponse(result);
             } catch (const ApiException& e) {
-                message = QStringLiteral("Erro de conexão: ") + e.toString();
+                refused = connectionError(e);
             }
-            qDebug().noquote() << "API DELETE Error:" << message;
-            throw ApiException(message);
+            qDebug().noquote() << "API DELETE Error:" << refused->message();
+            throw *refused;
         case HttpResult::Kind::TimedOut:
             message =
                 QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet.");
@@ -435,7 +473,7 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
             break;
     }
     qDebug().noquote() << "API DELETE Error:" << result.errorText;
-    throw ApiException(message);
+    throw ApiException(message, reasonOf(result));
 }
 
 QCoro::Task<OrderedJson> ApiService::_sendOnce(QByteArray method, QString path, HttpHeaders headers,
@@ -446,7 +484,9 @@ QCoro::Task<OrderedJson> ApiService::_sendOnce(QByteArray method, QString path, 
                                                         body, timing().attemptTimeout);
     if (result.kind == HttpResult::Kind::TimedOut)
         throw ApiException(
-            QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."));
-    if (result.kind != HttpResult::Kind::Replied) throw ApiException(result.errorText);
+            QStringLiteral("Tempo limite excedido. Verifique sua conexão com a internet."),
+            reasonOf(result));
+    if (result.kind != HttpResult::Kind::Replied)
+        throw ApiException(result.errorText, reasonOf(result));
     co_return _handleResponse(result);
 }

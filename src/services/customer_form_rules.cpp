@@ -131,18 +131,49 @@ Customer buildRecord(const std::optional<Customer>& editing, const Input& input)
     return c;
 }
 
-FailureMessage messageForFailure(const QString& failureText) {
-    const QString t = failureText.toLower();
+namespace {
+
+FailureMessage sessionExpired() {
+    return {QStringLiteral("Sessão expirada. Faça login novamente"), false};
+}
+
+FailureMessage connectionLost() {
+    return {QStringLiteral("Erro de conexão. Verifique sua internet"), false};
+}
+
+// The words the form recognises in what it was told, first match wins.
+std::optional<FailureMessage> recognised(const QString& words) {
+    const QString t = words.toLower();
     const auto has = [&t](const char16_t* part) { return t.contains(QStringView(part)); };
     if (has(u"documento já cadastrado") || has(u"documento ja cadastrado"))
-        return {QStringLiteral("Este CPF/CNPJ já está cadastrado no sistema"), true};
-    if (has(u"nome") && has(u"obrigatório")) return {QStringLiteral("Nome é obrigatório"), true};
-    if (has(u"email") && has(u"inválido")) return {QStringLiteral("Email inválido"), true};
-    if (has(u"cpf") && has(u"inválido")) return {QStringLiteral("CPF inválido"), true};
-    if (has(u"cnpj") && has(u"inválido")) return {QStringLiteral("CNPJ inválido"), true};
-    if (has(u"token não encontrado"))
-        return {QStringLiteral("Sessão expirada. Faça login novamente"), false};
-    if (has(u"conexão")) return {QStringLiteral("Erro de conexão. Verifique sua internet"), false};
+        return FailureMessage{QStringLiteral("Este CPF/CNPJ já está cadastrado no sistema"), true};
+    if (has(u"nome") && has(u"obrigatório"))
+        return FailureMessage{QStringLiteral("Nome é obrigatório"), true};
+    if (has(u"email") && has(u"inválido"))
+        return FailureMessage{QStringLiteral("Email inválido"), true};
+    if (has(u"cpf") && has(u"inválido"))
+        return FailureMessage{QStringLiteral("CPF inválido"), true};
+    if (has(u"cnpj") && has(u"inválido"))
+        return FailureMessage{QStringLiteral("CNPJ inválido"), true};
+    if (has(u"token não encontrado")) return sessionExpired();
+    if (has(u"conexão")) return connectionLost();
+    return std::nullopt;
+}
+
+}  // namespace
+
+FailureMessage messageForFailure(const FailureReason& failure) {
+    if (failure.kind == FailureKind::NotSignedIn) return sessionExpired();
+    // The backend's words (or the service's stand-in for a refusal without
+    // any) are shown as written when the form does not recognise them.
+    if (!failure.message.isEmpty())
+        return recognised(failure.message).value_or(FailureMessage{failure.message, false});
+    if (failure.kind == FailureKind::HttpStatus) return connectionLost();
+    return messageForFailure(failure.text);
+}
+
+FailureMessage messageForFailure(const QString& failureText) {
+    if (std::optional<FailureMessage> known = recognised(failureText)) return *known;
     QString shown = failureText;
     shown.remove(QStringLiteral("Exception: Erro ao criar cliente: Exception: "));
     shown.remove(QStringLiteral("Exception: Erro ao atualizar cliente: Exception: "));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "models/customer.h"
+#include "utils/failure.h"
 
 // The customer form's rules, shared by the page and the side panel: masks,
 // field checks, the record a save sends and the message a failed save shows.
@@ -43,11 +44,13 @@ struct Input {
 // The record a save sends: a new customer when `editing` is none.
 Customer buildRecord(const std::optional<Customer>& editing, const Input& input);
 
-// The message a failed save shows for the failure's text form.
+// The message a failed save shows.
 struct FailureMessage {
     QString text;
     bool warning = false;  // orange; red otherwise
 };
+FailureMessage messageForFailure(const FailureReason& failure);
+// The same read from a text form alone, for failures that tell nothing more.
 FailureMessage messageForFailure(const QString& failureText);
 
 // The birth-date picker's range and first date.

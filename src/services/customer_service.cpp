@@ -3,7 +3,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <optional>
-#include <stdexcept>
 
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -38,12 +37,28 @@ QString decodeBody(const HttpResult& reply) {
     return QString::fromLatin1(reply.body);
 }
 
+// The parser's failure, whose text already is a text form ("FormatException: ...").
+class UnreadableBody : public TextFormException {
+public:
+    explicit UnreadableBody(QString text) : m_text(std::move(text)) {}
+    QString toString() const override { return m_text; }
+    FailureReason describe() const override {
+        FailureReason failure;
+        failure.kind = FailureKind::Format;
+        failure.text = m_text;
+        return failure;
+    }
+    const char* what() const noexcept override { return "FormatException"; }
+
+private:
+    QString m_text;
+};
+
 // The reply parsed; a body that is not JSON throws its parser's failure.
 OrderedJson parseBody(const HttpResult& reply) {
     QString error;
     OrderedJson document = OrderedJson::parse(decodeBody(reply).toUtf8(), &error);
-    // The parser's failure already is a text form ("FormatException: ...").
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    if (!error.isEmpty()) throw UnreadableBody(error);
     return document;
 }
 
@@ -62,8 +77,31 @@ std::optional<QString> messageOfBody(const HttpResult& reply) {
     return messageOf(document);
 }
 
-QString connectionFailure(int status) {
-    return QStringLiteral("Erro de conexão: ") + QString::number(status);
+// A refused status the reply says nothing more about.
+AppException connectionFailure(int status) {
+    FailureReason reason;
+    reason.kind = FailureKind::HttpStatus;
+    reason.status = status;
+    return AppException(QStringLiteral("Erro de conexão: ") + QString::number(status), reason);
+}
+
+// A refusal in `words`: the backend's own, or the operation's stand-in.
+AppException refusal(const QString& words, int status) {
+    FailureReason reason;
+    reason.kind = FailureKind::Refused;
+    reason.status = status;
+    reason.message = words;
+    return AppException(words, reason);
+}
+
+// An error status the backend explained in its own `words`.
+AppException said(const QString& words, int status) {
+    if (status < 500) return refusal(words, status);
+    FailureReason reason;
+    reason.kind = FailureKind::HttpStatus;
+    reason.status = status;
+    reason.message = words;
+    return AppException(words, reason);
 }
 
 // Only the JSON value true counts: "true" or 1 do not.
@@ -186,11 +224,13 @@ const char* const kCheckCredit = "check_credit";
 const char* const kPendingSales = "pending_sales";
 const char* const kSalesHistory = "sales_history";
 
-// A failure of the operation in its own words: "<wrap>: <inner text form>".
-[[noreturn]] void throwWrapped(const Rules& rules, const QString& inner, bool outcomeUnknown) {
-    QString message = rules.wrap + QStringLiteral(": ") + inner;
-    if (outcomeUnknown) throw OutcomeUnknownException(std::move(message));
-    throw AppException(std::move(message));
+// A failure of the operation in its own words: "<wrap>: <inner text form>";
+// its kind, status and refusal words stay those of the inner failure.
+[[noreturn]] void throwWrapped(const Rules& rules, FailureReason inner, bool outcomeUnknown) {
+    QString message = rules.wrap + QStringLiteral(": ") + inner.text;
+    inner.outcomeUnknown = outcomeUnknown;
+    if (outcomeUnknown) throw OutcomeUnknownException(std::move(message), std::move(inner));
+    throw AppException(std::move(message), std::move(inner));
 }
 
 // Whether a failed exchange leaves unknown what the backend did: the request
@@ -217,22 +257,28 @@ QCoro::Task<OrderedJson> exchange(const QByteArray& method, QString pathAndQuery
     // A refusal that the backend states is known; anything short of one is not.
     *outcomeUnknown = outcomeLeftUnknown(reply);
     // The transport's own text form ("SocketException: ...") is what gets wrapped.
-    if (reply.kind != HttpResult::Kind::Replied)
-        throw std::runtime_error(reply.errorText.toStdString());
+    if (reply.kind != HttpResult::Kind::Replied) throw HttpFailure(reply);
     if (reply.status != 200) {
-        if (reply.status == 500 && !rules.on500.isEmpty()) throw AppException(rules.on500);
+        if (reply.status == 500 && !rules.on500.isEmpty()) {
+            FailureReason reason;
+            reason.kind = FailureKind::HttpStatus;
+            reason.status = reply.status;
+            throw AppException(rules.on500, reason);
+        }
         if (reply.status == 400 && rules.badRequestHasMessage)
-            throw AppException(messageOfBody(reply).value_or(QStringLiteral("Dados inválidos")));
+            throw refusal(messageOfBody(reply).value_or(QStringLiteral("Dados inválidos")),
+                          reply.status);
         if (rules.errorHasMessage)
-            throw AppException(messageOfBody(reply).value_or(connectionFailure(reply.status)));
-        throw AppException(connectionFailure(reply.status));
+            if (const std::optional<QString> message = messageOfBody(reply))
+                throw said(*message, reply.status);
+        throw connectionFailure(reply.status);
     }
     OrderedJson document = parseBody(reply);
     if (!document.isObject())
         throw JsonTypeError(QStringLiteral("resposta"), document.typeName(), QStringLiteral("Map"));
     if (!succeeded(document)) {
         *outcomeUnknown = false;
-        throw AppException(messageOf(document).value_or(rules.withoutSuccess));
+        throw refusal(messageOf(document).value_or(rules.withoutSuccess), 0);
     }
     co_return document;
 }
@@ -249,10 +295,10 @@ auto request(QByteArray method, QString pathAndQuery, QByteArray body, const Rul
     bool unknown = false;
     const Outcome<OrderedJson> reply = co_await attempt(
         exchange(method, std::move(pathAndQuery), std::move(body), rules, timeout, &unknown));
-    if (!reply.ok()) throwWrapped(rules, reply.error(), changes && unknown);
+    if (!reply.ok()) throwWrapped(rules, reply.reason(), changes && unknown);
     // The backend said it succeeded; only what it did is unreadable.
     Outcome<T> value = attemptNow([&] { return read(reply.value()); });
-    if (!value.ok()) throwWrapped(rules, value.error(), changes);
+    if (!value.ok()) throwWrapped(rules, value.reason(), changes);
     if constexpr (std::is_void_v<T>)
         co_return;
     else
@@ -346,7 +392,8 @@ CustomerService::CustomerService(std::chrono::milliseconds timeout) : m_timeout(
 
 HttpHeaders CustomerService::_getHeaders() {
     const std::optional<QString> token = ApiService::authToken();
-    if (!token || token->isEmpty()) throw AppException(QStringLiteral("Token não encontrado"));
+    if (!token || token->isEmpty())
+        throw AppException::notSignedIn(QStringLiteral("Token não encontrado"));
     return {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token->toUtf8()}};
 }
 

@@ -45,6 +45,11 @@ struct DebtPaymentResult {
 class OutcomeUnknownException : public AppException {
 public:
     using AppException::AppException;
+    FailureReason describe() const override {
+        FailureReason failure = AppException::describe();
+        failure.outcomeUnknown = true;
+        return failure;
+    }
 };
 
 // The client of the customer and store-credit endpoints. It sends its own

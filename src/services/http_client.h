@@ -9,6 +9,8 @@
 #include <chrono>
 #include <optional>
 
+#include "utils/text_form_exception.h"
+
 class QHttpMultiPart;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -36,6 +38,27 @@ struct HttpResult {
     QUrl refusedRedirect;
 
     QByteArray header(const QByteArray& name) const;
+};
+
+// An exchange that got no usable answer, raised by a caller that gives up on
+// it; its text form is the result's own ("SocketException: ...",
+// "TimeoutException: ...").
+class HttpFailure : public TextFormException {
+public:
+    explicit HttpFailure(const HttpResult& result)
+        : m_timedOut(result.kind == HttpResult::Kind::TimedOut), m_text(result.errorText) {}
+    QString toString() const override { return m_text; }
+    FailureReason describe() const override {
+        FailureReason failure;
+        failure.kind = m_timedOut ? FailureKind::TimedOut : FailureKind::Transport;
+        failure.text = m_text;
+        return failure;
+    }
+    const char* what() const noexcept override { return "HttpFailure"; }
+
+private:
+    bool m_timedOut;
+    QString m_text;
 };
 
 // What one request may receive.

@@ -11,6 +11,12 @@ public:
     explicit FormatException(QString message) : m_message(std::move(message)) {}
     const QString& message() const { return m_message; }
     QString toString() const override { return QStringLiteral("FormatException: ") + m_message; }
+    FailureReason describe() const override {
+        FailureReason failure;
+        failure.kind = FailureKind::Format;
+        failure.text = toString();
+        return failure;
+    }
     const char* what() const noexcept override { return "FormatException"; }
 
 private:

@@ -17,6 +17,12 @@ public:
 
     const QString& message() const { return m_message; }
     QString toString() const override { return QStringLiteral("TypeError: ") + m_message; }
+    FailureReason describe() const override {
+        FailureReason failure;
+        failure.kind = FailureKind::Format;
+        failure.text = toString();
+        return failure;
+    }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -9,9 +9,10 @@
 
 #include "utils/text_form_exception.h"
 
-// What a piece of work gave: its value, or the text form of the failure it
-// threw. Callers that turn a failure into a message ("Erro ao <ação>:
-// <detalhe>") or a console line read it here instead of catching.
+// What a piece of work gave: its value, or the failure it threw. Callers
+// that turn a failure into a message ("Erro ao <ação>: <detalhe>") or a
+// console line read it here instead of catching: the text form to embed or
+// log, and the kind, status and backend message to choose a message by.
 template <typename T>
 class Outcome {
 public:
@@ -20,40 +21,54 @@ public:
         outcome.m_value.emplace(std::move(value));
         return outcome;
     }
-    static Outcome failure(QString text) {
+    static Outcome failure(FailureReason reason) {
         Outcome outcome;
-        outcome.m_error = std::move(text);
+        outcome.m_reason = std::move(reason);
         return outcome;
+    }
+    // A failure of the caller's own, of kind Other.
+    static Outcome failure(QString text) {
+        FailureReason reason;
+        reason.text = std::move(text);
+        return failure(std::move(reason));
     }
 
     bool ok() const { return m_value.has_value(); }
     T& value() { return *m_value; }
     const T& value() const { return *m_value; }
     // The failure's text form; empty after a success.
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_reason.text; }
+    // The failure; an empty one of kind Other after a success.
+    const FailureReason& reason() const { return m_reason; }
 
 private:
     std::optional<T> m_value;
-    QString m_error;
+    FailureReason m_reason;
 };
 
 template <>
 class Outcome<void> {
 public:
     static Outcome success() { return Outcome(); }
-    static Outcome failure(QString text) {
+    static Outcome failure(FailureReason reason) {
         Outcome outcome;
         outcome.m_failed = true;
-        outcome.m_error = std::move(text);
+        outcome.m_reason = std::move(reason);
         return outcome;
+    }
+    static Outcome failure(QString text) {
+        FailureReason reason;
+        reason.text = std::move(text);
+        return failure(std::move(reason));
     }
 
     bool ok() const { return !m_failed; }
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_reason.text; }
+    const FailureReason& reason() const { return m_reason; }
 
 private:
     bool m_failed = false;
-    QString m_error;
+    FailureReason m_reason;
 };
 
 // Runs `work` now and hands back its value or its failure.
@@ -68,16 +83,16 @@ auto attemptNow(Work&& work) -> Outcome<std::invoke_result_t<Work>> {
             return Outcome<T>::success(std::forward<Work>(work)());
         }
     } catch (...) {
-        return Outcome<T>::failure(exceptionText(std::current_exception()));
+        return Outcome<T>::failure(failureOf(std::current_exception()));
     }
 }
 
 // Awaits `task` and hands back its value or its failure; never throws.
 template <typename T>
 QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task) {
-    // No co_await or co_return inside the handler: the failure's text is
-    // taken there and handed back after it.
-    QString failure;
+    // No co_await or co_return inside the handler: the failure is read
+    // there and handed back after it.
+    FailureReason failure;
     try {
         if constexpr (std::is_void_v<T>) {
             co_await task;
@@ -86,9 +101,9 @@ QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task) {
             co_return Outcome<T>::success(co_await task);
         }
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = failureOf(std::current_exception());
     }
-    co_return Outcome<T>::failure(failure);
+    co_return Outcome<T>::failure(std::move(failure));
 }
 
 // Runs a task nobody waits for; its failure only goes to the console, under `tag`.

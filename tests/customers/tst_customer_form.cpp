@@ -545,6 +545,12 @@ private slots:
         QTest::newRow("a message of the server")
             << FakeReply::json(200, "{\"success\":false,\"message\":\"Limite acima do permitido\"}")
             << QStringLiteral("Limite acima do permitido") << kRed;
+        // Shown as the server wrote it, not cut where it names an exception.
+        QTest::newRow("a message of the server naming an exception")
+            << FakeReply::json(
+                   400,
+                   "{\"success\":false,\"message\":\"PDOException: SQLSTATE[23000] duplicado\"}")
+            << QStringLiteral("PDOException: SQLSTATE[23000] duplicado") << kRed;
     }
     void failureMessages() {
         QFETCH(FakeReply, reply);

@@ -6,6 +6,7 @@
 #include "services/customer_service.h"
 #include "test_support.h"
 #include "utils/app_exception.h"
+#include "utils/outcome.h"
 
 using namespace std::chrono_literals;
 
@@ -13,6 +14,7 @@ using namespace std::chrono_literals;
 using Call = std::function<QCoro::Task<QString>(CustomerService&)>;
 Q_DECLARE_METATYPE(Call)
 Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(FailureKind)
 
 namespace {
 
@@ -489,6 +491,69 @@ private slots:
         }
         QVERIFY2(actual.startsWith(prefix), qPrintable(actual));
         QCOMPARE(backend.count("POST", QStringLiteral("customers.php")), 1);
+    }
+
+    // A failed create tells its kind, the status and the backend's words
+    // beside its wrapped text form.
+    void failureTellsWhatHappened_data() {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<FailureKind>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("400 with words")
+            << FakeReply::json(400, "{\"success\":false,\"message\":\"Exception: duplicado\"}")
+            << FailureKind::Refused << 400 << "Exception: duplicado" << false;
+        QTest::newRow("400 without words")
+            << FakeReply::raw(400, "<html></html>", "text/html") << FailureKind::Refused << 400
+            << QString::fromUtf8("Dados inválidos") << false;
+        QTest::newRow("not a success") << ok("{\"success\":false,\"message\":\"Limite alto\"}")
+                                       << FailureKind::Refused << 0 << "Limite alto" << false;
+        QTest::newRow("not a success, without words")
+            << ok("{\"success\":false}") << FailureKind::Refused << 0 << "Erro ao criar cliente"
+            << false;
+        QTest::newRow("refused status") << FakeReply::json(404, "{\"message\":\"x\"}")
+                                        << FailureKind::HttpStatus << 404 << "" << false;
+        QTest::newRow("server error") << FakeReply::json(500, "{\"success\":false}")
+                                      << FailureKind::HttpStatus << 500 << "" << true;
+        QTest::newRow("connection lost")
+            << FakeReply::closeConnection() << FailureKind::Transport << 0 << "" << true;
+        QTest::newRow("no answer in time")
+            << FakeReply::neverAnswer() << FailureKind::TimedOut << 0 << "" << true;
+        QTest::newRow("not JSON") << FakeReply::raw(200, "<html>oops</html>", "text/html")
+                                  << FailureKind::Format << 0 << "" << true;
+        QTest::newRow("id of the wrong kind") << ok("{\"success\":true,\"customer_id\":true}")
+                                              << FailureKind::Other << 0 << "" << true;
+    }
+    void failureTellsWhatHappened() {
+        QFETCH(FakeReply, reply);
+        QFETCH(FailureKind, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, unknown);
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        backend.on("POST", QStringLiteral("customers.php"), reply);
+        ApiService::setAuthToken(QStringLiteral("tok"));
+        CustomerService service(300ms);
+        const Outcome<qint64> created = awaitTask(attempt(service.createCustomer(customer(0))));
+        QVERIFY(!created.ok());
+        QVERIFY2(created.error().startsWith(QStringLiteral("Exception: Erro ao criar cliente: ")),
+                 qPrintable(created.error()));
+        QCOMPARE(created.reason().kind, kind);
+        QCOMPARE(created.reason().status, status);
+        QCOMPARE(created.reason().message, message);
+        QCOMPARE(created.reason().outcomeUnknown, unknown);
+    }
+
+    void withoutTokenNobodyIsSignedIn() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        ApiService::clearAuthToken();
+        CustomerService service(300ms);
+        const Outcome<qint64> created = awaitTask(attempt(service.createCustomer(customer(0))));
+        QCOMPARE(created.reason().kind, FailureKind::NotSignedIn);
+        QCOMPARE(backend.requests().size(), 0);
     }
 
     // Tests wait far less; a shop's backend gets a minute per reply.

@@ -4,6 +4,8 @@
 
 #include "await_task.h"
 #include "services/api_exception.h"
+#include "services/customer_service.h"
+#include "services/http_client.h"
 #include "utils/app_exception.h"
 #include "utils/format_exception.h"
 #include "utils/json_type_error.h"
@@ -18,6 +20,11 @@ QCoro::Task<int> failingTask(Thrower fail) {
     co_return 1;
 }
 
+QCoro::Task<> failingVoidTask(Thrower fail) {
+    fail();
+    co_return;
+}
+
 QCoro::Task<> voidTask(bool fail) {
     if (fail) throw AppException(QStringLiteral("sem rede"));
     co_return;
@@ -26,6 +33,7 @@ QCoro::Task<> voidTask(bool fail) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Thrower)
+Q_DECLARE_METATYPE(FailureKind)
 
 class TestOutcome : public QObject {
     Q_OBJECT
@@ -62,6 +70,83 @@ private slots:
         const Outcome<int> awaited = awaitTask(attempt(failingTask(fail)));
         QVERIFY(!awaited.ok());
         QCOMPARE(awaited.error(), text);
+    }
+
+    // What callers choose their messages by, for each kind of failure.
+    void failureTellsItsKind_data() {
+        QTest::addColumn<Thrower>("fail");
+        QTest::addColumn<FailureKind>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("backend refusal") << Thrower([] {
+            FailureReason refusal;
+            refusal.kind = FailureKind::Refused;
+            refusal.status = 409;
+            refusal.message = QStringLiteral("Cliente duplicado");
+            throw ApiException(QStringLiteral("Cliente duplicado"), refusal);
+        }) << FailureKind::Refused << 409 << "Cliente duplicado"
+                                         << false;
+        QTest::newRow("backend status, outcome unknown")
+            << Thrower([] { throw ApiException(QStringLiteral("x"), 502).asOutcomeUnknown(); })
+            << FailureKind::Other << 502 << "" << true;
+        QTest::newRow("plain") << Thrower([] { throw AppException(QStringLiteral("sem id")); })
+                               << FailureKind::Other << 0 << "" << false;
+        QTest::newRow("not signed in") << Thrower([] {
+            throw AppException::notSignedIn(QStringLiteral("Token não encontrado"));
+        }) << FailureKind::NotSignedIn << 0
+                                       << "" << false;
+        QTest::newRow("service's unknown outcome keeps the inner kind") << Thrower([] {
+            FailureReason inner;
+            inner.kind = FailureKind::HttpStatus;
+            inner.status = 500;
+            throw OutcomeUnknownException(QStringLiteral("Erro ao x: Exception: y"), inner);
+        }) << FailureKind::HttpStatus << 500 << "" << true;
+        QTest::newRow("time-out") << Thrower([] {
+            HttpResult result;
+            result.kind = HttpResult::Kind::TimedOut;
+            result.errorText = QStringLiteral("TimeoutException: sem resposta em 1 s");
+            throw HttpFailure(result);
+        }) << FailureKind::TimedOut
+                                  << 0 << "" << false;
+        QTest::newRow("transport") << Thrower([] {
+            HttpResult result;
+            result.kind = HttpResult::Kind::NotDelivered;
+            result.errorText = QStringLiteral("SocketException: recusada");
+            throw HttpFailure(result);
+        }) << FailureKind::Transport
+                                   << 0 << "" << false;
+        QTest::newRow("format") << Thrower([] { throw FormatException(QStringLiteral("data")); })
+                                << FailureKind::Format << 0 << "" << false;
+        QTest::newRow("json kind") << Thrower([] {
+            throw JsonTypeError(QStringLiteral("id"), QStringLiteral("String"),
+                                QStringLiteral("int"));
+        }) << FailureKind::Format << 0
+                                   << "" << false;
+        QTest::newRow("standard") << Thrower([] { throw std::runtime_error("falhou"); })
+                                  << FailureKind::Other << 0 << "" << false;
+        QTest::newRow("anything else")
+            << Thrower([] { throw 42; }) << FailureKind::Other << 0 << "" << false;
+    }
+    void failureTellsItsKind() {
+        QFETCH(Thrower, fail);
+        QFETCH(FailureKind, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, unknown);
+        const Outcome<int> now = attemptNow([&] {
+            fail();
+            return 1;
+        });
+        const Outcome<void> awaited = awaitTask(attempt(failingVoidTask(fail)));
+        for (const FailureReason& reason : {now.reason(), awaited.reason()}) {
+            QCOMPARE(reason.kind, kind);
+            QCOMPARE(reason.status, status);
+            QCOMPARE(reason.message, message);
+            QCOMPARE(reason.outcomeUnknown, unknown);
+        }
+        QCOMPARE(awaited.error(), now.error());
+        QVERIFY(!now.error().isEmpty());
     }
 
     void successHandsBackTheValue() {

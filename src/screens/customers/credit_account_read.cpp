@@ -36,17 +36,16 @@ QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
                                              double amount, QString method, QString notes) {
     DebtPaymentSent sent;
-    try {
-        sent.result = co_await service.payMultipleDebts(std::move(saleIds), amount,
-                                                        std::move(method), std::move(notes));
+    Outcome<DebtPaymentResult> paid = co_await attempt(
+        service.payMultipleDebts(std::move(saleIds), amount, std::move(method), std::move(notes)));
+    if (paid.ok()) {
+        sent.result = std::move(paid.value());
         sales_changes::raise();
-    } catch (const OutcomeUnknownException& e) {
-        sent.failure = e.toString();
-        sent.outcomeUnknown = true;
-        // It may have been paid: reading the figures again costs little.
-        sales_changes::raise();
-    } catch (...) {
-        sent.failure = exceptionText(std::current_exception());
+        co_return sent;
     }
+    sent.failure = paid.error();
+    sent.outcomeUnknown = paid.reason().outcomeUnknown;
+    // It may have been paid: reading the figures again costs little.
+    if (sent.outcomeUnknown) sales_changes::raise();
     co_return sent;
 }

@@ -15,10 +15,10 @@
 // The four reads of a customer's credit account, each with its own outcome:
 // one failing read never stops the others.
 struct CreditAccountRead {
-    Outcome<Customer> customer = Outcome<Customer>::failure({});
-    Outcome<CustomerCredit> credit = Outcome<CustomerCredit>::failure({});
-    Outcome<QList<PendingSale>> pendingSales = Outcome<QList<PendingSale>>::failure({});
-    Outcome<CustomerSalesHistory> history = Outcome<CustomerSalesHistory>::failure({});
+    Outcome<Customer> customer = Outcome<Customer>::failure(QString());
+    Outcome<CustomerCredit> credit = Outcome<CustomerCredit>::failure(QString());
+    Outcome<QList<PendingSale>> pendingSales = Outcome<QList<PendingSale>>::failure(QString());
+    Outcome<CustomerSalesHistory> history = Outcome<CustomerSalesHistory>::failure(QString());
 };
 
 // Reads the customer, its credit, its open credit sales and its purchases one

@@ -556,8 +556,8 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     const std::optional<double> limit = co_await showCreditLimitDialog(current, this);
     if (!self || !isStillShown(self)) co_return;
     if (!limit || *limit < 0) co_return;
-    Outcome<void> changed =
-        Outcome<void>::failure(QStringLiteral("Exception: Usuário não autenticado"));
+    Outcome<void> changed = Outcome<void>::failure(
+        AppException::notSignedIn(QStringLiteral("Usuário não autenticado")).describe());
     if (signedIn()) changed = co_await attempt(m_service.updateCreditLimit(m_customerId, *limit));
     if (!self || !isStillShown(self)) co_return;
     if (!changed.ok()) {

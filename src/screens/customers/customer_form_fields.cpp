@@ -405,15 +405,16 @@ customer_form::Input CustomerFormFields::input() const {
 namespace customer_form {
 
 QCoro::Task<> submit(CustomerService& service, bool editing, Customer record) {
-    if (!ApiService::authToken()) throw AppException(QStringLiteral("Token não encontrado"));
+    if (!ApiService::authToken())
+        throw AppException::notSignedIn(QStringLiteral("Token não encontrado"));
     if (editing)
         co_await service.updateCustomer(std::move(record));
     else
         co_await service.createCustomer(std::move(record));  // the new id is not needed here
 }
 
-void showFailure(QWidget* context, const QString& failureText) {
-    const FailureMessage message = messageForFailure(failureText);
+void showFailure(QWidget* context, const FailureReason& failure) {
+    const FailureMessage message = messageForFailure(failure);
     SnackBarOptions options;
     options.backgroundColour = message.warning ? AppTheme::warning : AppTheme::danger;
     options.icon = message.warning ? QStringLiteral("warning") : QStringLiteral("error");

@@ -115,7 +115,7 @@ QCoro::Task<> submit(CustomerService& service, bool editing, Customer record);
 
 // Shows the message of a failed save: orange with a warning icon, or red
 // with an error icon.
-void showFailure(QWidget* context, const QString& failureText);
+void showFailure(QWidget* context, const FailureReason& failure);
 
 // The green message of a successful save.
 void showSaved(QWidget* context, bool editing);

@@ -161,5 +161,5 @@ QCoro::Task<> CustomerFormScreen::_saveCustomer() {
     qWarning().noquote() << QStringLiteral("❌ Erro no formulário: ") + submitted.error();
     if (!self) co_return;
     setSaving(false);
-    customer_form::showFailure(this, submitted.error());
+    customer_form::showFailure(this, submitted.reason());
 }

@@ -246,7 +246,7 @@ QCoro::Task<> CustomerSidebar::_saveCustomer() {
     if (!self || (route && route->isClosing())) co_return;
     if (!submitted.ok()) {
         setSaving(false);
-        customer_form::showFailure(this, submitted.error());
+        customer_form::showFailure(this, submitted.reason());
         co_return;
     }
     customer_form::showSaved(this, editing);

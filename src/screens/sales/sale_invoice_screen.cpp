@@ -434,7 +434,7 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     if (!self || !isStillShown(self)) co_return;
     // Every line is read and checked before the cart is touched: a sale that
     // does not read leaves the cart as it was.
-    Outcome<ResumedSale> resumed = Outcome<ResumedSale>::failure(fetched.error());
+    Outcome<ResumedSale> resumed = Outcome<ResumedSale>::failure(fetched.reason());
     if (fetched.ok()) {
         const std::optional<OrderedJson>& data = fetched.value();
         const OrderedJson* id = data && data->isObject() ? data->find(u"id") : nullptr;
