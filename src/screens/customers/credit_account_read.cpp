@@ -34,11 +34,11 @@ QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64
 }
 
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             double amount, QString method, QString notes) {
+                                             double amount, PaymentMethod method, QString notes) {
     DebtPaymentSent sent;
     try {
-        sent.result = co_await service.payMultipleDebts(std::move(saleIds), amount,
-                                                        std::move(method), std::move(notes));
+        sent.result = co_await service.payMultipleDebts(
+            std::move(saleIds), amount, payment_method::code(method), std::move(notes));
         sales_changes::raise();
     } catch (const OutcomeUnknownException& e) {
         sent.failure = e.toString();
