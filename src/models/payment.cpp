@@ -1,5 +1,6 @@
 #include "models/payment.h"
 
+#include "models/payment_method.h"
 #include "utils/json_readers.h"
 #include "utils/json_write.h"
 #include "utils/money.h"
@@ -31,13 +32,21 @@ OrderedJson Payment::toJson() const {
 }
 
 QString Payment::formattedPaymentMethod() const {
-    const QString code = paymentMethod.toLower();
-    if (code == u"dinheiro") return QStringLiteral("Dinheiro");
-    if (code == u"cartao_credito") return QStringLiteral("Cartão de Crédito");
-    if (code == u"cartao_debito") return QStringLiteral("Cartão de Débito");
-    if (code == u"pix") return QStringLiteral("PIX");
-    if (code == u"fiado") return QStringLiteral("Fiado");
-    if (code == u"transferencia") return QStringLiteral("Transferência");
+    const std::optional<PaymentMethod> method = payment_method::fromCode(paymentMethod.toLower());
+    if (!method) return paymentMethod;
+    switch (*method) {
+        case PaymentMethod::Cash:
+        case PaymentMethod::CreditCard:
+        case PaymentMethod::DebitCard:
+        case PaymentMethod::Pix:
+        case PaymentMethod::StoreCredit:
+        case PaymentMethod::Transfer:
+            return payment_method::label(*method);
+        case PaymentMethod::Card:
+        case PaymentMethod::MercadoPago:
+        case PaymentMethod::Other:
+            break;
+    }
     return paymentMethod;
 }
 

@@ -14,28 +14,28 @@ double PaymentSplit::roundToCents(double x) {
     return double(money::toCents(x)) / 100;
 }
 
-QStringList PaymentSplit::chosen() const {
-    QStringList methods;
+QList<PaymentMethod> PaymentSplit::chosen() const {
+    QList<PaymentMethod> methods;
     for (const auto& share : m_shares) methods.append(share.first);
     return methods;
 }
 
-bool PaymentSplit::isChosen(const QString& method) const {
+bool PaymentSplit::isChosen(PaymentMethod method) const {
     return chosen().contains(method);
 }
 
-double PaymentSplit::amountOf(const QString& method) const {
+double PaymentSplit::amountOf(PaymentMethod method) const {
     for (const auto& share : m_shares)
         if (share.first == method) return share.second;
     return 0;
 }
 
-void PaymentSplit::set(const QString& method, double amount) {
+void PaymentSplit::set(PaymentMethod method, double amount) {
     for (auto& share : m_shares)
         if (share.first == method) share.second = amount;
 }
 
-void PaymentSplit::toggle(const QString& method) {
+void PaymentSplit::toggle(PaymentMethod method) {
     const qsizetype at = chosen().indexOf(method);
     if (at >= 0) {
         m_shares.removeAt(at);
@@ -51,7 +51,7 @@ void PaymentSplit::toggle(const QString& method) {
     }
 }
 
-void PaymentSplit::spread(double amount, const QStringList& methods) {
+void PaymentSplit::spread(double amount, const QList<PaymentMethod>& methods) {
     const qsizetype n = methods.size();
     if (n == 0) return;
     const double share = amount / double(n);
@@ -69,19 +69,19 @@ void PaymentSplit::distributeEqually() {
     spread(m_total, chosen());
 }
 
-void PaymentSplit::updateAmount(const QString& method, const QString& text) {
+void PaymentSplit::updateAmount(PaymentMethod method, const QString& text) {
     // Read as the seller writes money; what does not read (or passes the
     // ceiling, "1e17") counts as 0, never as a wrapped-around share.
     const double amount = money::fromCents(money::typedCents(text).value_or(0));
     set(method, amount);
     if (!m_multiple || m_shares.size() < 2) return;
-    QStringList others = chosen();
+    QList<PaymentMethod> others = chosen();
     others.removeAll(method);
     const double rest = roundToCents(m_total - amountOf(method));
     if (rest > 0) {
         spread(rest, others);
     } else {
-        for (const QString& other : others) set(other, 0.0);
+        for (const PaymentMethod other : others) set(other, 0.0);
     }
 }
 

@@ -3,8 +3,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QStringList>
 #include <optional>
+
+#include "models/payment_method.h"
 
 // How a sale's amount is spread over the payment methods the seller chose, in
 // the order chosen: one method pays everything; two or more form a split
@@ -19,23 +20,23 @@ public:
 
     double totalAmount() const { return m_total; }
     // The chosen methods with their shares, in the order they were chosen.
-    const QList<QPair<QString, double>>& shares() const { return m_shares; }
-    QStringList chosen() const;
-    bool isChosen(const QString& method) const;
-    double amountOf(const QString& method) const;
+    const QList<QPair<PaymentMethod, double>>& shares() const { return m_shares; }
+    QList<PaymentMethod> chosen() const;
+    bool isChosen(PaymentMethod method) const;
+    double amountOf(PaymentMethod method) const;
     bool isMultiple() const { return m_multiple; }
 
     // "Pagar com múltiplas formas": split mode before anything is chosen.
     void startMultiple() { m_multiple = true; }
     // Chooses the method, or un-chooses it when chosen, and spreads the total again.
-    void toggle(const QString& method);
+    void toggle(PaymentMethod method);
     // Spreads the total over the chosen methods in multiples of five when
     // that stays within 5 of the total, else in equal shares.
     void distributeEqually();
     // The seller typed `text` into `method`'s field: that share becomes the
     // text read as a number (0 when empty or unreadable) and, in split mode,
     // the rest is spread over the other methods.
-    void updateAmount(const QString& method, const QString& text);
+    void updateAmount(PaymentMethod method, const QString& text);
     // "equal", "half_half" or "round_values".
     void quickDistribute(const QString& mode);
 
@@ -51,11 +52,11 @@ public:
     static double roundToCents(double x);
 
 private:
-    void spread(double amount, const QStringList& methods);
-    void set(const QString& method, double amount);
+    void spread(double amount, const QList<PaymentMethod>& methods);
+    void set(PaymentMethod method, double amount);
 
     double m_total;
-    QList<QPair<QString, double>> m_shares;
+    QList<QPair<PaymentMethod, double>> m_shares;
     bool m_multiple = false;
 };
 
@@ -73,4 +74,10 @@ struct CashAmount {
     double missing() const;
     bool canConfirm() const;
     bool isExact() const;
+};
+
+// What the cash-received dialog hands back: the cash received and the change.
+struct CashReceived {
+    qint64 paidCents = 0;
+    qint64 changeCents = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "models/payment_method.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
 
@@ -29,12 +30,22 @@ QString PendingSale::formattedDate() const {
 
 QString PendingSale::formattedPaymentMethod() const {
     if (!paymentMethod) return QStringLiteral("N/A");
-    const QString code = paymentMethod->toLower();
-    if (code == u"dinheiro") return QStringLiteral("Dinheiro");
-    if (code == u"cartao_credito") return QStringLiteral("Cartão de Crédito");
-    if (code == u"cartao_debito") return QStringLiteral("Cartão de Débito");
-    if (code == u"pix") return QStringLiteral("PIX");
-    if (code == u"fiado") return QStringLiteral("Fiado");
+    const std::optional<PaymentMethod> method = payment_method::fromCode(paymentMethod->toLower());
+    if (!method) return *paymentMethod;
+    switch (*method) {
+        case PaymentMethod::Cash:
+        case PaymentMethod::CreditCard:
+        case PaymentMethod::DebitCard:
+        case PaymentMethod::Pix:
+        case PaymentMethod::StoreCredit:
+            return payment_method::label(*method);
+        // A credit sale's transfer keeps its code, unlike a payment's.
+        case PaymentMethod::Transfer:
+        case PaymentMethod::Card:
+        case PaymentMethod::MercadoPago:
+        case PaymentMethod::Other:
+            break;
+    }
     return *paymentMethod;
 }
 

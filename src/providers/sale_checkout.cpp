@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kMercadoPago = QStringLiteral("Mercado Pago");
-const QString kCash = QStringLiteral("Dinheiro");
 constexpr int kSuccessMs = 3000;
 constexpr int kFailureMs = 5000;
 constexpr int kPlainMs = 4000;
@@ -213,35 +211,31 @@ QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double tota
     co_return co_await showPaymentMethodDialog(total);
 }
 
-QString SaleCheckout::normalizePaymentMethod(const QString& label) {
-    if (label == kCash) return QStringLiteral("dinheiro");
-    if (label == QStringLiteral("Cartão")) return QStringLiteral("cartao_credito");
-    if (label == QLatin1String("PIX")) return QStringLiteral("pix");
-    return QStringLiteral("outro");
-}
-
 OrderedJson SaleCheckout::paymentEntry(const ChosenPayment& payment, bool hasMultiple,
                                        const std::optional<QString>& providerPaymentId) {
     QString note;
     if (providerPaymentId) {
         note = QStringLiteral("Pago via Mercado Pago - ID: ") + *providerPaymentId;
-    } else if (payment.method == kCash && payment.amountPaid) {
-        note = QStringLiteral("Pago em dinheiro. Recebido: R$ ") + decimal(*payment.amountPaid);
-        if (payment.change && *payment.change > 0)
-            note += QStringLiteral(" - Troco: R$ ") + decimal(*payment.change);
+    } else if (payment.method == PaymentMethod::Cash && payment.amountPaidCents) {
+        note = QStringLiteral("Pago em dinheiro. Recebido: R$ ") +
+               decimal(money::fromCents(*payment.amountPaidCents));
+        if (payment.changeCents && *payment.changeCents > 0)
+            note +=
+                QStringLiteral(" - Troco: R$ ") + decimal(money::fromCents(*payment.changeCents));
     } else if (hasMultiple) {
-        note = QStringLiteral("Pagamento parcial - ") + payment.method;
+        note = QStringLiteral("Pagamento parcial - ") + payment_method::label(payment.method);
     } else {
         note = QStringLiteral("Venda finalizada via app");
     }
     OrderedJson entry = OrderedJson::object();
-    entry.insert("payment_method", normalizePaymentMethod(payment.method));
-    entry.insert("amount", payment.amount);
+    entry.insert("payment_method", payment_method::code(payment.method));
+    entry.insert("amount", money::fromCents(payment.amountCents));
     entry.insert("installments", 1);
     entry.insert("notes", note);
     if (providerPaymentId) entry.insert("mercadopago_payment_id", *providerPaymentId);
-    if (payment.amountPaid) entry.insert("amount_paid", *payment.amountPaid);
-    if (payment.change) entry.insert("change", *payment.change);
+    if (payment.amountPaidCents)
+        entry.insert("amount_paid", money::fromCents(*payment.amountPaidCents));
+    if (payment.changeCents) entry.insert("change", money::fromCents(*payment.changeCents));
     return entry;
 }
 
@@ -324,8 +318,8 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             std::optional<QString> providerId;
             if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
                 providerId = *payment.providerPaymentId;
-            } else if (payment.method == kMercadoPago) {
-                const qint64 shareCents = money::toCents(payment.amount);
+            } else if (payment.method == PaymentMethod::MercadoPago) {
+                const qint64 shareCents = payment.amountCents;
                 QList<QPair<QString, QString>> earlier;
                 if (c.journal) {
                     // An approval already seen for this share of this sale pays it.
@@ -348,10 +342,10 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     request.email = details->email;
                     request.description = QStringLiteral("Venda #%1").arg(*saleId);
                     if (choice->hasMultiple)
-                        request.description +=
-                            QStringLiteral(" - Parcial (") + payment.method + ')';
+                        request.description += QStringLiteral(" - Parcial (") +
+                                               payment_method::label(payment.method) + ')';
                     request.externalReference = reference;
-                    request.amount = payment.amount;
+                    request.amount = money::fromCents(shareCents);
                     request.earlierPix = earlier;
                     if (TillJournal* journal = c.journal) {
                         request.onPaymentShown = [journal, shareCents, reference](
@@ -640,11 +634,11 @@ PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used,
                                             const std::optional<PaymentChoice>& rest,
                                             double total) {
     PaymentChoice choice;
-    choice.totalAmount = total;
+    choice.totalCents = money::toCents(total);
     for (const ApprovedPix& pix : used) {
         ChosenPayment share;
-        share.method = kMercadoPago;
-        share.amount = double(money::toCents(pix.amount)) / 100.0;
+        share.method = PaymentMethod::MercadoPago;
+        share.amountCents = money::toCents(pix.amount);
         share.providerPaymentId = pix.paymentId;
         choice.payments.append(share);
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/payment_choice.h"
 #include "models/pending_sale.h"
 #include "utils/ordered_json.h"
 
@@ -24,28 +25,10 @@ struct CustomerDetails {
     bool proceed = true;
 };
 
-// One payment of the payment sheet: its label ("Dinheiro", "Cartão", "PIX",
-// "Mercado Pago"), its amount and, for cash, what was received and the change.
-struct ChosenPayment {
-    QString method;
-    double amount = 0;
-    std::optional<double> amountPaid;
-    std::optional<double> change;
-    // A PIX the customer already paid (offered by the sheet): no provider
-    // page opens for this share.
-    std::optional<QString> providerPaymentId{};
-};
-
 // An approved PIX that no finished sale carries yet, offered as a share.
 struct ApprovedPix {
     QString paymentId;
     double amount = 0;
-};
-
-struct PaymentChoice {
-    QList<ChosenPayment> payments;
-    bool hasMultiple = false;
-    double totalAmount = 0;
 };
 
 // The provider page's task: one share of one sale.
@@ -132,8 +115,6 @@ namespace SaleCheckout {
 QCoro::Task<> finalizeSale(SaleCheckoutContext context);
 QCoro::Task<> handleFiadoSale(SaleCheckoutContext context);
 
-// The backend's payment code of a payment sheet label.
-QString normalizePaymentMethod(const QString& label);
 // The finish_sale.php entry of one payment of the sheet.
 OrderedJson paymentEntry(const ChosenPayment& payment, bool hasMultiple,
                          const std::optional<QString>& providerPaymentId);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "models/payment_method.h"
 #include "models/sale_history_item.h"
 #include "utils/money.h"
 
@@ -9,40 +10,44 @@ namespace sales_history_text {
 
 namespace {
 
-struct MethodText {
-    const char16_t* code;
-    const char16_t* text;
-    const char16_t* emoji;
-};
+// The history's known methods, each behind its emoji; codes compared in
+// any case.
+std::optional<PaymentMethod> known(const QString& code) {
+    return payment_method::fromCode(code.toLower());
+}
 
-constexpr MethodText kMethods[] = {
-    {u"dinheiro", u"💵 Dinheiro", u"💵"},
-    {u"cartao_credito", u"💳 Cartão de Crédito", u"💳"},
-    {u"cartao_debito", u"💳 Cartão de Débito", u"💳"},
-    {u"pix", u"📱 PIX", u"📱"},
-    {u"transferencia", u"🏦 Transferência", u"🏦"},
-    {u"fiado", u"💰 Fiado", u"💰"},
-    {u"outro", u"📑 Outro", u"📑"},
-};
-
-const MethodText* find(const QString& method) {
-    const QString code = method.toLower();
-    for (const MethodText& entry : kMethods)
-        if (code == QStringView(entry.code)) return &entry;
-    return nullptr;
+QString emojiOf(PaymentMethod method) {
+    switch (method) {
+        case PaymentMethod::Cash:
+            return QStringLiteral("💵");
+        case PaymentMethod::Card:
+        case PaymentMethod::CreditCard:
+        case PaymentMethod::DebitCard:
+            return QStringLiteral("💳");
+        case PaymentMethod::Pix:
+            return QStringLiteral("📱");
+        case PaymentMethod::Transfer:
+            return QStringLiteral("🏦");
+        case PaymentMethod::StoreCredit:
+            return QStringLiteral("💰");
+        case PaymentMethod::MercadoPago:
+        case PaymentMethod::Other:
+            break;
+    }
+    return QStringLiteral("📑");
 }
 
 }  // namespace
 
 QString paymentMethod(const std::optional<QString>& method) {
     if (!method || method->isEmpty()) return QStringLiteral("N/A");
-    if (const MethodText* entry = find(*method)) return QString::fromUtf16(entry->text);
+    if (const std::optional<PaymentMethod> m = known(*method))
+        return emojiOf(*m) + QLatin1Char(' ') + payment_method::label(*m);
     return *method;
 }
 
 QString paymentEmoji(const QString& method) {
-    if (const MethodText* entry = find(method)) return QString::fromUtf16(entry->emoji);
-    return QStringLiteral("📑");
+    return emojiOf(known(method).value_or(PaymentMethod::Other));
 }
 
 QString payments(const SaleHistoryItem& sale) {

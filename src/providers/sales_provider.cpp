@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "models/payment_method.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
 
@@ -68,7 +69,9 @@ OrderedJson SalesProvider::getSaleData(qint64 userId) const {
         items.append(std::move(item));
     }
     OrderedJson payment = OrderedJson::object();
-    payment.insert(QStringLiteral("payment_method"), QStringLiteral("Dinheiro"));
+    // The draft's placeholder has always carried the cash label, not its
+    // code; the real payments replace it when the sale is finished.
+    payment.insert(QStringLiteral("payment_method"), payment_method::label(PaymentMethod::Cash));
     payment.insert(QStringLiteral("amount"), final);
     payment.insert(QStringLiteral("installments"), 1);
     payment.insert(QStringLiteral("notes"), QStringLiteral("Pagamento pendente - Rascunho"));

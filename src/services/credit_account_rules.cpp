@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "models/payment.h"
+#include "models/payment_method.h"
 #include "models/sale.h"
 #include "services/customer_service.h"
 #include "utils/money.h"
@@ -170,11 +171,25 @@ QColor saleStatusColour(const Sale& sale) {
 }
 
 QString paymentIcon(const QString& methodCode) {
-    const QString code = methodCode.toLower();
-    if (code == u"dinheiro") return QStringLiteral("money");
-    if (code == u"pix") return QStringLiteral("qr_code");
-    if (code == u"cartao_credito") return QStringLiteral("credit_card");
-    if (code == u"transferencia") return QStringLiteral("account_balance");
+    if (const std::optional<PaymentMethod> method =
+            payment_method::fromCode(methodCode.toLower())) {
+        switch (*method) {
+            case PaymentMethod::Cash:
+                return QStringLiteral("money");
+            case PaymentMethod::Pix:
+                return QStringLiteral("qr_code");
+            case PaymentMethod::CreditCard:
+                return QStringLiteral("credit_card");
+            case PaymentMethod::Transfer:
+                return QStringLiteral("account_balance");
+            case PaymentMethod::Card:
+            case PaymentMethod::MercadoPago:
+            case PaymentMethod::DebitCard:
+            case PaymentMethod::StoreCredit:
+            case PaymentMethod::Other:
+                break;
+        }
+    }
     return QStringLiteral("payment");
 }
 

@@ -548,6 +548,23 @@ private slots:
         auto* method = child<QComboBox>(sheet, QStringLiteral("debtPaymentMethod"));
         QCOMPARE(method->currentData().toString(), QStringLiteral("dinheiro"));
         QVERIFY(drawsDropDownArrow(method));  // it showed none: nothing said it opens a list
+        // Each method under its label, sent as its code.
+        QStringList offered;
+        for (int i = 0; i < method->count(); ++i)
+            offered.append(method->itemText(i) + u'=' + method->itemData(i).toString());
+        QCOMPARE(offered,
+                 (QStringList{"Dinheiro=dinheiro", "PIX=pix", "Cartão de Débito=cartao_debito",
+                              "Cartão de Crédito=cartao_credito", "Transferência=transferencia"}));
+        const QSize was = f.window->size();
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            f.window->resize(size);
+            // Once the sheet has slid all the way in.
+            QTRY_VERIFY(sheet->isVisible() &&
+                        sheet->mapTo(f.window.get(), QPoint(0, sheet->height())).y() <=
+                            f.window->height());
+            snapshot(f.window.get(), QStringLiteral("debt_payment_sheet_%1").arg(size.width()));
+        }
+        f.window->resize(was);
         method->setCurrentIndex(1);
         QTest::keyClicks(field(sheet, QStringLiteral("debtPaymentNotes"))->plainTextEdit(),
                          QStringLiteral("  na loja "));
@@ -596,8 +613,7 @@ private slots:
         auto* pay = child<QPushButton>(page, QStringLiteral("customerDetailPay"));
         QVERIFY(!pay->isEnabled());
         QTest::mouseClick(pay, Qt::LeftButton);
-        awaitTask(
-            page->_processMultiplePayments(DebtPaymentChoice{10, QStringLiteral("dinheiro"), {}}));
+        awaitTask(page->_processMultiplePayments(DebtPaymentChoice{10, PaymentMethod::Cash, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isPaying(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
         QCOMPARE(f.requestsOf("POST").size(), 1);

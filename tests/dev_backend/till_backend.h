@@ -22,6 +22,7 @@
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
 #include "services/till_journal.h"
+#include "utils/money.h"
 
 namespace till {
 
@@ -43,7 +44,7 @@ public:
     explicit TillSeller(DevBackendServer& server) : server(server) {}
 
     DevBackendServer& server;
-    QStringList methods{QStringLiteral("Dinheiro")};
+    QList<PaymentMethod> methods{PaymentMethod::Cash};
     bool useOffered = true;
     std::function<bool()> customerPays = [] { return true; };
     // Called once the customer paid, before the page answers (a kill there).
@@ -129,16 +130,16 @@ public:
 private:
     PaymentChoice spread(double total) const {
         PaymentSplit split(total);
-        for (const QString& m : methods) split.toggle(m);
+        for (const PaymentMethod m : methods) split.toggle(m);
         // The sheet confirms only shares above 0: a method left with none is dropped.
         while (!split.canConfirm() && split.chosen().size() > 1)
             split.toggle(split.chosen().last());
-        PaymentChoice choice{{}, split.isMultiple(), split.totalAmount()};
+        PaymentChoice choice{{}, split.isMultiple(), money::toCents(split.totalAmount())};
         for (const auto& share : split.shares()) {
-            ChosenPayment payment{share.first, share.second, {}, {}};
-            if (share.first == QLatin1String("Dinheiro")) {
-                payment.amountPaid = share.second;
-                payment.change = 0.0;
+            ChosenPayment payment{share.first, money::toCents(share.second)};
+            if (share.first == PaymentMethod::Cash) {
+                payment.amountPaidCents = payment.amountCents;
+                payment.changeCents = 0;
             }
             choice.payments.append(payment);
         }

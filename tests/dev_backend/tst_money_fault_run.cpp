@@ -87,12 +87,12 @@ private slots:
             awaitTask(
                 SaleCheckout::finalizeSale(contextFor(*cart, *ui, journal.get(), backend.userId)));
         };
-        const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"),
-                                  QStringLiteral("PIX"), QStringLiteral("Mercado Pago")};
+        const QList<PaymentMethod> methods{PaymentMethod::Cash, PaymentMethod::Card,
+                                           PaymentMethod::Pix, PaymentMethod::MercadoPago};
         auto pickMethods = [&] {
-            QStringList chosen{methods.at(rng.bounded(4))};
+            QList<PaymentMethod> chosen{methods.at(rng.bounded(4))};
             if (rng.generateDouble() < 0.5) {
-                const QString second = methods.at(rng.bounded(4));
+                const PaymentMethod second = methods.at(rng.bounded(4));
                 if (!chosen.contains(second)) chosen.append(second);
             }
             return chosen;
@@ -131,7 +131,7 @@ private slots:
                     if (cart->saleItems().isEmpty()) break;
                     if (ui->killed) {
                         const QList<SaleItem> lines = cart->saleItems();
-                        const QStringList chosen = ui->methods;
+                        const QList<PaymentMethod> chosen = ui->methods;
                         restart();
                         for (const SaleItem& line : lines) cart->addItem(line);
                         ui->methods = chosen;

@@ -128,7 +128,7 @@ private slots:
         QFETCH(bool, removed);
         QFETCH(QString, message);
         fill();
-        m_ui->methods = {QStringLiteral("Mercado Pago")};
+        m_ui->methods = {PaymentMethod::MercadoPago};
         m_ui->customerPays = [] { return false; };
         press();  // the customer walks away: the draft stays with the cart
         const std::optional<qint64> draft = m_cart->currentSaleId();
@@ -138,7 +138,7 @@ private slots:
         else
             m_backend->server.state().sales[*draft].status = QStringLiteral("cancelled");
 
-        m_ui->methods = {QStringLiteral("Cartão")};
+        m_ui->methods = {PaymentMethod::Card};
         m_ui->messages.clear();
         press();
         QVERIFY2(m_ui->told(message.arg(*draft)), qPrintable(m_ui->messages.join(" | ")));
@@ -242,7 +242,7 @@ private slots:
         QFETCH(bool, cartChanged);
         QFETCH(bool, sellerTakesIt);
         fill();
-        m_ui->methods = {QStringLiteral("Mercado Pago")};
+        m_ui->methods = {PaymentMethod::MercadoPago};
         m_faults.add("POST", "finish_sale.php", Fault::Refuse, 1000);
         press();
         QCOMPARE(m_ui->pixCreated, 1);
@@ -252,8 +252,8 @@ private slots:
 
         if (cartChanged) m_cart->addItem(m_backend->item(m_backend->products.at(2), 1));
         m_ui->methods = sellerTakesIt
-                            ? QStringList{QStringLiteral("Mercado Pago"), QStringLiteral("Cartão")}
-                            : QStringList{QStringLiteral("Dinheiro")};
+                            ? QList<PaymentMethod>{PaymentMethod::MercadoPago, PaymentMethod::Card}
+                            : QList<PaymentMethod>{PaymentMethod::Cash};
         m_ui->useOffered = sellerTakesIt;
         press();
         QCOMPARE(m_ui->offers.size(), 2);
@@ -280,7 +280,7 @@ private slots:
     // the draft is settled and the paid PIX carried by the new sale.
     void killBetweenApprovalAndFinish() {
         fill();
-        m_ui->methods = {QStringLiteral("Mercado Pago")};
+        m_ui->methods = {PaymentMethod::MercadoPago};
         bool died = false;
         m_ui->afterApproval = [&died, this](const QString&) {
             // The process is gone: its page never reads the approval.
@@ -296,7 +296,7 @@ private slots:
 
         restart();
         fill();
-        m_ui->methods = {QStringLiteral("Cartão")};
+        m_ui->methods = {PaymentMethod::Card};
         press();
         QCOMPARE(completed().size(), 1);
         QCOMPARE(m_backend->server.state().sales[*firstDraft].status, QStringLiteral("cancelled"));

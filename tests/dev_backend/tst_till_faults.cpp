@@ -21,6 +21,7 @@
 #include "services/pix_payment_session.h"
 #include "services/till_journal.h"
 #include "till_backend.h"
+#include "utils/money.h"
 
 using devbackend::DevBackendServer;
 using Fault = DevBackendServer::Fault;
@@ -159,8 +160,8 @@ private slots:
             MercadoPagoService service(kWait);
             co_return co_await service.getPaymentStatus(id);
         };
-        const QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Cartão"),
-                                  QStringLiteral("PIX"), QStringLiteral("Mercado Pago")};
+        const QList<PaymentMethod> methods{PaymentMethod::Cash, PaymentMethod::Card,
+                                           PaymentMethod::Pix, PaymentMethod::MercadoPago};
         QList<QSet<qint64>> idsPerSale;  // the backend ids each sale of the seller was given
         int attempts = 0, gaveUp = 0, withProvider = 0;
         for (int n = 0; n < kSales; ++n) {
@@ -178,18 +179,18 @@ private slots:
             PaymentSplit split(cart.finalAmount());
             split.toggle(methods.at(rng.bounded(4)));
             if (rng.generateDouble() < 0.4) {
-                const QString second = methods.at(rng.bounded(4));
+                const PaymentMethod second = methods.at(rng.bounded(4));
                 if (!split.isChosen(second)) split.toggle(second);
             }
             if (!split.canConfirm()) split.toggle(split.chosen().last());
-            ui.choice = PaymentChoice{{}, split.isMultiple(), split.totalAmount()};
+            ui.choice = PaymentChoice{{}, split.isMultiple(), money::toCents(split.totalAmount())};
             for (const auto& share : split.shares()) {
-                ChosenPayment payment{share.first, share.second, {}, {}};
-                if (share.first == QLatin1String("Dinheiro")) {
-                    payment.amountPaid = std::ceil(share.second / 10) * 10;
-                    payment.change = PaymentSplit::roundToCents(*payment.amountPaid - share.second);
+                ChosenPayment payment{share.first, money::toCents(share.second)};
+                if (share.first == PaymentMethod::Cash) {
+                    payment.amountPaidCents = money::toCents(std::ceil(share.second / 10) * 10);
+                    payment.changeCents = *payment.amountPaidCents - payment.amountCents;
                 }
-                if (share.first == QLatin1String("Mercado Pago")) ++withProvider;
+                if (share.first == PaymentMethod::MercadoPago) ++withProvider;
                 ui.choice.payments.append(payment);
             }
             ui.email = std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "model_json.h"
 #include "models/payment.h"
+#include "models/payment_method.h"
 #include "models/sale.h"
 #include "models/sale_item_complete.h"
 #include "utils/json_type_error.h"
@@ -16,6 +17,8 @@ namespace {
 const char* kNowIso = "2025-03-05T09:05:00.000";
 
 }  // namespace
+
+Q_DECLARE_METATYPE(PaymentMethod)
 
 class TestSaleModels : public QObject {
     Q_OBJECT
@@ -228,6 +231,62 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, label);
         QCOMPARE(Payment{.paymentMethod = code}.formattedPaymentMethod(), label);
+    }
+
+    // Each method's label and code, and the method its code reads back as:
+    // the sale sheet's card and provider share are stored under codes of
+    // their own that read back as the credit card and "outro".
+    void paymentMethodLabelsAndCodes_data() {
+        QTest::addColumn<PaymentMethod>("method");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<PaymentMethod>("readBack");
+        using M = PaymentMethod;
+        QTest::newRow("cash") << M::Cash << "Dinheiro"
+                              << "dinheiro" << M::Cash;
+        QTest::newRow("sale sheet card") << M::Card << "Cartão"
+                                         << "cartao_credito" << M::CreditCard;
+        QTest::newRow("pix") << M::Pix << "PIX"
+                             << "pix" << M::Pix;
+        QTest::newRow("provider share") << M::MercadoPago << "Mercado Pago"
+                                        << "outro" << M::Other;
+        QTest::newRow("credit card") << M::CreditCard << "Cartão de Crédito"
+                                     << "cartao_credito" << M::CreditCard;
+        QTest::newRow("debit card") << M::DebitCard << "Cartão de Débito"
+                                    << "cartao_debito" << M::DebitCard;
+        QTest::newRow("transfer") << M::Transfer << "Transferência"
+                                  << "transferencia" << M::Transfer;
+        QTest::newRow("store credit") << M::StoreCredit << "Fiado"
+                                      << "fiado" << M::StoreCredit;
+        QTest::newRow("other") << M::Other << "Outro"
+                               << "outro" << M::Other;
+    }
+    void paymentMethodLabelsAndCodes() {
+        QFETCH(PaymentMethod, method);
+        QFETCH(QString, label);
+        QFETCH(QString, code);
+        QFETCH(PaymentMethod, readBack);
+        QCOMPARE(payment_method::label(method), label);
+        QCOMPARE(payment_method::code(method), code);
+        const std::optional<PaymentMethod> read = payment_method::fromCode(code);
+        QVERIFY(read);
+        QCOMPARE(int(*read), int(readBack));
+    }
+
+    // Codes are read exactly: anything else is no method, and is shown as stored.
+    void unknownPaymentCodes_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("another method") << "Boleto";
+        QTest::newRow("empty") << "";
+        QTest::newRow("a code in capitals") << "DINHEIRO";
+        QTest::newRow("a label") << "Cartão de Crédito";
+        QTest::newRow("blank around a code") << " pix ";
+    }
+    void unknownPaymentCodes() {
+        QFETCH(QString, code);
+        QVERIFY(!payment_method::fromCode(code));
+        if (code != u"DINHEIRO")
+            QCOMPARE(Payment{.paymentMethod = code}.formattedPaymentMethod(), code);
     }
 
     void paymentTexts() {

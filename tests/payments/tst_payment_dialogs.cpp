@@ -18,6 +18,7 @@
 #include "services/app_config.h"
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
+#include "utils/money.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
@@ -66,6 +67,8 @@ QPushButton* shownButton(QWidget* page, const char* name) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(QList<ChosenPayment>)
 
 class TestPaymentDialogs : public QObject {
     Q_OBJECT
@@ -121,20 +124,19 @@ private slots:
             return;
         }
         QTest::mouseClick(confirm, Qt::LeftButton);
-        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        const std::optional<PaymentChoice> result = awaitTask(std::move(task));
         QVERIFY(result);
-        QCOMPARE(result->value("has_multiple").toBool(), true);
-        QCOMPARE(result->value("total_amount").toDouble(), total);
-        const QVariantList payments = result->value("payments").toList();
+        QCOMPARE(result->hasMultiple, true);
+        QCOMPARE(money::fromCents(result->totalCents), total);
+        const QList<ChosenPayment>& payments = result->payments;
         QCOMPARE(payments.size(), methods.size());
-        double sum = 0;
+        qint64 sum = 0;
         for (int i = 0; i < payments.size(); ++i) {
-            QCOMPARE(payments[i].toMap().value("method").toString(), methods[i]);
-            QCOMPARE(QString::number(payments[i].toMap().value("amount").toDouble(), 'f', 2),
-                     fields[i]);
-            sum += payments[i].toMap().value("amount").toDouble();
+            QCOMPARE(payment_method::label(payments[i].method), methods[i]);
+            QCOMPARE(QString::number(money::fromCents(payments[i].amountCents), 'f', 2), fields[i]);
+            sum += payments[i].amountCents;
         }
-        QCOMPARE(qRound64(sum * 100), qRound64(total * 100));
+        QCOMPARE(sum, qRound64(total * 100));
     }
 
     void typingRewritesTheOthers() {
@@ -176,7 +178,7 @@ private slots:
         QCOMPARE(child<QLabel>(cash, "cashDueValue")->text(), QStringLiteral("R$ 42.50"));
         QTest::mouseClick(child(cash, "cashCancelButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), 2000);
-        QVERIFY(sheet->split().isChosen("Dinheiro"));
+        QVERIFY(sheet->split().isChosen(PaymentMethod::Cash));
 
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -190,14 +192,70 @@ private slots:
         QCOMPARE(child<QLabel>(cash, "cashStatusValue")->text(), QStringLiteral("R$ 7.50"));
         ui_test::snapshot(window(), QStringLiteral("cash_dialog_change"));
         QTest::keyClick(cash->amountField(), Qt::Key_Return);
-        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        const std::optional<PaymentChoice> result = awaitTask(std::move(task));
         QVERIFY(result);
-        const QVariantMap entry = result->value("payments").toList().first().toMap();
-        QCOMPARE(entry.value("method").toString(), QStringLiteral("Dinheiro"));
-        QCOMPARE(entry.value("amount").toDouble(), 42.5);
-        QCOMPARE(entry.value("amount_paid").toDouble(), 50.0);
-        QCOMPARE(entry.value("change").toDouble(), 7.5);
-        QCOMPARE(result->value("has_multiple").toBool(), false);
+        const ChosenPayment entry = result->payments.first();
+        QCOMPARE(payment_method::label(entry.method), QStringLiteral("Dinheiro"));
+        QCOMPARE(entry.amountCents, qint64(4250));
+        QCOMPARE(entry.amountPaidCents, std::optional<qint64>(5000));
+        QCOMPARE(entry.changeCents, std::optional<qint64>(750));
+        QCOMPARE(result->hasMultiple, false);
+    }
+
+    // What the sheet hands the checkout, chosen and typed as a seller would:
+    // each method as itself, and every amount in cents, the change exactly
+    // what was received less the cash share.
+    void sheetHandsBackTypedPayments_data() {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QStringList>("methods");  // clicked in this order
+        QTest::addColumn<QString>("cashShare");    // typed into the cash field; empty: none
+        QTest::addColumn<QString>("received");     // typed into the cash dialog; empty: none
+        QTest::addColumn<QList<ChosenPayment>>("expected");
+        using M = PaymentMethod;
+        QTest::newRow("cash alone") << 19.24 << QStringList{"Dinheiro"} << ""
+                                    << "20" << QList<ChosenPayment>{{M::Cash, 1924, 2000, 76}};
+        QTest::newRow("card, then a typed cash share")
+            << 100.0 << QStringList{"Cartão", "Dinheiro"} << "33,33"
+            << "40" << QList<ChosenPayment>{{M::Card, 6667}, {M::Cash, 3333, 4000, 667}};
+        QTest::newRow("exact cash beside the provider")
+            << 45.5 << QStringList{"Dinheiro", "Mercado Pago"} << "5,36"
+            << "5,36" << QList<ChosenPayment>{{M::Cash, 536, 536, 0}, {M::MercadoPago, 4014}};
+        QTest::newRow("pix and card, no cash dialog")
+            << 87.5 << QStringList{"PIX", "Cartão"} << ""
+            << "" << QList<ChosenPayment>{{M::Pix, 4500}, {M::Card, 4250}};
+    }
+    void sheetHandsBackTypedPayments() {
+        QFETCH(double, total);
+        QFETCH(QStringList, methods);
+        QFETCH(QString, cashShare);
+        QFETCH(QString, received);
+        QFETCH(QList<ChosenPayment>, expected);
+        auto task = showPaymentMethodDialog(total, window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        for (const QString& m : methods) choose(sheet, m);
+        if (!cashShare.isEmpty())
+            typeInto(child<QLineEdit>(sheet, "paymentAmount_Dinheiro"), cashShare);
+        QTest::mouseClick(child(sheet, "paymentConfirmButton"), Qt::LeftButton);
+        if (!received.isEmpty()) {
+            CashAmountDialog* cash = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (cash = window()->findChild<CashAmountDialog*>("cashAmountDialog")), 2000);
+            typeInto(cash->amountField(), received);
+            QTest::keyClick(cash->amountField(), Qt::Key_Return);
+        }
+        const std::optional<PaymentChoice> result = awaitTask(std::move(task));
+        QVERIFY(result);
+        QCOMPARE(result->hasMultiple, methods.size() > 1);
+        QCOMPARE(result->totalCents, qRound64(total * 100));
+        QCOMPARE(result->payments.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const ChosenPayment& got = result->payments[i];
+            QCOMPARE(int(got.method), int(expected[i].method));
+            QCOMPARE(got.amountCents, expected[i].amountCents);
+            QCOMPARE(got.amountPaidCents, expected[i].amountPaidCents);
+            QCOMPARE(got.changeCents, expected[i].changeCents);
+            QVERIFY(!got.providerPaymentId);
+        }
     }
 
     void cashDialogStates_data() {
@@ -488,11 +546,10 @@ private slots:
         QVERIFY(child(sheet, "paymentCheck_Cartao")->property("checked").toBool());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
-        const std::optional<QVariantMap> result = awaitTask(std::move(task));
+        const std::optional<PaymentChoice> result = awaitTask(std::move(task));
         QVERIFY(result);
-        QCOMPARE(result->value("payments").toList().size(), 1);
-        QCOMPARE(result->value("payments").toList().first().toMap().value("method").toString(),
-                 QStringLiteral("Cartão"));
+        QCOMPARE(result->payments.size(), 1);
+        QCOMPARE(payment_method::label(result->payments.first().method), QStringLiteral("Cartão"));
 
         auto left = showPaymentMethodDialog(42.5, window());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

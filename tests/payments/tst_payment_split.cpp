@@ -22,6 +22,19 @@ bool sameCents(const Amounts& a, const Amounts& b) {
         if (cents(a[i]) != cents(b[i])) return false;
     return true;
 }
+// The sheet's methods by their labels, so that rows read as the seller sees them.
+PaymentMethod method(const QString& label) {
+    for (const PaymentMethod m :
+         {PaymentMethod::Cash, PaymentMethod::Card, PaymentMethod::Pix, PaymentMethod::MercadoPago})
+        if (payment_method::label(m) == label) return m;
+    qFatal("not a method of the payment sheet: %s", qPrintable(label));
+    return PaymentMethod::Other;
+}
+QStringList labels(const QList<PaymentMethod>& methods) {
+    QStringList out;
+    for (const PaymentMethod m : methods) out.append(payment_method::label(m));
+    return out;
+}
 QByteArray show(const Amounts& a) {
     QStringList parts;
     for (double x : a) parts.append(QString::number(x, 'f', 4));
@@ -59,9 +72,9 @@ private slots:
         QFETCH(QStringList, methods);
         QFETCH(Amounts, expected);
         PaymentSplit split(total);
-        for (const QString& m : methods) split.toggle(m);
+        for (const QString& m : methods) split.toggle(method(m));
         QVERIFY2(sameCents(amountsOf(split), expected), show(amountsOf(split)));
-        QCOMPARE(split.chosen(), methods);
+        QCOMPARE(labels(split.chosen()), methods);
         QCOMPARE(split.isMultiple(), methods.size() > 1);
         // Whatever the spread, the shares are whole cents adding up to the sale.
         qint64 sum = 0;
@@ -88,14 +101,14 @@ private slots:
 
     void chooseOrderAndModes() {
         PaymentSplit split(50);
-        split.toggle("PIX");
-        split.toggle("Dinheiro");
-        QCOMPARE(split.chosen(), (QStringList{"PIX", "Dinheiro"}));
-        split.toggle("PIX");
+        split.toggle(PaymentMethod::Pix);
+        split.toggle(PaymentMethod::Cash);
+        QCOMPARE(labels(split.chosen()), (QStringList{"PIX", "Dinheiro"}));
+        split.toggle(PaymentMethod::Pix);
         QVERIFY(!split.isMultiple());
-        QCOMPARE(split.amountOf("Dinheiro"), 50.0);
-        split.toggle("PIX");
-        QCOMPARE(split.chosen(), (QStringList{"Dinheiro", "PIX"}));
+        QCOMPARE(split.amountOf(PaymentMethod::Cash), 50.0);
+        split.toggle(PaymentMethod::Pix);
+        QCOMPARE(labels(split.chosen()), (QStringList{"Dinheiro", "PIX"}));
 
         // "Pagar com múltiplas formas", then one method: single mode again.
         PaymentSplit multiple(50);
@@ -103,10 +116,10 @@ private slots:
         QVERIFY(multiple.isMultiple());
         QVERIFY(!multiple.canConfirm());
         QCOMPARE(multiple.remaining(), 50.0);
-        multiple.toggle("Cartão");
+        multiple.toggle(PaymentMethod::Card);
         QVERIFY(!multiple.isMultiple());
         QVERIFY(multiple.canConfirm());
-        multiple.toggle("Cartão");
+        multiple.toggle(PaymentMethod::Card);
         QVERIFY(!multiple.isMultiple());
         QVERIFY(!multiple.canConfirm());
     }
@@ -144,18 +157,19 @@ private slots:
         QFETCH(Amounts, expected);
         QFETCH(bool, canConfirm);
         PaymentSplit split(total);
-        for (const QString& m : methods) split.toggle(m);
+        for (const QString& m : methods) split.toggle(method(m));
         for (const QString& edit : edits)
-            split.updateAmount(edit.section('=', 0, 0), edit.section('=', 1));
+            split.updateAmount(method(edit.section('=', 0, 0)), edit.section('=', 1));
         QVERIFY2(sameCents(amountsOf(split), expected), show(amountsOf(split)));
         QCOMPARE(split.canConfirm(), canConfirm);
     }
 
     void untickingSpreadsAgain() {
         PaymentSplit split(100);
-        for (const char* m : {"Dinheiro", "Cartão", "PIX"}) split.toggle(m);
-        split.updateAmount("Dinheiro", "80");
-        split.toggle("PIX");
+        for (const PaymentMethod m : {PaymentMethod::Cash, PaymentMethod::Card, PaymentMethod::Pix})
+            split.toggle(m);
+        split.updateAmount(PaymentMethod::Cash, "80");
+        split.toggle(PaymentMethod::Pix);
         QVERIFY(sameCents(amountsOf(split), Amounts{50, 50}));
     }
 
@@ -173,14 +187,14 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(Amounts, expected);
         PaymentSplit split(total);
-        split.toggle("Dinheiro");
-        split.toggle("PIX");
-        split.updateAmount("Dinheiro", "1");
+        split.toggle(PaymentMethod::Cash);
+        split.toggle(PaymentMethod::Pix);
+        split.updateAmount(PaymentMethod::Cash, "1");
         split.quickDistribute(mode);
         QVERIFY2(sameCents(amountsOf(split), expected), show(amountsOf(split)));
 
         // The two-method modes do nothing with three methods.
-        split.toggle("Cartão");
+        split.toggle(PaymentMethod::Card);
         const Amounts before = amountsOf(split);
         if (mode != QLatin1String("equal")) {
             split.quickDistribute(mode);

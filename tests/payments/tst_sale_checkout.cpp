@@ -11,6 +11,7 @@
 #include "services/api_service.h"
 #include "services/till_journal.h"
 #include "test_support.h"
+#include "utils/money.h"
 
 namespace {
 
@@ -68,9 +69,14 @@ public:
     }
 };
 
-ChosenPayment pay(const char* method, double amount, std::optional<double> paid = {},
+std::optional<qint64> cents(std::optional<double> amount) {
+    if (!amount) return std::nullopt;
+    return money::toCents(*amount);
+}
+
+ChosenPayment pay(PaymentMethod method, double amount, std::optional<double> paid = {},
                   std::optional<double> change = {}) {
-    return ChosenPayment{QString::fromUtf8(method), amount, paid, change};
+    return ChosenPayment{method, money::toCents(amount), cents(paid), cents(change)};
 }
 
 }  // namespace
@@ -141,29 +147,32 @@ private slots:
         QTest::addColumn<bool>("hasMultiple");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("cash with change")
-            << QList<ChosenPayment>{pay("Dinheiro", 45.5, 50.0, 4.5)} << false
+            << QList<ChosenPayment>{pay(PaymentMethod::Cash, 45.5, 50.0, 4.5)} << false
             << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 50.00 - Troco: R$ "
                   "4.50','amount_paid':50.0,'change':4.5}]");
         QTest::newRow("exact cash")
-            << QList<ChosenPayment>{pay("Dinheiro", 45.5, 45.5, 0.0)} << false
+            << QList<ChosenPayment>{pay(PaymentMethod::Cash, 45.5, 45.5, 0.0)} << false
             << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 45.50','amount_paid':45.5,'change':0.0}]");
-        QTest::newRow("card") << QList<ChosenPayment>{pay("Cartão", 45.5)} << false
+        QTest::newRow("card") << QList<ChosenPayment>{pay(PaymentMethod::Card, 45.5)} << false
                               << jq("[{'payment_method':'cartao_credito','amount':45.5,'"
                                     "installments':1,'notes':'Venda finalizada via app'}]");
         QTest::newRow("pix without the provider")
-            << QList<ChosenPayment>{pay("PIX", 45.5)} << false
+            << QList<ChosenPayment>{pay(PaymentMethod::Pix, 45.5)} << false
             << jq("[{'payment_method':'pix','amount':45.5,'installments':1,'notes':'Venda "
                   "finalizada via app'}]");
         QTest::newRow("split cash and card")
-            << QList<ChosenPayment>{pay("Dinheiro", 25.0, 30.0, 5.0), pay("Cartão", 20.5)} << true
+            << QList<ChosenPayment>{pay(PaymentMethod::Cash, 25.0, 30.0, 5.0),
+                                    pay(PaymentMethod::Card, 20.5)}
+            << true
             << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 30.00 - Troco: R$ 5.00','amount_paid':30.0,'change':5.0},"
                   "{'payment_method':'cartao_credito','amount':20.5,'installments':1,'notes':'"
                   "Pagamento parcial - Cartão'}]");
         QTest::newRow("split cash and provider")
-            << QList<ChosenPayment>{pay("Dinheiro", 25.0, 25.0, 0.0), pay("Mercado Pago", 20.5)}
+            << QList<ChosenPayment>{pay(PaymentMethod::Cash, 25.0, 25.0, 0.0),
+                                    pay(PaymentMethod::MercadoPago, 20.5)}
             << true
             << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 25.00','amount_paid':25.0,'change':0.0},"
@@ -178,7 +187,7 @@ private slots:
         scriptSale();
         m_ui->details =
             CustomerDetails{QStringLiteral("12345678909"), QStringLiteral("ana@cliente.com"), true};
-        m_ui->choice = PaymentChoice{payments, hasMultiple, 45.5};
+        m_ui->choice = PaymentChoice{payments, hasMultiple, 4550};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
         m_backend->on("POST", "send_sale_receipt.php",
                       FakeReply::json(200, jq("{'success':true}")));
@@ -191,7 +200,7 @@ private slots:
         const RecordedRequest finished = m_backend->requests().at(1);
         QCOMPARE(finished.path, QStringLiteral("/backend/api/finish_sale.php"));
         QCOMPARE(finished.body, jq("{'sale_id':77,'user_id':7,'payments':") + expected + "}");
-        if (hasMultiple && payments.last().method == QLatin1String("Mercado Pago")) {
+        if (hasMultiple && payments.last().method == PaymentMethod::MercadoPago) {
             QCOMPARE(m_ui->providerRequests.size(), 1);
             QCOMPARE(m_ui->providerRequests[0].description,
                      QStringLiteral("Venda #77 - Parcial (Mercado Pago)"));
@@ -248,7 +257,7 @@ private slots:
     void providerLeftWithoutApproval() {
         fillCart();
         scriptSale();
-        m_ui->choice = PaymentChoice{{pay("Mercado Pago", 45.5)}, false, 45.5};
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, 4550};
         finish();
         QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Exception: Pagamento via "
                                             "Mercado Pago cancelado ou falhou"});
@@ -277,7 +286,8 @@ private slots:
         m_backend->replace(
             "POST", "finish_sale.php",
             FakeReply::json(200, jq("{'success':false,'message':'Estoque insuficiente'}")));
-        m_ui->choice = PaymentChoice{{pay("Cartão", 20.5), pay("Mercado Pago", 25.0)}, true, 45.5};
+        m_ui->choice = PaymentChoice{
+            {pay(PaymentMethod::Card, 20.5), pay(PaymentMethod::MercadoPago, 25.0)}, true, 4550};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
         finish();
         QCOMPARE(m_ui->texts(),
@@ -313,7 +323,7 @@ private slots:
             FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}"));
         m_backend->on("GET", "get_sale.php/77",
                       readFailsFirst ? FakeReply::closeConnection() : completed);
-        m_ui->choice = PaymentChoice{{pay("Cartão", 45.5)}, false, 45.5};
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
         finish();
         QCOMPARE(m_ui->texts().first(),
                  QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));
@@ -362,7 +372,7 @@ private slots:
         // A success without an id may have made a draft: none is pending.
         m_backend->on("GET", "list_sales.php",
                       FakeReply::json(200, jq("{'success':true,'data':[]}")));
-        m_ui->choice = PaymentChoice{{pay("Cartão", 40.5)}, false, 40.5};
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 40.5)}, false, 4050};
         const quint64 salesBefore = sales_changes::generation();
         finish();
         QCOMPARE(sales_changes::generation(), salesBefore);  // no figures to read again
@@ -381,7 +391,7 @@ private slots:
         m_backend->on("POST", "send_sale_receipt.php",
                       FakeReply::json(422, jq("{'success':false,'message':'E-mail inválido'}")));
         m_ui->details = CustomerDetails{std::nullopt, QStringLiteral("ana@cliente.com"), true};
-        m_ui->choice = PaymentChoice{{pay("PIX", 45.5)}, false, 45.5};
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, 4550};
         finish();
         QVERIFY(m_ui->receipt);
         QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
@@ -396,7 +406,7 @@ private slots:
         fillCart();
         scriptSale();
         m_ui->details = CustomerDetails{QString(), QString(), true};
-        m_ui->choice = PaymentChoice{{pay("PIX", 45.5)}, false, 45.5};
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, 4550};
         const quint64 salesBefore = sales_changes::generation();
         finish();
         // The customers section and the dashboard read their figures again when next shown.
@@ -506,7 +516,7 @@ private slots:
     void screenGoneStillClears() {
         fillCart();
         scriptSale();
-        m_ui->choice = PaymentChoice{{pay("Cartão", 45.5)}, false, 45.5};
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
         auto task = SaleCheckout::finalizeSale(context());
         delete m_ui;
         m_ui = nullptr;

@@ -330,8 +330,8 @@ private slots:
         const std::optional<PaymentChoice> choice = awaitTask(std::move(task));
         QVERIFY(choice);
         QCOMPARE(choice->payments.size(), 1);
-        QCOMPARE(choice->payments[0].method, QStringLiteral("Mercado Pago"));
-        QCOMPARE(choice->payments[0].amount, 45.5);
+        QCOMPARE(payment_method::label(choice->payments[0].method), QStringLiteral("Mercado Pago"));
+        QCOMPARE(choice->payments[0].amountCents, qint64(4550));
         QCOMPARE(choice->payments[0].providerPaymentId,
                  std::optional<QString>(QStringLiteral("555")));
         QVERIFY(!choice->hasMultiple);

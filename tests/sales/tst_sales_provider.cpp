@@ -422,8 +422,8 @@ private slots:
         QCOMPARE(body.value(u"payments").elements().first().value(u"amount").toDouble(), final);
         // The payment sheet spreads exactly this amount.
         PaymentSplit split(cart.finalAmount());
-        split.toggle(QStringLiteral("Dinheiro"));
-        split.toggle(QStringLiteral("Cartão"));
+        split.toggle(PaymentMethod::Cash);
+        split.toggle(PaymentMethod::Card);
         QVERIFY(split.isComplete());
         QCOMPARE(qint64(std::llround(split.totalPaid() * 100)), cart.finalAmountCents());
     }
@@ -431,16 +431,16 @@ private slots:
     // A share typed past any sane amount is refused, never wrapped around.
     void absurdShareIsRefused() {
         PaymentSplit split(45.5);
-        split.toggle(QStringLiteral("Dinheiro"));
-        split.toggle(QStringLiteral("Cartão"));
-        split.updateAmount(QStringLiteral("Dinheiro"), QStringLiteral("1e17"));
-        QCOMPARE(split.amountOf(QStringLiteral("Dinheiro")), 0.0);
-        split.updateAmount(QStringLiteral("Dinheiro"), QStringLiteral("100000000000000000"));
-        QCOMPARE(split.amountOf(QStringLiteral("Dinheiro")), 0.0);
+        split.toggle(PaymentMethod::Cash);
+        split.toggle(PaymentMethod::Card);
+        split.updateAmount(PaymentMethod::Cash, QStringLiteral("1e17"));
+        QCOMPARE(split.amountOf(PaymentMethod::Cash), 0.0);
+        split.updateAmount(PaymentMethod::Cash, QStringLiteral("100000000000000000"));
+        QCOMPARE(split.amountOf(PaymentMethod::Cash), 0.0);
         QVERIFY(split.remaining() >= 0);
-        split.updateAmount(QStringLiteral("Dinheiro"), QStringLiteral("20,50"));
-        QCOMPARE(split.amountOf(QStringLiteral("Dinheiro")), 20.5);
-        QCOMPARE(split.amountOf(QStringLiteral("Cartão")), 25.0);
+        split.updateAmount(PaymentMethod::Cash, QStringLiteral("20,50"));
+        QCOMPARE(split.amountOf(PaymentMethod::Cash), 20.5);
+        QCOMPARE(split.amountOf(PaymentMethod::Card), 25.0);
         QVERIFY(split.isComplete());
         CashAmount cash{20.5, {}};
         cash.setText(QStringLiteral("20,00"));

@@ -63,7 +63,7 @@ Reading splitShare(QWidget* window, const QString& keys) {
     typeAfterClearing(field, keys);
     Reading read{field->text(), std::nullopt};
     for (const auto& share : sheet->split().shares())
-        if (share.first == QStringLiteral("Cartão")) read.units = money::toCents(share.second);
+        if (share.first == PaymentMethod::Card) read.units = money::toCents(share.second);
     QTest::mouseClick(child(sheet, QStringLiteral("paymentCloseButton")), Qt::LeftButton);
     awaitTask(std::move(task));
     return read;
@@ -79,9 +79,8 @@ Reading cashReceived(QWidget* window, const QString& keys) {
     QTest::mouseClick(
         confirm->isEnabled() ? confirm : child(cash, QStringLiteral("cashCancelButton")),
         Qt::LeftButton);
-    const std::optional<QVariantMap> result = awaitTask(std::move(task));
-    if (result)
-        read.units = money::toCents(result->value(QStringLiteral("amount_paid")).toDouble());
+    const std::optional<CashReceived> result = awaitTask(std::move(task));
+    if (result) read.units = result->paidCents;
     return read;
 }
 

@@ -34,10 +34,10 @@ QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64
 }
 
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             double amount, QString method, QString notes) {
+                                             double amount, PaymentMethod method, QString notes) {
     DebtPaymentSent sent;
-    Outcome<DebtPaymentResult> paid = co_await attempt(
-        service.payMultipleDebts(std::move(saleIds), amount, std::move(method), std::move(notes)));
+    Outcome<DebtPaymentResult> paid = co_await attempt(service.payMultipleDebts(
+        std::move(saleIds), amount, payment_method::code(method), std::move(notes)));
     if (paid.ok()) {
         sent.result = std::move(paid.value());
         sales_changes::raise();

@@ -8,6 +8,7 @@
 
 #include "models/customer.h"
 #include "models/customer_credit.h"
+#include "models/payment_method.h"
 #include "models/pending_sale.h"
 #include "services/customer_service.h"
 #include "utils/outcome.h"
@@ -37,4 +38,4 @@ struct DebtPaymentSent {
     bool outcomeUnknown = false;
 };
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             double amount, QString method, QString notes);
+                                             double amount, PaymentMethod method, QString notes);

@@ -588,7 +588,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     QList<qint64> ids;
     for (const PendingSale& sale : held) ids.append(sale.id);
     qDebug().noquote() << "🔍 DEBUG: Pagamento de" << money::formatDecimal(choice.amount) << "via"
-                       << choice.method << "nas vendas" << ids;
+                       << payment_method::code(choice.method) << "nas vendas" << ids;
     if (!signedIn()) {
         showErrorMessage(
             this,

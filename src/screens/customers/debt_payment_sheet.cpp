@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantMap>
+#include <algorithm>
 
 #include "services/credit_account_rules.h"
 #include "utils/money.h"
@@ -24,15 +24,9 @@
 
 namespace {
 
-struct MethodOption {
-    const char* label;
-    const char* code;
-};
-constexpr MethodOption kMethods[] = {{"Dinheiro", "dinheiro"},
-                                     {"PIX", "pix"},
-                                     {"Cartão de Débito", "cartao_debito"},
-                                     {"Cartão de Crédito", "cartao_credito"},
-                                     {"Transferência", "transferencia"}};
+constexpr PaymentMethod kMethods[] = {PaymentMethod::Cash, PaymentMethod::Pix,
+                                      PaymentMethod::DebitCard, PaymentMethod::CreditCard,
+                                      PaymentMethod::Transfer};
 
 QWidget* heading(QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -141,8 +135,8 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     m_method->setObjectName(QStringLiteral("debtPaymentMethod"));
     m_method->setFocusPolicy(Qt::StrongFocus);
     m_method->setMinimumHeight(44);
-    for (const MethodOption& option : kMethods)
-        m_method->addItem(QString::fromUtf8(option.label), QString::fromLatin1(option.code));
+    for (const PaymentMethod method : kMethods)
+        m_method->addItem(payment_method::label(method), payment_method::code(method));
     column->addWidget(m_method);
 
     CustomTextField::Options notes;
@@ -172,16 +166,15 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
 std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {
     const std::optional<qint64> cents = money::typedCents(m_amount->text());
     if (!cents || *cents <= 0) return std::nullopt;
-    return DebtPaymentChoice{money::fromCents(*cents), m_method->currentData().toString(),
+    return DebtPaymentChoice{money::fromCents(*cents),
+                             kMethods[std::max(0, m_method->currentIndex())],
                              m_notes->text().trimmed()};
 }
 
 void DebtPaymentSheet::receive() {
     const std::optional<DebtPaymentChoice> choice = currentChoice();
     if (!choice) return;
-    closeWithResult(this, QVariantMap{{QStringLiteral("amount"), choice->amount},
-                                      {QStringLiteral("method"), choice->method},
-                                      {QStringLiteral("notes"), choice->notes}});
+    closeWithResult(this, QVariant::fromValue(*choice));
 }
 
 QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<PendingSale> sales,
@@ -193,12 +186,7 @@ QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<Pending
     options.initialHeightFraction = 1.0;
     options.barrierDismissible = false;
     options.objectName = QStringLiteral("debtPaymentSheetRoute");
-    const std::optional<QVariantMap> result =
-        co_await showModalBottomSheet<QVariantMap>(sheet, std::move(options), context);
-    if (!result) co_return std::nullopt;
-    co_return DebtPaymentChoice{result->value(QStringLiteral("amount")).toDouble(),
-                                result->value(QStringLiteral("method")).toString(),
-                                result->value(QStringLiteral("notes")).toString()};
+    co_return co_await showModalBottomSheet<DebtPaymentChoice>(sheet, std::move(options), context);
 }
 
 void showPaymentProcessedMessage(QWidget* context, const credit_account::PaymentReport& report) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/payment_method.h"
 #include "models/pending_sale.h"
 
 class CustomTextField;
@@ -21,8 +22,8 @@ struct PaymentReport;
 // What the user chose to pay on a customer's open credit sales.
 struct DebtPaymentChoice {
     double amount = 0.0;  // above 0; may exceed the debt
-    QString method;       // one of the sheet's method codes
-    QString notes;        // trimmed, may be empty
+    PaymentMethod method = PaymentMethod::Cash;
+    QString notes;  // trimmed, may be empty
 };
 
 // The content of the "Pagar Vendas" sheet: the sales with what each still

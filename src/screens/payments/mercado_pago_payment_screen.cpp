@@ -396,9 +396,8 @@ void MercadoPagoPaymentScreen::_showInfo() {
 void MercadoPagoPaymentScreen::_closeApproved(const QString& paymentId) {
     if (m_closed || !isStillShown(this)) return;
     m_closed = true;
-    closeWithResult(this, QVariantMap{{QStringLiteral("success"), true},
-                                      {QStringLiteral("payment_id"), paymentId},
-                                      {QStringLiteral("status"), QStringLiteral("approved")}});
+    closeWithResult(this,
+                    QVariant::fromValue(ProviderApproval{paymentId, QStringLiteral("approved")}));
 }
 
 QCoro::Task<> MercadoPagoPaymentScreen::_processPayment() {
@@ -526,11 +525,9 @@ QCoro::Task<std::optional<ProviderApproval>> MercadoPagoPaymentScreen::open(
     std::shared_ptr<PixPaymentSession> session = page->sharedSession();
     Navigator* navigator = navigatorOf(context);
     const QVariant result = co_await navigator->push(page);
-    const QVariantMap map = result.toMap();
-    if (map.value(QStringLiteral("success")).toBool() &&
-        !map.value(QStringLiteral("payment_id")).toString().isEmpty())
-        co_return ProviderApproval{map.value(QStringLiteral("payment_id")).toString(),
-                                   map.value(QStringLiteral("status")).toString()};
+    // Left any other way, the page gives no approval (an empty one).
+    const ProviderApproval approval = qvariant_cast<ProviderApproval>(result);
+    if (!approval.paymentId.isEmpty()) co_return approval;
     // Left with a PIX on screen: it may have been paid meanwhile.
     if (session->hasPayment() && co_await session->forget())
         co_return ProviderApproval{session->approvedPaymentId(), QStringLiteral("approved")};

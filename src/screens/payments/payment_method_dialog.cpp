@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString kCash = QStringLiteral("Dinheiro");
 const QColor kBlue = AppTheme::info;
 const QColor kOrange = AppTheme::warning;
 const QColor kGreen = AppTheme::success;
@@ -41,7 +41,7 @@ QString nameKey(const QString& id) {
     return key;
 }
 
-QString money(double amount) {
+QString reais(double amount) {
     return QStringLiteral("R$ ") + QString::number(amount, 'f', 2);
 }
 QString decimal(double amount) {
@@ -111,14 +111,14 @@ QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, con
 
 const QList<PaymentMethodOption>& PaymentMethodDialog::paymentMethods() {
     static const QList<PaymentMethodOption> options{
-        {QStringLiteral("Dinheiro"), QStringLiteral("Dinheiro"), QStringLiteral("payments"),
-         QStringLiteral("Pagamento em espécie"), AppTheme::success},
-        {QStringLiteral("Cartão"), QStringLiteral("Cartão"), QStringLiteral("credit_card"),
-         QStringLiteral("Débito ou Crédito"), AppTheme::info},
-        {QStringLiteral("PIX"), QStringLiteral("PIX"), QStringLiteral("pix"),
+        {PaymentMethod::Cash, payment_method::label(PaymentMethod::Cash),
+         QStringLiteral("payments"), QStringLiteral("Pagamento em espécie"), AppTheme::success},
+        {PaymentMethod::Card, payment_method::label(PaymentMethod::Card),
+         QStringLiteral("credit_card"), QStringLiteral("Débito ou Crédito"), AppTheme::info},
+        {PaymentMethod::Pix, payment_method::label(PaymentMethod::Pix), QStringLiteral("pix"),
          QStringLiteral("Transferência instantânea"), AppTheme::accentTeal},
-        {QStringLiteral("Mercado Pago"), QStringLiteral("Mercado Pago"), QStringLiteral("payment"),
-         QStringLiteral("PIX, Cartão e mais"), AppTheme::accentSky},
+        {PaymentMethod::MercadoPago, payment_method::label(PaymentMethod::MercadoPago),
+         QStringLiteral("payment"), QStringLiteral("PIX, Cartão e mais"), AppTheme::accentSky},
     };
     return options;
 }
@@ -211,7 +211,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
                             QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"),
                             m_singleSummary));
     single->addStretch();
-    m_singleTotal = label(money(totalAmount),
+    m_singleTotal = label(reais(totalAmount),
                           QStringLiteral("font-size: 28px; font-weight: 800; color: %1;")
                               .arg(AppTheme::primary.name()),
                           m_singleSummary, QStringLiteral("paymentTotalValue"));
@@ -227,7 +227,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     left->setSpacing(0);
     left->addWidget(label(QStringLiteral("Total da Venda"),
                           QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
-    left->addWidget(label(money(totalAmount),
+    left->addWidget(label(reais(totalAmount),
                           QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                           m_splitSummary, QStringLiteral("paymentSplitTotal")));
     figures->addLayout(left);
@@ -319,7 +319,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     for (const PaymentMethodOption& option : paymentMethods()) {
         Card card;
         card.frame = new QFrame(list);
-        card.frame->setObjectName(QStringLiteral("paymentOption_") + nameKey(option.id));
+        card.frame->setObjectName(QStringLiteral("paymentOption_") + nameKey(option.name));
         card.frame->setCursor(Qt::PointingHandCursor);
         card.frame->setFocusPolicy(Qt::StrongFocus);
         card.frame->setAccessibleName(option.name);
@@ -351,7 +351,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
         row->addLayout(texts, 1);
 
         card.amountRow = new QWidget(card.frame);
-        card.amountRow->setObjectName(QStringLiteral("paymentAmountRow_") + nameKey(option.id));
+        card.amountRow->setObjectName(QStringLiteral("paymentAmountRow_") + nameKey(option.name));
         auto* amountLayout = new QHBoxLayout(card.amountRow);
         amountLayout->setContentsMargins(0, 0, 0, 0);
         amountLayout->setSpacing(4);
@@ -361,7 +361,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
                                       QStringLiteral("font-weight: 600; border: none;"),
                                       card.amountRow));
         card.amount = new QLineEdit(card.amountRow);
-        card.amount->setObjectName(QStringLiteral("paymentAmount_") + nameKey(option.id));
+        card.amount->setObjectName(QStringLiteral("paymentAmount_") + nameKey(option.name));
         card.amount->setPlaceholderText(QStringLiteral("0,00"));
         card.amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         card.amount->setFixedWidth(110);
@@ -372,14 +372,14 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
                 "QLineEdit:focus { border: 2px solid %1; }")
                 .arg(option.color.name()));
         installAmountFilter(card.amount);
-        const QString id = option.id;
+        const PaymentMethod id = option.id;
         connect(card.amount, &QLineEdit::textEdited, this,
                 [this, id](const QString& text) { _updateAmount(id, text); });
         amountLayout->addWidget(card.amount);
         row->addWidget(card.amountRow);
 
         card.check = new QLabel(card.frame);
-        card.check->setObjectName(QStringLiteral("paymentCheck_") + nameKey(option.id));
+        card.check->setObjectName(QStringLiteral("paymentCheck_") + nameKey(option.name));
         card.check->setFixedSize(26, 26);
         row->addWidget(card.check);
         grid->addWidget(card.frame, index / 2, index % 2);
@@ -441,7 +441,7 @@ void PaymentMethodDialog::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void PaymentMethodDialog::_togglePaymentMethod(const QString& id) {
+void PaymentMethodDialog::_togglePaymentMethod(PaymentMethod id) {
     const bool wasChosen = m_split.isChosen(id);
     m_split.toggle(id);
     if (wasChosen) m_cards[id].amount->clear();
@@ -455,13 +455,13 @@ void PaymentMethodDialog::_quickDistribute(const QString& mode) {
     _refresh();
 }
 
-void PaymentMethodDialog::_updateAmount(const QString& id, const QString& text) {
+void PaymentMethodDialog::_updateAmount(PaymentMethod id, const QString& text) {
     m_split.updateAmount(id, text);
     _writeFields(id);
     _refresh();
 }
 
-void PaymentMethodDialog::_writeFields(const QString& except) {
+void PaymentMethodDialog::_writeFields(std::optional<PaymentMethod> except) {
     for (const auto& share : m_split.shares()) {
         if (share.first == except) continue;
         if (auto* hook = InputFormatterHook::of(m_cards[share.first].amount))
@@ -485,7 +485,7 @@ void PaymentMethodDialog::_refresh() {
     const double paid = m_split.totalPaid();
     const double total = m_split.totalAmount();
     const bool complete = m_split.isComplete();
-    m_paid->setText(money(paid));
+    m_paid->setText(reais(paid));
     m_paid->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
                               .arg((complete ? kGreen : AppTheme::primary).name()));
     m_progress->setValue(total > 0 ? int(std::min(1.0, paid / total) * 1000) : 0);
@@ -504,11 +504,11 @@ void PaymentMethodDialog::_refresh() {
     } else if (total - paid > 0) {
         statusIcon = QStringLiteral("info");
         statusColour = kBlue;
-        m_status->setText(QStringLiteral("Faltam ") + money(total - paid));
+        m_status->setText(QStringLiteral("Faltam ") + reais(total - paid));
     } else {
         statusIcon = QStringLiteral("warning");
         statusColour = kOrange;
-        m_status->setText(QStringLiteral("Valor excedente: ") + money(paid - total));
+        m_status->setText(QStringLiteral("Valor excedente: ") + reais(paid - total));
     }
     m_status->setStyleSheet(
         QStringLiteral("color: %1; font-weight: 600;").arg(statusColour.name()));
@@ -557,30 +557,28 @@ void PaymentMethodDialog::_refresh() {
 QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
     if (!m_split.canConfirm() || m_confirming) co_return;
     QPointer<PaymentMethodDialog> self(this);
-    const bool multiple = m_split.isMultiple();
-    QVariantList payments;
+    PaymentChoice choice;
+    choice.hasMultiple = m_split.isMultiple();
+    choice.totalCents = money::toCents(m_requestedTotal);
     const auto shares = m_split.shares();
     for (const auto& share : shares) {
-        QVariantMap entry{{QStringLiteral("method"), share.first},
-                          {QStringLiteral("amount"), share.second}};
-        if (share.first == kCash) {
+        ChosenPayment payment{share.first, money::toCents(share.second)};
+        if (share.first == PaymentMethod::Cash) {
             m_confirming = true;
             _refresh();
-            const double due = multiple ? share.second : m_split.totalAmount();
-            const std::optional<QVariantMap> cash =
-                co_await showCashAmountDialog(due, multiple, this);
+            const double due = choice.hasMultiple ? share.second : m_split.totalAmount();
+            const std::optional<CashReceived> cash =
+                co_await showCashAmountDialog(due, choice.hasMultiple, this);
             if (!self) co_return;
             m_confirming = false;
             _refresh();
             if (!cash) co_return;
-            entry.insert(QStringLiteral("amount_paid"), cash->value(QStringLiteral("amount_paid")));
-            entry.insert(QStringLiteral("change"), cash->value(QStringLiteral("change")));
+            payment.amountPaidCents = cash->paidCents;
+            payment.changeCents = cash->changeCents;
         }
-        payments.append(entry);
+        choice.payments.append(payment);
     }
-    closeWithResult(this, QVariantMap{{QStringLiteral("payments"), payments},
-                                      {QStringLiteral("has_multiple"), multiple},
-                                      {QStringLiteral("total_amount"), m_requestedTotal}});
+    closeWithResult(this, QVariant::fromValue(choice));
 }
 
 CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent)
@@ -621,7 +619,7 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
         QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), due,
         QStringLiteral("cashDueLabel")));
     dueLayout->addStretch();
-    dueLayout->addWidget(label(money(amount),
+    dueLayout->addWidget(label(reais(amount),
                                QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
                                    .arg(AppTheme::primary.name()),
                                due, QStringLiteral("cashDueValue")));
@@ -714,12 +712,12 @@ void CashAmountDialog::_onChanged(const QString& text) {
         colour = kOrange;
         icon = QStringLiteral("warning");
         m_panelTitle->setText(QStringLiteral("Valor insuficiente"));
-        m_panelValue->setText(QStringLiteral("Faltam ") + money(m_cash.missing()));
+        m_panelValue->setText(QStringLiteral("Faltam ") + reais(m_cash.missing()));
     } else if (m_cash.change() > 0) {
         colour = kGreen;
         icon = QStringLiteral("monetization_on");
         m_panelTitle->setText(QStringLiteral("Troco"));
-        m_panelValue->setText(money(m_cash.change()));
+        m_panelValue->setText(reais(m_cash.change()));
     } else {
         colour = kBlue;
         icon = QStringLiteral("check_circle");
@@ -743,12 +741,12 @@ void CashAmountDialog::_onChanged(const QString& text) {
 
 void CashAmountDialog::_confirm() {
     if (!m_cash.canConfirm()) return;
-    closeWithResult(this, QVariantMap{{QStringLiteral("amount_paid"), *m_cash.paid},
-                                      {QStringLiteral("change"), m_cash.change()}});
+    closeWithResult(this, QVariant::fromValue(CashReceived{money::toCents(*m_cash.paid),
+                                                           money::toCents(m_cash.change())}));
 }
 
-QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount,
-                                                                QWidget* context) {
+QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
+                                                                  QWidget* context) {
     auto* content = new PaymentMethodDialog(totalAmount);
     BottomSheetOptions options;
     options.objectName = QStringLiteral("paymentMethodSheet");
@@ -756,16 +754,16 @@ QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmou
     options.initialHeightFraction = 0.75;
     options.minHeightFraction = 0.75;
     options.background = Qt::transparent;
-    co_return co_await showModalBottomSheet<QVariantMap>(content, options, context);
+    co_return co_await showModalBottomSheet<PaymentChoice>(content, options, context);
 }
 
-QCoro::Task<std::optional<QVariantMap>> showCashAmountDialog(double amount, bool isPartialPayment,
-                                                             QWidget* context) {
+QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(double amount, bool isPartialPayment,
+                                                              QWidget* context) {
     auto* content = new CashAmountDialog(amount, isPartialPayment);
     DialogOptions options;
     options.objectName = QStringLiteral("cashAmountDialogRoute");
     options.barrierDismissible = false;
     options.maxWidth = 500;
     options.focus = content->amountField();
-    co_return co_await showAppDialog<QVariantMap>(content, options, context);
+    co_return co_await showAppDialog<CashReceived>(content, options, context);
 }

@@ -2,13 +2,12 @@
 
 #include <qcoro/qcorotask.h>
 #include <QColor>
-#include <QHash>
-#include <QPointer>
+#include <QMap>
 #include <QString>
-#include <QVariantMap>
 #include <QWidget>
 #include <optional>
 
+#include "models/payment_choice.h"
 #include "models/payment_split.h"
 
 class QFrame;
@@ -22,8 +21,8 @@ class QVBoxLayout;
 
 // One payment method the sheet offers.
 struct PaymentMethodOption {
-    QString id;  // also the label shown and the result's "method"
-    QString name;
+    PaymentMethod id;  // the key of its share and the method of its payment
+    QString name;      // the method's label
     QString icon;
     QString description;
     QColor color;
@@ -31,9 +30,8 @@ struct PaymentMethodOption {
 
 // The payment sheet of a normal sale: the seller picks one or several
 // methods for `totalAmount`; a split is spread automatically and can be
-// typed over; cash asks the cash-received dialog. It closes with the map
-// {"payments": [{"method", "amount"[, "amount_paid", "change"]}...],
-//  "has_multiple", "total_amount"}, or without a value.
+// typed over; cash asks the cash-received dialog. It closes with the
+// PaymentChoice, or without a value.
 class PaymentMethodDialog : public QWidget {
     Q_OBJECT
 public:
@@ -55,16 +53,16 @@ private:
         QWidget* amountRow = nullptr;
         QLineEdit* amount = nullptr;
     };
-    void _togglePaymentMethod(const QString& id);
+    void _togglePaymentMethod(PaymentMethod id);
     void _quickDistribute(const QString& mode);
-    void _updateAmount(const QString& id, const QString& text);
+    void _updateAmount(PaymentMethod id, const QString& text);
     QCoro::Task<> _confirmPayment();
-    void _writeFields(const QString& except = {});
+    void _writeFields(std::optional<PaymentMethod> except = std::nullopt);
     void _refresh();
 
     double m_requestedTotal;
     PaymentSplit m_split;
-    QHash<QString, Card> m_cards;
+    QMap<PaymentMethod, Card> m_cards;
     QLabel* m_subtitle = nullptr;
     QPushButton* m_multipleButton = nullptr;
     QWidget* m_singleSummary = nullptr;
@@ -85,7 +83,7 @@ private:
 };
 
 // The cash-received dialog: the cash due, the amount handed over, and the
-// change or what is missing. Closes with {"amount_paid", "change"} or no value.
+// change or what is missing. Closes with the CashReceived or no value.
 class CashAmountDialog : public QWidget {
     Q_OBJECT
 public:
@@ -110,8 +108,8 @@ private:
 };
 
 // Opens the payment sheet over `context`'s window and waits for it.
-QCoro::Task<std::optional<QVariantMap>> showPaymentMethodDialog(double totalAmount,
-                                                                QWidget* context = nullptr);
+QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
+                                                                  QWidget* context = nullptr);
 // Opens the cash-received dialog (a click outside does not close it).
-QCoro::Task<std::optional<QVariantMap>> showCashAmountDialog(double amount, bool isPartialPayment,
-                                                             QWidget* context = nullptr);
+QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(double amount, bool isPartialPayment,
+                                                              QWidget* context = nullptr);

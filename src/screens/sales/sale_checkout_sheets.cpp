@@ -225,12 +225,10 @@ private:
             showErrorMessage(this, *problem);
             return;
         }
-        QVariantMap result{{QStringLiteral("proceed"), true}};
-        if (m_cpf.tick->isChecked())
-            result.insert(QStringLiteral("cpf"), digitsOf(m_cpf.field->text()));
-        if (m_email.tick->isChecked())
-            result.insert(QStringLiteral("email"), m_email.field->text().trimmed());
-        closeWithResult(this, result);
+        CustomerDetails details;
+        if (m_cpf.tick->isChecked()) details.cpf = digitsOf(m_cpf.field->text());
+        if (m_email.tick->isChecked()) details.email = m_email.field->text().trimmed();
+        closeWithResult(this, QVariant::fromValue(details));
     }
 
     OptionBox m_cpf{};
@@ -325,37 +323,12 @@ QCoro::Task<std::optional<CustomerDetails>> ScreenCheckoutUi::showCpfEmailDialog
     options.minHeightFraction = 0.85;
     auto* sheet = new CpfEmailSheet;
     options.focus = sheet->firstField();
-    const std::optional<QVariantMap> result =
-        co_await showModalBottomSheet<QVariantMap>(sheet, options, m_screen);
-    if (!result) co_return std::nullopt;
-    CustomerDetails details;
-    if (result->contains(QStringLiteral("cpf")))
-        details.cpf = result->value(QStringLiteral("cpf")).toString();
-    if (result->contains(QStringLiteral("email")))
-        details.email = result->value(QStringLiteral("email")).toString();
-    details.proceed = result->value(QStringLiteral("proceed")).toBool();
-    co_return details;
+    co_return co_await showModalBottomSheet<CustomerDetails>(sheet, options, m_screen);
 }
 
 QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::showPaymentMethodDialog(double total) {
     if (!m_screen) co_return std::nullopt;
-    const std::optional<QVariantMap> result = co_await ::showPaymentMethodDialog(total, m_screen);
-    if (!result) co_return std::nullopt;
-    PaymentChoice choice;
-    choice.hasMultiple = result->value(QStringLiteral("has_multiple")).toBool();
-    choice.totalAmount = result->value(QStringLiteral("total_amount")).toDouble();
-    for (const QVariant& v : result->value(QStringLiteral("payments")).toList()) {
-        const QVariantMap m = v.toMap();
-        ChosenPayment p;
-        p.method = m.value(QStringLiteral("method")).toString();
-        p.amount = m.value(QStringLiteral("amount")).toDouble();
-        if (m.contains(QStringLiteral("amount_paid")))
-            p.amountPaid = m.value(QStringLiteral("amount_paid")).toDouble();
-        if (m.contains(QStringLiteral("change")))
-            p.change = m.value(QStringLiteral("change")).toDouble();
-        choice.payments.append(p);
-    }
-    co_return choice;
+    co_return co_await ::showPaymentMethodDialog(total, m_screen);
 }
 
 QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
