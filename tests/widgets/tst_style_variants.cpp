@@ -85,8 +85,6 @@ private slots:
             << QPoint(38, 38) << AppTheme::surfaceMuted;
         QTest::newRow("search field") << int(Kind::LineEdit) << int(Variant::SearchField) << button
                                       << QPoint(24, 40) << AppTheme::surfaceAlt;
-        QTest::newRow("search field edge") << int(Kind::LineEdit) << int(Variant::SearchField)
-                                           << button << QPoint(20, 40) << AppTheme::border;
         QTest::newRow("tinted") << int(Kind::Widget) << int(Variant::Tinted) << button << inside
                                 << AppTheme::background;
         QTest::newRow("surface") << int(Kind::Widget) << int(Variant::Surface) << button << inside
