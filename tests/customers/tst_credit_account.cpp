@@ -174,6 +174,7 @@ void receive(DebtPaymentSheet* sheet, const QString& amount) {
 class TestCreditAccount : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void historyCards_data();
     void historyCards();
     void historyItemsAndPayments();
@@ -200,6 +201,10 @@ class TestCreditAccount : public QObject {
     Q_OBJECT
 
 private slots:
+    // Drawn with the program's own look, as the pictures of the pages show it;
+    // the panel keeps its slide, which the closing case waits for.
+    void initTestCase() { QuorvelApp::applyTheme(); }
+
     // ---- purchase history ------------------------------------------------------
 
     void historyCards_data() {

@@ -51,7 +51,7 @@ class TestSaleEndToEnd : public QObject {
     }
 
 private slots:
-    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void initTestCase() { setUpLook(); }
     void init() {
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;

@@ -45,7 +45,7 @@ class TestDatePickers : public QObject {
     QWidget* m_page = nullptr;
 
 private slots:
-    void initTestCase() { Motion::setAnimationsEnabled(false); }
+    void initTestCase() { setUpLook(); }
 
     void init() {
         m_window = std::make_unique<AppWindow>();

@@ -24,6 +24,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
@@ -140,8 +141,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
       m_password(std::move(password)) {
     setObjectName(QStringLiteral("companySelectionScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#companySelectionScreen { background: %1; }")
-                      .arg(AppTheme::background.name()));
+    setVariant(this, Variant::Tinted);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -153,8 +153,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     auto* appBar = new QFrame(this);
     appBar->setObjectName(QStringLiteral("companySelectionAppBar"));
     appBar->setFixedHeight(56);
-    appBar->setStyleSheet(QStringLiteral("#companySelectionAppBar { background: %1; }")
-                              .arg(AppTheme::primary.name()));
+    setVariant(appBar, Variant::AppBar);
     auto* barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(0);
@@ -199,10 +198,9 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
                          Qt::AlignVCenter);
     auto* headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
-    auto* title = plainLabel(
-        m_isSuperAdmin ? QStringLiteral("Super Administrador")
-                       : QStringLiteral("Selecione sua Empresa"),
-        QStringLiteral("color: " QSS_TEXT "; font-size: 20px; font-weight: 700;"), header);
+    auto* title = plainLabel(m_isSuperAdmin ? QStringLiteral("Super Administrador")
+                                            : QStringLiteral("Selecione sua Empresa"),
+                             Variant::Heading, header);
     title->setObjectName(QStringLiteral("companySelectionTitle"));
     headerTexts->addWidget(title);
     auto* subtitle =
@@ -266,8 +264,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
                                0, Qt::AlignHCenter);
         emptyColumn->addSpacing(12);
         auto* emptyText =
-            plainLabel(QStringLiteral("Nenhuma empresa encontrada"),
-                       QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), empty);
+            plainLabel(QStringLiteral("Nenhuma empresa encontrada"), Variant::EmptyText, empty);
         emptyText->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(emptyText);
         emptyColumn->addStretch(1);
@@ -278,11 +275,10 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea#companyList { background: transparent; }"));
+        setVariant(scroll, Variant::Clear);
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("companyListContent"));
-        list->setStyleSheet(QStringLiteral("#companyListContent { background: transparent; }"));
+        setVariant(list, Variant::Clear);
         auto* listColumn = new QVBoxLayout(list);
         // Room for the cards' shadows.
         listColumn->setContentsMargins(4, 4, 4, 4);
@@ -324,13 +320,11 @@ QWidget* CompanySelectionScreen::_buildCompanyCard(const Company& company) {
     texts->setSpacing(4);
     const bool hasTradeName = company.tradeName.has_value();
     auto* name =
-        plainLabel(hasTradeName ? *company.tradeName : company.name,
-                   QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 700;"), card);
+        plainLabel(hasTradeName ? *company.tradeName : company.name, Variant::SectionTitle, card);
     name->setObjectName(QStringLiteral("companyDisplayName"));
     texts->addWidget(name);
     if (hasTradeName && *company.tradeName != company.name) {
-        auto* legal = plainLabel(
-            company.name, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"), card);
+        auto* legal = plainLabel(company.name, Variant::Hint, card);
         legal->setObjectName(QStringLiteral("companyLegalName"));
         texts->addWidget(legal);
     }

@@ -32,6 +32,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
@@ -194,12 +195,12 @@ QWidget* LoginScreen::_buildFormPanel() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#loginFormPanel { background: white; }"));
+    setVariant(scroll, Variant::Surface);
 
     auto* surface = new QWidget;
     surface->setObjectName(QStringLiteral("loginFormSurface"));
     surface->setAttribute(Qt::WA_StyledBackground);
-    surface->setStyleSheet(QStringLiteral("#loginFormSurface { background: white; }"));
+    setVariant(surface, Variant::Surface);
     auto* centre = new QHBoxLayout(surface);
     centre->setContentsMargins(32, 24, 32, 24);
     centre->addStretch(1);
@@ -219,9 +220,8 @@ QWidget* LoginScreen::_buildFormPanel() {
     heading->setObjectName(QStringLiteral("loginHeading"));
     column->addWidget(heading);
     column->addSpacing(6);
-    column->addWidget(plainLabel(QStringLiteral("Faça login para continuar"),
-                                 QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"),
-                                 form));
+    column->addWidget(
+        plainLabel(QStringLiteral("Faça login para continuar"), Variant::EmptyText, form));
     column->addSpacing(32);
 
     CustomTextField::Options email;
@@ -406,15 +406,14 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
 
     auto* intro =
         plainLabel(QStringLiteral("O sistema de recuperação de senha está sendo configurado."),
-                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), content);
+                   Variant::Body, content);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* box = new QWidget(content);
     box->setObjectName(QStringLiteral("recoveryInfoBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#recoveryInfoBox { background: " QSS_INFO_CONTAINER
-                                      "; border-radius: 8px; }"));
+    setVariant(box, Variant::InfoNote);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 12, 12, 12);
     boxColumn->setSpacing(4);

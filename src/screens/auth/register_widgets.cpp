@@ -16,6 +16,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -201,8 +202,7 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
                        int progressStep) {
     // Under the application's style sheet only a styled background paints.
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
-                            .arg(page->objectName(), AppTheme::background.name()));
+    setVariant(page, Variant::Tinted);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
 

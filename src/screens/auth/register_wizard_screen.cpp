@@ -28,6 +28,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/mask_formatters.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
@@ -113,7 +114,7 @@ QScrollArea* scrolling(QWidget* content) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+    setVariant(scroll, Variant::Surface);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     return scroll;
@@ -122,7 +123,7 @@ QScrollArea* scrolling(QWidget* content) {
 QWidget* formColumn(QVBoxLayout** layoutOut) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("formColumn"));
-    content->setStyleSheet(QStringLiteral("#formColumn { background: white; }"));
+    setVariant(content, Variant::Surface);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(40, 32, 40, 32);
     layout->setSpacing(16);

@@ -24,6 +24,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/theme/app_theme.h"
 
@@ -53,8 +54,7 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
     auto* page = new QWidget;
     page->setObjectName(texts.objectPrefix + QStringLiteral("FormPage"));
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
-                            .arg(page->objectName(), AppTheme::background.name()));
+    setVariant(page, Variant::Tinted);
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(16);
@@ -134,8 +134,7 @@ QWidget* RecordForm::buildTitleBar(const Texts& texts) {
     bar->setObjectName(texts.objectPrefix + QStringLiteral("FormAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(56);
-    bar->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(bar->objectName(), AppTheme::primary.name()));
+    setVariant(bar, Variant::AppBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 16, 0);
     row->setSpacing(8);
@@ -149,10 +148,7 @@ QWidget* RecordForm::buildTitleBar(const Texts& texts) {
     back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
-    back->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: "
-                       "rgba(255,255,255,40); border-radius: 20px; }"));
+    setVariant(back, Variant::OnPrimaryIconButton);
     // Leaving never waits for a running save.
     connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
     row->addWidget(back);
@@ -210,8 +206,7 @@ QWidget* RecordForm::buildStatusBlock(const Texts& texts) {
     texts_->addWidget(plainLabel(
         texts.statusHeading,
         QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"), block));
-    m_statusText =
-        plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), block);
+    m_statusText = plainLabel(QString(), Variant::Hint, block);
     m_statusText->setObjectName(texts.objectPrefix + QStringLiteral("StatusText"));
     m_statusText->setWordWrap(true);
     texts_->addWidget(m_statusText);

@@ -14,6 +14,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 
 QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWidget* context) {
     auto* content = new QWidget;
@@ -21,9 +22,8 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWid
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(16);
-    column->addWidget(plainLabel(
-        QStringLiteral("Alterar Limite de Crédito"),
-        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), content));
+    column->addWidget(
+        plainLabel(QStringLiteral("Alterar Limite de Crédito"), Variant::Heading, content));
     CustomTextField::Options options;
     options.label = QStringLiteral("Novo Limite");
     options.prefixText = QStringLiteral("R$ ");

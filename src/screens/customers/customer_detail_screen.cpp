@@ -31,6 +31,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 
 using namespace credit_account;
 
@@ -52,10 +53,7 @@ QToolButton* appBarButton(const QString& icon, const QString& name, const QStrin
     button->setIcon(AppIcons::icon(icon, Qt::white, 24));
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(40, 40);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: "
-                       "rgba(255,255,255,40); border-radius: 20px; }"));
+    setVariant(button, Variant::OnPrimaryIconButton);
     return button;
 }
 
@@ -137,7 +135,7 @@ QWidget* CustomerDetailScreen::buildAppBar() {
     bar->setObjectName(QStringLiteral("customerDetailAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#customerDetailAppBar { background: " QSS_PRIMARY "; }"));
+    setVariant(bar, Variant::AppBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(8);
@@ -268,8 +266,7 @@ QWidget* CustomerDetailScreen::_buildCreditRow(const QString& label, const QStri
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(
-        plainLabel(label, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), row));
+    layout->addWidget(plainLabel(label, Variant::Body, row));
     layout->addStretch(1);
     const QString style = QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
                               .arg(colour.isValid() ? colour.name() : QStringLiteral(QSS_TEXT));
@@ -288,7 +285,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("creditTabPage"));
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#creditTabPage { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(page, Variant::Muted);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
@@ -298,9 +295,8 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     inner->setContentsMargins(16, 16, 16, 16);
     inner->setSpacing(8);
     auto* headRow = new QHBoxLayout;
-    headRow->addWidget(plainLabel(
-        QStringLiteral("Situação do Crédito"),
-        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), creditCard));
+    headRow->addWidget(
+        plainLabel(QStringLiteral("Situação do Crédito"), Variant::Title, creditCard));
     headRow->addStretch(1);
     auto* limitButton = new QToolButton(creditCard);
     limitButton->setObjectName(QStringLiteral("creditLimitEdit"));

@@ -25,6 +25,7 @@
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 
 using namespace credit_account;
 
@@ -143,7 +144,7 @@ CustomerDetailSidebar::CustomerDetailSidebar(Customer customer, std::function<vo
       m_customer(std::move(customer)) {
     setObjectName(QStringLiteral("customerDetailSidebar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#customerDetailSidebar { background: white; }"));
+    setVariant(this, Variant::Surface);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -249,10 +250,7 @@ QWidget* CustomerDetailSidebar::buildHeader() {
     close->setCursor(Qt::PointingHandCursor);
     close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
     close->setFixedSize(40, 40);
-    close->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
-                       "border-radius: 20px; }"));
+    setVariant(close, Variant::OnPrimaryIconButton);
     connect(close, &QPushButton::clicked, this, [this] { _closeSidebar(); });
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
@@ -298,8 +296,7 @@ QWidget* CustomerDetailSidebar::_buildSection(const QString& icon, const QString
     box->setStyleSheet(box->styleSheet() +
                        QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 8px;"));
     row->addWidget(box);
-    QLabel* text = plainLabel(
-        title, QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), block);
+    QLabel* text = plainLabel(title, Variant::SectionTitle, block);
     text->setObjectName(QStringLiteral("sectionTitle"));
     row->addWidget(text, 1);
     return block;
@@ -317,8 +314,7 @@ QWidget* CustomerDetailSidebar::_buildInfoRow(const QString& icon, const QString
     layout->addWidget(iconLabel(icon, AppTheme::textMuted, 20, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
+    texts->addWidget(plainLabel(label, Variant::Note, row));
     QLabel* text = plainLabel(value, QStringLiteral("font-size: 14px; color: " QSS_TEXT ";"), row);
     text->setWordWrap(true);
     texts->addWidget(text);
@@ -418,7 +414,7 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("customerDetailInfoPage"));
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("#customerDetailInfoPage { background: white; }"));
+    setVariant(page, Variant::Surface);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
@@ -512,8 +508,7 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("customerDetailFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral(
-        "#customerDetailFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    setVariant(footer, Variant::Footer);
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);

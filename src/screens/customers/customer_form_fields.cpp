@@ -20,6 +20,7 @@
 #include "widgets/common/date_picker.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -132,8 +133,7 @@ BirthDateField::BirthDateField(const QString& placeholder, bool clearable, QWidg
         m_clear->setCursor(Qt::PointingHandCursor);
         m_clear->setIcon(AppIcons::icon(QStringLiteral("clear"), AppTheme::textMuted, 20));
         m_clear->setFixedSize(36, 36);
-        m_clear->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        setVariant(m_clear, Variant::BareIconButton);
         connect(m_clear, &QToolButton::clicked, this, [this] { setDate(std::nullopt); });
         row->addWidget(m_clear);
     }

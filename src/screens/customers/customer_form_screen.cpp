@@ -22,6 +22,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/page_app_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget* parent)
@@ -60,7 +61,7 @@ QWidget* CustomerFormScreen::buildForm() {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("customerForm"));
     form->setAttribute(Qt::WA_StyledBackground);
-    form->setStyleSheet(QStringLiteral("#customerForm { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(form, Variant::Muted);
     auto* outer = new QHBoxLayout(form);
     outer->setContentsMargins(16, 16, 16, 16);
     // A readable width on a wide window, the whole width on a narrow one.
@@ -96,12 +97,11 @@ QWidget* CustomerFormScreen::buildForm() {
 
     auto* divider = new QFrame(holder);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: " QSS_BORDER ";"));
+    setVariant(divider, Variant::Rule);
     column->addWidget(divider);
     auto* heading = new QLabel(QStringLiteral("Endereço (Opcional)"), holder);
     heading->setObjectName(QStringLiteral("customerAddressHeading"));
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
+    setVariant(heading, Variant::SectionTitle);
     column->addWidget(heading);
     column->addWidget(adopt(f->address()));
     column->addLayout(pair(f->city(), 2, f->state(), 1));

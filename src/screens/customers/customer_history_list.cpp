@@ -14,6 +14,7 @@
 #include "services/credit_account_rules.h"
 #include "utils/money.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 
 namespace {
 
@@ -131,9 +132,7 @@ QWidget* SaleHistoryCard::buildHead() {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* title = new QHBoxLayout;
-    QLabel* amount =
-        plainLabel(m_sale.formattedFinalAmount(),
-                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), head);
+    QLabel* amount = plainLabel(m_sale.formattedFinalAmount(), Variant::SectionTitle, head);
     amount->setObjectName(QStringLiteral("saleHistoryAmount"));
     title->addWidget(amount);
     title->addStretch(1);
@@ -216,8 +215,7 @@ QWidget* SaleHistoryCard::buildBody() {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryItem"));
             line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(QStringLiteral("#saleHistoryItem { background: " QSS_INFO_CONTAINER
-                                               "; border-radius: 8px; }"));
+            setVariant(line, Variant::InfoNote);
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             const double whole = std::isfinite(item.quantity) ? std::trunc(item.quantity) : 0.0;
@@ -257,9 +255,7 @@ QWidget* SaleHistoryCard::buildBody() {
             texts->setSpacing(1);
             texts->addWidget(plainLabel(payment.formattedPaymentMethod(),
                                         QStringLiteral("font-weight: 700;"), line));
-            texts->addWidget(
-                plainLabel(payment.formattedPaymentDateTime(),
-                           QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), line));
+            texts->addWidget(plainLabel(payment.formattedPaymentDateTime(), Variant::Note, line));
             if (payment.installments > 1) {
                 QLabel* parts = plainLabel(
                     QString::number(payment.installments) + QStringLiteral("x parcelas"),

@@ -20,6 +20,7 @@
 #include "widgets/common/form_panel_header.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -103,13 +104,13 @@ QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString&
     auto* i = new QLabel(block);
     i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, block);
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
+    setVariant(t, Variant::SectionTitle);
     row->addWidget(i);
     row->addWidget(t, 1);
     column->addLayout(row);
     auto* rule = new QFrame(block);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: " QSS_BORDER ";"));
+    setVariant(rule, Variant::Rule);
     column->addWidget(rule);
     return block;
 }
@@ -177,8 +178,7 @@ QWidget* CustomerSidebar::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("customerSidebarFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral(
-        "#customerSidebarFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    setVariant(footer, Variant::Footer);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);

@@ -39,6 +39,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -94,16 +95,13 @@ QWidget* deleteConfirmation(const QString& name) {
     icon->setStyleSheet(
         QStringLiteral("background: " QSS_DANGER_CONTAINER "; border-radius: 24px;"));
     head->addWidget(icon);
-    QLabel* title =
-        plainLabel(QStringLiteral("Confirmar Exclusão"),
-                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), box);
+    QLabel* title = plainLabel(QStringLiteral("Confirmar Exclusão"), Variant::Heading, box);
     title->setObjectName(QStringLiteral("deleteCustomerTitle"));
     head->addWidget(title, 1);
     column->addLayout(head);
 
-    column->addWidget(plainLabel(QStringLiteral("Deseja realmente excluir o cliente"),
-                                 QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"),
-                                 box));
+    column->addWidget(
+        plainLabel(QStringLiteral("Deseja realmente excluir o cliente"), Variant::Body, box));
     QLabel* who =
         plainLabel(QStringLiteral("\"") + name + QStringLiteral("\"?"),
                    QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), box);
@@ -155,7 +153,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
       m_model(m_customers->model()) {
     setObjectName(QStringLiteral("customersScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#customersScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(this, Variant::Muted);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -242,8 +240,7 @@ QWidget* CustomersScreen::_buildResults() {
     m_searchProgress = new QWidget(results);
     m_searchProgress->setObjectName(QStringLiteral("customerSearchProgress"));
     m_searchProgress->setAttribute(Qt::WA_StyledBackground);
-    m_searchProgress->setStyleSheet(
-        QStringLiteral("#customerSearchProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
+    setVariant(m_searchProgress, Variant::ProgressBand);
     auto* progressColumn = new QVBoxLayout(m_searchProgress);
     progressColumn->setContentsMargins(24, 10, 24, 10);
     progressColumn->setSpacing(6);
@@ -298,11 +295,10 @@ QWidget* CustomersScreen::_buildResults() {
     scroll->setObjectName(QStringLiteral("customersEmpty"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(scroll, Variant::Clear);
     m_emptyState = new QWidget;
     m_emptyState->setObjectName(QStringLiteral("customersEmptyContent"));
-    m_emptyState->setStyleSheet(
-        QStringLiteral("#customersEmptyContent { background: transparent; }"));
+    setVariant(m_emptyState, Variant::Clear);
     auto* emptyColumn = new QVBoxLayout(m_emptyState);
     emptyColumn->setContentsMargins(24, 100, 24, 24);
     emptyColumn->setSpacing(12);
@@ -435,8 +431,7 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     sidebar->setObjectName(QStringLiteral("customersSidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
     sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(QStringLiteral(
-        "#customersSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
+    setVariant(sidebar, Variant::SideColumn);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -471,7 +466,7 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("customersSidebarBody"));
-    body->setStyleSheet(QStringLiteral("#customersSidebarBody { background: white; }"));
+    setVariant(body, Variant::Surface);
     auto* b = new QVBoxLayout(body);
     b->setContentsMargins(16, 16, 16, 16);
     b->setSpacing(8);
@@ -567,8 +562,7 @@ QWidget* CustomersScreen::_buildStatCard(const QString& label, const QColor& col
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
-    column->addWidget(
-        plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), card));
+    column->addWidget(plainLabel(label, Variant::Note, card));
     *value = plainLabel(
         QString(),
         QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()), card);
@@ -580,7 +574,7 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* top = new QWidget;
     top->setObjectName(QStringLiteral("customersNarrowTop"));
     top->setAttribute(Qt::WA_StyledBackground);
-    top->setStyleSheet(QStringLiteral("#customersNarrowTop { background: white; }"));
+    setVariant(top, Variant::Surface);
     auto* column = new QVBoxLayout(top);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -588,14 +582,10 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* bar = new QWidget(top);
     bar->setObjectName(QStringLiteral("customersTopBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral(
-        "#customersTopBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
+    setVariant(bar, Variant::TopBar);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
-    barRow->addWidget(
-        plainLabel(QStringLiteral("Clientes"),
-                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), bar),
-        1);
+    barRow->addWidget(plainLabel(QStringLiteral("Clientes"), Variant::Heading, bar), 1);
     m_narrowCount =
         plainLabel(QString(),
                    QStringLiteral("background: " QSS_SUCCESS "; color: white; border-radius: 12px;"

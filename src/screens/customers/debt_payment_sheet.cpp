@@ -20,6 +20,7 @@
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -42,9 +43,7 @@ QWidget* heading(QWidget* parent) {
     layout->addWidget(box);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        plainLabel(QStringLiteral("Pagar Vendas"),
-                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), row));
+    texts->addWidget(plainLabel(QStringLiteral("Pagar Vendas"), Variant::Heading, row));
     texts->addWidget(plainLabel(QStringLiteral("Total ou Parcial"),
                                 QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"),
                                 row));
@@ -101,7 +100,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("debtPaymentBody"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#debtPaymentBody { background: white; }"));
+    setVariant(body, Variant::Surface);
     scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 20, 20, 20);

@@ -34,6 +34,7 @@
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
@@ -55,8 +56,7 @@ QFrame* card(QWidget* parent) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    return plainLabel(
-        text, QStringLiteral("color: " QSS_TEXT "; font-size: 18px; font-weight: 700;"), parent);
+    return plainLabel(text, Variant::Title, parent);
 }
 
 // The value shown for a member of a reply row: its text, the text form of
@@ -351,7 +351,7 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     m_dashboardScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(m_dashboardScroll);
     body->setObjectName(QStringLiteral("dashboardColumn"));
-    body->setStyleSheet(QStringLiteral("#dashboardColumn { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(body, Variant::Muted);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 0);
     column->setSpacing(24);

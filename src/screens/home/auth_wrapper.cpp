@@ -16,6 +16,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
@@ -45,8 +46,7 @@ void startStockChecksAfterSignIn() {
 StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startLoadingScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#startLoadingScreen { background: %1; }").arg(AppTheme::background.name()));
+    setVariant(this, Variant::Tinted);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -24,6 +24,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/windows_custom_header.h"
 #include "widgets/theme/app_theme.h"
 
@@ -66,8 +67,7 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
       m_fab(new FloatingActionButton(this)) {
     setObjectName(QStringLiteral("homeScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#homeScreen { background: %1; }").arg(AppTheme::background.name()));
+    setVariant(this, Variant::Tinted);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -28,6 +28,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -92,7 +93,7 @@ MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request,
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("paymentBody"));
-    body->setStyleSheet(QStringLiteral("#paymentBody { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(body, Variant::Muted);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(24, 20, 24, 24);
     m_column->setSpacing(16);
@@ -154,13 +155,9 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentInfo() {
     QFrame* info = card(m_dynamic, QStringLiteral("paymentInfo"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(info);
     layout->setContentsMargins(20, 16, 20, 16);
-    layout->addWidget(plainLabel(
-        QStringLiteral("Resumo do Pagamento"),
-        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), info));
+    layout->addWidget(plainLabel(QStringLiteral("Resumo do Pagamento"), Variant::Title, info));
     layout->addWidget(divider(info, AppTheme::border));
-    auto* description =
-        plainLabel(m_request.description,
-                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), info);
+    auto* description = plainLabel(m_request.description, Variant::Body, info);
     description->setObjectName(QStringLiteral("paymentDescription"));
     description->setWordWrap(true);
     layout->addWidget(description);
@@ -178,8 +175,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodSelector() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
-        plainLabel(QStringLiteral("Escolha a forma de pagamento"),
-                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
+        plainLabel(QStringLiteral("Escolha a forma de pagamento"), Variant::SectionTitle, box));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(_buildMethodOption(PaymentMethod::pix, QStringLiteral("pix"),

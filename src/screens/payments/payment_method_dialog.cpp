@@ -23,6 +23,7 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/input_formatter.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -137,7 +138,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* handle = new QWidget(this);
     handle->setFixedSize(40, 4);
     handle->setAttribute(Qt::WA_StyledBackground);
-    handle->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border-radius: 2px;"));
+    setVariant(handle, Variant::SheetHandle);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
     // Header.
@@ -165,10 +166,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED
-                                        "; border: none; border-radius: 18px; }"
-                                        "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED
-                                        "; }"));
+    setVariant(close, Variant::SheetCloseButton);
     connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     header->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(header);
@@ -301,8 +299,8 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("paymentOptions"));
-    list->setStyleSheet(QStringLiteral("#paymentOptions { background: white; }"));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+    setVariant(list, Variant::Surface);
+    setVariant(scroll, Variant::Surface);
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(8);

@@ -9,6 +9,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -102,7 +103,7 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("exportOptionsBody"));
-    body->setStyleSheet(QStringLiteral("#exportOptionsBody { background: white; }"));
+    setVariant(body, Variant::Surface);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(body);

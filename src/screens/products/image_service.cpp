@@ -17,6 +17,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -52,8 +53,7 @@ public:
         auto* title = new QLabel(QStringLiteral("Selecionar Imagem"), this);
         title->setObjectName(QStringLiteral("imageSourceTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(
-            QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"));
+        setVariant(title, Variant::Title);
         layout->addWidget(title);
         auto* row = new QHBoxLayout;
         row->addStretch(1);

@@ -13,6 +13,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
 
 namespace {
@@ -40,7 +41,7 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("productDetailsBody"));
-    body->setStyleSheet(QStringLiteral("#productDetailsBody { background: white; }"));
+    setVariant(body, Variant::Surface);
     scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 20, 20, 20);
@@ -54,9 +55,7 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     heading->addWidget(picture, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    QLabel* name =
-        plainLabel(product.name,
-                   QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), body);
+    QLabel* name = plainLabel(product.name, Variant::Heading, body);
     name->setObjectName(QStringLiteral("detailsName"));
     name->setWordWrap(true);
     titles->addWidget(name);
@@ -144,9 +143,7 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     }
 
     if (product.description && !product.description->isEmpty()) {
-        QLabel* headingText = plainLabel(
-            QStringLiteral("Descrição"),
-            QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), body);
+        QLabel* headingText = plainLabel(QStringLiteral("Descrição"), Variant::SectionTitle, body);
         headingText->setObjectName(QStringLiteral("detailsDescriptionHeading"));
         column->addWidget(headingText);
         QLabel* description =

@@ -9,6 +9,7 @@
 #include "providers/categories_provider.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ ProductFilterColumn::ProductFilterColumn(CategoriesProvider* categories, QWidget
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->setObjectName(QStringLiteral("productFilterBody"));
-    m_body->setStyleSheet(QStringLiteral("#productFilterBody { background: white; }"));
+    setVariant(m_body, Variant::Surface);
     setWidget(m_body);
     m_layout = new QVBoxLayout(m_body);
     m_layout->setContentsMargins(16, 16, 16, 16);
@@ -96,9 +97,7 @@ void ProductFilterColumn::rebuild() {
 
     auto* header = new QHBoxLayout;
     header->addWidget(iconLabel(QStringLiteral("tune"), AppTheme::textSecondary, 20, m_body));
-    header->addWidget(plainLabel(
-        QStringLiteral("Filtros"),
-        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), m_body));
+    header->addWidget(plainLabel(QStringLiteral("Filtros"), Variant::Title, m_body));
     header->addStretch(1);
     m_layout->addLayout(header);
 

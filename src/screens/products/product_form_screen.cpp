@@ -32,6 +32,7 @@
 #include "widgets/common/form_state.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
@@ -80,8 +81,7 @@ ProductFormScreen::ProductFormScreen(product_form::Mode mode, std::optional<Prod
     setObjectName(mode == product_form::Mode::Create ? QStringLiteral("productAddScreen")
                                                      : QStringLiteral("productEditScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#productAddScreen, #productEditScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(this, Variant::Muted);
 }
 
 ProductFormScreen::~ProductFormScreen() = default;
@@ -157,8 +157,7 @@ QWidget* ProductFormScreen::buildTitleBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("productFormTitleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral(
-        "#productFormTitleBar { background: white; border-bottom: 1px solid " QSS_DIVIDER "; }"));
+    setVariant(bar, Variant::TopBar);
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
@@ -166,7 +165,7 @@ QWidget* ProductFormScreen::buildTitleBar() {
     auto* title = new ElidedLabel(titleText(), bar);
     title->setObjectName(QStringLiteral("productFormTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"));
+    setVariant(title, Variant::Title);
     row->addSpacing(40);
     row->addWidget(title, 1);
     m_titleSave = new QToolButton(bar);
@@ -381,7 +380,7 @@ QWidget* ProductFormScreen::buildBody() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("productFormPage"));
-    page->setStyleSheet(QStringLiteral("#productFormPage { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(page, Variant::Muted);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(16, 16, 16, 16);
     auto* card = new QWidget(page);
@@ -404,8 +403,7 @@ QWidget* ProductFormScreen::buildBody() {
         auto* label = new QLabel(headerTitle(), card);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setStyleSheet(
-            QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"));
+        setVariant(label, Variant::Heading);
         headTitle = label;
     }
     headTitle->setObjectName(QStringLiteral("productFormHeaderTitle"));
@@ -581,8 +579,7 @@ QWidget* ProductFormScreen::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("productFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral(
-        "#productFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    setVariant(footer, Variant::Footer);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);

@@ -39,6 +39,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -62,11 +63,7 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
     *button = new QPushButton(buttonText, page);
     (*button)->setCursor(Qt::PointingHandCursor);
     (*button)->setMinimumHeight(40);
-    (*button)->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                       "; color: white; border: none; border-radius: 8px;"
-                       " padding: 8px 24px; font-weight: 600; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    setVariant(*button, Variant::PrimaryButton);
     column->addWidget(*button, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -90,7 +87,7 @@ QWidget* outOfStockMessage(const QString& name) {
                                 box));
     QLabel* body = plainLabel(QStringLiteral("O produto \"") + name +
                                   QStringLiteral("\" não possui estoque disponível para venda."),
-                              QStringLiteral("color: white; font-size: 14px;"), box);
+                              Variant::OnDarkText, box);
     body->setObjectName(QStringLiteral("outOfStockText"));
     body->setWordWrap(true);
     texts->addWidget(body);
@@ -178,7 +175,7 @@ QWidget* ProductsScreen::_buildProductsTab() {
                                 AppTheme::dangerStrong, &m_errorText, &retry,
                                 QStringLiteral("Tentar Novamente"));
     m_errorText->setObjectName(QStringLiteral("productsErrorText"));
-    m_errorText->setStyleSheet(QStringLiteral("color: " QSS_DANGER_STRONG "; font-size: 16px;"));
+    setVariant(m_errorText, Variant::ErrorText);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(_refreshData(), kTag); });
     m_productStates->addWidget(m_errorState);
@@ -187,7 +184,7 @@ QWidget* ProductsScreen::_buildProductsTab() {
                                 AppTheme::textHint, &m_emptyText, &m_clearSearch,
                                 QStringLiteral("Limpar busca"));
     m_emptyText->setObjectName(QStringLiteral("productsEmptyText"));
-    m_emptyText->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"));
+    setVariant(m_emptyText, Variant::EmptyText);
     m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
     connect(m_clearSearch, &QPushButton::clicked, this, [this] {
         _searchController->clear();  // textChanged redraws and restarts the delayed search
@@ -241,7 +238,7 @@ QWidget* ProductsScreen::_buildProductsTab() {
 QWidget* ProductsScreen::_buildToolbar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("productsToolbar"));
-    bar->setStyleSheet(QStringLiteral("#productsToolbar { background: white; }"));
+    setVariant(bar, Variant::Surface);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -253,11 +250,7 @@ QWidget* ProductsScreen::_buildToolbar() {
     _searchController->setFixedHeight(40);
     _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                                  QLineEdit::LeadingPosition);
-    _searchController->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
-            " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
-            "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
+    setVariant(_searchController, Variant::SearchField);
     connect(_searchController, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.search = text;
         _redrawProductsTab();
@@ -534,8 +527,7 @@ QWidget* ProductsScreen::_buildExportProgress() {
     m_exportProgress = new QWidget(this);
     m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
     m_exportProgress->setAttribute(Qt::WA_StyledBackground);
-    m_exportProgress->setStyleSheet(
-        QStringLiteral("#exportProgress { background: " QSS_PRIMARY_CONTAINER "; }"));
+    setVariant(m_exportProgress, Variant::ProgressBand);
     auto* row = new QHBoxLayout(m_exportProgress);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);

@@ -20,6 +20,7 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -194,8 +195,7 @@ RecordCardsTab::RecordCardsTab(const RecordCardLook& look, std::function<void()>
     column->addWidget(iconLabel(look.emptyIcon, AppTheme::textHint, 64, m_empty), 0,
                       Qt::AlignHCenter);
     column->addSpacing(16);
-    QLabel* text = plainLabel(
-        look.emptyText, QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"), m_empty);
+    QLabel* text = plainLabel(look.emptyText, Variant::EmptyText, m_empty);
     text->setObjectName(look.listName + QStringLiteral("EmptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);

@@ -21,13 +21,13 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 
 namespace {
 
 QHBoxLayout* titleRow(const QString& title, QPushButton* action, QWidget* parent) {
     auto* row = new QHBoxLayout;
-    row->addWidget(plainLabel(
-        title, QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), parent));
+    row->addWidget(plainLabel(title, Variant::Heading, parent));
     row->addStretch(1);
     action->setStyleSheet(QStringLiteral(
         "QPushButton { color: " QSS_PRIMARY

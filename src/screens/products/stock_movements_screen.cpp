@@ -22,6 +22,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -254,16 +255,12 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     m_errorState = centredMessage(QStringLiteral("movementsError"), QStringLiteral("error_outline"),
                                   AppTheme::dangerStrong, &m_errorText);
     m_errorText->setObjectName(QStringLiteral("movementsErrorText"));
-    m_errorText->setStyleSheet(QStringLiteral("color: " QSS_DANGER_STRONG "; font-size: 16px;"));
+    setVariant(m_errorText, Variant::ErrorText);
     auto* retry = new QPushButton(QStringLiteral("Tentar Novamente"), m_errorState);
     retry->setObjectName(QStringLiteral("movementsRetryButton"));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setMinimumHeight(40);
-    retry->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                       "; color: white; border: none; border-radius: 8px;"
-                       " padding: 8px 24px; font-weight: 600; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    setVariant(retry, Variant::PrimaryButton);
     connect(retry, &QPushButton::clicked, this,
             [this] { startDetached(m_movements->loadMovements(true), kTag); });
     auto* errorColumn = static_cast<QVBoxLayout*>(m_errorState->layout());
@@ -276,7 +273,7 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
                                   AppTheme::textHint, &emptyText);
     emptyText->setObjectName(QStringLiteral("movementsEmptyText"));
     emptyText->setText(QStringLiteral("Nenhuma movimentação encontrada"));
-    emptyText->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px;"));
+    setVariant(emptyText, Variant::EmptyText);
     m_states->addWidget(m_emptyState);
 
     m_content = new QWidget;
@@ -325,7 +322,7 @@ QWidget* StockMovementsScreen::_buildStats() {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("movementStats"));
     strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("#movementStats { background: white; }"));
+    setVariant(strip, Variant::Surface);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -369,9 +366,7 @@ QWidget* StockMovementsScreen::_buildStatCard(const QString& key, const QString&
                    QStringLiteral("color: " QSS_TEXT "; font-size: 24px; font-weight: 700;"), card);
     count->setObjectName(QStringLiteral("statCount_") + key);
     column->addWidget(count);
-    QLabel* quantity =
-        plainLabel(QStringLiteral("0 itens"),
-                   QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"), card);
+    QLabel* quantity = plainLabel(QStringLiteral("0 itens"), Variant::Note, card);
     quantity->setObjectName(QStringLiteral("statQuantity_") + key);
     column->addWidget(quantity);
     return card;

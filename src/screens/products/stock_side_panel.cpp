@@ -12,6 +12,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/side_panel.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -23,7 +24,7 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     auto* header = new QWidget(parent);
     header->setObjectName(QStringLiteral("stockPanelHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#stockPanelHeader { background: white; }"));
+    setVariant(header, Variant::Surface);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 12, 16);
     row->setSpacing(14);
@@ -45,10 +46,10 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     auto* title = new QLabel(spec.title, header);
     title->setObjectName(QStringLiteral("stockPanelTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("color: " QSS_TEXT "; font-size: 20px; font-weight: 700;"));
+    setVariant(title, Variant::Heading);
     auto* subtitle = new ElidedLabel(spec.subtitle, header);
     subtitle->setObjectName(QStringLiteral("stockPanelSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"));
+    setVariant(subtitle, Variant::Hint);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -82,7 +83,7 @@ QWidget* wrapWithHeader(QWidget* form, const StockPanelHeader& spec) {
     auto* line = new QFrame(box);
     line->setObjectName(QStringLiteral("stockPanelDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border: none;"));
+    setVariant(line, Variant::BorderLine);
     layout->addWidget(line);
     form->setParent(box);
     layout->addWidget(form, 1);

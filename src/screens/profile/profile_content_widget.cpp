@@ -23,6 +23,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/letter_avatar.h"
 #include "widgets/theme/app_theme.h"
 
@@ -85,10 +86,10 @@ detail::ProfileContentWidget::ProfileContentWidget(const User& user, QWidget* pa
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(scroll, Variant::Clear);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("profilePage"));
-    page->setStyleSheet(QStringLiteral("#profilePage { background: transparent; }"));
+    setVariant(page, Variant::Clear);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(24);
@@ -186,9 +187,7 @@ QWidget* detail::ProfileContentWidget::buildSummaryCard() {
     m_avatar->setObjectName(QStringLiteral("profileAvatar"));
     layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
-    m_summaryName = plainLabel(
-        QString(), QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-        frame);
+    m_summaryName = plainLabel(QString(), Variant::Heading, frame);
     m_summaryName->setObjectName(QStringLiteral("profileSummaryName"));
     m_summaryName->setAlignment(Qt::AlignCenter);
     m_summaryName->setWordWrap(true);
@@ -202,7 +201,7 @@ QWidget* detail::ProfileContentWidget::buildSummaryCard() {
     layout->addWidget(m_summaryRole);
     auto* divider = new QFrame(frame);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border: none;"));
+    setVariant(divider, Variant::BorderLine);
     layout->addSpacing(8);
     layout->addWidget(divider);
     layout->addSpacing(8);
@@ -225,8 +224,7 @@ QWidget* detail::ProfileContentWidget::_buildInfoRow(const QString& label, const
     layout->addWidget(i, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        plainLabel(label, QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), row));
+    texts->addWidget(plainLabel(label, Variant::Note, row));
     auto* v = plainLabel(
         value, QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT ";"), row);
     v->setObjectName(QStringLiteral("profileInfoValue"));
@@ -241,9 +239,7 @@ QWidget* detail::ProfileContentWidget::buildPersonalCard() {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(plainLabel(
-        QStringLiteral("Informações Pessoais"),
-        QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), frame));
+    layout->addWidget(plainLabel(QStringLiteral("Informações Pessoais"), Variant::Title, frame));
     _nameController = new CustomTextField({.label = QStringLiteral("Nome Completo"),
                                            .prefixIcon = QStringLiteral("person"),
                                            .keyboardType = CustomTextField::KeyboardType::Name,
@@ -268,11 +264,7 @@ QWidget* detail::ProfileContentWidget::buildPasswordCard() {
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        plainLabel(QStringLiteral("Alterar Senha"),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
-                   frame),
-        1);
+    titleRow->addWidget(plainLabel(QStringLiteral("Alterar Senha"), Variant::Title, frame), 1);
     m_togglePasswords = createDialogButton(QStringLiteral("Mostrar"), DialogButtonStyle::Text,
                                            AppTheme::primary, frame);
     m_togglePasswords->setObjectName(QStringLiteral("profilePasswordToggle"));

@@ -9,12 +9,13 @@
 #include "providers/provider_registry.h"
 #include "screens/profile/profile_content_widget.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/windows_custom_header.h"
 
 ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("profileScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#profileScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(this, Variant::Muted);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -27,7 +28,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     auto* missing = new QLabel(QStringLiteral("Usuário não encontrado"), m_body);
     missing->setObjectName(QStringLiteral("profileMissingUser"));
     missing->setAlignment(Qt::AlignCenter);
-    missing->setStyleSheet(QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"));
+    setVariant(missing, Variant::EmptyText);
     m_body->addWidget(missing);
     layout->addWidget(m_body, 1);
 

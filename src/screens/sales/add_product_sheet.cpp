@@ -22,6 +22,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 
@@ -254,8 +255,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
         QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), header));
     auto* resultRow = new QHBoxLayout;
     resultRow->setSpacing(8);
-    m_resultLine = plainLabel(
-        QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), header);
+    m_resultLine = plainLabel(QString(), Variant::Hint, header);
     m_resultLine->setObjectName(QStringLiteral("resultLine"));
     resultRow->addWidget(m_resultLine);
     m_badge = plainLabel(QString(),
@@ -321,7 +321,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("resultRows"));
-    rows->setStyleSheet(QStringLiteral("#resultRows { background: white; }"));
+    setVariant(rows, Variant::Surface);
     m_rowColumn = new QVBoxLayout(rows);
     m_rowColumn->setContentsMargins(20, 12, 20, 12);
     m_rowColumn->setSpacing(8);

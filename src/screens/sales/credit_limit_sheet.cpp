@@ -11,6 +11,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -66,7 +67,7 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     outer->addWidget(scroll, 1);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("creditLimitBody"));
-    body->setStyleSheet(QStringLiteral("#creditLimitBody { background: white; }"));
+    setVariant(body, Variant::Surface);
     scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(28, 28, 28, 20);

@@ -14,6 +14,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 std::optional<qint64> QuantityDialog::readQuantity(const QString& text) {
@@ -88,7 +89,7 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
     QLabel* noteText = plainLabel(
         QStringLiteral(
             "Digite um número maior que 0. Para remover o item, use o botão de lixeira."),
-        QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED ";"), this);
+        Variant::Note, this);
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);
     column->addLayout(note);

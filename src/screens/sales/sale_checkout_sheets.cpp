@@ -26,6 +26,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -43,7 +44,7 @@ QWidget* handle(QWidget* parent) {
     auto* bar = new QWidget(parent);
     bar->setFixedSize(40, 4);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border-radius: 2px;"));
+    setVariant(bar, Variant::SheetHandle);
     return bar;
 }
 
@@ -158,10 +159,7 @@ public:
         close->setToolTip(QStringLiteral("Fechar"));
         close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle));
         close->setFixedSize(36, 36);
-        close->setStyleSheet(QStringLiteral("QPushButton { background: " QSS_SURFACE_MUTED
-                                            "; border: none; border-radius: 18px; }"
-                                            "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED
-                                            "; }"));
+        setVariant(close, Variant::SheetCloseButton);
         connect(close, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         header->addWidget(close, 0, Qt::AlignTop);
         layout->addLayout(header);
@@ -171,8 +169,8 @@ public:
         scroll->setFrameShape(QFrame::NoFrame);
         auto* body = new QWidget(scroll);
         body->setObjectName(QStringLiteral("cpfEmailBody"));
-        body->setStyleSheet(QStringLiteral("#cpfEmailBody { background: white; }"));
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+        setVariant(body, Variant::Surface);
+        setVariant(scroll, Variant::Surface);
         auto* bodyLayout = new QVBoxLayout(body);
         bodyLayout->setContentsMargins(0, 0, 0, 0);
         bodyLayout->setSpacing(14);
@@ -514,8 +512,7 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
                                  QString(), content));
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("fiadoDetails"));
-    box->setStyleSheet(QStringLiteral("#fiadoDetails { background: " QSS_INFO_CONTAINER
-                                      "; border-radius: 8px; }"));
+    setVariant(box, Variant::InfoNote);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"),
                                     QStringLiteral("font-weight: 700;"), box));

@@ -27,6 +27,7 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/windows_custom_header.h"
 #include "widgets/theme/app_theme.h"
 
@@ -60,7 +61,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
     : QWidget(parent), m_sale(std::move(sale)), m_header(new WindowsCustomHeader(this)) {
     setObjectName(QStringLiteral("saleInvoiceScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#saleInvoiceScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(this, Variant::Muted);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -91,10 +92,10 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
     scroller->setObjectName(QStringLiteral("invoiceScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(scroller, Variant::Clear);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("invoicePage"));
-    page->setStyleSheet(QStringLiteral("#invoicePage { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(page, Variant::Muted);
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(24, 24, 24, 96);
     pageLayout->addStretch(1);
@@ -172,10 +173,8 @@ QWidget* SaleInvoiceScreen::_buildHeaderRow(QWidget* parent) {
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
     // As held: the receipt does not move UTC times to Brazil's clock.
-    left->addWidget(named(
-        plainLabel(sale.saleDate.formatDateTime(),
-                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box),
-        QStringLiteral("invoiceDate")));
+    left->addWidget(named(plainLabel(sale.saleDate.formatDateTime(), Variant::SectionTitle, box),
+                          QStringLiteral("invoiceDate")));
     const QString body = QStringLiteral("font-size: 14px; color: " QSS_TEXT_SECONDARY ";");
     left->addWidget(named(plainLabel(QStringLiteral("Cliente: ") +
                                          sale.customerName.value_or(QStringLiteral("Consumidor")),
@@ -310,9 +309,7 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
                QStringLiteral("font-size: 14px; color: " QSS_WARNING ";"));
     column->addWidget(divider(box, AppTheme::border));
     auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(
-        plainLabel(QStringLiteral("TOTAL GERAL"),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"), box));
+    totalRow->addWidget(plainLabel(QStringLiteral("TOTAL GERAL"), Variant::Title, box));
     totalRow->addStretch(1);
     totalRow->addWidget(named(
         plainLabel(
@@ -330,8 +327,7 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(
-        plainLabel(QStringLiteral("Formas de Pagamento"),
-                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), box));
+        plainLabel(QStringLiteral("Formas de Pagamento"), Variant::SectionTitle, box));
     int index = 0;
     for (const SaleHistoryPayment& payment : m_sale->payments) {
         auto* row = new QHBoxLayout;
@@ -418,8 +414,8 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
     auto* noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(0, 0, 0, 0);
     noticeRow->addWidget(new CircularProgressIndicator(16, 2, Qt::white, notice));
-    noticeRow->addWidget(plainLabel(QStringLiteral("Carregando venda..."),
-                                    QStringLiteral("color: white; font-size: 14px;"), notice));
+    noticeRow->addWidget(
+        plainLabel(QStringLiteral("Carregando venda..."), Variant::OnDarkText, notice));
     noticeRow->addStretch(1);
     SnackBarOptions loading;
     loading.backgroundColour = AppTheme::primary;

@@ -41,6 +41,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/windows_custom_header.h"
 #include "widgets/theme/app_theme.h"
 
@@ -67,11 +68,7 @@ QWidget* centredState(const QString& objectName, const QString& icon, const QCol
         *button = new QPushButton(buttonText, page);
         (*button)->setCursor(Qt::PointingHandCursor);
         (*button)->setMinimumHeight(40);
-        (*button)->setStyleSheet(QStringLiteral(
-            "QPushButton { background: " QSS_PRIMARY
-            "; color: white; border: none; border-radius: 8px;"
-            " padding: 8px 24px; font-weight: 600; }"
-            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+        setVariant(*button, Variant::PrimaryButton);
         column->addWidget(*button, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
@@ -104,7 +101,7 @@ SalesHistoryScreen::SalesHistoryScreen(QWidget* parent)
     : QWidget(parent), m_history(new SalesHistoryProvider(this)), m_model(m_history->model()) {
     setObjectName(QStringLiteral("salesHistoryScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#salesHistoryScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(this, Variant::Muted);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -146,7 +143,7 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("salesSearchBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#salesSearchBar { background: white; }"));
+    setVariant(bar, Variant::Surface);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     _searchController = new QLineEdit(bar);
@@ -155,11 +152,7 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     _searchController->setFixedHeight(44);
     _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                                  QLineEdit::LeadingPosition);
-    _searchController->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 8px; padding: 0 8px;"
-            " background: " QSS_SURFACE_ALT "; font-size: 14px; }"
-            "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; background: white; }"));
+    setVariant(_searchController, Variant::SearchField);
     connect(_searchController, &QLineEdit::returnPressed, this, &SalesHistoryScreen::_submitSearch);
     connect(_searchController, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clearSearch->setVisible(!text.isEmpty()); });
@@ -184,7 +177,7 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("salesActiveFilters"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#salesActiveFilters { background: " QSS_BACKGROUND "; }"));
+    setVariant(bar, Variant::Tinted);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
@@ -198,10 +191,10 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setFixedHeight(40);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(scroller, Variant::Clear);
     m_chips = new QWidget;
     m_chips->setObjectName(QStringLiteral("salesFilterChips"));
-    m_chips->setStyleSheet(QStringLiteral("#salesFilterChips { background: transparent; }"));
+    setVariant(m_chips, Variant::Clear);
     auto* chipsRow = new QHBoxLayout(m_chips);
     chipsRow->setContentsMargins(0, 0, 0, 0);
     chipsRow->setSpacing(8);

@@ -35,6 +35,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -164,7 +165,7 @@ QWidget* SalesScreen::_buildMainContent() {
     m_cartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* listBody = new QWidget;
     listBody->setObjectName(QStringLiteral("cartListBody"));
-    listBody->setStyleSheet(QStringLiteral("#cartListBody { background: transparent; }"));
+    setVariant(listBody, Variant::Clear);
     m_cartScroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     m_cardColumn = new QVBoxLayout(listBody);
     m_cardColumn->setContentsMargins(0, 0, 0, 80);  // room above the floating button

@@ -18,6 +18,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -120,8 +121,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     setObjectName(QStringLiteral("salesSidebar"));
     setFixedWidth(320);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#salesSidebar { background: white; border-right: 1px solid " QSS_BORDER "; }"));
+    setVariant(this, Variant::SideColumn);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -131,7 +131,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("salesSidebarBody"));
-    body->setStyleSheet(QStringLiteral("#salesSidebarBody { background: white; }"));
+    setVariant(body, Variant::Surface);
     scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);

@@ -28,6 +28,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/theme/app_theme.h"
@@ -224,8 +225,7 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent)
     : QWidget(parent), m_model(provider<StockNotificationProvider>()) {
     setObjectName(QStringLiteral("notificationSettingsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#notificationSettingsScreen { background: %1; }")
-                      .arg(AppTheme::background.name()));
+    setVariant(this, Variant::Tinted);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -235,10 +235,10 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent)
     scroll->setObjectName(QStringLiteral("notificationSettingsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(scroll, Variant::Clear);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("notificationSettingsBody"));
-    body->setStyleSheet(QStringLiteral("#notificationSettingsBody { background: transparent; }"));
+    setVariant(body, Variant::Clear);
     auto* centre = new QHBoxLayout(body);
     centre->setContentsMargins(16, 20, 16, 24);
     auto* column = new QVBoxLayout;
@@ -507,10 +507,8 @@ QWidget* NotificationSettingsScreen::buildStatusCard() {
     busy->setContentsMargins(0, 8, 0, 0);
     busy->setSpacing(8);
     busy->addWidget(new CircularProgressIndicator(16, 2, AppTheme::textMuted, m_busyRow));
-    busy->addWidget(
-        plainLabel(QStringLiteral("Verificando estoque..."),
-                   QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), m_busyRow),
-        1);
+    busy->addWidget(plainLabel(QStringLiteral("Verificando estoque..."), Variant::Hint, m_busyRow),
+                    1);
     layout->addWidget(m_busyRow);
     return box;
 }
@@ -777,9 +775,8 @@ QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
-    layout->addWidget(plainLabel(
-        QStringLiteral("Como Funcionam as Notificações"),
-        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), content));
+    layout->addWidget(
+        plainLabel(QStringLiteral("Como Funcionam as Notificações"), Variant::Heading, content));
     auto* scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

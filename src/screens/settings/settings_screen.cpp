@@ -32,6 +32,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/letter_avatar.h"
 #include "widgets/theme/app_theme.h"
@@ -100,11 +101,7 @@ public:
                                  .arg(soft.blue())
                                  .arg(soft.alpha()));
         heading->addWidget(badge);
-        heading->addWidget(
-            plainLabel(title,
-                       QStringLiteral("font-size: 18px; font-weight: 700; color: " QSS_TEXT ";"),
-                       this),
-            1);
+        heading->addWidget(plainLabel(title, Variant::Title, this), 1);
         m_body->addLayout(heading);
         m_body->addSpacing(4);
     }
@@ -408,7 +405,7 @@ QWidget* SettingsScreen::centredText(const QString& text, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"));
+    setVariant(label, Variant::EmptyText);
     return label;
 }
 
@@ -417,10 +414,10 @@ QWidget* SettingsScreen::buildSettingsContent() {
     scroll->setObjectName(QStringLiteral("settingsPreferences"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(scroll, Variant::Clear);
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("settingsPreferencesBody"));
-    content->setStyleSheet(QStringLiteral("#settingsPreferencesBody { background: transparent; }"));
+    setVariant(content, Variant::Clear);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(4);
@@ -456,8 +453,7 @@ QWidget* SettingsScreen::buildScannerCard() {
     texts->addWidget(plainLabel(
         QStringLiteral("Previsualização do Produto"),
         QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT ";"), card));
-    m_previewSubtitle =
-        plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), card);
+    m_previewSubtitle = plainLabel(QString(), Variant::Hint, card);
     m_previewSubtitle->setObjectName(QStringLiteral("settingsScanPreviewSubtitle"));
     texts->addWidget(m_previewSubtitle);
     row->addLayout(texts, 1);
@@ -734,9 +730,7 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     row->setSpacing(16);
     row->addWidget(new CircularProgressIndicator(28, 3, AppTheme::primary, progress));
     row->addWidget(
-        plainLabel(QStringLiteral("Verificando atualizações..."),
-                   QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), progress),
-        1);
+        plainLabel(QStringLiteral("Verificando atualizações..."), Variant::Body, progress), 1);
     DialogOptions modal;
     modal.barrierDismissible = false;
     QPointer<DialogRoute> route = openDialog(progress, modal, this);

@@ -21,6 +21,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent) : QWidget(parent) {
@@ -55,10 +56,7 @@ QWidget* UserFormScreen::buildAppBar() {
 
 QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& children) {
     auto* card = new QFrame;
-    card->setProperty("role", QStringLiteral("card"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame[role=\"card\"] { background: white; border-radius: 12px; "
-                       "border: 1px solid " QSS_DIVIDER "; }"));
+    setVariant(card, Variant::Card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(12);
@@ -80,7 +78,7 @@ QWidget* UserFormScreen::buildForm() {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("userForm"));
     form->setAttribute(Qt::WA_StyledBackground);
-    form->setStyleSheet(QStringLiteral("#userForm { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(form, Variant::Muted);
     auto* outer = new QHBoxLayout(form);
     outer->setContentsMargins(16, 16, 16, 16);
     // A readable width on a wide window, the whole width on a narrow one.
@@ -102,7 +100,7 @@ QWidget* UserFormScreen::buildForm() {
     if (isEditing()) {
         auto* hint = new QLabel(QStringLiteral("Deixe em branco para manter a senha atual"));
         hint->setObjectName(QStringLiteral("userPasswordHint"));
-        hint->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"));
+        setVariant(hint, Variant::Hint);
         passwordChildren.append(hint);
     }
     passwordChildren.append(m_fields->passwordField());

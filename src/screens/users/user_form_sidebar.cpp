@@ -22,6 +22,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -95,7 +96,7 @@ QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon,
     auto* i = new QLabel(row);
     i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, row);
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
+    setVariant(t, Variant::SectionTitle);
     layout->addWidget(i);
     layout->addWidget(t, 1);
     return row;
@@ -136,7 +137,7 @@ QWidget* detail::UserFormSidebarContent::buildForm() {
     if (isEditing()) {
         auto* hint = new QLabel(QStringLiteral("Deixe em branco para manter a senha atual"), form);
         hint->setObjectName(QStringLiteral("userPasswordHint"));
-        hint->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"));
+        setVariant(hint, Variant::Hint);
         layout->addWidget(hint);
     }
     layout->addWidget(adopt(m_fields->passwordField()));
@@ -151,8 +152,7 @@ QWidget* detail::UserFormSidebarContent::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("userFormFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral(
-        "#userFormFooter { background: white; border-top: 1px solid " QSS_BORDER "; }"));
+    setVariant(footer, Variant::Footer);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);

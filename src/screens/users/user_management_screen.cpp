@@ -31,6 +31,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/letter_avatar.h"
 #include "widgets/theme/app_theme.h"
 
@@ -87,7 +88,7 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
     : QWidget(parent), m_standalone(standalone) {
     setObjectName(QStringLiteral("userManagementScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#userManagementScreen { background: " QSS_SURFACE_MUTED "; }"));
+    setVariant(this, Variant::Muted);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,8 +204,7 @@ QWidget* UserManagementScreen::buildListArea() {
         layout->addStretch(1);
         layout->addWidget(iconLabel(QStringLiteral("error_outline"), AppTheme::danger, 64, error),
                           0, Qt::AlignHCenter);
-        m_errorLabel = plainLabel(
-            QString(), QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), error);
+        m_errorLabel = plainLabel(QString(), Variant::Body, error);
         m_errorLabel->setObjectName(QStringLiteral("userListErrorText"));
         m_errorLabel->setAlignment(Qt::AlignCenter);
         m_errorLabel->setWordWrap(true);
@@ -227,8 +227,7 @@ QWidget* UserManagementScreen::buildListArea() {
         layout->addWidget(iconLabel(QStringLiteral("people_outline"), AppTheme::outline, 64, empty),
                           0, Qt::AlignHCenter);
         auto* text =
-            plainLabel(QStringLiteral("Nenhum usuário encontrado"),
-                       QStringLiteral("font-size: 16px; color: " QSS_TEXT_MUTED ";"), empty);
+            plainLabel(QStringLiteral("Nenhum usuário encontrado"), Variant::EmptyText, empty);
         text->setAlignment(Qt::AlignCenter);
         layout->addWidget(text);
         layout->addStretch(1);
@@ -240,10 +239,10 @@ QWidget* UserManagementScreen::buildListArea() {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setVariant(m_scroll, Variant::Clear);
     m_cards = new QWidget;
     m_cards->setObjectName(QStringLiteral("userCards"));
-    m_cards->setStyleSheet(QStringLiteral("#userCards { background: transparent; }"));
+    setVariant(m_cards, Variant::Clear);
     m_cardsLayout = new QVBoxLayout(m_cards);
     // Room at the bottom so the floating add button never hides the last card's menu.
     // The end of the list stays clear of the floating add button, so the
@@ -403,9 +402,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("userCard"));
     card->setProperty("userId", id ? QVariant(*id) : QVariant());
-    card->setStyleSheet(
-        QStringLiteral("#userCard { background: white; border-radius: 12px; "
-                       "border: 1px solid " QSS_DIVIDER "; }"));
+    setVariant(card, Variant::Card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 8, 14);
     layout->setSpacing(10);
@@ -421,9 +418,8 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto* title =
-        plainLabel(name.value_or(QStringLiteral("Nome não informado")),
-                   QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"), card);
+    auto* title = plainLabel(name.value_or(QStringLiteral("Nome não informado")),
+                             Variant::SectionTitle, card);
     title->setObjectName(QStringLiteral("userCardName"));
     titleRow->addWidget(title);
     if (isMe) {
@@ -493,8 +489,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     second->addWidget(_buildLevelBadge(type));
     const OrderedJson* total = user.find("total_permissions");
     const qint64 permissions = total && total->isInteger() ? total->toInteger() : 0;
-    auto* count = plainLabel(QStringLiteral("%1 permissões").arg(permissions),
-                             QStringLiteral("font-size: 13px; color: " QSS_TEXT_MUTED ";"), card);
+    auto* count = plainLabel(QStringLiteral("%1 permissões").arg(permissions), Variant::Hint, card);
     count->setObjectName(QStringLiteral("userCardPermissions"));
     second->addWidget(count);
     second->addStretch(1);

@@ -10,6 +10,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 DialogRoute::DialogRoute(QWidget* content, DialogOptions options)
@@ -134,7 +135,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
         message->setObjectName(QStringLiteral("alertDialogMessage"));
         message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"));
+        setVariant(message, Variant::Body);
         layout->addWidget(message);
     }
 

@@ -9,6 +9,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -63,7 +64,7 @@ public:
         auto* handle = new QWidget(this);
         handle->setFixedSize(40, 4);
         handle->setAttribute(Qt::WA_StyledBackground);
-        handle->setStyleSheet(QStringLiteral("background: " QSS_BORDER "; border-radius: 2px;"));
+        setVariant(handle, Variant::SheetHandle);
         layout->addWidget(handle, 0, Qt::AlignHCenter);
         layout->addSpacing(24);
 

@@ -13,6 +13,7 @@
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/motion.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -253,7 +254,7 @@ QToolButton* CustomTextField::addObscureToggle() {
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(40, 40);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    setVariant(button, Variant::BareIconButton);
     auto refresh = [this, button] {
         button->setIcon(AppIcons::icon(
             m_options.obscureText ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),

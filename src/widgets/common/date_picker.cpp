@@ -9,6 +9,7 @@
 
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/style_variant.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ public:
             auto* title = new QLabel(texts.title, this);
             title->setObjectName(QStringLiteral("datePickerTitle"));
             title->setTextFormat(Qt::PlainText);
-            title->setStyleSheet(
-                QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT ";"));
+            setVariant(title, Variant::SectionTitle);
             layout->addWidget(title);
         }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/common/app_icons.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
@@ -13,8 +14,7 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     auto* header = new QWidget(parent);
     header->setObjectName(spec.headerName);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(spec.headerName, AppTheme::primary.name()));
+    setVariant(header, Variant::AppBar);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, 20, 16, 20);
     row->setSpacing(16);

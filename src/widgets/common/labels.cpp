@@ -4,11 +4,20 @@
 #include <QLabel>
 
 #include "widgets/common/app_icons.h"
+#include "widgets/common/style_variant.h"
+#include "widgets/theme/app_theme.h"
 
 QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* plainLabel(const QString& text, Variant variant, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    setVariant(label, variant);
     return label;
 }
 
@@ -22,6 +31,11 @@ QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* 
 QFrame* divider(QWidget* parent, const QColor& colour) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour.name()));
+    if (colour == AppTheme::border)
+        setVariant(line, Variant::BorderLine);
+    else if (colour == AppTheme::divider)
+        setVariant(line, Variant::DividerLine);
+    else
+        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour.name()));
     return line;
 }

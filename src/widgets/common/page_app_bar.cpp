@@ -10,6 +10,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -40,7 +41,7 @@ PageAppBar::PageAppBar(const QString& name, const QString& backName, QWidget* pa
     setObjectName(name);
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(56);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, AppTheme::primary.name()));
+    setVariant(this, Variant::AppBar);
     m_row->setContentsMargins(8, 0, 8, 0);
     m_row->setSpacing(8);
     m_back = iconButton(this, backName, QStringLiteral("arrow_back"), QStringLiteral("Voltar"));

@@ -11,6 +11,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -95,7 +96,7 @@ QPointer<QWidget> SnackBarMessenger::showStandingSnackBar(const QString& text,
     label->setObjectName(QStringLiteral("snackBarText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    setVariant(label, Variant::OnDarkText);
     QPointer<QWidget> content(label);
     enqueue({text, label, std::move(options)});
     return content;
@@ -138,7 +139,7 @@ void SnackBarMessenger::showNext() {
         label->setObjectName(QStringLiteral("snackBarText"));
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+        setVariant(label, Variant::OnDarkText);
         row->addWidget(label, 1);
     }
     if (entry.options.action) {

@@ -24,19 +24,14 @@ ThemeData AppTheme::lightTheme() {
     p.setColor(QPalette::PlaceholderText, textMuted);
     t.palette = p;
 
-    t.styleSheet = QStringLiteral(
+    t.styleSheet = applicationStyleSheet();
+    return t;
+}
+
+QString AppTheme::applicationStyleSheet() {
+    return QStringLiteral(
         R"(
 QWidget { font-family: "Noto Sans"; font-size: 14px; }
-QPushButton[role="primary"], QPushButton#primaryButton {
-    background: )" QSS_PRIMARY
-        R"(; color: white; border: none; border-radius: 8px; padding: 10px 18px; font-weight: 600;
-}
-QPushButton[role="primary"]:disabled { background: )" QSS_OUTLINE R"(; color: )" QSS_SURFACE_MUTED
-        R"(; }
-QPushButton[role="text"] { background: transparent; color: )" QSS_PRIMARY
-        R"(; border: none; padding: 8px 12px; font-weight: 600; }
-QPushButton[role="fab"] { background: )" QSS_PRIMARY
-        R"(; color: white; border: none; border-radius: 16px; padding: 14px 18px; font-weight: 600; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox {
     border: 1px solid )" QSS_TEXT_HINT
         R"(; border-radius: 8px; padding: 8px 10px; background: white;
@@ -75,7 +70,6 @@ QMenu::separator { height: 1px; background: )" QSS_DIVIDER R"(; margin: 4px 8px;
 QToolTip { background: )" QSS_INVERSE_SURFACE
         R"(; color: white; border: none; border-radius: 4px; padding: 6px 8px; font-size: 12px; }
 QPushButton:disabled { color: )" QSS_TEXT_HINT R"(; }
-QFrame[role="card"] { background: white; border-radius: 12px; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
 QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: )" QSS_OUTLINE
@@ -85,7 +79,57 @@ QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover { background: )" QSS_TEXT_HINT R"(; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QFrame[role="appBar"] { background: )" QSS_PRIMARY R"(; color: white; }
+)"
+        // The named looks (Variant, widgets/common/style_variant.h). They come
+        // last, so at equal specificity a look wins over the general rule of its
+        // kind (QPushButton:disabled, QLineEdit:focus), as a widget's own sheet did.
+        R"(
+QPushButton[variant="primary"] {
+    background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 8px;
+    padding: 8px 24px; font-weight: 600;
+}
+QPushButton[variant="primary"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
+QPushButton[variant="sheetClose"] { background: )" QSS_SURFACE_MUTED
+        R"(; border: none; border-radius: 18px; }
+QPushButton[variant="sheetClose"]:focus { border: 2px solid )" QSS_TEXT_MUTED R"(; }
+QToolButton[variant="onPrimaryIcon"], QPushButton[variant="onPrimaryIcon"] {
+    border: none; background: transparent;
+}
+QToolButton[variant="onPrimaryIcon"]:hover, QToolButton[variant="onPrimaryIcon"]:focus,
+QPushButton[variant="onPrimaryIcon"]:hover, QPushButton[variant="onPrimaryIcon"]:focus {
+    background: rgba(255,255,255,40); border-radius: 20px;
+}
+QToolButton[variant="bareIcon"] { border: none; background: transparent; }
+QLineEdit[variant="search"] {
+    border: 1px solid )" QSS_BORDER R"(; border-radius: 8px; padding: 0 8px;
+    background: )" QSS_SURFACE_ALT R"(; font-size: 14px;
+}
+QLineEdit[variant="search"]:focus { border: 2px solid )" QSS_PRIMARY R"(; background: white; }
+QLabel[variant="heading"] { font-size: 20px; font-weight: 700; color: )" QSS_TEXT R"(; }
+QLabel[variant="title"] { font-size: 18px; font-weight: 700; color: )" QSS_TEXT R"(; }
+QLabel[variant="sectionTitle"] { font-size: 16px; font-weight: 700; color: )" QSS_TEXT R"(; }
+QLabel[variant="body"] { font-size: 15px; color: )" QSS_TEXT_SECONDARY R"(; }
+QLabel[variant="hint"] { font-size: 13px; color: )" QSS_TEXT_MUTED R"(; }
+QLabel[variant="note"] { font-size: 12px; color: )" QSS_TEXT_MUTED R"(; }
+QLabel[variant="emptyText"] { font-size: 16px; color: )" QSS_TEXT_MUTED R"(; }
+QLabel[variant="errorText"] { font-size: 16px; color: )" QSS_DANGER_STRONG R"(; }
+QLabel[variant="onDarkText"] { font-size: 14px; color: white; }
+QWidget[variant="tinted"] { background: )" QSS_BACKGROUND R"(; }
+QWidget[variant="muted"] { background: )" QSS_SURFACE_MUTED R"(; }
+QWidget[variant="surface"] { background: white; }
+QWidget[variant="clear"] { background: transparent; }
+QWidget[variant="appBar"] { background: )" QSS_PRIMARY R"(; }
+QWidget[variant="topBar"] { background: white; border-bottom: 1px solid )" QSS_DIVIDER R"(; }
+QWidget[variant="footer"] { background: white; border-top: 1px solid )" QSS_BORDER R"(; }
+QWidget[variant="sideColumn"] { background: white; border-right: 1px solid )" QSS_BORDER R"(; }
+QWidget[variant="card"] {
+    background: white; border-radius: 12px; border: 1px solid )" QSS_DIVIDER R"(;
+}
+QWidget[variant="infoNote"] { background: )" QSS_INFO_CONTAINER R"(; border-radius: 8px; }
+QWidget[variant="progressBand"] { background: )" QSS_PRIMARY_CONTAINER R"(; }
+QWidget[variant="sheetHandle"] { background: )" QSS_BORDER R"(; border-radius: 2px; }
+QFrame[variant="rule"] { color: )" QSS_BORDER R"(; }
+QFrame[variant="borderLine"] { background: )" QSS_BORDER R"(; border: none; }
+QFrame[variant="dividerLine"] { background: )" QSS_DIVIDER R"(; border: none; }
 )");
-    return t;
 }

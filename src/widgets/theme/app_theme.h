@@ -206,4 +206,7 @@ public:
 
     // A new theme value on every read.
     static ThemeData lightTheme();
+    // The one style sheet of the application: the general rules and the named
+    // looks a widget takes with setVariant() (widgets/common/style_variant.h).
+    static QString applicationStyleSheet();
 };

@@ -1,0 +1,79 @@
+#include "widgets/common/style_variant.h"
+
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
+
+const char* variantName(Variant variant) {
+    switch (variant) {
+        case Variant::PrimaryButton:
+            return "primary";
+        case Variant::SheetCloseButton:
+            return "sheetClose";
+        case Variant::OnPrimaryIconButton:
+            return "onPrimaryIcon";
+        case Variant::BareIconButton:
+            return "bareIcon";
+        case Variant::SearchField:
+            return "search";
+        case Variant::Heading:
+            return "heading";
+        case Variant::Title:
+            return "title";
+        case Variant::SectionTitle:
+            return "sectionTitle";
+        case Variant::Body:
+            return "body";
+        case Variant::Hint:
+            return "hint";
+        case Variant::Note:
+            return "note";
+        case Variant::EmptyText:
+            return "emptyText";
+        case Variant::ErrorText:
+            return "errorText";
+        case Variant::OnDarkText:
+            return "onDarkText";
+        case Variant::Tinted:
+            return "tinted";
+        case Variant::Muted:
+            return "muted";
+        case Variant::Surface:
+            return "surface";
+        case Variant::Clear:
+            return "clear";
+        case Variant::AppBar:
+            return "appBar";
+        case Variant::TopBar:
+            return "topBar";
+        case Variant::Footer:
+            return "footer";
+        case Variant::SideColumn:
+            return "sideColumn";
+        case Variant::Card:
+            return "card";
+        case Variant::InfoNote:
+            return "infoNote";
+        case Variant::ProgressBand:
+            return "progressBand";
+        case Variant::SheetHandle:
+            return "sheetHandle";
+        case Variant::Rule:
+            return "rule";
+        case Variant::BorderLine:
+            return "borderLine";
+        case Variant::DividerLine:
+            return "dividerLine";
+    }
+    return "";
+}
+
+void setVariant(QWidget* widget, Variant variant) {
+    widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
+    // A style sheet reads dynamic properties when it polishes a widget.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}

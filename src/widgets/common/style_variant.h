@@ -1,0 +1,49 @@
+#pragma once
+
+class QWidget;
+
+// The named looks of the application style sheet. A widget takes one of them
+// instead of carrying a style sheet of its own: the sheet matches it as
+// [variant="<name>"] (AppTheme::applicationStyleSheet), so the look of every
+// such widget is written once, in the theme.
+enum class Variant {
+    // Buttons and fields.
+    PrimaryButton,        // green, white text: the one action of an empty or failed list
+    SheetCloseButton,     // the round grey close button of a sheet
+    OnPrimaryIconButton,  // an icon button on a green bar: a light ring on hover and focus
+    BareIconButton,       // an icon button without frame or fill
+    SearchField,          // the search line of a list's toolbar
+    // Text.
+    Heading,       // the title of a page or a panel
+    Title,         // the title of a dialog, a sheet or a card
+    SectionTitle,  // the title of a section within a form or a card
+    Body,          // a paragraph of a dialog or a sheet
+    Hint,          // a line that explains a field or a section
+    Note,          // small print under a value
+    EmptyText,     // what an empty list says
+    ErrorText,     // what a list that failed to load says
+    OnDarkText,    // text on a dark or coloured band
+    // Surfaces and lines.
+    Tinted,        // the light green background of the application
+    Muted,         // the grey background of lists and forms
+    Surface,       // a white body or column
+    Clear,         // a scroll area or its content that shows what lies behind it
+    AppBar,        // a green title bar
+    TopBar,        // a white bar over a page, ruled off below
+    Footer,        // a white band of actions under a form, ruled off above
+    SideColumn,    // a white column at the left of a page, ruled off at its right
+    Card,          // a white card with rounded corners and a light edge
+    InfoNote,      // a pale blue box around a note
+    ProgressBand,  // the pale green band that shows a long task under way
+    SheetHandle,   // the grip at the top of a bottom sheet
+    Rule,          // a line of the line role (QFrame::HLine)
+    BorderLine,    // a one-pixel line in the border colour
+    DividerLine,   // a one-pixel line in the divider colour
+};
+
+// The name the style sheet matches.
+const char* variantName(Variant variant);
+
+// Gives `widget` the look; a widget already shown is polished again so the
+// change shows at once.
+void setVariant(QWidget* widget, Variant variant);
