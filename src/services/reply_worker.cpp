@@ -1,15 +1,78 @@
 #include "services/reply_worker.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>  // malloc_trim
 #endif
+
+namespace {
+
+// The works whose waiter has not resumed yet, oldest first.
+struct Waiting {
+    QFutureWatcher<void>* watcher;
+    quint64 serial;
+};
+std::vector<Waiting>& waiting() {
+    static std::vector<Waiting> works;
+    return works;
+}
+
+void forget(quint64 serial) {
+    auto& works = waiting();
+    works.erase(std::remove_if(works.begin(), works.end(),
+                               [serial](const Waiting& w) { return w.serial == serial; }),
+                works.end());
+}
+
+bool finishAtExitPlanned = false;
+
+// The application is going and its loop has stopped for good: each work
+// still going is waited for and its end handed to its waiter now, so that the
+// waiter runs to its end instead of staying suspended for ever (its frame,
+// and a whole decoded list with it, never freed). A waiter may start another
+// work as it goes on; that one is finished here too.
+void finishAtExit() {
+    finishAtExitPlanned = false;
+    while (!waiting().empty()) {
+        const Waiting next = waiting().front();
+        next.watcher->waitForFinished();
+        // The watcher hears of the end through a posted event, and its waiter
+        // is woken through another.
+        QCoreApplication::sendPostedEvents(next.watcher, QEvent::FutureCallOut);
+        QCoreApplication::sendPostedEvents(next.watcher, QEvent::MetaCall);
+        forget(next.serial);
+    }
+}
+
+// Keeps a work on that list while its waiter waits.
+class Listed {
+public:
+    explicit Listed(QFutureWatcher<void>* watcher) : m_serial(++s_serials) {
+        waiting().push_back({watcher, m_serial});
+        if (!finishAtExitPlanned) {
+            finishAtExitPlanned = true;
+            qAddPostRoutine(finishAtExit);
+        }
+    }
+    ~Listed() { forget(m_serial); }
+    Listed(const Listed&) = delete;
+    Listed& operator=(const Listed&) = delete;
+
+private:
+    static inline quint64 s_serials = 0;
+    quint64 m_serial;
+};
+
+}  // namespace
 
 namespace ReplyWorker {
 
@@ -27,6 +90,7 @@ QCoro::Task<> run(std::function<void()> work) {
     // must never see its result applied inside the call that asked for it.
     QFutureWatcher<void> watcher;
     watcher.setFuture(done);
+    const Listed listed(&watcher);
     co_await qCoro(&watcher, &QFutureWatcher<void>::finished);
     if (*failure) std::rethrow_exception(*failure);
 }

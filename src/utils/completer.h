@@ -1,11 +1,14 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <coroutine>
 #include <memory>
 #include <optional>
+
+// Resumes `waiter` from the event loop. A resumption still queued when the
+// application object goes is made then: the loop will not run again, and a
+// coroutine left suspended would keep its frame, and all it holds, for ever.
+void resumeFromEventLoop(std::coroutine_handle<> waiter);
 
 // A one-shot result that a coroutine can await: sheets, dialogs and pushed
 // pages complete it when they close. The waiter is resumed from the event
@@ -26,10 +29,7 @@ public:
     void complete(T value) {
         if (m_state->value) return;
         m_state->value = std::move(value);
-        if (auto handle = std::exchange(m_state->waiter, {})) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }
+        if (auto handle = std::exchange(m_state->waiter, {})) resumeFromEventLoop(handle);
     }
 
     QCoro::Task<T> future() const {

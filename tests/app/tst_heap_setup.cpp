@@ -15,14 +15,10 @@
 #include <malloc.h>
 #endif
 
-// GCC says so with a macro, Clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_ASAN 1
-#endif
-#endif
+// Defined by a sanitizer's runtime, whether built in (AddressSanitizer) or
+// loaded before the program (LeakSanitizer alone): its own allocator then
+// serves every malloc.
+extern "C" size_t __sanitizer_get_heap_size() __attribute__((weak));
 
 namespace {
 
@@ -56,11 +52,10 @@ private slots:
     }
     void workersShareTwoArenas() {
         QFETCH(int, workers);
-#if defined(QUORVEL_ASAN)
-        // Its own allocator serves every malloc: the C library's arenas are
-        // neither used nor set up, so there is nothing to count.
-        QSKIP("AddressSanitizer replaces the C library's heap");
-#endif
+        // The C library's arenas are neither used nor set up then, so there
+        // is nothing to count.
+        if (__sanitizer_get_heap_size)
+            QSKIP("a sanitizer's allocator replaces the C library's heap");
         if (arenaCount() < 0) QSKIP("the C library does not report its arenas");
         // Every worker allocates while all of them are alive, so none can
         // take over an arena another has given up.
