@@ -32,6 +32,11 @@
 
 namespace {
 
+// Room left under the page's last buttons for a message at the window's
+// bottom edge (two lines high): on a short window, scrolled to its end, the
+// answer of "Verificar Pagamento" shows below the buttons, not over them.
+constexpr int kMessageRoom = 72;
+
 QPushButton* filledButton(const QString& text, const QString& icon, const QString& name,
                           QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -94,7 +99,7 @@ MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request,
     body->setObjectName(QStringLiteral("paymentBody"));
     body->setStyleSheet(QStringLiteral("#paymentBody { background: " QSS_SURFACE_MUTED "; }"));
     m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(24, 20, 24, 24);
+    m_column->setContentsMargins(24, 20, 24, 24 + kMessageRoom);
     m_column->setSpacing(16);
     scroll->setWidget(body);
     outer->addWidget(scroll);
