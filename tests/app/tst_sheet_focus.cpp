@@ -150,6 +150,15 @@ private slots:
         QVERIFY2(focused == control || control->isAncestorOf(focused),
                  qPrintable(focused->objectName()));
         QVERIFY(focused->isVisible());
+        if (key == u"enter") {
+            for (const QSize size :
+                 {QSize(900, 600), QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080)}) {
+                f.window->resize(size);
+                ui_test::snapshot(f.window.get(),
+                                  QStringLiteral("sheet_%1_%2").arg(sheet).arg(size.width()));
+            }
+            QCOMPARE(QApplication::focusWidget(), focused);
+        }
         if (!typed.isEmpty()) QTest::keyClicks(focused, typed);
         QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
         if (!closes) {
