@@ -543,8 +543,8 @@ private slots:
     }
 
     // The answer "not paid yet" shows at the window's bottom edge; on every
-    // window size, with the page scrolled down to its buttons, it leaves them
-    // in sight and clickable.
+    // window size, with the page scrolled just far enough to press the
+    // button, it leaves the buttons in sight and clickable.
     void pendingMessageLeavesTheButtonsFree_data() {
         QTest::addColumn<QSize>("size");
         for (const QSize size :
@@ -568,7 +568,12 @@ private slots:
         QApplication::processEvents();
         auto* scroll = page->findChild<QScrollArea*>();
         QScrollBar* bar = scroll->verticalScrollBar();
-        for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i) {
+        auto inSight = [&] {
+            QWidget* b = shownButton(page, "pixCheckButton");
+            const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            return scroll->viewport()->rect().contains(r);
+        };
+        for (int i = 0; i < 20 && !inSight() && bar->value() < bar->maximum(); ++i) {
             const QPointF at(scroll->viewport()->rect().center());
             QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

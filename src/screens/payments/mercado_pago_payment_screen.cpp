@@ -392,6 +392,13 @@ void MercadoPagoPaymentScreen::_showError(const QString& text) {
 }
 
 void MercadoPagoPaymentScreen::_showInfo() {
+    // The buttons just pressed stay clear of the message at the bottom edge.
+    auto* scroll = findChild<QScrollArea*>();
+    QWidget* actions = m_mainButton ? m_mainButton->parentWidget() : nullptr;
+    if (QWidget* last =
+            actions ? actions->findChild<QWidget*>(QStringLiteral("pixCancelButton")) : nullptr;
+        scroll && last)
+        scroll->ensureWidgetVisible(last, 0, kMessageRoom);
     if (isStillShown(this))
         showSnackBar(this,
                      QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."),
