@@ -22,6 +22,7 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 
 using ui_test::child;
@@ -596,6 +597,62 @@ private slots:
         QVERIFY(lines.size() >= 2);
         QTest::mouseClick(child(sheet, "paymentCloseButton"), Qt::LeftButton);
         QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // The answer "not paid yet" shows at the window's bottom edge; on every
+    // window size, with the page scrolled just far enough to press the
+    // button, it leaves the buttons in sight and clickable.
+    void pendingMessageLeavesTheButtonsFree_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size :
+             {QSize(900, 600), QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void pendingMessageLeavesTheButtonsFree() {
+        QFETCH(QSize, size);
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
+        provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("pending")));
+        window()->resize(size);
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), 3000);
+        QApplication::processEvents();
+        auto* scroll = page->findChild<QScrollArea*>();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        auto inSight = [&] {
+            QWidget* b = shownButton(page, "pixCheckButton");
+            const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            return scroll->viewport()->rect().contains(r);
+        };
+        for (int i = 0; i < 20 && !inSight() && bar->value() < bar->maximum(); ++i) {
+            const QPointF at(scroll->viewport()->rect().center());
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        auto centre = [this](QWidget* w) { return w->mapTo(window(), w->rect().center()); };
+        QPushButton* check = shownButton(page, "pixCheckButton");
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, centre(check));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_fx->lastMessage(),
+            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+        SnackBarMessenger* messenger = SnackBarMessenger::of(window());
+        QTRY_VERIFY(messenger->currentSnackBar() && messenger->currentSnackBar()->isVisible());
+        QApplication::processEvents();
+        ui_test::snapshot(window(), QStringLiteral("pix_page_pending_%1").arg(size.width()));
+        for (const char* name : {"pixCheckButton", "pixCopyButton", "pixCancelButton"}) {
+            QPushButton* button = shownButton(page, name);
+            QVERIFY2(button, name);
+            QVERIFY2(window()->childAt(centre(button)) == button, name);
+        }
+        m_fx->navigator()->pop();
+        awaitTask(std::move(task));
     }
 
     // "Verificar Pagamento" is in sight at 1366x768 as soon as the QR code

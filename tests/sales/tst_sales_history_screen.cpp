@@ -1,6 +1,7 @@
 // The sales history page and the receipt, driven offscreen against the fake
 // backend: listing, search, filters, paging, the row actions with their
 // messages, and resuming a sale into the cart from both pages.
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -683,6 +684,9 @@ private slots:
             child<QLabel>(f.topRoute(), QStringLiteral("deleteSaleWarning"))->text(),
             QStringLiteral("⚠️ ATENÇÃO: Esta ação irá remover permanentemente a venda do "
                            "sistema e não pode ser desfeita!"));
+        // It cannot be undone: the dialog opens on "Cancelar".
+        QCOMPARE(QApplication::focusWidget(),
+                 child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction0")));
         answer(f, 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Venda não encontrada"), 10000);
         QCOMPARE(f.lastColour(), AppTheme::danger);

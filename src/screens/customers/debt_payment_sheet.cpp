@@ -160,6 +160,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     column->addLayout(buttons);
     column->addStretch(1);
     desktop_manners::submitOnEnter(body, receive);
+    setFocusProxy(m_amount);
 }
 
 std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {

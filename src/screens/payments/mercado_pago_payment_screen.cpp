@@ -33,6 +33,11 @@
 
 namespace {
 
+// Room left under the page's last buttons for a message at the window's
+// bottom edge (two lines high): on a short window, scrolled to its end, the
+// answer of "Verificar Pagamento" shows below the buttons, not over them.
+constexpr int kMessageRoom = 72;
+
 QPushButton* filledButton(const QString& text, const QString& icon, const QString& name,
                           QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -95,7 +100,7 @@ MercadoPagoPaymentScreen::MercadoPagoPaymentScreen(ProviderRequest request,
     body->setObjectName(QStringLiteral("paymentBody"));
     setVariant(body, Variant::Muted);
     m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(24, 20, 24, 24);
+    m_column->setContentsMargins(24, 20, 24, 24 + kMessageRoom);
     m_column->setSpacing(16);
     scroll->setWidget(body);
     outer->addWidget(scroll);
@@ -383,6 +388,13 @@ void MercadoPagoPaymentScreen::_showError(const QString& text) {
 }
 
 void MercadoPagoPaymentScreen::_showInfo() {
+    // The buttons just pressed stay clear of the message at the bottom edge.
+    auto* scroll = findChild<QScrollArea*>();
+    QWidget* actions = m_mainButton ? m_mainButton->parentWidget() : nullptr;
+    if (QWidget* last =
+            actions ? actions->findChild<QWidget*>(QStringLiteral("pixCancelButton")) : nullptr;
+        scroll && last)
+        scroll->ensureWidgetVisible(last, 0, kMessageRoom);
     if (isStillShown(this))
         showSnackBar(this,
                      QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."),

@@ -77,6 +77,7 @@ public:
             "QPushButton:hover, QPushButton:focus { background: " QSS_SURFACE_MUTED "; }"));
         connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         layout->addWidget(cancel);
+        setFocusProxy(findChild<QWidget*>(QStringLiteral("imageSourceGallery")));
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/date_picker.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
@@ -135,6 +136,8 @@ StockFilterSheet::StockFilterSheet(ProductsProvider* products, CategoriesProvide
     connect(apply, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     connect(m_categories, &ChangeNotifier::changed, this, &StockFilterSheet::redraw);
     redraw();
+    setFocusProxy(m_category);
+    desktop_manners::submitOnEnter(this, apply);
 }
 
 void StockFilterSheet::redraw() {
@@ -207,6 +210,8 @@ MovementFilterSheet::MovementFilterSheet(StockMovementsProvider* movements, QWid
     });
     connect(apply, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     redraw();
+    setFocusProxy(m_type);
+    desktop_manners::submitOnEnter(this, apply);
 }
 
 bool MovementFilterSheet::eventFilter(QObject* watched, QEvent* event) {

@@ -174,4 +174,6 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     outer->addLayout(buttons);
     connect(remove, &QPushButton::clicked, this, [this] { closeWithResult(this, kRemove); });
     connect(go, &QPushButton::clicked, this, [this] { closeWithResult(this, kContinue); });
+    // Going over the limit is the choice to make on purpose.
+    setFocusProxy(remove);
 }

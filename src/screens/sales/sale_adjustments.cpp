@@ -176,4 +176,6 @@ NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : 
     column->addWidget(cancel);
     connect(clear, &QPushButton::clicked, this, [this] { closeWithTrue(this); });
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithFalse(this); });
+    // Enter never empties the cart by itself.
+    setFocusProxy(cancel);
 }

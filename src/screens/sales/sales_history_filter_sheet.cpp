@@ -10,6 +10,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
@@ -91,6 +92,7 @@ SalesHistoryFilterSheet::SalesHistoryFilterSheet(SalesHistoryProvider* history, 
     connect(apply, &QPushButton::clicked, this,
             [this] { closeWithResult(this, int(Choice::Apply)); });
     setFocusProxy(m_status);
+    desktop_manners::submitOnEnter(this, apply);
 }
 
 QString SalesHistoryFilterSheet::periodText(const SalesHistoryProvider& history) {

@@ -1,0 +1,177 @@
+// Every sheet opens on the control a user acts on first, never on itself:
+// the focus is on that control, Enter acts on it, Escape closes (or, where
+// only its buttons may close it, leaves it open).
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "models/pending_sale.h"
+#include "platform/image_picker.h"
+#include "program_look.h"
+#include "providers/categories_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_history_provider.h"
+#include "providers/stock_movements_provider.h"
+#include "screens/customers/debt_payment_sheet.h"
+#include "screens/products/image_service.h"
+#include "screens/products/stock_filter_sheets.h"
+#include "screens/sales/credit_limit_sheet.h"
+#include "screens/sales/sale_adjustments.h"
+#include "screens/sales/sales_history_filter_sheet.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
+#include "window_fixture.h"
+
+namespace {
+
+class ChosenFile : public ImagePicker {
+public:
+    QCoro::Task<std::optional<QString>> pickImage(Source, Limits) override {
+        co_return QStringLiteral("/tmp/foto.jpg");
+    }
+};
+
+// Opens one sheet over `window` the way its screen does; the task runs on
+// by itself, the test reads the answer from the route.
+using Opener = std::function<void(QWidget* window)>;
+
+Opener opener(const QString& sheet) {
+    if (sheet == u"pictureSource")
+        return [](QWidget* w) { Q_UNUSED(ImageService::showImagePickerDialog(w)); };
+    if (sheet == u"stockFilter") return [](QWidget* w) { showStockFilterSheet(w); };
+    if (sheet == u"movementFilter") return [](QWidget* w) { showMovementFilterSheet(w); };
+    if (sheet == u"salesFilter")
+        return [](QWidget* w) {
+            Q_UNUSED(SalesHistoryFilterSheet::show(provider<SalesHistoryProvider>(), w));
+        };
+    if (sheet == u"newSale")
+        return [](QWidget* w) {
+            BottomSheetOptions options;
+            options.showDragHandle = true;
+            options.maxWidth = 560;
+            Q_UNUSED(showModalBottomSheet<bool>(new NewSaleSheet(QString()), options, w));
+        };
+    if (sheet == u"creditLimit")
+        return [](QWidget* w) {
+            BottomSheetOptions options;
+            options.barrierDismissible = false;
+            options.initialHeightFraction = 1.0;
+            options.minHeightFraction = 1.0;
+            options.maxHeightFraction = 1.0;
+            Q_UNUSED(showModalBottomSheet<QString>(
+                new CreditLimitSheet(QStringLiteral("Ana"), 110, 100), options, w));
+        };
+    return [](QWidget* w) {
+        Q_UNUSED(showDebtPaymentSheet({PendingSale{.id = 11, .remainingAmount = 120}}, w));
+    };
+}
+
+}  // namespace
+
+class TestSheetFocus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setUpLook();
+        ImageService::setPicker(std::make_shared<ChosenFile>());
+    }
+    void cleanupTestCase() { ImageService::setPicker(nullptr); }
+
+    void sheetsOpenOnTheirFirstControl_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("typed");    // typed before the key
+        QTest::addColumn<QString>("key");      // "enter" or "escape"
+        QTest::addColumn<bool>("closes");      // the key closes the sheet
+        QTest::addColumn<QVariant>("answer");  // what it closes with
+        const QVariant none;
+        const struct {
+            const char* sheet;
+            const char* focus;
+            const char* typed;
+            QVariant enter;
+            bool escapeCloses;
+        } sheets[] = {
+            {"pictureSource", "imageSourceGallery", "", QStringLiteral("/tmp/foto.jpg"), true},
+            {"stockFilter", "categoryChoice", "", none, true},
+            {"movementFilter", "movementTypeChoice", "", none, true},
+            {"salesFilter", "salesFilterStatus", "", int(SalesHistoryFilterSheet::Choice::Apply),
+             true},
+            {"newSale", "newSaleCancel", "", false, true},
+            {"creditLimit", "creditRemoveButton", "", CreditLimitSheet::kRemove, false},
+            {"debtPayment", "debtPaymentAmount", "50",
+             QVariantMap{{QStringLiteral("amount"), 50.0},
+                         {QStringLiteral("method"), QStringLiteral("dinheiro")},
+                         {QStringLiteral("notes"), QString()}},
+             false},
+        };
+        for (const auto& s : sheets) {
+            QTest::addRow("%s, Enter", s.sheet)
+                << s.sheet << s.focus << s.typed << "enter" << true << s.enter;
+            QTest::addRow("%s, Escape", s.sheet) << s.sheet << s.focus << ""
+                                                 << "escape" << s.escapeCloses << none;
+        }
+    }
+    void sheetsOpenOnTheirFirstControl() {
+        QFETCH(QString, sheet);
+        QFETCH(QString, focus);
+        QFETCH(QString, typed);
+        QFETCH(QString, key);
+        QFETCH(bool, closes);
+        QFETCH(QVariant, answer);
+        ui_test::WindowFixture f;
+        auto& registry = ProviderRegistry::instance();
+        registry.registerProvider<ProductsProvider>();
+        registry.registerProvider<CategoriesProvider>();
+        registry.registerProvider<StockMovementsProvider>();
+        registry.registerProvider<SalesHistoryProvider>();
+        f.window->navigator()->setRoot(ui_test::standIn(QStringLiteral("page"), sheet));
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        opener(sheet)(f.window.get());
+        QPointer<ModalRoute> route = f.window->overlayHost()->topRoute();
+        QVERIFY(route);
+        std::optional<QVariant> closedWith;
+        connect(route, &ModalRoute::closing, this,
+                [&closedWith](const QVariant& result) { closedWith = result; });
+
+        QWidget* control = route->findChild<QWidget*>(focus);
+        QVERIFY(control);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(focused == control || control->isAncestorOf(focused),
+                 qPrintable(focused->objectName()));
+        QVERIFY(focused->isVisible());
+        if (key == u"enter") {
+            for (const QSize size :
+                 {QSize(900, 600), QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080)}) {
+                f.window->resize(size);
+                ui_test::snapshot(f.window.get(),
+                                  QStringLiteral("sheet_%1_%2").arg(sheet).arg(size.width()));
+            }
+            QCOMPARE(QApplication::focusWidget(), focused);
+        }
+        if (!typed.isEmpty()) QTest::keyClicks(focused, typed);
+        QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
+        if (!closes) {
+            QCoreApplication::processEvents();
+            QVERIFY(!closedWith);
+            QVERIFY(route && !route->isClosing());
+            route->close();
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closedWith.has_value(), 2000);
+        QCOMPARE(*closedWith, answer);
+    }
+};
+
+QTEST_MAIN(TestSheetFocus)
+#include "tst_sheet_focus.moc"
