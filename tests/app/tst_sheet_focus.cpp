@@ -8,6 +8,7 @@
 #include <QTest>
 #include <functional>
 
+#include "models/payment_method.h"
 #include "models/pending_sale.h"
 #include "platform/image_picker.h"
 #include "program_look.h"
@@ -169,6 +170,14 @@ private slots:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(closedWith.has_value(), 2000);
+        if (closedWith->canConvert<DebtPaymentChoice>()) {
+            // The debt sheet answers with its struct: compared field by field.
+            const auto choice = closedWith->value<DebtPaymentChoice>();
+            closedWith =
+                QVariantMap{{QStringLiteral("amount"), choice.amount},
+                            {QStringLiteral("method"), payment_method::code(choice.method)},
+                            {QStringLiteral("notes"), choice.notes}};
+        }
         QCOMPARE(*closedWith, answer);
     }
 };
