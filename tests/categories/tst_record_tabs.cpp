@@ -396,8 +396,11 @@ private slots:
         QVERIFY(f.open(1));
         RecordCardsTab* tab = f.tab("categoriesTab");
         QTRY_COMPARE(tab->currentState()->objectName(), QStringLiteral("categoriesGrid"));
+        // Every first load done: one still in flight would take the
+        // refresh's request for its own.
         QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() &&
-                    !provider<ProductsProvider>()->isLoading());
+                    !provider<ProductsProvider>()->isLoading() &&
+                    !provider<GridsProvider>()->isLoading());
         const int products = f.gets(QStringLiteral("products.php"));
         const int categories = f.gets(QStringLiteral("categories.php"));
         const int grids = f.gets(QStringLiteral("grids.php"));
