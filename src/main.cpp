@@ -3,7 +3,6 @@
 
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
-#include "platform/session_bus_warm_up.h"
 #include "platform/termination_signals.h"
 #include "platform/ui/window_shell.h"
 #include "quorvel_app.h"
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
     startFontWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
-    startSessionBusWarmUp();
     QuorvelApp root;
     AppWindow* window = root.build();
     installTerminationHandler([window] { window->close(); });
