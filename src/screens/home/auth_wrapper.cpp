@@ -13,6 +13,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/common/page_context.h"
 #include "screens/home/home_screen.h"
+#include "services/reply_worker.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -179,6 +180,10 @@ void AuthWrapper::_show(Screen screen) {
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();
+        // The start-up's passing allocations (the restore, the waiting page)
+        // are gone once it has made way: their pages go back to the system.
+        if (m_shown == Screen::Loading)
+            QTimer::singleShot(0, this, &ReplyWorker::returnFreedMemoryLater);
     }
     QWidget* page = nullptr;
     switch (screen) {
