@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -120,6 +121,9 @@ HomeScreen::~HomeScreen() {
     // The sections' lists, pictures and pages are freed as this goes, after
     // this body: what they held goes back to the system from the event loop,
     // once they are all gone (a session ended).
+    // The style's cached drawings (buttons, frames, gradients of every size
+    // the session showed) go too: the login page needs few of them.
+    QPixmapCache::clear();
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(0, app, &ReplyWorker::returnFreedMemoryLater);
 }
