@@ -108,6 +108,8 @@ AppWindow* QuorvelApp::build() {
     applyTheme();
     m_window = new AppWindow();
     registerRoutes(m_window->navigator());
-    m_window->navigator()->setRoot(buildStartPage());
+    // Built under the navigator: moving the finished login page there would
+    // make Qt polish each of its styled widgets once more before the first frame.
+    m_window->navigator()->setRoot(buildStartPage(m_window->navigator()));
     return m_window;
 }

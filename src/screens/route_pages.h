@@ -4,7 +4,9 @@ class QWidget;
 
 // Builders of the pages that the named routes and the start of the program
 // open. Each lives with its area so the root does not depend on the screens.
-QWidget* buildStartPage();            // the home page of the window
+// The home page of the window, built in its place: `parent` is where the
+// window's navigator shows it.
+QWidget* buildStartPage(QWidget* parent);
 QWidget* buildLoginRoute();           // "/login"
 QWidget* buildRegisterRoute();        // "/register"
 QWidget* buildRegisterStep1Route();   // "/register_step1"

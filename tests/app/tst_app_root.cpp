@@ -19,6 +19,18 @@
 
 namespace {
 int g_created = 0;
+
+// Counts the style changes each widget is told of.
+class StyleChangeCounter : public QObject {
+public:
+    QHash<QObject*, int> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType()) ++counts[watched];
+        return false;
+    }
+};
 class CountedModel : public ChangeNotifier {
 public:
     CountedModel() { ++g_created; }
@@ -54,6 +66,28 @@ private slots:
         for (const QString& route : expected)
             QVERIFY2(window->navigator()->hasRoute(route), qPrintable(route));
         QCOMPARE(window->minimumSize(), QSize(900, 600));
+    }
+
+    void startPageIsNotStyledAgainBeforeItsFirstFrame() {
+        // A built tree moved under another parent is polished again, widget by
+        // widget, for every style sheet above it: a cost paid before the window
+        // first shows. Built where it is shown, a widget hears of its style when
+        // it is made and, if it has a sheet of its own, when that is set.
+        StyleChangeCounter counter;
+        qApp->installEventFilter(&counter);
+        auto removeFilter = qScopeGuard([&counter] { qApp->removeEventFilter(&counter); });
+        QuorvelApp root;
+        AppWindow* window = root.build();
+        QVERIFY(window->findChild<QWidget*>(QStringLiteral("loginScreen")));
+        QVERIFY(!counter.counts.isEmpty());
+        for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
+            const QString name = it.key()->objectName().isEmpty()
+                                     ? QString::fromLatin1(it.key()->metaObject()->className())
+                                     : it.key()->objectName();
+            QVERIFY2(
+                it.value() <= 2,
+                qPrintable(QStringLiteral("%1 was styled %2 times").arg(name).arg(it.value())));
+        }
     }
 
     void windowSetUpSizesAndTitles() {

@@ -86,7 +86,7 @@ private slots:
         QuorvelApp::registerProviders();
         m_window = std::make_unique<AppWindow>();
         QuorvelApp::registerRoutes(m_window->navigator());
-        m_window->navigator()->setRoot(buildStartPage());
+        m_window->navigator()->setRoot(buildStartPage(m_window->navigator()));
         m_window->resize(kSizes.first());
         m_window->show();
     }

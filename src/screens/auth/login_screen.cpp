@@ -107,27 +107,27 @@ QWidget* LoginScreen::_buildWindowsLayout() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(_buildTitleStrip());
+    column->addWidget(_buildTitleStrip(page));
 
     auto* background = new BrandGradientBackground(page);
     background->setObjectName(QStringLiteral("loginBackground"));
     auto* row = new QHBoxLayout(background);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(_buildBrandPanel(), 5);
-    row->addWidget(_buildFormPanel(), 4);
+    row->addWidget(_buildBrandPanel(background), 5);
+    row->addWidget(_buildFormPanel(background), 4);
     column->addWidget(background, 1);
     return page;
 }
 
-QWidget* LoginScreen::_buildTitleStrip() {
-    auto* strip = new TitleStrip(QStringLiteral("Quorvel"), this);
+QWidget* LoginScreen::_buildTitleStrip(QWidget* parent) {
+    auto* strip = new TitleStrip(QStringLiteral("Quorvel"), parent);
     strip->setObjectName(QStringLiteral("loginTitleStrip"));
     return strip;
 }
 
-QWidget* LoginScreen::_buildBrandPanel() {
-    auto* panel = new QWidget(this);
+QWidget* LoginScreen::_buildBrandPanel(QWidget* parent) {
+    auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("loginBrandPanel"));
     auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(56, 32, 40, 32);
@@ -151,24 +151,24 @@ QWidget* LoginScreen::_buildBrandPanel() {
     outer->addWidget(tagline);
     outer->addSpacing(36);
 
-    outer->addWidget(_buildFeatureItem(QStringLiteral("inventory"),
-                                       QStringLiteral("Controle de Estoque"),
-                                       QStringLiteral("Gerencie seu inventário com facilidade")));
+    outer->addWidget(
+        _buildFeatureItem(QStringLiteral("inventory"), QStringLiteral("Controle de Estoque"),
+                          QStringLiteral("Gerencie seu inventário com facilidade"), panel));
     outer->addSpacing(20);
     outer->addWidget(_buildFeatureItem(QStringLiteral("point_of_sale"),
                                        QStringLiteral("Ponto de Venda"),
-                                       QStringLiteral("Vendas rápidas e eficientes")));
+                                       QStringLiteral("Vendas rápidas e eficientes"), panel));
     outer->addSpacing(20);
-    outer->addWidget(_buildFeatureItem(QStringLiteral("analytics"),
-                                       QStringLiteral("Relatórios Completos"),
-                                       QStringLiteral("Análises detalhadas do seu negócio")));
+    outer->addWidget(
+        _buildFeatureItem(QStringLiteral("analytics"), QStringLiteral("Relatórios Completos"),
+                          QStringLiteral("Análises detalhadas do seu negócio"), panel));
     outer->addStretch(1);
     return panel;
 }
 
 QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& title,
-                                        const QString& subtitle) {
-    auto* item = new QWidget(this);
+                                        const QString& subtitle, QWidget* parent) {
+    auto* item = new QWidget(parent);
     item->setObjectName(QStringLiteral("loginFeatureItem"));
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
@@ -189,8 +189,8 @@ QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& titl
     return item;
 }
 
-QWidget* LoginScreen::_buildFormPanel() {
-    auto* scroll = new QScrollArea(this);
+QWidget* LoginScreen::_buildFormPanel(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("loginFormPanel"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -198,6 +198,9 @@ QWidget* LoginScreen::_buildFormPanel() {
     setVariant(scroll, Variant::Surface);
 
     auto* surface = new QWidget;
+    // Placed before it is filled: moving a built tree under another parent
+    // makes Qt polish every styled widget in it again.
+    scroll->setWidget(surface);
     surface->setObjectName(QStringLiteral("loginFormSurface"));
     surface->setAttribute(Qt::WA_StyledBackground);
     setVariant(surface, Variant::Surface);
@@ -315,7 +318,6 @@ QWidget* LoginScreen::_buildFormPanel() {
 
     centre->addWidget(form, 100);
     centre->addStretch(1);
-    scroll->setWidget(surface);
     return scroll;
 }
 

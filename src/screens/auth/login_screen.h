@@ -34,10 +34,11 @@ protected:
 
 private:
     QWidget* _buildWindowsLayout();
-    QWidget* _buildTitleStrip();
-    QWidget* _buildBrandPanel();
-    QWidget* _buildFormPanel();
-    QWidget* _buildFeatureItem(const QString& icon, const QString& title, const QString& subtitle);
+    QWidget* _buildTitleStrip(QWidget* parent);
+    QWidget* _buildBrandPanel(QWidget* parent);
+    QWidget* _buildFormPanel(QWidget* parent);
+    QWidget* _buildFeatureItem(const QString& icon, const QString& title, const QString& subtitle,
+                               QWidget* parent);
     void onAuthChanged();
 
     CustomTextField* m_email = nullptr;

@@ -4,8 +4,8 @@
 #include "screens/home/home_screen.h"
 #include "screens/route_pages.h"
 
-QWidget* buildStartPage() {
-    return new AuthWrapper();
+QWidget* buildStartPage(QWidget* parent) {
+    return new AuthWrapper(parent);
 }
 QWidget* buildHomeRoute() {
     // The sign-in, company and sign-up pages open the main window here, in
