@@ -3,6 +3,7 @@
 
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
+#include "platform/session_bus_warm_up.h"
 #include "platform/termination_signals.h"
 #include "platform/ui/window_shell.h"
 #include "quorvel_app.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     setUpHeap();
     startFontWarmUp();
+    startSessionBusWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
     QuorvelApp root;

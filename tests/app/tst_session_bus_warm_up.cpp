@@ -1,0 +1,65 @@
+// The session bus is looked up on a worker started before the application
+// object exists. Qt takes the first thread that uses it for the program's main
+// thread: had the worker been first, the application would run on a thread Qt
+// thinks secondary, and its per-thread font data was torn down twice at exit.
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/session_bus_warm_up.h"
+
+namespace {
+
+bool g_wrongThread = false;
+QtMessageHandler g_previous = nullptr;
+
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("not created in the main() thread"))) g_wrongThread = true;
+    if (g_previous) g_previous(type, context, text);
+}
+
+// Whether Qt's session bus thread has started, i.e. the worker has used Qt.
+// Read without Qt, which would otherwise claim the main thread here.
+bool busThreadStarted() {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("QDBusConnection", 0) == 0) return true;
+    }
+    return false;
+}
+
+bool g_workerWasFirst = false;
+
+}  // namespace
+
+class TestSessionBusWarmUp : public QObject {
+    Q_OBJECT
+private slots:
+    void theCallerStaysTheMainThread() {
+        if (!g_workerWasFirst) QSKIP("this system has no session bus support to warm up");
+        QVERIFY(!g_wrongThread);
+        QCOMPARE(QCoreApplication::instance()->thread(), QThread::currentThread());
+    }
+};
+
+int main(int argc, char** argv) {
+    g_previous = qInstallMessageHandler(watchMessages);
+    startSessionBusWarmUp();
+    // The worker gets every chance to touch Qt before the application object.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(g_workerWasFirst = busThreadStarted()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    QCoreApplication app(argc, argv);
+    TestSessionBusWarmUp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_session_bus_warm_up.moc"
