@@ -63,6 +63,7 @@
 
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
+#include "platform/session_bus_warm_up.h"
 #include "platform/ui/window_shell.h"
 #include "providers/product_list_model.h"
 #include "providers/products_provider.h"
@@ -413,6 +414,7 @@ int main(int argc, char** argv) {
     const int count = takeProductCount(argc, argv);
     setUpHeap();
     startFontWarmUp();
+    startSessionBusWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
