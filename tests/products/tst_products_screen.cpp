@@ -575,6 +575,10 @@ private slots:
         QVERIFY(f.open(list(kShop)));
         QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), 1);
+        // Every first load done: one still in flight would take a tab
+        // change's or the reload's request for its own.
+        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() &&
+                    !provider<GridsProvider>()->isLoading());
         auto* tabs = f.find<QTabBar>("stockTabs");
         tabs->setCurrentIndex(1);
         QCOMPARE(f.screen->currentTabIndex(), 1);
