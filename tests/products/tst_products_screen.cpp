@@ -145,6 +145,17 @@ public:
                find<QWidget>("lowStockCard")->isVisible();
     }
     int productRequests() const { return backend.count("GET", QStringLiteral("products.php")); }
+    // Every text the server was asked to search the products for, in order.
+    QStringList productSearches() const {
+        QStringList searches;
+        for (const RecordedRequest& request : backend.requests()) {
+            if (request.method != "GET" || !request.path.endsWith(QStringLiteral("/products.php")))
+                continue;
+            for (const auto& [key, value] : request.query())
+                if (key == QStringLiteral("search")) searches.append(value);
+        }
+        return searches;
+    }
     QStringList messageTexts() const {
         QStringList out;
         for (const Message& m : messages) out.append(m.text);
@@ -376,15 +387,17 @@ private slots:
             field->setFocus();
             QWidget* const focused = nullptr;  // keys go where the focus is
             f.backend.replace("GET", QStringLiteral("products.php"), list({}));
-            const int before = f.productRequests();
+            // Keys sent to the focus let events through between them: on a
+            // slow machine a search may go out after any of them, and a
+            // failed one's retries may come after a later one.
             QTest::keyClicks(focused, QStringLiteral("7891"));
-            QTRY_COMPARE(f.productRequests(), before + 1);
+            QTRY_VERIFY(f.productSearches().contains(QStringLiteral("7891")));
             if (narrow == u"scanFails")
                 f.backend.replace("GET", QStringLiteral("products.php"),
                                   FakeReply::closeConnection());
             QTest::keyClicks(focused, QStringLiteral("000100103"));
             QTest::keyClick(focused, Qt::Key_Return);
-            QTRY_VERIFY(f.productRequests() >= before + 2);
+            QTRY_VERIFY(f.productSearches().contains(QStringLiteral("7891000100103")));
             QCOMPARE(field->text(), QStringLiteral("7891000100103"));
             QVERIFY(field->hasFocus());
         } else if (narrow == u"removedCategory") {
@@ -575,6 +588,10 @@ private slots:
         QVERIFY(f.open(list(kShop)));
         QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), 1);
+        // Every first load done: one still in flight would take a tab
+        // change's or the reload's request for its own.
+        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading() &&
+                    !provider<GridsProvider>()->isLoading());
         auto* tabs = f.find<QTabBar>("stockTabs");
         tabs->setCurrentIndex(1);
         QCOMPARE(f.screen->currentTabIndex(), 1);

@@ -47,6 +47,16 @@ QString python() {
                                                              : QStringLiteral("python3");
 }
 
+// Runs the interpreter with `arguments`. A leak checker preloaded into this
+// test (CI's leak pass) stays out of it: the interpreter is not ours, and the
+// checker's report of what it keeps at exit would fail the reading.
+void startPython(QProcess& process, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LD_PRELOAD"));
+    process.setProcessEnvironment(env);
+    process.start(python(), arguments);
+}
+
 struct Workbook {
     QStringList sheets;
     QJsonArray rows;
@@ -61,7 +71,7 @@ struct Workbook {
 Workbook readBack(const QString& path) {
     Workbook book;
     QProcess reader;
-    reader.start(python(), {QStringLiteral("-c"), QString::fromLatin1(kReader), path});
+    startPython(reader, {QStringLiteral("-c"), QString::fromLatin1(kReader), path});
     if (!reader.waitForFinished(30000) || reader.exitCode() != 0) {
         book.error = QString::fromUtf8(reader.readAllStandardError()) + reader.errorString();
         return book;
@@ -140,7 +150,7 @@ private slots:
         m_writerLoadedAtStart = writerLoaded();
         // The reader is a declared test dependency (scripts/install-deps).
         QProcess probe;
-        probe.start(python(), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        startPython(probe, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
         QVERIFY2(probe.waitForFinished(30000) && probe.exitCode() == 0,
                  "python3-openpyxl is needed to read the workbooks back");
     }
@@ -531,11 +541,11 @@ private slots:
         QCOMPARE(progress.last().at(1).toLongLong(), 20001);
         // Rows counted in the sheet itself: the titles and 20,001 products.
         QProcess counter;
-        counter.start(python(),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1])"
-                                      ".read('xl/worksheets/sheet1.xml').count(b'<row '))"),
-                       *path});
+        startPython(counter,
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1])"
+                                    ".read('xl/worksheets/sheet1.xml').count(b'<row '))"),
+                     *path});
         QVERIFY(counter.waitForFinished(30000));
         QCOMPARE(counter.readAllStandardOutput().trimmed(), QByteArray("20002"));
     }
