@@ -32,22 +32,7 @@ OrderedJson Payment::toJson() const {
 }
 
 QString Payment::formattedPaymentMethod() const {
-    const std::optional<PaymentMethod> method = payment_method::fromCode(paymentMethod.toLower());
-    if (!method) return paymentMethod;
-    switch (*method) {
-        case PaymentMethod::Cash:
-        case PaymentMethod::CreditCard:
-        case PaymentMethod::DebitCard:
-        case PaymentMethod::Pix:
-        case PaymentMethod::StoreCredit:
-        case PaymentMethod::Transfer:
-            return payment_method::label(*method);
-        case PaymentMethod::Card:
-        case PaymentMethod::MercadoPago:
-        case PaymentMethod::Other:
-            break;
-    }
-    return paymentMethod;
+    return payment_method::storedLabel(paymentMethod, true);
 }
 
 QString Payment::formattedAmount() const {

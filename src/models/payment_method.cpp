@@ -55,3 +55,23 @@ std::optional<PaymentMethod> payment_method::fromCode(QStringView code) {
         if (code == payment_method::code(method)) return method;
     return std::nullopt;
 }
+
+QString payment_method::storedLabel(const QString& code, bool transferByLabel) {
+    const std::optional<PaymentMethod> method = fromCode(code.toLower());
+    if (!method) return code;
+    switch (*method) {
+        case PaymentMethod::Cash:
+        case PaymentMethod::CreditCard:
+        case PaymentMethod::DebitCard:
+        case PaymentMethod::Pix:
+        case PaymentMethod::StoreCredit:
+            return label(*method);
+        case PaymentMethod::Transfer:
+            return transferByLabel ? label(*method) : code;
+        case PaymentMethod::Card:
+        case PaymentMethod::MercadoPago:
+        case PaymentMethod::Other:
+            break;
+    }
+    return code;
+}

@@ -28,5 +28,10 @@ QString code(PaymentMethod method);
 // The method a stored code stands for, compared exactly as the backend
 // writes codes (lower case); none for any other text.
 std::optional<PaymentMethod> fromCode(QStringView code);
+// A stored code as records show it: the label of a code that names one
+// method for certain (cash, either card, PIX, store credit and, where
+// `transferByLabel`, a transfer), matched in any case; any other text as
+// stored.
+QString storedLabel(const QString& code, bool transferByLabel);
 
 }  // namespace payment_method

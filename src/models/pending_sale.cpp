@@ -30,23 +30,8 @@ QString PendingSale::formattedDate() const {
 
 QString PendingSale::formattedPaymentMethod() const {
     if (!paymentMethod) return QStringLiteral("N/A");
-    const std::optional<PaymentMethod> method = payment_method::fromCode(paymentMethod->toLower());
-    if (!method) return *paymentMethod;
-    switch (*method) {
-        case PaymentMethod::Cash:
-        case PaymentMethod::CreditCard:
-        case PaymentMethod::DebitCard:
-        case PaymentMethod::Pix:
-        case PaymentMethod::StoreCredit:
-            return payment_method::label(*method);
-        // A credit sale's transfer keeps its code, unlike a payment's.
-        case PaymentMethod::Transfer:
-        case PaymentMethod::Card:
-        case PaymentMethod::MercadoPago:
-        case PaymentMethod::Other:
-            break;
-    }
-    return *paymentMethod;
+    // A credit sale's transfer keeps its code, unlike a payment's.
+    return payment_method::storedLabel(*paymentMethod, false);
 }
 
 QString PendingSale::formattedRemainingAmount() const {
