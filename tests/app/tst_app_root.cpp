@@ -14,6 +14,7 @@
 #include "quorvel_app.h"
 #include "services/app_config.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/custom_text_field.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
 
@@ -88,6 +89,29 @@ private slots:
                 it.value() <= 2,
                 qPrintable(QStringLiteral("%1 was styled %2 times").arg(name).arg(it.value())));
         }
+    }
+
+    // Built in place, the start page keeps the keyboard order a user meets:
+    // e-mail, password, then the button that signs in.
+    void startPageTabsThroughTheForm() {
+        QuorvelApp root;
+        AppWindow* window = root.build();
+        window->setUpWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* email = window->findChild<CustomTextField*>(QStringLiteral("emailField"));
+        auto* password = window->findChild<CustomTextField*>(QStringLiteral("passwordField"));
+        QWidget* button = window->findChild<QWidget*>(QStringLiteral("loginButton"));
+        QVERIFY(email && password && button);
+        email->editor()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), email->editor());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), password->editor());
+        for (int i = 0; i < 4 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != button);
     }
 
     void windowSetUpSizesAndTitles() {
