@@ -4,14 +4,33 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 // What this till must settle with the backend or the payment provider later:
 // the draft sales it created and has not finished or cancelled, the sale
 // creations whose answer never came, the PIX payments shown to customers that
 // no finished sale carries yet, and a credit sale whose outcome is unknown.
-// Kept in a small file of the program's own (owner-only), one per company, so
-// that a cart change, a sign-out or a killed program forgets none of it.
+// Kept on disk (owner-only) beside the preference file, so that a cart
+// change, a sign-out or a killed program forgets none of it.
+//
+// One company, several tills: every running till (a window of the program,
+// on this computer or another sharing the folder) keeps its own file,
+// "<journal>.<till>.json", and holds the lock "<journal>.<till>.lock" while it
+// runs. A till never reads or writes the file of a till whose lock is held:
+// what another window is still doing is never settled here. The file of a
+// till that is gone (closed, killed) is taken over by the next till that
+// reads its journal, under that till's lock so that only one takes it; so is
+// "<journal>.json", the one file of earlier versions.
+//
+// A file that does not read (damaged, cut, empty, unreadable, too large,
+// another version, a link in place of the file) is never overwritten nor
+// read as empty: it is moved aside under a name with the time, what could be
+// read from it is kept, and the seller is told (takeNotices()).
 //
 // Amounts are whole cents. Every change is written at once: what is not on
 // disk is what a crash forgets.
@@ -19,18 +38,50 @@ class TillJournal {
 public:
     // `filePath` empty: kept in memory only.
     explicit TillJournal(QString filePath = {});
+    ~TillJournal();
+    TillJournal(const TillJournal&) = delete;
+    TillJournal& operator=(const TillJournal&) = delete;
 
     // The journal of the signed-in company, beside the preference file.
     static TillJournal& forCompany(qint64 companyId);
     // Forgets the journals forCompany opened (tests that move the preference file).
     static void resetShared();
 
+    // A file larger than this is not a journal this program wrote: it is set
+    // aside unread.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    // The version of the file this program writes and reads.
+    static constexpr int kVersion = 1;
+
+    // The company's journal as given; this till's own file is tillFilePath().
     const QString& filePath() const { return m_path; }
-    // False when the last write failed (the disk, the folder's rights).
+    QString tillFilePath() const;
+    // This running till's identity (the middle of its file's name).
+    const QString& tillId() const { return m_tillId; }
+
+    // False when the last write failed (the disk, the folder's rights) or
+    // this till could not take its lock: changes live in memory only.
     bool lastWriteOk() const { return m_writeOk; }
+    // Tries again (the folder may have been fixed) and says whether changes
+    // now reach the disk. Asked before a sale that would need the journal.
+    bool checkWritable();
+
+    // What the seller must be told about this journal: a file set aside and
+    // what was recovered from it, a link refused, a journal that cannot be
+    // written. Each text once; the sales screen shows them.
+    QStringList takeNotices();
+    bool hasNotices() const { return !m_notices.isEmpty(); }
+
+    // Takes over the files of tills that are gone. Every reader below does
+    // it first, so settlement sees this till's entries and those of tills
+    // that are gone, never those of a till still running.
+    void adoptGoneTills();
+
+    // The clock that names set-aside files (tests fix it).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // --- Draft sales created by create_sale.php, not yet settled. ---------
-    const QList<qint64>& drafts() const { return m_drafts; }
+    const QList<qint64>& drafts();
     void addDraft(qint64 saleId);
     void removeDraft(qint64 saleId);
 
@@ -46,7 +97,7 @@ public:
         QList<Line> lines;
         bool operator==(const UnknownCreate&) const = default;
     };
-    const QList<UnknownCreate>& unknownCreates() const { return m_unknownCreates; }
+    const QList<UnknownCreate>& unknownCreates();
     void addUnknownCreate(const UnknownCreate& create);
     void removeUnknownCreate(const UnknownCreate& create);
 
@@ -59,16 +110,16 @@ public:
         bool approved = false;
         QDateTime shownAt;  // UTC
     };
-    const QList<Pix>& pix() const { return m_pix; }
-    std::optional<Pix> findPix(const QString& paymentId) const;
+    const QList<Pix>& pix();
+    std::optional<Pix> findPix(const QString& paymentId);
     void pixShown(const QString& paymentId, const QString& code, qint64 cents,
                   const QString& reference);
     void pixApproved(const QString& paymentId, qint64 cents, const QString& reference);
     // A finished sale carries it, or the provider says it can never be paid.
     void forgetPix(const QString& paymentId);
-    QList<Pix> approvedPix() const;
+    QList<Pix> approvedPix();
     // Shown and not seen approved: the customer may still pay them.
-    QList<Pix> unapprovedPix() const;
+    QList<Pix> unapprovedPix();
 
     // --- A credit sale sent whose answer told nothing. --------------------
     struct UnconfirmedCredit {
@@ -77,21 +128,44 @@ public:
         QString notes;
         QDateTime sentAt;  // UTC
     };
-    std::optional<UnconfirmedCredit> unconfirmedCredit(qint64 customerId) const;
+    std::optional<UnconfirmedCredit> unconfirmedCredit(qint64 customerId);
     void setUnconfirmedCredit(const UnconfirmedCredit& credit);
     void clearUnconfirmedCredit(qint64 customerId);
     // Credit sales this till saw saved: an older twin of a lost one is not it.
-    bool knowsCreditSale(qint64 saleId) const { return m_knownCredit.contains(saleId); }
+    bool knowsCreditSale(qint64 saleId);
     void addKnownCreditSale(qint64 saleId);
 
-    bool isEmpty() const;
+    bool isEmpty();
+
+    // What one file held (the parts above).
+    struct Contents {
+        QList<qint64> drafts;
+        QList<UnknownCreate> unknownCreates;
+        QList<Pix> pix;
+        QList<UnconfirmedCredit> credits;
+        QList<qint64> knownCredit;
+    };
 
 private:
-    void load();
+    struct HeldFile;
+    void lockThisTill();
+    void adopt(const QString& file);
     void save();
+    bool writeOwnFile(const QByteArray& bytes);
+    QString setAside(const QString& file);
+    void tell(const QString& text);
+    void tellUnwritable();
 
     QString m_path;
+    QString m_tillId;
+    std::unique_ptr<QLockFile> m_lock;
+    // Files of gone tills taken over but not yet removed: their lock stays
+    // held until this till's own file carries their entries.
+    QList<std::shared_ptr<HeldFile>> m_held;
     bool m_writeOk = true;
+    bool m_toldUnwritable = false;
+    QStringList m_notices;
+    std::function<QDateTime()> m_now;
     QList<qint64> m_drafts;
     QList<UnknownCreate> m_unknownCreates;
     QList<Pix> m_pix;

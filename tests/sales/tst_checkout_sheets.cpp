@@ -1,17 +1,29 @@
 // The point of sale's finishing sheets as the seller meets them: the CPF and
 // e-mail sheet with its checks, the completed sheet and the completed dialog
-// of a credit sale.
+// of a credit sale; and what the till journal has to tell before a sale.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "await_task.h"
+#include "models/sale_item.h"
+#include "models/user.h"
 #include "program_look.h"
+#include "providers/auth_provider.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
 #include "screens/payments/payment_method_dialog.h"
 #include "screens/sales/sale_checkout_sheets.h"
+#include "screens/sales/sales_screen.h"
+#include "services/preference_store.h"
+#include "services/till_journal.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
@@ -376,6 +388,70 @@ private slots:
             QCOMPARE(child<QLabel>(dialog, QStringLiteral("fiadoLine%1").arg(i))->text(), lines[i]);
         QTest::mouseClick(child(dialog, QStringLiteral("fiadoCompletedOk")), Qt::LeftButton);
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")));
+    }
+
+    // What the till journal has to say reaches the seller on the point of
+    // sale at once, and again before a sale that would rely on it: a file
+    // that did not read, set aside, with what was recovered; a journal that
+    // cannot be written.
+    void journalTroubleIsShownBeforeTheSale_data() {
+        QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a damaged file set aside")
+            << false << QStringLiteral("não puderam ser lidas (o conteúdo está danificado");
+        QTest::newRow("a folder that cannot be written")
+            << true << QStringLiteral("não podem ser gravadas");
+    }
+    void journalTroubleIsShownBeforeTheSale() {
+        QFETCH(bool, unwritable);
+        QFETCH(QString, told);
+        QTemporaryDir blocked;
+        const QString folder = QFileInfo(PreferenceStore::instance().filePath()).absolutePath();
+        if (unwritable) {
+            // A file where the folder would be: not even the superuser writes there.
+            QFile file(blocked.filePath(QStringLiteral("arquivo")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
+                file.fileName() + QStringLiteral("/prefs.ini"), m_fx->session.credentials));
+        } else {
+            QFile file(folder + QStringLiteral("/caixa-3.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"drafts":[78,)");
+        }
+        TillJournal::resetShared();
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        User seller;
+        seller.id = 7;
+        seller.companyId = 3;
+        m_fx->auth()->setCurrentUser(seller);
+
+        auto* screen = new SalesScreen;
+        m_fx->navigator()->setRoot(screen);
+        auto noticeShown = [this] {
+            return window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog"));
+        };
+        QTRY_VERIFY(noticeShown());
+        const QString shown = visibleTexts(window()).join(u'\n');
+        QVERIFY2(shown.contains(told), qPrintable(shown));
+        QTest::mouseClick(buttonWithText(window(), "Entendi"), Qt::LeftButton);
+        QTRY_VERIFY(!noticeShown());
+
+        provider<SalesProvider>()->addItem(
+            SaleItem{.productId = 1, .productName = QStringLiteral("Arroz"), .unitPrice = 10});
+        QTest::mouseClick(child(window(), QStringLiteral("finishSaleButton")), Qt::LeftButton);
+        QWidget* sheet = nullptr;
+        QTRY_VERIFY((sheet = window()->findChild<QWidget*>(QStringLiteral("cpfEmailSheet"))));
+        QVERIFY(!noticeShown());
+        QCOMPARE(m_fx->messageTexts().join(u'\n').contains(
+                     QStringLiteral("As pendências do caixa não estão sendo gravadas")),
+                 unwritable);
+        QTest::mouseClick(child(sheet, QStringLiteral("cpfEmailCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("cpfEmailSheet")));
+        if (!unwritable)
+            QVERIFY(!QFileInfo(folder + QStringLiteral("/caixa-3.json")).exists());
+        m_fx->navigator()->setRoot(new QWidget);
+        TillJournal::resetShared();
     }
 };
 

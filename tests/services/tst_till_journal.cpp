@@ -1,10 +1,86 @@
 // What the till must settle later survives the program: every change is on
-// disk at once, readable by its owner only, and read back whole.
+// disk at once, readable by its owner only, and read back whole. Two tills of
+// one company never settle or erase each other's entries, and a file that
+// does not read is kept aside and told, never read as empty.
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "services/till_journal.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                         QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+const QDateTime kAsideTime(QDate(2026, 12, 16), QTime(9, 30, 5));
+const QString kAsideSuffix = QStringLiteral(".ilegivel-20261216-093005");
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(não abriu)");
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What the earlier program wrote: the same keys, no version.
+const QByteArray kEarlierFile =
+    R"({"drafts":[78],"unknown_creates":[{"user_id":7,"cents":4550,"lines":[[3,2],[9,1.5]]}],)"
+    R"("pix":[{"id":"555","code":"000201pix","cents":2250,"reference":"78","approved":true,)"
+    R"("shown_at":"2026-12-15T10:00:00Z"}],"unconfirmed_credit":[{"customer_id":12,"cents":1924,)"
+    R"("notes":"Venda fiada criada via app - Cliente: Ana","sent_at":"2026-12-15T10:05:00Z"}],)"
+    R"("known_credit":[300]})";
+
+// The files of the folder whose name starts with `prefix`.
+QStringList filesLike(const QString& folder, const QString& prefix) {
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System |
+                                                      QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.startsWith(prefix)) found << name;
+    return found;
+}
+
+// The other program of the two-process test: a till of its own on the
+// journal given, which keeps a draft and a paid PIX, says so, and runs
+// until its input closes (or it is killed).
+int runOtherTill(const QString& path) {
+    TillJournal journal(path);
+    journal.addDraft(901);
+    journal.pixShown(QStringLiteral("pix-901"), QStringLiteral("000201outro"), 2815,
+                     QStringLiteral("901"));
+    journal.pixApproved(QStringLiteral("pix-901"), 2815, QStringLiteral("901"));
+    // What it finds of the first till: nothing, while that one runs.
+    const bool seesOther = journal.drafts().contains(100);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly)) return 2;
+    out.write((journal.lastWriteOk() && !seesOther ? "ready\n" : "failed\n"));
+    out.flush();
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return 2;
+    while (!in.atEnd() && in.readLine() != "add\n") {
+    }
+    journal.addDraft(902);
+    out.write("added\n");
+    out.flush();
+    in.readAll();
+    return 0;
+}
+
+}  // namespace
 
 class TestTillJournal : public QObject {
     Q_OBJECT
@@ -14,8 +90,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("caixa.json"));
         const TillJournal::UnknownCreate lost{7, 4550, {{3, 2.0}, {9, 1.0}}};
+        QString tillFile;
         {
             TillJournal journal(path);
+            tillFile = journal.tillFilePath();
             journal.addDraft(77);
             journal.addDraft(78);
             journal.removeDraft(77);
@@ -30,11 +108,15 @@ private slots:
                  QDateTime::currentDateTimeUtc()});
             journal.addKnownCreditSale(300);
             QVERIFY(journal.lastWriteOk());
+            QVERIFY(journal.takeNotices().isEmpty());
+            // Owner-only: payment ids and codes are the shop's business.
+            QCOMPARE(QFile::permissions(tillFile) & kOthers, QFileDevice::Permissions());
+            QCOMPARE(QJsonDocument::fromJson(readAll(tillFile))
+                         .object()
+                         .value(QLatin1String("version"))
+                         .toInt(),
+                     TillJournal::kVersion);
         }
-        // Owner-only: payment ids and codes are the shop's business.
-        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
 
         TillJournal again(path);
         QCOMPARE(again.drafts(), QList<qint64>{78});
@@ -49,6 +131,10 @@ private slots:
         QCOMPARE(again.unconfirmedCredit(12)->finalCents, 1924);
         QVERIFY(!again.unconfirmedCredit(13));
         QVERIFY(again.knowsCreditSale(300));
+        // Taken over whole: the gone till's file is gone, its entries in this one's.
+        QVERIFY(!QFileInfo::exists(tillFile));
+        QVERIFY(QFileInfo::exists(again.tillFilePath()));
+        QVERIFY(again.takeNotices().isEmpty());
 
         again.removeDraft(78);
         again.removeUnknownCreate(lost);
@@ -59,14 +145,295 @@ private slots:
         QVERIFY(TillJournal(path).isEmpty());
     }
 
+    // The one file of the earlier program is taken over, then removed.
+    void earlierProgramsFileIsTakenOver() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        write(path, kEarlierFile);
+        TillJournal journal(path);
+        QCOMPARE(journal.drafts(), QList<qint64>{78});
+        const TillJournal::UnknownCreate lost{7, 4550, {{3, 2.0}, {9, 1.5}}};
+        QCOMPARE(journal.unknownCreates(), QList<TillJournal::UnknownCreate>{lost});
+        QCOMPARE(journal.approvedPix().size(), 1);
+        QCOMPARE(journal.approvedPix().first().cents, 2250);
+        QCOMPARE(journal.unconfirmedCredit(12)->finalCents, 1924);
+        QVERIFY(journal.knowsCreditSale(300));
+        QVERIFY(journal.takeNotices().isEmpty());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(readAll(journal.tillFilePath()).contains("000201pix"));
+    }
+
+    // A file that does not read is moved aside whole, named with the time,
+    // and the seller is told what came out of it; nothing of it is
+    // overwritten by the next change.
+    void fileThatDoesNotReadIsSetAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QList<qint64>>("recoveredDrafts");
+        QTest::addColumn<int>("recoveredPix");
+
+        const QList<qint64> none;
+        QTest::newRow("damaged") << QByteArray("{\"drafts\":[78]]}garbage") << "danificado"
+                                 << none << 0;
+        QTest::newRow("truncated") << kEarlierFile.left(kEarlierFile.size() / 2) << "danificado"
+                                   << none << 0;
+        QTest::newRow("empty") << QByteArray() << "está vazio" << none << 0;
+        QTest::newRow("only spaces") << QByteArray("  \n") << "está vazio" << none << 0;
+        QTest::newRow("not an object") << QByteArray("[78]") << "danificado" << none << 0;
+        QTest::newRow("newer version")
+            << QByteArray(R"({"version":2,"drafts":[78]})") << "outra versão do programa (versão 2)"
+            << none << 0;
+        QTest::newRow("version in words")
+            << QByteArray(R"({"version":"um","drafts":[78]})") << "outra versão" << none << 0;
+        QTest::newRow("oversized") << QByteArray() << "mais que o limite de 4 MB" << none << 0;
+        QTest::newRow("id out of range")
+            << QByteArray(R"({"version":1,"drafts":[1e300,78,-4,2.5,"79"]})")
+            << "4 itens ilegíveis foram deixados de fora e foram recuperados: 1 venda em aberto"
+            << QList<qint64>{78} << 0;
+        QTest::newRow("cents out of range")
+            << QByteArray(
+                   R"({"drafts":[78],"pix":[{"id":"1","code":"","cents":1e19,"reference":"78",)"
+                   R"("approved":true,"shown_at":""},{"id":"2","code":"","cents":-100,)"
+                   R"("reference":"78","approved":true,"shown_at":""},{"id":"3","code":"",)"
+                   R"("cents":2250,"reference":"78","approved":true,"shown_at":""}]})")
+            << "2 itens ilegíveis foram deixados de fora e foram recuperados: 1 venda em aberto, "
+               "1 PIX"
+            << QList<qint64>{78} << 1;
+        QTest::newRow("quantity out of range")
+            << QByteArray(R"({"unknown_creates":[{"user_id":7,"cents":100,"lines":[[3,1e300]]},)"
+                          R"({"user_id":7,"cents":100,"lines":[[3,-1]]}]})")
+            << "2 itens ilegíveis foram deixados de fora e nada mais havia para recuperar" << none
+            << 0;
+        QTest::newRow("number past a double")
+            << QByteArray(R"({"drafts":[78,1e999]})") << "danificado" << none << 0;
+        QTest::newRow("list of another kind")
+            << QByteArray(R"({"drafts":"78","known_credit":[300]})")
+            << "1 item ilegível foi deixado de fora" << none << 0;
+    }
+    void fileThatDoesNotReadIsSetAside() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, told);
+        QFETCH(QList<qint64>, recoveredDrafts);
+        QFETCH(int, recoveredPix);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        if (QByteArray(QTest::currentDataTag()) == "oversized") {
+            // Valid up to its end, and larger than any journal: refused unread.
+            content = "{\"drafts\":[78]," + QByteArray(TillJournal::kMaxFileBytes, ' ') + "}";
+        }
+        write(path, content);
+
+        TillJournal journal(path);
+        journal.setClock([] { return kAsideTime; });
+        QCOMPARE(journal.drafts(), recoveredDrafts);
+        QCOMPARE(journal.approvedPix().size(), recoveredPix);
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(told), qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains(QStringLiteral("caixa-3.json") + kAsideSuffix),
+                 qPrintable(notices.first()));
+        const bool partly = notices.first().contains(QStringLiteral("deixado de fora")) ||
+                            notices.first().contains(QStringLiteral("deixados de fora"));
+        QCOMPARE(notices.first().contains(QStringLiteral("Nada pôde ser recuperado")), !partly);
+        QVERIFY(journal.takeNotices().isEmpty());
+
+        // Kept whole, under its name and the time; never written over.
+        journal.addDraft(80);
+        journal.removeDraft(80);
+        QCOMPARE(readAll(path + kAsideSuffix), content);
+        QVERIFY(!QFileInfo::exists(path));
+        // Told once: the file set aside is not read again.
+        QCOMPARE(journal.drafts(), recoveredDrafts);
+        QVERIFY(journal.takeNotices().isEmpty());
+        TillJournal another(path);
+        QVERIFY(another.drafts().isEmpty());
+        QVERIFY(another.takeNotices().isEmpty());
+    }
+
+    // A file that cannot be opened, or something else in its place, is not
+    // read as empty either.
+    void fileThatCannotBeOpenedIsSetAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no read permission") << QStringLiteral("mode 000");
+        QTest::newRow("a folder in its place") << QStringLiteral("folder");
+    }
+    void fileThatCannotBeOpenedIsSetAside() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/dentro")));
+        } else {
+#ifdef Q_OS_UNIX
+            if (::geteuid() == 0) QSKIP("the superuser reads a file of mode 000");
+#endif
+            write(path, kEarlierFile);
+            QVERIFY(QFile::setPermissions(path, {}));
+        }
+        TillJournal journal(path);
+        journal.setClock([] { return kAsideTime; });
+        QVERIFY(journal.isEmpty());
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(kind == QLatin1String("folder")
+                                              ? QStringLiteral("uma pasta")
+                                              : QStringLiteral("não pôde ser aberto")),
+                 qPrintable(notices.first()));
+        QVERIFY(present(path + kAsideSuffix));
+        QVERIFY(!QFileInfo::exists(path));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QFileInfo::exists(path + kAsideSuffix + QStringLiteral("/dentro")));
+    }
+
+    // A link in place of a journal is never followed: neither read nor
+    // written, nor its target's rights changed. It is moved aside (the link
+    // itself) and the seller told.
+    void linkInPlaceOfTheFileIsRefused_data() {
+        QTest::addColumn<bool>("ownFile");
+        QTest::newRow("the company's file") << false;
+        QTest::newRow("this till's own file") << true;
+    }
+    void linkInPlaceOfTheFileIsRefused() {
+        QFETCH(bool, ownFile);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        const QString target = dir.filePath(QStringLiteral("documento-importante.txt"));
+        write(target, kEarlierFile);
+        const QFileDevice::Permissions rights =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+            QFileDevice::ReadOther | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        QVERIFY(QFile::setPermissions(target, rights));
+
+        TillJournal journal(path);
+        journal.setClock([] { return kAsideTime; });
+        const QString link = ownFile ? journal.tillFilePath() : path;
+        QVERIFY(QFile::link(target, link));
+        journal.addDraft(80);
+        QCOMPARE(journal.drafts(), QList<qint64>{80});
+        journal.addDraft(81);
+
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("era um atalho")),
+                 qPrintable(notices.first()));
+        QVERIFY(journal.lastWriteOk());
+        QCOMPARE(readAll(target), kEarlierFile);
+        QCOMPARE(QFile::permissions(target), rights);
+        QVERIFY(QFileInfo(link + kAsideSuffix).isSymLink());
+        // What was in the target is not taken as the till's.
+        QCOMPARE(journal.drafts(), (QList<qint64>{80, 81}));
+        QVERIFY(!journal.knowsCreditSale(300));
+        QVERIFY(!QFileInfo(journal.tillFilePath()).isSymLink());
+        QVERIFY(readAll(journal.tillFilePath()).contains("81"));
+    }
+
     // A file that cannot be written is said so; the till goes on in memory.
+    void unwritableFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no such place") << QStringLiteral("/proc/quorvel-nao-existe");
+        QTest::newRow("a file where the folder would be") << QStringLiteral("arquivo");
+    }
     void unwritableFolder() {
-        TillJournal journal(QStringLiteral("/proc/quorvel-nao-existe/caixa.json"));
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        if (!folder.startsWith(u'/')) {
+            write(dir.filePath(folder), "não é uma pasta");
+            folder = dir.filePath(folder);
+        }
+        TillJournal journal(folder + QStringLiteral("/caixa.json"));
+        QVERIFY(!journal.checkWritable());
         journal.addDraft(5);
         QVERIFY(!journal.lastWriteOk());
         QCOMPARE(journal.drafts(), QList<qint64>{5});
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("não podem ser gravadas")),
+                 qPrintable(notices.first()));
+        journal.addDraft(6);
+        QVERIFY(journal.takeNotices().isEmpty());
+        QVERIFY(!journal.checkWritable());
+    }
+
+    // Two tills of one company in one folder: neither sees, settles or
+    // erases what the other keeps while it runs; the entries of one that
+    // closed go to the next that reads, and to one only.
+    void anotherTillsEntriesWaitUntilItIsGone() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        auto first = std::make_unique<TillJournal>(path);
+        TillJournal second(path);
+        TillJournal third(path);
+        first->addDraft(100);
+        first->pixApproved(QStringLiteral("pix-100"), 2815, QStringLiteral("100"));
+        second.addDraft(200);
+        QCOMPARE(second.drafts(), QList<qint64>{200});
+        QVERIFY(second.approvedPix().isEmpty());
+        second.removeDraft(200);
+        QVERIFY(second.isEmpty());
+        QCOMPARE(first->drafts(), QList<qint64>{100});
+        QCOMPARE(first->approvedPix().size(), 1);
+
+        first.reset();
+        QCOMPARE(second.drafts(), QList<qint64>{100});
+        QCOMPARE(second.approvedPix().size(), 1);
+        QVERIFY(third.isEmpty());
+    }
+
+    // The same with two programs: the other till keeps a draft and a paid
+    // PIX; this one, started while it runs, neither sees nor touches them,
+    // and takes them over once the other is killed.
+    void twoProgramsShareOneJournal() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        TillJournal mine(path);
+        mine.addDraft(100);
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_OTHER_TILL"), path);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(other.waitForStarted(10000));
+        QVERIFY(other.waitForReadyRead(10000));
+        QCOMPARE(other.readLine(), QByteArray("ready\n"));
+
+        // Changes on both sides while both run.
+        mine.addDraft(101);
+        other.write("add\n");
+        QVERIFY(other.waitForReadyRead(10000));
+        QCOMPARE(other.readLine(), QByteArray("added\n"));
+        mine.removeDraft(100);
+        QCOMPARE(mine.drafts(), QList<qint64>{101});
+        QVERIFY(mine.approvedPix().isEmpty());
+
+        other.kill();
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(mine.drafts(), (QList<qint64>{101, 901, 902}));
+        QCOMPARE(mine.approvedPix().size(), 1);
+        QCOMPARE(mine.approvedPix().first().paymentId, QStringLiteral("pix-901"));
+        QCOMPARE(mine.approvedPix().first().cents, 2815);
+        QVERIFY(mine.takeNotices().isEmpty());
+        // Taken over by this till only: its file and lock are gone.
+        QCOMPARE(filesLike(dir.path(), QStringLiteral("caixa-3.")),
+                 (QStringList{QFileInfo(mine.tillFilePath()).fileName(),
+                              QFileInfo(mine.tillFilePath()).completeBaseName() +
+                                  QStringLiteral(".lock")}));
+    }
+
+private:
+    static bool present(const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
     }
 };
 
-QTEST_GUILESS_MAIN(TestTillJournal)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString otherTill = qEnvironmentVariable("QUORVEL_OTHER_TILL");
+    if (!otherTill.isEmpty()) return runOtherTill(otherTill);
+    TestTillJournal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_till_journal.moc"

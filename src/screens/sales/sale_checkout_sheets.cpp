@@ -16,6 +16,7 @@
 #include "screens/common/page_context.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
 #include "screens/payments/payment_method_dialog.h"
+#include "screens/sales/till_journal_notices.h"
 #include "services/till_journal.h"
 #include "utils/money.h"
 #include "utils/text_form_exception.h"
@@ -553,7 +554,15 @@ void startFinalizeSale(QWidget* screen) {
     // Not awaited: the flow runs to its end by itself and reports its own failures.
     [](SaleCheckoutContext context) -> QCoro::Task<> {
         try {
+            // What the journal has to say comes first: the sale would rely on it.
+            TillJournal* journal = context.journal;
+            const QPointer<QWidget> screen = qobject_cast<QWidget*>(context.owner.data());
+            co_await tellTillJournalNews(screen, journal, true);
+            if (context.owner.isNull()) co_return;
             co_await SaleCheckout::finalizeSale(std::move(context));
+            // Said during the sale (a write that failed, a till taken over).
+            if (screen && journal && journal->hasNotices())
+                co_await tellTillJournalNews(screen, journal, false);
         } catch (...) {
             qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:"
                                  << exceptionText(std::current_exception());
@@ -563,10 +572,14 @@ void startFinalizeSale(QWidget* screen) {
 
 void announceUnclaimedPix(QWidget* screen) {
     SaleCheckoutContext context = SaleCheckout::appContext(screen, nullptr);
-    if (!context.journal || context.journal->pix().isEmpty()) return;
+    if (!context.journal) return;
     // Not awaited: a slow provider never holds the till.
     [](SaleCheckoutContext c) -> QCoro::Task<> {
         try {
+            // Told at once: a journal set aside or that cannot be written.
+            co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal,
+                                         false);
+            if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
             const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
             auto* screen = qobject_cast<QWidget*>(c.owner.data());
             if (screen && !approved.isEmpty())

@@ -1,0 +1,39 @@
+#include "screens/sales/till_journal_notices.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "services/till_journal.h"
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
+
+QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale) {
+    if (!screen || !journal) co_return;
+    QPointer<QWidget> self(screen);
+    journal->adoptGoneTills();
+    const bool writable = journal->checkWritable();
+    const QStringList notices = journal->takeNotices();
+    if (!notices.isEmpty()) {
+        AlertDialogSpec spec;
+        spec.title = QStringLiteral("Pendências do caixa");
+        spec.message = notices.join(QStringLiteral("\n\n"));
+        spec.icon = QStringLiteral("warning");
+        spec.iconColour = AppTheme::warning;
+        spec.actions = {DialogAction{.text = QStringLiteral("Entendi"),
+                                     .result = true,
+                                     .style = DialogButtonStyle::Filled,
+                                     .colour = AppTheme::warning}};
+        DialogOptions options;
+        options.objectName = QStringLiteral("tillJournalNoticeDialog");
+        options.barrierDismissible = false;
+        co_await showAlertDialog<bool>(spec, options, self);
+        co_return;
+    }
+    if (!writable && beforeSale)
+        showWarningMessage(self,
+                           QStringLiteral("As pendências do caixa não estão sendo gravadas: se o "
+                                          "programa fechar no meio desta venda, confira-a no "
+                                          "histórico de vendas antes de cobrar de novo."),
+                           8000);
+}

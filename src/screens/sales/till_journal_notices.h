@@ -1,0 +1,14 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+class TillJournal;
+
+// What the till journal has to tell the seller, over the point-of-sale
+// screen `screen`: a file set aside and what was recovered from it, a link
+// refused, a journal that cannot be written. Shown in one dialog that the
+// seller closes, before anything else goes on. `beforeSale`: a journal that
+// still cannot be written is said again (a warning message), as the sale
+// about to start would need it.
+QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale);
