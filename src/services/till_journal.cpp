@@ -331,9 +331,9 @@ const QString kCheckAdvice = QStringLiteral(
     "Pago os PIX recebidos.");
 
 QString keptAs(const QString& aside) {
-    return aside.isEmpty() ? QStringLiteral("Ele não pôde ser renomeado e será deixado como está.")
-                           : QStringLiteral("Ele foi guardado como \"%1\".")
-                                 .arg(QFileInfo(aside).fileName());
+    return aside.isEmpty()
+               ? QStringLiteral("Ele não pôde ser renomeado e será deixado como está.")
+               : QStringLiteral("Ele foi guardado como \"%1\".").arg(QFileInfo(aside).fileName());
 }
 
 // What the seller reads about a file that was not taken as it stood.
@@ -481,8 +481,9 @@ void TillJournal::adopt(const QString& file) {
         if (!m_drafts.contains(id)) m_drafts.append(id);
     m_unknownCreates += found.unknownCreates;
     for (const Pix& p : found.pix) {
-        const auto same = std::find_if(m_pix.begin(), m_pix.end(),
-                                       [&](const Pix& mine) { return mine.paymentId == p.paymentId; });
+        const auto same = std::find_if(m_pix.begin(), m_pix.end(), [&](const Pix& mine) {
+            return mine.paymentId == p.paymentId;
+        });
         if (same == m_pix.end())
             m_pix.append(p);
         else if (p.approved && !same->approved)
@@ -510,7 +511,8 @@ void TillJournal::adopt(const QString& file) {
 // time; the new path, or empty when it could not be moved.
 QString TillJournal::setAside(const QString& file) {
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
-    const QString base = file + QStringLiteral(".ilegivel-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        file + QStringLiteral(".ilegivel-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = base;
     for (int n = 2; present(aside) && n < 100; ++n) aside = base + u'-' + QString::number(n);
     std::error_code error;

@@ -434,6 +434,13 @@ private slots:
         QTRY_VERIFY(noticeShown());
         const QString shown = visibleTexts(window()).join(u'\n');
         QVERIFY2(shown.contains(told), qPrintable(shown));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            m_fx->window->resize(size);
+            ui_test::snapshot(window(), QStringLiteral("till-journal-notice-%1-%2x%3")
+                                            .arg(QLatin1String(QTest::currentDataTag()))
+                                            .arg(size.width())
+                                            .arg(size.height()));
+        }
         QTest::mouseClick(buttonWithText(window(), "Entendi"), Qt::LeftButton);
         QTRY_VERIFY(!noticeShown());
 
@@ -448,8 +455,7 @@ private slots:
                  unwritable);
         QTest::mouseClick(child(sheet, QStringLiteral("cpfEmailCancel")), Qt::LeftButton);
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("cpfEmailSheet")));
-        if (!unwritable)
-            QVERIFY(!QFileInfo(folder + QStringLiteral("/caixa-3.json")).exists());
+        if (!unwritable) QVERIFY(!QFileInfo(folder + QStringLiteral("/caixa-3.json")).exists());
         m_fx->navigator()->setRoot(new QWidget);
         TillJournal::resetShared();
     }

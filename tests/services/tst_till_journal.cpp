@@ -173,16 +173,15 @@ private slots:
         QTest::addColumn<int>("recoveredPix");
 
         const QList<qint64> none;
-        QTest::newRow("damaged") << QByteArray("{\"drafts\":[78]]}garbage") << "danificado"
-                                 << none << 0;
-        QTest::newRow("truncated") << kEarlierFile.left(kEarlierFile.size() / 2) << "danificado"
-                                   << none << 0;
+        QTest::newRow("damaged") << QByteArray("{\"drafts\":[78]]}garbage") << "danificado" << none
+                                 << 0;
+        QTest::newRow("truncated")
+            << kEarlierFile.left(kEarlierFile.size() / 2) << "danificado" << none << 0;
         QTest::newRow("empty") << QByteArray() << "está vazio" << none << 0;
         QTest::newRow("only spaces") << QByteArray("  \n") << "está vazio" << none << 0;
         QTest::newRow("not an object") << QByteArray("[78]") << "danificado" << none << 0;
-        QTest::newRow("newer version")
-            << QByteArray(R"({"version":2,"drafts":[78]})") << "outra versão do programa (versão 2)"
-            << none << 0;
+        QTest::newRow("newer version") << QByteArray(R"({"version":2,"drafts":[78]})")
+                                       << "outra versão do programa (versão 2)" << none << 0;
         QTest::newRow("version in words")
             << QByteArray(R"({"version":"um","drafts":[78]})") << "outra versão" << none << 0;
         QTest::newRow("oversized") << QByteArray() << "mais que o limite de 4 MB" << none << 0;
@@ -299,9 +298,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
         const QString target = dir.filePath(QStringLiteral("documento-importante.txt"));
         write(target, kEarlierFile);
-        const QFileDevice::Permissions rights =
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-            QFileDevice::ReadOther | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        const QFileDevice::Permissions rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                QFileDevice::ReadUser | QFileDevice::WriteUser;
         QVERIFY(QFile::setPermissions(target, rights));
 
         TillJournal journal(path);
@@ -415,9 +414,9 @@ private slots:
         QVERIFY(mine.takeNotices().isEmpty());
         // Taken over by this till only: its file and lock are gone.
         QCOMPARE(filesLike(dir.path(), QStringLiteral("caixa-3.")),
-                 (QStringList{QFileInfo(mine.tillFilePath()).fileName(),
-                              QFileInfo(mine.tillFilePath()).completeBaseName() +
-                                  QStringLiteral(".lock")}));
+                 (QStringList{
+                     QFileInfo(mine.tillFilePath()).fileName(),
+                     QFileInfo(mine.tillFilePath()).completeBaseName() + QStringLiteral(".lock")}));
     }
 
 private:

@@ -577,8 +577,7 @@ void announceUnclaimedPix(QWidget* screen) {
     [](SaleCheckoutContext c) -> QCoro::Task<> {
         try {
             // Told at once: a journal set aside or that cannot be written.
-            co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal,
-                                         false);
+            co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
             if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
             const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
             auto* screen = qobject_cast<QWidget*>(c.owner.data());
