@@ -42,7 +42,8 @@ constexpr double kLargestQuantity = 1e9;
 // wrote the same keys.
 //   version             1
 //   drafts              [sale id]
-//   unknown_creates     [{user_id, cents, lines: [[product id, quantity]]}]
+//   unknown_creates     [{user_id, cents, lines: [[product id, quantity]], reference,
+//                         sent_at}]
 //   pix                 [{id, code, cents, reference, approved, shown_at}]
 //   unconfirmed_credit  [{customer_id, cents, notes, sent_at}]
 //   known_credit        [sale id]
@@ -160,8 +161,10 @@ bool readCreate(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<qint64> user = idFrom(o.value(key::userId));
     const std::optional<qint64> cents = centsFrom(o.value(key::cents));
     const std::optional<QList<TillJournal::Line>> lines = linesFrom(o.value(key::lines));
-    if (!v.isObject() || !user || !cents || !lines) return false;
-    into.unknownCreates.append({*user, *cents, *lines});
+    const std::optional<QString> reference = textFrom(o.value(key::reference));
+    const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
+    if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt) return false;
+    into.unknownCreates.append({*user, *cents, *lines, *reference, *sentAt});
     return true;
 }
 
@@ -538,6 +541,8 @@ void TillJournal::save() {
                 o.insert(key::userId, double(c.userId));
                 o.insert(key::cents, double(c.finalCents));
                 o.insert(key::lines, linesJson(c.lines));
+                o.insert(key::reference, c.reference);
+                o.insert(key::sentAt, utcText(c.sentAt));
                 creates.append(o);
             }
             QJsonArray pix;

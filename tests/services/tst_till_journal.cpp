@@ -89,7 +89,12 @@ private slots:
     void survivesARestart() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("caixa.json"));
-        const TillJournal::UnknownCreate lost{7, 4550, {{3, 2.0}, {9, 1.0}}};
+        const TillJournal::UnknownCreate lost{
+            7,
+            4550,
+            {{3, 2.0}, {9, 1.0}},
+            QStringLiteral("caixa-1/tentativa-4"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
         QString tillFile;
         {
             TillJournal journal(path);
