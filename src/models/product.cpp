@@ -1,6 +1,7 @@
 #include "models/product.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 
@@ -22,6 +23,20 @@ std::tuple<int, int, int> calendarDate(const DateTime& value) {
 template <typename Field, typename T>
 void replace(Field& field, const std::optional<T>& change) {
     if (change) field = *change;
+}
+
+// A price read by its JSON kind, except that a text which is there and is
+// no number ("NaN", "19,90") is not taken as a free product: it reads as
+// not-a-number, which no cart takes. Missing, null or blank stays 0.
+double priceOf(const OrderedJson& map, KindReader& in, const char* key) {
+    const double read = in.real(key);
+    // Only a 0 may stand for an unreadable text; every other price is read.
+    if (read != 0.0 || !map.isObject()) return read;
+    const OrderedJson* value = map.find(QLatin1StringView(key));
+    if (value && value->isString() && !value->toString().trimmed().isEmpty() &&
+        !json_read::parseDecimalNumber(value->toString()))
+        return std::numeric_limits<double>::quiet_NaN();
+    return read;
 }
 
 }  // namespace
@@ -80,7 +95,7 @@ Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
     p.barcode = in.text("barcode");
     p.categoryId = in.integer("category_id");
     p.purchasePrice = in.real("purchase_price");
-    p.salePrice = in.real("sale_price");
+    p.salePrice = priceOf(map, in, "sale_price");
     p.stockQuantity = in.integer("stock_quantity");
     p.minStock = in.integer("min_stock");
     // Absent stays absent: "no maximum" must not come back as a maximum of 0.

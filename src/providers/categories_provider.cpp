@@ -4,6 +4,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 
 Category CategoryExtension::copyWith(const Category& category, const CategoryChanges& changes) {
@@ -39,7 +40,7 @@ QCoro::Task<> CategoriesProvider::loadCategories() {
         m_categories = std::move(loaded.value());
         notifyListeners();
     } else {
-        _setError(QStringLiteral("Erro ao carregar categorias: ") + loaded.error());
+        _setError(QStringLiteral("Erro ao carregar categorias: ") + failureDetail(loaded.reason()));
     }
     _setLoading(false);
 }
@@ -50,7 +51,7 @@ QCoro::Task<bool> CategoriesProvider::createCategory(Category category) {
     const Outcome<qint64> created = co_await attempt(ApiService::createCategory(category));
     if (!self) co_return false;
     if (!created.ok()) {
-        _setError(QStringLiteral("Erro ao criar categoria: ") + created.error());
+        _setError(QStringLiteral("Erro ao criar categoria: ") + failureDetail(created.reason()));
         co_return false;
     }
     const qint64 id = created.value();
@@ -65,7 +66,8 @@ QCoro::Task<bool> CategoriesProvider::updateCategory(Category category) {
     const Outcome<bool> answered = co_await attempt(ApiService::updateCategory(category));
     if (!self) co_return false;
     if (!answered.ok()) {
-        _setError(QStringLiteral("Erro ao atualizar categoria: ") + answered.error());
+        _setError(QStringLiteral("Erro ao atualizar categoria: ") +
+                  failureDetail(answered.reason()));
         co_return false;
     }
     const bool saved = answered.value();

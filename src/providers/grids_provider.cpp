@@ -4,6 +4,7 @@
 
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 
 GridsProvider::GridsProvider(QObject* parent) : ChangeNotifier(parent) {}
@@ -30,7 +31,7 @@ QCoro::Task<> GridsProvider::loadGrids() {
         m_grids = std::move(loaded.value());
         notifyListeners();
     } else {
-        _setError(QStringLiteral("Erro ao carregar grades: ") + loaded.error());
+        _setError(QStringLiteral("Erro ao carregar grades: ") + failureDetail(loaded.reason()));
     }
     _setLoading(false);
 }
@@ -41,7 +42,7 @@ QCoro::Task<bool> GridsProvider::createGrid(ProductGrid grid, QStringList values
     const Outcome<qint64> created = co_await attempt(ApiService::createGrid(grid, values));
     if (!self) co_return false;
     if (!created.ok()) {
-        _setError(QStringLiteral("Erro ao criar grade: ") + created.error());
+        _setError(QStringLiteral("Erro ao criar grade: ") + failureDetail(created.reason()));
         co_return false;
     }
     const qint64 id = created.value();
@@ -56,7 +57,7 @@ QCoro::Task<bool> GridsProvider::updateGrid(ProductGrid grid) {
     const Outcome<bool> answered = co_await attempt(ApiService::updateGrid(grid));
     if (!self) co_return false;
     if (!answered.ok()) {
-        _setError(QStringLiteral("Erro ao atualizar grade: ") + answered.error());
+        _setError(QStringLiteral("Erro ao atualizar grade: ") + failureDetail(answered.reason()));
         co_return false;
     }
     const bool saved = answered.value();

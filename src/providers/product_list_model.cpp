@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "models/sellable_price.h"
 #include "services/reply_worker.h"
 
 namespace {
@@ -51,6 +52,8 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
             return p.sku.has_value();
         case SalePriceRole:
             return p.salePrice;
+        case HasSellablePriceRole:
+            return hasSellablePrice(p);
         case StockQuantityRole:
             return p.stockQuantity;
         case MinStockRole:
@@ -86,7 +89,8 @@ QHash<int, QByteArray> ProductListModel::roleNames() const {
                   {PhotoPathRole, "photoPath"},
                   {LocationRole, "location"},
                   {NameSortRole, "nameSort"},
-                  {SkuSortRole, "skuSort"}});
+                  {SkuSortRole, "skuSort"},
+                  {HasSellablePriceRole, "hasSellablePrice"}});
     return names;
 }
 

@@ -39,6 +39,7 @@ public:
         LocationRole,                      // QString: the stock location, null without one
         NameSortRole,                      // QString: the lower-cased name
         SkuSortRole,                       // QString: see productSkuSortKey
+        HasSellablePriceRole,              // bool: see hasSellablePrice (models/sellable_price.h)
     };
 
     explicit ProductListModel(QObject* parent = nullptr);

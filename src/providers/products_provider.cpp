@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include "services/reply_worker.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 
 namespace {
@@ -64,7 +65,7 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
         notifyListeners();
     } else {
         qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << loaded.error();
-        _setError(QStringLiteral("Erro ao carregar produtos: ") + loaded.error());
+        _setError(QStringLiteral("Erro ao carregar produtos: ") + failureDetail(loaded.reason()));
     }
     _setLoading(false);
 }
@@ -110,7 +111,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
         notifyListeners();
     } else {
         qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << page.error();
-        _setError(QStringLiteral("Erro ao carregar produtos: ") + page.error());
+        _setError(QStringLiteral("Erro ao carregar produtos: ") + failureDetail(page.reason()));
     }
     _setLoading(false);
 }
@@ -142,7 +143,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
         notifyListeners();
     } else {
         qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << found.error();
-        _setError(QStringLiteral("Erro ao buscar produtos: ") + found.error());
+        _setError(QStringLiteral("Erro ao buscar produtos: ") + failureDetail(found.reason()));
     }
     _setLoading(false);
 }
@@ -178,7 +179,7 @@ QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
     const Outcome<qint64> created = co_await attempt(ApiService::createProduct(product));
     if (!self) co_return false;
     if (!created.ok()) {
-        _setError(QStringLiteral("Erro ao criar produto: ") + created.error());
+        _setError(QStringLiteral("Erro ao criar produto: ") + failureDetail(created.reason()));
         co_return false;
     }
     const qint64 id = created.value();
@@ -199,7 +200,7 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     const Outcome<bool> answered = co_await attempt(ApiService::updateProduct(product));
     if (!self) co_return false;
     if (!answered.ok()) {
-        _setError(QStringLiteral("Erro ao atualizar produto: ") + answered.error());
+        _setError(QStringLiteral("Erro ao atualizar produto: ") + failureDetail(answered.reason()));
         co_return false;
     }
     const bool saved = answered.value();

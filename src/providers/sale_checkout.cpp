@@ -14,6 +14,7 @@
 #include "services/mercado_pago_service.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/text_form_exception.h"
 
@@ -49,7 +50,7 @@ QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString e
             delivery->finish(ReceiptDelivery::State::NotConfirmed);
         }
     } catch (...) {
-        const QString text = exceptionText(std::current_exception());
+        const QString text = exceptionDetail(std::current_exception());
         if (delivery) delivery->finish(ReceiptDelivery::State::Failed, text);
         say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, CheckoutUi::Tone::Warning,
             kSuccessMs);
@@ -131,7 +132,7 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
             QStringLiteral(
                 "Não foi possível confirmar se a venda foi criada (%1). Ao finalizar de novo, "
                 "ela será conferida antes de criar outra.")
-                .arg(unknown->toString()));
+                .arg(failureDetail(unknown->describe())));
     }
     c.journal->removeUnknownCreate(print);
     if (!found) throw *unknown;
@@ -180,7 +181,7 @@ QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, q
             "Não foi possível confirmar se a venda #%1 foi finalizada (%2). Ao finalizar de "
             "novo, ela será conferida antes de qualquer nova cobrança.")
             .arg(saleId)
-            .arg(unknown->toString()));
+            .arg(failureDetail(unknown->describe())));
 }
 
 // A shown PIX in the provider's words: approved for exactly this share, or
@@ -209,6 +210,10 @@ void ReceiptDelivery::finish(State state, QString failure) {
 QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double total,
                                                                      QList<ApprovedPix>) {
     co_return co_await showPaymentMethodDialog(total);
+}
+
+void CheckoutUi::showLastingMessage(const QString& text, Tone tone) {
+    showMessage(text, tone, 10000);
 }
 
 OrderedJson SaleCheckout::paymentEntry(const ChosenPayment& payment, bool hasMultiple,
@@ -279,7 +284,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         } catch (...) {
             say(c,
                 QStringLiteral("Erro ao finalizar venda: ") +
-                    exceptionText(std::current_exception()),
+                    exceptionDetail(std::current_exception()),
                 CheckoutUi::Tone::Error, kFailureMs);
         }
         cart->setFinalizingSale(false);
@@ -293,7 +298,14 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         if (next != SaleSettlement::Next::Proceed || !alive(c)) co_return;
     }
     QList<ApprovedPix> offered;
-    if (c.journal) offered = co_await refreshPix(c);
+    if (c.journal) {
+        // Each open PIX is read from the provider, which can be slow: the
+        // finish button shows the till at work meanwhile.
+        const bool reading = c.providerPayment && !c.journal->unapprovedPix().isEmpty();
+        if (reading) cart->setFinalizingSale(true);
+        offered = co_await refreshPix(c);
+        if (reading) cart->setFinalizingSale(false);
+    }
     if (!alive(c)) co_return;
 
     const std::optional<CustomerDetails> details = co_await c.ui->showCpfEmailDialog();
@@ -304,6 +316,9 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     if (cart->isFinalizingSale()) co_return;
 
     cart->setFinalizingSale(true);
+    // PIX the customer has paid for this sale: a failure after them must not
+    // read as an unpaid cart.
+    qint64 paidPixCents = 0;
     try {
         const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
         if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
@@ -355,6 +370,14 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     }
                     const std::optional<ProviderApproval> approval =
                         co_await c.ui->processMercadoPagoPayment(request);
+                    if (approval &&
+                        approval->status == QLatin1String(ProviderApproval::kUnconfirmed))
+                        throw OutcomePending(
+                            QStringLiteral(
+                                "Não foi possível confirmar o pagamento PIX de %1: o Mercado Pago "
+                                "não respondeu. Se o cliente já pagou, o PIX será encontrado ao "
+                                "finalizar de novo; não gere outro.")
+                                .arg(money::formatCurrency(money::fromCents(shareCents))));
                     if (!approval || approval->paymentId.isEmpty())
                         throw AppException(
                             QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
@@ -364,7 +387,10 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     if (c.journal) c.journal->pixApproved(*providerId, shareCents, reference);
                 }
             }
-            if (providerId) providerIds.append(*providerId);
+            if (providerId) {
+                providerIds.append(*providerId);
+                paidPixCents += payment.amountCents;
+            }
             payments.append(paymentEntry(payment, choice->hasMultiple, providerId));
         }
 
@@ -376,9 +402,17 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     } catch (const OutcomePending& pending) {
         say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
     } catch (...) {
-        say(c,
-            QStringLiteral("Erro ao finalizar venda: ") + exceptionText(std::current_exception()),
-            CheckoutUi::Tone::Error, kFailureMs);
+        const QString text =
+            QStringLiteral("Erro ao finalizar venda: ") + exceptionDetail(std::current_exception());
+        if (paidPixCents > 0 && alive(c))
+            c.ui->showLastingMessage(
+                text + QStringLiteral("\n\nO PIX de %1 já pago pelo cliente está guardado: ele "
+                                      "será usado ao finalizar esta venda de novo. Não cobre "
+                                      "outra vez.")
+                           .arg(money::formatCurrency(money::fromCents(paidPixCents))),
+                CheckoutUi::Tone::Error);
+        else
+            say(c, text, CheckoutUi::Tone::Error, kFailureMs);
     }
     cart->setFinalizingSale(false);
 }
@@ -551,13 +585,13 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada "
                                    "(%1). Nada foi enviado de "
                                    "novo; pressione \"Verificar Fiado\" para consultar outra vez.")
-                        .arg(unknown->toString()));
+                        .arg(failureDetail(unknown->describe())));
             }
             c.journal->clearUnconfirmedCredit(customerId);
             if (!found) {
                 throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor "
                                                     "(%1). Você pode salvá-la novamente.")
-                                         .arg(unknown->toString()));
+                                         .arg(failureDetail(unknown->describe())));
             }
             reply = OrderedJson::object();
             reply->insert(QStringLiteral("data"),
@@ -578,7 +612,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     } catch (...) {
         say(c,
             QStringLiteral("Erro ao salvar venda fiada: ") +
-                exceptionText(std::current_exception()),
+                exceptionDetail(std::current_exception()),
             CheckoutUi::Tone::Error, kFailureMs);
     }
     cart->setFinalizingSale(false);

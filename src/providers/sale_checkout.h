@@ -46,10 +46,13 @@ struct ProviderRequest {
     QList<QPair<QString, QString>> earlierPix{};
 };
 
-// What the provider page answers: an approved payment, or none.
+// What the provider page answers: an approved payment, or none; or a PIX
+// left on screen whose status the provider never told (kUnconfirmed): it
+// may be paid, so it is neither charged again nor reported as failed.
 struct ProviderApproval {
+    static constexpr const char* kUnconfirmed = "unconfirmed";
     QString paymentId;
-    QString status;  // "approved"
+    QString status;  // "approved", or kUnconfirmed
 };
 
 // How the receipt e-mail went; the completed sheet shows it as it changes.
@@ -83,6 +86,9 @@ public:
     virtual QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
         ProviderRequest request) = 0;
     virtual void showMessage(const QString& text, Tone tone, int durationMs) = 0;
+    // A message that stays until the seller closes it (money the customer
+    // already paid is at stake); by default a long one of showMessage.
+    virtual void showLastingMessage(const QString& text, Tone tone);
     // `receipt` is null when no receipt was asked for.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
                                          std::optional<QString> email, double finalAmount,

@@ -23,7 +23,9 @@ struct ResumedSale {
     // unit price, discount and surcharge read their text form as a number
     // with a point (quantity 1, the others 0 when unreadable). Throws
     // AppException "Dados da venda não encontrados ou inválidos" when the
-    // object has no "id".
+    // object has no "id", and AppException "Preço inválido no item ..." when
+    // a line's unit price is no money the till can charge (not a number,
+    // negative or above the typed ceiling).
     static ResumedSale fromJson(const OrderedJson& data);
 };
 

@@ -6,6 +6,7 @@
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
+#include "utils/failure_detail.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
 #include "utils/text_form_exception.h"
@@ -110,9 +111,9 @@ QCoro::Task<SaleRead> readSale(qint64 saleId) {
                                                             : SaleState::Pending;
     } catch (const ApiException& e) {
         read.state = e.statusCode() == 404 ? SaleState::Gone : SaleState::Unreadable;
-        read.failure = e.toString();
+        read.failure = failureDetail(e.describe());
     } catch (...) {
-        read.failure = exceptionText(std::current_exception());
+        read.failure = exceptionDetail(std::current_exception());
     }
     co_return read;
 }
@@ -125,7 +126,7 @@ QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
         done.state = SaleState::Cancelled;
         co_return done;
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = exceptionDetail(std::current_exception());
     }
     // Refused or unanswered: what the backend holds now decides.
     SaleRead after = co_await readSale(saleId);
@@ -240,7 +241,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
             say(c,
                 QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
                                "Nada foi enviado; tente novamente.")
-                    .arg(exceptionText(std::current_exception())),
+                    .arg(exceptionDetail(std::current_exception())),
                 CheckoutUi::Tone::Error);
             co_return Next::Stop;
         }

@@ -6,6 +6,7 @@
 
 #include "providers/sales_history_model.h"
 #include "services/api_service.h"
+#include "utils/failure_detail.h"
 #include "utils/json_type_error.h"
 #include "utils/ordered_json.h"
 
@@ -94,12 +95,12 @@ QCoro::Task<> SalesHistoryProvider::loadSales(bool loadMore) {
     // A newer full load (another query, a refresh) owns the list now.
     if (!self || !self->m_load.isCurrent(ticket)) co_return;
     if (!reply.ok()) {
-        self->fail(kLoadFailed + QStringLiteral(": ") + reply.error());
+        self->fail(kLoadFailed + QStringLiteral(": ") + failureDetail(reply.reason()));
         co_return;
     }
     Outcome<SalesHistoryPage> page = readSalesHistoryPage(reply.value());
     if (!page.ok()) {
-        self->fail(page.error());
+        self->fail(failureDetail(page.reason()));
         co_return;
     }
     self->applyPage(std::move(page.value()), loadMore);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "models/payment_method.h"
+#include "models/sellable_price.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
 
@@ -93,6 +94,14 @@ OrderedJson SalesProvider::getSaleData(qint64 userId) const {
 }
 
 void SalesProvider::addItem(const SaleItem& item) {
+    // A price that is not money would count as R$ 0,00 (or be subtracted)
+    // and go out as "unit_price": null: such a line never enters the cart.
+    if (!isSellablePrice(item.unitPrice)) {
+        qDebug().noquote() << QStringLiteral(
+                                  "⚠️ Preço inválido recusado no carrinho: produto %1")
+                                  .arg(item.productId);
+        return;
+    }
     QList<SaleItem> after = m_items;
     mergeInto(after, item);
     QPointer<SalesProvider> self(this);

@@ -7,6 +7,7 @@
 #include "services/api_service.h"
 #include "utils/app_exception.h"
 #include "utils/detached_task.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 
 namespace {
@@ -87,7 +88,7 @@ QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
         ApiService::getStockMovements(m_load.offset(), m_movementType, m_startDate, m_endDate));
     if (!self || !m_load.isCurrent(ticket)) co_return;
     if (!reply.ok()) {
-        m_load.fail(kLoadFailed + QStringLiteral(": ") + reply.error());
+        m_load.fail(kLoadFailed + QStringLiteral(": ") + failureDetail(reply.reason()));
     } else if (!envelope::succeeded(reply.value())) {
         const QString message = envelope::message(reply.value(), QString());
         m_load.fail(message.isEmpty() ? kLoadFailed : message);
@@ -106,7 +107,7 @@ bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
     };
 
     Outcome<PageRead> page = attemptNow([&data] { return readPage(data); });
-    if (!page.ok()) return failed(page.error());
+    if (!page.ok()) return failed(failureDetail(page.reason()));
     if (refresh)
         m_movements = std::move(page.value().kept);
     else
@@ -117,13 +118,13 @@ bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
     const Outcome<qint64> total = attemptNow([&data] { return readTotal(data); });
     if (!total.ok()) {
         m_load.setHasMore(false);
-        return failed(total.error());
+        return failed(failureDetail(total.reason()));
     }
     m_total = total.value();
     m_load.setHasMore(page.value().received >= kPageSize && m_load.offset() + kPageSize < m_total);
 
     Outcome<std::optional<OrderedJson>> stats = attemptNow([&data] { return readStats(data); });
-    if (!stats.ok()) return failed(stats.error());
+    if (!stats.ok()) return failed(failureDetail(stats.reason()));
     m_stats = std::move(stats.value());
     m_load.clearError();
     return true;

@@ -465,8 +465,7 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
             message = QStringLiteral("Erro de conexão. Verifique se o servidor está acessível.");
             break;
         case HttpResult::Kind::ProtocolError:
-            message =
-                QStringLiteral("Erro HTTP: ") + result.errorText.section(QStringLiteral(": "), 1);
+            message = QStringLiteral("Erro HTTP: ") + result.errorText;
             break;
         case HttpResult::Kind::TooLarge:
             message = result.errorText;

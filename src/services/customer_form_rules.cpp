@@ -1,6 +1,9 @@
 #include "services/customer_form_rules.h"
 
+#include <QRegularExpression>
+
 #include "services/customer_service.h"
+#include "utils/failure_detail.h"
 #include "utils/money.h"
 
 namespace customer_form {
@@ -169,7 +172,12 @@ FailureMessage messageForFailure(const FailureReason& failure) {
     if (!failure.message.isEmpty())
         return recognised(failure.message).value_or(FailureMessage{failure.message, false});
     if (failure.kind == FailureKind::HttpStatus) return connectionLost();
-    return messageForFailure(failure.text);
+    // No words of the backend: the failure's own, by its kind ("Erro ao
+    // criar cliente: sem resposta do servidor em 60 s").
+    if (failure.kind == FailureKind::Transport || failure.kind == FailureKind::TimedOut)
+        return {failureDetail(failure), false};
+    if (std::optional<FailureMessage> known = recognised(failure.text)) return *known;
+    return {failureDetail(failure), false};
 }
 
 FailureMessage messageForFailure(const QString& failureText) {
@@ -177,7 +185,9 @@ FailureMessage messageForFailure(const QString& failureText) {
     QString shown = failureText;
     shown.remove(QStringLiteral("Exception: Erro ao criar cliente: Exception: "));
     shown.remove(QStringLiteral("Exception: Erro ao atualizar cliente: Exception: "));
-    shown.remove(QStringLiteral("Exception: "));
+    // Whole class names only: "SocketException: x" must not become "Socketx".
+    static const QRegularExpression className(QStringLiteral("\\b[A-Za-z]*Exception: "));
+    shown.remove(className);
     return {shown, false};
 }
 

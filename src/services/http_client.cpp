@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -70,12 +71,21 @@ HttpResult::Kind classify(QNetworkReply::NetworkError error) {
     }
 }
 
-QString textForm(HttpResult::Kind kind, const QString& detail) {
+// What the seller reads of a failed exchange, by its kind: Qt's own words
+// ("Connection refused", "Unknown error") are English, say nothing to a
+// shop and end up glued to the messages that embed them. They go to the
+// console instead.
+QString textForm(HttpResult::Kind kind, const QString& systemText) {
+    qDebug().noquote() << "❌ [HTTP] Falha de rede:" << systemText;
     switch (kind) {
+        case HttpResult::Kind::NotDelivered:
+            return QStringLiteral("não foi possível conectar ao servidor");
         case HttpResult::Kind::ProtocolError:
-            return QStringLiteral("HttpException: ") + detail;
+            return QStringLiteral("o servidor respondeu de forma inválida");
+        case HttpResult::Kind::Cancelled:
+            return QStringLiteral("o programa está sendo fechado");
         default:
-            return QStringLiteral("SocketException: ") + detail;
+            return QStringLiteral("a conexão com o servidor foi interrompida");
     }
 }
 
@@ -187,7 +197,7 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
     if (watch->timedOut) {
         result.kind = HttpResult::Kind::TimedOut;
         const auto ms = timeout.count();
-        result.errorText = QStringLiteral("TimeoutException: sem resposta em %1 s")
+        result.errorText = QStringLiteral("sem resposta do servidor em %1 s")
                                .arg(ms % 1000 == 0 ? QString::number(ms / 1000)
                                                    : QString::number(ms / 1000.0, 'f', 3));
         co_return result;

@@ -45,6 +45,7 @@ QCoro::Task<PixPaymentSession::Check> PixPaymentSession::check() {
     if (m_paymentId.isEmpty()) co_return result;
     const QString id = m_paymentId;
     const std::optional<OrderedJson> reply = co_await m_service.getPaymentStatus(id);
+    m_lastReadFailed = !reply;
     if (!reply) co_return result;
     result.providerStatus = reply->value(u"status").toString();
     if (result.providerStatus == QLatin1String("approved")) {

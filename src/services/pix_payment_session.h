@@ -45,6 +45,10 @@ public:
     // approved (the id is then kept in approvedPaymentId()).
     QCoro::Task<bool> forget();
 
+    // The last status read got no answer from the provider: whether the
+    // customer paid is not known (a paid PIX may hide behind it).
+    bool lastReadFailed() const { return m_lastReadFailed; }
+
     bool hasPayment() const { return !m_paymentId.isEmpty(); }
     const QString& paymentId() const { return m_paymentId; }
     const QString& pixCode() const { return m_pixCode; }
@@ -59,5 +63,6 @@ private:
     QString m_paymentId;
     QString m_pixCode;
     QString m_approvedId;
+    bool m_lastReadFailed = false;
     QList<QPair<QString, QString>> m_earlier;
 };

@@ -184,7 +184,7 @@ private slots:
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
         QCOMPARE(f.lastMessage(),
-                 QStringLiteral("Erro ao criar categoria: ApiException: Erro ao criar categoria"));
+                 QStringLiteral("Erro ao criar categoria: Erro ao criar categoria"));
         QCOMPARE(f.lastColour(), AppTheme::danger);
         QCOMPARE(form->nameField()->text(), QStringLiteral("Bebidas"));
         QVERIFY(form->cancelButton()->isEnabled());
@@ -377,9 +377,9 @@ private slots:
         QVERIFY(form);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
-        QVERIFY2(
-            f.lastMessage().startsWith(QStringLiteral("Erro ao atualizar grade: ApiException: ")),
-            qPrintable(f.lastMessage()));
+        QVERIFY2(f.lastMessage().startsWith(QStringLiteral("Erro ao atualizar grade: ")) &&
+                     !f.lastMessage().contains(QStringLiteral("Exception")),
+                 qPrintable(f.lastMessage()));
 
         // A plain "no" from the backend leaves no error text: the fallback.
         f.backend().replace("PUT", QStringLiteral("grids/3"),

@@ -463,8 +463,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")),
                           Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
-                                  QStringLiteral("Erro ao atualizar limite: Exception: Erro ao "
-                                                 "atualizar limite: Exception: Sem permissão"),
+                                  QStringLiteral("Erro ao atualizar limite: Erro ao "
+                                                 "atualizar limite: Sem permissão"),
                                   3000);
         QCOMPARE(child<QLabel>(page, QStringLiteral("creditLimitValue"))->text(),
                  QStringLiteral("R$ 500,00"));

@@ -39,9 +39,14 @@ private slots:
         QTest::newRow("update wrap removed")
             << "Exception: Erro ao atualizar cliente: Exception: Limite alto"
             << "Limite alto" << false;
-        QTest::newRow("every other \"Exception: \" goes, inside words too")
+        // A class name goes whole: "SocketException: reset" never becomes
+        // "Socketreset" (nor "Timeoutsem resposta").
+        QTest::newRow("class names go whole, never glued")
             << "Exception: Erro ao criar cliente: SocketException: reset"
-            << "Erro ao criar cliente: Socketreset" << false;
+            << "Erro ao criar cliente: reset" << false;
+        QTest::newRow("time-out, no glue")
+            << "Exception: Erro ao criar cliente: TimeoutException: sem resposta em 60 s"
+            << "Erro ao criar cliente: sem resposta em 60 s" << false;
     }
     void failureTextToMessage() {
         QFETCH(QString, failure);

@@ -3,6 +3,7 @@
 
 #include "services/api_service.h"
 #include "services/app_config.h"
+#include "services/customer_form_rules.h"
 #include "services/customer_service.h"
 #include "test_support.h"
 #include "utils/app_exception.h"
@@ -467,30 +468,61 @@ private slots:
         QCOMPARE(backend.requests().size(), 0);
     }
 
+    // The transport's failure reads in Portuguese wherever it is wrapped, and
+    // the form shows it whole: never "SocketConnection refused" nor
+    // "Timeoutsem resposta em 60 s".
     void transportFailuresAreWrapped_data() {
         QTest::addColumn<FakeReply>("reply");
-        QTest::addColumn<QString>("prefix");
-        QTest::newRow("closed") << FakeReply::closeConnection()
-                                << "!Exception: Erro ao criar cliente: SocketException: ";
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("closed")
+            << FakeReply::closeConnection()
+            << "!Exception: Erro ao criar cliente: a conexão com o servidor foi interrompida"
+            << "Erro ao criar cliente: a conexão com o servidor foi interrompida";
         QTest::newRow("no answer")
-            << FakeReply::neverAnswer() << "!Exception: Erro ao criar cliente: TimeoutException: ";
+            << FakeReply::neverAnswer()
+            << "!Exception: Erro ao criar cliente: sem resposta do servidor em 0.300 s"
+            << "Erro ao criar cliente: sem resposta do servidor em 0.300 s";
     }
     void transportFailuresAreWrapped() {
         QFETCH(FakeReply, reply);
-        QFETCH(QString, prefix);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
         backend.on("POST", QStringLiteral("customers.php"), reply);
         ApiService::setAuthToken(QStringLiteral("tok"));
         CustomerService service(300ms);
         QString actual;
+        FailureReason failure;
         try {
             actual = QString::number(awaitTask(service.createCustomer(customer(0))));
         } catch (const AppException& e) {
             actual = QStringLiteral("!") + e.toString();
+            failure = e.describe();
         }
-        QVERIFY2(actual.startsWith(prefix), qPrintable(actual));
+        QCOMPARE(actual, text);
+        QCOMPARE(customer_form::messageForFailure(failure).text, shown);
         QCOMPARE(backend.count("POST", QStringLiteral("customers.php")), 1);
+    }
+
+    // Nothing listening on the port: the seller reads that the server could
+    // not be reached, in those words.
+    void refusedConnectionReadsClearly() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:1/backend/api"));
+        ApiService::setAuthToken(QStringLiteral("tok"));
+        CustomerService service(2000ms);
+        FailureReason failure;
+        try {
+            awaitTask(service.createCustomer(customer(0)));
+        } catch (const AppException& e) {
+            failure = e.describe();
+        }
+        QCOMPARE(failure.kind, FailureKind::Transport);
+        QCOMPARE(customer_form::messageForFailure(failure).text,
+                 QStringLiteral("Erro ao criar cliente: não foi possível conectar ao servidor"));
     }
 
     // A failed create tells its kind, the status and the backend's words
@@ -644,7 +676,8 @@ private slots:
         QTest::newRow("second unreachable")
             << FakeReply::json(404, "{}") << FakeReply::closeConnection()
             << QString::fromUtf8(
-                   "!Exception: Erro ao carregar histórico de vendas: SocketException: *");
+                   "!Exception: Erro ao carregar histórico de vendas: a conexão com o servidor foi "
+                   "interrompida");
     }
     void historyFallsBackOnce() {
         QFETCH(FakeReply, credit);

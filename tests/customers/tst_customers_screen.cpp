@@ -753,8 +753,7 @@ private slots:
         QTest::newRow("refused")
             << true << 500
             << QStringLiteral(
-                   "Erro ao excluir cliente: Exception: Erro ao excluir cliente: Exception: "
-                   "Erro de conexão: 500");
+                   "Erro ao excluir cliente: Erro ao excluir cliente: Erro de conexão: 500");
     }
     void deleteFlow() {
         QFETCH(bool, confirm);
@@ -817,9 +816,7 @@ private slots:
             << kOrange << 1;
         QTest::newRow("check failed")
             << true << 500.0 << 403 << QByteArray("{\"success\":false,\"message\":\"Sem acesso\"}")
-            << QStringLiteral(
-                   "Erro ao iniciar venda fiada: Exception: Erro ao verificar crédito: "
-                   "Exception: Sem acesso")
+            << QStringLiteral("Erro ao iniciar venda fiada: Erro ao verificar crédito: Sem acesso")
             << kRed << 1;
     }
     void handOffRefusals() {
@@ -848,6 +845,32 @@ private slots:
         QVERIFY(!cart->isFiadoMode());
         QCOMPARE(cart->saleItems().size(), 1);
         QCOMPARE(f.navigator()->currentPage(), s);
+    }
+
+    // "Venda Fiada" while the credit read is slow: a message says the read
+    // is under way until its answer comes, instead of nothing for 20 s.
+    void slowCreditReadShowsItIsUnderWay() {
+        Fixture f;
+        f.all = {{9, QStringLiteral("Padaria Vizinha"), 0, 500}};
+        FakeReply slow =
+            FakeReply::json(200,
+                            "{\"success\":true,\"data\":{\"credit\":{\"credit_limit\":500,"
+                            "\"used_credit\":500,\"available_credit\":0}}}");
+        slow.delayMs = 1500;
+        f.backend().on("GET", QStringLiteral("customer_credit"), slow);
+        CustomersScreen* s = f.showLoaded();
+        s->chooseMenuEntry(s->listModel()->customerAt(0), QStringLiteral("fiado"));
+        const QString busy = QStringLiteral("Consultando o crédito de Padaria Vizinha...");
+        SnackBarMessenger* messenger = SnackBarMessenger::of(s);
+        QTRY_COMPARE_WITH_TIMEOUT(messenger->currentText(), busy, 1400);
+        // The answer takes its place.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.lastMessage(),
+            QStringLiteral(
+                "Cliente não possui crédito disponível.\nLimite: R$ 500,00\nUsado: R$ 500,00"),
+            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentText() != busy, 3000);
+        QVERIFY(!messenger->queuedCount() || messenger->currentText() != busy);
     }
 
     void handOffOpensSalesInCreditMode() {

@@ -261,7 +261,8 @@ private slots:
             << FakeReply::json(200, R"({"success":false,"message":5})")
             << "^Erro de conexão: TypeError: .*";
         QTest::newRow("connection closed")
-            << FakeReply::closeConnection() << "^Erro de conexão: SocketException: .*";
+            << FakeReply::closeConnection()
+            << "^Erro de conexão: a conexão com o servidor foi interrompida$";
     }
     void errorTexts() {
         QFETCH(FakeReply, reply);
@@ -305,8 +306,8 @@ private slots:
         FinancialProvider model(50ms);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("FINANCIAL_PROVIDER"));
         awaitTask(model.loadDashboard());
-        QVERIFY2(model.error()->startsWith("Erro de conexão: TimeoutException"),
-                 qPrintable(*model.error()));
+        QCOMPARE(*model.error(),
+                 QStringLiteral("Erro de conexão: sem resposta do servidor em 0.050 s"));
     }
 
     // A backend that is not there: the transport's own text follows the prefix.
@@ -317,8 +318,8 @@ private slots:
         FinancialProvider model(2000ms);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("FINANCIAL_PROVIDER"));
         awaitTask(model.loadDashboard());
-        QVERIFY2(model.error()->startsWith("Erro de conexão: SocketException: "),
-                 qPrintable(*model.error()));
+        QCOMPARE(*model.error(),
+                 QStringLiteral("Erro de conexão: não foi possível conectar ao servidor"));
     }
 
     // Loading, then loaded: two notifications, the flag set in between.

@@ -7,6 +7,7 @@
 
 #include "model_json.h"
 #include "models/product.h"
+#include "models/sellable_price.h"
 #include "utils/date_time.h"
 #include "utils/json_text_writer.h"
 #include "utils/ordered_json.h"
@@ -26,12 +27,14 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
 
+        // A price text that is no number ("19,90") is no price: it reads as
+        // not-a-number, never as a free product (pricesThatAreNotMoney).
         QTest::newRow("numeric texts, comma decimal, padded yes, bare date")
             << jsonText(
                    "{'id': '12', 'stock_quantity': '7.0', 'sale_price': '19,90',"
                    " 'is_active': ' Yes ', 'expiry_date': '2025-12-31'}")
             << jsonText(
-                   "{'id': 12, 'stock_quantity': 0, 'sale_price': 0.0, 'is_active': true,"
+                   "{'id': 12, 'stock_quantity': 0, 'is_active': true,"
                    " 'expiry_date': '2025-12-31', 'category_id': 0, 'description': '',"
                    " 'name': '', 'sku': ''}");
         QTest::newRow("reals truncate toward zero, padded integer text")
@@ -87,6 +90,32 @@ private slots:
             << jsonText("{'max_stock': 'muito', 'weight': '1,5'}")
             << jsonText("{'max_stock': 0, 'weight': 0.0}");
     }
+    // Prices that are not money are known for what they are; what reads as
+    // a number still does.
+    void pricesThatAreNotMoney_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("sellable");
+        QTest::addColumn<bool>("readsAsNumber");
+        QTest::newRow("comma decimal") << jsonText("{'sale_price': '19,90'}") << false << false;
+        QTest::newRow("NaN text") << jsonText("{'sale_price': 'NaN'}") << false << false;
+        QTest::newRow("infinity") << jsonText("{'sale_price': 1e999}") << false << true;
+        QTest::newRow("above the ceiling") << jsonText("{'sale_price': 1e16}") << false << true;
+        QTest::newRow("negative") << jsonText("{'sale_price': '-3'}") << false << true;
+        QTest::newRow("padded text") << jsonText("{'sale_price': ' 19.90 '}") << true << true;
+        QTest::newRow("blank text is 0") << jsonText("{'sale_price': '  '}") << true << true;
+        QTest::newRow("missing is 0") << jsonText("{}") << true << true;
+    }
+    void pricesThatAreNotMoney() {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, sellable);
+        QFETCH(bool, readsAsNumber);
+        const Product product = Product::fromApiMap(json(input));
+        QCOMPARE(hasSellablePrice(product), sellable);
+        QCOMPARE(!std::isnan(product.salePrice), readsAsNumber);
+        // The purchase price keeps its reading: the cart never charges it.
+        QCOMPARE(Product::fromApiMap(json("{'purchase_price': '19,90'}")).purchasePrice, 0.0);
+    }
+
     void readsTolerantly() {
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);

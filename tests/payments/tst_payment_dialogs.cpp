@@ -371,14 +371,44 @@ private slots:
             QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCheckButton"), 3000);
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Status do pagamento: rejected"), 3000);
+        // A refused PIX reads in Portuguese, with how to make a new one.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_fx->lastMessage(),
+            QStringLiteral(
+                "Pagamento recusado. Para receber, pressione \"Cancelar\" e gere um novo PIX."),
+            3000);
         // "Cancelar" looks once more before forgetting: the customer paid meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCancelButton"), 3000);
         QTest::mouseClick(child(page, "pixCancelButton"), Qt::LeftButton);
         const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
         QVERIFY(approval);
         QCOMPARE(approval->paymentId, QStringLiteral("555"));
+        QCOMPARE(provider.count("POST", "/mp/v1/payments"), 1);
+    }
+
+    // The page left with a PIX whose status never came back: the customer
+    // may have paid, so it answers "unconfirmed" for that PIX, neither an
+    // approval nor nothing (which the finish would report as failed).
+    void pixLeftUnreadIsUnconfirmed() {
+        FakeBackend provider;
+        AppConfig::setPaymentApiRoot(provider.baseUrl() + QStringLiteral("/mp"));
+        AppConfig::setPaymentAccessToken(QStringLiteral("tok"));
+        provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
+        provider.on("GET", "/mp/v1/payments/555", FakeReply::closeConnection());
+        auto task = MercadoPagoPaymentScreen::open(
+            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
+        QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
+                                  QStringLiteral("Erro ao verificar status do pagamento"), 3000);
+        m_fx->navigator()->pop();
+        const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
+        QVERIFY(approval);
+        QCOMPARE(approval->paymentId, QStringLiteral("555"));
+        QCOMPARE(approval->status, QString::fromLatin1(ProviderApproval::kUnconfirmed));
         QCOMPARE(provider.count("POST", "/mp/v1/payments"), 1);
     }
 

@@ -53,6 +53,11 @@ public:
     void showMessage(const QString& text, Tone tone, int) override {
         messages.append({text, tone});
     }
+    QStringList lasting;
+    void showLastingMessage(const QString& text, Tone tone) override {
+        lasting.append(text);
+        messages.append({text, tone});
+    }
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
                                  double finalAmount, ReceiptDelivery* delivery) override {
         ++completedShown;
@@ -259,7 +264,7 @@ private slots:
         scriptSale();
         m_ui->choice = PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, 4550};
         finish();
-        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Exception: Pagamento via "
+        QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Pagamento via "
                                             "Mercado Pago cancelado ou falhou"});
         QCOMPARE(m_ui->providerRequests.first().description, QStringLiteral("Venda #77"));
         QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
@@ -278,6 +283,29 @@ private slots:
         QVERIFY(m_cart->saleItems().isEmpty());
     }
 
+    // A PIX left on screen whose status the provider never told may be
+    // paid: the seller is warned it could not be confirmed, never told it
+    // failed, and nothing is finished on a guess.
+    void unconfirmedPixIsNotReportedFailed() {
+        fillCart();
+        scriptSale();
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, 4550};
+        m_ui->provider = [](const ProviderRequest&) {
+            return ProviderApproval{"555", QString::fromLatin1(ProviderApproval::kUnconfirmed)};
+        };
+        finish();
+        QCOMPARE(m_ui->messages.size(), 1);
+        QCOMPARE(m_ui->messages.first().first,
+                 QStringLiteral("Não foi possível confirmar o pagamento PIX de R$ 45,50: o Mercado "
+                                "Pago não respondeu. Se o cliente já pagou, o PIX será encontrado "
+                                "ao finalizar de novo; não gere outro."));
+        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Warning);
+        QVERIFY(!m_ui->texts().join(' ').contains(QStringLiteral("falhou")));
+        QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
+        QCOMPARE(m_cart->saleItems().size(), 2);
+        QVERIFY(!m_cart->isFinalizingSale());
+    }
+
     // An approved provider payment survives a failed finish: the next
     // attempt sends it again instead of charging the customer twice.
     void approvedPaymentIsKeptAcrossAFailedFinish() {
@@ -290,8 +318,14 @@ private slots:
             {pay(PaymentMethod::Card, 20.5), pay(PaymentMethod::MercadoPago, 25.0)}, true, 4550};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
         finish();
-        QCOMPARE(m_ui->texts(),
-                 QStringList{"Erro ao finalizar venda: ApiException: Estoque insuficiente"});
+        // The customer has paid: the failure stays until the seller closes
+        // it, and says the PIX is kept for this sale, not that it is unpaid.
+        const QString kept = QStringLiteral(
+            "Erro ao finalizar venda: Estoque insuficiente\n\nO PIX de R$ 25,00 já pago pelo "
+            "cliente está guardado: ele será usado ao finalizar esta venda de novo. Não cobre "
+            "outra vez.");
+        QCOMPARE(m_ui->texts(), QStringList{kept});
+        QCOMPARE(m_ui->lasting, QStringList{kept});
         QCOMPARE(m_ui->providerRequests.size(), 1);
 
         m_backend->on(
@@ -328,9 +362,13 @@ private slots:
         QCOMPARE(m_ui->texts().first(),
                  QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));
         if (readFailsFirst) {
-            QVERIFY2(m_ui->texts().last().startsWith(QStringLiteral(
-                         "Não foi possível confirmar se a venda #77 foi finalizada")),
-                     qPrintable(m_ui->texts().last()));
+            // The lost answer is named in the seller's words: no class name,
+            // no transport word glued to a prefix.
+            QCOMPARE(m_ui->texts().last(),
+                     QStringLiteral("Não foi possível confirmar se a venda #77 foi finalizada "
+                                    "(Erro de conexão: a conexão com o servidor foi "
+                                    "interrompida). Ao finalizar de novo, ela será conferida "
+                                    "antes de qualquer nova cobrança."));
             QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Warning);
             QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
             QCOMPARE(m_cart->saleItems().size(), 2);
@@ -355,10 +393,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no user") << false
                                  << FakeReply::json(200, jq("{'success':true,'data':{'id':77}}"))
-                                 << "Erro ao finalizar venda: Exception: Usuário não autenticado";
+                                 << "Erro ao finalizar venda: Usuário não autenticado";
         QTest::newRow("creation without id")
             << true << FakeReply::json(200, jq("{'success':true,'data':{}}"))
-            << "Erro ao finalizar venda: ApiException: Erro ao criar venda: resposta inválida da "
+            << "Erro ao finalizar venda: Erro ao criar venda: resposta inválida da "
                "API";
     }
     void failuresKeepTheCart() {
@@ -395,10 +433,9 @@ private slots:
         finish();
         QVERIFY(m_ui->receipt);
         QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
-        QCOMPARE(
-            m_ui->messages.last(),
-            qMakePair(QStringLiteral("Erro ao enviar comprovante: ApiException: E-mail inválido"),
-                      CheckoutUi::Tone::Warning));
+        QCOMPARE(m_ui->messages.last(),
+                 qMakePair(QStringLiteral("Erro ao enviar comprovante: E-mail inválido"),
+                           CheckoutUi::Tone::Warning));
         QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
     }
 
@@ -505,8 +542,7 @@ private slots:
             "POST", "create_fiado_sale",
             FakeReply::json(200, jq("{'success':false,'message':'Crédito insuficiente'}")));
         finish();
-        QCOMPARE(m_ui->texts(),
-                 QStringList{"Erro ao salvar venda fiada: ApiException: Crédito insuficiente"});
+        QCOMPARE(m_ui->texts(), QStringList{"Erro ao salvar venda fiada: Crédito insuficiente"});
         QVERIFY(m_cart->isFiadoMode());
         QVERIFY(!m_cart->isFinalizingSale());
         QCOMPARE(m_reloads, 0);

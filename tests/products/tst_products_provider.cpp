@@ -164,11 +164,14 @@ private slots:
     void failuresBecomeTheModelsError_data() {
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("load all") << 0 << "Erro ao carregar produtos: ApiException: ";
-        QTest::newRow("page") << 1 << "Erro ao carregar produtos: ApiException: ";
-        QTest::newRow("server search") << 2 << "Erro ao buscar produtos: ApiException: ";
-        QTest::newRow("create") << 3 << "Erro ao criar produto: ApiException: ";
-        QTest::newRow("update") << 4 << "Erro ao atualizar produto: ApiException: ";
+        // The backend's words, never a class name ("ApiException: ").
+        const QString retried =
+            QStringLiteral(": Erro de conexão após 3 tentativas: Banco fora do ar");
+        QTest::newRow("load all") << 0 << "Erro ao carregar produtos" + retried;
+        QTest::newRow("page") << 1 << "Erro ao carregar produtos" + retried;
+        QTest::newRow("server search") << 2 << "Erro ao buscar produtos" + retried;
+        QTest::newRow("create") << 3 << "Erro ao criar produto: Banco fora do ar";
+        QTest::newRow("update") << 4 << "Erro ao atualizar produto: Banco fora do ar";
     }
     void failuresBecomeTheModelsError() {
         QFETCH(int, operation);
@@ -390,7 +393,7 @@ private slots:
 
         QVERIFY(!awaitTask(categories.updateCategory(Category{.name = QStringLiteral("Sem id")})));
         QCOMPARE(*categories.error(),
-                 QStringLiteral("Erro ao atualizar categoria: ApiException: "
+                 QStringLiteral("Erro ao atualizar categoria: "
                                 "ID da categoria é obrigatório para atualização"));
 
         awaitTask(categories.loadCategories());  // not a success: empty, no error
@@ -400,8 +403,10 @@ private slots:
         backend.replace("GET", QStringLiteral("grids.php"), FakeReply::closeConnection());
         GridsProvider grids;
         awaitTask(grids.loadGrids());
-        QVERIFY(
-            grids.error()->startsWith(QStringLiteral("Erro ao carregar grades: ApiException: ")));
+        QCOMPARE(
+            *grids.error(),
+            QStringLiteral("Erro ao carregar grades: Erro de conexão após 3 tentativas: a conexão "
+                           "com o servidor foi interrompida"));
     }
 
     void cartMergesLinesOfOneProduct() {

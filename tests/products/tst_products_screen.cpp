@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "models/sellable_price.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
 #include "providers/categories_provider.h"
@@ -247,7 +248,8 @@ private slots:
             f.find<QLabel>("productsErrorText")
                 ->text()
                 .startsWith(QStringLiteral(
-                    "Erro ao carregar produtos: ApiException: Erro de conexão após 3 tentativas")));
+                    "Erro ao carregar produtos: Erro de conexão após 3 tentativas: a conexão com "
+                    "o servidor foi interrompida")));
         f.backend.replace("GET", QStringLiteral("products.php"), list(kShop));
         const int categories = f.backend.count("GET", QStringLiteral("categories.php"));
         QTest::mouseClick(f.find<QPushButton>("retryButton"), Qt::LeftButton);
@@ -581,6 +583,44 @@ private slots:
         QCOMPARE(f.find<QLabel>("outOfStockText")->text(),
                  QStringLiteral("O produto \"Feijão\" não possui estoque disponível para venda."));
         QCOMPARE(provider<SalesProvider>()->saleItems().size(), 1);
+    }
+
+    // A price that is no money shows as "Preço inválido" in the catalogue
+    // and on the details sheet, whose button says why it cannot be sold;
+    // added any other way, it is refused with a message and the cart keeps
+    // its total.
+    void unpricedProductIsShownAndRefused() {
+        Fixture f;
+        const QList<QByteArray> shop = {
+            R"({"id":5,"name":"Caneta","sale_price":"NaN","stock_quantity":9,"min_stock":1})",
+            R"({"id":6,"name":"Lápis","sale_price":-2.5,"stock_quantity":9,"min_stock":1})"};
+        QVERIFY(f.open(list(shop)));
+        QTRY_COMPARE(f.state(), QStringLiteral("productsContent"));
+        provider<SalesProvider>()->addItem(
+            SaleItem{.productId = 1, .productName = QStringLiteral("Arroz"), .unitPrice = 10});
+        ProductCatalogView* view = f.screen->catalogView();
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            f.window->resize(size);
+            QTRY_COMPARE(f.window->size(), size);
+            QCoreApplication::processEvents();
+            f.window->grab().save(QStringLiteral("/tmp/stock_unpriced_%1.png").arg(size.width()));
+        }
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(0).center());
+        QTRY_VERIFY(f.find<QWidget>("productDetailsSheet"));
+        QCOMPARE(f.find<QLabel>("detailsPrice")->text(), QStringLiteral("Preço inválido"));
+        QCOMPARE(f.find<QPushButton>("addToCartButton")->text(), QStringLiteral("Preço Inválido"));
+        QVERIFY(!f.find<QPushButton>("addToCartButton")->isEnabled());
+        f.window->grab().save(QStringLiteral("/tmp/stock_unpriced_details.png"));
+
+        for (const Product& p : provider<ProductsProvider>()->products()) {
+            QVERIFY(!hasSellablePrice(p));
+            f.screen->_addToCart(p);
+        }
+        QTRY_VERIFY(f.messageTexts().contains(QStringLiteral(
+            "Preço inválido: o produto \"Caneta\" não pode ser vendido. Corrija o preço de "
+            "venda no estoque.")));
+        QCOMPARE(provider<SalesProvider>()->saleItems().size(), 1);
+        QCOMPARE(provider<SalesProvider>()->finalAmountCents(), qint64(1000));
     }
 
     void innerTabsReloadTheirLists() {

@@ -201,16 +201,16 @@ private slots:
                                                    << "Erro ao carregar movimentações" << 0;
         QTest::newRow("unreadable movement fails the page")
             << page(movementJson(1) + R"(,{"id":"x"})")
-            << "Erro ao carregar movimentações: FormatException: " << 0;
+            << "Erro ao carregar movimentações: resposta do servidor em formato inesperado" << 0;
         QTest::newRow("total not whole keeps the page")
-            << page(movementJson(1), R"(,"total":"12")")
-            << "Erro ao carregar movimentações: Exception: " << 1;
+            << page(movementJson(1), R"(,"total":"12")") << "Erro ao carregar movimentações: " << 1;
         QTest::newRow("stats not an object keeps the page")
             << page(movementJson(1), R"(,"total":1,"stats":[])")
-            << "Erro ao carregar movimentações: Exception: " << 1;
+            << "Erro ao carregar movimentações: " << 1;
         QTest::newRow("server error")
             << FakeReply::raw(500, "{}", "application/json")
-            << "Erro ao carregar movimentações: ApiException: Erro ao carregar movimentações: "
+            << "Erro ao carregar movimentações: Erro ao carregar movimentações: Erro de conexão "
+               "após 3 tentativas: Erro desconhecido"
             << 0;
     }
     void failures() {

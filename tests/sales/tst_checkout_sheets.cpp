@@ -349,6 +349,72 @@ private slots:
         QVERIFY(!choice->hasMultiple);
     }
 
+    // A PIX taken for part of the sale is named where the rest is asked
+    // for: on the payment sheet and on the cash dialog, never a bare
+    // "Total da Venda R$ 8.99" that reads as the whole sale.
+    void reusedPixIsNamedWithTheRestDue() {
+        ScreenCheckoutUi ui(m_root);
+        auto task = ui.choosePayments(11.49, {ApprovedPix{QStringLiteral("555"), 2.5}});
+        QPushButton* use = nullptr;
+        QTRY_VERIFY((use = buttonWithText(window(), "Usar nesta venda")));
+        QTest::mouseClick(use, Qt::LeftButton);
+        PaymentMethodDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = window()->findChild<PaymentMethodDialog*>()));
+        QTRY_VERIFY(sheet->isVisible());
+        const QString note = QStringLiteral("R$ 2,50 já pago por PIX; falta R$ 8,99");
+        QCOMPARE(child<QLabel>(sheet, "paymentAlreadyPaid")->text(), note);
+        QVERIFY(child<QLabel>(sheet, "paymentAlreadyPaid")->isVisible());
+        QVERIFY(visibleTexts(sheet).contains(QStringLiteral("Restante a Pagar")));
+        QVERIFY(!visibleTexts(sheet).contains(QStringLiteral("Total da Venda")));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            window()->resize(size);
+            QTRY_COMPARE(window()->size(), size);
+            QCoreApplication::processEvents();
+            window()->grab().save(QStringLiteral("/tmp/reused_pix_sheet_%1.png").arg(size.width()));
+        }
+        // Cash for the rest: the dialog says the same.
+        QTest::mouseClick(child(sheet, "paymentOption_Dinheiro"), Qt::LeftButton,
+                          Qt::KeyboardModifiers(), QPoint(20, 20));
+        auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
+        QTRY_VERIFY(confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QWidget* cash = nullptr;
+        QTRY_VERIFY((cash = window()->findChild<QWidget*>("cashAmountDialog")));
+        QTRY_VERIFY(cash->isVisible());
+        QCOMPARE(child<QLabel>(cash, "cashAlreadyPaid")->text(), note);
+        QCOMPARE(child<QLabel>(cash, "cashDueLabel")->text(), QStringLiteral("Restante a Pagar:"));
+        window()->grab().save(QStringLiteral("/tmp/reused_pix_cash_%1.png").arg(window()->width()));
+        QTest::keyClicks(child<QLineEdit>(cash, "cashAmountField"), QStringLiteral("10"));
+        QTest::keyClick(child<QLineEdit>(cash, "cashAmountField"), Qt::Key_Return);
+        const std::optional<PaymentChoice> choice = awaitTask(std::move(task));
+        QVERIFY(choice);
+        QCOMPARE(choice->payments.size(), 2);
+        QCOMPARE(choice->payments[0].providerPaymentId,
+                 std::optional<QString>(QStringLiteral("555")));
+        QCOMPARE(choice->payments[1].amountCents, qint64(899));
+    }
+
+    // A failure after the customer paid by PIX stays on screen until the
+    // seller closes it: a click beside it does not, "OK" does.
+    void lastingMessageStaysUntilOk() {
+        ScreenCheckoutUi ui(m_root);
+        ui.showLastingMessage(QStringLiteral("Erro ao finalizar venda: Estoque insuficiente"),
+                              CheckoutUi::Tone::Error);
+        QWidget* dialog = nullptr;
+        QTRY_VERIFY((dialog = window()->findChild<QWidget*>("checkoutFailureDialog")));
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(visibleTexts(window()).contains(QStringLiteral("Venda não finalizada")));
+        // A click beside it leaves it.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(5, window()->height() - 5));
+        QCoreApplication::processEvents();
+        QVERIFY(window()->findChild<QWidget*>("checkoutFailureDialog"));
+        QPushButton* ok = buttonWithText(window(), "OK");
+        QVERIFY(ok);
+        QCOMPARE(QApplication::focusWidget(), ok);  // its only way out has the focus
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!window()->findChild<QWidget*>("checkoutFailureDialog"));
+    }
+
     void creditSaleCompleted_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("lines");

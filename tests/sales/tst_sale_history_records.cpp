@@ -437,8 +437,7 @@ private slots:
         QTest::newRow("quantity 2.5 as text")
             << jsonText("{'quantity': '2.5'}") << QStringLiteral("0|Produto|2.5|0|~");
         QTest::newRow("quantity 2,5 unreadable")
-            << jsonText("{'quantity': '2,5', 'unit_price': 'x'}")
-            << QStringLiteral("0|Produto|1|0|~");
+            << jsonText("{'quantity': '2,5'}") << QStringLiteral("0|Produto|1|0|~");
         QTest::newRow("price as text")
             << jsonText("{'unit_price': ' 12.50 '}") << QStringLiteral("0|Produto|1|12.5|~");
     }
@@ -474,6 +473,17 @@ private slots:
         QTest::newRow("product id as real")
             << jsonText("{'id': 3, 'items': [{'product_id': 9.0}]}")
             << QStringLiteral("TypeError: \"product_id\" holds double, expected int?");
+        // A line priced in no money is never resumed as a free (or negative) line.
+        const QString unpriced = QStringLiteral(
+            "Exception: Preço inválido no item \"Leite\": a venda não pode ser retomada.");
+        for (const char* price : {"'x'", "'NaN'", "1e999", "'1e999'", "-3", "1e16", "'-0.01'"})
+            QTest::newRow(qPrintable(QStringLiteral("unit price %1").arg(QLatin1String(price))))
+                << jsonText((QByteArray("{'id': 3, 'items': [{'product_id': 1, 'unit_price': 2},"
+                                        " {'product_id': 2, 'product_name': 'Leite',"
+                                        " 'unit_price': ") +
+                             price + "}]}")
+                                .constData())
+                << unpriced;
         QTest::newRow("barcode a number")
             << jsonText("{'id': 3, 'items': [{'product_barcode': 789}]}")
             << QStringLiteral("TypeError: \"product_barcode\" holds int, expected String?");

@@ -239,9 +239,8 @@ private slots:
     void failures_data() {
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("error");
-        QTest::newRow("success false")
-            << FakeReply::json(200, R"({"success":false,"message":"x"})")
-            << "Erro ao carregar vendas: ApiException: Erro ao listar vendas";
+        QTest::newRow("success false") << FakeReply::json(200, R"({"success":false,"message":"x"})")
+                                       << "Erro ao carregar vendas: Erro ao listar vendas";
         QTest::newRow("data null with message")
             << FakeReply::json(200, R"({"success":true,"data":null,"message":"Sem vendas hoje"})")
             << "Sem vendas hoje";
@@ -279,8 +278,9 @@ private slots:
         awaitTask(history.loadSales());
         awaitTask(history.loadSales(true));
         QVERIFY(history.hasFailed());
-        QVERIFY(history.errorText().startsWith(
-            QStringLiteral("Erro ao carregar vendas: ApiException: ")));
+        QCOMPARE(
+            history.errorText(),
+            QStringLiteral("Erro ao carregar vendas: Erro de conexão após 3 tentativas: falhou"));
         awaitTask(history.loadSales());
         QVERIFY(!history.hasFailed());
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));

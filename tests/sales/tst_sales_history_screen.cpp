@@ -420,7 +420,7 @@ private slots:
                           Qt::LeftButton);
         QTRY_COMPARE(bodyName(screen), QStringLiteral("salesHistoryError"));
         QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
-                 QStringLiteral("Erro ao carregar vendas: ApiException: Erro ao listar vendas"));
+                 QStringLiteral("Erro ao carregar vendas: Erro ao listar vendas"));
         QVERIFY(f.messages.isEmpty());  // a failed load is no snack-bar message
         f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
         QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")),
@@ -537,7 +537,7 @@ private slots:
         QTest::newRow("refused")
             << "yes"
             << FakeReply::json(200, R"({"success":false,"message":"Esta venda já está cancelada"})")
-            << QStringLiteral("Erro ao cancelar venda: ApiException: Erro ao cancelar venda");
+            << QStringLiteral("Erro ao cancelar venda: Erro ao cancelar venda");
     }
     void cancel() {
         QFETCH(QString, how);
@@ -918,9 +918,8 @@ private slots:
             SaleItem{.productId = 99, .productName = QStringLiteral("Antes"), .unitPrice = 3});
         SaleInvoiceScreen* receipt = f.openReceipt(R"({"id":12,"status":"pending"})");
         QTest::mouseClick(receipt->resumeButton(), Qt::LeftButton);
-        QTRY_COMPARE(
-            f.lastMessage(),
-            QStringLiteral("Erro ao retomar venda: Exception: Falha ao obter dados da venda"));
+        QTRY_COMPARE(f.lastMessage(),
+                     QStringLiteral("Erro ao retomar venda: Falha ao obter dados da venda"));
         QCOMPARE(f.cart()->saleItems().size(), 1);  // untouched
         QCOMPARE(f.messages.first().colour,
                  AppTheme::primary);  // "Carregando venda..." with its spinner

@@ -4,11 +4,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 #include "models/payment_split.h"
 #include "models/product.h"
+#include "models/sellable_price.h"
 #include "providers/product_catalog.h"
 #include "providers/sales_provider.h"
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 namespace {
@@ -426,6 +429,62 @@ private slots:
         split.toggle(PaymentMethod::Card);
         QVERIFY(split.isComplete());
         QCOMPARE(qint64(std::llround(split.totalPaid() * 100)), cart.finalAmountCents());
+    }
+
+    // Prices that are not money, as the backend may send them: the product
+    // reads them as no sellable price and the cart refuses its line, so a
+    // R$ 10,00 item beside seven of them still sells for R$ 10,00 and no
+    // draft carries "unit_price": null. Numeric text still reads.
+    void pricesThatAreNotMoneyStayOut_data() {
+        QTest::addColumn<QByteArray>("salePrice");
+        QTest::addColumn<bool>("sellable");
+        QTest::newRow("infinite number") << QByteArray("1e999") << false;
+        QTest::newRow("infinite text") << QByteArray(R"("1e999")") << false;
+        QTest::newRow("NaN text") << QByteArray(R"("NaN")") << false;
+        QTest::newRow("comma decimal text") << QByteArray(R"("19,90")") << false;
+        QTest::newRow("above the ceiling") << QByteArray("1e16") << false;
+        QTest::newRow("a cent above the ceiling") << QByteArray("10000000.01") << false;
+        QTest::newRow("negative") << QByteArray("-4.5") << false;
+        QTest::newRow("negative cent") << QByteArray("-0.01") << false;
+        QTest::newRow("at the ceiling") << QByteArray("10000000") << true;
+        QTest::newRow("numeric text") << QByteArray(R"(" 12.50 ")") << true;
+        QTest::newRow("zero") << QByteArray("0") << true;
+        QTest::newRow("null") << QByteArray("null") << true;
+    }
+    void pricesThatAreNotMoneyStayOut() {
+        QFETCH(QByteArray, salePrice);
+        QFETCH(bool, sellable);
+        const Product product = Product::fromApiMap(OrderedJson::parse(
+            R"({"id":2,"name":"Caneta","stock_quantity":5,"sale_price":)" + salePrice + "}"));
+        QCOMPARE(hasSellablePrice(product), sellable);
+        SalesProvider cart;
+        cart.addItem(line(1, 10.0));
+        cart.addItem(line(2, product.salePrice));
+        cart.addItem(line(2, product.salePrice));
+        QCOMPARE(cart.saleItems().size(), sellable ? 2 : 1);
+        const qint64 expected = 1000 + (sellable ? 2 * money::toCents(product.salePrice) : 0);
+        QCOMPARE(cart.finalAmountCents(), expected);
+        const QByteArray body = cart.getSaleData(3).toJson();
+        QVERIFY2(!body.contains(R"("unit_price":null)"), body.constData());
+        QVERIFY2(!body.contains(R"("total_price":null)"), body.constData());
+    }
+
+    // A R$ 10,00 item and seven products priced in no money: R$ 10,00.
+    void sellableTotalIgnoresUnpricedProducts() {
+        SalesProvider cart;
+        cart.addItem(line(1, 10.0));
+        const double bad[] = {std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              1e16,
+                              -5.5,
+                              10000000.01,
+                              -0.01};
+        qint64 id = 10;
+        for (double price : bad) cart.addItem(line(++id, price));
+        QCOMPARE(cart.saleItems().size(), 1);
+        QCOMPARE(cart.finalAmountCents(), qint64(1000));
+        QVERIFY(cart.canFinalizeSale());
     }
 
     // A share typed past any sane amount is refused, never wrapped around.

@@ -24,6 +24,7 @@
 #include "screens/sales/sale_item_card.h"
 #include "screens/sales/sales_screen.h"
 #include "test_support.h"
+#include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/motion.h"
@@ -684,6 +685,53 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), sheet->searchField());
             QCOMPARE(sheet->searchField()->selectedText(), typed);  // the next scan replaces it
         }
+    }
+
+    // A product whose price came as no money ("NaN", 1e999, negative, past
+    // the ceiling) shows "Preço inválido" in the sheet, cannot be picked,
+    // and a reader's code for it says why instead of adding it at R$ 0,00.
+    void unpricedProductsStayOutOfTheCart_data() {
+        QTest::addColumn<QString>("price");
+        QTest::newRow("NaN text") << R"("NaN")";
+        QTest::newRow("infinite") << "1e999";
+        QTest::newRow("negative") << "-4.5";
+        QTest::newRow("past the ceiling") << "1e16";
+    }
+    void unpricedProductsStayOutOfTheCart() {
+        QFETCH(QString, price);
+        Fixture f;
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 1));  // R$ 10,00
+        QVERIFY(f.open());
+        const QByteArray bad = QStringLiteral(R"({"id":3,"name":"Feijão","sale_price":%1,)"
+                                              R"("stock_quantity":5,"barcode":"7891000"})")
+                                   .arg(price)
+                                   .toUtf8();
+        f.backend.setFallback([bad](const RecordedRequest&) { return list({bad}); });
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
+        QPointer<AddProductSheet> sheet =
+            f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+        QTRY_VERIFY(sheet->searchField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const QString refused = QStringLiteral(
+            "Preço inválido: o produto \"Feijão\" não pode ser vendido. Corrija o preço de venda "
+            "no estoque.");
+        QTRY_VERIFY(f.texts.contains(refused));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("rowPrice"))->text(),
+                 QStringLiteral("Preço inválido"));
+        // Neither a click on the row nor Enter on it picks it.
+        QWidget* row = f.find(QStringLiteral("addProductRow"));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(sheet->selectedCount(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+        QCOMPARE(f.cart()->finalAmountCents(), qint64(1000));
+        // Handed over by any other way, the screen refuses it too.
+        f.screen->addChosenProducts({{Product::fromApiMap(OrderedJson::parse(bad)), 2}});
+        QCOMPARE(f.cart()->saleItems().size(), 1);
+        QCOMPARE(f.cart()->finalAmountCents(), qint64(1000));
+        QVERIFY(!f.cart()->getSaleData(1).toJson().contains(R"("unit_price":null)"));
     }
 
     // In credit mode a unit held back by the limit is not counted as added,

@@ -217,7 +217,8 @@ private slots:
         RegistrationProvider model(
             std::make_unique<RegistrationService>(std::chrono::milliseconds(200)));
         QVERIFY(!awaitTask(model.saveStep1Data(ownerData())));
-        QVERIFY2(model.error()->startsWith(QStringLiteral("Erro de conexão: TimeoutException")),
+        QVERIFY2(model.error()->startsWith(
+                     QStringLiteral("Erro de conexão: sem resposta do servidor em")),
                  qPrintable(*model.error()));
         QCOMPARE(f.backend.count("POST", kStep1), 1);  // no second attempt
     }

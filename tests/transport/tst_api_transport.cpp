@@ -287,7 +287,7 @@ private slots:
             << "!Erro de conexão após 3 tentativas: ApiException: Erro desconhecido" << 3 << 2;
         QTest::newRow("GET times out three times")
             << QByteArray("GET") << QList<FakeReply>{hang}
-            << "~Erro de conexão após 3 tentativas: TimeoutException" << 3 << 2;
+            << "~Erro de conexão após 3 tentativas: sem resposta do servidor em " << 3 << 2;
         // A POST the server has seen is never sent again.
         QTest::newRow("POST error status fails at once")
             << QByteArray("POST") << QList<FakeReply>{unprocessable} << "!X" << 1 << 0;
@@ -359,10 +359,15 @@ private slots:
         QTest::addColumn<QString>("expectedPrefix");
         QTest::addColumn<int>("pauses");
         QTest::newRow("GET") << QByteArray("GET")
-                             << "Erro de conexão após 3 tentativas: SocketException" << 2;
+                             << "Erro de conexão após 3 tentativas: não foi possível conectar ao "
+                                "servidor"
+                             << 2;
         QTest::newRow("POST") << QByteArray("POST")
-                              << "Erro de conexão após 3 tentativas: SocketException" << 2;
-        QTest::newRow("PUT") << QByteArray("PUT") << "Erro de conexão: SocketException" << 0;
+                              << "Erro de conexão após 3 tentativas: não foi possível conectar ao "
+                                 "servidor"
+                              << 2;
+        QTest::newRow("PUT") << QByteArray("PUT")
+                             << "Erro de conexão: não foi possível conectar ao servidor" << 0;
         QTest::newRow("DELETE") << QByteArray("DELETE")
                                 << "Erro de conexão. Verifique se o servidor está acessível." << 0;
     }

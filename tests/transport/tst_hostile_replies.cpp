@@ -218,9 +218,12 @@ private slots:
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("pauses");
         QTest::newRow("GET, then whole") << QByteArray("GET") << QString::fromLatin1(kOk) << 2 << 1;
-        QTest::newRow("POST") << QByteArray("POST") << "!Erro de conexão: SocketException" << 1
+        QTest::newRow("POST") << QByteArray("POST")
+                              << "!Erro de conexão: a conexão com o servidor foi interrompida" << 1
                               << 0;
-        QTest::newRow("PUT") << QByteArray("PUT") << "!Erro de conexão: SocketException" << 1 << 0;
+        QTest::newRow("PUT") << QByteArray("PUT")
+                             << "!Erro de conexão: a conexão com o servidor foi interrompida" << 1
+                             << 0;
         QTest::newRow("DELETE") << QByteArray("DELETE")
                                 << "!Erro de conexão. Verifique se o servidor está acessível." << 1
                                 << 0;

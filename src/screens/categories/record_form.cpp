@@ -13,6 +13,7 @@
 #include "models/record_form_rules.h"
 #include "screens/categories/category_rights.h"
 #include "screens/common/page_context.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -262,7 +263,7 @@ QCoro::Task<> RecordForm::runSave(SaveSteps steps) {
     if (!self || !self->stillShown()) co_return;
     if (!saved.ok()) {
         qWarning().noquote() << "❌ Erro inesperado ao salvar:" << saved.error();
-        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + saved.error());
+        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + failureDetail(saved.reason()));
     } else if (saved.value()) {
         showSuccessMessage(this, steps.succeeded);
         if (m_onSuccess) {

@@ -24,6 +24,7 @@
 #include "screens/customers/debt_payment_sheet.h"
 #include "services/credit_account_rules.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
@@ -557,7 +558,8 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     if (signedIn()) changed = co_await attempt(m_service.updateCreditLimit(m_customerId, *limit));
     if (!self || !isStillShown(self)) co_return;
     if (!changed.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro ao atualizar limite: ") + changed.error());
+        showErrorMessage(
+            this, QStringLiteral("Erro ao atualizar limite: ") + failureDetail(changed.reason()));
         co_return;
     }
     // The credit account speaks in the standard green, not the brand one.

@@ -17,6 +17,7 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "providers/customer_list_model.h"
 #include "providers/customers_provider.h"
@@ -30,6 +31,7 @@
 #include "services/api_service.h"
 #include "services/customer_service.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -45,6 +47,8 @@
 namespace {
 
 const char* kTag = "[CUSTOMERS_SCREEN]";
+// A read that answers within this is not worth a message.
+constexpr int kBusyAfter = 600;
 
 bool hasToken() {
     const std::optional<QString> token = ApiService::authToken();
@@ -993,7 +997,8 @@ QCoro::Task<> CustomersScreen::_deleteCustomer(Customer customer) {
     const Outcome<void> deleted = co_await attempt(_customerService->deleteCustomer(customer.id));
     if (!self || !isStillShown(self)) co_return;
     if (!deleted.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro ao excluir cliente: ") + deleted.error());
+        showErrorMessage(
+            this, QStringLiteral("Erro ao excluir cliente: ") + failureDetail(deleted.reason()));
         co_return;
     }
     showSnackBar(this, QStringLiteral("Cliente excluído com sucesso"), AppTheme::success);
@@ -1013,11 +1018,31 @@ QCoro::Task<> CustomersScreen::_startFiadoSale(Customer customer) {
         co_return;
     }
     QPointer<CustomersScreen> self(this);
+    // A slow credit read is shown as under way, not as a click that did
+    // nothing: past a moment, a message stands until the answer comes.
+    struct Busy {
+        bool done = false;
+        QPointer<QWidget> shown;
+    };
+    auto busy = std::make_shared<Busy>();
+    QTimer::singleShot(kBusyAfter, this, [this, busy, name = customer.name] {
+        if (busy->done || !isStillShown(this)) return;
+        SnackBarOptions options;
+        options.durationMs = 24 * 60 * 60 * 1000;  // until the read ends
+        if (SnackBarMessenger* messenger = SnackBarMessenger::of(this))
+            busy->shown = messenger->showStandingSnackBar(
+                QStringLiteral("Consultando o crédito de %1...").arg(name), options);
+    });
     const Outcome<CustomerCredit> checked =
         co_await attempt(_customerService->checkCredit(customer.id));
+    busy->done = true;
+    if (self && busy->shown)
+        if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
+            messenger->dismissSnackBar(busy->shown);
     if (!self || !isStillShown(self)) co_return;
     if (!checked.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro ao iniciar venda fiada: ") + checked.error());
+        showErrorMessage(this, QStringLiteral("Erro ao iniciar venda fiada: ") +
+                                   failureDetail(checked.reason()));
         co_return;
     }
     const CustomerCredit& credit = checked.value();
@@ -1053,8 +1078,8 @@ QCoro::Task<> CustomersScreen::_navigateToSalesScreen(Customer customer, Custome
     if (!handed.ok()) {
         qWarning().noquote() << "❌" << kTag << "Venda fiada:" << handed.error();
         if (self && isStillShown(self))
-            showErrorMessage(self,
-                             QStringLiteral("Erro ao iniciar venda fiada: ") + handed.error());
+            showErrorMessage(self, QStringLiteral("Erro ao iniciar venda fiada: ") +
+                                       failureDetail(handed.reason()));
     }
     co_return;
 }

@@ -73,6 +73,21 @@ protected:
     }
 };
 
+// A PIX the provider will not take any more, in the seller's words (the
+// provider's status is an English code), with the way on.
+QString notApprovedText(const QString& status) {
+    QString what = QStringLiteral("Pagamento não aprovado");
+    if (status == QLatin1String("rejected"))
+        what = QStringLiteral("Pagamento recusado");
+    else if (status == QLatin1String("cancelled"))
+        what = QStringLiteral("Pagamento cancelado");
+    else if (status == QLatin1String("refunded"))
+        what = QStringLiteral("Pagamento estornado");
+    else if (status == QLatin1String("charged_back"))
+        what = QStringLiteral("Pagamento contestado");
+    return what + QStringLiteral(". Para receber, pressione \"Cancelar\" e gere um novo PIX.");
+}
+
 }  // namespace
 
 const QString MercadoPagoPaymentScreen::kUnidentifiedPayer =
@@ -500,7 +515,13 @@ QCoro::Task<> MercadoPagoPaymentScreen::_checkPaymentStatus() {
             _showError(QStringLiteral("Pagamento aprovado não confere com o valor ou a venda"));
             break;
         case PixPaymentSession::Status::Other:
-            _showError(QStringLiteral("Status do pagamento: ") + check.providerStatus);
+            if (MercadoPagoService::isStillPayable(check.providerStatus))
+                showSnackBar(this,
+                             QStringLiteral("Pagamento em análise pelo Mercado Pago. Aguarde "
+                                            "alguns segundos e verifique de novo."),
+                             QColor());
+            else
+                _showError(notApprovedText(check.providerStatus));
             break;
     }
 }
@@ -537,7 +558,13 @@ QCoro::Task<std::optional<ProviderApproval>> MercadoPagoPaymentScreen::open(
     const ProviderApproval approval = qvariant_cast<ProviderApproval>(result);
     if (!approval.paymentId.isEmpty()) co_return approval;
     // Left with a PIX on screen: it may have been paid meanwhile.
-    if (session->hasPayment() && co_await session->forget())
-        co_return ProviderApproval{session->approvedPaymentId(), QStringLiteral("approved")};
+    if (session->hasPayment()) {
+        const QString shown = session->paymentId();
+        if (co_await session->forget())
+            co_return ProviderApproval{session->approvedPaymentId(), QStringLiteral("approved")};
+        // No answer on whether it was paid: not a failure, and never an approval.
+        if (session->lastReadFailed())
+            co_return ProviderApproval{shown, QString::fromLatin1(ProviderApproval::kUnconfirmed)};
+    }
     co_return std::nullopt;
 }

@@ -124,8 +124,11 @@ const QList<PaymentMethodOption>& PaymentMethodDialog::paymentMethods() {
     return options;
 }
 
-PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
-    : QWidget(parent), m_requestedTotal(totalAmount), m_split(totalAmount) {
+PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent, QString alreadyPaid)
+    : QWidget(parent),
+      m_requestedTotal(totalAmount),
+      m_split(totalAmount),
+      m_alreadyPaid(std::move(alreadyPaid)) {
     setObjectName(QStringLiteral("paymentMethodDialog"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -205,9 +208,11 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     single->setContentsMargins(0, 0, 0, 0);
     single->addWidget(
         iconLabel(QStringLiteral("attach_money"), AppTheme::primary, 28, m_singleSummary));
-    single->addWidget(label(QStringLiteral("Total da Venda"),
-                            QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"),
-                            m_singleSummary));
+    // After a PIX already paid the sheet asks for the rest, not the sale's total.
+    const QString dueTitle = m_alreadyPaid.isEmpty() ? QStringLiteral("Total da Venda")
+                                                     : QStringLiteral("Restante a Pagar");
+    single->addWidget(label(
+        dueTitle, QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"), m_singleSummary));
     single->addStretch();
     m_singleTotal = label(reais(totalAmount),
                           QStringLiteral("font-size: 28px; font-weight: 800; color: %1;")
@@ -223,8 +228,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     auto* figures = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addWidget(label(QStringLiteral("Total da Venda"),
-                          QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
+    left->addWidget(label(dueTitle, QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
     left->addWidget(label(reais(totalAmount),
                           QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
                           m_splitSummary, QStringLiteral("paymentSplitTotal")));
@@ -258,6 +262,15 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent)
     statusRow->addStretch();
     split->addLayout(statusRow);
     summaryLayout->addWidget(m_splitSummary);
+    if (!m_alreadyPaid.isEmpty()) {
+        // The PIX the customer already paid is named where the amount is read.
+        QLabel* paidBefore =
+            label(m_alreadyPaid,
+                  QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_SUCCESS_TEXT ";"),
+                  m_summary, QStringLiteral("paymentAlreadyPaid"));
+        paidBefore->setWordWrap(true);
+        summaryFrame->insertWidget(0, paidBefore);
+    }
     layout->addWidget(m_summary);
 
     // Quick distributions.
@@ -566,7 +579,7 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
             _refresh();
             const double due = choice.hasMultiple ? share.second : m_split.totalAmount();
             const std::optional<CashReceived> cash =
-                co_await showCashAmountDialog(due, choice.hasMultiple, this);
+                co_await showCashAmountDialog(due, choice.hasMultiple, this, m_alreadyPaid);
             if (!self) co_return;
             m_confirming = false;
             _refresh();
@@ -579,7 +592,8 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
     closeWithResult(this, QVariant::fromValue(choice));
 }
 
-CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent)
+CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent,
+                                   const QString& alreadyPaid)
     : QWidget(parent) {
     m_cash.due = amount;
     setObjectName(QStringLiteral("cashAmountDialog"));
@@ -612,16 +626,26 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     due->setStyleSheet(QStringLiteral("#cashDuePanel { background: %1; border-radius: 12px; }")
                            .arg(tint(AppTheme::primary, 0.08)));
     auto* dueLayout = new QHBoxLayout(due);
-    dueLayout->addWidget(label(
-        isPartialPayment ? QStringLiteral("Valor em Dinheiro:") : QStringLiteral("Total da Venda:"),
-        QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"), due,
-        QStringLiteral("cashDueLabel")));
+    dueLayout->addWidget(label(isPartialPayment        ? QStringLiteral("Valor em Dinheiro:")
+                               : alreadyPaid.isEmpty() ? QStringLiteral("Total da Venda:")
+                                                       : QStringLiteral("Restante a Pagar:"),
+                               QStringLiteral("font-size: 15px; color: " QSS_TEXT_SECONDARY ";"),
+                               due, QStringLiteral("cashDueLabel")));
     dueLayout->addStretch();
     dueLayout->addWidget(label(reais(amount),
                                QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
                                    .arg(AppTheme::primary.name()),
                                due, QStringLiteral("cashDueValue")));
     layout->addWidget(due);
+    if (!alreadyPaid.isEmpty()) {
+        QLabel* paidBefore =
+            label(alreadyPaid,
+                  QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_SUCCESS_TEXT ";"),
+                  this, QStringLiteral("cashAlreadyPaid"));
+        paidBefore->setAlignment(Qt::AlignCenter);
+        paidBefore->setWordWrap(true);
+        layout->addWidget(paidBefore);
+    }
 
     auto* fieldLabel = new QHBoxLayout;
     fieldLabel->addWidget(
@@ -744,8 +768,9 @@ void CashAmountDialog::_confirm() {
 }
 
 QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
-                                                                  QWidget* context) {
-    auto* content = new PaymentMethodDialog(totalAmount);
+                                                                  QWidget* context,
+                                                                  QString alreadyPaid) {
+    auto* content = new PaymentMethodDialog(totalAmount, nullptr, std::move(alreadyPaid));
     BottomSheetOptions options;
     options.objectName = QStringLiteral("paymentMethodSheet");
     options.maxHeightFraction = 0.75;
@@ -756,8 +781,9 @@ QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAm
 }
 
 QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(double amount, bool isPartialPayment,
-                                                              QWidget* context) {
-    auto* content = new CashAmountDialog(amount, isPartialPayment);
+                                                              QWidget* context,
+                                                              QString alreadyPaid) {
+    auto* content = new CashAmountDialog(amount, isPartialPayment, nullptr, alreadyPaid);
     DialogOptions options;
     options.objectName = QStringLiteral("cashAmountDialogRoute");
     options.barrierDismissible = false;

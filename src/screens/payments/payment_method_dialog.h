@@ -35,7 +35,10 @@ struct PaymentMethodOption {
 class PaymentMethodDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit PaymentMethodDialog(double totalAmount, QWidget* parent = nullptr);
+    // `alreadyPaid`: what the customer paid before this sheet ("R$ 2,50 já
+    // pago por PIX; falta R$ 8,99"); `totalAmount` is then the rest.
+    explicit PaymentMethodDialog(double totalAmount, QWidget* parent = nullptr,
+                                 QString alreadyPaid = {});
 
     double totalAmount() const { return m_split.totalAmount(); }
     const PaymentSplit& split() const { return m_split; }
@@ -80,6 +83,7 @@ private:
     QPushButton* m_chipRound = nullptr;
     QPushButton* m_confirm = nullptr;
     bool m_confirming = false;
+    QString m_alreadyPaid;
 };
 
 // The cash-received dialog: the cash due, the amount handed over, and the
@@ -87,7 +91,8 @@ private:
 class CashAmountDialog : public QWidget {
     Q_OBJECT
 public:
-    CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent = nullptr);
+    CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent = nullptr,
+                     const QString& alreadyPaid = {});
     QLineEdit* amountField() const { return m_field; }
     const CashAmount& cash() const { return m_cash; }
 
@@ -108,8 +113,11 @@ private:
 };
 
 // Opens the payment sheet over `context`'s window and waits for it.
+// `alreadyPaid` names a payment made before the sheet (see PaymentMethodDialog).
 QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
-                                                                  QWidget* context = nullptr);
+                                                                  QWidget* context = nullptr,
+                                                                  QString alreadyPaid = {});
 // Opens the cash-received dialog (a click outside does not close it).
 QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(double amount, bool isPartialPayment,
-                                                              QWidget* context = nullptr);
+                                                              QWidget* context = nullptr,
+                                                              QString alreadyPaid = {});

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "models/product.h"
+#include "models/sellable_price.h"
 #include "providers/product_list_model.h"
 #include "services/product_image_cache.h"
 #include "utils/money.h"
@@ -274,14 +276,25 @@ void ProductCatalogView::paintCard(QPainter& p, const QRect& rect, int row, bool
     const QFont currencyFont = fontOf(font(), 13, QFont::DemiBold);
     const QFontMetrics priceMetrics(priceFont);
     const int priceBaseline = chipsTop - 12 - priceMetrics.descent();
-    p.setPen(kDarkGreen);
-    p.setFont(currencyFont);
-    p.drawText(QPoint(lower.left(), priceBaseline), QStringLiteral("R$"));
-    const int currencyWidth = QFontMetrics(currencyFont).horizontalAdvance(QStringLiteral("R$ "));
-    p.setFont(priceFont);
-    p.drawText(QPoint(lower.left() + currencyWidth, priceBaseline),
-               priceMetrics.elidedText(money::formatDecimal(price), Qt::ElideRight,
-                                       lower.width() - currencyWidth));
+    if (index.data(ProductListModel::HasSellablePriceRole).toBool()) {
+        p.setPen(kDarkGreen);
+        p.setFont(currencyFont);
+        p.drawText(QPoint(lower.left(), priceBaseline), QStringLiteral("R$"));
+        const int currencyWidth =
+            QFontMetrics(currencyFont).horizontalAdvance(QStringLiteral("R$ "));
+        p.setFont(priceFont);
+        p.drawText(QPoint(lower.left() + currencyWidth, priceBaseline),
+                   priceMetrics.elidedText(money::formatDecimal(price), Qt::ElideRight,
+                                           lower.width() - currencyWidth));
+    } else {
+        // A price that is not money is never shown as an amount.
+        const QFont invalidFont = fontOf(font(), 15, QFont::Bold);
+        p.setPen(kRed);
+        p.setFont(invalidFont);
+        p.drawText(QPoint(lower.left(), priceBaseline),
+                   QFontMetrics(invalidFont)
+                       .elidedText(invalidPriceText(), Qt::ElideRight, lower.width()));
+    }
 
     const QColor stockColour = low ? kRed : kBlue;
     QColor stockFill = stockColour;
@@ -369,9 +382,11 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     const int secondTop = nameTop + nameLines * lineHeight + 8;
     p.setFont(priceFont);
     p.setPen(kListGreen);
+    const bool priced = index.data(ProductListModel::HasSellablePriceRole).toBool();
+    if (!priced) p.setPen(kRed);
     p.drawText(QRect(text.left(), secondTop, text.width() / 2, 24),
                Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("R$ ") + money::formatDecimal(price));
+               priced ? QStringLiteral("R$ ") + money::formatDecimal(price) : invalidPriceText());
     const QColor stockColour = low ? kRed : kListGreen;
     QColor stockFill = stockColour;
     stockFill.setAlpha(28);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "models/product.h"
+#include "models/sellable_price.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
@@ -78,9 +79,12 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     priceColumn->addWidget(
         plainLabel(QStringLiteral("Preço de Venda"),
                    QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 14px;"), priceBox));
+    const bool sellable = hasSellablePrice(product);
     QLabel* price = plainLabel(
-        QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
-        QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 28px; font-weight: 700;"),
+        sellable ? QStringLiteral("R$ ") + money::formatDecimal(product.salePrice)
+                 : invalidPriceText(),
+        sellable ? QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 28px; font-weight: 700;")
+                 : QStringLiteral("color: " QSS_ERROR "; font-size: 28px; font-weight: 700;"),
         priceBox);
     price->setObjectName(QStringLiteral("detailsPrice"));
     priceColumn->addWidget(price);
@@ -162,8 +166,9 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     add->setObjectName(QStringLiteral("addToCartButton"));
     add->setMinimumHeight(48);
     add->setIconSize(QSize(20, 20));
-    if (product.stockQuantity < 1) {
-        add->setText(QStringLiteral("Sem Estoque"));
+    if (product.stockQuantity < 1 || !sellable) {
+        // No cart takes a price that is not money: the seller sees why here.
+        add->setText(sellable ? QStringLiteral("Sem Estoque") : QStringLiteral("Preço Inválido"));
         add->setIcon(AppIcons::icon(QStringLiteral("block"), Qt::white, 20));
         add->setEnabled(false);
     } else {

@@ -14,6 +14,7 @@
 
 #include "models/product.h"
 #include "models/sale_item.h"
+#include "models/sellable_price.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
 #include "providers/product_list_model.h"
@@ -32,6 +33,7 @@
 #include "services/excel_export_service.h"
 #include "services/reply_worker.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
@@ -492,6 +494,10 @@ void ProductsScreen::_showProductDetails(const Product& product) {
 }
 
 void ProductsScreen::_addToCart(const Product& product) {
+    if (!hasSellablePrice(product)) {
+        showErrorMessage(this, unsellablePriceMessage(product.name));
+        return;
+    }
     if (product.stockQuantity > 0) {
         if (!product.id) return;  // every listed product has one; a line needs it
         provider<SalesProvider>()->addItem(SaleItem{.productId = *product.id,
@@ -595,8 +601,8 @@ QCoro::Task<> ProductsScreen::exportToExcel() {
     ReplyWorker::returnFreedMemoryLater();
     if (!self) co_return;
     if (!ran.ok() && isStillShown(self))
-        showSnackBar(this, QStringLiteral("Erro ao exportar: ") + ran.error(), AppTheme::danger,
-                     4000);
+        showSnackBar(this, QStringLiteral("Erro ao exportar: ") + failureDetail(ran.reason()),
+                     AppTheme::danger, 4000);
     _setExporting(false);
 }
 

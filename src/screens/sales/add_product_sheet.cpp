@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "models/sellable_price.h"
 #include "providers/product_catalog.h"
 #include "services/product_service.h"
 #include "utils/money.h"
@@ -22,11 +23,17 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
+
+// A row the seller can pick: in stock and priced in money the till can charge.
+bool pickable(const Product& product) {
+    return product.stockQuantity > 0 && hasSellablePrice(product);
+}
 
 QString plural(int n, const QString& one, const QString& many) {
     return QString::number(n) + (n == 1 ? one : many);
@@ -55,7 +62,7 @@ public:
         : QFrame(parent), m_product(product), m_sheet(sheet) {
         setObjectName(QStringLiteral("addProductRow"));
         setProperty("productId", product.id.value_or(0));
-        const bool available = product.stockQuantity > 0;
+        const bool available = pickable(product);
         setFocusPolicy(available ? Qt::StrongFocus : Qt::NoFocus);
         setCursor(available ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setAccessibleName(product.name);
@@ -82,11 +89,17 @@ public:
         }
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
+        const bool priced = hasSellablePrice(product);
         QLabel* price = plainLabel(
-            QStringLiteral("R$ ") + money::formatDecimal(product.salePrice),
-            QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; color: " QSS_ON_PRIMARY_CONTAINER
-                           "; font-size: 12px; font-weight: 700;"
-                           " border-radius: 6px; padding: 2px 8px; border: none;"),
+            priced ? QStringLiteral("R$ ") + money::formatDecimal(product.salePrice)
+                   : invalidPriceText(),
+            priced ? QStringLiteral("background: " QSS_PRIMARY_CONTAINER
+                                    "; color: " QSS_ON_PRIMARY_CONTAINER
+                                    "; font-size: 12px; font-weight: 700;"
+                                    " border-radius: 6px; padding: 2px 8px; border: none;")
+                   : QStringLiteral("background: " QSS_DANGER_CONTAINER "; color: " QSS_ERROR
+                                    "; font-size: 12px; font-weight: 700;"
+                                    " border-radius: 6px; padding: 2px 8px; border: none;"),
             this);
         price->setObjectName(QStringLiteral("rowPrice"));
         chips->addWidget(price);
@@ -168,7 +181,7 @@ public:
                                                          std::max(80, m_name->width())));
         const int quantity = m_sheet->selectedQuantity(m_product.id.value_or(0));
         const bool selected = quantity > 0;
-        m_end->setCurrentIndex(m_product.stockQuantity <= 0 ? 0 : selected ? 1 : 2);
+        m_end->setCurrentIndex(!pickable(m_product) ? 0 : selected ? 1 : 2);
         m_quantity->setText(QString::number(quantity));
         setProperty("selected", selected);
         setStyleSheet(
@@ -187,7 +200,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_product.stockQuantity > 0)
+            pickable(m_product))
             m_sheet->_toggleProductSelection(m_product);
         QFrame::mouseReleaseEvent(event);
     }
@@ -201,7 +214,7 @@ protected:
             case Qt::Key_Space:
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                if (m_product.stockQuantity > 0) m_sheet->_toggleProductSelection(m_product);
+                if (pickable(m_product)) m_sheet->_toggleProductSelection(m_product);
                 return;
             case Qt::Key_Plus:
             case Qt::Key_Equal:
@@ -497,6 +510,18 @@ void AddProductSheet::_actOnSearch() {
             _addSelectedProductsToCart();
             return;
         }
+        // A code read for a product the till cannot charge is said, not
+        // silently dropped: the seller would take the next scan for it.
+        for (const Product& product : std::as_const(m_results)) {
+            const bool code =
+                (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0) ||
+                (product.sku && product.sku->compare(text, Qt::CaseInsensitive) == 0);
+            if ((code || m_results.size() == 1) && !hasSellablePrice(product)) {
+                showErrorMessage(this, unsellablePriceMessage(product.name), 5000);
+                m_search->selectAll();
+                return;
+            }
+        }
     }
     // Several products or none: the seller chooses; an older selection is not added behind the
     // text's back.
@@ -520,12 +545,12 @@ const Product* AddProductSheet::_namedProduct() const {
     const Product* named = codeMatches == 1        ? byCode
                            : m_results.size() == 1 ? &m_results.first()
                                                    : nullptr;
-    if (!named || !named->id || named->stockQuantity <= 0) return nullptr;
+    if (!named || !named->id || !pickable(*named)) return nullptr;
     return named;
 }
 
 void AddProductSheet::_toggleProductSelection(const Product& product) {
-    if (!product.id || product.stockQuantity <= 0) return;
+    if (!product.id || !pickable(product)) return;
     const qint64 id = *product.id;
     m_actedOnResults = true;
     if (m_selection.contains(id)) {

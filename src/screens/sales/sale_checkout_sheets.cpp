@@ -372,7 +372,14 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
     const qint64 restCents = money::toCents(total) - usedCents;
     std::optional<PaymentChoice> rest;
     if (restCents > 0) {
-        rest = co_await showPaymentMethodDialog(double(restCents) / 100.0);
+        // The sheet asks for the rest: the PIX already paid is named on it,
+        // so "R$ 8,99" is not read as the whole sale.
+        const QString alreadyPaid =
+            usedCents > 0 ? QStringLiteral("%1 já pago por PIX; falta %2")
+                                .arg(money::formatCurrency(money::fromCents(usedCents)),
+                                     money::formatCurrency(money::fromCents(restCents)))
+                          : QString();
+        rest = co_await ::showPaymentMethodDialog(money::fromCents(restCents), screen, alreadyPaid);
         if (!screen || !rest) co_return std::nullopt;
     }
     co_return SaleCheckout::withApprovedPix(used, rest, total);
@@ -400,6 +407,24 @@ void ScreenCheckoutUi::showMessage(const QString& text, Tone tone, int durationM
             showSnackBar(m_screen, text, QColor(), durationMs);
             break;
     }
+}
+
+void ScreenCheckoutUi::showLastingMessage(const QString& text, Tone tone) {
+    if (!m_screen || !isStillShown(m_screen)) return;
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("Venda não finalizada");
+    spec.message = text;
+    spec.icon = tone == Tone::Error ? QStringLiteral("error_outline") : QStringLiteral("warning");
+    spec.iconColour = tone == Tone::Error ? AppTheme::error : AppTheme::warning;
+    spec.actions = {DialogAction{
+        .text = QStringLiteral("OK"), .result = true, .style = DialogButtonStyle::Filled}};
+    QWidget* content = createAlertDialogContent(spec);
+    DialogOptions options;
+    options.objectName = QStringLiteral("checkoutFailureDialog");
+    // Read before it goes: a click beside it does not close it.
+    options.barrierDismissible = false;
+    if (auto* ok = content->findChild<QPushButton*>()) options.focus = ok;
+    openDialog(content, options, m_screen);
 }
 
 void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,

@@ -22,6 +22,8 @@ public:
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
         ProviderRequest request) override;
     void showMessage(const QString& text, Tone tone, int durationMs) override;
+    // A dialog "Venda não finalizada" that stays until "OK".
+    void showLastingMessage(const QString& text, Tone tone) override;
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
                                  double finalAmount, ReceiptDelivery* receipt) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;

@@ -19,6 +19,7 @@
 #include "screens/sales/sales_section_tabs.h"
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
@@ -447,8 +448,9 @@ QCoro::Task<> SaleInvoiceScreen::_resumeSale() {
         failed.floating = true;
         failed.icon = QStringLiteral("error");
         if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
-            messenger->showSnackBar(QStringLiteral("Erro ao retomar venda: ") + resumed.error(),
-                                    failed);
+            messenger->showSnackBar(
+                QStringLiteral("Erro ao retomar venda: ") + failureDetail(resumed.reason()),
+                failed);
         co_return;
     }
     SalesProvider* cart = provider<SalesProvider>();

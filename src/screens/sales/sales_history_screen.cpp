@@ -30,6 +30,7 @@
 #include "services/api_exception.h"
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
@@ -472,7 +473,8 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
         co_await attempt(provider<ProductsProvider>()->loadProducts(true));
     if (!self || !isStillShown(self)) co_return;
     if (!reloaded.ok()) {
-        showErrorMessage(self, QStringLiteral("Erro ao cancelar venda: ") + reloaded.error());
+        showErrorMessage(
+            self, QStringLiteral("Erro ao cancelar venda: ") + failureDetail(reloaded.reason()));
         co_return;
     }
     showSuccessMessage(self, sales_history_text::cancelledMessage(*sale));
@@ -568,7 +570,8 @@ QCoro::Task<> SalesHistoryScreen::_resumeSale(std::shared_ptr<const SaleHistoryI
     const Outcome<ResumedSale> resumed =
         attemptNow([&] { return ResumedSale::fromJson(*fetched.value()); });
     if (!resumed.ok()) {
-        showErrorMessage(self, QStringLiteral("Erro ao carregar venda: ") + resumed.error());
+        showErrorMessage(
+            self, QStringLiteral("Erro ao carregar venda: ") + failureDetail(resumed.reason()));
         co_return;
     }
     SalesProvider* cart = provider<SalesProvider>();

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "models/sale_item.h"
+#include "models/sellable_price.h"
 #include "providers/product_catalog.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
@@ -29,6 +30,7 @@
 #include "screens/sales/sale_messages.h"
 #include "screens/sales/sales_sidebar.h"
 #include "services/product_service.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -339,7 +341,8 @@ void SalesScreen::_performSearch(const QString& text) {
         _redrawCart();
     });
     if (!done.ok())
-        showErrorMessage(this, QStringLiteral("Erro ao buscar produtos: ") + done.error());
+        showErrorMessage(
+            this, QStringLiteral("Erro ao buscar produtos: ") + failureDetail(done.reason()));
 }
 
 QCoro::Task<std::optional<Product>> SalesScreen::_findProduct(qint64 productId, QString hint) {
@@ -484,18 +487,30 @@ void SalesScreen::addChosenProducts(const QList<QPair<Product, int>>& chosen) {
     // credit limit waits for the seller's answer and is not added (yet).
     int units = 0;
     int kinds = 0;
+    QStringList unpriced;
     for (const auto& [product, quantity] : chosen) {
+        if (!hasSellablePrice(product)) {
+            unpriced.append(product.name);
+            continue;
+        }
         int added = 0;
         for (int i = 0; i < quantity; ++i)
             if (_addProductToSaleQuietly(product)) ++added;
         units += added;
         if (added > 0) ++kinds;
     }
-    if (units > 0 && isStillShown(this)) sale_messages::showProductsAdded(this, units, kinds);
+    if (!isStillShown(this)) return;
+    // The refusal wins the messages: the seller must not read "adicionado"
+    // and miss that a product stayed out.
+    if (!unpriced.isEmpty())
+        showErrorMessage(this, unsellablePriceMessage(unpriced.join(QStringLiteral("\", \""))),
+                         5000);
+    else if (units > 0)
+        sale_messages::showProductsAdded(this, units, kinds);
 }
 
 bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
-    if (product.stockQuantity <= 0 || !product.id) return false;
+    if (product.stockQuantity <= 0 || !product.id || !hasSellablePrice(product)) return false;
     const std::optional<SaleItem> line = lineOf(m_sales->saleItems(), *product.id);
     if (line && line->quantity + 1 > double(product.stockQuantity)) return false;
     m_sales->addItem(SaleItem{.productId = *product.id,

@@ -1,0 +1,28 @@
+#include "models/sellable_price.h"
+
+#include <cmath>
+
+#include "models/product.h"
+#include "utils/money.h"
+
+bool isSellablePrice(double price) {
+    // Compared as a double first: toCents reads what it cannot hold as 0.
+    if (!std::isfinite(price) || price < 0 || price > double(money::kMaxTypedCents) / 100.0)
+        return false;
+    return money::toCents(price) <= money::kMaxTypedCents;
+}
+
+bool hasSellablePrice(const Product& product) {
+    return isSellablePrice(product.salePrice);
+}
+
+QString invalidPriceText() {
+    return QStringLiteral("Preço inválido");
+}
+
+QString unsellablePriceMessage(const QString& productName) {
+    return QStringLiteral(
+               "Preço inválido: o produto \"%1\" não pode ser vendido. Corrija o preço de venda "
+               "no estoque.")
+        .arg(productName);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+struct Product;
+
+// Prices the till can charge. A backend value of "NaN", 1e999, 1e16 or -3
+// is no price: counted as R$ 0,00 (or subtracted) it would make a cart's
+// total wrong and go out as "unit_price": null. Such a product shows
+// invalidPriceText() and never enters a cart.
+
+// A finite amount, not negative, not above the typed-money ceiling
+// (money::kMaxTypedCents).
+bool isSellablePrice(double price);
+// The product's sale price is such an amount.
+bool hasSellablePrice(const Product& product);
+// "Preço inválido", shown in place of the amount.
+QString invalidPriceText();
+// "Preço inválido: o produto "<name>" não pode ser vendido. ..." for the
+// seller who tried to add it.
+QString unsellablePriceMessage(const QString& productName);
