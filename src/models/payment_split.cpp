@@ -11,7 +11,7 @@ double PaymentSplit::roundToNearestFive(double x) {
 }
 
 double PaymentSplit::roundToCents(double x) {
-    return double(money::toCents(x)) / 100;
+    return money::roundToCents(x);
 }
 
 QList<PaymentMethod> PaymentSplit::chosen() const {

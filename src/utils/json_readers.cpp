@@ -156,6 +156,18 @@ bool isOneOrTrue(const OrderedJson& value) {
     }
 }
 
+double realByKind(const OrderedJson& value) {
+    switch (value.type()) {
+        case OrderedJson::Type::Integer:
+        case OrderedJson::Type::Double:
+            return value.toDouble();
+        case OrderedJson::Type::String:
+            return parseDecimalNumber(value.toString()).value_or(0.0);
+        default:
+            return 0.0;
+    }
+}
+
 }  // namespace json_read
 
 // ---------------------------------------------------------------------------
@@ -227,18 +239,6 @@ qint64 integerByKind(const OrderedJson& value, KindReader::Blanks blanks) {
     }
 }
 
-double realByKind(const OrderedJson& value) {
-    switch (value.type()) {
-        case OrderedJson::Type::Integer:
-        case OrderedJson::Type::Double:
-            return value.toDouble();
-        case OrderedJson::Type::String:
-            return json_read::parseDecimalNumber(value.toString()).value_or(0.0);
-        default:
-            return 0.0;
-    }
-}
-
 }  // namespace
 
 qint64 KindReader::integer(const char* key, Blanks blanks) {
@@ -254,13 +254,13 @@ std::optional<qint64> KindReader::optionalInteger(const char* key) {
 
 double KindReader::real(const char* key) {
     const OrderedJson* value = find(key);
-    return value ? realByKind(*value) : 0.0;
+    return value ? json_read::realByKind(*value) : 0.0;
 }
 
 std::optional<double> KindReader::optionalReal(const char* key) {
     const OrderedJson* value = present(key);
     if (!value) return std::nullopt;
-    return realByKind(*value);
+    return json_read::realByKind(*value);
 }
 
 QString KindReader::text(const char* key) {

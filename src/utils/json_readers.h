@@ -45,6 +45,10 @@ std::optional<double> parseDecimalNumber(QStringView text);
 // Whether `value` is JSON true, the integer 1 or the text "1".
 bool isOneOrTrue(const OrderedJson& value);
 
+// A number as a double, a text by parseDecimalNumber; anything else (and an
+// unreadable text) 0.
+double realByKind(const OrderedJson& value);
+
 }  // namespace json_read
 
 // Key look-up shared by the three readers.

@@ -1,8 +1,12 @@
 #include "utils/money.h"
 
 #include <QStringList>
+#include <QtNumeric>
 #include <charconv>
 #include <cmath>
+
+#include "utils/json_readers.h"
+#include "utils/ordered_json.h"
 
 namespace money {
 
@@ -134,10 +138,46 @@ std::optional<qint64> typedCents(const QString& text, qint64 maxCents) {
 }
 
 QString typedText(qint64 cents) {
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return sign + QString::number(magnitude / 100) + QLatin1Char(',') +
-           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return Money::fromCents(cents).formatDecimal(QLatin1Char(','));
 }
 
 }  // namespace money
+
+Money Money::fromJson(const OrderedJson& value) {
+    return fromDouble(json_read::realByKind(value));
+}
+
+OrderedJson Money::toJson() const {
+    return OrderedJson(toDouble());
+}
+
+QString Money::formatDecimal(QChar separator) const {
+    // The magnitude of every amount held fits: the range is symmetric.
+    const qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
+    const QString digits = QString::number(magnitude / 100) + separator +
+                           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return m_cents < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString Money::format() const {
+    return QStringLiteral("R$ ") + formatDecimal(QLatin1Char(','));
+}
+
+Money Money::operator+(Money other) const {
+    qint64 sum = 0;
+    if (qAddOverflow(m_cents, other.m_cents, &sum)) return other.m_cents < 0 ? min() : max();
+    return fromCents(sum);
+}
+
+Money Money::operator-(Money other) const {
+    qint64 difference = 0;
+    if (qSubOverflow(m_cents, other.m_cents, &difference)) return other.m_cents > 0 ? min() : max();
+    return fromCents(difference);
+}
+
+Money Money::operator*(qint64 factor) const {
+    qint64 product = 0;
+    if (qMulOverflow(m_cents, factor, &product))
+        return (m_cents < 0) != (factor < 0) ? min() : max();
+    return fromCents(product);
+}

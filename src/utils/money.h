@@ -2,7 +2,11 @@
 
 #include <QChar>
 #include <QString>
+#include <compare>
+#include <limits>
 #include <optional>
+
+class OrderedJson;
 
 // Amounts of money as text: two decimals, an exact half cent rounded away from
 // zero, no grouping of thousands.
@@ -56,3 +60,70 @@ std::optional<qint64> typedCents(const QString& text, qint64 maxCents = kMaxType
 QString typedText(qint64 cents);
 
 }  // namespace money
+
+// An amount of money in whole cents, held in 64 bits: what every amount is
+// between the reply (or the field) it was read from and the request it is
+// written to, so that adding, comparing and splitting never meet the float
+// traps of doubles (5.36 + 2 * 6.94 is not 19.24 in doubles; in cents it is).
+//
+// Arithmetic is checked: a result beyond max() or below min() stays at that
+// edge instead of wrapping round to the other sign, where a huge sale would
+// turn into a huge refund. The edges are far above anything fromJson() reads
+// (below R$ 10^15), so no shop ever meets them; isSaturated() tells them.
+class Money {
+public:
+    constexpr Money() = default;
+
+    static constexpr Money fromCents(qint64 cents) { return Money(clamp(cents)); }
+    // The cent the amount shows as, by the rule of money::toCents (4.975,
+    // stored just below the half, is 4.97; 0.125 is 0.13); not a finite
+    // number, or R$ 10^15 and beyond, reads as zero.
+    static Money fromDouble(double amount) { return fromCents(money::toCents(amount)); }
+    // A JSON amount as the records read it: a number, or a text holding one
+    // ("19.9", " 3.5 ", "1e3"), taken as a double and then as fromDouble;
+    // anything else (null, a decimal comma, true, a list) reads as zero.
+    static Money fromJson(const OrderedJson& value);
+
+    static constexpr Money max() { return Money(kLimit); }
+    static constexpr Money min() { return Money(-kLimit); }
+
+    constexpr qint64 cents() const { return m_cents; }
+    // The JSON number of the amount, as the models write amounts today: a
+    // real with its shortest fraction (1950 cents is 19.5, 2500 is 25.0).
+    double toDouble() const { return money::fromCents(m_cents); }
+    OrderedJson toJson() const;
+
+    // "R$ 1234,56": decimal comma, no grouping, a minus sign after the prefix.
+    QString format() const;
+    // "1234.56" with `separator` between whole part and cents, no prefix.
+    QString formatDecimal(QChar separator = QLatin1Char('.')) const;
+
+    constexpr bool isZero() const { return m_cents == 0; }
+    constexpr bool isNegative() const { return m_cents < 0; }
+    constexpr bool isPositive() const { return m_cents > 0; }
+    constexpr bool isSaturated() const { return m_cents == kLimit || m_cents == -kLimit; }
+    constexpr Money abs() const { return Money(m_cents < 0 ? -m_cents : m_cents); }
+
+    constexpr Money operator-() const { return Money(-m_cents); }
+    Money operator+(Money other) const;
+    Money operator-(Money other) const;
+    // Times a whole number: a quantity, a count of instalments.
+    Money operator*(qint64 factor) const;
+    Money& operator+=(Money other) { return *this = *this + other; }
+    Money& operator-=(Money other) { return *this = *this - other; }
+    Money& operator*=(qint64 factor) { return *this = *this * factor; }
+
+    constexpr auto operator<=>(const Money&) const = default;
+
+private:
+    // Symmetric, so that negating never overflows.
+    static constexpr qint64 kLimit = std::numeric_limits<qint64>::max();
+    static constexpr qint64 clamp(qint64 cents) { return cents < -kLimit ? -kLimit : cents; }
+    constexpr explicit Money(qint64 cents) : m_cents(cents) {}
+
+    qint64 m_cents = 0;
+};
+
+inline Money operator*(qint64 factor, Money amount) {
+    return amount * factor;
+}

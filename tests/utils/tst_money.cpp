@@ -7,6 +7,8 @@
 #include "utils/money.h"
 #include "utils/ordered_json.h"
 
+Q_DECLARE_METATYPE(Money)
+
 class TestMoney : public QObject {
     Q_OBJECT
 private slots:
@@ -179,6 +181,116 @@ private slots:
         QCOMPARE(money::toCents(amount), cents);
         if (std::isfinite(amount) && std::fabs(amount) < 1e15)
             QCOMPARE(money::formatDecimal(amount), money::formatDecimal(money::fromCents(cents)));
+    }
+
+    // The money type: what it reads from a reply, what sums and products of
+    // it hold, its text and the JSON number it writes back. A saturated row
+    // writes no JSON worth pinning (the empty column).
+    void moneyType_data() {
+        QTest::addColumn<Money>("amount");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("json");
+        const auto read = [](const OrderedJson& value) { return Money::fromJson(value); };
+        QTest::newRow("5,36 + 2 x 6,94") << Money::fromDouble(5.36) + 2 * Money::fromDouble(6.94)
+                                         << qint64(1924) << "R$ 19,24" << QByteArray("19.24");
+        QTest::newRow("5,36 + 2 x 6,94 read from a reply")
+            << read(OrderedJson(5.36)) + read(OrderedJson("6.94")) * 2 << qint64(1924) << "R$ 19,24"
+            << QByteArray("19.24");
+        QTest::newRow("0,1 + 0,2") << read(OrderedJson(0.1)) + read(OrderedJson(0.2)) << qint64(30)
+                                   << "R$ 0,30" << QByteArray("0.3");
+        QTest::newRow("1234.567 as a number") << read(OrderedJson(1234.567)) << qint64(123457)
+                                              << "R$ 1234,57" << QByteArray("1234.57");
+        QTest::newRow("1234.567 as text") << read(OrderedJson(" 1234.567 ")) << qint64(123457)
+                                          << "R$ 1234,57" << QByteArray("1234.57");
+        QTest::newRow("an exact half")
+            << read(OrderedJson(0.125)) << qint64(13) << "R$ 0,13" << QByteArray("0.13");
+        QTest::newRow("stored just below the half")
+            << read(OrderedJson(2.675)) << qint64(267) << "R$ 2,67" << QByteArray("2.67");
+        QTest::newRow("whole number")
+            << read(OrderedJson(25)) << qint64(2500) << "R$ 25,00" << QByteArray("25.0");
+        QTest::newRow("exponent text")
+            << read(OrderedJson("1e3")) << qint64(100000) << "R$ 1000,00" << QByteArray("1000.0");
+        QTest::newRow("negative") << read(OrderedJson(-4.5)) << qint64(-450) << "R$ -4,50"
+                                  << QByteArray("-4.5");
+        QTest::newRow("negative half away from zero")
+            << read(OrderedJson("-0.125")) << qint64(-13) << "R$ -0,13" << QByteArray("-0.13");
+        QTest::newRow("a cent below zero")
+            << Money() - Money::fromCents(1) << qint64(-1) << "R$ -0,01" << QByteArray("-0.01");
+        QTest::newRow("change owed") << Money::fromCents(5000) - read(OrderedJson(19.9)) * 2
+                                     << qint64(1020) << "R$ 10,20" << QByteArray("10.2");
+        QTest::newRow("a debt paid back") << -Money::fromCents(1990) + Money::fromCents(1990)
+                                          << qint64(0) << "R$ 0,00" << QByteArray("0.0");
+        QTest::newRow("a million, no grouping") << read(OrderedJson(1e6)) << qint64(100000000)
+                                                << "R$ 1000000,00" << QByteArray("1000000.0");
+        QTest::newRow("typed-money ceiling")
+            << Money::fromCents(money::kMaxTypedCents) << money::kMaxTypedCents << "R$ 10000000,00"
+            << QByteArray("10000000.0");
+        QTest::newRow("typed-money ceiling read from a reply")
+            << read(OrderedJson("10000000.00")) << money::kMaxTypedCents << "R$ 10000000,00"
+            << QByteArray("10000000.0");
+        QTest::newRow("null") << read(OrderedJson()) << qint64(0) << "R$ 0,00" << QByteArray("0.0");
+        QTest::newRow("decimal comma")
+            << read(OrderedJson("1,5")) << qint64(0) << "R$ 0,00" << QByteArray("0.0");
+        QTest::newRow("true") << read(OrderedJson(true)) << qint64(0) << "R$ 0,00"
+                              << QByteArray("0.0");
+        QTest::newRow("NaN text") << read(OrderedJson("NaN")) << qint64(0) << "R$ 0,00"
+                                  << QByteArray("0.0");
+        QTest::newRow("beyond what a reply may hold")
+            << read(OrderedJson(1e17)) << qint64(0) << "R$ 0,00" << QByteArray("0.0");
+        const QString top = QStringLiteral("92233720368547758,07");
+        QTest::newRow("a cent above the top stays there")
+            << Money::max() + Money::fromCents(1) << Money::max().cents() << "R$ " + top
+            << QByteArray();
+        QTest::newRow("a cent below the bottom stays there")
+            << Money::min() - Money::fromCents(1) << -Money::max().cents() << "R$ -" + top
+            << QByteArray();
+        QTest::newRow("the bottom minus the top")
+            << Money::min() - Money::max() << Money::min().cents() << "R$ -" + top << QByteArray();
+        QTest::newRow("a product past the top")
+            << Money::fromCents(money::kMaxTypedCents) * (qint64(1) << 40) << Money::max().cents()
+            << "R$ " + top << QByteArray();
+        QTest::newRow("a negative product past the bottom")
+            << Money::fromCents(-2) * std::numeric_limits<qint64>::max() << Money::min().cents()
+            << "R$ -" + top << QByteArray();
+        QTest::newRow("the lowest 64-bit cents")
+            << Money::fromCents(std::numeric_limits<qint64>::min()) << Money::min().cents()
+            << "R$ -" + top << QByteArray();
+    }
+    void moneyType() {
+        QFETCH(Money, amount);
+        QFETCH(qint64, cents);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, json);
+        QCOMPARE(amount.cents(), cents);
+        QCOMPARE(amount.format(), text);
+        QCOMPARE(amount.formatDecimal(), text.mid(3).replace(u',', u'.'));
+        if (json.isEmpty()) {
+            QVERIFY(amount.isSaturated());
+            return;
+        }
+        QCOMPARE(amount.toJson().toJson(), json);
+        // What it writes reads back as itself, and shows as the double
+        // formatter shows the same amount.
+        QCOMPARE(Money::fromJson(amount.toJson()), amount);
+        QCOMPARE(amount.format(), money::formatCurrency(amount.toDouble()));
+    }
+
+    void moneyOrderAndSigns() {
+        const Money cent = Money::fromCents(1);
+        QVERIFY(Money() < cent && -cent < Money());
+        QVERIFY(Money::fromDouble(0.1 + 0.2) == Money::fromDouble(0.3));
+        QVERIFY(Money::fromCents(1999) > Money::fromDouble(19.98));
+        QVERIFY(Money::min() < -cent && cent < Money::max());
+        QCOMPARE(-Money::min(), Money::max());
+        QCOMPARE((-cent).abs(), cent);
+        QVERIFY(Money().isZero() && cent.isPositive() && (-cent).isNegative());
+        Money total;
+        for (int i = 0; i < 3; ++i) total += Money::fromDouble(0.1);
+        total -= cent;
+        total *= 10;
+        QCOMPARE(total, Money::fromCents(290));
+        QVERIFY(!total.isSaturated());
     }
 
     void typedTextIsWhatAFieldShows() {

@@ -14,15 +14,16 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "models/user_record.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/user_list_model.h"
 #include "providers/user_rights.h"
+#include "providers/users_provider.h"
 #include "screens/common/page_context.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_form_sidebar.h"
-#include "services/api_service.h"
 #include "utils/date_time.h"
-#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
@@ -43,18 +44,6 @@ constexpr int kFloatingButtonClearance = 56 + 24 + 16;
 namespace {
 
 enum ListPage { Loading, Error, Empty, List };
-
-std::optional<qint64> idOf(const OrderedJson& record) {
-    const OrderedJson* id = record.find("id");
-    if (id && id->isInteger()) return id->toInteger();
-    return std::nullopt;
-}
-
-std::optional<QString> textOf(const OrderedJson& record, const char* key) {
-    const OrderedJson* value = record.find(key);
-    if (value && value->isString()) return value->toString();
-    return std::nullopt;
-}
 
 // A menu entry drawn as an icon and a text in one colour.
 QWidgetAction* menuEntry(const QString& name, const QString& icon, const QString& text,
@@ -85,7 +74,7 @@ QWidgetAction* menuEntry(const QString& name, const QString& icon, const QString
 }  // namespace
 
 UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
-    : QWidget(parent), m_standalone(standalone) {
+    : QWidget(parent), m_standalone(standalone), m_users(new UsersProvider(this)) {
     setObjectName(QStringLiteral("userManagementScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setVariant(this, Variant::Muted);
@@ -123,10 +112,13 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
         m_addButton = fab;
     }
 
+    connect(m_users, &UsersProvider::changed, this, &UserManagementScreen::redraw);
+    connect(m_users->model(), &QAbstractItemModel::modelReset, this,
+            &UserManagementScreen::rebuildCards);
     // Rights or the signed-in user may change: the add control, the cards'
     // menus and the "Você" tag follow them.
     connect(provider<AuthProvider>(), &AuthProvider::changed, this, [this] {
-        if (!m_load.isLoading() && !m_load.hasFailed()) rebuildCards();
+        if (!m_users->isLoading() && !m_users->hasFailed()) rebuildCards();
         redraw();
     });
     redraw();
@@ -135,6 +127,20 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
 }
 
 UserManagementScreen::~UserManagementScreen() = default;
+
+QList<OrderedJson> UserManagementScreen::records() const {
+    QList<OrderedJson> records;
+    for (const UserRecord& record : m_users->model()->records()) records.append(record.toJson());
+    return records;
+}
+
+bool UserManagementScreen::isLoading() const {
+    return m_users->isLoading();
+}
+
+const std::optional<QString>& UserManagementScreen::errorText() const {
+    return m_users->error();
+}
 
 QWidget* UserManagementScreen::buildAppBar() {
     auto* bar =
@@ -263,37 +269,9 @@ QCoro::Task<> UserManagementScreen::_loadData() {
 }
 
 QCoro::Task<> UserManagementScreen::_loadUsers() {
-    const ListLoad::Ticket ticket = m_load.restart();
-    m_load.clearError();
-    redraw();
-
-    const QString search = m_search;  // as typed: not trimmed
-    std::optional<QString> query;
-    if (!search.isEmpty()) query = search;
-    QPointer<UserManagementScreen> self(this);
-    const Outcome<OrderedJson> loaded =
-        co_await attempt(UserManagementExtension::getUsersWithPermissions(query));
-    // Gone, or overtaken by a newer load whose answer is the one to show
-    // (that load also clears the busy state).
-    if (!self || !m_load.isCurrent(ticket)) co_return;
-
-    if (!loaded.ok()) {
-        m_load.setError(QStringLiteral("Erro de conexão: ") + loaded.error());
-    } else if (const OrderedJson& reply = loaded.value(); envelope::succeeded(reply)) {
-        QList<OrderedJson> users;
-        const OrderedJson* data = reply.find("data");
-        const OrderedJson* list = data && data->isObject() ? data->find("users") : nullptr;
-        if (list && list->isArray())
-            for (const OrderedJson& record : list->elements())
-                if (record.isObject()) users.append(record);
-        m_users = users;
-    } else {
-        m_load.setError(
-            envelope::message(loaded.value(), QStringLiteral("Erro ao carregar usuários")));
-    }
-    m_load.finish();
-    rebuildCards();
-    redraw();
+    // The provider redraws the screen through its notifications; a screen
+    // that goes while the load runs takes the provider with it.
+    co_await m_users->load(m_search);
 }
 
 void UserManagementScreen::redraw() {
@@ -301,12 +279,12 @@ void UserManagementScreen::redraw() {
     if (m_addButton) m_addButton->setVisible(mayManage);
     placeAddButton();
 
-    if (m_load.isLoading()) {
+    if (m_users->isLoading()) {
         m_listArea->setCurrentIndex(Loading);
-    } else if (m_load.error()) {
-        m_errorLabel->setText(*m_load.error());
+    } else if (m_users->error()) {
+        m_errorLabel->setText(*m_users->error());
         m_listArea->setCurrentIndex(Error);
-    } else if (m_users.isEmpty()) {
+    } else if (m_users->model()->rowCount() == 0) {
         m_listArea->setCurrentIndex(Empty);
     } else {
         m_listArea->setCurrentIndex(List);
@@ -322,8 +300,9 @@ void UserManagementScreen::rebuildCards() {
         }
         delete item;
     }
-    if (!m_load.hasFailed())
-        for (const OrderedJson& record : m_users) m_cardsLayout->addWidget(_buildUserCard(record));
+    if (!m_users->hasFailed())
+        for (const UserRecord& record : m_users->model()->records())
+            m_cardsLayout->addWidget(_buildUserCard(record));
     m_cardsLayout->addStretch(1);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
@@ -389,14 +368,13 @@ QWidget* UserManagementScreen::_buildLevelBadge(const QString& userType) {
     return badge;
 }
 
-QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
+QWidget* UserManagementScreen::_buildUserCard(const UserRecord& user) {
     AuthProvider* auth = provider<AuthProvider>();
-    const std::optional<qint64> id = idOf(user);
-    const std::optional<QString> name = textOf(user, "name");
-    const std::optional<QString> email = textOf(user, "email");
-    const QString type = textOf(user, "user_type").value_or(QString());
-    const OrderedJson* levelValue = user.find("user_level");
-    const qint64 level = levelValue && levelValue->isInteger() ? levelValue->toInteger() : 0;
+    const std::optional<qint64>& id = user.id;
+    const std::optional<QString>& name = user.name;
+    const std::optional<QString>& email = user.email;
+    const QString type = user.type();
+    const qint64 level = user.level();
     const bool isMe = id && auth->user() && auth->user()->id == id;
 
     auto* card = new QFrame;
@@ -474,7 +452,8 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
             menu->popup(menuButton->mapToGlobal(
                 QPoint(menuButton->width() - menu->sizeHint().width(), menuButton->height())));
         });
-        connect(edit, &QAction::triggered, this, [this, user] { _showUserForm(user); });
+        connect(edit, &QAction::triggered, this,
+                [this, record = user.toJson()] { _showUserForm(record); });
         const QString shownName = name.value_or(QStringLiteral("Nome não informado"));
         connect(remove, &QAction::triggered, this,
                 [this, userId = *id, shownName] { _deleteUser(userId, shownName); });
@@ -487,8 +466,7 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     second->setContentsMargins(58, 0, 0, 0);
     second->setSpacing(12);
     second->addWidget(_buildLevelBadge(type));
-    const OrderedJson* total = user.find("total_permissions");
-    const qint64 permissions = total && total->isInteger() ? total->toInteger() : 0;
+    const qint64 permissions = user.totalPermissions.value_or(0);
     auto* count = plainLabel(QStringLiteral("%1 permissões").arg(permissions), Variant::Hint, card);
     count->setObjectName(QStringLiteral("userCardPermissions"));
     second->addWidget(count);
@@ -496,8 +474,8 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
     layout->addLayout(second);
 
     // Third row: the dates that are known.
-    const std::optional<QString> created = textOf(user, "created_at");
-    const std::optional<QString> lastLogin = textOf(user, "last_login");
+    const std::optional<QString>& created = user.createdAt;
+    const std::optional<QString>& lastLogin = user.lastLogin;
     if (created || lastLogin) {
         auto* third = new QHBoxLayout;
         third->setContentsMargins(58, 0, 0, 0);
@@ -526,10 +504,12 @@ QWidget* UserManagementScreen::_buildUserCard(const OrderedJson& user) {
 
 QCoro::Task<> UserManagementScreen::_showUserForm(std::optional<OrderedJson> user) {
     AuthProvider* auth = provider<AuthProvider>();
-    if (user ? !UserRights::canManageUser(*auth, idOf(*user),
-                                          textOf(*user, "user_type").value_or(QString()))
-             : !UserRights::canManageUsers(*auth))
+    if (user) {
+        const UserRecord record = UserRecord::fromJson(*user);
+        if (!UserRights::canManageUser(*auth, record.id, record.type())) co_return;
+    } else if (!UserRights::canManageUsers(*auth)) {
         co_return;
+    }
     QPointer<UserManagementScreen> self(this);
     if (!m_standalone) {
         showUserFormSidebar(this, std::move(user), [self] {
@@ -546,16 +526,9 @@ QCoro::Task<> UserManagementScreen::_showUserForm(std::optional<OrderedJson> use
 
 QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
     // The menu is offered only for users within reach; a stale one is not.
-    QString type;
-    bool known = false;
-    for (const OrderedJson& record : m_users) {
-        if (idOf(record) == id) {
-            type = textOf(record, "user_type").value_or(QString());
-            known = true;
-            break;
-        }
-    }
-    if (!known || !UserRights::canManageUser(*provider<AuthProvider>(), id, type)) co_return;
+    const UserRecord* record = m_users->model()->find(id);
+    if (!record || !UserRights::canManageUser(*provider<AuthProvider>(), id, record->type()))
+        co_return;
 
     QPointer<UserManagementScreen> self(this);
     const QString title = QStringLiteral("Confirmar Exclusão");
@@ -568,18 +541,14 @@ QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
         co_await showConfirmationDialog(title, question, cancel, confirm, red, this);
     if (!self || confirmed != true) co_return;
 
-    const Outcome<OrderedJson> deleted = co_await attempt(UserManagementExtension::deleteUser(id));
+    const UsersProvider::Deactivation deactivated = co_await UsersProvider::deactivate(id);
     if (!self) co_return;
-    if (!deleted.ok()) {
-        showSnackBar(this, QStringLiteral("Erro: ") + deleted.error(), AppTheme::danger);
-    } else if (envelope::succeeded(deleted.value())) {
+    if (deactivated.done) {
         showSnackBar(
             this, QStringLiteral("Usuário \"") + name + QStringLiteral("\" desativado com sucesso"),
             AppTheme::success);
         startLoad();
     } else {
-        showSnackBar(
-            this, envelope::message(deleted.value(), QStringLiteral("Erro ao desativar usuário")),
-            AppTheme::danger);
+        showSnackBar(this, deactivated.error, AppTheme::danger);
     }
 }

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <optional>
 
-#include "providers/list_load.h"
 #include "utils/ordered_json.h"
 
 class QLabel;
@@ -15,11 +14,14 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+class UsersProvider;
+struct UserRecord;
 
 // The company's users: search, add, edit and deactivate, within the signed-in
 // user's rights. Embedded (`standalone` false) it is the users section of the
 // settings page and edits in a side panel; standalone it is a page with an
-// app bar and edits on a page of its own.
+// app bar and edits on a page of its own. The list, its loading and its
+// error are the UsersProvider's; the screen shows them.
 class UserManagementScreen : public QWidget {
     Q_OBJECT
 public:
@@ -27,9 +29,11 @@ public:
     ~UserManagementScreen() override;
 
     bool standalone() const { return m_standalone; }
-    const QList<OrderedJson>& records() const { return m_users; }
-    bool isLoading() const { return m_load.isLoading(); }
-    const std::optional<QString>& errorText() const { return m_load.error(); }
+    UsersProvider* users() const { return m_users; }
+    // The shown records as the backend's JSON records (what the form takes).
+    QList<OrderedJson> records() const;
+    bool isLoading() const;
+    const std::optional<QString>& errorText() const;
     const QString& searchText() const { return m_search; }
 
     QCoro::Task<> _loadData();
@@ -58,7 +62,7 @@ private:
     QWidget* buildTitleBlock();
     QWidget* buildSearchBox();
     QWidget* buildListArea();
-    QWidget* _buildUserCard(const OrderedJson& user);
+    QWidget* _buildUserCard(const UserRecord& user);
     QWidget* _buildLevelBadge(const QString& userType);
     void redraw();
     void rebuildCards();
@@ -66,9 +70,7 @@ private:
     void startLoad();
 
     bool m_standalone;
-    QList<OrderedJson> m_users;
-    // Every load replaces the list: only the newest one's answer is shown.
-    ListLoad m_load{0, false, true};
+    UsersProvider* m_users;
     QString m_search;
 
     QLineEdit* m_searchBox = nullptr;
