@@ -1,9 +1,12 @@
 #include "quorvel_app.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 
 #include "providers/auth_provider.h"
 #include "providers/cash_flow_provider.h"
@@ -89,6 +92,23 @@ void QuorvelApp::applyTheme() {
     }
 }
 
+void QuorvelApp::installTranslations() {
+    static QPointer<QTranslator> installed;
+    if (installed) return;
+    // A mapped catalogue: loading it reads nothing up front, so the first
+    // frame does not wait on it.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning().noquote() << "⚠️ Traduções do Qt para português não encontradas em"
+                             << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+}
+
 void QuorvelApp::reportStartProblems() {
     const QString problem = AppConfig::fileProblem();
     if (!problem.isEmpty() && m_window) showErrorMessage(m_window, problem, kStartProblemMs);
@@ -103,6 +123,7 @@ void QuorvelApp::reportStartProblems() {
 
 AppWindow* QuorvelApp::build() {
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle()));
+    installTranslations();
     installCredentialStore();
     registerProviders();
     applyTheme();

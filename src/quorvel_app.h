@@ -29,6 +29,9 @@ public:
     static void registerProviders();
     static void registerRoutes(Navigator* navigator);
     static void applyTheme();
+    // Qt's own texts in Brazilian Portuguese (file dialog, standard buttons),
+    // from the system's Qt translations; without them Qt speaks English.
+    static void installTranslations();
     static const char* applicationTitle() { return "Quorvel"; }
 
 private:

@@ -176,9 +176,11 @@ QList<Product> ProductsProvider::searchProducts(const QString& query) const {
 QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     _clearError();
+    m_saveRefusal.clear();
     const Outcome<qint64> created = co_await attempt(ApiService::createProduct(product));
     if (!self) co_return false;
     if (!created.ok()) {
+        if (created.reason().kind == FailureKind::Refused) m_saveRefusal = created.reason().message;
         _setError(QStringLiteral("Erro ao criar produto: ") + failureDetail(created.reason()));
         co_return false;
     }
@@ -197,8 +199,13 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0) << "-"
                        << product.name << "- estoque:" << product.stockQuantity
                        << "- preço:" << product.salePrice;
-    const Outcome<bool> answered = co_await attempt(ApiService::updateProduct(product));
+    m_saveRefusal.clear();
+    QString refusal;
+    const Outcome<bool> answered = co_await attempt(ApiService::updateProduct(product, &refusal));
     if (!self) co_return false;
+    m_saveRefusal = answered.ok()                                    ? refusal
+                    : answered.reason().kind == FailureKind::Refused ? answered.reason().message
+                                                                     : QString();
     if (!answered.ok()) {
         _setError(QStringLiteral("Erro ao atualizar produto: ") + failureDetail(answered.reason()));
         co_return false;

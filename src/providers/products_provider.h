@@ -58,6 +58,9 @@ public:
     // Saves the product and replaces the loaded one with the same id.
     // False without `error()` when the backend says no.
     QCoro::Task<bool> updateProduct(Product product);
+    // The backend's own words for why the last create or update was not
+    // saved ("Limite de produtos do plano atingido"); empty when it gave none.
+    const QString& saveRefusal() const { return m_saveRefusal; }
 
     // Forgets the catalogue of a session that ended: no products, no error,
     // no filter, the next load from the start. A load still under way is
@@ -78,6 +81,7 @@ private:
 
     ProductPages m_products;
     quint64 m_revision = 0;
+    QString m_saveRefusal;
     // A load that replaces the whole list starts a new generation: a page
     // asked for before it belongs to the list it replaced.
     ListLoad m_load;

@@ -81,7 +81,9 @@ public:
     static QCoro::Task<QList<Product>> _productListOffThread(OrderedJson reply);
     static QCoro::Task<QList<Product>> getProducts(int limit, int offset = 0, QString search = {});
     static QCoro::Task<qint64> createProduct(Product product);
-    static QCoro::Task<bool> updateProduct(Product product);
+    // False when the backend does not save it; `refusal` (when given) then
+    // receives the backend's own words, empty when it gave none.
+    static QCoro::Task<bool> updateProduct(Product product, QString* refusal = nullptr);
     static QCoro::Task<QList<Category>> getCategories();
     static QCoro::Task<qint64> createCategory(Category category);
     static QCoro::Task<bool> updateCategory(Category category);

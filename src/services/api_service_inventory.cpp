@@ -82,8 +82,17 @@ QCoro::Task<qint64> ApiService::createProduct(Product product) {
         const OrderedJson reply = co_await _post(QStringLiteral("create_product.php"),
                                                  withoutId(ProductApiExtension::toApiMap(product)));
         const std::optional<qint64> id = envelope::createdId(reply);
-        if (!id || *id <= 0)
-            throw ApiException(QStringLiteral("Erro ao criar produto: resposta inválida da API"));
+        if (!id || *id <= 0) {
+            // A refusal keeps the backend's words for the user ("Limite de
+            // produtos do plano atingido"); the text form stays the same.
+            FailureReason reason;
+            if (!envelope::succeeded(reply)) {
+                reason.kind = FailureKind::Refused;
+                reason.message = envelope::message(reply, QString());
+            }
+            throw ApiException(QStringLiteral("Erro ao criar produto: resposta inválida da API"),
+                               std::move(reason));
+        }
         qDebug().noquote() << "Produto criado com sucesso. ID:" << *id;
         co_return *id;
     } catch (const ApiException& e) {
@@ -92,7 +101,7 @@ QCoro::Task<qint64> ApiService::createProduct(Product product) {
     }
 }
 
-QCoro::Task<bool> ApiService::updateProduct(Product product) {
+QCoro::Task<bool> ApiService::updateProduct(Product product, QString* refusal) {
     if (!product.id)
         throw ApiException(QStringLiteral("ID do produto é obrigatório para atualização"));
     try {
@@ -109,7 +118,9 @@ QCoro::Task<bool> ApiService::updateProduct(Product product) {
         const OrderedJson reply = co_await _post(QStringLiteral("edit_product.php"), body);
         qDebug().noquote() << "📡 success:" << QString::fromUtf8(reply.value(u"success").toJson())
                            << "message:" << reply.value(u"message").toString();
-        co_return envelope::succeeded(reply);
+        const bool saved = envelope::succeeded(reply);
+        if (!saved && refusal) *refusal = envelope::message(reply, QString());
+        co_return saved;
     } catch (const ApiException& e) {
         qDebug().noquote() << "Update product error:" << e.toString();
         throw;

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -7,11 +9,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "await_task.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
+#include "screens/products/image_service.h"
 #include "services/app_config.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
@@ -112,6 +116,37 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), button);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QVERIFY(QApplication::focusWidget() != button);
+    }
+
+    // Qt's own dialogs speak the program's language: the picture picker's
+    // file dialog, opened from the window as a user opens it.
+    void qtsOwnDialogsSpeakPortuguese() {
+        QuorvelApp root;
+        AppWindow* window = root.build();
+        window->setUpWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ImageService::setPicker(nullptr);  // the program's own picker
+        auto picking = ImageService::showImagePickerDialog(window->navigator()->currentPage());
+        QToolButton* gallery = nullptr;
+        QTRY_VERIFY(
+            (gallery = window->findChild<QToolButton*>(QStringLiteral("imageSourceGallery"))));
+        QTest::mouseClick(gallery, Qt::LeftButton);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) ||
+                    [&dialog] {
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if ((dialog = qobject_cast<QFileDialog*>(w)) && dialog->isVisible())
+                                return true;
+                        dialog = nullptr;
+                        return false;
+                    }());
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Abrir"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(awaitTask(std::move(picking)), std::nullopt);
     }
 
     void windowSetUpSizesAndTitles() {

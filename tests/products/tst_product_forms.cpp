@@ -188,8 +188,9 @@ private slots:
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("8"));
         click(QStringLiteral("productSaveButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 5000);
-        QVERIFY2(m_fx->lastMessage().startsWith(QStringLiteral("Erro")),
-                 qPrintable(m_fx->lastMessage()));
+        // The backend's own reason, not a generic "try again".
+        QCOMPARE(m_fx->lastMessage(), QStringLiteral("Limite de produtos do plano atingido"));
+        QCOMPARE(m_fx->lastColour(), QColor(AppTheme::danger));
         QVERIFY(!top()->isClosing());
         QCOMPARE(field(top(), QStringLiteral("productNameField"))->text(),
                  QStringLiteral("Feijao"));
@@ -520,6 +521,7 @@ private slots:
         SnackBarMessenger* messenger = SnackBarMessenger::of(m_fx->window.get());
         QTRY_VERIFY_WITH_TIMEOUT(messenger->currentSnackBar(), 2000);
         QCOMPARE(messenger->currentColour(), colour);
+        if (!closes) QCOMPARE(messenger->currentText(), QStringLiteral("Produto bloqueado"));
         auto* symbol =
             messenger->currentSnackBar()->findChild<QLabel*>(QStringLiteral("snackBarIcon"));
         QVERIFY(symbol);

@@ -62,7 +62,11 @@ QCoro::Task<> ProductAddScreen::_createProduct() {
         co_return;
     }
     if (!created) {
-        showErrorMessage(this, QStringLiteral("Erro ao criar produto. Tente novamente."));
+        // The backend's own reason, when it gave one, says what to do next.
+        const QString refusal = provider<ProductsProvider>()->saveRefusal();
+        showErrorMessage(this, refusal.isEmpty()
+                                   ? QStringLiteral("Erro ao criar produto. Tente novamente.")
+                                   : refusal);
         co_return;
     }
     showSuccessMessage(this, QStringLiteral("Produto \"%1\" criado com sucesso!").arg(name));

@@ -91,8 +91,12 @@ QCoro::Task<> ProductEditScreen::_saveProduct() {
         co_return;
     }
     if (!saved) {
+        const QString& refusal = provider<ProductsProvider>()->saveRefusal();
         const std::optional<QString>& error = provider<ProductsProvider>()->error();
-        showSnackBar(this, error.value_or(QStringLiteral("Erro desconhecido ao atualizar produto")),
+        showSnackBar(this,
+                     !refusal.isEmpty()
+                         ? refusal
+                         : error.value_or(QStringLiteral("Erro desconhecido ao atualizar produto")),
                      AppTheme::danger, 4000, QStringLiteral("error"));
         co_return;
     }
