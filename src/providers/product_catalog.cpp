@@ -1,6 +1,8 @@
 #include "providers/product_catalog.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -58,6 +60,24 @@ private:
 
     const char16_t* m_query;
     qsizetype m_length;
+};
+
+// The order names are shown in: Portuguese, case ignored, so "Açúcar" comes
+// before "Arroz" and "banana" before "Cenoura". One per thread: a collator
+// is not shared between threads, and catalogues are built on workers.
+const QCollator& nameCollator() {
+    thread_local const QCollator collator = [] {
+        QCollator made(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+// A row's name sort key as the orders compare it.
+struct NameSortRef {
+    const QCollatorSortKey* key;
+    bool operator<(const NameSortRef& other) const { return key->compare(*other.key) < 0; }
 };
 
 // The character classes of a text, one bit each (see m_searchClasses).
@@ -125,6 +145,9 @@ struct ProductCatalog::Part {
     // row lacking a class of the query cannot hold it, and is passed over
     // without reading its key.
     std::vector<quint64> searchClasses;
+    // Per row, the name's collation key, made once here: comparing two keys
+    // is a byte comparison, so 100,000 names sort within a frame.
+    std::vector<QCollatorSortKey> nameSortKeys;
 
     QStringView searchKey(size_t r) const {
         return QStringView(keys).mid(rows[r].keyStart, rows[r].keyLength);
@@ -143,7 +166,10 @@ ProductCatalog::Part::Part(QList<Product> products) : block(std::move(products))
     keys.reserve(keyLength);
     rows.reserve(size_t(block.size()));
     searchClasses.reserve(size_t(block.size()));
+    nameSortKeys.reserve(size_t(block.size()));
+    const QCollator& collator = nameCollator();
     for (const Product& product : std::as_const(block)) {
+        nameSortKeys.push_back(collator.sortKey(product.name));
         Row row;
         row.keyStart = int(keys.size());
         keys += product.name.toLower();
@@ -222,9 +248,9 @@ ProductCatalog::ProductCatalog(ProductPages products, const ProductCatalog* prev
     const bool grew = previous && m_products.extends(previous->m_products);
     const int base = grew ? int(previous->size()) : 0;
     static const std::vector<int> none;
-    const auto nameOf = [this](int row) { return nameKey(row); };
+    const auto nameOf = [this](int row) { return NameSortRef{&nameSortKey(row)}; };
     m_nameOrder =
-        orderWithAdded<QStringView>(grew ? previous->m_nameOrder : none, base, int(size()), nameOf);
+        orderWithAdded<NameSortRef>(grew ? previous->m_nameOrder : none, base, int(size()), nameOf);
     const auto skuOf = [this](int row) { return productSkuSortKey(product(row).sku); };
     m_skuOrder =
         orderWithAdded<QString>(grew ? previous->m_skuOrder : none, base, int(size()), skuOf);
@@ -246,6 +272,11 @@ QStringView ProductCatalog::nameKey(qsizetype row) const {
     const Part& part = partOf(row, &r);
     const Part::Row& at = part.rows[size_t(r)];
     return QStringView(part.keys).mid(at.keyStart, at.nameLength);
+}
+
+const QCollatorSortKey& ProductCatalog::nameSortKey(qsizetype row) const {
+    qsizetype r = 0;
+    return partOf(row, &r).nameSortKeys[size_t(r)];
 }
 
 QStringView ProductCatalog::codeKey(qsizetype row) const {

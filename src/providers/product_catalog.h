@@ -11,6 +11,8 @@
 #include "models/product.h"
 #include "models/product_pages.h"
 
+class QCollatorSortKey;
+
 // The product lists' building blocks, kept free of widgets so they can be
 // tested with tables and reused by every list of products:
 //  - ProductCatalog: one loaded list with the keys that searching and
@@ -56,9 +58,11 @@ public:
     // description, each ended by U+0000 so that a search never matches
     // across two fields.
     QStringView searchKey(qsizetype row) const;
-    // The lower-cased name (without its terminator), compared by character
-    // codes (no locale rules).
+    // The lower-cased name (without its terminator), for searching.
     QStringView nameKey(qsizetype row) const;
+    // The name's Portuguese collation key (case ignored): what the name
+    // orders sort by.
+    const QCollatorSortKey& nameSortKey(qsizetype row) const;
     // The lower-cased SKU and barcode, when present, each ended by U+0000:
     // what the point of sale's search looks in besides the name.
     QStringView codeKey(qsizetype row) const;
@@ -68,7 +72,8 @@ public:
     // description or barcode. `lowerQuery` must not be empty.
     bool matches(qsizetype row, const QString& lowerQuery) const;
 
-    // Row positions by name and by SKU key, ascending; ties keep list order.
+    // Row positions by name (Portuguese order, case ignored) and by SKU key,
+    // ascending; ties keep list order.
     const std::vector<int>& nameOrder() const { return m_nameOrder; }
     const std::vector<int>& skuOrder() const { return m_skuOrder; }
 

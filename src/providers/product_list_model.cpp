@@ -183,6 +183,17 @@ QList<Product> ProductListModel::shownProducts() const {
     return out;
 }
 
+std::function<QList<Product>(qsizetype, qsizetype)> ProductListModel::shownBatches() const {
+    auto shown = std::make_shared<const std::vector<int>>(m_shown);
+    return [catalog = m_catalog, shown](qsizetype from, qsizetype n) {
+        QList<Product> out;
+        const qsizetype end = std::min<qsizetype>(qsizetype(shown->size()), from + n);
+        out.reserve(std::max<qsizetype>(0, end - from));
+        for (qsizetype i = from; i < end; ++i) out.append(catalog->product((*shown)[size_t(i)]));
+        return out;
+    };
+}
+
 qsizetype ProductListModel::loadedCount() const {
     return m_catalog->size();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,10 @@ public:
     const Product& productAt(int row) const;
     // The products shown, in their order.
     QList<Product> shownProducts() const;
+    // The products shown now, in their order, `n` from `from` at a time,
+    // without a copy of the whole list: readable on any thread, and unchanged
+    // by whatever the model shows later.
+    std::function<QList<Product>(qsizetype from, qsizetype n)> shownBatches() const;
     // How many products the current catalogue holds, shown or not.
     qsizetype loadedCount() const;
     // True while a newer list is being prepared.

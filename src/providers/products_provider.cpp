@@ -43,22 +43,32 @@ void ProductsProvider::_setProducts(ProductPages products) {
         ReplyWorker::releaseLater(std::move(products));
 }
 
+ListLoad::Ticket ProductsProvider::_startReplacing() {
+    const bool wasLoading = m_load.isLoading();
+    const ListLoad::Ticket ticket = m_load.restart();
+    _clearError();
+    if (!wasLoading) notifyListeners();
+    return ticket;
+}
+
+bool ProductsProvider::_isStale(ListLoad::Ticket ticket) {
+    if (m_load.isCurrent(ticket)) return false;
+    // A newer load (or the end of the session) owns the list and the
+    // loading flag now.
+    qDebug().noquote() << "⚠️" << kTag
+                       << "Resposta descartada: uma carga mais nova a substitui";
+    return true;
+}
+
 QCoro::Task<> ProductsProvider::loadAllProducts() {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
-    _setLoading(true);
-    _clearError();
+    const ListLoad::Ticket ticket = _startReplacing();
     qDebug().noquote() << "🔄" << kTag << "Carregando todos os produtos";
-    const quint64 session = m_session;
     Outcome<QList<Product>> loaded = co_await attempt(ApiService::getProducts(kLoadAllLimit, 0));
-    if (!self) co_return;
-    if (session != m_session) {
-        _setLoading(false);
-        co_return;
-    }
+    if (!self || _isStale(ticket)) co_return;
     if (loaded.ok()) {
         const int count = int(loaded.value().size());
         _setProducts(std::move(loaded.value()));
-        m_load.supersede();
         m_load.setOffset(count);
         m_load.setHasMore(false);
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
@@ -73,30 +83,21 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
 QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
     if (m_load.isLoading()) co_return;
-    if (refresh) {
-        if (!m_products.isEmpty()) _setProducts({});
-        m_load.supersede();
-        m_load.setOffset(0);
-        m_load.setHasMore(true);
-    }
+    if (refresh && !m_products.isEmpty()) _setProducts({});
+    if (refresh) m_load.setHasMore(true);
     if (!m_load.hasMore()) co_return;
-    _setLoading(true);
-    _clearError();
+    // A refresh starts a new generation at offset 0; a next page continues
+    // the list as it stands and is dropped if a load replaces it meanwhile.
+    const ListLoad::Ticket ticket = refresh ? _startReplacing() : m_load.resume();
+    if (!refresh) {
+        _clearError();
+        notifyListeners();
+    }
     const int offset = m_load.offset();
-    const ListLoad::Ticket ticket = m_load.resume();
-    const quint64 session = m_session;
     qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
     Outcome<QList<Product>> page = co_await attempt(ApiService::getProducts(kPageSize, offset));
-    if (!self) co_return;
-    if (session != m_session) {
-        _setLoading(false);
-        co_return;
-    }
-    if (page.ok() && !refresh && !m_load.isCurrent(ticket)) {
-        // Another load replaced the list meanwhile (the full load the page
-        // starts beside the first page): this page follows the old one.
-        qDebug().noquote() << "⚠️" << kTag << "Página descartada: a lista foi recarregada";
-    } else if (page.ok()) {
+    if (!self || _isStale(ticket)) co_return;
+    if (page.ok()) {
         const int count = int(page.value().size());
         if (count < kPageSize) m_load.setHasMore(false);
         if (refresh) {
@@ -122,21 +123,14 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
         co_await loadProducts(true);
         co_return;
     }
-    _setLoading(true);
-    _clearError();
+    const ListLoad::Ticket ticket = _startReplacing();
     qDebug().noquote() << "🔍" << kTag << "Buscando produtos no servidor";
-    const quint64 session = m_session;
     Outcome<QList<Product>> found =
         co_await attempt(ApiService::getProducts(kSearchLimit, 0, query));
-    if (!self) co_return;
-    if (session != m_session) {
-        _setLoading(false);
-        co_return;
-    }
+    if (!self || _isStale(ticket)) co_return;
     if (found.ok()) {
         const int count = int(found.value().size());
         _setProducts(std::move(found.value()));
-        m_load.supersede();
         m_load.setOffset(count);
         m_load.setHasMore(count >= kSearchLimit);
         qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";
@@ -149,10 +143,10 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
 }
 
 void ProductsProvider::clear() {
-    ++m_session;
-    m_load.supersede();
+    // Every load begun so far belongs to the session that ended.
+    m_load.restart();
+    m_load.finish();
     _setProducts({});
-    m_load.setOffset(0);
     m_load.setHasMore(true);
     m_load.clearError();
     m_selectedCategoryId.reset();

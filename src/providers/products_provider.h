@@ -78,16 +78,20 @@ private:
     void _setError(const QString& text);
     void _clearError() { m_load.clearError(); }
     void _setProducts(ProductPages products);
+    // Starts a load that replaces the whole list: loading on, no error, and
+    // every load begun before it stale.
+    ListLoad::Ticket _startReplacing();
+    // Whether the reply of the load holding `ticket` came after a newer load
+    // began (or the session ended), and is to be dropped.
+    bool _isStale(ListLoad::Ticket ticket);
 
     ProductPages m_products;
     quint64 m_revision = 0;
     QString m_saveRefusal;
-    // A load that replaces the whole list starts a new generation: a page
-    // asked for before it belongs to the list it replaced.
+    // Every load takes a ticket: a full load, a refresh and a server search
+    // start a new generation (so only the newest of them is applied), a next
+    // page continues the current one. clear() ends the generation too.
     ListLoad m_load;
-    // Counts clear(): what a load started before one brings is not this
-    // session's.
-    quint64 m_session = 0;
     std::optional<qint64> m_selectedCategoryId;
     bool m_showLowStockOnly = false;
     bool m_showOutOfStockOnly = false;

@@ -5,11 +5,14 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 #include "models/category.h"
 #include "services/api_service.h"
 #include "services/reply_worker.h"
 #include "services/stock_workbook.h"
+#include "utils/app_exception.h"
 #include "utils/date_time.h"
 #include "utils/outcome.h"
 
@@ -65,50 +68,111 @@ std::optional<QString> ExcelExportService::downloadsFolder() {
     return base + QStringLiteral("/Downloads");
 }
 
-std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
-                                                       const QString& fileName) {
-    if (!isBareFileName(fileName)) {
-        qWarning().noquote() << "❌" << kTag << "Nome de arquivo recusado:" << fileName;
-        return std::nullopt;
-    }
+QString ExcelExportService::_exportFolder() {
     const std::optional<QString> folder = downloadsFolder();
-    if (!folder) {
-        qWarning().noquote()
-            << "❌" << kTag
-            << "Não foi possível determinar a pasta Downloads (HOME e USERPROFILE ausentes)";
-        return std::nullopt;
+    if (!folder)
+        throw AppException(QStringLiteral(
+            "não foi possível determinar a pasta Downloads (HOME e USERPROFILE ausentes)"));
+    if (QFileInfo(*folder).isDir()) return *folder;
+    // A home without Downloads (a new account, a server profile): the
+    // folder is made, as the system would on first use.
+    if (QDir().mkpath(*folder)) {
+        qDebug().noquote() << "📁" << kTag << "Pasta criada:" << *folder;
+        return *folder;
     }
-    // Written beside the target, then moved to the first free name: a
-    // renaming that never replaces, so an earlier export (or any file the
-    // user keeps under that name) survives, even against a racing writer.
-    QTemporaryFile file(*folder + QStringLiteral("/.") + fileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
-        qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << fileName << ":"
-                             << file.errorString();
-        return std::nullopt;
+    const QString home = QFileInfo(*folder).path();
+    if (QFileInfo(home).isDir() && QFileInfo(home).isWritable()) {
+        qWarning().noquote() << "⚠️" << kTag << "Não foi possível criar" << *folder
+                             << "- o arquivo vai para" << home;
+        return home;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    throw AppException(QStringLiteral("não foi possível criar a pasta ") +
+                       QDir::toNativeSeparators(*folder));
+}
+
+namespace {
+
+// Moves the finished work file `from` to the first free name made of
+// `fileName` in `folder` ("name (2).xlsx" and so on), never replacing a
+// file; the path, or a failure thrown.
+QString moveIntoPlace(const QString& from, const QString& folder, const QString& fileName) {
+    QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
     const int dot = fileName.lastIndexOf(u'.');
     const QString stem = dot > 0 ? fileName.left(dot) : fileName;
     const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
     for (int copy = 1; copy <= kMaxNameCopies; ++copy) {
         const QString name =
             copy == 1 ? fileName : QStringLiteral("%1 (%2)%3").arg(stem).arg(copy).arg(suffix);
-        const QString path = *folder + u'/' + name;
+        const QString path = folder + u'/' + name;
         if (QFileInfo::exists(path)) continue;
-        if (file.rename(path)) {
-            file.setAutoRemove(false);
-            return path;
-        }
-        if (!QFileInfo::exists(path)) {
-            qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << path << ":"
-                                 << file.errorString();
-            return std::nullopt;
-        }
+        QFile file(from);
+        // A renaming that never replaces, so an earlier export (or any file
+        // the user keeps under that name) survives, even against a racing writer.
+        if (file.rename(path)) return path;
+        if (!QFileInfo::exists(path))
+            throw AppException(QStringLiteral("não foi possível gravar ") +
+                               QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                               file.errorString());
     }
-    qWarning().noquote() << "❌" << kTag << "Nenhum nome livre para" << fileName;
-    return std::nullopt;
+    throw AppException(QStringLiteral("nenhum nome livre para ") + fileName +
+                       QStringLiteral(" em ") + QDir::toNativeSeparators(folder));
+}
+
+// A work file's name beside the target, taken so that nobody else writes it.
+// A failed export leaves no work file behind: the writer and the file go on
+// a worker (freeing the rows written so far may take a moment).
+QCoro::Task<> discardWork(std::shared_ptr<StockWorkbook::Writer> writer, QString work) {
+    if (work.isEmpty()) co_return;
+    std::function<void()> discard = [writer = std::move(writer), work]() mutable {
+        writer.reset();
+        QFile::remove(work);
+    };
+    co_await attempt(ReplyWorker::run(std::move(discard)));
+}
+
+QString reserveWorkFile(const QString& folder, const QString& fileName) {
+    QTemporaryFile file(folder + QStringLiteral("/.") + fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        throw AppException(QStringLiteral("não foi possível gravar na pasta ") +
+                           QDir::toNativeSeparators(folder) + QStringLiteral(": ") +
+                           file.errorString());
+    file.setAutoRemove(false);
+    return file.fileName();
+}
+
+}  // namespace
+
+std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
+                                                       const QString& fileName) {
+    if (!isBareFileName(fileName)) {
+        qWarning().noquote() << "❌" << kTag << "Nome de arquivo recusado:" << fileName;
+        return std::nullopt;
+    }
+    const Outcome<QString> saved = attemptNow([&] {
+        const QString folder = _exportFolder();
+        const QString work = reserveWorkFile(folder, fileName);
+        QFile file(work);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.flush()) {
+            const QString error = file.errorString();
+            file.remove();
+            throw AppException(QStringLiteral("não foi possível gravar ") + fileName +
+                               QStringLiteral(": ") + error);
+        }
+        file.close();
+        try {
+            return moveIntoPlace(work, folder, fileName);
+        } catch (...) {
+            QFile::remove(work);
+            throw;
+        }
+    });
+    if (!saved.ok()) {
+        qWarning().noquote() << "❌" << kTag << "Erro ao salvar" << fileName << ":" << saved.error();
+        return std::nullopt;
+    }
+    return saved.value();
 }
 
 QCoro::Task<QList<Product>> ExcelExportService::_getAllProducts() {
@@ -137,50 +201,177 @@ QCoro::Task<QList<Product>> ExcelExportService::_getAllProducts() {
     co_return all;
 }
 
+std::optional<QString> ExcelExportService::_fail(Problem::Kind kind, const QString& text) {
+    if (kind == Problem::Kind::Failed)
+        qWarning().noquote() << "❌" << kTag << "Erro ao exportar produtos:" << text;
+    else
+        qDebug().noquote() << "⚠️" << kTag << text;
+    m_lastProblem = Problem{kind, text};
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> ExcelExportService::exportProductsToExcel(
     std::optional<QList<Product>> products, std::optional<QString> filePath) {
+    const QString name = filePath ? *filePath : _generateFileName();
+    if (!products) {
+        QCoro::Task<std::optional<QString>> exported = _export(
+            std::nullopt, {}, name, QStringLiteral("Nenhum produto cadastrado para exportar"));
+        co_return co_await std::move(exported);
+    }
+    auto list = std::make_shared<const QList<Product>>(std::move(*products));
+    GivenRows given{list->size(),
+                    [list](qsizetype from, qsizetype n) { return list->mid(from, n); }};
+    QCoro::Task<std::optional<QString>> exported =
+        _export(std::move(given), {}, name, QStringLiteral("Nenhum produto para exportar"));
+    co_return co_await std::move(exported);
+}
+
+QCoro::Task<std::optional<QString>> ExcelExportService::exportFilteredProducts(qsizetype count,
+                                                                               RowBatches batch) {
+    QCoro::Task<std::optional<QString>> exported =
+        _export(GivenRows{count, std::move(batch)}, {}, _generateFileName(),
+                QStringLiteral("Nenhum produto para exportar"));
+    co_return co_await std::move(exported);
+}
+
+QCoro::Task<std::optional<QString>> ExcelExportService::_export(
+    std::optional<GivenRows> given, std::function<bool(const Product&)> keep, QString fileName,
+    QString nothing) {
+    using Kind = Problem::Kind;
+    m_lastProblem.reset();
     emit progress(0, 0);
-    QList<Product> list;
-    if (products)
-        list = std::move(*products);
-    else
-        list = co_await _getAllProducts();
-    if (list.isEmpty()) co_return std::nullopt;
-    const QString fileName = filePath ? *filePath : _generateFileName();
-    if (!isBareFileName(fileName)) {
-        qWarning().noquote() << "❌" << kTag << "Nome de arquivo recusado:" << fileName;
-        co_return std::nullopt;
-    }
+    if (!isBareFileName(fileName))
+        co_return _fail(Kind::Failed, QStringLiteral("nome de arquivo recusado: ") + fileName);
+    // Checked before anything is asked of the backend: without a home
+    // folder no file can be written, however many products there are.
+    if (!downloadsFolder())
+        co_return _fail(Kind::Failed,
+                        QStringLiteral("não foi possível determinar a pasta Downloads "
+                                       "(HOME e USERPROFILE ausentes)"));
 
+    // The rows are written as each page arrives, on a worker, in constant
+    // memory: the whole stock is never held twice (the stock page holds it
+    // already), nor the workbook's cells. One step at a time touches the
+    // writer, whichever worker runs it.
+    std::shared_ptr<StockWorkbook::Writer> writer;
+    QString folder;
+    QString work;
     StockWorkbook::CategoryNames categories;
-    const Outcome<QList<Category>> loaded = co_await attempt(ApiService::getCategories());
-    if (loaded.ok()) {
-        for (const Category& category : loaded.value())
-            if (category.id) categories.insert(*category.id, category.name);
-    } else {
-        qWarning().noquote() << "⚠️" << kTag
-                             << "Erro ao carregar categorias:" << loaded.error();
-    }
-
+    bool categoriesRead = false;
+    const qsizetype total = given ? given->count : 0;  // 0: not known while paging
     // Rows are reported from the worker, queued to this thread; the shared
     // service lives for the whole run.
-    StockWorkbook::Progress report = [this](qsizetype done, qsizetype total) {
+    const StockWorkbook::Progress report = [this](qsizetype done, qsizetype of) {
         QMetaObject::invokeMethod(
-            this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
+            this, [this, done, of] { emit progress(done, of); }, Qt::QueuedConnection);
     };
-    emit progress(0, list.size());
-    std::function<QByteArray()> build = [&list, &categories, &report] {
-        return StockWorkbook::encode(list, categories, report);
-    };
-    const Outcome<QByteArray> bytes = co_await attempt(ReplyWorker::compute(std::move(build)));
-    if (!bytes.ok()) {
-        qWarning().noquote() << "❌" << kTag << "Erro ao montar a planilha:" << bytes.error();
-        co_return std::nullopt;
+    qsizetype fetched = 0;
+    std::optional<qint64> firstId;
+    bool more = true;
+    for (int page = 0; more && page < kMaxPages; ++page) {
+        // Given rows are copied a page at a time, on the worker that writes them.
+        QList<Product> batch;
+        qsizetype givenFrom = 0;
+        qsizetype givenCount = 0;
+        if (given) {
+            givenFrom = qsizetype(page) * kAllProductsLimit;
+            givenCount = std::min<qsizetype>(kAllProductsLimit, given->count - givenFrom);
+            more = givenFrom + givenCount < given->count;
+            if (givenCount <= 0) break;
+        } else {
+            Outcome<QList<Product>> loaded =
+                co_await attempt(ApiService::getProducts(kAllProductsLimit, int(fetched)));
+            if (!loaded.ok()) {
+                // A stock read in part would be written as if it were whole.
+                QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
+                co_await std::move(discarding);
+                co_return _fail(Kind::Failed, QStringLiteral("não foi possível carregar os "
+                                                             "produtos (") +
+                                                  loaded.error() + u')');
+            }
+            batch = std::move(loaded.value());
+            more = batch.size() >= kAllProductsLimit;
+            if (page > 0 && !batch.isEmpty() && batch.first().id && batch.first().id == firstId) {
+                qWarning().noquote()
+                    << "⚠️" << kTag << "A lista de produtos repetiu a primeira página";
+                break;
+            }
+            if (page == 0 && !batch.isEmpty()) firstId = batch.first().id;
+            fetched += batch.size();
+            if (keep) batch.removeIf([&keep](const Product& p) { return !keep(p); });
+            if (batch.isEmpty()) continue;
+        }
+
+        if (!categoriesRead) {
+            categoriesRead = true;
+            const Outcome<QList<Category>> loaded = co_await attempt(ApiService::getCategories());
+            if (loaded.ok()) {
+                for (const Category& category : loaded.value())
+                    if (category.id) categories.insert(*category.id, category.name);
+            } else {
+                qWarning().noquote()
+                    << "⚠️" << kTag << "Erro ao carregar categorias:" << loaded.error();
+            }
+        }
+        if (!writer) {
+            const Outcome<QString> opened = attemptNow([&fileName, &folder] {
+                folder = _exportFolder();
+                return reserveWorkFile(folder, fileName);
+            });
+            if (!opened.ok()) co_return _fail(Kind::Failed, opened.error());
+            work = opened.value();
+            std::function<std::shared_ptr<StockWorkbook::Writer>()> open = [work] {
+                return std::make_shared<StockWorkbook::Writer>(work);
+            };
+            Outcome<std::shared_ptr<StockWorkbook::Writer>> made =
+                co_await attempt(ReplyWorker::compute(std::move(open)));
+            if (!made.ok()) {
+                QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
+                co_await std::move(discarding);
+                co_return _fail(Kind::Failed, QStringLiteral("erro ao montar a planilha (") +
+                                                  made.error() + u')');
+            }
+            writer = std::move(made.value());
+        }
+        // The page is freed on the worker too, once written.
+        std::function<void()> write = [writer, batch = std::move(batch),
+                                       source = given ? given->batch : RowBatches(), givenFrom,
+                                       givenCount, categories, report, total]() mutable {
+            if (source) batch = source(givenFrom, givenCount);
+            writer->addRows(batch, categories, report, total);
+            QList<Product> done = std::move(batch);
+        };
+        const Outcome<void> wrote = co_await attempt(ReplyWorker::run(std::move(write)));
+        if (!wrote.ok()) {
+            QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
+            co_await std::move(discarding);
+            co_return _fail(Kind::Failed,
+                            QStringLiteral("erro ao montar a planilha (") + wrote.error() + u')');
+        }
     }
-    const std::optional<QString> path = _saveToFile(bytes.value(), fileName);
-    if (path)
-        qDebug().noquote() << "✅" << kTag << list.size() << "produtos exportados para" << *path;
-    co_return path;
+    if (!writer) co_return _fail(Kind::NothingToExport, nothing);
+    // The count is known now, also for a stock read page by page.
+    emit progress(writer->rowCount(), writer->rowCount());
+
+    std::function<QString()> finish = [writer, work, folder, fileName] {
+        writer->close();
+        try {
+            return moveIntoPlace(work, folder, fileName);
+        } catch (...) {
+            QFile::remove(work);
+            throw;
+        }
+    };
+    const qsizetype rows = writer->rowCount();
+    const Outcome<QString> path = co_await attempt(ReplyWorker::compute(std::move(finish)));
+    if (!path.ok()) {
+        QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
+        co_await std::move(discarding);
+        co_return _fail(Kind::Failed, path.error());
+    }
+    writer.reset();
+    qDebug().noquote() << "✅" << kTag << rows << "produtos exportados para" << path.value();
+    co_return path.value();
 }
 
 QCoro::Task<std::optional<QString>> ExcelExportService::exportFilteredProducts(
@@ -190,26 +381,24 @@ QCoro::Task<std::optional<QString>> ExcelExportService::exportFilteredProducts(
 }
 
 QCoro::Task<std::optional<QString>> ExcelExportService::exportLowStockProducts() {
-    emit progress(0, 0);
-    const QList<Product> all = co_await _getAllProducts();
-    QList<Product> low;
-    for (const Product& p : all)
-        if (p.stockQuantity <= p.minStock) low.append(p);
-    if (low.isEmpty()) co_return std::nullopt;
     const QString name = renamed(_generateFileName(), QStringLiteral("produtos_estoque_baixo"));
-    QCoro::Task<std::optional<QString>> exported = exportProductsToExcel(std::move(low), name);
+    std::function<bool(const Product&)> low = [](const Product& p) {
+        return p.stockQuantity <= p.minStock;
+    };
+    QCoro::Task<std::optional<QString>> exported =
+        _export(std::nullopt, std::move(low), name,
+                QStringLiteral("Nenhum produto com estoque baixo para exportar"));
     co_return co_await std::move(exported);
 }
 
 QCoro::Task<std::optional<QString>> ExcelExportService::exportExpiringProducts() {
-    emit progress(0, 0);
-    const QList<Product> all = co_await _getAllProducts();
-    QList<Product> expiring;
-    for (const Product& p : all)
-        if (p.expiryDate && p.isNearExpiry()) expiring.append(p);
-    if (expiring.isEmpty()) co_return std::nullopt;
     const QString name =
         renamed(_generateFileName(), QStringLiteral("produtos_vencimento_proximo"));
-    QCoro::Task<std::optional<QString>> exported = exportProductsToExcel(std::move(expiring), name);
+    std::function<bool(const Product&)> expiring = [](const Product& p) {
+        return p.expiryDate && p.isNearExpiry();
+    };
+    QCoro::Task<std::optional<QString>> exported =
+        _export(std::nullopt, std::move(expiring), name,
+                QStringLiteral("Nenhum produto próximo do vencimento para exportar"));
     co_return co_await std::move(exported);
 }

@@ -6,6 +6,7 @@
 #include <QLibrary>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "build_config.h"
 #include "models/product.h"
@@ -49,6 +50,7 @@ struct XlsxApi {
     decltype(&workbook_new_opt) newWorkbook = nullptr;
     decltype(&workbook_add_worksheet) addWorksheet = nullptr;
     decltype(&workbook_close) closeWorkbook = nullptr;
+    decltype(&lxw_workbook_free) freeWorkbook = nullptr;
     decltype(&worksheet_write_string) writeString = nullptr;
     decltype(&worksheet_write_number) writeNumber = nullptr;
     decltype(&lxw_strerror) errorText = nullptr;
@@ -71,6 +73,7 @@ XlsxApi openXlsxApi() {
     bind(api.newWorkbook, "workbook_new_opt");
     bind(api.addWorksheet, "workbook_add_worksheet");
     bind(api.closeWorkbook, "workbook_close");
+    bind(api.freeWorkbook, "lxw_workbook_free");
     bind(api.writeString, "worksheet_write_string");
     bind(api.writeNumber, "worksheet_write_number");
     bind(api.errorText, "lxw_strerror");
@@ -78,13 +81,9 @@ XlsxApi openXlsxApi() {
 }
 #else
 XlsxApi openXlsxApi() {
-    return XlsxApi{&workbook_new_opt,
-                   &workbook_add_worksheet,
-                   &workbook_close,
-                   &worksheet_write_string,
-                   &worksheet_write_number,
-                   &lxw_strerror,
-                   {}};
+    return XlsxApi{
+        &workbook_new_opt,       &workbook_add_worksheet, &workbook_close, &lxw_workbook_free,
+        &worksheet_write_string, &worksheet_write_number, &lxw_strerror,   {}};
 }
 #endif
 
@@ -131,20 +130,6 @@ void _setupHeaders(lxw_worksheet* sheet, QByteArray& buffer) {
     const QStringList& titles = columnTitles();
     for (int c = 0; c < kColumnCount; ++c)
         writeCell(sheet, 0, lxw_col_t(c), text(titles[c]), buffer);
-}
-
-// The product at position k fills sheet row k + 2 (index k + 1).
-void _addProductData(lxw_worksheet* sheet, const QList<Product>& products,
-                     const CategoryNames& categories, const Progress& progress,
-                     QByteArray& buffer) {
-    const qsizetype total = products.size();
-    for (qsizetype k = 0; k < total; ++k) {
-        const std::array<Cell, kColumnCount> cells = rowCells(products[k], categories);
-        for (int c = 0; c < kColumnCount; ++c)
-            writeCell(sheet, lxw_row_t(k + 1), lxw_col_t(c), cells[size_t(c)], buffer);
-        if (progress && (k + 1) % kProgressEvery == 0) progress(k + 1, total);
-    }
-    if (progress) progress(total, total);
 }
 
 }  // namespace
@@ -233,43 +218,89 @@ int removeAbandonedWorkFolders(const QString& tempRoot) {
     return removed;
 }
 
-QByteArray encode(const QList<Product>& products, const CategoryNames& categories,
-                  const Progress& progress) {
-    QTemporaryDir folder(QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX"));
-    if (!folder.isValid())
+// The work folder of one workbook: libxlsxwriter keeps each sheet's rows
+// there until the file is written. Held (locked) for as long as it is used.
+struct Writer::State {
+    QTemporaryDir folder{QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX")};
+    std::unique_ptr<QLockFile> inUse;
+    QByteArray path;
+    QByteArray tmpdir;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    qsizetype rows = 0;
+    QByteArray buffer;  // reused for every text cell
+};
+
+Writer::Writer(const QString& path) : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    if (!s.folder.isValid())
         throw AppException(QStringLiteral("Pasta temporária indisponível: ") +
-                           folder.errorString());
+                           s.folder.errorString());
     // Held while the folder is in use, released before it is removed; a
     // killed export leaves it stale, which marks the folder as abandoned.
-    QLockFile inUse(folder.filePath(kInUseName));
-    inUse.setStaleLockTime(0);
-    if (!inUse.lock()) throw AppException(QStringLiteral("Pasta temporária indisponível"));
-    const QByteArray path =
-        QDir::toNativeSeparators(folder.filePath(QStringLiteral("estoque.xlsx"))).toLocal8Bit();
-    const QByteArray tmpdir = QDir::toNativeSeparators(folder.path()).toLocal8Bit();
+    s.inUse = std::make_unique<QLockFile>(s.folder.filePath(kInUseName));
+    s.inUse->setStaleLockTime(0);
+    if (!s.inUse->lock()) throw AppException(QStringLiteral("Pasta temporária indisponível"));
+    s.path = QDir::toNativeSeparators(path).toLocal8Bit();
+    s.tmpdir = QDir::toNativeSeparators(s.folder.path()).toLocal8Bit();
     lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    // Each row goes to the work folder as soon as the next one starts: the
+    // memory stays that of one row whatever the stock's size. Rows must come
+    // in order, which they do.
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = s.tmpdir.data();
     const XlsxApi& api = xlsx();
-    lxw_workbook* workbook = api.newWorkbook(path.constData(), &options);
-    if (!workbook) throw AppException(QStringLiteral("Erro ao criar a planilha"));
-    // The workbook owns its memory until closed; close it on every path.
-    struct Closer {
-        lxw_workbook* workbook;
-        decltype(&workbook_close) close;
-        ~Closer() {
-            if (workbook) close(workbook);
-        }
-    } closer{workbook, api.closeWorkbook};
+    s.workbook = api.newWorkbook(s.path.constData(), &options);
+    if (!s.workbook) throw AppException(QStringLiteral("Erro ao criar a planilha"));
+    s.sheet = api.addWorksheet(s.workbook, "Estoque");
+    if (!s.sheet) throw AppException(QStringLiteral("Erro ao criar a aba da planilha"));
+    _setupHeaders(s.sheet, s.buffer);
+}
 
-    lxw_worksheet* sheet = api.addWorksheet(workbook, "Estoque");
-    if (!sheet) throw AppException(QStringLiteral("Erro ao criar a aba da planilha"));
-    QByteArray buffer;
-    _setupHeaders(sheet, buffer);
-    _addProductData(sheet, products, categories, progress, buffer);
+Writer::~Writer() {
+    // Not closed: the rows written so far are dropped, no file is written.
+    if (m_state && m_state->workbook) xlsx().freeWorkbook(m_state->workbook);
+}
 
-    closer.workbook = nullptr;
-    check(api.closeWorkbook(workbook), "Erro ao gravar a planilha");
-    QFile written(QString::fromLocal8Bit(path));
+void Writer::addRows(const QList<Product>& products, const CategoryNames& categories,
+                     const Progress& progress, qsizetype total) {
+    State& s = *m_state;
+    if (!s.workbook) throw AppException(QStringLiteral("Planilha já fechada"));
+    for (const Product& product : products) {
+        const std::array<Cell, kColumnCount> cells = rowCells(product, categories);
+        // The product at position k fills sheet row k + 2 (index k + 1).
+        const lxw_row_t row = lxw_row_t(s.rows + 1);
+        for (int c = 0; c < kColumnCount; ++c)
+            writeCell(s.sheet, row, lxw_col_t(c), cells[size_t(c)], s.buffer);
+        ++s.rows;
+        if (progress && s.rows % kProgressEvery == 0) progress(s.rows, total);
+    }
+    if (progress) progress(s.rows, total);
+}
+
+qsizetype Writer::rowCount() const {
+    return m_state->rows;
+}
+
+void Writer::close() {
+    State& s = *m_state;
+    lxw_workbook* workbook = std::exchange(s.workbook, nullptr);
+    if (!workbook) return;
+    check(xlsx().closeWorkbook(workbook), "Erro ao gravar a planilha");
+}
+
+QByteArray encode(const QList<Product>& products, const CategoryNames& categories,
+                  const Progress& progress) {
+    QTemporaryDir out(QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX"));
+    if (!out.isValid())
+        throw AppException(QStringLiteral("Pasta temporária indisponível: ") + out.errorString());
+    const QString path = out.filePath(QStringLiteral("estoque.xlsx"));
+    {
+        Writer writer(path);
+        writer.addRows(products, categories, progress, products.size());
+        writer.close();
+    }
+    QFile written(path);
     if (!written.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Erro ao ler a planilha: ") + written.errorString());
     return written.readAll();

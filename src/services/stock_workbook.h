@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 struct Product;
 
@@ -45,6 +46,32 @@ std::array<Cell, kColumnCount> rowCells(const Product& product, const CategoryNa
 // system's temporary folder when empty); the folders of exports still
 // running stay. Answers how many were removed.
 int removeAbandonedWorkFolders(const QString& tempRoot = {});
+
+// A workbook written straight to its file in constant memory: the header
+// row when opened, then the products' rows in order, a batch at a time (the
+// writer keeps no row once the next begins), and the file finished by
+// close(). Each call may come from a different worker thread, one at a time.
+// Every failure throws AppException.
+class Writer {
+public:
+    // Opens the workbook that close() writes to `path` (in a folder that exists).
+    explicit Writer(const QString& path);
+    // Without close() nothing is written to the file.
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Appends one row per product; `progress` hears of the rows written so
+    // far out of `total` (0 when not known yet).
+    void addRows(const QList<Product>& products, const CategoryNames& categories,
+                 const Progress& progress = {}, qsizetype total = 0);
+    qsizetype rowCount() const;
+    void close();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The workbook as .xlsx bytes. Throws AppException when it cannot be built.
 // Pure: safe on a worker thread with lists nobody changes meanwhile.

@@ -37,3 +37,7 @@ QString TextUtils::formatDescription(const QString& text) {
     }
     return tidy;
 }
+
+QString TextUtils::countText(qint64 count, const QString& one, const QString& many) {
+    return QString::number(count) + u' ' + (count == 1 || count == -1 ? one : many);
+}

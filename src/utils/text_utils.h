@@ -18,4 +18,8 @@ public:
     // capitalised, and a letter a to z that starts a sentence (after ".", "!"
     // or "?" and white space) upper-cased.
     static QString formatDescription(const QString& text);
+    // A count with its noun in the singular for exactly one and in the
+    // plural otherwise (zero included, as Portuguese reads it):
+    // countText(1, "produto", "produtos") gives "1 produto".
+    static QString countText(qint64 count, const QString& one, const QString& many);
 };

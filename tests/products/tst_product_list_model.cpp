@@ -69,7 +69,7 @@ private slots:
         QTest::addColumn<ProductFilter>("filter");
         QTest::addColumn<QStringList>("expected");
         using F = ProductFilter;
-        QTest::newRow("names ascending, case ignored, accented capital last")
+        QTest::newRow("names ascending, case ignored, accents with their letter")
             << F{} << QStringList{"abacate", "Arroz", "banana", "Cenoura", "Óleo"};
         QTest::newRow("names descending")
             << F{.sort = ProductSort::NameDesc}
@@ -102,6 +102,50 @@ private slots:
     // The search compares many places of a key at once: a query must be
     // found at every place of a long field, first and last character
     // included, and a near miss (right ends, wrong middle) must not pass.
+    // Names sort as a Portuguese reader expects: accents and cedillas count
+    // with their letter, case is ignored, and equal names keep list order,
+    // in a list built whole and in one grown a page at a time alike.
+    void namesInPortugueseOrder_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("cedilla and accent with their letters")
+            << QStringList{"Arroz", "Açúcar", "Azeite", "Água"}
+            << QStringList{"Açúcar", "Água", "Arroz", "Azeite"};
+        QTest::newRow("accented capitals among the others")
+            << QStringList{"Ovo", "Óleo", "Ervilha", "Éclair", "feijão"}
+            << QStringList{"Éclair", "Ervilha", "feijão", "Óleo", "Ovo"};
+        QTest::newRow("case ignored, ties in list order")
+            << QStringList{"banana", "Cenoura", "BANANA", "Banana"}
+            << QStringList{"banana", "BANANA", "Banana", "Cenoura"};
+        QTest::newRow("letter by letter, the cedilla a c: maçã before macarrão")
+            << QStringList{"papel", "pão", "macarrão", "maçã"}
+            << QStringList{"maçã", "macarrão", "pão", "papel"};
+    }
+    void namesInPortugueseOrder() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QList<Spec> specs;
+        for (const QString& name : names) specs.append({.name = name});
+        QCOMPARE(shownNames(products(specs), ProductFilter{}), expected);
+        QStringList descending = expected;
+        std::reverse(descending.begin(), descending.end());
+        if (!names.contains(QStringLiteral("BANANA")))  // ties stay in list order both ways
+            QCOMPARE(shownNames(products(specs), ProductFilter{.sort = ProductSort::NameDesc}),
+                     descending);
+
+        // The same list grown one product at a time.
+        ProductPages pages;
+        std::unique_ptr<ProductCatalog> catalog;
+        for (const Product& product : products(specs)) {
+            pages.append(QList<Product>{product});
+            catalog = std::make_unique<ProductCatalog>(pages, catalog.get());
+        }
+        QStringList grown;
+        for (int index : ProductFilter{}.apply(*catalog))
+            grown.append(catalog->product(index).name);
+        QCOMPARE(grown, expected);
+    }
+
     void searchFindsQueryAtEveryPlace_data() {
         QTest::addColumn<QString>("query");
         QTest::newRow("one character") << "q";

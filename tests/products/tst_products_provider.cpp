@@ -105,28 +105,28 @@ private slots:
     }
 
     // The stock page opens with its first page and a full load side by side:
-    // a page asked for once the first one is in, answered after the full load
-    // replaced the list, belongs to the replaced list and is dropped.
+    // the first page answers first but was asked for before the full load,
+    // which replaces the list; only the full load is applied, and a next
+    // page is not asked for while it runs.
     void aPageOfAReplacedListIsDropped() {
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
-        backend.on("GET", QStringLiteral("products.php"),
-                   {okPage(50, 1), okPage(120, 1, 100), okPage(50, 51, 300)});
+        backend.on("GET", QStringLiteral("products.php"), {okPage(50, 1), okPage(120, 1, 100)});
         ProductsProvider model;
         QCoro::Task<> first = model.loadProducts(true);
         QCoro::Task<> full = model.loadAllProducts();
         awaitTask(std::move(first));
-        QCOMPARE(model.products().size(), 50);
-        QCoro::Task<> more = model.loadProducts();
+        QVERIFY(model.products().isEmpty());
+        QVERIFY(model.isLoading());
+        awaitTask(model.loadProducts());  // refused: a load runs
         awaitTask(std::move(full));
-        awaitTask(std::move(more));
-        QCOMPARE(query(backend.last()), QStringLiteral("limit=50&offset=50"));
         QCOMPARE(model.products().size(), 120);
         for (int i = 0; i < model.products().size(); ++i)
             QCOMPARE(model.products().at(i).id, std::optional<qint64>(i + 1));
         QCOMPARE(model.currentOffset(), 120);
         QVERIFY(!model.hasMore());
         QVERIFY(!model.isLoading());
+        QCOMPARE(backend.count("GET", QStringLiteral("products.php")), 2);
     }
 
     void serverSearchSetsTheNextPage_data() {

@@ -41,6 +41,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 #include "window_fixture.h"
 
 using namespace std::chrono_literals;
@@ -345,6 +346,34 @@ private slots:
         QCOMPARE(f.screen->filter().categoryId, std::optional<qint64>(3));
     }
 
+    // "Limpar tudo" is the way out of a list that a category and a search
+    // together left empty: it clears the search as well, and the count reads
+    // in the singular for one product.
+    void clearAllClearsTheSearchToo() {
+        Fixture f;
+        QVERIFY(f.open(list(kShop)));
+        QTRY_COMPARE(f.screen->listModel()->rowCount(), 3);
+        QCOMPARE(f.find<QLabel>("productCountBadge")->text(), QStringLiteral("3 produtos"));
+        QTRY_VERIFY(f.find<QPushButton>("categoryOption_1"));
+        QTest::mouseClick(f.find<QPushButton>("categoryOption_1"), Qt::LeftButton);
+        QCOMPARE(f.screen->listModel()->rowCount(), 1);
+        QCOMPARE(f.find<QLabel>("productCountBadge")->text(), QStringLiteral("1 produto"));
+        f.find<QLineEdit>("productSearchField")->setText(QStringLiteral("feij"));
+        QTRY_VERIFY(f.emptyInListArea());
+        QTRY_VERIFY(f.productSearches().contains(QStringLiteral("feij")));
+
+        QTRY_VERIFY(f.find<QPushButton>("clearFiltersButton"));
+        QTest::mouseClick(f.find<QPushButton>("clearFiltersButton"), Qt::LeftButton);
+        QCOMPARE(f.find<QLineEdit>("productSearchField")->text(), QString());
+        QCOMPARE(f.screen->filter(), ProductFilter{});
+        // The whole list comes back, from the server too.
+        QTRY_COMPARE(f.screen->listModel()->rowCount(), 3);
+        QTRY_VERIFY(!f.screen->listModel()->isPreparing() &&
+                    !provider<ProductsProvider>()->isLoading());
+        QCOMPARE(f.screen->listModel()->rowCount(), 3);
+        QVERIFY(!f.find<QWidget>("productsEmpty")->isVisible());
+    }
+
     // A search or filter that leaves nothing keeps the toolbar, the search
     // field with its focus and every typed key, and the filter column; the
     // way back and "Atualizar" work. These were a dead end until a restart.
@@ -449,6 +478,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1366x768") << QSize(1366, 768);
         QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("900x600") << QSize(900, 600);
     }
     void looksAtCommonScreenSizes() {
         QFETCH(QSize, size);
@@ -679,10 +709,11 @@ private slots:
     }
 
     // The export flow: no products shown stops it before the options sheet;
-    // cancelling says nothing; a written file is named; none is an error.
+    // cancelling says nothing; a written file is named with its folder (the
+    // Downloads folder, made when the home has none); nothing to export is
+    // said as such.
     void exportFlow() {
-        QTemporaryDir home;
-        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Downloads")));
+        QTemporaryDir home;  // a home without Downloads
         const QByteArray savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toLocal8Bit());
         clock_source::setNowForTesting(DateTime::local(2025, 3, 1, 14, 5, 9));
@@ -729,15 +760,31 @@ private slots:
                  QStringLiteral("Arquivo salvo: produtos_estoque_baixo_2025-03-01_14-05-09.xlsx"));
         QVERIFY(QFile::exists(home.filePath(
             QStringLiteral("Downloads/produtos_estoque_baixo_2025-03-01_14-05-09.xlsx"))));
+        QCOMPARE(f.find<QLabel>("exportSavedFolder")->text(),
+                 QStringLiteral("Pasta: ") +
+                     QDir::toNativeSeparators(home.filePath(QStringLiteral("Downloads"))));
+        f.window->grab().save(QStringLiteral("/tmp/stock_export_done_1280.png"));
         QVERIFY(!f.screen->isExporting());
         QVERIFY(!f.find<QWidget>("exportProgress")->isVisible());
 
-        // Nothing near expiry: no file, the failure message.
+        // Nothing near expiry: no file, and a warning that says so.
         f.messages.clear();
         QCoro::Task<> expiring = f.screen->exportToExcel();
         choose("exportOption_expiring");
         awaitTask(std::move(expiring));
-        QCOMPARE(f.messageTexts(), QStringList{"Erro ao exportar produtos. Tente novamente."});
+        QCOMPARE(f.messageTexts(),
+                 QStringList{"Nenhum produto próximo do vencimento para exportar"});
+        QCOMPARE(f.messages.last().colour, AppTheme::warning);
+
+        // No home at all: the failure says what failed.
+        f.messages.clear();
+        qunsetenv("HOME");
+        QCoro::Task<> nowhere = f.screen->exportToExcel();
+        choose("exportOption_filtered");
+        awaitTask(std::move(nowhere));
+        QCOMPARE(f.messageTexts(),
+                 QStringList{"Erro ao exportar produtos: não foi possível determinar a pasta "
+                             "Downloads (HOME e USERPROFILE ausentes)"});
     }
 
     void movementFilterSheet() {

@@ -20,6 +20,7 @@
 #include "utils/date_time.h"
 
 Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(ExcelExportService::Problem::Kind)
 
 using namespace std::chrono_literals;
 
@@ -356,17 +357,26 @@ private slots:
     void nothingToExportWritesNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<ExcelExportService::Problem::Kind>("problem");
+        QTest::addColumn<QString>("because");
+        using Kind = ExcelExportService::Problem::Kind;
         QTest::newRow("all, request failed")
-            << "all" << FakeReply::raw(500, "{}", "application/json");
-        QTest::newRow("all, empty stock") << "all" << products({});
+            << "all" << FakeReply::raw(500, "{}", "application/json") << Kind::Failed
+            << "não foi possível carregar os produtos (ApiException: ";
+        QTest::newRow("all, empty stock") << "all" << products({}) << Kind::NothingToExport
+                                          << "Nenhum produto cadastrado para exportar";
         QTest::newRow("low stock, none low")
-            << "low_stock" << products({productJson(1, "A", 9, 1, 1, 2)});
+            << "low_stock" << products({productJson(1, "A", 9, 1, 1, 2)}) << Kind::NothingToExport
+            << "Nenhum produto com estoque baixo para exportar";
         QTest::newRow("near expiry, none")
-            << "expiring" << products({productJson(1, "A", 9, 1, 1, 2)});
+            << "expiring" << products({productJson(1, "A", 9, 1, 1, 2)}) << Kind::NothingToExport
+            << "Nenhum produto próximo do vencimento para exportar";
     }
     void nothingToExportWritesNothing() {
         QFETCH(QString, kind);
         QFETCH(FakeReply, reply);
+        QFETCH(ExcelExportService::Problem::Kind, problem);
+        QFETCH(QString, because);
         FakeBackend backend;
         TransportUnderTest transport(backend, 500ms);
         backend.on("GET", QStringLiteral("products.php"), reply);
@@ -381,6 +391,11 @@ private slots:
             path = awaitTask(service.exportExpiringProducts());
         QCOMPARE(path, std::optional<QString>());
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Why, in words: a failed request is a failure, nothing to export is not.
+        QVERIFY(service.lastProblem());
+        QCOMPARE(service.lastProblem()->kind, problem);
+        QVERIFY2(service.lastProblem()->text.startsWith(because),
+                 qPrintable(service.lastProblem()->text));
     }
 
     void failedCategoriesLeaveTheColumnEmpty() {
@@ -398,42 +413,66 @@ private slots:
         QVERIFY(book.value(1, 4).isNull());
     }
 
+    // The file goes to HOME's (else USERPROFILE's) Downloads folder, made
+    // when missing; where it cannot be made, to the home folder itself.
+    // Without either variable nothing is written, and the reason is told.
     void downloadsFolder_data() {
         QTest::addColumn<bool>("home");
         QTest::addColumn<bool>("profile");
-        QTest::addColumn<bool>("folder");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("HOME with Downloads") << true << false << true << true;
-        QTest::newRow("USERPROFILE without HOME") << false << true << true << true;
-        QTest::newRow("no Downloads folder") << true << false << false << false;
-        QTest::newRow("neither HOME nor USERPROFILE") << false << false << true << false;
+        QTest::addColumn<QString>("downloads");  // "folder", "none" or "file"
+        QTest::addColumn<QString>("writtenIn");  // "Downloads", "home" or none
+        QTest::newRow("HOME with Downloads") << true << false << "folder"
+                                             << "Downloads";
+        QTest::newRow("USERPROFILE without HOME") << false << true << "folder"
+                                                  << "Downloads";
+        QTest::newRow("no Downloads folder: made") << true << false << "none"
+                                                   << "Downloads";
+        QTest::newRow("Downloads cannot be made: the home folder") << true << false << "file"
+                                                                   << "home";
+        QTest::newRow("neither HOME nor USERPROFILE") << false << false << "folder" << QString();
     }
     void downloadsFolder() {
         QFETCH(bool, home);
         QFETCH(bool, profile);
-        QFETCH(bool, folder);
-        QFETCH(bool, written);
+        QFETCH(QString, downloads);
+        QFETCH(QString, writtenIn);
         qunsetenv("HOME");
         if (home) qputenv("HOME", m_home.path().toLocal8Bit());
         if (profile) qputenv("USERPROFILE", m_home.path().toLocal8Bit());
-        if (!folder) QDir(m_downloads).removeRecursively();
+        if (downloads != u"folder") QDir(m_downloads).removeRecursively();
+        QFile inTheWay(m_downloads);
+        if (downloads == u"file") QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        const auto tidy = qScopeGuard([&] {
+            inTheWay.remove();
+            QFile::remove(
+                m_home.filePath(QStringLiteral("estoque_produtos_2025-03-01_14-05-09.xlsx")));
+        });
         FakeBackend backend;
         TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
-        const std::optional<QString> path =
-            awaitTask(ExcelExportService::instance().exportProductsToExcel(
-                QList<Product>{Product{.name = QStringLiteral("Café")}}));
+        ExcelExportService& service = ExcelExportService::instance();
+        const std::optional<QString> path = awaitTask(
+            service.exportProductsToExcel(QList<Product>{Product{.name = QStringLiteral("Café")}}));
         qunsetenv("USERPROFILE");
-        if (!written) {
+        if (writtenIn.isEmpty()) {
             QCOMPARE(path, std::optional<QString>());
             QVERIFY(!QDir(m_downloads).exists() ||
                     QDir(m_downloads).isEmpty(QDir::Files | QDir::Hidden));
+            QVERIFY(service.lastProblem());
+            QCOMPARE(service.lastProblem()->kind, ExcelExportService::Problem::Kind::Failed);
+            QCOMPARE(service.lastProblem()->text,
+                     QStringLiteral("não foi possível determinar a pasta Downloads (HOME e "
+                                    "USERPROFILE ausentes)"));
             return;
         }
-        QCOMPARE(path,
-                 std::optional<QString>(
-                     m_downloads + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx")));
+        const QString folder = writtenIn == u"home" ? m_home.path() : m_downloads;
+        QCOMPARE(path, std::optional<QString>(
+                           folder + QStringLiteral("/estoque_produtos_2025-03-01_14-05-09.xlsx")));
         QVERIFY(QFile::exists(*path));
+        QVERIFY(!service.lastProblem());
+        // Nothing but the file is left in the folder.
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*estoque*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("estoque_produtos_2025-03-01_14-05-09.xlsx")});
     }
 
     // The name given stays inside the Downloads folder; the same name twice

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "utils/app_exception.h"
 #include "utils/failure_detail.h"
 #include "utils/outcome.h"
+#include "utils/text_utils.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/icon_arrow_combo_box.h"
@@ -204,11 +206,14 @@ QWidget* ProductsScreen::_buildProductsTab() {
     connect(m_filterColumn, &ProductFilterColumn::lowStockToggled, this,
             [this] { _setLowStockOnly(!m_filter.lowStockOnly); });
     connect(m_filterColumn, &ProductFilterColumn::clearAllRequested, this, [this] {
-        ProductFilter next = m_filter;
-        next.categoryId.reset();
-        next.lowStockOnly = false;
-        m_filter = next;
-        _redrawProductsTab();
+        m_filter.categoryId.reset();
+        m_filter.lowStockOnly = false;
+        // A search left in place keeps the list narrowed, often to nothing:
+        // everything is cleared, and the whole list asked for again.
+        if (!_searchController->text().isEmpty())
+            _searchController->clear();  // textChanged redraws and restarts the delayed search
+        else
+            _redrawProductsTab();
     });
     row->addWidget(m_filterColumn);
     auto* main = new QVBoxLayout;
@@ -470,7 +475,8 @@ void ProductsScreen::_redrawProductsTab() {
     m_productStates->setCurrentWidget(state);
 
     m_filterColumn->setState(m_filter.categoryId, m_filter.lowStockOnly);
-    m_countBadge->setText(QStringLiteral("%1 produtos").arg(shown));
+    m_countBadge->setText(
+        TextUtils::countText(shown, QStringLiteral("produto"), QStringLiteral("produtos")));
     m_view->setLoadMoreVisible(m_products->hasMore() && search.isEmpty());
     m_view->setLoadMoreBusy(m_products->isLoading());
 }
@@ -562,12 +568,18 @@ QWidget* ProductsScreen::_buildExportProgress() {
 void ProductsScreen::_showExportProgress(qint64 done, qint64 total) {
     if (!m_isExporting) return;
     if (total <= 0) {
-        m_exportProgressText->setText(QStringLiteral("Preparando exportação..."));
+        // The whole stock comes a page at a time: how many is known at the end.
+        m_exportProgressText->setText(
+            done > 0 ? QStringLiteral("Exportando planilha: ") +
+                           TextUtils::countText(done, QStringLiteral("produto"),
+                                                QStringLiteral("produtos"))
+                     : QStringLiteral("Preparando exportação..."));
         m_exportProgressBar->setRange(0, 0);
         return;
     }
     m_exportProgressText->setText(
-        QStringLiteral("Exportando planilha: %1 de %2 produtos").arg(done).arg(total));
+        QStringLiteral("Exportando planilha: %1 de ").arg(done) +
+        TextUtils::countText(total, QStringLiteral("produto"), QStringLiteral("produtos")));
     m_exportProgressBar->setRange(0, int(total));
     m_exportProgressBar->setValue(int(done));
 }
@@ -608,8 +620,7 @@ QCoro::Task<> ProductsScreen::exportToExcel() {
 
 QCoro::Task<> ProductsScreen::_runExport() {
     QPointer<ProductsScreen> self(this);
-    const QList<Product> shown = m_model->shownProducts();
-    if (shown.isEmpty()) {
+    if (m_model->rowCount() == 0) {
         showSnackBar(this, QStringLiteral("Nenhum produto encontrado para exportar"),
                      AppTheme::warning, 4000);
         co_return;
@@ -625,7 +636,10 @@ QCoro::Task<> ProductsScreen::_runExport() {
         QCoro::Task<std::optional<QString>> exported = service.exportProductsToExcel();
         path = co_await std::move(exported);
     } else if (*choice == u"filtered") {
-        QCoro::Task<std::optional<QString>> exported = service.exportFilteredProducts(shown);
+        // The rows shown when the choice was made, read a page at a time
+        // while they are written: no copy of a shop-size list.
+        QCoro::Task<std::optional<QString>> exported =
+            service.exportFilteredProducts(m_model->rowCount(), m_model->shownBatches());
         path = co_await std::move(exported);
     } else if (*choice == u"low_stock") {
         QCoro::Task<std::optional<QString>> exported = service.exportLowStockProducts();
@@ -638,8 +652,16 @@ QCoro::Task<> ProductsScreen::_runExport() {
     }
     if (!self || !isStillShown(self)) co_return;
     if (!path) {
-        showSnackBar(this, QStringLiteral("Erro ao exportar produtos. Tente novamente."),
-                     AppTheme::danger, 4000);
+        // Said as it is: nothing to export is no error, and a failure names
+        // what failed (retrying cannot mend a missing folder).
+        const std::optional<ExcelExportService::Problem>& problem = service.lastProblem();
+        if (problem && problem->kind == ExcelExportService::Problem::Kind::NothingToExport)
+            showSnackBar(this, problem->text, AppTheme::warning, 4000);
+        else
+            showSnackBar(this,
+                         problem ? QStringLiteral("Erro ao exportar produtos: ") + problem->text
+                                 : QStringLiteral("Erro ao exportar produtos. Tente novamente."),
+                         AppTheme::danger, 6000);
         co_return;
     }
     const QString fileName = path->mid(path->lastIndexOf(u'/') + 1);
@@ -658,6 +680,13 @@ QCoro::Task<> ProductsScreen::_runExport() {
                                QStringLiteral("color: white; font-size: 12px;"), content);
     saved->setObjectName(QStringLiteral("exportSavedFile"));
     texts->addWidget(saved);
+    // Where to find it: the Downloads folder, or where the file went instead.
+    QLabel* folder = plainLabel(
+        QStringLiteral("Pasta: ") + QDir::toNativeSeparators(path->left(path->lastIndexOf(u'/'))),
+        QStringLiteral("color: white; font-size: 12px;"), content);
+    folder->setObjectName(QStringLiteral("exportSavedFolder"));
+    folder->setWordWrap(true);
+    texts->addWidget(folder);
     row->addLayout(texts, 1);
     SnackBarOptions options;
     options.backgroundColour = AppTheme::primary;

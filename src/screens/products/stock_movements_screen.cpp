@@ -401,7 +401,8 @@ void StockMovementsScreen::_redraw() {
             };
             m_stats->findChild<QLabel*>(QStringLiteral("statCount_") + name)->setText(text(count));
             m_stats->findChild<QLabel*>(QStringLiteral("statQuantity_") + name)
-                ->setText(text(quantity) + QStringLiteral(" itens"));
+                ->setText(text(quantity) + (text(quantity) == u"1" ? QStringLiteral(" item")
+                                                                   : QStringLiteral(" itens")));
         }
     }
 
