@@ -8,6 +8,7 @@
 
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "utils/outcome.h"
@@ -68,6 +69,19 @@ const QList<Permission>& table() {
         };
     }();
     return permissions;
+}
+
+// The cart belongs to the user and company that filled it: on sign-out, or
+// when someone else (or the same person in another company) takes over the
+// session, it goes, with its credit-sale customer, before anyone else can
+// finish it. The same user and company keep it (their own data saved anew).
+void keepTheCartOnlyFor(const std::optional<User>& before, const std::optional<User>& after) {
+    if (!before || !ProviderRegistry::instance().isCreated<SalesProvider>()) return;
+    if (after && before->id == after->id && before->companyId == after->companyId) return;
+    SalesProvider* cart = provider<SalesProvider>();
+    if (cart->saleItems().isEmpty() && !cart->isFiadoMode() && !cart->currentSaleId()) return;
+    qDebug().noquote() << "🔄 [AUTH_PROVIDER] Carrinho descartado: outra sessão";
+    cart->clearCart();
 }
 
 }  // namespace
@@ -131,6 +145,7 @@ void AuthProvider::_clearError() {
 }
 
 void AuthProvider::setCurrentUser(const User& user) {
+    keepTheCartOnlyFor(m_user, user);
     m_user = user;
     notifyListeners();
 }
@@ -155,7 +170,11 @@ QCoro::Task<> AuthProvider::init() {
 
 QCoro::Task<> AuthProvider::_restore() {
     co_await m_service->initializeAuth();
-    if (m_service->isLoggedIn()) m_user = co_await m_service->getCurrentUser();
+    if (m_service->isLoggedIn()) {
+        std::optional<User> restored = co_await m_service->getCurrentUser();
+        keepTheCartOnlyFor(m_user, restored);
+        m_user = std::move(restored);
+    }
     m_newSession = m_user.has_value();
 }
 
@@ -202,6 +221,7 @@ QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> signIn,
     } else if (result.isSuccess && result.requiresCompanySelection) {
         notifyListeners();
     } else if (result.isSuccess && result.user) {
+        keepTheCartOnlyFor(m_user, result.user);
         m_user = result.user;
         m_newSession = true;
         notifyListeners();
@@ -218,6 +238,7 @@ QCoro::Task<> AuthProvider::logout() {
     // The session service has already forgotten the token and the keys it
     // could remove; keeping the user here would show a session that no
     // longer exists.
+    keepTheCartOnlyFor(m_user, std::nullopt);
     m_user.reset();
     m_newSession = false;
     // The company's catalogue is the next user's to load, and at shop size

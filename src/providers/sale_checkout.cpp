@@ -542,8 +542,10 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         }
     }
 
-    // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary.
-    if (cart->finalAmountCents() > money::toCents(available)) {
+    // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary. An excess
+    // the seller allowed for this cart ("Continuar Venda") goes to the
+    // backend, whose own refusal, if any, is shown in its words.
+    if (cart->finalAmountCents() > money::toCents(available) && !cart->isCreditExcessAuthorised()) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
                 .arg(decimal(finalAmount), decimal(available)),

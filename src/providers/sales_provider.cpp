@@ -106,7 +106,9 @@ void SalesProvider::addItem(const SaleItem& item) {
     mergeInto(after, item);
     QPointer<SalesProvider> self(this);
     auto apply = [self, item] {
-        if (self) self->_forceAddItem(item);
+        if (!self) return;
+        self->_forceAddItem(item);
+        self->_authoriseExcess();
     };
     if (_passesCreditCheck(after, apply)) _forceAddItem(item);
 }
@@ -132,7 +134,9 @@ void SalesProvider::updateItemQuantity(qint64 productId, double quantity,
     setQuantityIn(after, productId, quantity);
     QPointer<SalesProvider> self(this);
     auto apply = [self, productId, quantity] {
-        if (self) self->_forceUpdateQuantity(productId, quantity);
+        if (!self) return;
+        self->_forceUpdateQuantity(productId, quantity);
+        self->_authoriseExcess();
     };
     if (_passesCreditCheck(after, apply)) _forceUpdateQuantity(productId, quantity);
 }
@@ -165,6 +169,7 @@ void SalesProvider::setFiadoMode(QVariantMap customer, QVariantMap credit) {
     m_isFiadoMode = true;
     m_fiadoCustomer = std::move(customer);
     m_customerCredit = std::move(credit);
+    m_authorisedExcessCents.reset();  // what was allowed for another customer
     notifyListeners();
 }
 
@@ -172,6 +177,7 @@ void SalesProvider::clearFiadoMode() {
     m_isFiadoMode = false;
     m_fiadoCustomer.reset();
     m_customerCredit.reset();
+    m_authorisedExcessCents.reset();
     notifyListeners();
 }
 
@@ -186,6 +192,7 @@ void SalesProvider::clearCart() {
     m_isFiadoMode = false;
     m_fiadoCustomer.reset();
     m_customerCredit.reset();
+    m_authorisedExcessCents.reset();
     notifyListeners();
 }
 
@@ -248,16 +255,31 @@ bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
     return false;
 }
 
+bool SalesProvider::isCreditExcessAuthorised() const {
+    // A cart made cheaper since (a line removed, a discount) stays within
+    // what the seller allowed; one made dearer by a surcharge does not.
+    return m_isFiadoMode && m_authorisedExcessCents &&
+           finalAmountCents() <= *m_authorisedExcessCents;
+}
+
+void SalesProvider::_authoriseExcess() {
+    if (m_isFiadoMode) m_authorisedExcessCents = finalAmountCents();
+}
+
 void SalesProvider::_forceAddItem(const SaleItem& item) {
     mergeInto(m_items, item);
     _cartContentChanged();
+    m_authorisedExcessCents.reset();
     _recalculateTotal();
     notifyListeners();
 }
 
 void SalesProvider::_forceUpdateQuantity(qint64 productId, double quantity) {
     // The line is looked up again: the cart may have changed since the check.
-    if (setQuantityIn(m_items, productId, quantity)) _cartContentChanged();
+    if (setQuantityIn(m_items, productId, quantity)) {
+        _cartContentChanged();
+        m_authorisedExcessCents.reset();
+    }
     _recalculateTotal();
     notifyListeners();
 }

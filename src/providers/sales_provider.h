@@ -83,6 +83,13 @@ public:
     // press of the finish button reads the customer's account instead of
     // sending the sale again.
     bool isCreditSaleUnconfirmed() const { return m_creditSaleUnconfirmed; }
+    // The seller let this cart exceed the customer's available credit
+    // ("Continuar Venda" on the credit-limit question): the credit sale may
+    // go above the credit as far as the seller allowed. Any later addition or
+    // quantity change asks again (and is allowed again only by "continue");
+    // a surcharge above the allowed amount, another customer or a new cart
+    // end it. Removing a line or a discount keeps it.
+    bool isCreditExcessAuthorised() const;
     void setCreditSaleUnconfirmed(bool unconfirmed);
 
     // Asked before a change in credit mode would exceed the available credit;
@@ -106,6 +113,8 @@ private:
     void _cartContentChanged();
     // Whether `lines` may stand, asking the callback (which may run `apply`) when not.
     bool _passesCreditCheck(const QList<SaleItem>& lines, const std::function<void()>& apply);
+    // The seller answered "continue" for the cart as it now stands.
+    void _authoriseExcess();
 
     QList<SaleItem> m_items;
     qint64 m_total = 0;  // cents, as the three below
@@ -117,6 +126,9 @@ private:
     bool m_isFiadoMode = false;
     std::optional<QVariantMap> m_fiadoCustomer;
     std::optional<QVariantMap> m_customerCredit;
+    // The final amount, in cents, up to which the seller let this cart
+    // exceed the credit; none once a line changed without the seller's word.
+    std::optional<qint64> m_authorisedExcessCents;
     // Set when the callback was registered for an owner; null once it is gone.
     QPointer<QObject> m_callbackOwner;
     bool m_callbackHasOwner = false;

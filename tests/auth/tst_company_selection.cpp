@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include "../home/screen_fixture.h"
 #include "screens/auth/company_selection_screen.h"
@@ -256,6 +257,46 @@ private slots:
         QVERIFY(f.auth()->user());
         QCOMPARE(f.auth()->user()->userType, QStringLiteral("admin"));
         QCOMPARE(ApiService::authToken(), std::optional<QString>(QStringLiteral("tok-1")));
+    }
+
+    // The cart belongs to the company that filled it: choosing another one
+    // (by keyboard, as the window delivers it) empties the till and ends its
+    // credit mode; choosing the same company again keeps it.
+    void anotherCompanyStartsWithAnEmptyCart_data() {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<qint64>("companyId");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("another company") << 1 << qint64(9) << true;
+        QTest::newRow("the same company") << 0 << qint64(3) << false;
+    }
+    void anotherCompanyStartsWithAnEmptyCart() {
+        QFETCH(int, card);
+        QFETCH(qint64, companyId);
+        QFETCH(bool, emptied);
+        ScreenFixture f;
+        f.auth()->setCurrentUser(userOfType(QStringLiteral("admin")));  // user 7, company 3
+        SalesProvider* cart = provider<SalesProvider>();
+        cart->addItem(SaleItem{.productId = 17,
+                               .productName = QStringLiteral("Leite"),
+                               .unitPrice = 5,
+                               .quantity = 2});
+        cart->setFiadoMode({{QStringLiteral("id"), 4}}, {{QStringLiteral("available"), 100.0}});
+        const QByteArray user =
+            "{\"id\":7,\"name\":\"Dona Maria\",\"email\":\"dona@loja.com\","
+            "\"user_type\":\"admin\",\"company_id\":" +
+            QByteArray::number(companyId) + ",\"is_active\":1}";
+        f.session.backend.on("POST", QStringLiteral("simple_auth.php"),
+                             FakeReply::json(200, "{\"success\":true,\"data\":{\"user\":" + user +
+                                                      ",\"token\":\"tok-1\"}}"));
+        CompanySelectionScreen* page = openPage(f, {company(3, "A"), company(9, "B")});
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        cards(page).at(card)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        QCOMPARE(f.auth()->user()->companyId, std::optional<qint64>(companyId));
+        QCOMPARE(cart->saleItems().isEmpty(), emptied);
+        QCOMPARE(cart->isFiadoMode(), !emptied);
     }
 
     void failures_data() {

@@ -2,6 +2,7 @@
 // offscreen over the fake backend: what each sends, the picture flows, the
 // scans, change tracking and the leave question.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "platform/image_picker.h"
 #include "providers/categories_provider.h"
@@ -406,6 +408,55 @@ private slots:
         QCOMPARE(m_fx->lastColour(), AppTheme::danger);
         top()->close();
         awaitTask(std::move(opened));
+    }
+
+    // A barcode reader types its digits and Enter into "Código de Barras":
+    // the focus moves on to "Preço de Compra" and nothing is saved. Enter in
+    // any field only moves on; the save button (Enter on it) saves.
+    void enterMovesOnAndOnlyTheSaveButtonSaves_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("Novo Produto") << false;
+        QTest::newRow("Editar Produto") << true;
+    }
+    void enterMovesOnAndOnlyTheSaveButtonSaves() {
+        QFETCH(bool, edit);
+        const QString path =
+            edit ? QStringLiteral("edit_product.php") : QStringLiteral("create_product.php");
+        backend().on("POST", path, FakeReply::json(200, R"({"success":true,"data":{"id":42}})"));
+        auto opened =
+            edit ? showProductEditSidebar(page(), storedProduct()) : showProductAddSidebar(page());
+        QWindow* window = m_fx->window->windowHandle();
+        m_fx->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fx->window.get()));
+        if (!edit) type(field(top(), QStringLiteral("productNameField")), QStringLiteral("Caneta"));
+        QLineEdit* barcode = field(top(), QStringLiteral("productBarcodeField"))->lineEdit();
+        barcode->setFocus(Qt::TabFocusReason);
+        barcode->clear();
+        for (const char c : QByteArrayLiteral("7891000123456")) QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(barcode->text(), QStringLiteral("7891000123456"));
+        QCOMPARE(QApplication::focusWidget(),
+                 field(top(), QStringLiteral("productPurchasePriceField"))->lineEdit());
+        // Each Enter moves on: the sale price, then the stock.
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(),
+                 field(top(), QStringLiteral("productSalePriceField"))->lineEdit());
+        for (const char c : QByteArrayLiteral("3,50")) QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(),
+                 field(top(), QStringLiteral("productStockField"))->lineEdit());
+        QTest::qWait(0);
+        QCOMPARE(backend().count("POST", path), 0);
+        QVERIFY(!top()->isClosing());
+
+        auto* save = in<QAbstractButton>(QStringLiteral("productSaveButton"));
+        QVERIFY(save->isEnabled());
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
+        QCOMPARE(backend().count("POST", path), 1);
+        QVERIFY(lastBodyOf(path).contains(R"("barcode":"7891000123456")"));
+        QVERIFY(lastBodyOf(path).contains(R"("sale_price":3.5)"));
     }
 
     void editFormStartsUnchanged() {

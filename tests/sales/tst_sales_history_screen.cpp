@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "models/sale_history_item.h"
 #include "providers/auth_provider.h"
@@ -531,6 +532,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no") << "no" << FakeReply::json(200, "{}") << QString();
         QTest::newRow("dismissed") << "barrier" << FakeReply::json(200, "{}") << QString();
+        // It cannot be undone: the question opens on "Não", so Enter cancels nothing.
+        QTest::newRow("Enter") << "enter" << FakeReply::json(200, "{}") << QString();
         QTest::newRow("cancelled")
             << "yes" << FakeReply::json(200, R"({"success":true})")
             << QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.");
@@ -558,10 +561,15 @@ private slots:
                      "Deseja realmente cancelar a venda #12?\n\nEsta ação não pode ser desfeita."));
         QCOMPARE(child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction1"))->text(),
                  QStringLiteral("Sim, Cancelar"));
-        if (how == u"barrier")
+        if (how == u"barrier") {
             QTest::mouseClick(f.topRoute()->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
-        else
+        } else if (how == u"enter") {
+            f.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+            QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        } else {
             answer(f, how == u"yes" ? 1 : 0);
+        }
 
         if (message.isEmpty()) {
             QTRY_VERIFY(!f.topRoute());

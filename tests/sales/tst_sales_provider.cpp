@@ -256,6 +256,56 @@ private slots:
         QVERIFY(cart.saleItems().isEmpty());
     }
 
+    // The seller's "continue" lets this cart go above the credit as far as
+    // the seller allowed, and no further: what changes the cart afterwards
+    // decides whether the allowance still stands.
+    void creditExcessAllowance_data() {
+        QTest::addColumn<std::function<void(SalesProvider&)>>("change");
+        QTest::addColumn<bool>("allowed");
+
+        using Change = std::function<void(SalesProvider&)>;
+        QTest::newRow("nothing since") << Change([](SalesProvider&) {}) << true;
+        QTest::newRow("a line removed")
+            << Change([](SalesProvider& c) { c.removeItem(2); }) << true;
+        QTest::newRow("a discount") << Change([](SalesProvider& c) { c.setDiscount(5); }) << true;
+        QTest::newRow("a surcharge above it")
+            << Change([](SalesProvider& c) { c.setAdditionalAmount(0.01); }) << false;
+        QTest::newRow("a unit added, cancelled")
+            << Change([](SalesProvider& c) { c.addItem(line(1, 30.0)); }) << true;
+        QTest::newRow("another customer")
+            << Change([](SalesProvider& c) { enterCredit(c, 100.0); }) << false;
+        QTest::newRow("credit mode left")
+            << Change([](SalesProvider& c) { c.clearFiadoMode(); }) << false;
+        QTest::newRow("a new cart") << Change([](SalesProvider& c) { c.clearCart(); }) << false;
+    }
+    void creditExcessAllowance() {
+        QFETCH(std::function<void(SalesProvider&)>, change);
+        QFETCH(bool, allowed);
+        SalesProvider cart;
+        cart.addItem(line(1, 30.0, 2));
+        cart.addItem(line(2, 5.0));
+        enterCredit(cart, 70.0);
+        QList<Asked> asked;
+        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+                                       std::function<void()> stop) {
+            asked.append(Asked{f, a, go, stop});
+        };
+        QVERIFY(!cart.isCreditExcessAuthorised());
+        cart.updateItemQuantity(1, 3);              // 95 > 70
+        QVERIFY(!cart.isCreditExcessAuthorised());  // not before the answer
+        asked.first().onContinue();
+        QVERIFY(cart.isCreditExcessAuthorised());
+        change(cart);
+        // A change above the credit asks again; this one is left unanswered or cancelled.
+        for (qsizetype i = 1; i < asked.size(); ++i) asked[i].onCancel();
+        QCOMPARE(cart.isCreditExcessAuthorised(), allowed);
+        // A later "continue" allows the cart as it then stands.
+        if (asked.size() > 1) {
+            asked.last().onContinue();
+            QVERIFY(cart.isCreditExcessAuthorised());
+        }
+    }
+
     void creditRefusedWithoutCallback() {
         SalesProvider cart;
         enterCredit(cart, 10.0);

@@ -12,8 +12,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
+#include "models/user.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
@@ -158,6 +160,30 @@ public:
         field->clear();
         for (QChar c : text) ui_test::typeChar(field, c);
     }
+    // Makes the window the one the keyboard types into.
+    bool activate() const {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    // Keys and clicks as the window system delivers them: to the window,
+    // which hands keys to its focused control.
+    void key(Qt::Key k) const { QTest::keyClick(window->windowHandle(), k); }
+    void typeKeys(const QString& text) const {
+        for (QChar c : text) QTest::keyClick(window->windowHandle(), c.toLatin1());
+    }
+    void clickInWindow(QWidget* widget) const {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(window.get(), widget->rect().center()));
+    }
+    // A seller without a company of its own: no till journal on disk.
+    void signIn() const {
+        User seller;
+        seller.id = 7;
+        seller.name = QStringLiteral("Vendedora");
+        seller.userType = QStringLiteral("seller");
+        provider<AuthProvider>()->setCurrentUser(seller);
+    }
+
     QList<double> quantities() const {
         QList<double> out;
         for (const SaleItem& l : cart()->saleItems()) out.append(l.quantity);
@@ -172,6 +198,8 @@ public:
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(FakeReply)
 
 class TestSalesScreen : public QObject {
     Q_OBJECT
@@ -422,35 +450,37 @@ private slots:
 
     // A line whose product is not among the loaded ones (only a page may be
     // loaded) is looked up on the backend before anything is decided.
-    // Removing a line by keyboard keeps the focus in the cart.
-    void removingALineKeepsTheFocus_data() {
+    // Removing a line by keyboard leaves the focus on "Adicionar Produto",
+    // never on the next line's "Remover": a second Enter (a reader's, or a
+    // stray one) removes nothing more.
+    void removingALineLeavesTheFocusOnAddProduct_data() {
         QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("removed");        // shown position
-        QTest::addColumn<QString>("focusedOn");  // the card's name, or a control's object name
-        QTest::newRow("the last of two") << 2 << 1 << "Arroz";
-        QTest::newRow("the first of two") << 2 << 0 << "Feijão";
-        QTest::newRow("the only line") << 1 << 0 << "addProductButton";
+        QTest::addColumn<int>("removed");  // shown position
+        QTest::newRow("the last of two") << 2 << 1;
+        QTest::newRow("the first of two") << 2 << 0;
+        QTest::newRow("the first of three") << 3 << 0;
+        QTest::newRow("the only line") << 1 << 0;
     }
-    void removingALineKeepsTheFocus() {
+    void removingALineLeavesTheFocusOnAddProduct() {
         QFETCH(int, lines);
         QFETCH(int, removed);
-        QFETCH(QString, focusedOn);
         Fixture f;
-        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 1));
-        if (lines > 1) f.cart()->addItem(line(2, QStringLiteral("Feijão"), 1));
+        const QStringList names{QStringLiteral("Arroz"), QStringLiteral("Feijão"),
+                                QStringLiteral("Farinha")};
+        for (int i = 0; i < lines; ++i) f.cart()->addItem(line(i + 1, names[i], 1));
         QVERIFY(f.open());
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(f.activate());
         f.cardAt(removed)
             ->findChild<QWidget*>(QStringLiteral("cardRemove"))
             ->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        f.key(Qt::Key_Return);
         QTRY_COMPARE(f.cart()->saleItems().size(), lines - 1);
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused);
-        auto* card = qobject_cast<SaleItemCard*>(focused->parentWidget());
-        QCOMPARE(card ? card->line().productName : focused->objectName(), focusedOn);
-        if (card) QCOMPARE(focused->objectName(), QStringLiteral("cardRemove"));
+        QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
+        f.key(Qt::Key_Return);  // opens the add-product sheet, and nothing else
+        QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
+        QCOMPARE(f.cart()->saleItems().size(), lines - 1);
+        f.key(Qt::Key_Escape);
+        QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
     }
 
     void plusAsksTheBackendForAnUnloadedProduct() {
@@ -734,15 +764,29 @@ private slots:
         QVERIFY(!f.cart()->getSaleData(1).toJson().contains(R"("unit_price":null)"));
     }
 
-    // In credit mode a unit held back by the limit is not counted as added,
-    // and the message keeps off the credit-limit sheet's buttons.
+    // In credit mode the added-products message counts what the cart holds
+    // after the credit-limit sheet's answer, and waits for it: nothing covers
+    // the sheet's buttons while it asks.
     void addingReportsOnlyWhatTheCreditLet_data() {
         QTest::addColumn<QSize>("window");
-        QTest::newRow("1366x768") << QSize(1366, 768);
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1366x768, Remover Itens")
+            << QSize(1366, 768) << "creditRemoveButton" << 100.0
+            << "2 Produtos Adicionados!\n2 tipos de produtos";
+        QTest::newRow("1920x1080, Continuar Venda")
+            << QSize(1920, 1080) << "creditContinueButton" << 110.0
+            << "3 Produtos Adicionados!\n2 tipos de produtos";
+        QTest::newRow("900x600, Continuar Venda")
+            << QSize(900, 600) << "creditContinueButton" << 110.0
+            << "3 Produtos Adicionados!\n2 tipos de produtos";
     }
     void addingReportsOnlyWhatTheCreditLet() {
         QFETCH(QSize, window);
+        QFETCH(QString, answer);
+        QFETCH(double, total);
+        QFETCH(QString, message);
         Fixture f;
         f.window->resize(window);
         f.cart()->addItem(line(1, QStringLiteral("Arroz"), 8));  // 80.00
@@ -752,43 +796,35 @@ private slots:
             {{QStringLiteral("available"), 100.0}});
         f.backend.on("GET", QStringLiteral("products.php"),
                      list({productJson(2, "Feijão", 9), productJson(3, "Farinha", 9)}));
-        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("addProductButton")), Qt::LeftButton);
+        QVERIFY(f.activate());
+        f.clickInWindow(f.find<QPushButton>(QStringLiteral("addProductButton")));
         QTRY_VERIFY(f.find(QStringLiteral("addProductSheet")));
         auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
         QTRY_VERIFY(sheet->searchField()->hasFocus());
-        QTest::keyClicks(sheet->searchField(), QStringLiteral("f"));
+        f.typeKeys(QStringLiteral("f"));
         QTRY_COMPARE(sheet->results().size(), 2);
         // Feijão once, Farinha twice: 90.00, 100.00, then 110.00 is above the credit.
-        QTest::keyClick(sheet->searchField(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        f.key(Qt::Key_Down);
+        f.key(Qt::Key_Space);
+        f.key(Qt::Key_Down);
+        f.key(Qt::Key_Space);
+        f.key(Qt::Key_Plus);
+        f.key(Qt::Key_Up);
+        f.key(Qt::Key_Up);
+        f.key(Qt::Key_Return);
         QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
-        QTRY_COMPARE(f.rich(QStringLiteral("productsAddedMessage")),
-                     QStringLiteral("2 Produtos Adicionados!\n2 tipos de produtos"));
         QCOMPARE(f.cart()->total(), 100.0);
-
-        QWidget* bar = SnackBarMessenger::of(f.window.get())->currentSnackBar();
-        QTRY_VERIFY(bar && bar->isVisible() &&
-                    bar->findChild<QWidget*>(QStringLiteral("productsAddedMessage")));
-        const QRect message(bar->mapTo(f.window.get(), QPoint(0, 0)), bar->size());
-        for (const char* name : {"creditRemoveButton", "creditContinueButton"}) {
-            auto* button = f.find<QPushButton>(QString::fromLatin1(name));
-            QVERIFY(button->isVisible());
-            QVERIFY2(!message.intersects(
-                         QRect(button->mapTo(f.window.get(), QPoint(0, 0)), button->size())),
-                     name);
-        }
+        QCoreApplication::processEvents();
+        QCOMPARE(f.rich(QStringLiteral("productsAddedMessage")),
+                 QString());  // not before the answer
+        f.window->grab().save(
+            QStringLiteral("/tmp/sales_credit_question_%1.png").arg(window.width()));
+        f.clickInWindow(f.find<QPushButton>(answer));
+        QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
+        QCOMPARE(f.cart()->total(), total);
+        QTRY_COMPARE(f.rich(QStringLiteral("productsAddedMessage")), message);
         f.window->grab().save(
             QStringLiteral("/tmp/sales_credit_message_%1.png").arg(window.width()));
-        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("creditRemoveButton")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
-        QCOMPARE(f.cart()->total(), 100.0);
     }
 
     // A slower reply to an older text never replaces the newer one's.
@@ -878,7 +914,16 @@ private slots:
         QCOMPARE(f.rich(QStringLiteral("creditExceededMessage")),
                  QStringLiteral("Limite excedido em R$ 10.00.\nVenda autorizada pelo vendedor."));
 
-        // Leaving credit mode keeps the lines.
+        // Leaving credit mode is asked on "Cancelar": Enter keeps the customer.
+        QVERIFY(f.activate());
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("fiadoOffDialog")));
+        QCOMPARE(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(),
+                 QStringLiteral("Cancelar"));
+        f.key(Qt::Key_Return);
+        QTRY_VERIFY(!f.find(QStringLiteral("fiadoOffDialog")));
+        QVERIFY(f.cart()->isFiadoMode());
+        // "Desativar" keeps the lines.
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("fiadoOffDialog")));
         QPushButton* off = nullptr;
@@ -897,6 +942,130 @@ private slots:
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("fiadoInfoDialog")));
         QVERIFY(!f.cart()->isFiadoMode());
+    }
+
+    // "Continuar Venda" lets this cart exceed the credit: "Salvar Venda
+    // Fiada" then sends it (the backend's own refusal shows in its words);
+    // a cart made dearer afterwards is refused before anything is sent.
+    void anAllowedExcessIsSent_data() {
+        QTest::addColumn<double>("surchargeAfter");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("saved")
+            << 0.0
+            << FakeReply::json(
+                   200, R"({"success":true,"data":{"sale":{"id":51,"customer_name":"Ana",)"
+                        R"("final_amount":110},"customer_credit":{"available_credit":-10}}})")
+            << 1 << "Venda fiada salva com sucesso!";
+        QTest::newRow("refused by the backend")
+            << 0.0
+            << FakeReply::json(
+                   200, R"({"success":false,"message":"Limite de crédito excedido para Ana"})")
+            << 1 << "Erro ao salvar venda fiada: ApiException: Limite de crédito excedido para Ana";
+        QTest::newRow("a surcharge after the allowance")
+            << 5.0 << FakeReply::json(200, "{}") << 0
+            << "Valor da venda (R$ 115.00) excede o crédito disponível (R$ 100.00)";
+    }
+    void anAllowedExcessIsSent() {
+        QFETCH(double, surchargeAfter);
+        QFETCH(FakeReply, reply);
+        QFETCH(int, sent);
+        QFETCH(QString, message);
+        Fixture f;
+        f.signIn();
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 9));  // 90.00
+        f.cart()->setFiadoMode(
+            {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+            {{QStringLiteral("available"), 100.0}});
+        f.backend.on("POST", QStringLiteral("create_fiado_sale"), reply);
+        f.backend.on("GET", QStringLiteral("products.php"), list({}));
+        QVERIFY(f.open());
+        QVERIFY(f.activate());
+        f.screen->addChosenProducts({{product(2, QStringLiteral("Feijão"), 9, 20), 1}});
+        QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
+        // By keyboard: from "Remover Itens" to "Continuar Venda", then Enter.
+        QTRY_COMPARE(QApplication::focusWidget(), f.find(QStringLiteral("creditRemoveButton")));
+        f.key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("creditContinueButton")));
+        f.key(Qt::Key_Return);
+        QTRY_COMPARE(f.cart()->total(), 110.0);
+        QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
+        if (surchargeAfter > 0) f.cart()->setAdditionalAmount(surchargeAfter);
+
+        f.clickInWindow(f.find<QPushButton>(QStringLiteral("finishSaleButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.texts.contains(message), 5000);
+        QCOMPARE(f.backend.count("POST", QStringLiteral("create_fiado_sale")), sent);
+        const bool saved = message.contains(u"sucesso");
+        QCOMPARE(f.cart()->saleItems().isEmpty(), saved);
+        QCOMPARE(f.cart()->isFiadoMode(), !saved);
+        for (const RecordedRequest& r : f.backend.requests())
+            if (r.path.endsWith(u"create_fiado_sale"))
+                QVERIFY2(r.body.contains(R"("total_amount":110)"), r.body.constData());
+    }
+
+    // After a finished sale the focus is where a scan adds a product: the
+    // next customer's first code (digits, then Enter, as a reader types into
+    // the window) goes into the cart, not into the cart's search.
+    void firstScanAfterASaleAddsTheProduct_data() {
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("Venda Finalizada!") << false;
+        QTest::newRow("Venda Fiada Salva") << true;
+    }
+    void firstScanAfterASaleAddsTheProduct() {
+        QFETCH(bool, credit);
+        Fixture f;
+        f.signIn();
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 2));  // 20.00
+        if (credit)
+            f.cart()->setFiadoMode(
+                {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+                {{QStringLiteral("available"), 100.0}});
+        f.backend.on("POST", QStringLiteral("create_sale.php"),
+                     FakeReply::json(200, R"({"success":true,"data":{"id":31}})"));
+        f.backend.on("POST", QStringLiteral("finish_sale.php"),
+                     FakeReply::json(200, R"({"success":true,"data":{"sale":{"id":31}}})"));
+        f.backend.on("POST", QStringLiteral("create_fiado_sale"),
+                     FakeReply::json(200, R"({"success":true,"data":{"sale":{"id":32}}})"));
+        f.backend.setFallback([](const RecordedRequest& request) {
+            const bool scanned = !request.query().isEmpty() &&
+                                 request.query().last().second == QStringLiteral("7891000");
+            return list(
+                scanned ? QList<QByteArray>{productJson(3, "Feijão", 5, R"(,"barcode":"7891000")")}
+                        : QList<QByteArray>{});
+        });
+        QVERIFY(f.open());
+        QVERIFY(f.activate());
+        f.clickInWindow(f.find<QPushButton>(QStringLiteral("finishSaleButton")));
+        if (!credit) {
+            QTRY_VERIFY(f.find(QStringLiteral("cpfEmailSheet")));
+            QTRY_VERIFY(QApplication::focusWidget());
+            f.key(Qt::Key_Return);  // no CPF, no e-mail
+            QTRY_COMPARE(QApplication::focusWidget(),
+                         f.find(QStringLiteral("paymentOption_Dinheiro")));
+            f.key(Qt::Key_Space);
+            f.key(Qt::Key_Return);
+            QTRY_VERIFY(f.find(QStringLiteral("cashAmountDialog")));
+            QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            f.typeKeys(QStringLiteral("20"));
+            f.key(Qt::Key_Return);
+        }
+        const QString done =
+            credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
+        QTRY_VERIFY_WITH_TIMEOUT(f.find(done), 5000);
+        QVERIFY(f.cart()->saleItems().isEmpty());
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    f.find(done)->isAncestorOf(QApplication::focusWidget()));
+        f.key(Qt::Key_Return);  // "OK"
+        QTRY_VERIFY(!f.find(done));
+        QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
+
+        f.typeKeys(QStringLiteral("7891000"));
+        f.key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.cart()->saleItems().size(), 1, 5000);
+        QCOMPARE(f.cart()->saleItems().first().productName, QStringLiteral("Feijão"));
+        QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
+        QCOMPARE(f.find<QLineEdit>(QStringLiteral("cartSearchField"))->text(), QString());
     }
 
     // The cart outlives the screen (the main window is rebuilt on every

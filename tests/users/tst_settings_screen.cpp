@@ -1,7 +1,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
+#include "providers/sales_provider.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_management_screen.h"
@@ -243,6 +245,8 @@ private slots:
         QTest::addColumn<bool>("reset");
         QTest::newRow("Resetar") << "alertDialogAction1" << true;
         QTest::newRow("Cancelar") << "alertDialogAction0" << false;
+        // It cannot be undone: the question opens on "Cancelar".
+        QTest::newRow("Enter") << "enter" << false;
     }
     void resetEmptiesTheStore() {
         QFETCH(QString, answer);
@@ -259,7 +263,13 @@ private slots:
                           Qt::LeftButton);
         ModalRoute* dialog = f.window->overlayHost()->topRoute();
         QVERIFY(dialog);
-        press(dialog, answer);
+        if (answer == u"enter") {
+            f.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+            QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        } else {
+            press(dialog, answer);
+        }
         QTRY_VERIFY(f.window->overlayHost()->routes().isEmpty());
         if (!reset) {
             QTest::qWait(0);
@@ -309,6 +319,66 @@ private slots:
             QVERIFY(f.auth()->user());
             QCOMPARE(f.navigator()->currentPage(), screen);
         }
+    }
+
+    // The cart is the signed-in user's: the sign-out question says when one
+    // is open and then opens on "Cancelar", so Enter keeps the session and
+    // the cart; "Sair" discards the cart with its credit-sale customer. With
+    // no cart nothing is lost, and the question opens on "Sair".
+    void signingOutDiscardsTheOpenCart_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("loss");  // empty: no such line
+        QTest::newRow("no cart") << 0 << QString();
+        QTest::newRow("one line") << 1 << "Há 1 item no carrinho; ele será descartado.";
+        QTest::newRow("three lines") << 3 << "Há 3 itens no carrinho; eles serão descartados.";
+    }
+    void signingOutDiscardsTheOpenCart() {
+        QFETCH(int, lines);
+        QFETCH(QString, loss);
+        UsersFixture f;
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        f.signIn(QStringLiteral("admin"), 7);
+        f.session.storeSession(QStringLiteral("tok"));
+        SalesProvider* cart = provider<SalesProvider>();
+        for (int i = 1; i <= lines; ++i)
+            cart->addItem(SaleItem{.productId = i,
+                                   .productName = QStringLiteral("Item"),
+                                   .unitPrice = 5,
+                                   .quantity = 2});
+        if (lines)
+            cart->setFiadoMode({{QStringLiteral("id"), 4}}, {{QStringLiteral("available"), 500.0}});
+        auto* screen = f.show(new SettingsScreen);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tap(screen, "settingsNavLogout");
+        QTRY_VERIFY(f.window->overlayHost()->topRoute());
+        ModalRoute* sheet = f.window->overlayHost()->topRoute();
+        auto* said = sheet->findChild<QLabel*>(QStringLiteral("confirmationLoss"));
+        QCOMPARE(said ? said->text() : QString(), loss);
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            f.window->resize(size);
+            snapshot(f.window.get(),
+                     QStringLiteral("sign_out_cart%1_%2").arg(lines).arg(size.width()));
+        }
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        if (!lines) {
+            QTRY_COMPARE(f.navigator()->currentPage()->objectName(),
+                         QStringLiteral("loginStandIn"));
+            return;
+        }
+        QTRY_VERIFY(f.window->overlayHost()->routes().isEmpty());
+        QTest::qWait(0);
+        QVERIFY(f.auth()->user());
+        QCOMPARE(cart->saleItems().size(), lines);
+        QVERIFY(cart->isFiadoMode());
+
+        tap(screen, "settingsNavLogout");
+        QTRY_VERIFY(f.window->overlayHost()->topRoute());
+        press(f.window->overlayHost()->topRoute(), QStringLiteral("confirmationConfirmButton"));
+        QTRY_COMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("loginStandIn"));
+        QVERIFY(cart->saleItems().isEmpty());
+        QVERIFY(!cart->isFiadoMode());
+        QVERIFY(!cart->fiadoCustomer());
     }
 };
 

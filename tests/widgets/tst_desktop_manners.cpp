@@ -14,8 +14,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include "await_task.h"
 #include "program_look.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
@@ -321,6 +324,37 @@ private slots:
         QTest::keyClick(primary, Qt::Key(key));
         QTRY_COMPARE(primaryClicks, 1);
         QCOMPARE(plainClicks, 1);
+    }
+
+    // A question that destroys or cancels opens on its safe answer, so that
+    // Enter, as the window system delivers it, loses nothing; one that loses
+    // nothing by a yes opens on the yes.
+    void questionsOpenOnTheirSafeAnswer_data() {
+        QTest::addColumn<int>("opensOn");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("enterAnswers");
+        QTest::newRow("destroys: opens on \"Não\"") << int(QuestionFocus::Cancel) << "Não" << false;
+        QTest::newRow("loses nothing: opens on the yes")
+            << int(QuestionFocus::Confirm) << "Sim, Cancelar" << true;
+    }
+    void questionsOpenOnTheirSafeAnswer() {
+        QFETCH(int, opensOn);
+        QFETCH(QString, focused);
+        QFETCH(bool, enterAnswers);
+        AppWindow* window = openWindow(plainPage(QStringLiteral("Início")));
+        QVERIFY(window);
+        QCoro::Task<std::optional<bool>> asked = showConfirmationDialog(
+            QStringLiteral("Cancelar Venda"),
+            QStringLiteral("Deseja realmente cancelar a venda #12?\n\nEsta ação não pode ser "
+                           "desfeita."),
+            QStringLiteral("Não"), QStringLiteral("Sim, Cancelar"), QColor(), window,
+            QuestionFocus(opensOn));
+        QTRY_VERIFY(window->overlayHost()->topRoute());
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QVERIFY(button);
+        QCOMPARE(button->text(), focused);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(enterAnswers));
     }
 
     void enterInAFieldSubmitsTheForm() {

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 
@@ -32,6 +33,19 @@ QPushButton* buttonWithText(QWidget* root, const QString& text) {
     for (QPushButton* button : root->findChildren<QPushButton*>())
         if (button->text() == text && button->isVisible()) return button;
     return nullptr;
+}
+
+// A click as the window system delivers it: at the widget's centre, to the
+// window, once the form is scrolled to show it.
+void clickInWindow(QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(widget);
+            break;
+        }
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
 }
 
 }  // namespace
@@ -155,6 +169,60 @@ private slots:
         QTRY_VERIFY((discard = buttonWithText(f.window.get(), QStringLiteral("Descartar"))));
         QTest::mouseClick(discard, Qt::LeftButton);
         QTRY_VERIFY(!f.window->isVisible());
+    }
+
+    // The product edit form of a product named `name`, in its panel, with
+    // the window active so that keys and clicks reach it as the user's do.
+    static bool openProductEdit(WindowFixture& f, const QString& name) {
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        ProviderRegistry::instance().registerProvider<CategoriesProvider>();
+        QWidget* page = standIn(QStringLiteral("stockPage"), QStringLiteral("Estoque"));
+        f.navigator()->setRoot(page);
+        f.window->show();
+        f.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(f.window.get())) return false;
+        Product product;
+        product.id = 12;
+        product.name = name;
+        product.salePrice = 4.5;
+        auto task = showProductEditSidebar(page, product);
+        Q_UNUSED(task);  // ends with the window
+        return QTest::qWaitFor([&f] { return f.window->findChild<SidePanelRoute*>(); });
+    }
+
+    // Alt+F4 on a changed form, then Enter: the question opens on
+    // "Continuar editando", so a stray Enter keeps the work and the window.
+    void enterOnTheCloseQuestionKeepsTheForm() {
+        WindowFixture f;
+        QVERIFY(openProductEdit(f, QStringLiteral("Arroz 1 kg")));
+        type(f.window.get(), QStringLiteral("productNameField"), QStringLiteral("Arroz 5 kg"));
+        f.window->windowHandle()->close();
+        QTRY_VERIFY(buttonWithText(f.window.get(), QStringLiteral("Continuar editando")));
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!buttonWithText(f.window.get(), QStringLiteral("Continuar editando")));
+        QCoreApplication::processEvents();  // an answer to close would come now
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(field(f.window.get(), QStringLiteral("productNameField"))->text(),
+                 QStringLiteral("Arroz 5 kg"));
+    }
+
+    // A stored name that the form spells otherwise ("CANETA Azul"): clicking
+    // from the name into the price rewrites nothing and marks nothing, so
+    // the window closes without asking.
+    void movingThroughAFieldIsNoEdit() {
+        WindowFixture f;
+        QVERIFY(openProductEdit(f, QStringLiteral("CANETA Azul")));
+        CustomTextField* name = field(f.window.get(), QStringLiteral("productNameField"));
+        clickInWindow(name->lineEdit());
+        QTRY_VERIFY(name->lineEdit()->hasFocus());
+        clickInWindow(field(f.window.get(), QStringLiteral("productSalePriceField"))->lineEdit());
+        QTRY_VERIFY(!name->lineEdit()->hasFocus());
+        QCOMPARE(name->text(), QStringLiteral("CANETA Azul"));
+        QVERIFY(
+            !child<QWidget>(f.window.get(), QStringLiteral("productChangedBanner"))->isVisible());
+        f.window->windowHandle()->close();
+        QTRY_VERIFY(!f.window->isVisible());
+        QVERIFY(!buttonWithText(f.window.get(), QStringLiteral("Descartar")));
     }
 };
 

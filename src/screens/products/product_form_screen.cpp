@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -147,9 +148,9 @@ void ProductFormScreen::build(const product_form::Values& start) {
 
     _setupChangeListeners();
     _setupTextCapitalization();
+    _setupEnterMovesOn();
     connect(provider<CategoriesProvider>(), &ChangeNotifier::changed, this,
             &ProductFormScreen::refreshCategories);
-    desktop_manners::submitOnEnter(this, m_main);
     refreshState();
 }
 
@@ -611,15 +612,48 @@ void ProductFormScreen::_setupTextCapitalization() {
     attach(m_description, &product_form::liveDescription);
     attach(m_notes, &product_form::liveDescription);
     // Leaving the field settles it in the whole normalised form, trailing blank included.
-    for (CustomTextField* field : {m_name, m_description, m_notes})
+    for (CustomTextField* field : {m_name, m_description, m_notes}) {
+        m_openingTexts.insert(field, field->text());
         field->editor()->installEventFilter(this);
+    }
+}
+
+void ProductFormScreen::_setupEnterMovesOn() {
+    for (CustomTextField* field : textFields())
+        if (field->lineEdit()) field->lineEdit()->installEventFilter(this);
+}
+
+QList<CustomTextField*> ProductFormScreen::textFields() const {
+    return {m_name,     m_description, m_barcode, m_purchasePrice, m_salePrice, m_stock, m_minStock,
+            m_maxStock, m_location,    m_weight,  m_dimensions,    m_expiry,    m_batch, m_notes};
 }
 
 bool ProductFormScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           !(key->modifiers() & ~Qt::KeypadModifier);
+        const QList<CustomTextField*> fields = textFields();
+        for (qsizetype i = 0; enter && i < fields.size(); ++i) {
+            if (watched != fields[i]->lineEdit()) continue;
+            for (qsizetype next = i + 1; next < fields.size(); ++next) {
+                CustomTextField* field = fields[next];
+                if (!field->isEnabled() || !field->isVisibleTo(this)) continue;
+                desktop_manners::revealAndFocus(field->editor());
+                // As Tab would: what the field holds is selected, so typing replaces it.
+                if (QLineEdit* line = field->lineEdit()) line->selectAll();
+                break;
+            }
+            return true;  // never a save
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         for (CustomTextField* field : {m_name, m_description, m_notes}) {
             if (!field || watched != field->editor()) continue;
+            // A text nobody typed in stays as stored: rewriting it would
+            // count as an edit ("Produto modificado") though nothing was.
             const QString text = field->text();
+            if (text == m_openingTexts.value(field)) continue;
             const QString settled = field == m_name ? TextUtils::formatProductName(text)
                                                     : TextUtils::formatDescription(text);
             if (settled != text) field->setText(settled);

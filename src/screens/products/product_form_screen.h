@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -93,6 +94,12 @@ private:
                                bool selectAllOnClick, bool large, int lines = 1);
     void _setupTextCapitalization();
     void _setupChangeListeners();
+    // Enter in a one-line field moves to the next field: a barcode reader
+    // ends its code with Enter, and a half-filled product must not be saved
+    // by it. Only the save button (clicked, or Enter on it) saves.
+    void _setupEnterMovesOn();
+    // The text fields in screen order.
+    QList<CustomTextField*> textFields() const;
     void refreshCategories();
     void refreshImageSection();
     void refreshExpiryClear();
@@ -128,6 +135,9 @@ protected:
     bool m_uploading = false;
     bool m_changed = false;
     bool m_tracking = false;
+    // What the normalised fields held when the form opened: a field left as
+    // it was is not rewritten when the focus leaves it.
+    QHash<const CustomTextField*, QString> m_openingTexts;
 
     QWidget* m_banner = nullptr;
     QToolButton* m_titleSave = nullptr;

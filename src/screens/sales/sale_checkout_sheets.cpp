@@ -17,6 +17,7 @@
 #include "screens/payments/mercado_pago_payment_screen.h"
 #include "screens/payments/payment_method_dialog.h"
 #include "screens/sales/till_journal_notices.h"
+#include "screens/sales/sales_screen.h"
 #include "services/till_journal.h"
 #include "utils/money.h"
 #include "utils/text_form_exception.h"
@@ -290,6 +291,16 @@ void showReceipt(QFrame* card, const QString& email, ReceiptDelivery* receipt) {
     if (value) value->setText(QFontMetrics(value->font()).elidedText(email, Qt::ElideRight, 360));
 }
 
+// When the completed sale's sheet closes, the next customer's first scan
+// must add a product: the focus goes where a scan does, not back to the cart
+// search (which only filters the cart) or a button the sale left disabled.
+void returnToScanAfter(ModalRoute* route, QWidget* screen) {
+    QPointer<QWidget> till(screen);
+    QObject::connect(route, &ModalRoute::closing, route, [till] {
+        if (auto* sales = qobject_cast<SalesScreen*>(till.data())) sales->focusScanTarget();
+    });
+}
+
 }  // namespace
 
 ScreenCheckoutUi::ScreenCheckoutUi(QWidget* screen) : QObject(screen), m_screen(screen) {
@@ -353,7 +364,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
                            "nenhuma venda:\n%1\n\nUsar nesta venda?")
                 .arg(lines.join(QLatin1Char('\n'))),
             QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::success,
-            screen);
+            screen, QuestionFocus::Confirm);
         if (!screen || !use) co_return std::nullopt;
         if (*use)
             used = fit;
@@ -510,7 +521,8 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
     options.maxHeightFraction = 0.85;
     options.initialHeightFraction = 0.85;
     options.minHeightFraction = 0.85;
-    openModalBottomSheet(sheet, options, m_screen);
+    BottomSheetRoute* route = openModalBottomSheet(sheet, options, m_screen);
+    returnToScanAfter(route, m_screen);
 }
 
 void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
@@ -570,7 +582,8 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     options.focus = ok;
     options.objectName = QStringLiteral("fiadoCompletedRoute");
     options.barrierDismissible = false;
-    openDialog(content, options, m_screen);
+    DialogRoute* route = openDialog(content, options, m_screen);
+    returnToScanAfter(route, m_screen);
 }
 
 void startFinalizeSale(QWidget* screen) {

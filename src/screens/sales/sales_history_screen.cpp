@@ -497,6 +497,7 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
                      DialogButtonStyle::Filled,
                      AppTheme::danger,
                      {}}};
+    spec.opensOn = 0;  // the deletion cannot be undone: Enter alone never confirms it
     QWidget* content = createAlertDialogContent(spec);
     QLabel* warning = plainLabel(
         QStringLiteral(
@@ -507,8 +508,6 @@ QCoro::Task<> SalesHistoryScreen::_deleteSale(std::shared_ptr<const SaleHistoryI
     warning->setWordWrap(true);
     if (auto* layout = qobject_cast<QVBoxLayout*>(content->layout()))
         layout->insertWidget(2, warning);
-    // The deletion cannot be undone: Enter alone never confirms it.
-    content->setFocusProxy(content->findChild<QWidget*>(QStringLiteral("alertDialogAction0")));
     const std::optional<bool> confirmed =
         co_await showAppDialog<bool>(content, DialogOptions(), this);
     if (!self || !isStillShown(self) || confirmed != true) co_return;

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "models/sale_item.h"
 #include "models/sellable_price.h"
@@ -202,13 +204,31 @@ QWidget* SalesScreen::_buildMainContent() {
                        "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
                        "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
     m_addButton->adjustSize();
-    connect(m_addButton, &QPushButton::clicked, this, &SalesScreen::_showAddProductDialog);
+    connect(m_addButton, &QPushButton::clicked, this, [this] { _showAddProductDialog(); });
+    // A barcode reader types into whatever has the focus: on this button its
+    // code goes to the add-product sheet, where its Enter adds the product.
+    m_addButton->installEventFilter(this);
     main->installEventFilter(this);
     m_cartArea = main;
     return main;
 }
 
 bool SalesScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_addButton && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool typed =
+            !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed && m_addButton->isEnabled()) {
+            // The sheet takes the focus as it opens: the rest of the code,
+            // and its Enter, go straight to its search field.
+            AddProductSheet* sheet = _showAddProductDialog();
+            QKeyEvent first(QEvent::KeyPress, key->key(), key->modifiers(), text);
+            QCoreApplication::sendEvent(sheet->searchField(), &first);
+            return true;
+        }
+    }
     if (watched == m_cartArea && event->type() == QEvent::Resize) {
         // The floating button rests at the lower right of the cart area.
         m_addButton->adjustSize();
@@ -395,21 +415,19 @@ void SalesScreen::_decreaseQuantity(int position) {
 void SalesScreen::_removeItem(int position) {
     const QList<SaleItem> lines = m_sales->saleItems();
     if (position < 0 || position >= lines.size()) return;
-    // The card that held the focus may go with its line: the focus stays in
-    // the cart, on the card now in its place, else on "Adicionar Produto".
-    int focusedCard = -1;
+    // The card that held the focus now shows another line (or goes): the
+    // focus moves to "Adicionar Produto", never to the next line's "Remover",
+    // where a second Enter (or a reader's) would remove that line too.
+    bool focusInCart = false;
     if (QWidget* focused = QApplication::focusWidget())
-        for (size_t k = 0; k < m_cards.size() && focusedCard < 0; ++k)
-            if (m_cards[k] == focused || m_cards[k]->isAncestorOf(focused)) focusedCard = int(k);
+        for (SaleItemCard* card : m_cards)
+            focusInCart = focusInCart || card == focused || card->isAncestorOf(focused);
     m_sales->removeItem(lines[position].productId);
-    if (focusedCard < 0) return;
-    if (m_cards.empty() || m_cartStates->currentWidget() != m_cartScroll) {
-        m_addButton->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    SaleItemCard* card = m_cards[std::min(size_t(focusedCard), m_cards.size() - 1)];
-    QWidget* remove = card->findChild<QWidget*>(QStringLiteral("cardRemove"));
-    (remove ? remove : card)->setFocus(Qt::OtherFocusReason);
+    if (focusInCart) focusScanTarget();
+}
+
+void SalesScreen::focusScanTarget() {
+    m_addButton->setFocus(Qt::OtherFocusReason);
 }
 
 void SalesScreen::_editQuantity(int position) {
@@ -464,7 +482,7 @@ QCoro::Task<bool> SalesScreen::_updateQuantityFromDialog(int position, QString t
     co_return true;
 }
 
-void SalesScreen::_showAddProductDialog() {
+AddProductSheet* SalesScreen::_showAddProductDialog() {
     QPointer<SalesScreen> self(this);
     auto* sheet = new AddProductSheet(
         [self](QList<QPair<Product, int>> chosen) {
@@ -480,24 +498,42 @@ void SalesScreen::_showAddProductDialog() {
     options.objectName = QStringLiteral("addProductSheetRoute");
     options.focus = sheet->searchField();
     openModalBottomSheet(sheet, options, this);
+    return sheet;
 }
 
 void SalesScreen::addChosenProducts(const QList<QPair<Product, int>>& chosen) {
-    // Counted is what is in the cart afterwards: a unit held back by the
-    // credit limit waits for the seller's answer and is not added (yet).
-    int units = 0;
-    int kinds = 0;
+    QMap<qint64, double> before;
+    for (const SaleItem& line : m_sales->saleItems()) before.insert(line.productId, line.quantity);
     QStringList unpriced;
     for (const auto& [product, quantity] : chosen) {
         if (!hasSellablePrice(product)) {
             unpriced.append(product.name);
             continue;
         }
-        int added = 0;
-        for (int i = 0; i < quantity; ++i)
-            if (_addProductToSaleQuietly(product)) ++added;
-        units += added;
-        if (added > 0) ++kinds;
+        for (int i = 0; i < quantity; ++i) _addProductToSaleQuietly(product);
+    }
+    // Counted is what the cart holds afterwards: a unit held back by the
+    // credit limit is in only if the seller answers "Continuar Venda".
+    if (m_openCreditQuestions > 0) {
+        m_afterCreditQuestions.append(
+            [this, chosen, before, unpriced] { _reportAdded(chosen, before, unpriced); });
+        return;
+    }
+    _reportAdded(chosen, before, unpriced);
+}
+
+void SalesScreen::_reportAdded(const QList<QPair<Product, int>>& chosen,
+                               const QMap<qint64, double>& before, const QStringList& unpriced) {
+    int units = 0;
+    int kinds = 0;
+    const QList<SaleItem> lines = m_sales->saleItems();
+    for (const auto& [product, quantity] : chosen) {
+        if (!product.id) continue;
+        const std::optional<SaleItem> line = lineOf(lines, *product.id);
+        const double gained = (line ? line->quantity : 0.0) - before.value(*product.id, 0.0);
+        if (gained <= 0) continue;
+        units += int(gained);
+        ++kinds;
     }
     if (!isStillShown(this)) return;
     // The refusal wins the messages: the seller must not read "adicionado"
@@ -548,7 +584,13 @@ void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double avai
         } else {
             stop();
         }
+        if (!self || --self->m_openCreditQuestions > 0) co_return;
+        // Every question has its answer: what waited for them reads the cart now.
+        const QList<std::function<void()>> waiting =
+            std::exchange(self->m_afterCreditQuestions, {});
+        for (const std::function<void()>& report : waiting) report();
     };
+    ++m_openCreditQuestions;
     auto* sheet = new CreditLimitSheet(name, finalAmount, available);
     startDetached(
         run(this, sheet, finalAmount - available, std::move(onContinue), std::move(onCancel)),
@@ -571,6 +613,7 @@ void SalesScreen::_toggleFiadoMode() {
                                          .result = true,
                                          .style = DialogButtonStyle::Filled,
                                          .colour = AppTheme::warning}};
+            spec.opensOn = 0;  // the cart leaves the customer only on purpose
             DialogOptions options;
             options.objectName = QStringLiteral("fiadoOffDialog");
             const std::optional<bool> off = co_await showAlertDialog<bool>(spec, options, self);

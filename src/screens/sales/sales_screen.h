@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QMap>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "models/product.h"
 
+class AddProductSheet;
 class ProductsProvider;
 class QAbstractAnimation;
 class QLabel;
@@ -39,8 +41,13 @@ public:
     void setSheetSearchDelay(int ms) { m_sheetSearchDelay = ms; }
 
     // Hands the chosen products of the add-product sheet to the cart, one
-    // unit at a time, then reports what went in.
+    // unit at a time, then reports what went in: once every unit held back
+    // by the credit limit has the seller's answer, what the cart gained.
     void addChosenProducts(const QList<QPair<Product, int>>& chosen);
+
+    // Puts the focus where a scan adds a product: "Adicionar Produto", which
+    // takes a barcode reader's digits into the add-product sheet.
+    void focusScanTarget();
 
 signals:
     // The primary button ("Finalizar Venda" / "Salvar Venda Fiada") was
@@ -73,7 +80,11 @@ private:
     // The product of a cart line: the loaded list first, else the backend.
     QCoro::Task<std::optional<Product>> _findProduct(qint64 productId, QString hint);
 
-    void _showAddProductDialog();
+    AddProductSheet* _showAddProductDialog();
+    // Reports what the cart gained of `chosen` since `before` (product id to
+    // quantity then).
+    void _reportAdded(const QList<QPair<Product, int>>& chosen, const QMap<qint64, double>& before,
+                      const QStringList& unpriced);
     bool _addProductToSaleQuietly(const Product& product);
     void _showCreditLimitExceededDialog(double finalAmount, double available,
                                         std::function<void()> onContinue,
@@ -101,4 +112,8 @@ private:
     QWidget* m_cartArea = nullptr;
     QPushButton* m_addButton = nullptr;
     int m_sheetSearchDelay = 500;
+    // Credit-limit questions open now; reports of added products wait for
+    // their answers.
+    int m_openCreditQuestions = 0;
+    QList<std::function<void()>> m_afterCreditQuestions;
 };

@@ -15,6 +15,7 @@
 #include "platform/package_info.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sales_provider.h"
 #include "providers/user_rights.h"
 #include "screens/common/page_context.h"
 #include "screens/profile/profile_content_widget.h"
@@ -609,7 +610,17 @@ void SettingsScreen::showSection() {
 
 QCoro::Task<> SettingsScreen::_handleLogout() {
     QPointer<SettingsScreen> self(this);
-    const std::optional<bool> confirmed = co_await showConfirmationBottomSheet(this);
+    // The cart is the signed-in user's: signing out discards it, so the
+    // question says so while one is open.
+    QString loss;
+    if (ProviderRegistry::instance().isCreated<SalesProvider>()) {
+        const qsizetype lines = provider<SalesProvider>()->saleItems().size();
+        if (lines == 1)
+            loss = QStringLiteral("Há 1 item no carrinho; ele será descartado.");
+        else if (lines > 1)
+            loss = QStringLiteral("Há %1 itens no carrinho; eles serão descartados.").arg(lines);
+    }
+    const std::optional<bool> confirmed = co_await showConfirmationBottomSheet(this, loss);
     if (confirmed != true || !self || !isStillShown(self)) co_return;
     co_await provider<AuthProvider>()->logout();
     if (!self || !isStillShown(self)) co_return;
@@ -698,6 +709,7 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
                      AppTheme::textMuted},
         DialogAction{QStringLiteral("Resetar"), true, DialogButtonStyle::Filled, AppTheme::danger},
     };
+    spec.opensOn = 0;  // the reset cannot be undone: Enter alone keeps the settings
     const std::optional<bool> confirmed = co_await showAlertDialog(spec, {}, this);
     if (confirmed != true || !self) co_return;
     const Outcome<void> reset = co_await attempt(SettingsService::instance().resetToDefaults());

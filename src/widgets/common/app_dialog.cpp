@@ -146,6 +146,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
         int index = 0;
         // The dialog opens on its main button: the last filled one, else the last.
         QPushButton* main = nullptr;
+        QPushButton* opening = nullptr;
         bool mainFilled = false;
         for (const DialogAction& action : spec.actions) {
             QPushButton* button =
@@ -155,6 +156,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
                 main = button;
                 mainFilled = filled;
             }
+            if (spec.opensOn == index) opening = button;
             button->setObjectName(QStringLiteral("alertDialogAction%1").arg(index++));
             QObject::connect(button, &QPushButton::clicked, button, [button, action] {
                 if (action.onPressed) {
@@ -166,15 +168,17 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
             actions->addWidget(button);
         }
         layout->addLayout(actions);
-        content->setFocusProxy(main);
+        content->setFocusProxy(opening ? opening : main);
     }
     return content;
 }
 
 QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString message,
                                                         QString cancelText, QString confirmText,
-                                                        QColor confirmColour, QWidget* context) {
+                                                        QColor confirmColour, QWidget* context,
+                                                        QuestionFocus opensOn) {
     AlertDialogSpec spec;
+    spec.opensOn = opensOn == QuestionFocus::Cancel ? 0 : 1;
     spec.title = title;
     spec.message = message;
     spec.actions = {

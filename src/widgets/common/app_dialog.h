@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMargins>
 #include <functional>
+#include <optional>
 
 #include "widgets/common/modal_route.h"
 
@@ -69,6 +70,10 @@ struct AlertDialogSpec {
     QString icon{};  // icon name (AppIcons), shown left of the title
     QColor iconColour{};
     QList<DialogAction> actions{};
+    // The action the dialog opens on (its index), so that Enter gives it;
+    // none: the main one, the last filled action, else the last. A question
+    // that destroys or cancels something opens on its safe answer.
+    std::optional<int> opensOn{};
 };
 QWidget* createAlertDialogContent(const AlertDialogSpec& spec);
 
@@ -79,10 +84,18 @@ QCoro::Task<std::optional<T>> showAlertDialog(AlertDialogSpec spec, DialogOption
     co_return optionalResult<T>(co_await std::move(result));
 }
 
+// Which answer a yes/no question opens on: a stray Enter (or a barcode
+// reader's) gives it.
+enum class QuestionFocus {
+    Cancel,   // the question destroys or cancels something: its safe answer
+    Confirm,  // nothing is lost by saying yes: the answer it asks for
+};
+
 // A yes/no question: `cancelText` answers false, `confirmText` (filled in
 // `confirmColour`, red by default) answers true, any other way out answers
-// none. Callers go on only on true.
-QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString message,
-                                                        QString cancelText, QString confirmText,
-                                                        QColor confirmColour = QColor(),
-                                                        QWidget* context = nullptr);
+// none. Callers go on only on true. It opens on `cancelText` unless told
+// that nothing is lost by confirming.
+QCoro::Task<std::optional<bool>> showConfirmationDialog(
+    QString title, QString message, QString cancelText, QString confirmText,
+    QColor confirmColour = QColor(), QWidget* context = nullptr,
+    QuestionFocus opensOn = QuestionFocus::Cancel);

@@ -51,6 +51,7 @@ public:
         QString cancelText;
         QString icon;
         bool isDestructive = false;
+        QString loss;  // what confirming discards; none: nothing is lost
     };
 
     explicit ConfirmationBottomSheetContent(const Fields& fields, QWidget* parent = nullptr)
@@ -87,6 +88,16 @@ public:
         message->setWordWrap(true);
         message->setStyleSheet(QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"));
         layout->addWidget(message);
+        if (!fields.loss.isEmpty()) {
+            layout->addSpacing(12);
+            auto* loss = new QLabel(fields.loss, this);
+            loss->setObjectName(QStringLiteral("confirmationLoss"));
+            loss->setTextFormat(Qt::PlainText);
+            loss->setAlignment(Qt::AlignCenter);
+            loss->setWordWrap(true);
+            setVariant(loss, Variant::ErrorText);
+            layout->addWidget(loss);
+        }
         layout->addSpacing(28);
 
         auto* buttons = new QHBoxLayout;
@@ -115,8 +126,9 @@ public:
         buttons->addWidget(cancel, 1);
         buttons->addWidget(confirm, 1);
         layout->addLayout(buttons);
-        // Opens on the answer it asks for; Tab reaches the other.
-        setFocusProxy(confirm);
+        // Opens on the answer it asks for, unless confirming loses something:
+        // then on the safe one. Tab reaches the other.
+        setFocusProxy(fields.loss.isEmpty() ? confirm : cancel);
 
         connect(cancel, &QPushButton::clicked, this, [this] { closeWithFalse(this); });
         connect(confirm, &QPushButton::clicked, this, [this] { closeWithTrue(this); });
@@ -125,7 +137,7 @@ public:
 
 }  // namespace
 
-QCoro::Task<std::optional<bool>> showConfirmationBottomSheet(QWidget* context) {
+QCoro::Task<std::optional<bool>> showConfirmationBottomSheet(QWidget* context, QString loss) {
     auto* content = new ConfirmationBottomSheetContent({
         .title = QStringLiteral("Confirmar saída"),
         .message = QStringLiteral("Tem certeza que deseja sair?"),
@@ -133,6 +145,7 @@ QCoro::Task<std::optional<bool>> showConfirmationBottomSheet(QWidget* context) {
         .cancelText = QStringLiteral("Cancelar"),
         .icon = QStringLiteral("logout"),
         .isDestructive = true,
+        .loss = loss,
     });
     BottomSheetOptions options;
     options.objectName = QStringLiteral("confirmationSheet");
