@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDebug>
+#include <QScopeGuard>
 
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     startSessionBusWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
+    // Runs before the application object goes, whichever way main ends.
+    const auto busLookupEnded = qScopeGuard([] { finishSessionBusWarmUp(); });
     QuorvelApp root;
     AppWindow* window = root.build();
     installTerminationHandler([window] { window->close(); });

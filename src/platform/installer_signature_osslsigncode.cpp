@@ -9,30 +9,46 @@
 
 namespace {
 
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
 // "/O=Evil\/CN=Vendor" is one attribute O with the value "Evil/CN=Vendor":
-// only an unescaped slash starts a new attribute.
+// only an unescaped slash starts a new attribute. The report writes each
+// byte outside printable ASCII as "\xHH" (a tab, each byte of an accented
+// letter in UTF-8): those are read back as the bytes they stand for.
 QList<QPair<QString, QString>> splitSubject(QStringView subject) {
     QList<QPair<QString, QString>> attributes;
-    QString current;
+    QByteArray current;
     bool started = false;
     auto flush = [&] {
         if (!started) return;
-        const qsizetype eq = current.indexOf(QLatin1Char('='));
+        const QString text = QString::fromUtf8(current);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
         if (eq > 0)
-            attributes.append({current.left(eq), current.mid(eq + 1)});
+            attributes.append({text.left(eq), text.mid(eq + 1)});
         else
-            attributes.append({current, QString()});
+            attributes.append({text, QString()});
         current.clear();
     };
     for (qsizetype i = 0; i < subject.size(); ++i) {
         const QChar c = subject[i];
-        if (c == QLatin1Char('\\') && i + 1 < subject.size()) {
-            current.append(subject[++i]);
+        if (c == QLatin1Char('\\') && i + 3 < subject.size() &&
+            subject[i + 1] == QLatin1Char('x') && hexDigit(subject[i + 2]) >= 0 &&
+            hexDigit(subject[i + 3]) >= 0) {
+            current.append(char(hexDigit(subject[i + 2]) * 16 + hexDigit(subject[i + 3])));
+            i += 3;
+        } else if (c == QLatin1Char('\\') && i + 1 < subject.size()) {
+            current.append(subject.sliced(++i, 1).toUtf8());
         } else if (c == QLatin1Char('/')) {
             flush();
             started = true;
         } else {
-            current.append(c);
+            current.append(subject.sliced(i, 1).toUtf8());
         }
     }
     flush();
@@ -54,7 +70,11 @@ std::optional<QList<QPair<QString, QString>>> OsslsigncodeVerifier::signerSubjec
     if (at < 0) return std::nullopt;
     qsizetype end = report.indexOf(QLatin1Char('\n'), at);
     if (end < 0) end = report.size();
-    const QString line = report.mid(at + 8, end - at - 8).trimmed();
+    // The report writes "Subject: " and the name as it stands: only that one
+    // space goes, so that a name that ends (or starts) with a blank keeps it
+    // and cannot pass for the publisher's.
+    QStringView line = QStringView(report).sliced(at + 8, end - at - 8);
+    if (line.startsWith(QLatin1Char(' '))) line = line.sliced(1);
     if (!line.startsWith(QLatin1Char('/'))) return std::nullopt;
     return splitSubject(line);
 }

@@ -27,25 +27,33 @@ QStringList signerCommonNames(HANDLE state) {
     CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
     if (!certificate || !certificate->pCert || !certificate->pCert->pCertInfo) return {};
     const CERT_NAME_BLOB& subject = certificate->pCert->pCertInfo->Subject;
+    // Decoded as Unicode, each value comes back whole with its length: a
+    // blank at either end or a NUL inside stays part of the name and is
+    // judged with it (a conversion to a C string would stop at the NUL).
     CERT_NAME_INFO* name = nullptr;
     DWORD size = 0;
-    if (!CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, X509_NAME, subject.pbData,
-                             subject.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &name, &size) ||
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, X509_UNICODE_NAME,
+                             subject.pbData, subject.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr,
+                             &name, &size) ||
         !name)
         return {};
     QStringList names;
     for (DWORD r = 0; r < name->cRDN; ++r) {
         const CERT_RDN& rdn = name->rgRDN[r];
         for (DWORD a = 0; a < rdn.cRDNAttr; ++a) {
-            CERT_RDN_ATTR& attribute = rdn.rgRDNAttr[a];
+            const CERT_RDN_ATTR& attribute = rdn.rgRDNAttr[a];
             if (!attribute.pszObjId || std::strcmp(attribute.pszObjId, szOID_COMMON_NAME) != 0)
                 continue;
-            const DWORD length =
-                CertRDNValueToStrW(attribute.dwValueType, &attribute.Value, nullptr, 0);
-            std::wstring value(length, L'\0');
-            if (length > 1)
-                CertRDNValueToStrW(attribute.dwValueType, &attribute.Value, value.data(), length);
-            names.append(length > 1 ? QString::fromWCharArray(value.c_str()) : QString());
+            // A name that is no text (raw or encoded bytes) can be no one's.
+            const bool text = attribute.dwValueType != CERT_RDN_ENCODED_BLOB &&
+                              attribute.dwValueType != CERT_RDN_OCTET_STRING;
+            if (!text || !attribute.Value.pbData) {
+                names.append(QStringLiteral("<não é texto>"));
+                continue;
+            }
+            names.append(
+                QString::fromWCharArray(reinterpret_cast<const wchar_t*>(attribute.Value.pbData),
+                                        qsizetype(attribute.Value.cbData / sizeof(wchar_t))));
         }
     }
     LocalFree(name);

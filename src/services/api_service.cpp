@@ -182,21 +182,27 @@ ApiException connectionError(const ApiException& e) {
     return ApiException(QStringLiteral("Erro de conexão: ") + e.toString(), std::move(reason));
 }
 
+// A redirect to another origin that was not followed: the server's answer,
+// which no further attempt would change, and no connection failure.
+ApiException redirectRefusal(const HttpResult& reply) {
+    const QString text =
+        QStringLiteral(
+            "O servidor redirecionou a requisição para outro endereço (%1), que não é seguido.")
+            .arg(reply.refusedRedirect
+                     .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                               QUrl::RemoveUserInfo)
+                     .toString());
+    FailureReason reason = reasonOf(FailureKind::Refused, reply.status);
+    reason.message = text;
+    return ApiException(text, std::move(reason));
+}
+
 // The transport's checks and the decoding of a reply (see _handleResponse);
 // with a sink, the lists under `listKey` in the reply object are handed out
 // (see OrderedJson::parse).
 OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
                         OrderedJsonListSink* sink = nullptr, int* lists = nullptr) {
-    if (reply.refusedRedirect.isValid())
-        throw ApiException(
-            QStringLiteral(
-                "O servidor redirecionou a requisição para outro endereço (%1), que não é "
-                "seguido.")
-                .arg(reply.refusedRedirect
-                         .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                   QUrl::RemoveUserInfo)
-                         .toString()),
-            reply.status);
+    if (reply.refusedRedirect.isValid()) throw redirectRefusal(reply);
     try {
         QByteArray body = utf8Body(reply);
         if (body.isEmpty()) {
@@ -340,6 +346,7 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
         // closing waits for nothing more.
         if (result.kind == HttpResult::Kind::TooLarge || result.kind == HttpResult::Kind::Cancelled)
             throw ApiException(result.errorText, reasonOf(result));
+        if (result.refusedRedirect.isValid()) throw redirectRefusal(result);
         if (result.kind == HttpResult::Kind::Replied) {
             try {
                 // A list of thousands of records takes long enough to decode
@@ -430,6 +437,7 @@ QCoro::Task<OrderedJson> ApiService::_put(QString path, OrderedJson body) {
     if (result.kind != HttpResult::Kind::Replied)
         throw ApiException(QStringLiteral("Erro de conexão: ") + result.errorText,
                            reasonOf(result));
+    if (result.refusedRedirect.isValid()) throw redirectRefusal(result);
     try {
         co_return _handleResponse(result);
     } catch (const ApiException& e) {
@@ -448,6 +456,11 @@ QCoro::Task<OrderedJson> ApiService::_delete(QString path) {
     switch (result.kind) {
         case HttpResult::Kind::Replied:
             qDebug().noquote() << "API DELETE Response:" << result.status;
+            if (result.refusedRedirect.isValid()) {
+                refused = redirectRefusal(result);
+                qDebug().noquote() << "API DELETE Error:" << refused->message();
+                throw *refused;
+            }
             try {
                 co_return _handleResponse(result);
             } catch (const ApiException& e) {

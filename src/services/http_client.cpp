@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -120,6 +121,22 @@ bool isTransportError(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolFailure;
 }
 
+// Takes what the reply holds, piece by piece, up to one byte past `maxBytes`:
+// a compressed reply inflates as it is read, so its real size shows only
+// here. False when the body passed the limit.
+bool takeBody(QNetworkReply* reply, QByteArray& body, qint64 maxBytes) {
+    constexpr qint64 kPiece = 64 * 1024;
+    while (true) {
+        const qint64 room = maxBytes - body.size() + 1;
+        const qsizetype before = body.size();
+        body.resize(before + qsizetype(std::min(kPiece, room)));
+        const qint64 n = reply->read(body.data() + before, body.size() - before);
+        body.resize(before + qsizetype(std::max<qint64>(n, 0)));
+        if (n <= 0) return true;
+        if (body.size() > maxBytes) return false;
+    }
+}
+
 std::optional<qint64>& replyLimitOverride() {
     static std::optional<qint64> limit;
     return limit;
@@ -161,13 +178,12 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
                      [watch, maxBytes, r = reply.get()] {
                          if (watch->tooLarge) return;
-                         if (watch->body.size() + r->bytesAvailable() > maxBytes) {
+                         if (watch->body.size() + r->bytesAvailable() > maxBytes ||
+                             !takeBody(r, watch->body, maxBytes)) {
                              watch->tooLarge = true;
                              watch->body.clear();
                              r->abort();
-                             return;
                          }
-                         watch->body += r->readAll();
                      });
     QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(),
                      [watch, limits, origin, r = reply.get()](const QUrl& target) {
@@ -215,7 +231,8 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
         co_return result;
     }
     if (answered) {
-        if (watch->body.size() + reply->bytesAvailable() > maxBytes) {
+        if (watch->body.size() + reply->bytesAvailable() > maxBytes ||
+            !takeBody(reply.get(), watch->body, maxBytes)) {
             result.kind = HttpResult::Kind::TooLarge;
             result.errorText = HttpClient::tooLargeText(maxBytes);
             co_return result;
@@ -224,7 +241,6 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
         result.status = status.toInt();
         result.headers = reply->rawHeaderPairs();
         result.body = std::move(watch->body);
-        result.body += reply->readAll();
         // A redirect the manager did not take up itself (a body it cannot
         // send again) ends here all the same.
         const QByteArray location = result.header("Location");
@@ -268,6 +284,12 @@ private:
 
 QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
     QNetworkRequest request(url);
+    // A compressed reply inflates only as it is read, and takeBody() reads
+    // it piece by piece and stops it past the reply limit, as any reply too
+    // large. The network layer's own guard measured the whole body up front
+    // and failed it with an empty or cut body, which was then read as bad
+    // JSON ("Erro de formatação") or an empty reply.
+    request.setDecompressedSafetyCheckThreshold(-1);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     // Our own wait decides; the manager's default would abort silently at 30 s.
     request.setTransferTimeout(0);
@@ -299,7 +321,9 @@ QString HttpClient::tooLargeText(qint64 limit) {
     const qint64 mib = 1024 * 1024;
     const QString size = limit >= mib && limit % mib == 0 ? QStringLiteral("%1 MB").arg(limit / mib)
                                                           : QStringLiteral("%1 bytes").arg(limit);
-    return QStringLiteral("A resposta do servidor passou do limite de %1 e foi interrompida.")
+    return QStringLiteral(
+               "Resposta grande demais: o servidor passou do limite de %1 e a resposta foi "
+               "interrompida.")
         .arg(size);
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <utility>
 
 #include "services/api_service.h"
 #include "services/credential_store.h"
@@ -74,7 +75,7 @@ const QString authTokenKey = QString::fromLatin1(PreferenceKeys::authToken);
 }  // namespace
 
 PreferenceStore::PreferenceStore(QString filePath, std::shared_ptr<CredentialStore> credentials)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)),
+    : m_settings(std::make_unique<QSettings>(withoutLink(filePath), QSettings::IniFormat)),
       m_credentials(std::move(credentials)) {}
 
 PreferenceStore::~PreferenceStore() = default;
@@ -220,8 +221,17 @@ void PreferenceStore::flush() {
     const QString folder = file.absolutePath();
     if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
     if (QFileInfo(folder).isDir()) keepToOwner(folder);
+    // A link put in the file's place since it was read: removed before the
+    // write, which would otherwise follow it. One that cannot be removed
+    // refuses the write.
+    withoutLink(file.absoluteFilePath());
+    if (QFileInfo(file.absoluteFilePath()).isSymLink()) {
+        reportUnsaved();
+        return;
+    }
     m_settings->sync();
-    if (QFileInfo::exists(file.absoluteFilePath())) keepToOwner(file.absoluteFilePath());
+    const QFileInfo written(file.absoluteFilePath());
+    if (written.exists() && !written.isSymLink()) keepToOwner(file.absoluteFilePath());
     // Only a failed write counts: a file that was unreadable at load still
     // takes new values. Failing the write would fail a sign-in the backend
     // accepted; the values stay in memory for this run instead.
@@ -230,15 +240,27 @@ void PreferenceStore::flush() {
 
 namespace {
 
-struct UnsavedNotice {
+// What the user is told about the file, each text once per listener.
+struct Notices {
     std::function<void(const QString&)> listener;
-    bool pending = false;
-    bool delivered = false;
+    QStringList pending;
+    QStringList delivered;
 };
 
-UnsavedNotice& unsavedNotice() {
-    static UnsavedNotice notice;
-    return notice;
+Notices& notices() {
+    static Notices n;
+    return n;
+}
+
+void tellUser(const QString& text) {
+    Notices& n = notices();
+    if (n.delivered.contains(text) || n.pending.contains(text)) return;
+    if (n.listener) {
+        n.delivered.append(text);
+        n.listener(text);
+    } else {
+        n.pending.append(text);
+    }
 }
 
 }  // namespace
@@ -249,15 +271,20 @@ QString PreferenceStore::unsavedText() {
         "fechar o programa, mas precisará entrar novamente na próxima vez.");
 }
 
+QString PreferenceStore::linkReplacedText() {
+    return QStringLiteral(
+        "O arquivo de preferências deste computador apontava para outro arquivo e foi "
+        "substituído por um novo; o outro arquivo não foi alterado. As preferências voltaram ao "
+        "padrão.");
+}
+
 void PreferenceStore::setUnsavedListener(std::function<void(const QString&)> listener) {
-    UnsavedNotice& notice = unsavedNotice();
-    notice.listener = std::move(listener);
-    notice.delivered = false;
-    if (notice.pending && notice.listener) {
-        notice.pending = false;
-        notice.delivered = true;
-        notice.listener(unsavedText());
-    }
+    Notices& n = notices();
+    n.listener = std::move(listener);
+    n.delivered.clear();
+    if (!n.listener) return;
+    const QStringList waiting = std::exchange(n.pending, {});
+    for (const QString& text : waiting) tellUser(text);
 }
 
 void PreferenceStore::reportUnsaved() {
@@ -268,14 +295,23 @@ void PreferenceStore::reportUnsaved() {
                "⚠️ [PREFERENCES] Não foi possível gravar as preferências em %1: "
                "valem só até o programa fechar")
                .arg(QDir::toNativeSeparators(filePath()));
-    UnsavedNotice& notice = unsavedNotice();
-    if (notice.delivered) return;
-    if (notice.listener) {
-        notice.delivered = true;
-        notice.listener(unsavedText());
-    } else {
-        notice.pending = true;
+    tellUser(unsavedText());
+}
+
+QString PreferenceStore::withoutLink(const QString& path) {
+    // A link in the file's place would have every write, and the owner-only
+    // permissions, land on whatever it points to (another program's file, a
+    // file planted for another user to read): the link goes, never its
+    // target, and a plain file takes its place.
+    if (!QFileInfo(path).isSymLink()) return path;
+    if (QFile::remove(path)) {
+        qWarning().noquote() << QStringLiteral(
+                                    "⚠️ [PREFERENCES] %1 era um link para outro arquivo: "
+                                    "substituído por um arquivo novo")
+                                    .arg(QDir::toNativeSeparators(path));
+        tellUser(linkReplacedText());
     }
+    return path;
 }
 
 QCoro::Task<> PreferenceStore::clear() {
@@ -285,6 +321,7 @@ QCoro::Task<> PreferenceStore::clear() {
 }
 
 void PreferenceStore::reload() {
+    withoutLink(filePath());
     m_settings->sync();
     m_knownToken.reset();
 }

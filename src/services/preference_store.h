@@ -74,8 +74,12 @@ public:
     bool isUnsaved() const { return m_unsaved; }
     // The user's text for preferences that could not be saved.
     static QString unsavedText();
-    // Receives unsavedText() once per run, the first time a write fails (or
-    // at once when that happened before a listener was set).
+    // The user's text for a file that was a link to another file and was
+    // replaced by a plain one (the other file left as it was).
+    static QString linkReplacedText();
+    // Receives unsavedText() once per run, the first time a write fails, and
+    // linkReplacedText() when the file was a link (or at once when that
+    // happened before a listener was set).
     static void setUnsavedListener(std::function<void(const QString&)> listener);
 
     // The login token: from the credential store; a value left in the clear
@@ -87,6 +91,8 @@ public:
     QCoro::Task<> removeAuthToken();
 
 private:
+    // `path`, after removing a link found in its place (the user is told).
+    static QString withoutLink(const QString& path);
     void write(const QString& key, PreferenceKind kind, const QString& text);
     void flush();
     void removePlainAuthToken();

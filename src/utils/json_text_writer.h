@@ -34,7 +34,7 @@ public:
     void key(const QString& text);
     void integer(qint64 value);
     // Shortest text that reads back as `value`, always with a fraction or an
-    // exponent ("25.0", "0.1", "1e+21"); null when not finite.
+    // exponent ("25.0", "0.1", "1e+21"); FormatException when not finite.
     void real(double value);
     void boolean(bool value) { value ? raw("true", 4) : raw("false", 5); }
     void null() { raw("null", 4); }

@@ -138,7 +138,7 @@ public:
 
     qsizetype size() const;
 
-    // Compact JSON text, UTF-8 encoded.
+    // Compact JSON text, UTF-8 encoded; FormatException for a number not finite.
     QByteArray toJson() const;
 
     bool operator==(const OrderedJson& other) const;
@@ -185,7 +185,7 @@ Q_DECLARE_TYPEINFO(OrderedJson, Q_RELOCATABLE_TYPE);
 
 namespace json_text {
 // Shortest text that reads back as the same double, always with a fraction or
-// exponent ("25.0", "0.1", "1e+21").
+// exponent ("25.0", "0.1", "1e+21"); "NaN", "Infinity" or "-Infinity" if not finite.
 QByteArray formatDouble(double value);
 void appendQuoted(QByteArray& out, const QString& text);
 }  // namespace json_text

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "utils/format_exception.h"
 #include "utils/json_text_writer.h"
 #include "utils/ordered_json.h"
 #include "utils/ordered_json_p.h"
@@ -57,14 +58,17 @@ qsizetype writeShortDecimal(double value, char* buf) {
     return 0;
 }
 
+// The text form of a number JSON has no literal for.
+const char* nonFiniteText(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value > 0 ? "Infinity" : "-Infinity";
+}
+
 // Shortest text that reads back as `value`, always with a fraction or an
-// exponent; `buf` holds at least 64 characters. Returns the length.
+// exponent; `buf` holds at least 64 characters. Returns the length. A
+// number that is not finite has no JSON text: the callers decide.
 qsizetype writeDouble(double value, char* buf) {
-    // JSON has no literal for these; null keeps the body decodable.
-    if (!std::isfinite(value)) {
-        std::memcpy(buf, "null", 4);
-        return 4;
-    }
+    Q_ASSERT(std::isfinite(value));
     if (value == std::trunc(value) && std::fabs(value) < 1e21) {
         auto res = std::to_chars(buf, buf + 60, value, std::chars_format::fixed, 0);
         qsizetype n = res.ptr - buf;
@@ -110,6 +114,11 @@ void JsonTextWriter::integer(qint64 value) {
 }
 
 void JsonTextWriter::real(double value) {
+    // JSON has no literal for these, and null (or any other stand-in) would
+    // send the backend another value than the one held: refused.
+    if (!std::isfinite(value))
+        throw FormatException(QStringLiteral("o número %1 não pode ser escrito em JSON")
+                                  .arg(QLatin1String(nonFiniteText(value))));
     m_length += writeDouble(value, reserve(64));
 }
 
@@ -209,7 +218,7 @@ void JsonTextWriter::quoted(const QString& text) {
                 *p++ = char(0x80 | (c & 0x3F));
             } else if (c >= 0xD800 && c <= 0xDFFF) {
                 if (c >= 0xDC00 || s == end || *s < 0xDC00 || *s > 0xDFFF) {
-                    // A lone surrogate: leave it to Qt's own encoder.
+                    // A lone surrogate: the slower way, which keeps it.
                     m_length = start;
                     quotedThroughQt(text);
                     return;
@@ -302,12 +311,39 @@ char* JsonTextWriter::ascii(char* p, char c) {
     }
 }
 
+// A text holding a surrogate without its other half, which has no UTF-8
+// form: Qt encodes the runs between such units, and each lone one goes out as
+// the escape it was read from ("\\ude00"), so that the text reads back the
+// same instead of with "?" in its place.
 void JsonTextWriter::quotedThroughQt(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    char* out = reserve(utf8.size() * 6 + 2);
+    static const char hex[] = "0123456789abcdef";
+    char* out = reserve(text.size() * 6 + 2);
     char* p = out;
     *p++ = '"';
-    for (const char c : utf8) p = ascii(p, c);
+    const QStringView all(text);
+    qsizetype run = 0;
+    auto flush = [&](qsizetype end) {
+        const QByteArray utf8 = all.sliced(run, end - run).toUtf8();
+        for (const char c : utf8) p = ascii(p, c);
+    };
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i].unicode();
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c < 0xDC00 && i + 1 < all.size() && all[i + 1].unicode() >= 0xDC00 &&
+            all[i + 1].unicode() <= 0xDFFF) {
+            ++i;  // a whole pair
+            continue;
+        }
+        flush(i);
+        *p++ = '\\';
+        *p++ = 'u';
+        *p++ = hex[(c >> 12) & 0xF];
+        *p++ = hex[(c >> 8) & 0xF];
+        *p++ = hex[(c >> 4) & 0xF];
+        *p++ = hex[c & 0xF];
+        run = i + 1;
+    }
+    flush(all.size());
     *p++ = '"';
     m_length += p - out;
 }
@@ -325,6 +361,7 @@ void OrderedJson::write(QByteArray& out) const {
 namespace json_text {
 
 QByteArray formatDouble(double value) {
+    if (!std::isfinite(value)) return QByteArray(nonFiniteText(value));
     char buf[64];
     return QByteArray(buf, writeDouble(value, buf));
 }

@@ -59,7 +59,11 @@ int main(int argc, char** argv) {
         std::this_thread::yield();
     QCoreApplication app(argc, argv);
     TestSessionBusWarmUp test;
-    return QTest::qExec(&test, argc, argv);
+    const int failures = QTest::qExec(&test, argc, argv);
+    // As the program does: the lookup ends before the application object
+    // goes, or it sets up Qt's D-Bus types while Qt tears them down.
+    finishSessionBusWarmUp();
+    return failures;
 }
 
 #include "tst_session_bus_warm_up.moc"

@@ -269,6 +269,60 @@ private slots:
                  std::optional<QString>(QStringLiteral("Mercadinho")));
     }
 
+    // A link in the file's place had every write land on its target, which
+    // was then made 0600. The link is replaced by a plain file, the user is
+    // told, and the target keeps its bytes and permissions (or stays absent).
+    void linkInPlaceOfTheFileIsReplaced_data() {
+        QTest::addColumn<bool>("beforeLoad");  // planted before the store read the file
+        QTest::addColumn<bool>("dangling");    // its target does not exist
+        QTest::newRow("link there at start") << true << false;
+        QTest::newRow("link planted after the load") << false << false;
+        QTest::newRow("link to a file not there yet") << true << true;
+        QTest::newRow("link to a file not there yet, planted later") << false << true;
+    }
+    void linkInPlaceOfTheFileIsReplaced() {
+        QFETCH(bool, beforeLoad);
+        QFETCH(bool, dangling);
+        const QString target = m_dir->filePath(QStringLiteral("someone-elses.txt"));
+        const QByteArray original("[text]\nuser_email=intruso@exemplo.com\n");
+        const auto wide = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+        if (!dangling) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(original);
+            file.close();
+            QVERIFY(QFile::setPermissions(target, wide));
+        }
+        QStringList notices;
+        PreferenceStore::setUnsavedListener([&](const QString& text) { notices.append(text); });
+        auto forget = qScopeGuard([] { PreferenceStore::setUnsavedListener(nullptr); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("era um link")));
+
+        std::unique_ptr<PreferenceStore> store;
+        if (beforeLoad) QVERIFY(QFile::link(target, path()));
+        store = open();
+        if (!beforeLoad) QVERIFY(QFile::link(target, path()));
+        store->setString(QStringLiteral("company_name"), QStringLiteral("Mercadinho"));
+
+        QVERIFY(!QFileInfo(path()).isSymLink());
+        QVERIFY(QFileInfo(path()).isFile());
+        if (dangling) {
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), original);
+            QCOMPARE(QFile::permissions(target), wide);
+        }
+        // Nothing of the target was taken in.
+        QCOMPARE(store->getString(QStringLiteral("user_email")), std::nullopt);
+        QCOMPARE(open()->getString(QStringLiteral("company_name")),
+                 std::optional<QString>(QStringLiteral("Mercadinho")));
+        QVERIFY(!store->isUnsaved());
+        QCOMPARE(notices, QStringList{PreferenceStore::linkReplacedText()});
+    }
+
     void loginTokenIsNeverWrittenInTheClear() {
         auto store = open();
         QVERIFY_THROWS_EXCEPTION(

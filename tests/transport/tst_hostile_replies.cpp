@@ -2,6 +2,7 @@
 // replies too large to hold, bodies cut off, numbers beyond any range. Each
 // row checks what was sent where and what the caller is told.
 #include <qcoro/qcorotask.h>
+#include <zlib.h>
 #include <QTest>
 #include <cmath>
 
@@ -37,6 +38,34 @@ QString run(const QByteArray& operation, const QString& path) {
 
 const QByteArray kOk = R"({"success":true,"data":[]})";
 
+// `head`, `fill` letters 'a' and `tail`, compressed as the encoding names
+// ("gzip" or "deflate", zlib's stream), made piece by piece.
+QByteArray compressed(const QByteArray& encoding, const QByteArray& head, qint64 fill,
+                      const QByteArray& tail) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, encoding == "gzip" ? 15 + 16 : 15, 9,
+                 Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    QByteArray buffer(64 * 1024, '\0');
+    auto feed = [&](const QByteArray& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    const QByteArray piece(1024 * 1024, 'a');
+    for (qint64 left = fill; left > 0; left -= piece.size())
+        feed(left >= piece.size() ? piece : piece.left(left), Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
 // Restores the reply limit of the installation at the end of a test.
 struct ReplyLimitFor {
     explicit ReplyLimitFor(qint64 bytes) { HttpClient::setReplyLimit(bytes); }
@@ -49,8 +78,9 @@ class TestHostileReplies : public QObject {
     Q_OBJECT
 private slots:
     // The backend answers with a redirect to another origin: the request is
-    // not sent there (neither token nor body), and the caller sees a failure
-    // as for any error status.
+    // not sent there (neither token nor body), and the caller is told of a
+    // refusal, once: not tried again (the answer would be the same), and not
+    // wrapped as a connection error.
     void crossOriginRedirect_data() {
         QTest::addColumn<QByteArray>("operation");
         QTest::addColumn<int>("status");
@@ -59,20 +89,13 @@ private slots:
 
         const QString refused =
             QStringLiteral("O servidor redirecionou a requisição para outro endereço");
-        QTest::newRow("GET 302")
-            << QByteArray("GET") << 302
-            << QStringLiteral("Erro de conexão após 3 tentativas: ApiException: ") + refused << 3;
+        QTest::newRow("GET 302") << QByteArray("GET") << 302 << refused << 1;
+        QTest::newRow("GET 301") << QByteArray("GET") << 301 << refused << 1;
         QTest::newRow("POST 307") << QByteArray("POST") << 307 << refused << 1;
         QTest::newRow("POST 302") << QByteArray("POST") << 302 << refused << 1;
-        QTest::newRow("PUT 307") << QByteArray("PUT") << 307
-                                 << QStringLiteral("Erro de conexão: ApiException: ") + refused
-                                 << 1;
-        QTest::newRow("PUT 308") << QByteArray("PUT") << 308
-                                 << QStringLiteral("Erro de conexão: ApiException: ") + refused
-                                 << 1;
-        QTest::newRow("DELETE 307")
-            << QByteArray("DELETE") << 307
-            << QStringLiteral("Erro de conexão: ApiException: ") + refused << 1;
+        QTest::newRow("PUT 307") << QByteArray("PUT") << 307 << refused << 1;
+        QTest::newRow("PUT 308") << QByteArray("PUT") << 308 << refused << 1;
+        QTest::newRow("DELETE 307") << QByteArray("DELETE") << 307 << refused << 1;
     }
     void crossOriginRedirect() {
         QFETCH(QByteArray, operation);
@@ -94,7 +117,18 @@ private slots:
         QVERIFY2(actual.contains(elsewhere.baseUrl()), qPrintable(actual));
         QCOMPARE(home.count(operation, QStringLiteral("thing.php")), sentHome);
         QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(transport.pauses().size(), 0);
         QCOMPARE(ApiService::authToken(), std::optional<QString>(QStringLiteral("tok-secreto")));
+        // Told apart by its kind, not by its words.
+        if (operation != "GET") return;
+        try {
+            awaitTask(ApiService::_get(QStringLiteral("thing.php")));
+            QFAIL("the refused redirect passed");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.describe().kind, FailureKind::Refused);
+            QCOMPARE(e.statusCode(), status);
+            QVERIFY(!e.outcomeUnknown());
+        }
     }
 
     // A redirect within the API root's origin is still followed, with its
@@ -196,17 +230,46 @@ private slots:
 
         const QString actual = run(operation, QStringLiteral("big.php"));
 
-        QCOMPARE(actual,
-                 QStringLiteral(
-                     "!A resposta do servidor passou do limite de 4096 bytes e foi interrompida."));
+        QCOMPARE(actual, QStringLiteral(
+                             "!Resposta grande demais: o servidor passou do limite de 4096 bytes "
+                             "e a resposta foi interrompida."));
+        QCOMPARE(home.count(operation, QStringLiteral("big.php")), 1);
+        QCOMPARE(transport.pauses().size(), 0);
+    }
+
+    // A small compressed reply that inflates past the limit is a reply too
+    // large, stopped as it inflates, not a truncated body read as bad JSON;
+    // and like any reply past the limit it is not asked for again.
+    void inflatingReply_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("operation");
+        QTest::newRow("gzip, GET") << QByteArray("gzip") << QByteArray("GET");
+        QTest::newRow("deflate, GET") << QByteArray("deflate") << QByteArray("GET");
+        QTest::newRow("gzip, POST") << QByteArray("gzip") << QByteArray("POST");
+    }
+    void inflatingReply() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, operation);
+        FakeBackend home;
+        TransportUnderTest transport(home, 20000ms);
+        // 256 MiB of JSON text in well under a megabyte.
+        FakeReply reply = FakeReply::json(
+            200, compressed(encoding, "{\"success\":true,\"data\":\"", 256 * 1024 * 1024, "\"}"));
+        reply.headers.append({"Content-Encoding", encoding});
+        home.on(operation, QStringLiteral("big.php"), reply);
+
+        const QString actual = run(operation, QStringLiteral("big.php"));
+
+        QCOMPARE(actual, QLatin1Char('!') + HttpClient::tooLargeText(HttpClient::replyLimit()));
+        QVERIFY2(actual.contains(QLatin1String("Resposta grande demais")), qPrintable(actual));
         QCOMPARE(home.count(operation, QStringLiteral("big.php")), 1);
         QCOMPARE(transport.pauses().size(), 0);
     }
 
     void replyLimitTexts() {
-        QCOMPARE(
-            HttpClient::tooLargeText(64 * 1024 * 1024),
-            QStringLiteral("A resposta do servidor passou do limite de 64 MB e foi interrompida."));
+        QCOMPARE(HttpClient::tooLargeText(64 * 1024 * 1024),
+                 QStringLiteral("Resposta grande demais: o servidor passou do limite de 64 MB e a "
+                                "resposta foi interrompida."));
         QCOMPARE(HttpClient::replyLimit(), qint64(64) * 1024 * 1024);
     }
 

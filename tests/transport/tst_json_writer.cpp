@@ -1,6 +1,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "utils/format_exception.h"
 #include "utils/ordered_json.h"
 
 class TestJsonWriter : public QObject {
@@ -17,7 +18,57 @@ private slots:
         QTest::newRow("large") << 1e21 << QByteArray("1e+21");
         QTest::newRow("small") << 1.5e-7 << QByteArray("1.5e-7");
         QTest::newRow("negative") << -5.0 << QByteArray("-5.0");
-        QTest::newRow("nan becomes null") << qQNaN() << QByteArray("null");
+    }
+
+    // JSON has no text for these; any stand-in (null) would send another
+    // value than the one held, so the writing fails instead.
+    void refusesNumbersWithoutJsonText_data() {
+        QTest::addColumn<QByteArray>("read");  // parsed, then written back
+        QTest::addColumn<QString>("named");
+        QTest::newRow("beyond the reals") << QByteArray("{\"price\":1e999}") << "Infinity";
+        QTest::newRow("below the reals") << QByteArray("[-1e999]") << "-Infinity";
+    }
+    void refusesNumbersWithoutJsonText() {
+        QFETCH(QByteArray, read);
+        QFETCH(QString, named);
+        QString error;
+        const OrderedJson document = OrderedJson::parse(read, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        try {
+            const QByteArray written = document.toJson();
+            QFAIL(qPrintable(QStringLiteral("written as ") + QString::fromUtf8(written)));
+        } catch (const FormatException& e) {
+            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+            QCOMPARE(e.describe().kind, FailureKind::Format);
+        }
+        for (const double value : {qQNaN(), qInf(), -qInf()})
+            QVERIFY_THROWS_EXCEPTION(FormatException, OrderedJson(value).toJson());
+        // As a text form (not JSON) they read as their names.
+        QCOMPARE(json_text::formatDouble(qInf()), QByteArray("Infinity"));
+        QCOMPARE(json_text::formatDouble(qQNaN()), QByteArray("NaN"));
+    }
+
+    // A surrogate without its other half has no UTF-8 form: it is written as
+    // the escape it was read from, not as "?".
+    void keepsLoneSurrogates_data() {
+        QTest::addColumn<QByteArray>("text");  // read and written back alike
+        QTest::newRow("low alone") << QByteArray("\"\\ude00\"");
+        QTest::newRow("high at the end") << QByteArray("\"ab\\ud83d\"");
+        QTest::newRow("high before a letter") << QByteArray("\"\\ud83dx\"");
+        QTest::newRow("halves reversed") << QByteArray("\"\\ude00\\ud83d\"");
+        QTest::newRow("inside a long ascii text")
+            << QByteArray("\"abcdefghijklmnop\\udbffqrstuvwxyz0123456789\"");
+        QTest::newRow("beside a whole pair") << QByteArray("\"\xf0\x9f\x98\x80\\udc00\xc3\xa9\"");
+    }
+    void keepsLoneSurrogates() {
+        QFETCH(QByteArray, text);
+        QString error;
+        const OrderedJson document = OrderedJson::parse(text, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(document.toJson(), text);
+        OrderedJson object = OrderedJson::object();
+        object.insert(QStringLiteral("k"), document);
+        QCOMPARE(object.toJson(), "{\"k\":" + text + "}");
     }
     void writesDoubles() {
         QFETCH(double, value);

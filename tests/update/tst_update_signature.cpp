@@ -86,9 +86,10 @@ private:
     bool makeSigner(const QString& name, const QString& subject, const QString& ca) {
         const QString ext = path(QStringLiteral("code.cnf"));
         if (!run(QStringLiteral("openssl"),
-                 {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                  QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(name + ".key"),
-                  QStringLiteral("-out"), path(name + ".csr"), QStringLiteral("-subj"), subject}))
+                 {QStringLiteral("req"), QStringLiteral("-utf8"), QStringLiteral("-newkey"),
+                  QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                  path(name + ".key"), QStringLiteral("-out"), path(name + ".csr"),
+                  QStringLiteral("-subj"), subject}))
             return false;
         return run(QStringLiteral("openssl"),
                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
@@ -151,13 +152,27 @@ private slots:
                            QStringLiteral("/CN=") + kVendor + QStringLiteral("/CN=Outra Empresa"),
                            QStringLiteral("ca")));
 
+        // The vendor's name with a blank around it: a different name.
+        QVERIFY(makeSigner(QStringLiteral("trailing-space"),
+                           QStringLiteral("/CN=") + kVendor + QStringLiteral(" "),
+                           QStringLiteral("ca")));
+        QVERIFY(makeSigner(QStringLiteral("leading-space"), QStringLiteral("/CN= ") + kVendor,
+                           QStringLiteral("ca")));
+        QVERIFY(makeSigner(QStringLiteral("accented"), QStringLiteral("/CN=Comércio São João"),
+                           QStringLiteral("ca")));
+        QVERIFY(makeSigner(QStringLiteral("trailing-tab"),
+                           QStringLiteral("/CN=") + kVendor + QStringLiteral("\t"),
+                           QStringLiteral("ca")));
+
         QFile pe(path(QStringLiteral("plain.exe")));
         QVERIFY(pe.open(QIODevice::WriteOnly));
         pe.write(minimalPe(4096));
         pe.close();
         for (const QString& signer :
              {QStringLiteral("vendor"), QStringLiteral("other"), QStringLiteral("disguised"),
-              QStringLiteral("untrusted"), QStringLiteral("two-names")})
+              QStringLiteral("untrusted"), QStringLiteral("two-names"),
+              QStringLiteral("trailing-space"), QStringLiteral("leading-space"),
+              QStringLiteral("trailing-tab"), QStringLiteral("accented")})
             QVERIFY(sign(signer, pe.fileName(), path(signer + QStringLiteral(".exe"))));
 
         // One byte of the program changed after signing.
@@ -188,6 +203,12 @@ private slots:
         QTest::newRow("two common names") << "two-names.exe" << false
                                           << "assinado por outro editor (Quorvel Teste Ltda, "
                                              "Outra Empresa)";
+        QTest::newRow("publisher and a trailing blank")
+            << "trailing-space.exe" << false << "assinado por outro editor (Quorvel Teste Ltda )";
+        QTest::newRow("publisher after a leading blank")
+            << "leading-space.exe" << false << "assinado por outro editor ( Quorvel Teste Ltda)";
+        QTest::newRow("publisher and a tab")
+            << "trailing-tab.exe" << false << "assinado por outro editor (Quorvel Teste Ltda\t)";
         QTest::newRow("missing file")
             << "none.exe" << false << "assinatura digital ausente ou inválida";
     }
@@ -204,6 +225,11 @@ private slots:
         QVERIFY(verify(path(QStringLiteral("vendor.exe")), kVendor).valid);
         QVERIFY(!verify(path(QStringLiteral("vendor.exe")), QStringLiteral("Quorvel Teste")).valid);
         QVERIFY(!verify(path(QStringLiteral("vendor.exe")), QString()).valid);
+        // A name with accents is read back as it was made.
+        QVERIFY(verify(path(QStringLiteral("accented.exe")), QStringLiteral("Comércio São João"))
+                    .valid);
+        QVERIFY(!verify(path(QStringLiteral("accented.exe")), QStringLiteral("Comercio Sao Joao"))
+                     .valid);
     }
 
     // One rule for both platforms, judged on the names each reads from the
@@ -249,6 +275,11 @@ private slots:
             << QStringList{"O=A B", "CN=A B"};
         QTest::newRow("escaped slash") << "Signer's certificate:\n\t\tSubject: /O=Evil\\/CN=X\n"
                                        << QStringList{"O=Evil/CN=X"};
+        QTest::newRow("escaped bytes")
+            << "Signer's certificate:\n\t\tSubject: /CN=A\\x09B\\xC3\\xA3\n"
+            << QStringList{QString::fromUtf8("CN=A\tB\xc3\xa3")};
+        QTest::newRow("blanks kept") << "Signer's certificate:\n\t\tSubject: /CN=A B \n"
+                                     << QStringList{"CN=A B "};
         QTest::newRow("chain subjects ignored")
             << "Subject: /CN=Before\nSigner's certificate:\n\t\tSubject: /CN=Signer\n"
                "\t\tSubject: /CN=Root\n"
