@@ -1,6 +1,9 @@
 // The stock section at shop scale: 100,000 products.
 //  - BM_FilterAndSort: one query of the products tab (search text, category,
-//    low-stock flag, sort) over a prepared list; target: 16 ms (one frame).
+//    low-stock flag, sort) over a prepared list, each matching some rows;
+//    target: 16 ms (one frame).
+//  - BM_BuildCatalogue: the list keys and orders built for a loaded list
+//    (the Portuguese name order among them), as a worker does at each load.
 //  - BM_LoadToShownModel: reply bytes to a shown model, the way the program
 //    does it (decode and map off the window's thread, then the list keys),
 //    first load and reload; reports the longest stall of the window's thread,
@@ -86,8 +89,10 @@ void BM_FilterAndSort(benchmark::State& state) {
             filter = {.lowStockOnly = true, .sort = ProductSort::SkuDesc};
             break;
         default:
+            // Category 6 holds the products 5, 45, 85 ...; those at 5 mod 1000
+            // have stock 5 of a minimum 5: 11 of them are named "marca 1…".
             filter = {.search = QStringLiteral("marca 1"),
-                      .categoryId = 7,
+                      .categoryId = 6,
                       .lowStockOnly = true,
                       .sort = ProductSort::NameDesc};
             break;
@@ -98,6 +103,8 @@ void BM_FilterAndSort(benchmark::State& state) {
         shown = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
+    // A query that matches nothing measures only the walk that rejects.
+    if (shown == 0) state.SkipWithError("the query matched no product");
     state.counters["shown"] = double(shown);
 }
 BENCHMARK(BM_FilterAndSort)
@@ -108,6 +115,15 @@ BENCHMARK(BM_FilterAndSort)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 
+void BM_BuildCatalogue(benchmark::State& state) {
+    static const QList<Product> list = products(kProducts);
+    for (auto _ : state) {
+        const ProductCatalog catalog(list);
+        benchmark::DoNotOptimize(catalog.nameOrder().data());
+    }
+}
+BENCHMARK(BM_BuildCatalogue)->Unit(benchmark::kMillisecond);
+
 // One load the way the program makes it: the reply read into products off
 // the window's thread as getProducts reads a large body (each product mapped
 // as it is parsed), the provider's list replaced as ProductsProvider replaces
@@ -115,6 +131,9 @@ BENCHMARK(BM_FilterAndSort)
 QCoro::Task<> loadToModel(QByteArray bytes, QList<Product>* providerList, ProductListModel* model) {
     HttpResult result;
     result.status = 200;
+    // As the backend labels its replies: a reply without a charset would be
+    // read as Latin-1 and converted, which the program never has to do.
+    result.headers = {{"Content-Type", "application/json; charset=utf-8"}};
     result.body = std::move(bytes);
     std::function<QList<Product>()> read = [result] {
         return ApiService::_productsFromReply(result);

@@ -10,22 +10,27 @@
 // list model holds them all.
 //
 // Counters: resident memory at the login page of the fresh start
-// (login_page_mb), at the stock page before loading more
-// (stock_page_mb) and with everything shown (all_shown_mb, once the workers
-// are idle and what was replaced is freed), the part of each that the C
-// library's heap holds in use (stock_page_heap_mb, heap_in_use_mb; the rest
-// is freed memory not given back, code and libraries), the peak (peak_mb),
-// pages loaded, rows shown, the longest stall of the window's thread while
-// loading and the processor time the program spent on it, workers included
-// (client_cpu_s).
+// (login_page_mb, with the heap in use there: login_page_heap_mb), at the stock page before loading
+// more (stock_page_mb) and with everything shown (all_shown_mb, once the workers are idle and what
+// was replaced is freed), the part of each that the C library's heap holds in use
+// (stock_page_heap_mb, heap_in_use_mb; the rest is freed memory not given back, code and
+// libraries), the peak while loading (loading_peak_mb) and over the whole run, exports included
+// (peak_mb, read at the end), pages loaded, rows shown, the longest stall of
+// the window's thread while signing in (sign_in_stall_ms: from the click on
+// "Entrar" to two seconds after the main window is up) and while loading
+// (longest_stall_ms), and the processor time the program spent on loading,
+// workers included (client_cpu_s). Goal for every stall: 50 ms.
 // With every product shown it exports them as a user would ("Exportar para
 // Excel", "Estoque filtrado", then "Todo o estoque", into a throw-away
 // Downloads folder) and signs out ("Configurações", "Sair"): resident memory
-// once each export is done (after_filtered_export_mb, after_full_export_mb)
-// and at the login page after signing out (signed_out_login_mb), with the
-// heap in use there (signed_out_heap_mb). Goals: each export gives back
-// what it took (within 20 MB of all_shown_mb), the login page after a
-// session within 20 MB of the fresh one.
+// once each export is done (after_filtered_export_mb, after_full_export_mb),
+// the exports' peak (export_peak_mb, counted afresh before them and read
+// after both; export_peak_over_shown_mb, its excess over all_shown_mb) and
+// their longest stall (export_stall_ms), and at the login page after signing
+// out (signed_out_login_mb), with the heap in use there (signed_out_heap_mb).
+// Goals: each export gives back what it took (within 20 MB of all_shown_mb)
+// and peaks within 60 MB of it, the login page after a session within 20 MB
+// of the fresh one.
 // The benchmark's time is the time to load and show every product; it
 // includes the stand-in's time to answer each page.
 //
@@ -36,11 +41,13 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_stock_memory --products=5000
 // QUORVEL_DEV_BACKEND names another stand-in executable. The session goes to a
 // throw-away preference file and to a credential-store entry of the
-// benchmark's own, removed at the end (under `dbus-run-session` with an
-// unlocked keyring as scripts/test runs, or with no keyring at all: then the
-// program keeps the session for the run only). The program's debug lines are off.
+// benchmark's own, removed at the end; the benchmark runs itself inside a
+// private session bus with an unlocked keyring of its own (see
+// runInPrivateSession), so no keyring prompt can hold it up. The program's
+// debug lines are off.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>  // execvp
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -54,9 +61,11 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>  // mallinfo2
 #endif
@@ -136,6 +145,34 @@ T* shown(QWidget* root, const QString& name, const std::function<bool(T*)>& matc
     return nullptr;
 }
 
+// Watches the window's thread with a 1 ms timer while it runs: the longest
+// time between two ticks is the longest stall (a frame the window could not
+// draw), whatever held it up.
+class StallWatch {
+public:
+    StallWatch() {
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+    // The longest stall so far, in milliseconds.
+    qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+// Starts the count of the resident peak (VmHWM) afresh; false where the
+// system cannot.
+bool resetResidentPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 // The stand-in backend as a child process, stopped when this goes.
 class StandIn {
 public:
@@ -173,14 +210,24 @@ private:
     QString m_root;
 };
 
+// Runs the window's event loop for `ms` milliseconds.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Exports the stock page's products with the export sheet's choice `key`
 // and answers the resident memory once the export has ended and the window
-// has settled; none when no file was written.
-std::optional<double> exportAs(QWidget* window, const QString& key) {
+// has settled; none when no file was written. `stall` grows to the longest
+// stall of the window's thread from the click to the message.
+std::optional<double> exportAs(QWidget* window, const QString& key, qint64* stall) {
     QAbstractButton* action = shown<QAbstractButton>(window, QStringLiteral("exportAction"));
     if (!action) return std::nullopt;
     QLabel* before = shown<QLabel>(window, QStringLiteral("exportSavedFile"));
     const QString previous = before ? before->text() : QString();
+    std::optional<StallWatch> watch;
+    watch.emplace();
     action->click();
     bool chosen = false;
     const bool written = waitUntil(
@@ -197,6 +244,8 @@ std::optional<double> exportAs(QWidget* window, const QString& key) {
             return saved && saved->text() != previous;
         },
         kLoadAllMs);
+    *stall = std::max(*stall, watch->longest());
+    watch.reset();
     if (!written) return std::nullopt;
     settle();
     return statusMegabytes("VmRSS:");
@@ -252,9 +301,13 @@ void BM_StockPageMemory(benchmark::State& state) {
         }
         settle();
         const double loginPageMb = statusMegabytes("VmRSS:");
+        const double loginPageHeapMb = heapInUseMegabytes();
         email->setText(QStringLiteral("ana@quorvel.dev"));
         shown<CustomTextField>(window, QStringLiteral("passwordField"))
             ->setText(QStringLiteral("ana12345"));
+        // From the click to a settled main window, the window's thread watched.
+        std::optional<StallWatch> signingIn;
+        signingIn.emplace();
         shown<QAbstractButton>(window, QStringLiteral("loginButton"))->click();
         QAbstractButton* stockTab = nullptr;
         const std::function<bool(QAbstractButton*)> isStock = [](QAbstractButton* tab) {
@@ -272,26 +325,37 @@ void BM_StockPageMemory(benchmark::State& state) {
             state.SkipWithError("no main window after signing in");
             break;
         }
+        // The main window's own start (its sections, their first loads) is
+        // part of signing in as the user sees it; settle() would hold the
+        // thread itself while it waits for the workers.
+        runFor(2000);
+        const qint64 signInStall = signingIn->longest();
+        signingIn.reset();
+        // The header has drawn its tabs anew meanwhile.
+        stockTab = shown<QAbstractButton>(window, QStringLiteral("navigationTab"), isStock);
+        if (!stockTab) {
+            state.SkipWithError("no \"Estoque\" tab");
+            break;
+        }
 
-        // The stock page with the products it loads itself. Opening it asks
-        // for the first page and for up to 1000 products at once; the larger
-        // answer comes last and leaves no more to load. The tab is clicked
-        // once the window has chosen its first section, right after its first
-        // frame (a click before that would be undone, and the figures would be
-        // those of "Vendas" with the products loaded behind it).
+        // The stock page with the products it loads itself: the window's
+        // start loads up to 1000 at once, and opening "Estoque" then asks
+        // for the first page of 50 afresh, the newest load and so the one
+        // shown.
         QMetaObject::invokeMethod(stockTab, &QAbstractButton::click, Qt::QueuedConnection);
         auto* products = provider<ProductsProvider>();
         ProductListModel* model = nullptr;
-        auto allShown = [&] {
-            return !products->isLoading() && !products->hasMore() &&
-                   !products->products().isEmpty() && !model->isPreparing() &&
-                   model->loadedCount() == products->products().size();
+        // The provider's list is the one shown, nothing loading.
+        auto caughtUp = [&] {
+            return !products->isLoading() && !products->products().isEmpty() &&
+                   !model->isPreparing() && model->loadedCount() == products->products().size();
         };
+        auto allShown = [&] { return caughtUp() && !products->hasMore(); };
         const bool atStockPage = waitUntil(
             [&] {
                 QWidget* page = shown<QWidget>(window, QStringLiteral("productsScreen"));
                 if (page) model = page->findChild<ProductListModel*>();
-                return page && model && allShown();
+                return page && page->isVisible() && model && caughtUp();
             },
             kStepMs);
         if (!atStockPage) {
@@ -303,22 +367,16 @@ void BM_StockPageMemory(benchmark::State& state) {
         const double atPageHeapMb = heapInUseMegabytes();
 
         // Every page, the window's thread watched by a 1 ms timer.
-        qint64 longestStall = 0;
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout,
-                         [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
         int pages = 0;
         QElapsedTimer loading;
         loading.start();
         const std::clock_t cpuAtStart = std::clock();
-        sinceTick.start();
-        ticker.start();
+        std::optional<StallWatch> paging;
+        paging.emplace();
         auto running = loadEveryPage(products, &pages);
         const bool loaded = waitUntil([&] { return running.isReady() && allShown(); }, kLoadAllMs);
-        ticker.stop();
-        longestStall = std::max(longestStall, sinceTick.elapsed());
+        const qint64 longestStall = paging->longest();
+        paging.reset();
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         if (!loaded || products->error()) {
@@ -330,21 +388,29 @@ void BM_StockPageMemory(benchmark::State& state) {
         state.SetIterationTime(loadSeconds);
         state.counters["stock_page_mb"] = atPageMb;
         state.counters["stock_page_heap_mb"] = atPageHeapMb;
-        state.counters["all_shown_mb"] = statusMegabytes("VmRSS:");
-        state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+        const double allShownMb = statusMegabytes("VmRSS:");
+        state.counters["all_shown_mb"] = allShownMb;
+        state.counters["loading_peak_mb"] = statusMegabytes("VmHWM:");
         state.counters["heap_in_use_mb"] = heapInUseMegabytes();
         state.counters["longest_stall_ms"] = double(longestStall);
+        state.counters["sign_in_stall_ms"] = double(signInStall);
         state.counters["client_cpu_s"] = cpuSeconds;
         state.counters["pages"] = pages;
         state.counters["rows"] = model->rowCount();
         state.counters["login_page_mb"] = loginPageMb;
+        state.counters["login_page_heap_mb"] = loginPageHeapMb;
 
         // The exports, into a Downloads folder of the benchmark's own.
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", preferences.path().toLocal8Bit());
         QDir(preferences.path()).mkdir(QStringLiteral("Downloads"));
-        const std::optional<double> afterFiltered = exportAs(window, QStringLiteral("filtered"));
-        const std::optional<double> afterAll = exportAs(window, QStringLiteral("all"));
+        // The peak is counted afresh for them, read once both are done.
+        const bool peakReset = resetResidentPeak();
+        qint64 exportStall = 0;
+        const std::optional<double> afterFiltered =
+            exportAs(window, QStringLiteral("filtered"), &exportStall);
+        const std::optional<double> afterAll =
+            exportAs(window, QStringLiteral("all"), &exportStall);
         qputenv("HOME", home);
         if (!afterFiltered || !afterAll) {
             state.SkipWithError("an export did not end with its file written");
@@ -352,6 +418,11 @@ void BM_StockPageMemory(benchmark::State& state) {
         }
         state.counters["after_filtered_export_mb"] = *afterFiltered;
         state.counters["after_full_export_mb"] = *afterAll;
+        state.counters["export_stall_ms"] = double(exportStall);
+        // Goal: within 60 MB of all_shown_mb.
+        if (peakReset) state.counters["export_peak_mb"] = statusMegabytes("VmHWM:");
+        state.counters["export_peak_over_shown_mb"] =
+            peakReset ? statusMegabytes("VmHWM:") - allShownMb : -1;
 
         // Signing out from "Configurações", as a user would.
         const std::function<bool(QAbstractButton*)> isSettings = [](QAbstractButton* tab) {
@@ -385,12 +456,40 @@ void BM_StockPageMemory(benchmark::State& state) {
         settle();
         state.counters["signed_out_login_mb"] = statusMegabytes("VmRSS:");
         state.counters["signed_out_heap_mb"] = heapInUseMegabytes();
+        // The whole run's peak, the exports included (unless the export's
+        // count started afresh above: then the larger of the two parts).
+        state.counters["peak_mb"] =
+            std::max(statusMegabytes("VmHWM:"), state.counters["loading_peak_mb"].value);
 
         // The benchmark's credential entry goes with it.
         auto removed = PreferenceStore::instance().removeAuthToken();
         waitUntil([&] { return removed.isReady(); }, kStepMs);
     }
     PreferenceStore::setInstance(nullptr);
+}
+
+// The credential store is the system's keyring: behind a locked one, signing
+// in would wait on its password prompt and the run would stop there. So the
+// benchmark runs itself again inside a private session bus with a keyring of
+// its own, unlocked, in a throw-away folder, as scripts/test runs the tests.
+// Without dbus-run-session it goes on in the session it has; without a
+// keyring daemon the program keeps the session for the run only.
+void runInPrivateSession(char** argv) {
+    if (qEnvironmentVariableIsSet("QUORVEL_BENCH_PRIVATE_SESSION")) return;
+    qputenv("QUORVEL_BENCH_PRIVATE_SESSION", "1");
+    static const char* const script =
+        "d=$(mktemp -d) && chmod 700 \"$d\" && export XDG_DATA_HOME=\"$d/data\" "
+        "XDG_RUNTIME_DIR=\"$d/run\" && mkdir -p \"$d/data\" \"$d/run\" && chmod 700 \"$d/run\"; "
+        "eval \"$(printf pw | gnome-keyring-daemon --daemonize --unlock --components=secrets "
+        "2>/dev/null)\"; export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK; "
+        "\"$0\" \"$@\"; status=$?; rm -rf \"$d\"; exit $status";
+    std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
+                            const_cast<char*>("sh"), const_cast<char*>("-c"),
+                            const_cast<char*>(script)};
+    for (char** arg = argv; *arg; ++arg) args.push_back(*arg);
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "dbus-run-session not found: running in the current session\n");
 }
 
 // "--products=N" (100,000 unless given) is taken out before the benchmark
@@ -411,6 +510,7 @@ int takeProductCount(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    runInPrivateSession(argv);
     const int count = takeProductCount(argc, argv);
     setUpHeap();
     startFontWarmUp();

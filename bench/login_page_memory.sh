@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # login_page_memory.sh [RUNS] [APP]: resident memory of APP (default build/bin/quorvel) once its
 # first window (the login page at a fresh start) is shown, against a bare Qt window, on a private
-# Xvfb. Prints the medians of RSS and PSS and the ratio APP/bare. Needs Xvfb, xwininfo and the
-# first-frame tool's bare_window (built here when missing).
+# Xvfb. Prints the medians of RSS and PSS and the ratio APP/bare. Needs Xvfb, xwininfo and g++
+# with Qt's development files: the bare window (bench/bare_window.cpp) is built here when missing.
 set -eu
 runs=${1:-5}; app=${2:-build/bin/quorvel}
 w=${TMPDIR:-/tmp}/login-memory; mkdir -p "$w"
-bare_src=$(cd "$(dirname "$0")/../.." && pwd)/shared/tools/first-frame/bare_window.cpp
-[ -x "$w/bare_window" ] || g++ -O2 -std=c++20 -fPIC "$bare_src" -o "$w/bare_window" \
+bare_src=$(cd "$(dirname "$0")" && pwd)/bare_window.cpp
+[ -x "$w/bare_window" ] && [ "$w/bare_window" -nt "$bare_src" ] || g++ -O2 -std=c++20 -fPIC "$bare_src" -o "$w/bare_window" \
     $(pkg-config --cflags --libs Qt6Widgets)
 disp=:$((80 + RANDOM % 9))
 Xvfb "$disp" -screen 0 1920x1080x24 >/dev/null 2>&1 & xpid=$!

@@ -11,6 +11,7 @@
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
+#include "services/product_image_cache.h"
 #include "utils/outcome.h"
 
 namespace {
@@ -245,6 +246,8 @@ QCoro::Task<> AuthProvider::logout() {
     // it is most of what the program holds.
     if (ProviderRegistry::instance().isCreated<ProductsProvider>())
         provider<ProductsProvider>()->clear();
+    // So are its products' pictures, kept decoded for the whole session.
+    ProductImageCache::instance().clear();
     notifyListeners();
     if (!loggedOut.ok()) _setError(QStringLiteral("Erro no logout: ") + loggedOut.error());
     _setLoading(false);

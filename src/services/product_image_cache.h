@@ -22,7 +22,8 @@ public:
     std::optional<QImage> image(const QString& url) const;
     // Starts the download unless it ran or runs already.
     void request(const QString& url);
-    // Forgets every picture (tests).
+    // Forgets every picture: at sign-out (the next company has its own), and
+    // between tests. A download under way is dropped when it ends.
     void clear();
 
     // How many downloads were started (tests check that a picture is fetched once).

@@ -185,7 +185,9 @@ private slots:
         auto* home = qobject_cast<HomeScreen*>(s.wrapper->currentScreen());
         ProductsProvider* products = provider<ProductsProvider>();
         awaitTask(products->loadAllProducts());
-        QCOMPARE(products->products().size(), 2);
+        // The stock page's own first load may start after this one: the
+        // newest is the one applied.
+        QTRY_COMPARE(products->products().size(), 2);
         products->toggleLowStockFilter();
         home->_onTabSelected(4);
         QTest::mouseClick(

@@ -239,7 +239,12 @@ private slots:
         QTRY_COMPARE(home->header()->selectedTabIndex(), std::optional<int>(selected));
         QTRY_COMPARE(home->currentIndex(), selected);
         QCOMPARE(home->currentPage()->objectName(), page);
-        // Every allowed section's page exists from the start, once; the others never.
+        // Every allowed section's page exists once the first frame is drawn
+        // (the one shown at once, the others one per turn of the event loop
+        // after it, so that signing in never holds the window up), once; the
+        // others never.
+        QTRY_COMPARE(home->findChild<QStackedWidget*>(QStringLiteral("homeSections"))->count(),
+                     tabs.size());
         const QMap<QString, QString> pageOf{{"Vendas", "salesPage"},
                                             {"Estoque", "stockPage"},
                                             {"Clientes", "customersPage"},
@@ -247,8 +252,7 @@ private slots:
                                             {"Configurações", "settingsPage"}};
         for (auto it = pageOf.begin(); it != pageOf.end(); ++it)
             QCOMPARE(f.built.value(it.value()), tabs.contains(it.key()) ? 1 : 0);
-        QCOMPARE(home->findChild<QStackedWidget*>(QStringLiteral("homeSections"))->count(),
-                 tabs.size());
+        QCOMPARE(home->currentPage()->objectName(), page);
         QVERIFY(!home->findChild<QWidget*>(QStringLiteral("noPermissionPage")));
     }
 

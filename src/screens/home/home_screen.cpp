@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ui/window_shell.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
@@ -170,18 +171,28 @@ void HomeScreen::rebuild() {
         }
     }
 
-    // Each allowed section's page is created the first time it is allowed
-    // and kept for the life of the window.
+    // Each allowed section's page is created once and kept for the life of
+    // the window: the one shown at once, the others after the first frame
+    // (see _buildNextSection), or at once when one is chosen before that.
     QList<QWidget*> pages;
-    for (const NavigationItem* item : allowed) {
-        auto& mutableItem = const_cast<NavigationItem&>(*item);
-        if (!mutableItem.page) {
-            mutableItem.page = mutableItem.screen ? mutableItem.screen() : new QWidget;
-            mutableItem.page->setProperty("sectionKey", item->permissionKey);
+    QWidget* current = nullptr;
+    for (int i = 0; i < n; ++i) {
+        auto& item = const_cast<NavigationItem&>(*allowed[i]);
+        if (!item.page && i == c) {
+            item.page = item.screen ? item.screen() : new QWidget;
+            item.page->setProperty("sectionKey", item.permissionKey);
         }
-        pages.append(mutableItem.page);
+        if (item.page) pages.append(item.page);
+        if (i == c) current = item.page;
     }
-    _showPages(pages, pages[c]);
+    _showPages(pages, current);
+    if (!m_sectionsScheduled && pages.size() < n) {
+        m_sectionsScheduled = true;
+        QPointer<HomeScreen> self(this);
+        window_shell::afterFirstFrame(this, [self] {
+            if (self) self->_buildNextSection();
+        });
+    }
 
     const NavigationItem* section = allowed[c];
     QList<NavigationTabItem> tabs;
@@ -192,6 +203,24 @@ void HomeScreen::rebuild() {
     _setSectionTitle(section->permissionKey, section->label);
     _setActions(_buildActions(section->permissionKey));
     _updateFloatingButton(section->permissionKey == kProducts && _currentIndex < n);
+}
+
+void HomeScreen::_buildNextSection() {
+    const QList<const NavigationItem*> allowed = _allowedItems();
+    int at = 0;  // where the page goes among the built ones, in section order
+    for (const NavigationItem* allowedItem : allowed) {
+        auto& item = const_cast<NavigationItem&>(*allowedItem);
+        if (item.page) {
+            ++at;
+            continue;
+        }
+        item.page = item.screen ? item.screen() : new QWidget;
+        item.page->setProperty("sectionKey", item.permissionKey);
+        m_stack->insertWidget(at, item.page);
+        QTimer::singleShot(0, this, &HomeScreen::_buildNextSection);
+        return;
+    }
+    m_sectionsScheduled = false;
 }
 
 void HomeScreen::_setActions(const QList<QWidget*>& actions) {

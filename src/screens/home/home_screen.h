@@ -57,6 +57,9 @@ private:
     QList<QWidget*> _buildActions(const QString& key);
     QWidget* _buildNoPermissionPage();
     void _showPages(const QList<QWidget*>& pages, QWidget* current);
+    // Builds the next allowed section that has no page yet, then, on the
+    // next turn of the event loop, the one after it.
+    void _buildNextSection();
     void _updateFloatingButton(bool stockSection);
     void _onFloatingButtonPressed();
     void _openFilters();
@@ -78,6 +81,10 @@ private:
     WindowsCustomHeader* m_header;
     QStackedWidget* m_stack;
     QWidget* m_noPermission = nullptr;
+    // The sections not shown are built after the window's first frame, one
+    // per turn of the event loop: all five at once held the window up for
+    // most of a second at sign-in.
+    bool m_sectionsScheduled = false;
     FloatingActionButton* m_fab;
     FabMode m_fabMode = FabMode::None;
     QString m_titleKey;
