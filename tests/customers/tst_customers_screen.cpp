@@ -34,6 +34,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 
 using namespace ui_test;

@@ -758,8 +758,7 @@ private slots:
         clickAction(screen->table(), 0, Action::Resume);
         QTRY_COMPARE(
             f.lastMessage(),
-            QStringLiteral(
-                "Erro ao carregar venda: TypeError: \"product_id\" holds String, expected int?"));
+            QStringLiteral("Erro ao carregar venda: resposta do servidor em formato inesperado"));
         QCOMPARE(f.cart()->saleItems().size(), 1);
         QCOMPARE(f.cart()->saleItems().first().productId, qint64(99));
         QVERIFY(f.openedSections.isEmpty());

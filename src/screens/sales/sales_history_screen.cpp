@@ -425,10 +425,10 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     try {
         cancelled = co_await ApiService::cancelSale(sale->id);
     } catch (const ApiException& e) {
-        failure = e.toString();
+        failure = failureDetail(e.describe());
         outcomeUnknown = e.outcomeUnknown();
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = exceptionDetail(std::current_exception());
     }
     if (outcomeUnknown && self && isStillShown(self)) {
         // The backend may have cancelled it: what it holds now decides,
