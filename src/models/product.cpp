@@ -1,7 +1,6 @@
 #include "models/product.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 #include <type_traits>
 
@@ -25,18 +24,13 @@ void replace(Field& field, const std::optional<T>& change) {
     if (change) field = *change;
 }
 
-// A price read by its JSON kind, except that a text which is there and is
-// no number ("NaN", "19,90") is not taken as a free product: it reads as
-// not-a-number, which no cart takes. Missing, null or blank stays 0.
-double priceOf(const OrderedJson& map, KindReader& in, const char* key) {
-    const double read = in.real(key);
-    // Only a 0 may stand for an unreadable text; every other price is read.
-    if (read != 0.0 || !map.isObject()) return read;
+// A sale price text that is there and is no number. It still reads as 0,
+// as every unreadable number does; the flag keeps it out of a cart.
+bool unreadablePriceText(const OrderedJson& map, const char* key) {
+    if (!map.isObject()) return false;
     const OrderedJson* value = map.find(QLatin1StringView(key));
-    if (value && value->isString() && !value->toString().trimmed().isEmpty() &&
-        !json_read::parseDecimalNumber(value->toString()))
-        return std::numeric_limits<double>::quiet_NaN();
-    return read;
+    return value && value->isString() && !value->toString().trimmed().isEmpty() &&
+           !json_read::parseDecimalNumber(value->toString());
 }
 
 }  // namespace
@@ -60,6 +54,7 @@ Product Product::copyWith(const ProductChanges& changes) const {
     replace(copy.categoryId, changes.categoryId);
     replace(copy.purchasePrice, changes.purchasePrice);
     replace(copy.salePrice, changes.salePrice);
+    if (changes.salePrice) copy.salePriceUnreadable = false;
     replace(copy.stockQuantity, changes.stockQuantity);
     replace(copy.minStock, changes.minStock);
     replace(copy.maxStock, changes.maxStock);
@@ -95,7 +90,8 @@ Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
     p.barcode = in.text("barcode");
     p.categoryId = in.integer("category_id");
     p.purchasePrice = in.real("purchase_price");
-    p.salePrice = priceOf(map, in, "sale_price");
+    p.salePrice = in.real("sale_price");
+    p.salePriceUnreadable = unreadablePriceText(map, "sale_price");
     p.stockQuantity = in.integer("stock_quantity");
     p.minStock = in.integer("min_stock");
     // Absent stays absent: "no maximum" must not come back as a maximum of 0.

@@ -13,7 +13,7 @@ bool isSellablePrice(double price) {
 }
 
 bool hasSellablePrice(const Product& product) {
-    return isSellablePrice(product.salePrice);
+    return !product.salePriceUnreadable && isSellablePrice(product.salePrice);
 }
 
 QString invalidPriceText() {

@@ -27,14 +27,12 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
 
-        // A price text that is no number ("19,90") is no price: it reads as
-        // not-a-number, never as a free product (pricesThatAreNotMoney).
         QTest::newRow("numeric texts, comma decimal, padded yes, bare date")
             << jsonText(
                    "{'id': '12', 'stock_quantity': '7.0', 'sale_price': '19,90',"
                    " 'is_active': ' Yes ', 'expiry_date': '2025-12-31'}")
             << jsonText(
-                   "{'id': 12, 'stock_quantity': 0, 'is_active': true,"
+                   "{'id': 12, 'stock_quantity': 0, 'sale_price': 0.0, 'is_active': true,"
                    " 'expiry_date': '2025-12-31', 'category_id': 0, 'description': '',"
                    " 'name': '', 'sku': ''}");
         QTest::newRow("reals truncate toward zero, padded integer text")
@@ -96,8 +94,10 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<bool>("sellable");
         QTest::addColumn<bool>("readsAsNumber");
-        QTest::newRow("comma decimal") << jsonText("{'sale_price': '19,90'}") << false << false;
-        QTest::newRow("NaN text") << jsonText("{'sale_price': 'NaN'}") << false << false;
+        // A text that is no number reads as 0, as every unreadable number
+        // does, but a product priced so is not sold at R$ 0,00.
+        QTest::newRow("comma decimal") << jsonText("{'sale_price': '19,90'}") << false << true;
+        QTest::newRow("NaN text") << jsonText("{'sale_price': 'NaN'}") << false << true;
         QTest::newRow("infinity") << jsonText("{'sale_price': 1e999}") << false << true;
         QTest::newRow("above the ceiling") << jsonText("{'sale_price': 1e16}") << false << true;
         QTest::newRow("negative") << jsonText("{'sale_price': '-3'}") << false << true;
@@ -112,6 +112,7 @@ private slots:
         const Product product = Product::fromApiMap(json(input));
         QCOMPARE(hasSellablePrice(product), sellable);
         QCOMPARE(!std::isnan(product.salePrice), readsAsNumber);
+        if (product.salePriceUnreadable) QCOMPARE(product.salePrice, 0.0);
         // The purchase price keeps its reading: the cart never charges it.
         QCOMPARE(Product::fromApiMap(json("{'purchase_price': '19,90'}")).purchasePrice, 0.0);
     }
