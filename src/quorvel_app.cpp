@@ -23,6 +23,7 @@
 #include "services/app_config.h"
 #include "services/keychain_credential_store.h"
 #include "services/preference_store.h"
+#include "services/update_service.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/navigator.h"
@@ -119,6 +120,10 @@ void QuorvelApp::reportStartProblems() {
             if (window) showWarningMessage(window, text, kStartProblemMs);
         });
     });
+    // An installer left by a download the program did not live to finish
+    // (closed or killed part-way) is of no use: it goes now, not at the next
+    // download.
+    UpdateService::removeLeftoverInstallers();
 }
 
 AppWindow* QuorvelApp::build() {

@@ -21,6 +21,7 @@ public:
     // Tells the user, after the first frame, what kept the installation's
     // settings from being read (console and message, with the file's path);
     // from then on preferences that cannot be saved are reported the same way.
+    // Also removes installers left by a download that never ended.
     void reportStartProblems();
 
     // The system's credential store, for the login token of the default

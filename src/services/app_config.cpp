@@ -25,6 +25,8 @@ struct Values {
     QString fileProblem;
     QString updatePublisher = QStringLiteral(QUORVEL_DEFAULT_UPDATE_PUBLISHER);
     qint64 updateMaxDownloadBytes = AppConfig::kDefaultUpdateMaxDownloadBytes;
+    qint64 updateDownloadDeadlineMinutes = AppConfig::kDefaultUpdateDownloadDeadlineMinutes;
+    qint64 updateMinimumKbPerSecond = AppConfig::kDefaultUpdateMinimumKbPerSecond;
 };
 
 QString stripSlash(QString s) {
@@ -98,8 +100,9 @@ void readIni(Values& v, const QString& path) {
         bool ok = false;
         const qint64 mb = replyLimit.toString().trimmed().toLongLong(&ok);
         // A limit may only be raised: a smaller one would refuse the replies
-        // the program is built to take.
-        if (ok && mb * 1024 * 1024 >= AppConfig::kDefaultMaxReplyBytes && mb <= 64 * 1024)
+        // the program is built to take. The range is checked before the
+        // product, which a huge number would overflow.
+        if (ok && mb <= 64 * 1024 && mb * 1024 * 1024 >= AppConfig::kDefaultMaxReplyBytes)
             v.maxReplyBytes = mb * 1024 * 1024;
         else
             qWarning().noquote()
@@ -119,6 +122,24 @@ void readIni(Values& v, const QString& path) {
                 << "⚠️ [CONFIG] update/max_download_mb ignorado (use um número de 5 a 4096):"
                 << downloadLimit.toString();
     }
+    auto wholeInRange =
+        [&](const char* key, qint64 low, qint64 high, qint64& target) {
+            const QVariant value = ini.value(QLatin1String(key));
+            if (!value.isValid()) return;
+            bool ok = false;
+            const qint64 number = value.toString().trimmed().toLongLong(&ok);
+            if (ok && number >= low && number <= high)
+                target = number;
+            else
+                qWarning().noquote()
+                    << QStringLiteral("⚠️ [CONFIG] %1 ignorado (use um número de %2 a %3): %4")
+                           .arg(QLatin1String(key))
+                           .arg(low)
+                           .arg(high)
+                           .arg(value.toString());
+        };
+    wholeInRange("update/download_deadline_min", 1, 24 * 60, v.updateDownloadDeadlineMinutes);
+    wholeInRange("update/min_download_kbps", 1, 100 * 1024, v.updateMinimumKbPerSecond);
 }
 
 Values defaults() {
@@ -173,6 +194,12 @@ QString AppConfig::updatePublisher() {
 }
 qint64 AppConfig::updateMaxDownloadBytes() {
     return values().updateMaxDownloadBytes;
+}
+qint64 AppConfig::updateDownloadDeadlineMinutes() {
+    return values().updateDownloadDeadlineMinutes;
+}
+qint64 AppConfig::updateMinimumKbPerSecond() {
+    return values().updateMinimumKbPerSecond;
 }
 
 bool AppConfig::isApiRootAcceptable(const QString& root) {

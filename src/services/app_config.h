@@ -22,6 +22,14 @@ public:
     // (update/max_download_mb, 5 to 4096); a download past it is stopped.
     static qint64 updateMaxDownloadBytes();
     static constexpr qint64 kDefaultUpdateMaxDownloadBytes = qint64(256) * 1024 * 1024;
+    // The longest an update download may take, in minutes
+    // (update/download_deadline_min, 1 to 1440).
+    static qint64 updateDownloadDeadlineMinutes();
+    static constexpr qint64 kDefaultUpdateDownloadDeadlineMinutes = 60;
+    // The slowest pace an update download may keep, in KB per second over
+    // each minute (update/min_download_kbps, 1 to 102400); slower is stopped.
+    static qint64 updateMinimumKbPerSecond();
+    static constexpr qint64 kDefaultUpdateMinimumKbPerSecond = 8;
 
     // The largest reply body the backend client takes, in bytes: 64 MB, or
     // more when "api/max_reply_mb" asks for more (a smaller value is ignored).

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVersionNumber>
 #include <cmath>
+#include <limits>
 
 #include "platform/installer_launcher.h"
 #include "platform/installer_signature.h"
@@ -71,6 +72,27 @@ private:
     std::shared_ptr<Completer<bool>> m_waiting;
 };
 
+}  // namespace
+
+// What stops a download from outside its loop: the user, the deadline, a
+// pace too slow. Each sets its flag and aborts the reply under way.
+struct DownloadControl {
+    QPointer<QNetworkReply> reply;
+    bool cancelled = false;
+    bool pastDeadline = false;
+    bool tooSlow = false;
+    qint64 received = 0;
+    qint64 receivedAtLastPace = 0;
+
+    void stop(bool DownloadControl::*why) {
+        this->*why = true;
+        if (reply && reply->isRunning()) reply->abort();
+    }
+    bool stopped() const { return cancelled || pastDeadline || tooSlow; }
+};
+
+namespace {
+
 // One GET of the download. The silence timer aborts it when nothing arrives
 // for a while; the loop that reads it sleeps on its news.
 class Transfer {
@@ -78,6 +100,10 @@ public:
     Transfer(QNetworkAccessManager& manager, const QNetworkRequest& request,
              std::chrono::milliseconds stall)
         : m_reply(manager.get(request)) {
+        // Bounded, the network layer stops reading from the connection
+        // until the program has taken what it holds; unbounded, a fast
+        // server filled memory with most of the installer.
+        m_reply->setReadBufferSize(UpdateService::kReadBufferBytes);
         m_silence.setSingleShot(true);
         m_silence.setInterval(stall);
         QObject::connect(&m_silence, &QTimer::timeout, &m_context, [this] {
@@ -257,7 +283,18 @@ bool UpdateService::isPlainlyOlder(const QString& version, qint64 versionCode,
 }
 
 qint64 UpdateService::downloadLimit(qint64 fileSize, qint64 ceiling) {
-    return fileSize > 0 ? fileSize + fileSize / 4 : ceiling;
+    if (fileSize <= 0) return ceiling;
+    qint64 grown = 0;
+    if (qAddOverflow(fileSize, fileSize / 4, &grown)) grown = std::numeric_limits<qint64>::max();
+    return std::min(grown, ceiling);
+}
+
+void UpdateService::cancelDownload() {
+    if (m_control) m_control->stop(&DownloadControl::cancelled);
+}
+
+QString UpdateService::cancelledText() {
+    return QStringLiteral("Download cancelado.");
 }
 
 bool UpdateService::isAcceptableDownloadUrl(const QUrl& url) {
@@ -316,9 +353,20 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::_fetchUpdateInfo() {
     co_return UpdateInfo::fromJson(data);
 }
 
+void UpdateService::removeLeftoverInstallers() {
+    UpdateService().cleanupOldUpdates();
+}
+
 void UpdateService::cleanupOldUpdates() {
     const QDir folder(downloadFolder());
     if (!folder.exists()) return;
+    // A folder of that name that is not ours (a link, another user's) is
+    // left alone: nothing of it is ours to delete.
+    const QFileInfo place(folder.path());
+    if (place.isSymLink()) return;
+#ifdef Q_OS_UNIX
+    if (place.ownerId() != uint(::geteuid())) return;
+#endif
     if (!folder.isReadable()) {
         qWarning().noquote() << QStringLiteral("Erro ao limpar atualizações antigas: %1 ilegível")
                                     .arg(folder.path());
@@ -399,6 +447,51 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
         QStringLiteral("Download interrompido: o arquivo passa do limite de %1 MB.")
             .arg(megabytes(limit, 2));
 
+    // The user, the deadline and the pace stop the download from outside
+    // the loop below; each is looked at after every wait.
+    const auto control = std::make_shared<DownloadControl>();
+    m_control = control;
+    const auto forget = qScopeGuard([this, control] {
+        if (m_control == control) m_control.reset();
+    });
+    const std::chrono::milliseconds deadline = m_options.downloadDeadline.value_or(
+        std::chrono::minutes(AppConfig::updateDownloadDeadlineMinutes()));
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &deadlineTimer,
+                     [control] { control->stop(&DownloadControl::pastDeadline); });
+    deadlineTimer.start(deadline);
+    const qint64 bytesPerSecond =
+        m_options.minimumBytesPerSecond.value_or(AppConfig::updateMinimumKbPerSecond() * 1024);
+    qint64 paceBytes = 0;  // the fewest bytes each pace window must bring
+    if (qMulOverflow(bytesPerSecond, qint64(m_options.paceWindow.count()), &paceBytes))
+        paceBytes = std::numeric_limits<qint64>::max();
+    paceBytes /= 1000;
+    QTimer paceTimer;
+    QObject::connect(&paceTimer, &QTimer::timeout, &paceTimer, [control, paceBytes] {
+        if (control->received - control->receivedAtLastPace < paceBytes)
+            control->stop(&DownloadControl::tooSlow);
+        control->receivedAtLastPace = control->received;
+    });
+    auto stoppedText = [&]() -> QString {
+        if (control->cancelled) return cancelledText();
+        if (control->pastDeadline) {
+            const qint64 ms = deadline.count();
+            const QString span = ms % 60000 != 0 ? QStringLiteral("%1 s").arg(ms / 1000.0)
+                                 : ms == 60000   ? QStringLiteral("1 minuto")
+                                                 : QStringLiteral("%1 minutos").arg(ms / 60000);
+            return QStringLiteral(
+                       "Download interrompido: passou do tempo limite de %1. Tente novamente ou "
+                       "baixe pelo navegador.")
+                .arg(span);
+        }
+        return QStringLiteral(
+                   "Download interrompido: a conexão está lenta demais (menos de %1 KB/s). "
+                   "Tente novamente ou baixe pelo navegador.")
+            .arg(QString::number(double(bytesPerSecond) / 1024.0, 'f',
+                                 bytesPerSecond % 1024 == 0 ? 0 : 1));
+    };
+
     // Redirects are followed here, hop by hop, so that each address is judged
     // before anything is sent to it; the manager would judge only the scheme.
     QNetworkAccessManager manager;
@@ -408,13 +501,26 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
         transfer.reset();
         transfer = std::make_unique<Transfer>(
             manager, downloadRequest(current, m_options.extraTrustedCaPem), m_options.stallTimeout);
+        control->reply = transfer->reply();
         co_await transfer->headers();
+        if (control->stopped()) {
+            fail(stoppedText());
+            co_return std::nullopt;
+        }
         if (transfer->stalled()) throw AppException(silenceText(m_options.stallTimeout));
         if (!transfer->statusKnown()) throw AppException(transfer->reply()->errorString());
         const int status =
             transfer->reply()->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!isFollowedRedirect(status)) break;
         const QByteArray location = transfer->reply()->rawHeader("location").trimmed();
-        if (!isFollowedRedirect(status) || location.isEmpty()) break;
+        if (location.isEmpty() || location.size() > kMaxLocationBytes) {
+            // Nothing to follow: no address, or one no server would send
+            // (the network layer may also have dropped a header that long).
+            fail(QStringLiteral("Erro ao baixar: HTTP %1 sem um endereço de destino utilizável "
+                                "(cabeçalho Location ausente ou longo demais).")
+                     .arg(status));
+            co_return std::nullopt;
+        }
         const QUrl next = current.resolved(QUrl::fromEncoded(location));
         qInfo().noquote() << QStringLiteral(
                                  "↪️ [UPDATE_SERVICE] HTTP %1: redirecionado para %2")
@@ -480,24 +586,34 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
         file.close();
         removeFile(target);
     });
-    qint64 received = 0;
+    // Each piece goes to the file as it comes: what the program holds of the
+    // download at any time is one piece and the network layer's bounded buffer.
+    paceTimer.start(m_options.paceWindow);
     while (true) {
-        const QByteArray chunk = reply->readAll();
+        const QByteArray chunk = reply->read(kReadBufferBytes);
         if (!chunk.isEmpty()) {
-            if (received + chunk.size() > limit) {
+            if (chunk.size() > limit - control->received) {
                 fail(tooLarge);
                 co_return std::nullopt;
             }
             if (file.write(chunk) != chunk.size())
                 throw AppException(
                     QStringLiteral("falha ao gravar %1: %2").arg(target, file.errorString()));
-            received += chunk.size();
-            progress(received, announced);
+            control->received += chunk.size();
+            progress(control->received, announced);
+            continue;
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0) break;
-        if (reply->bytesAvailable() == 0) co_await transfer->next();
+        co_await transfer->next();
     }
+    const qint64 received = control->received;
     transfer->quiet();
+    paceTimer.stop();
+    deadlineTimer.stop();
+    if (control->stopped()) {
+        fail(stoppedText());
+        co_return std::nullopt;
+    }
     if (transfer->stalled()) throw AppException(silenceText(m_options.stallTimeout));
     // A server that closes before the announced length is a short file,
     // judged by the completeness check below; any other failure is raised.
@@ -553,6 +669,10 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
                 "errada.");
     }
     const SignatureCheck check = co_await checkSignature(target);
+    if (control->cancelled) {
+        fail(cancelledText());
+        co_return std::nullopt;
+    }
     if (!check.valid) {
         fail(QStringLiteral("Instalador recusado: %1.").arg(check.problem));
         co_return std::nullopt;

@@ -14,6 +14,7 @@ class InstallerLauncher;
 class QUrl;
 class InstallerSignatureVerifier;
 struct SignatureCheck;
+struct DownloadControl;
 
 // What the update service works with; the defaults are the program's own.
 // Tests put in short waits, their own folder, checker, launcher and exit.
@@ -21,6 +22,14 @@ struct UpdateServiceOptions {
     std::chrono::milliseconds checkTimeout{10'000};
     // A download that receives nothing for this long fails.
     std::chrono::milliseconds stallTimeout{60'000};
+    // The longest a whole download may take, redirects included; none: the
+    // installation's setting (update/download_deadline_min).
+    std::optional<std::chrono::milliseconds> downloadDeadline;
+    // The fewest bytes a second a download must bring, judged over each pace
+    // window once its body has begun; none: the installation's setting
+    // (update/min_download_kbps). A server that trickles is stopped.
+    std::optional<qint64> minimumBytesPerSecond;
+    std::chrono::milliseconds paceWindow{60'000};
     // Between the installer's start and the program's end.
     std::chrono::milliseconds exitDelay{3'000};
     QString folder;                    // empty: the program's own folder in the temporary directory
@@ -52,6 +61,11 @@ public:
     static constexpr int kMaxRedirects = 5;
     // Longest version text kept in an installer's file name.
     static constexpr qsizetype kMaxVersionInFileName = 40;
+    // What the network layer may hold of a download before the program has
+    // written it to disk: the installer never sits whole in memory.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    // A redirect's address longer than this is refused, not followed.
+    static constexpr qsizetype kMaxLocationBytes = 8 * 1024;
 
     explicit UpdateService(UpdateServiceOptions options = {});
     ~UpdateService();
@@ -61,11 +75,18 @@ public:
     // The verified installer file, or none; failures go to `onError` (at most once).
     QCoro::Task<std::optional<QString>> downloadUpdate(UpdateInfo info, ErrorCallback onError,
                                                        ProgressCallback onProgress);
+    // Stops the download under way, if any: it ends with cancelledText()
+    // through its error callback and no file, and leaves nothing on disk.
+    void cancelDownload();
+    static QString cancelledText();
     // False when the installer was not started; true once it runs and the
     // program has been asked to end.
     QCoro::Task<bool> installUpdate(QString file);
     // Deletes installers of earlier downloads from the program's folder.
     void cleanupOldUpdates();
+    // The same for the program's own folder, at start: a download cut short
+    // by the program's end (killed part-way) leaves its file behind.
+    static void removeLeftoverInstallers();
 
     // The folder installers are downloaded to.
     QString downloadFolder() const;
@@ -89,8 +110,9 @@ public:
     // address, and never from https back to plain http.
     static bool mayRedirect(const QUrl& from, const QUrl& to);
     // The most bytes a download may bring: the offer's "file_size" and a
-    // quarter more (a 15 % difference only warns), or `ceiling` when the
-    // offer names no size.
+    // quarter more (a 15 % difference only warns), never more than `ceiling`
+    // (update/max_download_mb), which also applies when the offer names no
+    // size. Computed without overflow for any 64-bit size.
     static qint64 downloadLimit(qint64 fileSize, qint64 ceiling);
     // Ends the program as a started installer does (the options' exit).
     void exitProgram();
@@ -110,4 +132,6 @@ private:
     QCoro::Task<bool> _install(QString file);
 
     UpdateServiceOptions m_options;
+    // The download under way, for cancelDownload().
+    std::shared_ptr<DownloadControl> m_control;
 };

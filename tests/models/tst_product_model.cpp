@@ -9,6 +9,7 @@
 #include "models/product.h"
 #include "models/sellable_price.h"
 #include "utils/date_time.h"
+#include "utils/format_exception.h"
 #include "utils/json_text_writer.h"
 #include "utils/ordered_json.h"
 
@@ -186,6 +187,24 @@ private slots:
                  "[" + products.first().toApiMap().toJson() + "]");
     }
 
+    // A price that is not finite has no JSON text: both writers refuse it
+    // rather than send null (or anything else) in its place.
+    void bothWritersRefusePricesThatAreNotFinite_data() {
+        QTest::addColumn<Product>("product");
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("purchase price NaN") << Product{.purchasePrice = nan};
+        QTest::newRow("sale price infinite") << Product{.salePrice = inf};
+        QTest::newRow("weight minus infinity") << Product{.weight = -inf};
+    }
+    void bothWritersRefusePricesThatAreNotFinite() {
+        QFETCH(Product, product);
+        JsonTextWriter out;
+        QVERIFY_THROWS_EXCEPTION(FormatException, ProductApiExtension::writeApiJson(product, out));
+        QVERIFY_THROWS_EXCEPTION(FormatException, product.toApiMap().toJson());
+        QVERIFY_THROWS_EXCEPTION(FormatException, ProductApiExtension::toApiJson({product}));
+    }
+
     void readsExpiryAsLocalMidnight() {
         const Product product = Product::fromApiMap(json("{'expiry_date': '2025-12-31'}"));
         QVERIFY(product.expiryDate.has_value());
@@ -293,8 +312,6 @@ private slots:
 };
 
 QList<Product> TestProductModel::directWriterCases(QStringList* names) {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     constexpr qint64 least = std::numeric_limits<qint64>::min();
     const Product full = Product::fromApiMap(json(fixtureBytes("product_full.json")));
@@ -344,8 +361,6 @@ QList<Product> TestProductModel::directWriterCases(QStringList* names) {
          Product{.purchasePrice = 1e21, .salePrice = 1.5e-7, .weight = 1e300}},
         {"large and tiny reals",
          Product{.purchasePrice = 123456789012.5, .salePrice = 5e-324, .weight = -2.5e-308}},
-        {"prices that are not finite",
-         Product{.purchasePrice = nan, .salePrice = inf, .weight = -inf}},
         {"integer limits", Product{.id = most,
                                    .categoryId = least,
                                    .stockQuantity = least,

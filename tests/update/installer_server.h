@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,11 @@ public:
         QByteArray body;
         bool hold = false;  // after the body, keep the connection open and silent
         QList<QPair<QByteArray, QByteArray>> headers;  // sent as they are
+        // After the body, this many bytes more ('Z'), made only as the
+        // connection takes them: a large download without a large buffer.
+        qint64 stream = 0;
+        // After the body, one byte every this many milliseconds, for ever.
+        int trickleMs = 0;
     };
 
     // A certificate for 127.0.0.1 that the test may choose to trust.
@@ -155,6 +161,29 @@ private:
         reply += "Connection: close\r\n\r\n";
         socket->write(reply);
         socket->write(answer.body);
+        if (answer.trickleMs > 0) {
+            auto* drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("Z"); });
+            drip->start(answer.trickleMs);
+            return;
+        }
+        if (answer.stream > 0) {
+            auto left = std::make_shared<qint64>(answer.stream);
+            const bool hold = answer.hold;
+            auto feed = [socket, left, hold] {
+                static const QByteArray piece(256 * 1024, 'Z');
+                while (*left > 0 && socket->bytesToWrite() < 1024 * 1024) {
+                    const qint64 n = std::min<qint64>(piece.size(), *left);
+                    socket->write(piece.constData(), n);
+                    *left -= n;
+                }
+                if (*left == 0 && !hold && socket->bytesToWrite() == 0)
+                    socket->disconnectFromHost();
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+            feed();
+            return;
+        }
         if (!answer.hold) socket->disconnectFromHost();
     }
 

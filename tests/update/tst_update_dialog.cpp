@@ -232,14 +232,16 @@ private slots:
         }
     }
 
-    // While the download runs nothing closes the dialog and no button shows;
-    // a server gone silent ends it in the download-error dialog, then idle.
+    // While the download runs nothing closes the dialog and only "Cancelar"
+    // shows; without a size the bytes received are shown (the status stayed
+    // on "Iniciando download..." for the whole download); a server gone
+    // silent ends it in the download-error dialog, then idle.
     void downloadingHoldsTheDialogOpen_data() {
         QTest::addColumn<qint64>("length");
         QTest::addColumn<QString>("status");
         QTest::addColumn<double>("fraction");
         QTest::newRow("length known") << kMin * 2 << "Baixando... 5.0 MB / 10.0 MB" << 0.5;
-        QTest::newRow("no length") << qint64(-1) << "Iniciando download..." << 0.0;
+        QTest::newRow("no length") << qint64(-1) << "Baixando... 5.0 MB" << 0.0;
     }
     void downloadingHoldsTheDialogOpen() {
         QFETCH(qint64, length);
@@ -254,11 +256,15 @@ private slots:
         QTRY_COMPARE(dialog->statusText(), status);
         QTRY_COMPARE(dialog->progress(), fraction);
         QVERIFY(!visible(dialog, "updateNow") && !visible(dialog, "updateLater"));
+        QVERIFY(visible(dialog, "updateCancel"));
         QVERIFY(visible(dialog, "updateProgressBar"));
+        // Without a size the bar runs without a fraction.
+        auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("updateProgressBar"));
+        QCOMPARE(bar->maximum() == 0, length < 0);
         QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(route, Qt::Key_Escape);
         QCoreApplication::processEvents();
         QVERIFY(route && !route->isClosing());
+        QVERIFY(dialog->isDownloading());
 
         QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
         QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")),
@@ -277,6 +283,83 @@ private slots:
         QCOMPARE(dialog->statusText(), QStringLiteral("Iniciando download..."));
         QCOMPARE(dialog->progress(), fraction);
         QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+    }
+
+    // A download can be stopped, mandatory or not, by "Cancelar" or by
+    // Escape (which did nothing while the dialog showed no button at all):
+    // no error dialog, nothing left on disk, and the dialog idle again; a
+    // mandatory update then shows its way out.
+    void cancelDuringDownload_data() {
+        QTest::addColumn<bool>("mandatory");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<qint64>("length");
+        QTest::newRow("optional, Cancelar") << false << "button" << 2 * kMin;
+        QTest::newRow("optional, Escape, no length") << false << "escape" << qint64(-1);
+        QTest::newRow("mandatory, Cancelar, no length") << true << "button" << qint64(-1);
+        QTest::newRow("mandatory, Escape") << true << "escape" << 2 * kMin;
+    }
+    void cancelDuringDownload() {
+        QFETCH(bool, mandatory);
+        QFETCH(QString, how);
+        QFETCH(qint64, length);
+        serve(length, kMin, true);
+        UpdateDialog* dialog = open(info(mandatory), service(std::chrono::milliseconds(60'000)));
+        QPointer<ModalRoute> route(routeOf(dialog));
+        QVERIFY(!visible(dialog, "updateCancel"));
+        QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+        QTRY_VERIFY(dialog->statusText().startsWith(QStringLiteral("Baixando... 5.0 MB")));
+        QPushButton* cancel = button(dialog, "updateCancel");
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            QTest::keyClick(route, Qt::Key_Escape);
+        QTRY_VERIFY(dialog->isIdle());
+        QCoreApplication::processEvents();
+        QVERIFY(!errorDialog());
+        QVERIFY(route && !route->isClosing());  // Escape stopped the download, not the dialog
+        QVERIFY(!visible(dialog, "updateCancel") && !visible(dialog, "updateProgressBox"));
+        QVERIFY(visible(dialog, "updateNow"));
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("updates"))).entryList(QDir::Files),
+                 QStringList());
+        if (mandatory) {
+            QCOMPARE(dialog->refusal(), UpdateService::cancelledText());
+            QVERIFY(visible(dialog, "updateRefusal") && visible(dialog, "updateQuit"));
+            QVERIFY(!visible(dialog, "updateLater"));
+        } else {
+            QVERIFY(dialog->refusal().isEmpty());
+            QVERIFY(visible(dialog, "updateLater"));
+        }
+        // Idle again, Escape closes what may be closed.
+        QTest::keyClick(route, Qt::Key_Escape);
+        QTRY_VERIFY(!route || route->isClosing());
+    }
+
+    // Looked at: the download under way, its size unknown, at the common
+    // screen sizes and the smallest window.
+    void lookAtTheDownload() {
+        serve(-1, kMin, true);
+        UpdateInfo i = info(true);
+        i.fileSizeMb = 48;
+        for (int n = 1; n <= 12; ++n)
+            i.changelog.append(QStringLiteral("Melhoria número %1 no caixa e no estoque").arg(n));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            m_window->resize(size);
+            UpdateDialog* dialog = open(i, service(std::chrono::milliseconds(60'000)));
+            QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
+            QTRY_VERIFY(dialog->statusText().startsWith(QStringLiteral("Baixando...")));
+            QCoreApplication::processEvents();
+            m_window->grab().save(
+                shot(QStringLiteral("update_downloading_%1.png").arg(size.width())));
+            QPushButton* cancel = button(dialog, "updateCancel");
+            QVERIFY(cancel->isVisible());
+            QVERIFY(cancel->width() >= cancel->sizeHint().width());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY(dialog->isIdle());
+            QTest::keyClick(routeOf(dialog), Qt::Key_Escape);
+            QTRY_VERIFY(!host()->topRoute() || host()->topRoute()->isClosing());
+        }
     }
 
     void downloadErrorOffersTheBrowser_data() {

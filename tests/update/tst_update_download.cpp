@@ -2,8 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <limits>
 
 #include "await_task.h"
 #include "installer_server.h"
@@ -48,6 +51,18 @@ private:
         options.exitDelay = std::chrono::milliseconds(1);
         options.exit = [this](int code) { m_exits.append(code); };
         options.nowMs = [] { return qint64(1700000000123); };
+        return UpdateService(options);
+    }
+
+    // As service(), with a minute of silence allowed.
+    UpdateService patientService() {
+        m_verifier = std::make_shared<FixedVerifier>(true);
+        UpdateServiceOptions options;
+        options.folder = folder();
+        options.runningVersion = QStringLiteral("2.0.0");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        options.stallTimeout = std::chrono::milliseconds(60'000);
         return UpdateService(options);
     }
 
@@ -156,7 +171,7 @@ private slots:
             << "Arquivo muito pequeno (5120 KB). Esperado pelo menos 5 MB.";
         QTest::newRow("cut short")
             << 200 << QByteArray("application/octet-stream") << kMin + 1024
-            << InstallerServer::body(kMin / 2) << true << "Download incompleto: 2.50 MB de 5.00 MB";
+            << InstallerServer::body(kMin / 2) << true << "Download incompleto: * MB de 5.00 MB";
         QTest::newRow("small without length")
             << 200 << exe << qint64(-1) << InstallerServer::body(100 * 1024) << true
             << "Arquivo muito pequeno (100 KB). Provavelmente "
@@ -183,7 +198,19 @@ private slots:
         UpdateService s = service(signatureValid);
         const Outcome out = download(s, info());
         QCOMPARE(out.file, std::nullopt);
-        QCOMPARE(out.errors, QStringList{message});
+        if (message.contains(QLatin1Char('*'))) {
+            // What reached the disk before the connection fell: the network
+            // layer drops what it had not handed over yet.
+            QCOMPARE(out.errors.size(), 1);
+            const QString head = message.section(QLatin1Char('*'), 0, 0);
+            const QString tail = message.section(QLatin1Char('*'), 1);
+            QVERIFY2(out.errors.first().startsWith(head) && out.errors.first().endsWith(tail),
+                     qPrintable(out.errors.first()));
+            QVERIFY(!out.progress.isEmpty());
+            QVERIFY(out.progress.last().first <= qint64(body.size()));
+        } else {
+            QCOMPARE(out.errors, QStringList{message});
+        }
         // Refused before writing, or deleted after: nothing is left either way.
         QCOMPARE(leftFiles(), QStringList());
         if (status != 200 || !type.contains("application") || (announced > 0 && announced < kMin))
@@ -304,7 +331,22 @@ private slots:
             << QStringList{"/a 301 file:///etc/passwd"}
             << "Endereço de download recusado: use https://." << QStringList{"/a"};
         QTest::newRow("no Location")
-            << QStringList{"/a 301 "} << "Erro ao baixar: HTTP 301" << QStringList{"/a"};
+            << QStringList{"/a 301 "}
+            << "Erro ao baixar: HTTP 301 sem um endereço de destino utilizável (cabeçalho "
+               "Location ausente ou longo demais)."
+            << QStringList{"/a"};
+        // Named for what it is, not taken for a plain error status: the
+        // network layer drops a header of 1 MiB, one of 100 KiB is refused here.
+        QTest::newRow("Location of 100 KiB")
+            << QStringList{"/a 302 ~/" + QString(100 * 1024, QLatin1Char('a'))}
+            << "Erro ao baixar: HTTP 302 sem um endereço de destino utilizável (cabeçalho "
+               "Location ausente ou longo demais)."
+            << QStringList{"/a"};
+        QTest::newRow("Location of 1 MiB")
+            << QStringList{"/a 302 ~/" + QString(1024 * 1024, QLatin1Char('a'))}
+            << "Erro ao baixar: HTTP 302 sem um endereço de destino utilizável (cabeçalho "
+               "Location ausente ou longo demais)."
+            << QStringList{"/a"};
         QTest::newRow("the last answer is judged")
             << QStringList{"/a 302 /gone", "/gone 404 "}
             << "Arquivo não encontrado no servidor. Por favor, baixe manualmente."
@@ -340,7 +382,10 @@ private slots:
                 m_server->redirect(parts[0], status, location);
             }
         }
-        UpdateService s = service();
+        // The network layer takes seconds over a header of a megabyte: a
+        // silence longer than that lets the answer be judged.
+        const bool longHeader = hops.join(QString()).size() > 64 * 1024;
+        UpdateService s = longHeader ? patientService() : service();
         UpdateInfo offer = info();
         offer.downloadUrl = m_server->url(hops.first().section(QLatin1Char(' '), 0, 0));
         const Outcome out = download(s, offer);
@@ -470,6 +515,150 @@ private slots:
             << QStringLiteral("Download interrompido: o arquivo passa do limite de 5.00 MB.");
         QTest::newRow("no size offered: at the ceiling")
             << qint64(0) << kMin + 1000 << qint64(-1) << kMin + 1000 << false << QString();
+        // The offered size and a quarter overflowed 64 bits: every download
+        // was refused with a negative limit.
+        QTest::newRow("offered size near the 64-bit top")
+            << std::numeric_limits<qint64>::max() - 1 << big << kMin << kMin << false << QString();
+        QTest::newRow("offered size at the 64-bit top, no length")
+            << std::numeric_limits<qint64>::max() << big << qint64(-1) << kMin << false
+            << QString();
+        // An offered size above the installation's ceiling is capped by it.
+        QTest::newRow("offered size above the ceiling")
+            << qint64(512) * 1024 * 1024 << kMin + 1000 << qint64(-1) << 2 * kMin << true
+            << QStringLiteral("Download interrompido: o arquivo passa do limite de 5.00 MB.");
+        QTest::newRow("offered size above the ceiling, announced")
+            << qint64(512) * 1024 * 1024 << kMin + 1000 << 2 * kMin << 2 * kMin << true
+            << QStringLiteral("Download interrompido: o arquivo passa do limite de 5.00 MB.");
+    }
+
+    // Every limit is worked out without overflow, and never above the ceiling.
+    void downloadLimitArithmetic_data() {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<qint64>("ceiling");
+        QTest::addColumn<qint64>("limit");
+        const qint64 mb = 1024 * 1024;
+        const qint64 top = std::numeric_limits<qint64>::max();
+        QTest::newRow("no size") << qint64(0) << 256 * mb << 256 * mb;
+        QTest::newRow("negative size") << qint64(-5) << 256 * mb << 256 * mb;
+        QTest::newRow("a quarter more") << 8 * mb << 256 * mb << 10 * mb;
+        QTest::newRow("a quarter more passes the ceiling") << 250 * mb << 256 * mb << 256 * mb;
+        QTest::newRow("near the 64-bit top") << top - 10 << 256 * mb << 256 * mb;
+        QTest::newRow("at the 64-bit top") << top << 4096 * mb << 4096 * mb;
+        QTest::newRow("at the 64-bit top, top ceiling") << top << top << top;
+    }
+    void downloadLimitArithmetic() {
+        QFETCH(qint64, fileSize);
+        QFETCH(qint64, ceiling);
+        QFETCH(qint64, limit);
+        QCOMPARE(UpdateService::downloadLimit(fileSize, ceiling), limit);
+    }
+
+    // A server that sends a byte now and then kept a download (and the
+    // modal dialog) going for ever: the deadline and the pace end it, and
+    // nothing of it stays on disk.
+    void slowDownloadsEnd_data() {
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<qint64>("bytesPerSecond");
+        QTest::addColumn<qint64>("announced");  // -1: no Content-Length
+        QTest::addColumn<QString>("message");
+        const QString deadline = QStringLiteral(
+            "Download interrompido: passou do tempo limite de 0.4 s. Tente novamente ou baixe "
+            "pelo navegador.");
+        const QString pace = QStringLiteral(
+            "Download interrompido: a conexão está lenta demais (menos de 1024 KB/s). Tente "
+            "novamente ou baixe pelo navegador.");
+        QTest::newRow("past the deadline") << 400 << qint64(1) << kMin << deadline;
+        QTest::newRow("past the deadline, no length") << 400 << qint64(1) << qint64(-1) << deadline;
+        QTest::newRow("below the pace") << 3'600'000 << qint64(1024 * 1024) << kMin << pace;
+        QTest::newRow("below the pace, no length")
+            << 3'600'000 << qint64(1024 * 1024) << qint64(-1) << pace;
+    }
+    void slowDownloadsEnd() {
+        QFETCH(int, deadlineMs);
+        QFETCH(qint64, bytesPerSecond);
+        QFETCH(qint64, announced);
+        QFETCH(QString, message);
+        InstallerServer::Answer answer;
+        if (announced >= 0) answer.contentLength = announced;
+        answer.body = InstallerServer::body(1024);
+        answer.trickleMs = 20;  // well inside the silence allowed
+        m_server->setAnswer(answer);
+        m_verifier = std::make_shared<FixedVerifier>(true);
+        UpdateServiceOptions options;
+        options.folder = folder();
+        options.runningVersion = QStringLiteral("2.0.0");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        options.stallTimeout = std::chrono::milliseconds(5'000);
+        options.downloadDeadline = std::chrono::milliseconds(deadlineMs);
+        options.minimumBytesPerSecond = bytesPerSecond;
+        options.paceWindow = std::chrono::milliseconds(200);
+        UpdateService s(options);
+        // A download nothing ends would hang the test: the server goes after
+        // a while, which ends it with another message.
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, m_server, [this] {
+            for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>()) socket->abort();
+        });
+        bound.start(15'000);
+        const Outcome out = download(s, info());
+        QCOMPARE(out.errors, QStringList{message});
+        QCOMPARE(out.file, std::nullopt);
+        QCOMPARE(leftFiles(), QStringList());
+        QVERIFY(!out.progress.isEmpty());
+    }
+
+    // The user's "Cancelar": the download ends at once with its own message,
+    // nothing stays on disk, and the signature is never checked.
+    void cancelStopsTheDownload_data() {
+        QTest::addColumn<qint64>("announced");  // -1: no Content-Length
+        QTest::newRow("size known") << 2 * kMin;
+        QTest::newRow("size unknown") << qint64(-1);
+    }
+    void cancelStopsTheDownload() {
+        QFETCH(qint64, announced);
+        InstallerServer::Answer answer;
+        if (announced >= 0) answer.contentLength = announced;
+        answer.body = InstallerServer::body(64 * 1024);
+        answer.trickleMs = 20;
+        m_server->setAnswer(answer);
+        UpdateService s = service();
+        Outcome out;
+        out.file = awaitTask(s.downloadUpdate(
+            info(), [&](const QString& m) { out.errors.append(m); },
+            [&](qint64 r, qint64 t) {
+                out.progress.append({r, t});
+                if (out.progress.size() == 2) s.cancelDownload();
+            }));
+        QCOMPARE(out.errors, QStringList{UpdateService::cancelledText()});
+        QCOMPARE(out.file, std::nullopt);
+        QCOMPARE(out.progress.size(), 2);
+        QCOMPARE(leftFiles(), QStringList());
+        QVERIFY(m_verifier->paths.isEmpty());
+        s.cancelDownload();  // nothing under way: nothing happens
+    }
+
+    // A download the program did not live to finish (killed part-way)
+    // leaves its installer; the next start removes it.
+    void partialInstallerGoesAtNextStart() {
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_dir.path().toLocal8Bit());
+        const auto restore = qScopeGuard([oldTemp] {
+            if (oldTemp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", oldTemp);
+        });
+        const QString folder = UpdateService().downloadFolder();
+        QVERIFY(folder.startsWith(m_dir.path()));
+        QVERIFY(QDir().mkpath(folder));
+        QFile partial(QDir(folder).filePath(QStringLiteral("Quorvel-Setup-2.1.0.exe")));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write(InstallerServer::body(4096));
+        partial.close();
+        UpdateService::removeLeftoverInstallers();
+        QVERIFY(!partial.exists());
     }
     void sizeLimit() {
         QFETCH(qint64, fileSize);

@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -331,6 +332,10 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     m_update->setObjectName(QStringLiteral("updateNow"));
     m_update->setIcon(AppIcons::icon(QStringLiteral("download"), Qt::white, 18));
     m_update->setDefault(true);
+    m_cancel = createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text,
+                                  AppTheme::textSubtle, this);
+    m_cancel->setObjectName(QStringLiteral("updateCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &UpdateDialog::cancelDownload);
     connect(m_later, &QPushButton::clicked, this, [this] {
         if (mayClose()) closeWithoutValue(this);
     });
@@ -340,6 +345,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     connect(m_update, &QPushButton::clicked, this, [this] {
         if (isIdle()) _startUpdate();
     });
+    actions->addWidget(m_cancel);
     actions->addWidget(m_later);
     actions->addWidget(m_quit);
     actions->addWidget(m_update);
@@ -430,7 +436,7 @@ QString UpdateDialog::_formatDate(const QString& date) {
 void UpdateDialog::refresh() {
     const bool working = !isIdle();
     m_progressBox->setVisible(working);
-    if (m_installing) {
+    if (m_installing || (m_downloading && m_sizeUnknown)) {
         m_bar->setRange(0, 0);  // runs without a fraction
     } else {
         m_bar->setRange(0, 1000);
@@ -445,6 +451,8 @@ void UpdateDialog::refresh() {
     m_later->setVisible(!working && !isMandatory());
     m_quit->setVisible(refused);
     m_update->setVisible(!working);
+    m_cancel->setVisible(m_downloading);
+    m_cancel->setEnabled(!m_cancelling);
     // The dialog grows to show the progress, and shrinks back.
     if (QWidget* body = m_progressBox->parentWidget()) body->updateGeometry();
     if (auto* scroll = findChild<QScrollArea*>()) scroll->updateGeometry();
@@ -482,12 +490,33 @@ QCoro::Task<> UpdateDialog::_startUpdate() {
         self->_showError(QStringLiteral("Erro ao atualizar: %1").arg(updated.error()));
 }
 
+void UpdateDialog::cancelDownload() {
+    if (!m_downloading || m_cancelling) return;
+    m_cancelling = true;
+    m_status = QStringLiteral("Cancelando...");
+    refresh();
+    m_service->cancelDownload();
+}
+
+bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_downloading) {
+        cancelDownload();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QCoro::Task<> UpdateDialog::_downloadAndInstall() {
     QPointer<UpdateDialog> self(this);
     m_downloading = true;
+    m_cancelling = false;
+    m_sizeUnknown = false;
     m_refusal.clear();
     m_status = QStringLiteral("Iniciando download...");
     refresh();
+    // The button pressed is gone: the focus goes to the one action left.
+    m_cancel->setFocus(Qt::OtherFocusReason);
 
     const std::shared_ptr<UpdateService> service = m_service;
     auto lastError = std::make_shared<QString>();
@@ -496,16 +525,34 @@ QCoro::Task<> UpdateDialog::_downloadAndInstall() {
         *lastError = message;
     };
     const UpdateService::ProgressCallback onProgress = [self](qint64 received, qint64 total) {
-        if (!self || total <= 0) return;
-        self->m_progress = double(received) / double(total);
-        self->m_status =
-            QStringLiteral("Baixando... %1 MB / %2 MB").arg(megabytes(received), megabytes(total));
+        if (!self || self->m_cancelling) return;
+        if (total <= 0) {
+            // No size announced: what came so far, and a bar without a fraction.
+            self->m_sizeUnknown = true;
+            self->m_status = QStringLiteral("Baixando... %1 MB").arg(megabytes(received));
+        } else {
+            self->m_sizeUnknown = false;
+            self->m_progress = double(received) / double(total);
+            self->m_status = QStringLiteral("Baixando... %1 MB / %2 MB")
+                                 .arg(megabytes(received), megabytes(total));
+        }
         self->refresh();
     };
     const UpdateInfo offer = m_info;
     const std::optional<QString> file =
         co_await service->downloadUpdate(offer, onError, onProgress);
     if (!self) co_return;
+    if (!file && m_cancelling) {
+        // The user's own choice: no error dialog; a mandatory update shows
+        // its way out, an optional one is simply idle again.
+        m_downloading = false;
+        m_cancelling = false;
+        m_status.clear();
+        noteFailure(UpdateService::cancelledText());
+        refresh();
+        co_return;
+    }
+    m_cancelling = false;
     if (!file) {
         const QString message =
             lastError->isEmpty() ? QStringLiteral("Erro ao baixar a atualização. Tente novamente.")
@@ -537,6 +584,8 @@ DialogRoute* UpdateDialog::open(QWidget* context, UpdateDialog* dialog) {
     options.objectName = QStringLiteral("updateDialogRoute");
     options.focus = dialog->m_update;
     DialogRoute* route = openDialog(dialog, std::move(options), context);
+    // Escape reaches the layer whichever widget has the focus.
+    route->installEventFilter(dialog);
     QPointer<UpdateDialog> guarded(dialog);
     route->setDismissGuard([guarded] { return mayCloseNow(guarded); });
     return route;

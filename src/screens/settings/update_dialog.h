@@ -20,7 +20,8 @@ class UpdateService;
 // the way to fetch the installer by hand in the browser. It cannot be closed
 // while it works, nor when the update is mandatory until the update has
 // failed: then it says why and offers to fetch the installer or to close the
-// program, and Escape closes it.
+// program, and Escape closes it. A download under way can be cancelled
+// ("Cancelar", or Escape), mandatory or not.
 class UpdateDialog : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     bool isDownloading() const { return m_downloading; }
     bool isInstalling() const { return m_installing; }
     bool isIdle() const { return !m_downloading && !m_installing; }
+    // The download was asked to stop ("Cancelar" or Escape) and has not ended yet.
+    bool isCancelling() const { return m_cancelling; }
     double progress() const { return m_progress; }
     QString statusText() const { return m_status; }
     // Why the last attempt at a mandatory update failed; empty before one failed.
@@ -58,6 +61,9 @@ public:
     static QString _formatDate(const QString& date);
 
     QCoro::Task<> _startUpdate();
+    // "Cancelar": stops the download under way; the dialog goes back to idle
+    // (for a mandatory update, to its way out).
+    void cancelDownload();
 
 signals:
     void stateChanged();
@@ -74,11 +80,16 @@ private:
     QTextEdit* buildChangelog(QWidget* parent);
     QWidget* _buildInfoRow(const QString& icon, const QString& label, const QString& value);
     void refresh();
+    // Escape on the dialog's layer presses "Cancelar" while downloading.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     UpdateInfo m_info;
     std::shared_ptr<UpdateService> m_service;
     bool m_downloading = false;
     bool m_installing = false;
+    bool m_cancelling = false;
+    // The server announced no size: the bar runs without a fraction.
+    bool m_sizeUnknown = false;
     double m_progress = 0;
     QString m_status;
     QString m_refusal;
@@ -93,4 +104,5 @@ private:
     QPushButton* m_quit = nullptr;
     QPushButton* m_browser = nullptr;
     QPushButton* m_update = nullptr;
+    QPushButton* m_cancel = nullptr;
 };
