@@ -1062,6 +1062,13 @@ private slots:
         f.key(Qt::Key_Return);  // "OK"
         QTRY_VERIFY(!f.find(done));
         QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            f.window->resize(size);
+            QTest::qWait(0);
+            f.window->grab().save(QStringLiteral("/tmp/sales_after_sale_%1_%2.png")
+                                      .arg(credit ? "credit" : "cash")
+                                      .arg(size.width()));
+        }
 
         f.typeKeys(QStringLiteral("7891000"));
         f.key(Qt::Key_Return);

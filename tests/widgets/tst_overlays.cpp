@@ -363,39 +363,45 @@ private slots:
         QCOMPARE(QCoro::waitFor(task), std::optional<bool>());
     }
 
-    // The shared yes/no dialog and the leave sheet open on their main button:
-    // Enter presses it, Tab goes to the other answer and Enter then presses
-    // that one, Escape closes without an answer.
-    void confirmationsOpenOnTheirMainButton_data() {
+    // The shared yes/no dialog and the leave sheet open on their safe answer
+    // when saying yes destroys or cancels something, else on the yes: Enter
+    // presses it, Tab goes to the other answer and Enter then presses that
+    // one, Escape closes without an answer.
+    void confirmationsOpenOnTheirSafeAnswer_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("opening");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<std::optional<bool>>("answer");
-        for (const auto& [kind, main, other] :
-             {std::tuple{"dialog", "alertDialogAction1", "alertDialogAction0"},
-              std::tuple{"sheet", "confirmationConfirmButton", "confirmationCancelButton"}}) {
+        for (const auto& [kind, opening, other, enterAnswers] :
+             {std::tuple{"cancel a sale", "alertDialogAction0", "alertDialogAction1", false},
+              std::tuple{"sign out", "confirmationConfirmButton", "confirmationCancelButton", true},
+              std::tuple{"sign out with a cart", "confirmationCancelButton",
+                         "confirmationConfirmButton", false}}) {
             QTest::addRow("%s, Enter", kind)
-                << kind << main << other << "enter" << std::optional<bool>(true);
+                << kind << opening << other << "enter" << std::optional<bool>(enterAnswers);
             QTest::addRow("%s, Tab then Enter", kind)
-                << kind << main << other << "tab enter" << std::optional<bool>(false);
+                << kind << opening << other << "tab enter" << std::optional<bool>(!enterAnswers);
             QTest::addRow("%s, Escape", kind)
-                << kind << main << other << "escape" << std::optional<bool>();
+                << kind << opening << other << "escape" << std::optional<bool>();
         }
     }
-    void confirmationsOpenOnTheirMainButton() {
+    void confirmationsOpenOnTheirSafeAnswer() {
         QFETCH(QString, kind);
-        QFETCH(QString, main);
+        QFETCH(QString, opening);
         QFETCH(QString, other);
         QFETCH(QString, keys);
         QFETCH(std::optional<bool>, answer);
         auto task =
-            kind == u"dialog"
+            kind == u"cancel a sale"
                 ? showConfirmationDialog("Cancelar Venda", "Deseja realmente cancelar a venda #7?",
                                          "Não", "Sim, Cancelar", QColor(), m_pageButton)
-                : showConfirmationBottomSheet(m_pageButton);
+            : kind == u"sign out"
+                ? showConfirmationBottomSheet(m_pageButton)
+                : showConfirmationBottomSheet(m_pageButton,
+                                              "Há 2 itens no carrinho; eles serão descartados.");
         ModalRoute* route = topRoute();
-        QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(main));
+        QCOMPARE(QApplication::focusWidget(), route->findChild<QWidget*>(opening));
         for (const QString& key : keys.split(' ')) {
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused);
