@@ -79,7 +79,9 @@ void TillJournal::load() {
         const QJsonObject o = v.toObject();
         m_unknownCreates.append({qint64(o.value(QLatin1String("user_id")).toDouble()),
                                  qint64(o.value(QLatin1String("cents")).toDouble()),
-                                 linesFrom(o.value(QLatin1String("lines")).toArray())});
+                                 linesFrom(o.value(QLatin1String("lines")).toArray()),
+                                 o.value(QLatin1String("reference")).toString(),
+                                 utcFrom(o.value(QLatin1String("sent_at")))});
     }
     for (const QJsonValue& v : root.value(QLatin1String("pix")).toArray()) {
         const QJsonObject o = v.toObject();
@@ -111,7 +113,9 @@ void TillJournal::save() {
     for (const UnknownCreate& c : std::as_const(m_unknownCreates))
         creates.append(QJsonObject{{QStringLiteral("user_id"), double(c.userId)},
                                    {QStringLiteral("cents"), double(c.finalCents)},
-                                   {QStringLiteral("lines"), linesJson(c.lines)}});
+                                   {QStringLiteral("lines"), linesJson(c.lines)},
+                                   {QStringLiteral("reference"), c.reference},
+                                   {QStringLiteral("sent_at"), utcText(c.sentAt)}});
     QJsonArray pix;
     for (const Pix& p : std::as_const(m_pix))
         pix.append(QJsonObject{{QStringLiteral("id"), p.paymentId},

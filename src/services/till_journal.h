@@ -44,6 +44,9 @@ public:
         qint64 userId = 0;
         qint64 finalCents = 0;
         QList<Line> lines;
+        // This till's reference of the attempt, carried in the draft's notes.
+        QString reference{};
+        QDateTime sentAt{};  // UTC
         bool operator==(const UnknownCreate&) const = default;
     };
     const QList<UnknownCreate>& unknownCreates() const { return m_unknownCreates; }
