@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "await_task.h"
+#include "providers/sale_settlement.h"
 #include "till_backend.h"
 
 using namespace till;
@@ -136,6 +137,8 @@ private slots:
     // shown and, on the safe answer, nothing is charged again.
     void killAfterTheFinishWasSent() {
         fill();
+        // Paid by PIX: the finished sale carries it, so it is never offered again.
+        m_ui->methods = {PaymentMethod::MercadoPago};
         m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
         m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
         press();
@@ -386,6 +389,59 @@ private slots:
             QCOMPARE(m_backend->server.state().sales[journalB.drafts().first()].status,
                      QStringLiteral("pending"));
         }
+    }
+
+    // The drafts a lost creation made are those carrying its reference, of
+    // its amount and lines, on any page of the listing, oldest first: never
+    // another attempt's twin, never one of another amount.
+    void draftsOfTheAttemptOnly() {
+        fill();
+        TillJournal::UnknownCreate create = SaleSettlement::fingerprint(*m_cart, m_backend->userId);
+        create.reference = QStringLiteral("0123456789ab");
+        auto draft = [&](const QString& reference) {
+            OrderedJson body = m_cart->getSaleData(m_backend->userId);
+            body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(reference));
+            return awaitTask(ApiService::createSale(body));
+        };
+        const qint64 ours = draft(create.reference);
+        const qint64 otherAmount = draft(create.reference);
+        m_backend->server.state().sales[otherAmount].finalAmount += 0.01;
+        for (int i = 0; i < 25; ++i) draft(QStringLiteral("ba%1").arg(i, 10, 10, QLatin1Char('0')));
+        const qint64 twin = draft(create.reference);  // delivered twice
+        const QList<qint64> found = awaitTask(SaleSettlement::findDrafts(create, {}));
+        QCOMPARE(found, (QList<qint64>{ours, twin}));
+        QCOMPARE(awaitTask(SaleSettlement::findDrafts(create, {ours})), QList<qint64>{twin});
+    }
+
+    void creditSaleOfAnotherAmountIsNotTaken_data() {
+        QTest::addColumn<qint64>("centsOff");
+        QTest::newRow("the same amount") << qint64(0);
+        QTest::newRow("a cent more") << qint64(1);
+        QTest::newRow("a cent less") << qint64(-1);
+    }
+    // A credit sale whose answer was lost is known by its note and its
+    // amount to the cent: one of another amount is not this cart's.
+    void creditSaleOfAnotherAmountIsNotTaken() {
+        QFETCH(qint64, centsOff);
+        fill();
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", 1'000'000.0}});
+        m_faults.add("POST", "create_fiado_sale", Fault::Refuse);
+        press();
+        const std::optional<TillJournal::UnconfirmedCredit> sent =
+            m_journal->unconfirmedCredit(m_backend->customerId);
+        QVERIFY(sent);
+        // The same note, as the backend holds it, on a sale of this amount or another.
+        m_faults.rules.clear();
+        OrderedJson items = SaleCheckout::fiadoItems(*m_cart);
+        const double off = double(centsOff) / 100.0;
+        awaitTask(ApiService::createFiadoSale(m_backend->customerId, QString(), items,
+                                              m_cart->total(), std::max(0.0, -off),
+                                              std::max(0.0, off), sent->notes));
+        m_ui->messages.clear();
+        press();
+        QCOMPARE(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), centsOff == 0);
+        QCOMPARE(m_cart->isFiadoMode(), centsOff != 0);
     }
 
     void approvedPixIsOfferedAgain_data() {
