@@ -417,6 +417,15 @@ private slots:
         QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
     }
 
+    // A request whose answer was lost may still arrive for 3 minutes: past
+    // the client's 60 s time-out, with room for one still queued.
+    void lateGraceDefault() {
+        QCOMPARE(SaleCheckoutContext().lateGrace,
+                 std::chrono::milliseconds(std::chrono::minutes(3)));
+        QCOMPARE(kCheckoutLateGrace, std::chrono::milliseconds(std::chrono::minutes(3)));
+        QVERIFY(!SaleCheckoutContext().now);
+    }
+
     void fiadoBody_data() {
         QTest::addColumn<QVariantMap>("customer");
         QTest::addColumn<QByteArray>("head");
