@@ -454,18 +454,20 @@ QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> t
 }
 
 // After a credit sale was saved: its twins, made by the same request
-// delivered twice, are looked for once and undone. A read that fails
-// changes nothing.
+// delivered twice, are looked for and undone (the read is tried three
+// times; when none answers, nothing changes).
 QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
                                qint64 kept) {
     if (!c.openCreditSales || !c.journal) co_return;
-    QList<PendingSale> twins;
-    try {
-        twins = co_await findCreditSales(c, sent);
-    } catch (...) {
-        co_return;
+    // A read costs little; a twin left unseen is a debt recorded twice.
+    for (int read = 0; read < 3; ++read) {
+        try {
+            const QList<PendingSale> twins = co_await findCreditSales(c, sent);
+            co_await undoTwins(c, kept, twins);
+            co_return;
+        } catch (...) {
+        }
     }
-    co_await undoTwins(c, kept, twins);
 }
 
 // The completed dialog's record for a credit sale found by reading the
