@@ -1,6 +1,7 @@
 #include "providers/sale_checkout.h"
 
 #include <QDebug>
+#include <QUuid>
 #include <cmath>
 
 #include "providers/auth_provider.h"
@@ -102,15 +103,21 @@ private:
     QString m_text;
 };
 
-// create_sale.php for the cart. When the answer tells nothing, the draft it
-// may have made is looked for before anything else is sent: found, it is
-// this cart's sale; not found, the failure stands.
+// create_sale.php for the cart, its notes carrying this attempt's reference.
+// When the answer tells nothing, the draft it may have made is looked for
+// by that reference before anything else is sent: found, it is this cart's
+// sale; not found, the failure stands and the creation stays in the journal,
+// looked for again at later settlements (a request still on its way may yet
+// make it), where a late draft is cancelled.
 QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cpf) {
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
     OrderedJson body = c.cart->getSaleData(*userId);
     if (cpf && !cpf->isEmpty()) body.insert(QStringLiteral("customer_cpf"), *cpf);
-    const TillJournal::UnknownCreate print = SaleSettlement::fingerprint(*c.cart, *userId);
+    TillJournal::UnknownCreate print = SaleSettlement::fingerprint(*c.cart, *userId);
+    print.reference = SaleCheckout::newAttemptReference();
+    body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(print.reference));
+    print.sentAt = SaleSettlement::nowOf(c);
     std::optional<ApiException> unknown;
     try {
         const qint64 id = co_await ApiService::createSale(body);
@@ -124,9 +131,9 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
     c.journal->addUnknownCreate(print);
     say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."),
         CheckoutUi::Tone::Plain, kPlainMs);
-    std::optional<qint64> found;
+    QList<qint64> found;
     try {
-        found = co_await SaleSettlement::findDraft(print, c.journal->drafts());
+        found = co_await SaleSettlement::findDrafts(print, c.journal->drafts());
     } catch (...) {
         throw OutcomePending(
             QStringLiteral(
@@ -134,10 +141,12 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
                 "ela será conferida antes de criar outra.")
                 .arg(failureDetail(unknown->describe())));
     }
+    if (found.isEmpty()) throw *unknown;
+    // The first is this cart's; a second (delivered twice) is cancelled at
+    // the next settlement as a draft of an earlier cart.
     c.journal->removeUnknownCreate(print);
-    if (!found) throw *unknown;
-    c.journal->addDraft(*found);
-    c.cart->setCurrentSaleId(*found);
+    for (qint64 id : std::as_const(found)) c.journal->addDraft(id);
+    c.cart->setCurrentSaleId(found.first());
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:
@@ -214,6 +223,18 @@ QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double tota
 
 void CheckoutUi::showLastingMessage(const QString& text, Tone tone) {
     showMessage(text, tone, 10000);
+}
+
+QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {
+    co_return true;
+}
+
+QString SaleCheckout::newAttemptReference() {
+    return QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+QString SaleCheckout::withReference(const QString& fixedNote, const QString& reference) {
+    return fixedNote + QStringLiteral(" (ref. ") + reference + QLatin1Char(')');
 }
 
 OrderedJson SaleCheckout::paymentEntry(const ChosenPayment& payment, bool hasMultiple,
@@ -419,21 +440,68 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
 
 namespace {
 
-// The newest open credit sale of the customer that the lost request would
-// have made: same amount to the cent and note, not one this till already
-// knew. Throws when the account cannot be read.
-QCoro::Task<std::optional<PendingSale>> findCreditSale(SaleCheckoutContext c,
-                                                       TillJournal::UnconfirmedCredit sent) {
+// The open credit sales of the customer that the lost request made: the
+// note with this attempt's reference, to the cent, none this till already
+// knew; more than one when the request was delivered twice. Oldest first.
+// Throws when the account cannot be read.
+QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
+                                                TillJournal::UnconfirmedCredit sent) {
     if (!c.openCreditSales) throw AppException(QStringLiteral("conta do cliente indisponível"));
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
-    std::optional<PendingSale> found;
+    QList<PendingSale> found;
     for (const PendingSale& sale : open) {
         if (money::toCents(sale.remainingAmount) != sent.finalCents) continue;
-        if (sale.notes && !sale.notes->isEmpty() && *sale.notes != sent.notes) continue;
+        // Another till's identical sale carries another reference (or none).
+        if (!sale.notes || *sale.notes != sent.notes) continue;
         if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
-        if (!found || sale.id > found->id) found = sale;
+        found.append(sale);
     }
+    std::sort(found.begin(), found.end(),
+              [](const PendingSale& a, const PendingSale& b) { return a.id < b.id; });
     co_return found;
+}
+
+// Credit sales made twice by one request (delivered twice): all but `kept`
+// are cancelled, and the seller is told; one that cannot be cancelled is
+// named with what to do.
+QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> twins) {
+    for (const PendingSale& twin : twins) {
+        if (twin.id == kept) continue;
+        const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin.id);
+        if (after.state == SaleSettlement::SaleState::Cancelled ||
+            after.state == SaleSettlement::SaleState::Gone) {
+            say(c,
+                QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor; a cópia "
+                               "#%1 (%2) foi cancelada.")
+                    .arg(twin.id)
+                    .arg(money::formatCurrency(twin.remainingAmount)),
+                CheckoutUi::Tone::Warning, kFailureMs);
+        } else {
+            say(c,
+                QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor: cancele a "
+                               "cópia #%1 (%2) no histórico de vendas.")
+                    .arg(twin.id)
+                    .arg(money::formatCurrency(twin.remainingAmount)),
+                CheckoutUi::Tone::Error, kFailureMs);
+        }
+    }
+}
+
+// After a credit sale was saved: its twins, made by the same request
+// delivered twice, are looked for and undone (the read is tried three
+// times; when none answers, nothing changes).
+QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
+                               qint64 kept) {
+    if (!c.openCreditSales || !c.journal) co_return;
+    // A read costs little; a twin left unseen is a debt recorded twice.
+    for (int read = 0; read < 3; ++read) {
+        try {
+            const QList<PendingSale> twins = co_await findCreditSales(c, sent);
+            co_await undoTwins(c, kept, twins);
+            co_return;
+        } catch (...) {
+        }
+    }
 }
 
 // The completed dialog's record for a credit sale found by reading the
@@ -455,7 +523,12 @@ OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer
     return data;
 }
 
-enum class CreditCheck { Saved, NotSaved, Unreadable };
+enum class CreditCheck { Saved, NotSaved, NotYet, Unreadable };
+
+const QString kNotYetSeen = QStringLiteral(
+    "A venda fiada ainda não apareceu no servidor, mas o pedido pode estar a caminho. Nada foi "
+    "enviado de novo; aguarde um instante e pressione \"Verificar Fiado\" para consultar outra "
+    "vez.");
 
 }  // namespace
 
@@ -473,11 +546,15 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     const QVariantMap customer = *cart->fiadoCustomer();
     const double available = cart->customerCredit()->value(QStringLiteral("available")).toDouble();
     const double finalAmount = cart->finalAmount();
-    const QString notes = QStringLiteral("Venda fiada criada via app - Cliente: ") +
+    // This attempt's reference after the fixed note: the read-back knows this
+    // till's sale from another till's identical one.
+    const QString notes =
+        withReference(QStringLiteral("Venda fiada criada via app - Cliente: ") +
                           (customer.contains(QStringLiteral("name")) &&
                                    !customer.value(QStringLiteral("name")).isNull()
                                ? customer.value(QStringLiteral("name")).toString()
-                               : QStringLiteral("Cliente"));
+                               : QStringLiteral("Cliente")),
+                      newAttemptReference());
     bool idOk = false;
     const QVariant idValue = customer.value(QStringLiteral("id"));
     const qint64 customerId = idValue.toString().trimmed().toLongLong(&idOk);
@@ -492,15 +569,25 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 QStringLiteral(
                     "Confirmando com o servidor se a venda fiada anterior foi registrada..."),
                 CheckoutUi::Tone::Plain, kPlainMs);
+            QList<PendingSale> twins;
             std::optional<PendingSale> found;
             CreditCheck check = CreditCheck::NotSaved;
             try {
-                found = co_await findCreditSale(c, *sent);
-                check = found ? CreditCheck::Saved : CreditCheck::NotSaved;
+                twins = co_await findCreditSales(c, *sent);
+                if (!twins.isEmpty()) found = twins.first();
+                check = found                                        ? CreditCheck::Saved
+                        : SaleSettlement::pastGrace(c, sent->sentAt) ? CreditCheck::NotSaved
+                                                                     : CreditCheck::NotYet;
             } catch (...) {
                 check = CreditCheck::Unreadable;
             }
+            if (found) co_await undoTwins(c, found->id, twins);
             cart->setFinalizingSale(false);
+            if (check == CreditCheck::NotYet) {
+                cart->setCreditSaleUnconfirmed(true);
+                say(c, kNotYetSeen, CheckoutUi::Tone::Warning, kFailureMs);
+                co_return;
+            }
             if (check == CreditCheck::Unreadable) {
                 cart->setCreditSaleUnconfirmed(true);
                 say(c,
@@ -560,6 +647,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         const QString document = customer.value(QStringLiteral("document")).toString();
         std::optional<OrderedJson> reply;
         std::optional<ApiException> unknown;
+        const QDateTime sentAt = SaleSettlement::nowOf(c);
         try {
             reply = co_await ApiService::createFiadoSale(customerId, document, fiadoItems(*cart),
                                                          cart->total(), cart->discount(),
@@ -570,14 +658,16 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         }
         if (unknown) {
             const TillJournal::UnconfirmedCredit sent{customerId, money::toCents(finalAmount),
-                                                      notes, QDateTime::currentDateTimeUtc()};
+                                                      notes, sentAt};
             c.journal->setUnconfirmedCredit(sent);
             say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
                 CheckoutUi::Tone::Plain, kPlainMs);
+            QList<PendingSale> twins;
             std::optional<PendingSale> found;
             bool readOk = true;
             try {
-                found = co_await findCreditSale(c, sent);
+                twins = co_await findCreditSales(c, sent);
+                if (!twins.isEmpty()) found = twins.first();
             } catch (...) {
                 readOk = false;
             }
@@ -589,18 +679,32 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                                    "novo; pressione \"Verificar Fiado\" para consultar outra vez.")
                         .arg(failureDetail(unknown->describe())));
             }
+            if (!found && !SaleSettlement::pastGrace(c, sent.sentAt)) {
+                // One read that does not find it is not final: the request may
+                // still be on its way. Nothing is sent until a later read says so.
+                cart->setCreditSaleUnconfirmed(true);
+                throw OutcomePending(kNotYetSeen);
+            }
             c.journal->clearUnconfirmedCredit(customerId);
             if (!found) {
                 throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor "
                                                     "(%1). Você pode salvá-la novamente.")
                                          .arg(failureDetail(unknown->describe())));
             }
+            co_await undoTwins(c, found->id, twins);
             reply = OrderedJson::object();
             reply->insert(QStringLiteral("data"),
                           foundCreditData(*found, customer, available, finalAmount));
         }
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
         if (c.journal) c.journal->addKnownCreditSale(savedId);
+        // Answered at once: a copy made by the request delivered twice is
+        // looked for once and undone.
+        if (!unknown) {
+            const TillJournal::UnconfirmedCredit saved{customerId, money::toCents(finalAmount),
+                                                       notes, sentAt};
+            co_await checkCreditTwins(c, saved, savedId);
+        }
         cart->clearCart();
         sales_changes::raise();
         co_await reload(c);

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "models/pending_sale.h"
 #include "utils/ordered_json.h"
 
+class QDateTime;
 class SalesProvider;
 class TillJournal;
 
@@ -72,6 +75,19 @@ private:
     QString m_failure;
 };
 
+// How long after it was sent a request whose answer was lost may still
+// reach the backend: past the client's 60 s time-out, with room for a
+// request still queued on its way.
+inline constexpr std::chrono::milliseconds kCheckoutLateGrace = std::chrono::minutes(3);
+
+// A finished sale as the seller is shown it before the cart is charged.
+struct FinishedSaleSummary {
+    qint64 saleId = 0;
+    double finalAmount = 0;
+    QStringList lines;      // "2 × Arroz 5 kg", in the sale's order
+    QStringList cartLines;  // the cart's, in the same form
+};
+
 // The screen's side of finishing a sale: its sheets, pages and messages.
 class CheckoutUi {
 public:
@@ -94,6 +110,11 @@ public:
                                          std::optional<QString> email, double finalAmount,
                                          ReceiptDelivery* receipt) = 0;
     virtual void showFiadoSaleCompletedDialog(OrderedJson data) = 0;
+    // An earlier sale of this till turned out finished while a cart waits:
+    // true when the seller says the cart is that same purchase (the cart is
+    // cleared, nothing is charged), false when it is another one. Opens on
+    // the safe answer; a screen that cannot ask answers true.
+    virtual QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale);
 };
 
 // Finishing a sale at the point of sale: the normal checkout (CPF and e-mail,
@@ -115,9 +136,20 @@ struct SaleCheckoutContext {
     std::function<QCoro::Task<std::optional<OrderedJson>>(QString paymentId)> providerPayment;
     // A customer's open credit sales; throws when they cannot be read.
     std::function<QCoro::Task<QList<PendingSale>>(qint64 customerId)> openCreditSales;
+    // "Now", UTC (empty: the system clock), and how long after it was sent
+    // a request whose answer was lost may still reach the backend: until
+    // then a read that does not find it is not final.
+    std::function<QDateTime()> now;
+    std::chrono::milliseconds lateGrace{kCheckoutLateGrace};
 };
 
 namespace SaleCheckout {
+// A new reference of one attempt of this till (12 hex digits, random).
+QString newAttemptReference();
+// The fixed note with the attempt's reference after it:
+// "Rascunho de venda (ref. 0123456789ab)".
+QString withReference(const QString& fixedNote, const QString& reference);
+
 QCoro::Task<> finalizeSale(SaleCheckoutContext context);
 QCoro::Task<> handleFiadoSale(SaleCheckoutContext context);
 

@@ -1,6 +1,7 @@
 #include "providers/sale_settlement.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
 
 #include "providers/sale_checkout.h"
@@ -44,31 +45,69 @@ bool sameLines(const OrderedJson& items, const QList<TillJournal::Line>& lines) 
     return true;
 }
 
-// A finished sale found where a draft was kept: its provider payments are
-// carried, and the seller hears of it with its number and amount.
-void settleFinished(const SaleCheckoutContext& c, qint64 saleId, const OrderedJson& sale) {
-    for (const QString& id : providerIdsOf(sale)) c.journal->forgetPix(id);
-    c.journal->removeDraft(saleId);
-    say(c,
-        QStringLiteral("A venda #%1 (%2) já havia sido finalizada. O carrinho atual será "
-                       "registrado como uma nova venda.")
-            .arg(saleId)
-            .arg(money::formatCurrency(numberOf(sale.value(u"final_amount")))),
-        CheckoutUi::Tone::Warning);
+QString quantityText(double quantity) {
+    return QString::number(quantity, 'g', 10);
 }
 
-// Cancels a pending draft of this till; false (and the seller told) when it
-// stays pending or cannot be read.
-QCoro::Task<bool> dropDraft(const SaleCheckoutContext& c, qint64 saleId) {
+FinishedSaleSummary summaryOf(qint64 saleId, const OrderedJson& sale, const SalesProvider& cart) {
+    FinishedSaleSummary summary;
+    summary.saleId = saleId;
+    summary.finalAmount = numberOf(sale.value(u"final_amount"));
+    for (const OrderedJson& item : sale.value(u"items").elements())
+        summary.lines.append(quantityText(numberOf(item.value(u"quantity"))) +
+                             QStringLiteral(" × ") +
+                             json_read::textForm(item.value(u"product_name")));
+    for (const SaleItem& line : cart.saleItems())
+        summary.cartLines.append(quantityText(line.quantity) + QStringLiteral(" × ") +
+                                 line.productName);
+    return summary;
+}
+
+// A finished sale found where a draft was kept: its provider payments are
+// carried, and the seller hears of it with its number and amount. With a
+// cart waiting, the seller is asked whether it is that same purchase before
+// anything is charged: the safe answer clears the cart and stops.
+QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
+                                 const OrderedJson& sale) {
+    for (const QString& id : providerIdsOf(sale)) c.journal->forgetPix(id);
+    c.journal->removeDraft(saleId);
+    const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
+                             .arg(saleId)
+                             .arg(money::formatCurrency(numberOf(sale.value(u"final_amount"))));
+    SalesProvider* cart = c.cart;
+    if (cart->saleItems().isEmpty()) {
+        say(c, told, CheckoutUi::Tone::Warning);
+        co_return Next::Proceed;
+    }
+    bool same = true;
+    if (!c.owner.isNull() && c.ui) {
+        say(c, told, CheckoutUi::Tone::Warning);
+        FinishedSaleSummary summary = summaryOf(saleId, sale, *cart);
+        same = co_await c.ui->confirmSamePurchase(std::move(summary));
+    }
+    if (same) {
+        cart->clearCart();
+        say(c, told + QStringLiteral(" O carrinho foi limpo e nada foi cobrado de novo."),
+            CheckoutUi::Tone::Warning);
+        co_return Next::Stop;
+    }
+    say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
+        CheckoutUi::Tone::Warning);
+    co_return Next::Proceed;
+}
+
+// Cancels a pending draft of this till; Stop (and the seller told) when it
+// stays pending or cannot be read, or when it was finished and the seller
+// says the cart is that purchase.
+QCoro::Task<Next> dropDraft(const SaleCheckoutContext& c, qint64 saleId) {
     const SaleRead after = co_await cancelDraft(saleId);
     switch (after.state) {
         case SaleState::Cancelled:
         case SaleState::Gone:
             c.journal->removeDraft(saleId);
-            co_return true;
+            co_return Next::Proceed;
         case SaleState::Completed:
-            settleFinished(c, saleId, after.sale);
-            co_return true;
+            co_return co_await settleFinished(c, saleId, after.sale);
         case SaleState::Pending:
         case SaleState::Unreadable:
             break;
@@ -79,10 +118,27 @@ QCoro::Task<bool> dropDraft(const SaleCheckoutContext& c, qint64 saleId) {
             .arg(saleId)
             .arg(after.failure.isEmpty() ? QString() : QStringLiteral(": ") + after.failure),
         CheckoutUi::Tone::Error);
-    co_return false;
+    co_return Next::Stop;
 }
 
 }  // namespace
+
+QString draftNotes(const QString& reference) {
+    return SaleCheckout::withReference(kDraftNote, reference);
+}
+
+QDateTime nowOf(const SaleCheckoutContext& c) {
+    return c.now ? c.now().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt) {
+    if (!sentAt.isValid()) return true;
+    return sentAt.msecsTo(nowOf(c)) >= c.lateGrace.count();
+}
+
+bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
+    return a.userId == b.userId && a.finalCents == b.finalCents && a.lines == b.lines;
+}
 
 QStringList providerIdsOf(const OrderedJson& sale) {
     QStringList ids;
@@ -143,9 +199,10 @@ TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId)
     return create;
 }
 
-QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create,
-                                             QList<qint64> excluded) {
-    std::optional<qint64> found;
+QCoro::Task<QList<qint64>> findDrafts(TillJournal::UnknownCreate create, QList<qint64> excluded) {
+    // A journal written before references were carried: the fixed note only.
+    const QString note = create.reference.isEmpty() ? kDraftNote : draftNotes(create.reference);
+    QList<qint64> found;
     for (int page = 0; page < kDraftPages; ++page) {
         const OrderedJson reply =
             co_await ApiService::getSales(page * 20, QStringLiteral("pending"));
@@ -153,17 +210,17 @@ QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create,
         for (const OrderedJson& sale : sales) {
             const qint64 id = wholeOf(sale.value(u"id"));
             if (id <= 0 || excluded.contains(id)) continue;
-            if (sale.value(u"notes").toString() != kDraftNote) continue;
+            if (sale.value(u"notes").toString() != note) continue;
             const OrderedJson* user = sale.find(u"user_id");
             if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
             if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents)
                 continue;
             if (!sameLines(sale.value(u"items"), create.lines)) continue;
-            // The newest twin is the one the lost answer was about.
-            if (!found || id > *found) found = id;
+            if (!found.contains(id)) found.append(id);
         }
         if (sales.size() < 20) break;
     }
+    std::sort(found.begin(), found.end());
     co_return found;
 }
 
@@ -210,10 +267,10 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
         const SaleRead read = co_await readSale(id);
         switch (read.state) {
             case SaleState::Completed:
-                settleFinished(c, id, read.sale);
+                if (co_await settleFinished(c, id, read.sale) == Next::Stop) co_return Next::Stop;
                 break;
             case SaleState::Pending:
-                if (!co_await dropDraft(c, id)) co_return Next::Stop;
+                if (co_await dropDraft(c, id) == Next::Stop) co_return Next::Stop;
                 break;
             case SaleState::Cancelled:
             case SaleState::Gone:
@@ -230,13 +287,22 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
         }
     }
 
-    // Creations whose answer never came: the draft each may have made.
+    // Creations whose answer never came: the draft each may have made,
+    // found by the attempt's reference. One not found is looked for again at
+    // later settlements until a read made past the grace finds nothing.
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     const QList<TillJournal::UnknownCreate> creates = c.journal->unknownCreates();
     for (const TillJournal::UnknownCreate& create : creates) {
-        std::optional<qint64> found;
+        const QDateTime now = nowOf(c);
+        if (create.sentAt.isValid() &&
+            create.sentAt.secsTo(now) >
+                std::chrono::duration_cast<std::chrono::seconds>(kUnknownCreateHorizon).count()) {
+            c.journal->removeUnknownCreate(create);
+            continue;
+        }
+        QList<qint64> found;
         try {
-            found = co_await findDraft(create, c.journal->drafts());
+            found = co_await findDrafts(create, c.journal->drafts());
         } catch (...) {
             say(c,
                 QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
@@ -245,19 +311,23 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 CheckoutUi::Tone::Error);
             co_return Next::Stop;
         }
-        if (found) {
-            const bool sameCart = !cart->currentSaleId() && userId == create.userId &&
-                                  fingerprint(*cart, create.userId) == create;
-            if (sameCart) {
-                // The draft is this very cart: it is finished instead of made twice.
-                cart->setCurrentSaleId(*found);
-                c.journal->addDraft(*found);
-            } else {
-                c.journal->addDraft(*found);
-                if (!co_await dropDraft(c, *found)) co_return Next::Stop;
-            }
+        if (found.isEmpty()) {
+            if (pastGrace(c, create.sentAt)) c.journal->removeUnknownCreate(create);
+            continue;
         }
+        const bool sameCart = !cart->currentSaleId() && userId == create.userId &&
+                              sameFingerprint(fingerprint(*cart, create.userId), create);
+        for (qint64 id : std::as_const(found)) c.journal->addDraft(id);
         c.journal->removeUnknownCreate(create);
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            // The draft is this very cart: it is finished instead of made twice.
+            // A second one (the request delivered twice) is cancelled.
+            if (i == 0 && sameCart) {
+                cart->setCurrentSaleId(found[i]);
+                continue;
+            }
+            if (co_await dropDraft(c, found[i]) == Next::Stop) co_return Next::Stop;
+        }
     }
     co_return Next::Proceed;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "services/till_journal.h"
@@ -27,14 +29,29 @@ QCoro::Task<SaleRead> readSale(qint64 saleId);
 // Cancels a draft; when the answer tells nothing, reads it back.
 QCoro::Task<SaleRead> cancelDraft(qint64 saleId);
 
-// The fingerprint of the draft create_sale.php would make for the cart.
+// The fingerprint of the draft create_sale.php would make for the cart
+// (no reference or time yet).
 TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId);
+// Same user, amount and lines, whatever the reference and time.
+bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b);
 
-// The pending draft a create_sale.php with this fingerprint may have made,
-// not one of `excluded`: none when there is none; throws when the sales
-// cannot be read.
-QCoro::Task<std::optional<qint64>> findDraft(TillJournal::UnknownCreate create,
-                                             QList<qint64> excluded);
+// The draft's notes: the fixed text with the attempt's reference after it.
+QString draftNotes(const QString& reference);
+
+// The pending drafts a create_sale.php of this attempt made (more than one
+// when the request was delivered twice), oldest first, none of `excluded`:
+// matched by the attempt's reference in the notes, and by user, amount and
+// lines. Throws when the sales cannot be read.
+QCoro::Task<QList<qint64>> findDrafts(TillJournal::UnknownCreate create, QList<qint64> excluded);
+
+// "Now" of the context, UTC.
+QDateTime nowOf(const SaleCheckoutContext& c);
+// True once a request sent at `sentAt` can no longer be on its way (an
+// unknown time counts as long past).
+bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt);
+// After this long a creation whose draft was never found is forgotten, even
+// when the sales could not be read.
+inline constexpr std::chrono::hours kUnknownCreateHorizon{24};
 
 // What the settling before a new sale decided.
 enum class Next {

@@ -125,8 +125,24 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) 
     return report;
 }
 
+namespace {
+std::function<QDateTime()>& latePaymentClock() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+}  // namespace
+
+QDateTime latePaymentNow() {
+    return latePaymentClock() ? latePaymentClock()().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+void setLatePaymentClock(std::function<QDateTime()> clock) {
+    latePaymentClock() = std::move(clock);
+}
+
 DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
-                                  const std::optional<QList<PendingSale>>& now) {
+                                  const std::optional<QList<PendingSale>>& now,
+                                  const QDateTime& readAt) {
     DebtPaymentCheck check;
     if (!now) return check;
     // Compared in cents, sale by sale, over the sales the payment was sent
@@ -151,7 +167,11 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
     const qint64 covered = std::min(money::toCents(payment.amount), before);
     const qint64 paid = before - after;
     if (paid == 0) {
-        check.found = DebtPaymentCheck::Found::NotApplied;
+        // One read that does not show it is not final while it may still arrive.
+        const bool withinGrace = payment.sentAt.isValid() && readAt.isValid() &&
+                                 payment.sentAt.msecsTo(readAt) < kLatePaymentGrace.count();
+        check.found =
+            withinGrace ? DebtPaymentCheck::Found::NotYetSeen : DebtPaymentCheck::Found::NotApplied;
     } else if (paid == covered) {
         check.found = DebtPaymentCheck::Found::Applied;
         DebtPaymentResult shown;

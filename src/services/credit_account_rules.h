@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include "models/customer.h"
@@ -77,13 +80,23 @@ PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent);
 struct UnconfirmedDebtPayment {
     QList<PendingSale> held;  // the open sales it was sent for, as shown then
     double amount = 0.0;      // what was sent
+    QDateTime sentAt{};       // UTC; unknown: long ago
 };
+
+// How long after it was sent a payment whose answer was lost may still
+// reach the backend (past the client's 60 s time-out, with room for one
+// still queued): until then a read that does not show it is not final.
+inline constexpr std::chrono::milliseconds kLatePaymentGrace = std::chrono::minutes(3);
+// "Now" (UTC) for those reads; tests move it. Empty: the system clock.
+QDateTime latePaymentNow();
+void setLatePaymentClock(std::function<QDateTime()> clock);
 
 // What a read of the open sales says of such a payment.
 struct DebtPaymentCheck {
     enum class Found {
         Applied,     // the debt of those sales went down by what the amount covers
-        NotApplied,  // their debt is as it was
+        NotApplied,  // their debt is as it was, read past the grace
+        NotYetSeen,  // their debt is as it was, but the payment may still be on its way
         Unclear,     // it went down by some other amount: no telling which payment did it
         Unread       // the open sales could not be read
     };
@@ -92,8 +105,10 @@ struct DebtPaymentCheck {
 };
 // `now`: the customer's open sales as read after the payment, none when
 // that read failed. A sale no longer open is counted as paid off.
+// `readAt`: when that read was made (unknown: past the grace).
 DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
-                                  const std::optional<QList<PendingSale>>& now);
+                                  const std::optional<QList<PendingSale>>& now,
+                                  const QDateTime& readAt = {});
 
 // The messages of a payment whose outcome is unknown.
 inline const QString kConfirmingPaymentText =
@@ -102,6 +117,9 @@ inline const QString kPaymentNotRecordedText =
     QStringLiteral("O pagamento não foi registrado. Você pode tentar de novo.");
 inline const QString kPaymentUnconfirmedText = QStringLiteral(
     "Não foi possível confirmar o pagamento. Verifique a conta antes de tentar de novo.");
+inline const QString kPaymentNotYetSeenText = QStringLiteral(
+    "O pagamento ainda não apareceu no servidor, mas pode estar a caminho. Nada foi enviado de "
+    "novo; aguarde um instante e pressione \"Verificar Pagamento\".");
 inline const QString kPaymentUnclearText = QStringLiteral(
     "Não foi possível confirmar o pagamento: a dívida mudou, mas não pelo valor enviado. "
     "Confira o histórico antes de tentar de novo.");

@@ -224,6 +224,35 @@ private slots:
         QCOMPARE(check.report.lines + check.report.chips, report);
     }
 
+    void nothingMovedIsFinalOnlyPastTheGrace_data() {
+        using Found = DebtPaymentCheck::Found;
+        QTest::addColumn<qint64>("sentMsAgo");  // -1: unknown
+        QTest::addColumn<bool>("readTimeKnown");
+        QTest::addColumn<int>("found");
+        const qint64 grace = kLatePaymentGrace.count();
+        QTest::newRow("read at once") << qint64(0) << true << int(Found::NotYetSeen);
+        QTest::newRow("a millisecond inside the grace")
+            << grace - 1 << true << int(Found::NotYetSeen);
+        QTest::newRow("at the grace") << grace << true << int(Found::NotApplied);
+        QTest::newRow("sent at an unknown time") << qint64(-1) << true << int(Found::NotApplied);
+        QTest::newRow("read at an unknown time") << qint64(0) << false << int(Found::NotApplied);
+    }
+    // A read that shows the debt unchanged says "not recorded" only once the
+    // payment can no longer be on its way.
+    void nothingMovedIsFinalOnlyPastTheGrace() {
+        QFETCH(qint64, sentMsAgo);
+        QFETCH(bool, readTimeKnown);
+        QFETCH(int, found);
+        const QDateTime readAt = QDateTime::fromString("2026-03-05T12:00:00Z", Qt::ISODate);
+        const QList<PendingSale> held{pending(11, 70), pending(12, 50)};
+        UnconfirmedDebtPayment payment{held, 50.5};
+        if (sentMsAgo >= 0) payment.sentAt = readAt.addMSecs(-sentMsAgo);
+        const DebtPaymentCheck check =
+            checkDebtPayment(payment, held, readTimeKnown ? readAt : QDateTime());
+        QCOMPARE(int(check.found), found);
+        QCOMPARE(kLatePaymentGrace, std::chrono::milliseconds(std::chrono::minutes(3)));
+    }
+
     void overdueTexts() {
         QCOMPARE(overdueText(0), QString());
         QCOMPARE(overdueText(1), QStringLiteral("1 dia em atraso"));

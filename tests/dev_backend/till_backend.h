@@ -120,6 +120,14 @@ public:
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
     void showFiadoSaleCompletedDialog(OrderedJson) override { ++fiadoDialogs; }
+    // Asked whether the cart is a purchase already finished: the seller
+    // answers `samePurchase` (the safe answer unless a test says otherwise).
+    bool samePurchase = true;
+    QList<FinishedSaleSummary> askedSame;
+    QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override {
+        askedSame.append(sale);
+        co_return samePurchase;
+    }
 
     bool told(const QString& start) const {
         for (const QString& m : messages)
@@ -229,6 +237,12 @@ struct Backend {
     }
 };
 
+// How far the tests moved the till's clock ahead (a seller who waits).
+inline std::chrono::milliseconds& clockShift() {
+    static std::chrono::milliseconds shift{0};
+    return shift;
+}
+
 inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJournal* journal,
                                       qint64 userId) {
     SaleCheckoutContext context;
@@ -237,6 +251,7 @@ inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJ
     context.ui = &ui;
     context.journal = journal;
     context.userId = [userId] { return std::optional<qint64>(userId); };
+    context.now = [] { return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count()); };
     context.reloadProducts = []() -> QCoro::Task<> { co_return; };
     context.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
         MercadoPagoService service(kWait);

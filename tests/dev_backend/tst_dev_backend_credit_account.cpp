@@ -124,6 +124,7 @@ private slots:
                 &parseError)));
     }
     void cleanup() {
+        credit_account::setLatePaymentClock({});
         ProviderRegistry::instance().clear();
         ApiService::clearAuthToken();
         m_server.reset();
@@ -161,8 +162,9 @@ private slots:
 
     // The backend records the payment and its answer never arrives (lost,
     // 500, past the time-out, cut): the account is read back and the payment
-    // shows as made, once. Refused before it was handled: it shows as not
-    // made and can be paid again.
+    // shows as made, once. Refused before it was handled: the first read is
+    // not final (the payment could still be on its way), and only a read
+    // past the grace shows it as not made, to be paid again.
     void unknownOutcomeIsReadBack_data() {
         QTest::addColumn<bool>("panel");
         QTest::addColumn<int>("fault");
@@ -211,6 +213,19 @@ private slots:
         const double amount = whole ? owed : 30.37;
         pay(window, account, QString::number(amount, 'f', 2).replace(u'.', u','));
 
+        if (Fault(fault) == Fault::Refuse) {
+            QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
+                                      10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                account.payButton() && account.payButton()->isEnabled() &&
+                    account.payButton()->text() == credit_account::kVerifyPaymentLabel,
+                5000);
+            // The seller waits past the grace and reads again.
+            const QDateTime later =
+                QDateTime::currentDateTimeUtc().addMSecs(credit_account::kLatePaymentGrace.count());
+            credit_account::setLatePaymentClock([later] { return later; });
+            QTest::mouseClick(account.payButton(), Qt::LeftButton);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), message, 10000);
         QVERIFY(seen.contains(credit_account::kConfirmingPaymentText));
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);

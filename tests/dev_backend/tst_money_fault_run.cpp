@@ -2,18 +2,24 @@
 // hundred sales (cash, card, split with PIX), credit sales and debt payments
 // against the stand-in backend and payment provider, each request of theirs
 // faulted at random (dropped after handling, 500 after handling, answered
-// past the time-out, cut, refused), with cart and split changes between
-// attempts and the program killed between a PIX approval and the finish.
-// Every operation is retried as a seller would until it is done. Seeded, so
-// a failure repeats (QUORVEL_TILL_SEED picks another day).
+// past the time-out, cut, refused, carried out only after the time-out and
+// read-back, delivered twice), with cart and split changes between
+// attempts, the program killed between a PIX approval and the finish or
+// right after the finish was sent, and a second till under the same login
+// ringing identical carts. Every operation is retried as a seller would
+// until it is done; a seller told to wait for a request that may still be
+// on its way waits (the till's clock moves past the grace). Seeded, so a
+// failure repeats (QUORVEL_TILL_SEED picks another day).
 //
-// It prints, and requires to be 0: sales recorded twice, credit sales
-// recorded twice, debt payments applied twice, approved PIX payments not in
-// exactly one finished sale and not shown to the seller.
+// It prints, and requires to be 0: sales, credit sales and debt payments
+// recorded twice; money recorded but the seller told it failed; money lost
+// (told recorded, not recorded); approved PIX payments not in exactly one
+// finished sale and not shown to the seller; orphan drafts.
 #include <QTest>
 #include <cstdio>
 
 #include "await_task.h"
+#include "providers/sale_settlement.h"
 #include "services/credit_account_rules.h"
 #include "till_backend.h"
 
@@ -24,6 +30,9 @@ namespace {
 constexpr int kOperations = 300;
 constexpr int kMostAttempts = 25;
 constexpr double kFaultRate = 0.25;
+// A held request is carried out this long after it arrived: past the
+// client's time-out and its read-back.
+constexpr int kHeldMs = int(kWait.count()) * 3;
 
 }  // namespace
 
@@ -38,14 +47,27 @@ private slots:
         QRandomGenerator rng(seed);
         Backend backend;
         QVERIFY(backend.start());
+        clockShift() = std::chrono::milliseconds(0);
+        backend.server.setHeldDelay(QString(), kHeldMs);
         devbackend::BackendState& state = backend.server.state();
         QTemporaryDir dir;
         const QString journalPath = dir.filePath(QStringLiteral("caixa.json"));
+        // Killed right after finish_sale.php was sent: it is carried out, and
+        // nothing of its answer or read-back reaches the dying program.
+        bool killAtFinish = false;
+        bool dying = false;
 
         // Faults on every request that moves money or reads it back.
         QMap<QString, int> faults;
         bool faulting = true;
         backend.server.setFaultSwitch([&](const QByteArray& method, const QString& path) {
+            if (killAtFinish && path.contains(QLatin1String("finish_sale.php"))) {
+                killAtFinish = false;
+                dying = true;
+                ++faults[QStringLiteral("morte após enviar finish_sale.php")];
+                return Fault::DropAfterHandling;
+            }
+            if (dying) return Fault::Refuse;
             if (!faulting || rng.generateDouble() >= kFaultRate) return Fault::None;
             QString step;
             for (const char* name :
@@ -63,8 +85,17 @@ private slots:
                 {Fault::ServerError, QStringLiteral("500 após gravar")},
                 {Fault::NeverAnswer, QStringLiteral("resposta após o tempo limite")},
                 {Fault::CutBody, QStringLiteral("resposta cortada")},
-                {Fault::Refuse, QStringLiteral("recusada antes")}};
-            const auto& kind = kinds.at(rng.bounded(int(kinds.size())));
+                {Fault::Refuse, QStringLiteral("recusada antes")},
+                {Fault::HeldLate, QStringLiteral("executada após a releitura")},
+                {Fault::DeliveredTwice, QStringLiteral("entregue em dobro")}};
+            auto kind = kinds.at(rng.bounded(int(kinds.size())));
+            // A draft made twice with its answer received, or a debt payment
+            // applied twice, carries nothing the till could know it by
+            // afterwards: those two are not delivered twice here.
+            if (kind.first == Fault::DeliveredTwice &&
+                (step == QLatin1String("create_sale.php") ||
+                 step == QLatin1String("customer_credit (pagamento)")))
+                kind = kinds.first();
             ++faults[step + QStringLiteral(" / ") + kind.second];
             ++faults[QStringLiteral("total")];
             return kind.first;
@@ -87,6 +118,28 @@ private slots:
             awaitTask(
                 SaleCheckout::finalizeSale(contextFor(*cart, *ui, journal.get(), backend.userId)));
         };
+        // Told that a request may still be on its way, the seller waits: the
+        // held requests are carried out and the till's clock passes the grace.
+        int waits = 0;
+        auto waitPastGrace = [&] {
+            ++waits;
+            QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+            clockShift() += kCheckoutLateGrace;
+        };
+        auto toldSince = [](const TillSeller& seller, const QString& part) {
+            for (qsizetype i = seller.attemptStart; i < seller.messages.size(); ++i)
+                if (seller.messages[i].contains(part)) return true;
+            return false;
+        };
+        // The second till under the same login: its own cart, program and journal.
+        SalesProvider cartB;
+        TillSeller uiB(backend.server);
+        TillJournal journalB(dir.filePath(QStringLiteral("caixa-b.json")));
+        auto pressB = [&] {
+            uiB.attemptStart = uiB.messages.size();
+            awaitTask(
+                SaleCheckout::finalizeSale(contextFor(cartB, uiB, &journalB, backend.userId)));
+        };
         const QList<PaymentMethod> methods{PaymentMethod::Cash, PaymentMethod::Card,
                                            PaymentMethod::Pix, PaymentMethod::MercadoPago};
         auto pickMethods = [&] {
@@ -105,6 +158,7 @@ private slots:
         };
 
         int salesTwice = 0, creditTwice = 0, debtTwice = 0, debtLost = 0, gaveUp = 0;
+        int toldFailed = 0, lost = 0, twins = 0, finishKills = 0;
         int saleOps = 0, creditOps = 0, debtOps = 0, attempts = 0, cartChanges = 0,
             splitChanges = 0;
         const QSet<qint64> seeded = backend.saleIds();
@@ -120,7 +174,24 @@ private slots:
                     cart->addItem(
                         backend.item(backend.products.at(rng.bounded(int(backend.products.size()))),
                                      double(1 + rng.bounded(3))));
+                // Now and then the other till rings the very same cart first.
+                int expected = 1;
+                if (rng.generateDouble() < 0.15) {
+                    ++twins;
+                    cartB.clearCart();
+                    for (const SaleItem& line : cart->saleItems()) cartB.addItem(line);
+                    uiB.methods = {PaymentMethod::Cash};
+                    for (int a = 0; a < kMostAttempts && !cartB.saleItems().isEmpty(); ++a) {
+                        pressB();
+                        if (toldSince(uiB, QStringLiteral("Verificar"))) waitPastGrace();
+                    }
+                    if (!cartB.saleItems().isEmpty()) ++gaveUp;
+                    ++expected;
+                }
+                const QSet<qint64> toldBefore = ui->toldFinished + uiB.toldFinished;
                 ui->methods = pickMethods();
+                const bool killAfterFinish = rng.generateDouble() < 0.05;
+                if (killAfterFinish) killAtFinish = true;
                 ui->killed = false;
                 const bool kill = rng.generateDouble() < 0.1;
                 ui->afterApproval = [&, kill](const QString&) { ui->killed = kill; };
@@ -128,6 +199,20 @@ private slots:
                 while (!cart->saleItems().isEmpty() && attempt < kMostAttempts) {
                     ++attempt;
                     press();
+                    if (dying) {
+                        // Gone before a word of the finish came back; restarted,
+                        // the seller rings the same cart.
+                        ++finishKills;
+                        dying = false;
+                        killAtFinish = false;
+                        const QList<SaleItem> lines = cart->saleItems();
+                        const QList<PaymentMethod> chosen = ui->methods;
+                        restart();
+                        for (const SaleItem& line : lines) cart->addItem(line);
+                        ui->methods = chosen;
+                        continue;
+                    }
+                    killAtFinish = false;
                     if (cart->saleItems().isEmpty()) break;
                     if (ui->killed) {
                         const QList<SaleItem> lines = cart->saleItems();
@@ -161,9 +246,22 @@ private slots:
                 if (!cart->saleItems().isEmpty()) ++gaveUp;
                 int done = 0;
                 for (const devbackend::Sale& s : state.sales)
-                    if (!known.contains(s.id) && !s.fiado && s.status == QLatin1String("completed"))
+                    if (!known.contains(s.id) && !s.fiado &&
+                        s.status == QLatin1String("completed")) {
                         ++done;
-                if (done > 1) ++salesTwice;
+                        // Finished, and the seller never heard of it: told it failed.
+                        bool told = ui->toldFinished.contains(s.id) ||
+                                    uiB.toldFinished.contains(s.id) || toldBefore.contains(s.id);
+                        for (const TillSeller* seller : {ui.get(), &uiB})
+                            for (const FinishedSaleSummary& asked : seller->askedSame)
+                                told = told || asked.saleId == s.id;
+                        if (!told) ++toldFailed;
+                    }
+                if (done > expected) ++salesTwice;
+                for (qint64 id : ui->toldFinished)
+                    if (!state.sales.contains(id) ||
+                        state.sales[id].status != QLatin1String("completed"))
+                        ++lost;
             } else if (kind < 0.82) {
                 // A credit sale.
                 ++creditOps;
@@ -171,19 +269,42 @@ private slots:
                 cart->addItem(
                     backend.item(backend.products.at(rng.bounded(int(backend.products.size()))),
                                  double(1 + rng.bounded(2))));
+                int expected = 1;
+                if (rng.generateDouble() < 0.15) {
+                    // The other till saves the very same credit sale first.
+                    ++twins;
+                    cartB.clearCart();
+                    for (const SaleItem& line : cart->saleItems()) cartB.addItem(line);
+                    cartB.setFiadoMode({{"id", backend.customerId}, {"name", backend.customerName}},
+                                       {{"available", 1'000'000.0}});
+                    for (int a = 0; a < kMostAttempts && !cartB.saleItems().isEmpty(); ++a) {
+                        pressB();
+                        if (toldSince(uiB, QStringLiteral("Verificar Fiado"))) waitPastGrace();
+                    }
+                    if (!cartB.saleItems().isEmpty()) ++gaveUp;
+                    ++expected;
+                }
                 cart->setFiadoMode({{"id", backend.customerId}, {"name", backend.customerName}},
                                    {{"available", 1'000'000.0}});
                 int attempt = 0;
+                bool toldSaved = false;
                 while (!cart->saleItems().isEmpty() && attempt < kMostAttempts) {
                     ++attempt;
                     press();
+                    toldSaved = toldSaved ||
+                                toldSince(*ui, QStringLiteral("Venda fiada salva com sucesso!")) ||
+                                toldSince(*ui, QStringLiteral("A venda fiada anterior ("));
+                    if (toldSince(*ui, QStringLiteral("Verificar Fiado"))) waitPastGrace();
                 }
                 attempts += attempt;
                 if (!cart->saleItems().isEmpty()) ++gaveUp;
                 int done = 0;
                 for (const devbackend::Sale& s : state.sales)
-                    if (!known.contains(s.id) && s.fiado) ++done;
-                if (done > 1) ++creditTwice;
+                    if (!known.contains(s.id) && s.fiado && s.status != QLatin1String("cancelled"))
+                        ++done;
+                if (done > expected) ++creditTwice;
+                if (done == expected && !toldSaved) ++toldFailed;
+                if (toldSaved && done < expected) ++lost;
             } else {
                 // A debt payment on the customer's open credit sales, as the
                 // credit account page makes it: an unknown outcome is read back
@@ -205,13 +326,17 @@ private slots:
                 const double amount =
                     std::min(std::round(debt * 100) / 100, double(5 + rng.bounded(20)));
                 const double before = paidOn(backend.customerId);
-                credit_account::UnconfirmedDebtPayment sent{*open, amount};
+                auto tillNow = [] {
+                    return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
+                };
+                credit_account::UnconfirmedDebtPayment sent{*open, amount, tillNow()};
                 bool settled = false;
                 bool pay = true;
                 int attempt = 0;
                 while (!settled && attempt < kMostAttempts) {
                     ++attempt;
                     if (pay) {
+                        sent.sentAt = tillNow();
                         try {
                             awaitTask(service.payMultipleDebts(
                                 ids, amount, QStringLiteral("dinheiro"), QString()));
@@ -228,13 +353,17 @@ private slots:
                     } catch (...) {
                     }
                     const credit_account::DebtPaymentCheck check =
-                        credit_account::checkDebtPayment(sent, now);
+                        credit_account::checkDebtPayment(sent, now, tillNow());
                     switch (check.found) {
                         case credit_account::DebtPaymentCheck::Found::Applied:
                             settled = true;
                             break;
                         case credit_account::DebtPaymentCheck::Found::NotApplied:
                             pay = true;
+                            break;
+                        case credit_account::DebtPaymentCheck::Found::NotYetSeen:
+                            pay = false;
+                            waitPastGrace();
                             break;
                         case credit_account::DebtPaymentCheck::Found::Unclear:
                         case credit_account::DebtPaymentCheck::Found::Unread:
@@ -247,14 +376,25 @@ private slots:
                 const double applied = paidOn(backend.customerId) - before;
                 if (applied > amount + 0.005) ++debtTwice;
                 if (settled && applied < amount - 0.005) ++debtLost;
+                if (!settled && applied > 0.005) ++toldFailed;
             }
             known = backend.saleIds();
         }
         faulting = false;
-        // The next day opens the till: what was left is settled and the
-        // approved PIX no sale carries are shown to the seller.
-        const QList<ApprovedPix> shownAtStart = awaitTask(
+        // The next day opens the till: what was left is settled (requests
+        // still on their way have arrived) and the approved PIX no sale
+        // carries are shown to the seller.
+        waitPastGrace();
+        cart->clearCart();
+        OrderedJson ignored;
+        awaitTask(SaleSettlement::settleBeforeSale(
+            contextFor(*cart, *ui, journal.get(), backend.userId), &ignored));
+        awaitTask(SaleSettlement::settleBeforeSale(
+            contextFor(cartB, uiB, &journalB, backend.userId), &ignored));
+        QList<ApprovedPix> shownAtStart = awaitTask(
             SaleCheckout::refreshPix(contextFor(*cart, *ui, journal.get(), backend.userId)));
+        shownAtStart +=
+            awaitTask(SaleCheckout::refreshPix(contextFor(cartB, uiB, &journalB, backend.userId)));
 
         // What the provider and the backend hold.
         const QHash<QString, int> uses = backend.pixUses();
@@ -278,14 +418,17 @@ private slots:
         int orphanDrafts = 0;
         for (const devbackend::Sale& s : state.sales)
             if (!seeded.contains(s.id) && s.status == QLatin1String("pending") &&
-                s.notes == QLatin1String("Rascunho de venda") && !journal->drafts().contains(s.id))
+                s.notes.startsWith(QLatin1String("Rascunho de venda")) &&
+                !journal->drafts().contains(s.id) && !journalB.drafts().contains(s.id))
                 ++orphanDrafts;
 
         QStringList report;
         report << QStringLiteral(
                       "semente %1: %2 operações (%3 vendas, %4 fiado, %5 pagamentos de dívida), %6 "
                       "tentativas, "
-                      "%7 trocas de carrinho, %8 trocas de formas, %9 reinícios do programa")
+                      "%7 trocas de carrinho, %8 trocas de formas, %9 reinícios do programa "
+                      "(%10 logo após enviar finish_sale.php), %11 carrinhos idênticos no outro "
+                      "caixa, %12 esperas pelo prazo de pedidos a caminho")
                       .arg(seed)
                       .arg(kOperations)
                       .arg(saleOps)
@@ -294,10 +437,17 @@ private slots:
                       .arg(attempts)
                       .arg(cartChanges)
                       .arg(splitChanges)
-                      .arg(kills);
+                      .arg(kills)
+                      .arg(finishKills)
+                      .arg(twins)
+                      .arg(waits);
         report << QStringLiteral("vendas registradas duas vezes: %1").arg(salesTwice);
         report << QStringLiteral("vendas fiado registradas duas vezes: %1").arg(creditTwice);
         report << QStringLiteral("pagamentos de dívida aplicados duas vezes: %1").arg(debtTwice);
+        report << QStringLiteral("dinheiro registrado mas dito como falha: %1").arg(toldFailed);
+        report << QStringLiteral("dinheiro perdido (dito registrado, não registrado): %1")
+                      .arg(lost + debtLost);
+        report << QStringLiteral("rascunhos órfãos: %1").arg(orphanDrafts);
         report << QStringLiteral(
                       "PIX aprovados fora de exatamente uma venda finalizada e não mostrados: %1")
                       .arg(pixWrong);
@@ -321,6 +471,8 @@ private slots:
         QCOMPARE(pixWrong, 0);
         QCOMPARE(debtLost, 0);
         QCOMPARE(orphanDrafts, 0);
+        QCOMPARE(toldFailed, 0);
+        QCOMPARE(lost, 0);
         QCOMPARE(gaveUp, 0);
     }
 };

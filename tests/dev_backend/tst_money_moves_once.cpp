@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "await_task.h"
+#include "providers/sale_settlement.h"
 #include "till_backend.h"
 
 using namespace till;
@@ -47,6 +48,7 @@ class TestMoneyMovesOnce : public QObject {
 
 private slots:
     void init() {
+        clockShift() = std::chrono::milliseconds(0);
         m_backend = std::make_unique<Backend>();
         QVERIFY(m_backend->start());
         m_faults = {};
@@ -86,10 +88,17 @@ private slots:
         QVERIFY(m_journal->isEmpty());
     }
 
+    void cartChangedAfterALostFinish_data() {
+        QTest::addColumn<bool>("samePurchase");
+        QTest::newRow("the same purchase (the safe answer)") << true;
+        QTest::newRow("another purchase") << false;
+    }
     // The finish is carried out, its answer and the read-back are lost, and
-    // the seller adds a unit: the next press says the earlier sale was
-    // finished (number and amount) before the cart is sold as a new one.
+    // the seller adds a unit: the next press shows the finished sale (number,
+    // amount, lines) beside the cart and asks before anything is charged.
+    // The safe answer clears the cart; only "another purchase" sells it.
     void cartChangedAfterALostFinish() {
+        QFETCH(bool, samePurchase);
         fill();
         m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
         m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
@@ -101,6 +110,7 @@ private slots:
 
         m_cart->addItem(m_backend->item(m_backend->products.at(0), 1));
         m_ui->messages.clear();
+        m_ui->samePurchase = samePurchase;
         press();
         const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                                  .arg(first.id)
@@ -108,9 +118,40 @@ private slots:
                                           .arg(first.finalAmount, 0, 'f', 2)
                                           .replace('.', ','));
         QVERIFY2(m_ui->told(told), qPrintable(m_ui->messages.join(" | ")));
-        QCOMPARE(completed().size(), 2);
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        const FinishedSaleSummary asked = m_ui->askedSame.first();
+        QCOMPARE(asked.saleId, first.id);
+        QCOMPARE(money::toCents(asked.finalAmount), money::toCents(first.finalAmount));
+        QCOMPARE(asked.lines.size(), 2);
+        QVERIFY(asked.lines.first().startsWith(QStringLiteral("2 × ")));
+        QCOMPARE(asked.cartLines.first(), QStringLiteral("3 × ") + first.items.first().productName);
+        QCOMPARE(completed().size(), samePurchase ? 1 : 2);
         QCOMPARE(m_backend->server.state().sales[first.id].payments.size(), first.payments.size());
+        QVERIFY(m_cart->saleItems().isEmpty());
         QCOMPARE(pending().size(), 0);
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    // The program dies after finish_sale.php was sent (answer and read-back
+    // lost); restarted, the seller rings the same cart: the finished sale is
+    // shown and, on the safe answer, nothing is charged again.
+    void killAfterTheFinishWasSent() {
+        fill();
+        // Paid by PIX: the finished sale carries it, so it is never offered again.
+        m_ui->methods = {PaymentMethod::MercadoPago};
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(completed().size(), 1);
+        m_faults.rules.clear();
+
+        restart();
+        fill();
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QCOMPARE(m_ui->askedSame.first().saleId, completed().first()->id);
+        QCOMPARE(completed().size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
         QVERIFY(m_journal->isEmpty());
     }
 
@@ -210,8 +251,18 @@ private slots:
             press();  // only reads
         }
         if (fault == Fault::Refuse) {
+            // One read that finds nothing is not final: the seller is not
+            // invited to send it again until a read past the grace.
             QCOMPARE(credit().size(), 0);
             QVERIFY(m_cart->isFiadoMode());
+            QVERIFY(!m_ui->told(QStringLiteral("A venda fiada não foi registrada")));
+            press();
+            QVERIFY(!m_ui->told(QStringLiteral("A venda fiada anterior não foi registrada")));
+            QCOMPARE(credit().size(), 0);
+            clockShift() += kCheckoutLateGrace;
+            press();
+            QVERIFY(m_ui->told(QStringLiteral("A venda fiada anterior não foi registrada")));
+            QCOMPARE(credit().size(), 0);
             press();
         }
         QCOMPARE(credit().size(), 1);
@@ -227,6 +278,170 @@ private slots:
         press();
         QCOMPARE(credit().size(), 1);
         QVERIFY(m_cart->isFiadoMode());
+    }
+
+    void lateCreditSaleIsNotSentAgain_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("held past the read-back") << Fault::HeldLate;
+        QTest::newRow("delivered twice") << Fault::DeliveredTwice;
+    }
+    // The credit sale reaches the backend after the read-back (or twice):
+    // the seller is never invited to send it again on one read, and the
+    // sale is recorded once.
+    void lateCreditSaleIsNotSentAgain() {
+        QFETCH(Fault, fault);
+        fill();
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", 1'000'000.0}});
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), int(kWait.count()) * 3);
+        m_faults.add("POST", "create_fiado_sale", fault);
+        press();
+        if (fault == Fault::HeldLate) {
+            QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu no servidor")),
+                     qPrintable(m_ui->messages.join(" | ")));
+            QVERIFY(!m_ui->told(QStringLiteral("A venda fiada não foi registrada")));
+            QVERIFY(m_cart->isFiadoMode());
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, 5000);
+            QCOMPARE(credit().size(), 1);
+            press();  // only reads
+        } else {
+            QVERIFY2(m_ui->told(QStringLiteral("A venda fiada foi registrada duas vezes")),
+                     qPrintable(m_ui->messages.join(" | ")));
+        }
+        QCOMPARE(credit().size(), 1);
+        QVERIFY(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")));
+        QVERIFY(!m_cart->isFiadoMode());
+    }
+
+    // A creation that reaches the backend after the read-back leaves a draft
+    // that the next settlement finds by this attempt's reference: the same
+    // cart finishes it; a changed cart cancels it. No draft is left pending.
+    void lateDraftIsSettled_data() {
+        QTest::addColumn<bool>("cartChanged");
+        QTest::newRow("same cart") << false;
+        QTest::newRow("cart changed") << true;
+    }
+    void lateDraftIsSettled() {
+        QFETCH(bool, cartChanged);
+        fill();
+        m_backend->server.setHeldDelay(QStringLiteral("create_sale.php"), int(kWait.count()) * 3);
+        m_faults.add("POST", "create_sale.php", Fault::HeldLate);
+        press();
+        QVERIFY(!m_cart->saleItems().isEmpty());
+        QCOMPARE(m_journal->unknownCreates().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, 5000);
+        QCOMPARE(pending().size(), 1);
+        const qint64 late = pending().first()->id;
+        if (cartChanged) m_cart->addItem(m_backend->item(m_backend->products.at(2), 1));
+        press();
+        QCOMPARE(completed().size(), 1);
+        QCOMPARE(completed().first()->id == late, !cartChanged);
+        QCOMPARE(pending().size(), 0);
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    // Two tills under one login with identical carts: a lost request on one
+    // never takes the other's draft or credit sale as its own.
+    void anotherTillsIdenticalSaleIsNotTaken_data() {
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("draft") << false;
+        QTest::newRow("credit sale") << true;
+    }
+    void anotherTillsIdenticalSaleIsNotTaken() {
+        QFETCH(bool, credit);
+        // Till B: the same login, the same cart, its own journal.
+        SalesProvider cartB;
+        TillSeller uiB(m_backend->server);
+        TillJournal journalB(m_dir->filePath(QStringLiteral("caixa-b.json")));
+        auto fillB = [&] {
+            cartB.addItem(m_backend->item(m_backend->products.at(0), 2));
+            cartB.addItem(m_backend->item(m_backend->products.at(1), 1));
+            if (credit)
+                cartB.setFiadoMode(
+                    {{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                    {{"available", 1'000'000.0}});
+        };
+        fillB();
+        if (!credit) {
+            uiB.methods = {PaymentMethod::MercadoPago};
+            uiB.customerPays = [] { return false; };  // B's draft stays open
+        }
+        awaitTask(SaleCheckout::finalizeSale(contextFor(cartB, uiB, &journalB, m_backend->userId)));
+        const int before = int((credit ? this->credit() : pending()).size());
+        QCOMPARE(before, 1);
+
+        // Till A: the same cart; its request never reaches the backend.
+        fill();
+        if (credit)
+            m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                                 {{"available", 1'000'000.0}});
+        m_faults.add("POST", credit ? "create_fiado_sale" : "create_sale.php", Fault::Refuse);
+        press();
+        QVERIFY(!m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")));
+        QVERIFY(!m_cart->saleItems().isEmpty());
+        QCOMPARE(completed().size(), 0);
+        if (credit) {
+            QVERIFY(m_cart->isFiadoMode());
+            QCOMPARE(this->credit().size(), 1);
+        } else {
+            QVERIFY(!m_cart->currentSaleId());
+            QCOMPARE(journalB.drafts().size(), 1);
+            QCOMPARE(m_backend->server.state().sales[journalB.drafts().first()].status,
+                     QStringLiteral("pending"));
+        }
+    }
+
+    // The drafts a lost creation made are those carrying its reference, of
+    // its amount and lines, on any page of the listing, oldest first: never
+    // another attempt's twin, never one of another amount.
+    void draftsOfTheAttemptOnly() {
+        fill();
+        TillJournal::UnknownCreate create = SaleSettlement::fingerprint(*m_cart, m_backend->userId);
+        create.reference = QStringLiteral("0123456789ab");
+        auto draft = [&](const QString& reference) {
+            OrderedJson body = m_cart->getSaleData(m_backend->userId);
+            body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(reference));
+            return awaitTask(ApiService::createSale(body));
+        };
+        const qint64 ours = draft(create.reference);
+        const qint64 otherAmount = draft(create.reference);
+        m_backend->server.state().sales[otherAmount].finalAmount += 0.01;
+        for (int i = 0; i < 25; ++i) draft(QStringLiteral("ba%1").arg(i, 10, 10, QLatin1Char('0')));
+        const qint64 twin = draft(create.reference);  // delivered twice
+        const QList<qint64> found = awaitTask(SaleSettlement::findDrafts(create, {}));
+        QCOMPARE(found, (QList<qint64>{ours, twin}));
+        QCOMPARE(awaitTask(SaleSettlement::findDrafts(create, {ours})), QList<qint64>{twin});
+    }
+
+    void creditSaleOfAnotherAmountIsNotTaken_data() {
+        QTest::addColumn<qint64>("centsOff");
+        QTest::newRow("the same amount") << qint64(0);
+        QTest::newRow("a cent more") << qint64(1);
+        QTest::newRow("a cent less") << qint64(-1);
+    }
+    // A credit sale whose answer was lost is known by its note and its
+    // amount to the cent: one of another amount is not this cart's.
+    void creditSaleOfAnotherAmountIsNotTaken() {
+        QFETCH(qint64, centsOff);
+        fill();
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", 1'000'000.0}});
+        m_faults.add("POST", "create_fiado_sale", Fault::Refuse);
+        press();
+        const std::optional<TillJournal::UnconfirmedCredit> sent =
+            m_journal->unconfirmedCredit(m_backend->customerId);
+        QVERIFY(sent);
+        // The same note, as the backend holds it, on a sale of this amount or another.
+        m_faults.rules.clear();
+        OrderedJson items = SaleCheckout::fiadoItems(*m_cart);
+        const double off = double(centsOff) / 100.0;
+        awaitTask(ApiService::createFiadoSale(m_backend->customerId, QString(), items,
+                                              m_cart->total(), std::max(0.0, -off),
+                                              std::max(0.0, off), sent->notes));
+        m_ui->messages.clear();
+        press();
+        QCOMPARE(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), centsOff == 0);
+        QCOMPARE(m_cart->isFiadoMode(), centsOff != 0);
     }
 
     void approvedPixIsOfferedAgain_data() {

@@ -184,8 +184,10 @@ private slots:
         QVERIFY(!cart->isFiadoMode());
         int fiadoSales = 0;
         for (const devbackend::Sale& sale : m_server->state().sales)
+            // The fixed note, then this attempt's reference.
             if (sale.fiado && sale.customerId == customer->id &&
-                sale.notes.endsWith(customer->name))
+                sale.notes.startsWith(QStringLiteral("Venda fiada criada via app - Cliente: ") +
+                                      customer->name + QStringLiteral(" (ref. ")))
                 ++fiadoSales;
         QCOMPARE(fiadoSales, 1);
         ui_test::snapshot(window(), QStringLiteral("fiado_completed_dialog"));

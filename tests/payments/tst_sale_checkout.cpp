@@ -1,6 +1,7 @@
 // Finishing a sale and saving a credit sale through the real flow, with the
 // screen's sheets scripted and the backend faked: the exact bodies sent, the
 // messages shown, and that no failure loses or repeats a payment.
+#include <QRegularExpression>
 #include <QTest>
 
 #include "await_task.h"
@@ -453,6 +454,15 @@ private slots:
         QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
     }
 
+    // A request whose answer was lost may still arrive for 3 minutes: past
+    // the client's 60 s time-out, with room for one still queued.
+    void lateGraceDefault() {
+        QCOMPARE(SaleCheckoutContext().lateGrace,
+                 std::chrono::milliseconds(std::chrono::minutes(3)));
+        QCOMPARE(kCheckoutLateGrace, std::chrono::milliseconds(std::chrono::minutes(3)));
+        QVERIFY(!SaleCheckoutContext().now);
+    }
+
     void fiadoBody_data() {
         QTest::addColumn<QVariantMap>("customer");
         QTest::addColumn<QByteArray>("head");
@@ -480,13 +490,21 @@ private slots:
         finish();
         QCOMPARE(sales_changes::generation(), salesBefore + 1);
         QCOMPARE(m_backend->requests().size(), 1);
-        QCOMPARE(m_backend->last().body,
-                 head +
-                     jq("'items':[{'product_id':3,'quantity':2.0,'unit_price':12.75},{'product_id':"
-                        "9,'quantity':1.0,'unit_price':20.0}],"
-                        "'total_amount':45.5,'discount_amount':5.0,'additional_amount':2.0,'notes':"
-                        "'Venda fiada criada via app - Cliente: ") +
-                     note.toUtf8() + "\"}");
+        // The fixed note, then this attempt's reference: the read-back of a
+        // lost answer knows this till's sale by it.
+        const QByteArray fixed =
+            head +
+            jq("'items':[{'product_id':3,'quantity':2.0,'unit_price':12.75},{'product_id':"
+               "9,'quantity':1.0,'unit_price':20.0}],"
+               "'total_amount':45.5,'discount_amount':5.0,'additional_amount':2.0,'notes':"
+               "'Venda fiada criada via app - Cliente: ") +
+            note.toUtf8();
+        const QByteArray body = m_backend->last().body;
+        QVERIFY2(body.startsWith(fixed), body.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("^ \\(ref\\. [0-9a-f]{12}\\)\"\\}$"))
+                     .match(QString::fromUtf8(body.mid(fixed.size())))
+                     .hasMatch(),
+                 body.constData());
         QCOMPARE(m_ui->texts(), QStringList{"Venda fiada salva com sucesso!"});
         QVERIFY(m_ui->fiadoData);
         QVERIFY(!m_cart->isFiadoMode());

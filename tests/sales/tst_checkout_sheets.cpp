@@ -248,6 +248,39 @@ private slots:
         QTRY_VERIFY(!window()->findChild<QWidget*>(name));
     }
 
+    void earlierFinishedSaleQuestion_data() {
+        QTest::addColumn<QString>("press");  // a key name, or the button's text
+        QTest::addColumn<bool>("same");
+        QTest::newRow("Enter: the safe answer") << "Enter" << true;
+        QTest::newRow("Escape: the safe answer") << "Escape" << true;
+        QTest::newRow("another purchase") << "Não, é outra compra" << false;
+    }
+    // An earlier sale turned out finished: the question shows it (number,
+    // amount, lines) beside the cart and opens on the safe answer, so a
+    // stray Enter charges nothing.
+    void earlierFinishedSaleQuestion() {
+        QFETCH(QString, press);
+        QFETCH(bool, same);
+        ScreenCheckoutUi ui(m_root);
+        FinishedSaleSummary sale{
+            137, 28.15, {"2 × Arroz 5 kg", "1 × Feijão"}, {"3 × Arroz 5 kg", "1 × Feijão"}};
+        QCoro::Task<bool> asked = ui.confirmSamePurchase(sale);
+        QPushButton* safe = nullptr;
+        QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
+        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        const QString text = visibleTexts(window()).join('\n');
+        for (const char* part : {"A venda #137 (R$ 28,15) já foi finalizada", "• 2 × Arroz 5 kg",
+                                 "• 3 × Arroz 5 kg", "nada será cobrado de novo"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+        if (press == QLatin1String("Enter"))
+            pressKey(Qt::Key_Return);
+        else if (press == QLatin1String("Escape"))
+            pressKey(Qt::Key_Escape);
+        else
+            QTest::mouseClick(buttonWithText(window(), press.toUtf8().constData()), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(asked)), same);
+    }
+
     void dateTimeOfTheCompletedSheet() {
         QCOMPARE(ScreenCheckoutUi::_formatDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7))),
                  QStringLiteral("05/03/2025 às 09:07"));

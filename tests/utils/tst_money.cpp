@@ -131,6 +131,7 @@ private slots:
         QTest::newRow("two commas") << "1,2,3" << qint64(-1);
         QTest::newRow("comma then dot") << "1,234.56" << qint64(-1);
         QTest::newRow("bad grouping") << "12.34.567" << qint64(-1);
+        QTest::newRow("four digits before a dot and three after") << "1234.567" << qint64(-1);
         QTest::newRow("empty") << "" << qint64(-2);
         QTest::newRow("only a comma") << "," << qint64(-2);
     }

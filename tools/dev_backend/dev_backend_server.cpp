@@ -68,8 +68,10 @@ struct DevBackendServer::Private {
     RouteTable routes;
     FaultSwitch faultSwitch;
 
-    ApiReply authenticate(ApiRequest& request, const QHttpServerRequest& raw) {
-        const QByteArray header = headerValue(raw, "Authorization").trimmed();
+    int held = 0;
+
+    ApiReply authenticate(ApiRequest& request) {
+        const QByteArray header = request.header("Authorization").trimmed();
         if (!header.startsWith("Bearer ") || header.mid(7).trimmed().isEmpty())
             return ApiReply::error(401, QStringLiteral("Token de acesso não informado"));
         const auto claims = backend.tokens.verify(header.mid(7).trimmed(), backend.state.now());
@@ -83,11 +85,21 @@ struct DevBackendServer::Private {
         return {};
     }
 
-    ApiReply answer(const QHttpServerRequest& raw) {
+    // What the handlers read of a request, kept apart from its connection so
+    // that a held request can be carried out after the connection is gone.
+    struct Parsed {
+        ApiRequest request;
+        QString absolutePath;
+        bool underApi = false;
+    };
+    static Parsed parse(const QHttpServerRequest& raw) {
         const QUrl url = raw.url();
+        Parsed parsed;
         const QString absolutePath = url.path(QUrl::FullyDecoded);
         const bool underApi = absolutePath.startsWith(kApiPrefix);
-        ApiRequest request;
+        parsed.absolutePath = absolutePath;
+        parsed.underApi = underApi;
+        ApiRequest& request = parsed.request;
         request.method = methodName(raw.method());
         request.path = underApi ? absolutePath.mid(kApiPrefix.size()) : absolutePath;
         request.query = parseQuery(url.query(QUrl::FullyEncoded).toLatin1());
@@ -97,7 +109,15 @@ struct DevBackendServer::Private {
         request.body = raw.body();
         request.contentType = headerValue(raw, "Content-Type");
         for (const auto& [key, value] : raw.headers()) request.headers.append({key, value});
+        return parsed;
+    }
 
+    ApiReply answer(const QHttpServerRequest& raw) { return answer(parse(raw)); }
+
+    ApiReply answer(Parsed parsed) {
+        ApiRequest& request = parsed.request;
+        const QString& absolutePath = parsed.absolutePath;
+        const bool underApi = parsed.underApi;
         const RouteTable::Match match =
             routes.find(request.method, request.path, underApi, absolutePath);
         if (!match.route) {
@@ -107,7 +127,7 @@ struct DevBackendServer::Private {
         }
         request.args = match.args;
         if (match.route->access == Access::SignedIn) {
-            ApiReply refusal = authenticate(request, raw);
+            ApiReply refusal = authenticate(request);
             if (refusal.status != 200) return refusal;
         }
         try {
@@ -174,7 +194,26 @@ std::optional<DevBackendServer::Fault> DevBackendServer::faultNamed(const QStrin
     if (name == QLatin1String("500")) return Fault::ServerError;
     if (name == QLatin1String("cut")) return Fault::CutBody;
     if (name == QLatin1String("late")) return Fault::AnswerLate;
+    if (name == QLatin1String("held")) return Fault::HeldLate;
+    if (name == QLatin1String("twice")) return Fault::DeliveredTwice;
     return std::nullopt;
+}
+
+void DevBackendServer::setHeldDelay(const QString& pathEnd, int ms) {
+    if (pathEnd.isEmpty())
+        m_heldMs = ms;
+    else
+        m_heldMsFor.insert(pathEnd, ms);
+}
+
+int DevBackendServer::heldDelayFor(const QString& path) const {
+    for (auto it = m_heldMsFor.cbegin(); it != m_heldMsFor.cend(); ++it)
+        if (path.endsWith(it.key())) return it.value();
+    return m_heldMs;
+}
+
+int DevBackendServer::heldRequests() const {
+    return d->held;
 }
 
 bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -185,11 +224,35 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         socket->abort();
         return true;
     }
+    if (fault == Fault::HeldLate) {
+        // Nothing is done now and nothing answered: the client times out and
+        // reads back; the request reaches the backend afterwards.
+        ++d->held;
+        Private::Parsed parsed = Private::parse(request);
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(heldDelayFor(request.url().path()), this, [this, parsed, guard] {
+            const ApiReply late = d->answer(parsed);
+            --d->held;
+            qInfo().noquote() << "[DEV_BACKEND] (atrasado)" << parsed.request.method
+                              << parsed.absolutePath << "->" << late.status;
+            if (guard) guard->abort();
+        });
+        return true;
+    }
     const ApiReply reply = d->answer(request);
     switch (fault) {
         case Fault::None:
         case Fault::Refuse:
+        case Fault::HeldLate:
             break;
+        case Fault::DeliveredTwice: {
+            // The network brought the request twice: it is carried out again,
+            // and the client reads the first answer.
+            const ApiReply again = d->answer(request);
+            qInfo().noquote() << "[DEV_BACKEND] (em dobro)" << methodName(request.method())
+                              << request.url().path() << "->" << again.status;
+            break;
+        }
         case Fault::DropAfterHandling:
             socket->abort();
             return true;

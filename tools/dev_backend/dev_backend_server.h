@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -44,7 +45,11 @@ public:
     // without an answer, NeverAnswer keeps the connection silent,
     // ServerError answers 500, CutBody sends half the answer and closes,
     // AnswerLate sends the whole answer after lateAnswerDelay (past the
-    // client's time-out).
+    // client's time-out). HeldLate does nothing at once and never answers:
+    // the request is carried out after its held delay (past the client's
+    // time-out and read-back), as one still on its way would be.
+    // DeliveredTwice carries the request out twice, as a network that
+    // delivers it twice would, and answers the first.
     enum class Fault {
         None,
         Refuse,
@@ -52,12 +57,20 @@ public:
         NeverAnswer,
         ServerError,
         CutBody,
-        AnswerLate
+        AnswerLate,
+        HeldLate,
+        DeliveredTwice
     };
     // `path` is the request's whole path ("/backend/api/finish_sale.php").
     using FaultSwitch = std::function<Fault(const QByteArray& method, const QString& path)>;
     void setFaultSwitch(FaultSwitch faultSwitch);
     void setLateAnswerDelay(int ms) { m_lateMs = ms; }
+    // How long a held request waits before it is carried out: for requests
+    // whose path ends with `pathEnd`, or (empty) for every other one.
+    void setHeldDelay(const QString& pathEnd, int ms);
+    int heldDelayFor(const QString& path) const;
+    // Held requests not carried out yet.
+    int heldRequests() const;
     // "drop" and the other names --fault takes; none for an unknown name.
     static std::optional<Fault> faultNamed(const QString& name);
 
@@ -70,6 +83,8 @@ private:
     std::unique_ptr<Private> d;
     quint16 m_port = 0;
     int m_lateMs = 65'000;
+    int m_heldMs = 65'000;
+    QHash<QString, int> m_heldMsFor;
 };
 
 }  // namespace devbackend

@@ -70,16 +70,23 @@ int main(int argc, char** argv) {
             "(finish_sale.php, create_fiado_sale, customer_credit, v1/payments...) e o MODO "
             "refuse (recusa antes de tratar), drop (trata e derruba a conexão), silent (trata "
             "e não responde), 500 (trata e responde 500), cut (trata e corta a resposta) ou "
-            "late (trata e responde depois do tempo limite do programa); N: só os N primeiros "
-            "pedidos. Pode repetir."),
+            "late (trata e responde depois do tempo limite do programa), held (segura o pedido "
+            "sem responder e o executa depois do tempo limite e da releitura do programa; "
+            "held@MS dá o atraso deste caminho, --held-ms o dos outros) ou twice (executa o "
+            "pedido duas vezes, como uma rede que o entrega em dobro, e responde o primeiro); "
+            "N: só os N primeiros pedidos. Pode repetir."),
         QStringLiteral("regra"));
     const QCommandLineOption lateOption(
         QStringLiteral("late-ms"),
         QStringLiteral(
             "Atraso das respostas do modo late, em ms (65000: depois dos 60 s do programa)."),
         QStringLiteral("ms"), QStringLiteral("65000"));
+    const QCommandLineOption heldOption(
+        QStringLiteral("held-ms"),
+        QStringLiteral("Atraso com que o modo held executa os pedidos segurados, em ms (65000)."),
+        QStringLiteral("ms"), QStringLiteral("65000"));
     parser.addOptions({portOption, seedOption, keyOption, productsOption, customersOption,
-                       paymentTokenOption, faultOption, lateOption});
+                       paymentTokenOption, faultOption, lateOption, heldOption});
     parser.process(app);
 
     bool portOk = false;
@@ -139,13 +146,21 @@ int main(int argc, char** argv) {
     for (const QString& rule : parser.values(faultOption)) {
         const qsizetype eq = rule.indexOf(QLatin1Char('='));
         const QStringList mode = rule.mid(eq + 1).split(QLatin1Char(':'));
-        const auto fault = devbackend::DevBackendServer::faultNamed(mode.value(0));
+        // "held@2000": the held delay of this path.
+        const QStringList named = mode.value(0).split(QLatin1Char('@'));
+        const auto fault = devbackend::DevBackendServer::faultNamed(named.value(0));
         bool countOk = true;
         const int count = mode.size() > 1 ? mode.value(1).toInt(&countOk) : -1;
-        if (eq <= 0 || !fault || !countOk || count == 0 || mode.size() > 2) {
+        bool delayOk = true;
+        const int delay = named.size() > 1 ? named.value(1).toInt(&delayOk) : -1;
+        const bool delayFits =
+            named.size() == 1 || (named.size() == 2 && delayOk && delay >= 0 &&
+                                  fault == devbackend::DevBackendServer::Fault::HeldLate);
+        if (eq <= 0 || !fault || !countOk || count == 0 || mode.size() > 2 || !delayFits) {
             std::fprintf(stderr, "Regra de falha inválida: %s\n", qPrintable(rule));
             return 2;
         }
+        if (delay >= 0) server.setHeldDelay(rule.left(eq), delay);
         rules->append({rule.left(eq), *fault, count});
     }
     if (!rules->isEmpty()) {
@@ -164,6 +179,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     server.setLateAnswerDelay(lateMs);
+    const int heldMs = parser.value(heldOption).toInt(&countOk);
+    if (!countOk || heldMs < 0) {
+        std::fprintf(stderr, "Atraso inválido\n");
+        return 2;
+    }
+    server.setHeldDelay(QString(), heldMs);
     const quint16 chosen = server.listenLocal(static_cast<quint16>(port));
     if (chosen == 0) {
         std::fprintf(stderr, "Não foi possível escutar em 127.0.0.1:%u\n", port);

@@ -229,10 +229,13 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
     // A payment whose answer was lost is judged by the open sales just read.
     std::optional<DebtPaymentCheck> check;
     if (m_unconfirmed) {
-        check = checkDebtPayment(*m_unconfirmed, read.pendingSales.ok()
-                                                     ? std::optional(read.pendingSales.value())
-                                                     : std::nullopt);
-        if (check->found != DebtPaymentCheck::Found::Unread) m_unconfirmed.reset();
+        check = checkDebtPayment(
+            *m_unconfirmed,
+            read.pendingSales.ok() ? std::optional(read.pendingSales.value()) : std::nullopt,
+            latePaymentNow());
+        if (check->found != DebtPaymentCheck::Found::Unread &&
+            check->found != DebtPaymentCheck::Found::NotYetSeen)
+            m_unconfirmed.reset();
     }
     setLoading(false);
     redraw();
@@ -595,6 +598,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     }
     m_paying = true;
     redraw();
+    const QDateTime sentAt = latePaymentNow();
     const DebtPaymentSent paid =
         co_await sendDebtPayment(m_service, ids, choice.amount, choice.method, choice.notes);
     if (!self) co_return;
@@ -604,7 +608,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
         // It may be recorded: the account is read back before anything else
         // can be paid, and that read tells the seller what became of it.
         qDebug().noquote() << "🔍 DEBUG: Pagamento sem resposta, confirmando:" << paid.failure;
-        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount};
+        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount, sentAt};
         m_paymentNotice = showConfirmingPaymentMessage(this);
         redraw();
         co_await _loadCustomerData();

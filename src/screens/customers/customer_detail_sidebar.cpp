@@ -598,10 +598,13 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
     // A payment whose answer was lost is judged by the open sales just read.
     std::optional<DebtPaymentCheck> check;
     if (m_unconfirmed) {
-        check = checkDebtPayment(*m_unconfirmed, read.pendingSales.ok()
-                                                     ? std::optional(read.pendingSales.value())
-                                                     : std::nullopt);
-        if (check->found != DebtPaymentCheck::Found::Unread) m_unconfirmed.reset();
+        check = checkDebtPayment(
+            *m_unconfirmed,
+            read.pendingSales.ok() ? std::optional(read.pendingSales.value()) : std::nullopt,
+            latePaymentNow());
+        if (check->found != DebtPaymentCheck::Found::Unread &&
+            check->found != DebtPaymentCheck::Found::NotYetSeen)
+            m_unconfirmed.reset();
     }
     setLoading(false);
     if (!check) co_return;
@@ -629,6 +632,7 @@ QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice 
     for (const PendingSale& sale : held) ids.append(sale.id);
     m_paying = true;
     redraw();
+    const QDateTime sentAt = latePaymentNow();
     const DebtPaymentSent paid =
         co_await sendDebtPayment(m_service, ids, choice.amount, choice.method, choice.notes);
     if (!self) co_return;
@@ -636,7 +640,7 @@ QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice 
     if (paid.outcomeUnknown) {
         // It may be recorded: the account is read back before anything else
         // can be paid, and that read tells the seller what became of it.
-        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount};
+        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount, sentAt};
         m_paymentNotice = showConfirmingPaymentMessage(this);
         redraw();
         co_await _loadCustomerData();

@@ -255,14 +255,18 @@ QPointer<QWidget> showDebtPaymentCheck(QWidget* context,
         case Found::Unclear:
             showSnackBar(context, credit_account::kPaymentUnclearText, AppTheme::warning, 8000);
             break;
+        case Found::NotYetSeen:
         case Found::Unread: {
             SnackBarOptions options;
-            options.backgroundColour = AppTheme::danger;
+            options.backgroundColour =
+                check.found == Found::NotYetSeen ? AppTheme::warning : AppTheme::danger;
             options.durationMs = 8000;
             if (verify)
                 options.action = SnackBarAction{credit_account::kVerifyPaymentLabel,
                                                 std::move(verify), Qt::white};
-            return messenger->showStandingSnackBar(credit_account::kPaymentUnconfirmedText,
+            return messenger->showStandingSnackBar(check.found == Found::NotYetSeen
+                                                       ? credit_account::kPaymentNotYetSeenText
+                                                       : credit_account::kPaymentUnconfirmedText,
                                                    options);
         }
     }

@@ -627,3 +627,40 @@ void announceUnclaimedPix(QWidget* screen) {
         }
     }(std::move(context));
 }
+
+QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
+    QString text = QStringLiteral("A venda #%1 (%2) já foi finalizada e paga, com os itens:\n")
+                       .arg(sale.saleId)
+                       .arg(money::formatCurrency(sale.finalAmount));
+    for (const QString& line : sale.lines) text += QStringLiteral("• ") + line + '\n';
+    text += QStringLiteral("\nO carrinho atual tem:\n");
+    for (const QString& line : sale.cartLines) text += QStringLiteral("• ") + line + '\n';
+    text += QStringLiteral(
+        "\nSe for a mesma compra, o carrinho será limpo e nada será cobrado de novo.");
+    return text;
+}
+
+QCoro::Task<bool> ScreenCheckoutUi::confirmSamePurchase(FinishedSaleSummary sale) {
+    // Without a screen to ask on, the safe answer: nothing is charged.
+    if (!m_screen) co_return true;
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("Esta compra já foi paga?");
+    spec.message = samePurchaseText(sale);
+    spec.icon = QStringLiteral("warning");
+    spec.iconColour = AppTheme::warning;
+    // The dialog opens on its filled button: the safe answer.
+    spec.actions = {
+        {QStringLiteral("Não, é outra compra"),
+         QVariant(false),
+         DialogButtonStyle::Text,
+         AppTheme::textSubtle,
+         {}},
+        {QStringLiteral("Sim, é a mesma compra"),
+         QVariant(true),
+         DialogButtonStyle::Filled,
+         QColor(),
+         {}},
+    };
+    const std::optional<bool> answer = co_await showAlertDialog<bool>(spec, {}, m_screen);
+    co_return answer.value_or(true);
+}

@@ -27,6 +27,9 @@ public:
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
                                  double finalAmount, ReceiptDelivery* receipt) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;
+    QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override;
+    // The question's text: the finished sale (number, amount, lines) and the cart.
+    static QString samePurchaseText(const FinishedSaleSummary& sale);
 
     // The CPF and e-mail sheet's checks: the first failing message, or none.
     static std::optional<QString> checkCustomerDetails(bool cpfTicked, const QString& cpf,
