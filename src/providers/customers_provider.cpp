@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "providers/customer_changes.h"
 #include "providers/customer_list_model.h"
 #include "providers/sales_changes.h"
 #include "services/api_service.h"
@@ -33,16 +34,25 @@ bool CustomersProvider::isSearchingAllPages() const {
     return !m_model->filter().search.isEmpty() && m_load.hasMore() && !m_sweepHalted;
 }
 
-bool CustomersProvider::salesChangedSinceLoad() const {
-    return m_salesSeen != sales_changes::generation();
+bool CustomersProvider::hasEveryCustomer() const {
+    return !m_load.hasMore() && !m_load.isLoading() && !m_load.hasFailed();
 }
 
-void CustomersProvider::continueSearch() {
-    if (isSearchingAllPages() && !m_load.isLoading()) startDetached(loadMoreCustomers(), kTag);
+bool CustomersProvider::salesChangedSinceLoad() const {
+    return m_salesSeen != sales_changes::generation() ||
+           m_customerChangesSeen != customer_changes::generation();
+}
+
+void CustomersProvider::continueReading() {
+    // One page at a time, each after the last has arrived: the backend is
+    // never asked for two at once, and the window keeps drawing between them.
+    if (m_load.hasMore() && !m_sweepHalted && !m_load.isLoading())
+        startDetached(loadMoreCustomers(), kTag);
 }
 
 QCoro::Task<> CustomersProvider::loadCustomers(bool refresh) {
     if (refresh) {
+        m_sweepHalted = false;
         // Page 1 afresh: the reply of any page asked for before is dropped.
         const ListLoad::Ticket ticket = m_load.restart();
         m_model->setCustomers({});
@@ -63,7 +73,10 @@ QCoro::Task<> CustomersProvider::loadMoreCustomers() {
 
 QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) {
     // A first page reads every figure afresh, the sales made so far included.
-    if (page == 1) m_salesSeen = sales_changes::generation();
+    if (page == 1) {
+        m_salesSeen = sales_changes::generation();
+        m_customerChangesSeen = customer_changes::generation();
+    }
     notifyListeners();
 
     QPointer<CustomersProvider> self(this);
@@ -111,7 +124,7 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
     qDebug().noquote() << "👥" << kTag << "Página" << page << "recebida:" << reply.customers.size()
                        << "clientes; carregados:" << m_model->loadedCount();
     notifyListeners();
-    continueSearch();
+    continueReading();
 }
 
 void CustomersProvider::search(const CustomerFilter& filter) {
@@ -119,7 +132,7 @@ void CustomersProvider::search(const CustomerFilter& filter) {
     m_sweepHalted = false;
     m_model->setFilter(filter);
     notifyListeners();
-    continueSearch();
+    continueReading();
 }
 
 void CustomersProvider::setFilter(const CustomerFilter& filter) {
@@ -130,5 +143,5 @@ void CustomersProvider::setFilter(const CustomerFilter& filter) {
 void CustomersProvider::resumeSearch() {
     m_sweepHalted = false;
     notifyListeners();
-    continueSearch();
+    continueReading();
 }

@@ -16,10 +16,11 @@ struct CustomerFilter;
 // sweep. The rows, the filter and the sort are the model's; listeners are
 // notified at every change of the load state.
 //
-// A search covers every customer of the company, not only the pages a scroll
-// brought: while a search text is set, the pages left are asked for one after
-// another, until the last arrives or one fails. A failed page halts the sweep
-// until the search text changes, the user resumes it or a page arrives again.
+// The list, its search and its statistics cover every customer of the
+// company, not only the pages a scroll brought: after each page the next is
+// asked for, one after another, until the last arrives or one fails. A failed
+// page halts the sweep until the search text changes, the user resumes it, a
+// page arrives again or the list is loaded afresh.
 //
 // Only the newest load counts: a refresh drops the reply of any page asked
 // for before it. No operation lets a failure escape: it is kept (while no
@@ -41,9 +42,13 @@ public:
     // arrived; empty otherwise.
     QString loadError() const { return m_load.error().value_or(QString()); }
     bool isSweepHalted() const { return m_sweepHalted; }
+    // A search text is set and pages are still being read for it.
     bool isSearchingAllPages() const;
-    // A sale or a debt payment was made since the first page was last asked
-    // for: the debts shown may be out of date.
+    // Every page has arrived: the loaded customers are all of the company's,
+    // so figures over them are the company's.
+    bool hasEveryCustomer() const;
+    // A sale, a debt payment or a customer's new credit limit was saved since
+    // the first page was last asked for: the figures shown may be out of date.
     bool salesChangedSinceLoad() const;
 
     // Loads the page last asked for; with `refresh`, page 1 afresh (also while
@@ -66,7 +71,7 @@ signals:
 
 private:
     QCoro::Task<> requestPage(ListLoad::Ticket ticket, int page);
-    void continueSearch();
+    void continueReading();
 
     std::unique_ptr<CustomerService> m_service;
     CustomerListModel* m_model;
@@ -74,4 +79,5 @@ private:
     qint64 m_totalCustomers = -1;
     bool m_sweepHalted = false;
     quint64 m_salesSeen = 0;
+    quint64 m_customerChangesSeen = 0;
 };

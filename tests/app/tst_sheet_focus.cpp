@@ -1,11 +1,16 @@
 // Every sheet opens on the control a user acts on first, never on itself:
 // the focus is on that control, Enter acts on it, Escape closes (or, where
-// only its buttons may close it, leaves it open).
+// only its buttons may close it, gives its safe answer or leaves it open).
+// Keys go to the window, as the window system delivers them, so a sheet that
+// left the keyboard to the page beneath fails. A message shown just before
+// it opens never covers its buttons.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "models/payment_method.h"
@@ -17,6 +22,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_history_provider.h"
 #include "providers/stock_movements_provider.h"
+#include "screens/customers/customer_sidebar.h"
 #include "screens/customers/debt_payment_sheet.h"
 #include "screens/products/image_service.h"
 #include "screens/products/stock_filter_sheets.h"
@@ -28,6 +34,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 
 namespace {
@@ -69,9 +76,29 @@ Opener opener(const QString& sheet) {
             Q_UNUSED(showModalBottomSheet<QString>(
                 new CreditLimitSheet(QStringLiteral("Ana"), 110, 100), options, w));
         };
+    if (sheet == u"customerPanel")
+        return [](QWidget* w) { openCustomerSidebar(w, std::nullopt, {}, {}); };
     return [](QWidget* w) {
         Q_UNUSED(showDebtPaymentSheet({PendingSale{.id = 11, .remainingAmount = 120}}, w));
     };
+}
+
+// Sends `text` to the window one key at a time.
+void typeIntoWindow(QWindow* window, const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// The buttons of `route` that `message` lies over, by their texts.
+QStringList buttonsUnder(QWidget* message, ModalRoute* route, QWidget* window) {
+    QStringList covered;
+    const QRect bar(message->mapTo(window, QPoint(0, 0)), message->size());
+    for (QAbstractButton* button : route->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible()) continue;
+        const QRect box(button->mapTo(window, QPoint(0, 0)), button->size());
+        if (box.intersects(bar))
+            covered.append(button->objectName().isEmpty() ? button->text() : button->objectName());
+    }
+    return covered;
 }
 
 }  // namespace
@@ -100,6 +127,8 @@ private slots:
             const char* typed;
             QVariant enter;
             bool escapeCloses;
+            QVariant escape = QVariant();
+            bool enterCloses = true;
         } sheets[] = {
             {"pictureSource", "imageSourceGallery", "", QStringLiteral("/tmp/foto.jpg"), true},
             {"stockFilter", "categoryChoice", "", none, true},
@@ -107,18 +136,23 @@ private slots:
             {"salesFilter", "salesFilterStatus", "", int(SalesHistoryFilterSheet::Choice::Apply),
              true},
             {"newSale", "newSaleCancel", "", false, true},
-            {"creditLimit", "creditRemoveButton", "", CreditLimitSheet::kRemove, false},
+            // Escape gives the safe answer of a sheet only its answers close.
+            {"creditLimit", "creditRemoveButton", "", CreditLimitSheet::kRemove, true,
+             CreditLimitSheet::kRemove},
             {"debtPayment", "debtPaymentAmount", "50",
              QVariantMap{{QStringLiteral("amount"), 50.0},
                          {QStringLiteral("method"), QStringLiteral("dinheiro")},
                          {QStringLiteral("notes"), QString()}},
              false},
+            // The new-customer panel opens on the name; Enter asks to save
+            // (refused here: no name), Escape leaves the untouched form.
+            {"customerPanel", "customerNameField", "", none, true, none, false},
         };
         for (const auto& s : sheets) {
             QTest::addRow("%s, Enter", s.sheet)
-                << s.sheet << s.focus << s.typed << "enter" << true << s.enter;
+                << s.sheet << s.focus << s.typed << "enter" << s.enterCloses << s.enter;
             QTest::addRow("%s, Escape", s.sheet) << s.sheet << s.focus << ""
-                                                 << "escape" << s.escapeCloses << none;
+                                                 << "escape" << s.escapeCloses << s.escape;
         }
     }
     void sheetsOpenOnTheirFirstControl() {
@@ -136,7 +170,9 @@ private slots:
         registry.registerProvider<SalesHistoryProvider>();
         f.window->navigator()->setRoot(ui_test::standIn(QStringLiteral("page"), sheet));
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        // A message of the page beneath, as "Produto Adicionado!" before "Limpar Carrinho".
+        showSuccessMessage(f.window.get(), QStringLiteral("Produto Adicionado!"), 60000);
         opener(sheet)(f.window.get());
         QPointer<ModalRoute> route = f.window->overlayHost()->topRoute();
         QVERIFY(route);
@@ -157,11 +193,19 @@ private slots:
                 f.window->resize(size);
                 ui_test::snapshot(f.window.get(),
                                   QStringLiteral("sheet_%1_%2").arg(sheet).arg(size.width()));
+                QWidget* message = SnackBarMessenger::of(f.window.get())->currentSnackBar();
+                QVERIFY(message);
+                const QStringList covered = buttonsUnder(message, route, f.window.get());
+                QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("%1x%2: %3")
+                                                           .arg(size.width())
+                                                           .arg(size.height())
+                                                           .arg(covered.join(", "))));
             }
             QCOMPARE(QApplication::focusWidget(), focused);
         }
-        if (!typed.isEmpty()) QTest::keyClicks(focused, typed);
-        QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
+        QWindow* window = f.window->windowHandle();
+        typeIntoWindow(window, typed);
+        QTest::keyClick(window, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
         if (!closes) {
             QCoreApplication::processEvents();
             QVERIFY(!closedWith);

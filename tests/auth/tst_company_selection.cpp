@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -236,6 +237,21 @@ private slots:
         QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
         const QJsonObject body = f.session.backend.last().jsonBody();
         QCOMPARE(body.value(QStringLiteral("company_id")).toString(), QStringLiteral("9"));
+    }
+
+    // The page came up with nothing focused: typed keys and Enter went
+    // nowhere. It opens on the first company; Enter sent to the window picks it.
+    void firstCompanyTakesTheKeyboard() {
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("simple_auth.php"), signedIn("admin"));
+        CompanySelectionScreen* page = openPage(f, {company(4, "A"), company(9, "B")});
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), cards(page).at(0));
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("/home"));
+        const QJsonObject body = f.session.backend.last().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("company_id")).toString(), QStringLiteral("4"));
     }
 
     void choosingACompanySignsIn() {

@@ -1,5 +1,6 @@
-// The customers list against the fake backend: paging, the search that reads
-// every page, the error kept while nothing loaded, and the newest load winning.
+// The customers list against the fake backend: every page read one after
+// another, so that the search and the figures are the company's; the error
+// kept while nothing loaded, and the newest load winning.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,15 +83,19 @@ private:
 class TestCustomersProvider : public QObject {
     Q_OBJECT
 private slots:
+    // The figures were one page's ("20 clientes" with 3,003): after the
+    // first page the others are asked for, one after another, unasked.
     void pagesUntilTheLast() {
         Company company(45);
         CustomersProvider list;
         awaitTask(list.loadCustomers());
         QCOMPARE(list.model()->loadedCount(), 20);
         QVERIFY(list.hasMore());
-        awaitTask(list.loadMoreCustomers());
-        awaitTask(list.loadMoreCustomers());
+        QVERIFY(!list.hasEveryCustomer());
+        QTRY_VERIFY_WITH_TIMEOUT(list.hasEveryCustomer(), 5000);
         QCOMPARE(list.model()->loadedCount(), 45);
+        QCOMPARE(list.model()->stats().total, 45);
+        QCOMPARE(list.model()->stats().totalCredit, 4500.0);
         QCOMPARE(list.currentPage(), 3);
         QVERIFY(!list.hasMore());
         QCOMPARE(list.totalCustomers(), 45);
@@ -111,20 +116,25 @@ private slots:
         QCOMPARE(list.model()->customerAt(0).id, qint64(45));
     }
 
-    // A failed page halts the search until it is resumed; the error of a
-    // list that shows customers is announced, not kept.
+    // A failed page halts the reading (and a search) until it is resumed;
+    // the error of a list that shows customers is announced, not kept.
     void failedPageHaltsTheSearchUntilResumed() {
         Company company(45);
+        company.failing = {2};
         CustomersProvider list;
         QSignalSpy failed(&list, &CustomersProvider::loadFailed);
         awaitTask(list.loadCustomers());
-        company.failing = {2};
-        list.search(searchFor(QStringLiteral("cliente 0045")));
         QTRY_VERIFY_WITH_TIMEOUT(list.isSweepHalted(), 5000);
         QVERIFY(!list.isLoading());
         QCOMPARE(failed.size(), 1);
         QVERIFY(list.loadError().isEmpty());
         QCOMPARE(list.currentPage(), 1);
+        QVERIFY(!list.hasEveryCustomer());
+        QCOMPARE(pagesAsked(company.backend), (QList<int>{1, 2}));
+        // A search text is a new try, halted again by the same page.
+        list.search(searchFor(QStringLiteral("cliente 0045")));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 5000);
+        QTRY_VERIFY(list.isSweepHalted() && !list.isLoading());
         QVERIFY(!list.isSearchingAllPages());
 
         company.failing.clear();
@@ -132,6 +142,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!list.isSearchingAllPages() && !list.isLoading(), 5000);
         QCOMPARE(list.model()->rowCount(), 1);
         QCOMPARE(list.currentPage(), 3);
+        QVERIFY(list.hasEveryCustomer());
     }
 
     void errorKeptWhileNothingLoaded() {

@@ -1,5 +1,6 @@
 // The customers section driven offscreen over the fake backend.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,12 +10,14 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "await_task.h"
 #include "providers/auth_provider.h"
 #include "providers/categories_provider.h"
 #include "providers/customer_list_model.h"
+#include "providers/customers_provider.h"
 #include "providers/financial_provider.h"
 #include "providers/grids_provider.h"
 #include "providers/products_provider.h"
@@ -120,6 +123,14 @@ public:
                 reply.delayMs = delays.value(page);
                 return reply;
             }
+            if (r.method == "PUT" && r.path.endsWith(QLatin1String("/customers.php"))) {
+                const QJsonObject body = r.jsonBody();
+                for (Person& p : all) {
+                    if (p.id != body.value(QStringLiteral("id")).toInteger()) continue;
+                    p.limit = body.value(QStringLiteral("credit_limit")).toDouble();
+                }
+                return FakeReply::json(200, "{\"success\":true}");
+            }
             return FakeReply::json(404, "{\"success\":false,\"message\":\"sem rota\"}");
         });
     }
@@ -134,12 +145,24 @@ public:
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("window not exposed");
         return screen;
     }
-    // Shows the section and waits for its first page.
+    // Shows the section and waits for its first page (the others follow by
+    // themselves, one after another).
     CustomersScreen* showLoaded(int width = AppWindow::kWidth) {
         show(width);
-        if (!QTest::qWaitFor([this] { return !pagesAsked().isEmpty() && !screen->isLoading(); },
-                             5000))
+        if (!QTest::qWaitFor(
+                [this] {
+                    return !pagesAsked().isEmpty() &&
+                           (screen->listModel()->loadedCount() > 0 || !screen->isLoading());
+                },
+                5000))
             qFatal("first page never came");
+        return screen;
+    }
+    // Shows the section and waits until every page has arrived.
+    CustomersScreen* showComplete(int width = AppWindow::kWidth) {
+        show(width);
+        if (!QTest::qWaitFor([this] { return screen->customers()->hasEveryCustomer(); }, 20000))
+            qFatal("the pages never all came");
         return screen;
     }
 
@@ -183,8 +206,11 @@ private slots:
         QFETCH(QSize, window);
         Fixture f;
         f.all = people(5);
-        f.backend().setFallback(
-            [](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(5), 5)); });
+        f.backend().setFallback([](const RecordedRequest& r) {
+            FakeReply reply = FakeReply::json(200, pageBody(people(5), 5));
+            if (pageOf(r) > 1) reply.delayMs = 60000;  // more are on their way
+            return reply;
+        });
         f.window->resize(window);
         CustomersScreen* s = f.showLoaded(window.width());
         f.window->resize(window);
@@ -225,47 +251,42 @@ private slots:
         QVERIFY(s->cardView()->isVisible());
     }
 
-    void loadMoreWithin200PixelsOfTheEnd() {
+    // The list held the pages a scroll brought, and its figures were theirs:
+    // every page is now asked for after the first, one after another, with
+    // no scroll; the busy item shows until the last has come.
+    void everyPageIsReadAfterTheFirst() {
         Fixture f;
+        f.delays.insert(2, 300);
         CustomersScreen* s = f.showLoaded();
         QCOMPARE(s->listModel()->loadedCount(), 20);
         QCOMPARE(f.backend().requests().first().rawQuery, QByteArray("page=1&limit=20"));
-        const int end = s->cardView()->verticalScrollBar()->maximum();
-        QVERIFY(end > 400);
-        scrollTo(s, end - 201);
-        QCOMPARE(f.pagesAsked(), QList<int>{1});
-        scrollTo(s, end - 200);
         QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2}));
-        QTRY_COMPARE(s->listModel()->loadedCount(), 40);
-        QCOMPARE(s->currentPage(), 2);
-        QVERIFY(s->hasMore());
-
-        // While searching no spinner shows, yet scrolling to the end still loads.
-        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
-        QTest::keyClicks(search, "cliente");
-        QVERIFY(!s->cardView()->isBusyItemVisible());
-        scrollTo(s, s->cardView()->verticalScrollBar()->maximum());
+        QVERIFY(s->cardView()->isBusyItemVisible());
         QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
-        QTRY_COMPARE(s->listModel()->loadedCount(), 50);
-        QVERIFY(!s->hasMore());
-        search->clear();
+        QTRY_VERIFY(s->customers()->hasEveryCustomer());
+        QCOMPARE(s->listModel()->loadedCount(), 50);
+        QCOMPARE(s->currentPage(), 3);
         QVERIFY(!s->cardView()->isBusyItemVisible());
+        // Scrolling to the end asks for nothing more.
         scrollTo(s, 0);
         scrollTo(s, s->cardView()->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
         QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
     }
 
-    void noFurtherPageWhileTheCardsDoNotFillTheView() {
+    // Cards that do not fill the view are no reason to stop: the figures
+    // need every customer.
+    void pagesAreReadWhileTheCardsDoNotFillTheView() {
         Fixture f;
-        f.all = people(2);
-        f.backend().setFallback(
-            [](const RecordedRequest&) { return FakeReply::json(200, pageBody(people(2), 5)); });
+        f.backend().setFallback([](const RecordedRequest& r) {
+            const int page = std::max(1, pageOf(r));
+            return FakeReply::json(200, pageBody(people(2, page * 2 - 1), 5, 10));
+        });
         CustomersScreen* s = f.showLoaded();
-        QCOMPARE(s->listModel()->loadedCount(), 2);
-        QVERIFY(s->hasMore());
         QCOMPARE(s->cardView()->verticalScrollBar()->maximum(), 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(f.pagesAsked(), QList<int>{1});
+        QTRY_VERIFY(s->customers()->hasEveryCustomer());
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(s->listModel()->loadedCount(), 10);
     }
 
     // A search that shortens the list pulls the position back: not a scroll,
@@ -336,13 +357,17 @@ private slots:
         f.all = people(80);
         f.failPages.insert(3);
         CustomersScreen* s = f.showLoaded();
-        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
-        QTest::keyClicks(search, "0080");
+        // The reading of every page stops at the failed one.
         QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+        QTRY_COMPARE(f.messages.size(), 1);
+        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
+        // A search text tries that page once more, and stops there again.
+        QTest::keyClicks(search, "0080");
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 3}));
         QTRY_VERIFY(!s->isSearchingAllPages());
         QCoreApplication::processEvents();
-        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
-        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 3}));
+        QCOMPARE(f.messages.size(), 2);
         QCOMPARE(f.lastColour(), kRed);
         QVERIFY(child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
         QCOMPARE(f.labelText(QStringLiteral("customerSearchProgressText")),
@@ -356,7 +381,7 @@ private slots:
         else
             QTest::keyClick(search, Qt::Key_Backspace);
         QTRY_COMPARE(s->listModel()->loadedCount(), 80);
-        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 3, 4}));
+        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 3, 3, 3, 4}));
         QVERIFY(!child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
         QCOMPARE(s->listModel()->rowCount(), byButton ? 1 : 2);  // "0080"; "008": 0008 and 0080
     }
@@ -433,7 +458,6 @@ private slots:
         f.failPages.insert(2);
         CustomersScreen* s = f.showLoaded();
         const int end = s->cardView()->verticalScrollBar()->maximum();
-        scrollTo(s, end);
         QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2}));
         QTRY_VERIFY(!s->isLoading());
         QCOMPARE(f.lastMessage(),
@@ -444,30 +468,32 @@ private slots:
         QCOMPARE(s->listModel()->loadedCount(), 20);
         QVERIFY(s->hasMore());
 
+        // Scrolling to the end asks for that page again; the rest follow.
         f.failPages.clear();
         scrollTo(s, end - 50);
-        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 2}));
-        QTRY_COMPARE(s->listModel()->loadedCount(), 40);
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 2, 3}));
+        QTRY_COMPARE(s->listModel()->loadedCount(), 50);
         QCOMPARE(s->listModel()->customerAt(20).id, 21);  // no customer skipped
-        QCOMPARE(s->currentPage(), 2);
+        QCOMPARE(s->currentPage(), 3);
     }
 
     // A refresh while a page is on its way sends its own first-page request;
     // the older reply, arriving first, is dropped.
     void refreshDuringALoadDropsItsReply() {
         Fixture f;
+        f.delays.insert(2, 100);  // page 2 is on its way when the refresh starts
         CustomersScreen* s = f.showLoaded();
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2}));
         f.delays.insert(1, 300);  // the refresh's page comes after the running one
         QList<int> seen;
         connect(s->listModel(), &QAbstractItemModel::modelReset, s,
                 [&seen, s] { seen.append(s->listModel()->loadedCount()); });
-        scrollTo(s, s->cardView()->verticalScrollBar()->maximum());
         QVERIFY(s->isLoading());
+        f.delays.insert(2, 60000);  // the refreshed list's page 2 waits
         awaitTask(s->_loadCustomers(true));
-        QCOMPARE(f.pagesAsked(), (QList<int>{1, 2, 1}));
+        QCOMPARE(f.pagesAsked().mid(0, 3), (QList<int>{1, 2, 1}));
         QCOMPARE(s->listModel()->loadedCount(), 20);
         QCOMPARE(s->currentPage(), 1);
-        QVERIFY(!s->isLoading());
         QVERIFY2(!seen.contains(40), "the dropped page was applied");
         QVERIFY(f.messages.isEmpty());
     }
@@ -610,6 +636,85 @@ private slots:
         snapshot(f.window.get(), QStringLiteral("customers_narrow_") + QTest::currentDataTag());
     }
 
+    // "20 clientes", "Total de Clientes 20", "Com Pendências 2" and "Total em
+    // Débito R$ 31.46" with 3,003 customers: the figures were one page's.
+    // The count is the backend's total at once; the sums wait for the last
+    // page; then every figure is the company's.
+    void figuresAreTheCompanys() {
+        Fixture f;
+        f.giveTotal = true;
+        f.all = people(3003);
+        f.all[4].debt = 13.48;     // on the first page
+        f.all[3002].debt = 17.98;  // on the last
+        f.delays.insert(2, 400);
+        CustomersScreen* s = f.showLoaded();
+        QCOMPARE(f.labelText(QStringLiteral("customerCountText")), QStringLiteral("3003 clientes"));
+        QCOMPARE(f.labelText(QStringLiteral("statTotalValue")), QStringLiteral("3003"));
+        QCOMPARE(f.labelText(QStringLiteral("statPendingValue")), QStringLiteral("…"));
+        QCOMPARE(f.labelText(QStringLiteral("statDebtValue")), QStringLiteral("…"));
+        snapshot(f.window.get(), QStringLiteral("customers_figures_reading"));
+        QTRY_VERIFY_WITH_TIMEOUT(s->customers()->hasEveryCustomer(), 20000);
+        QCOMPARE(f.labelText(QStringLiteral("customerCountText")), QStringLiteral("3003 clientes"));
+        QCOMPARE(f.labelText(QStringLiteral("statTotalValue")), QStringLiteral("3003"));
+        QCOMPARE(f.labelText(QStringLiteral("statPendingValue")), QStringLiteral("2"));
+        QCOMPARE(f.labelText(QStringLiteral("statDebtValue")), QStringLiteral("R$ 31.46"));
+        QCOMPARE(f.labelText(QStringLiteral("statCreditValue")), QStringLiteral("R$ 300300.00"));
+        snapshot(f.window.get(), QStringLiteral("customers_figures_complete"));
+    }
+
+    // A limit saved as 500,23 left the card at "Limite R$ 1500,00" and the
+    // figures as they were: after a save the cards and the figures are read
+    // again, every page.
+    void savedLimitShowsOnTheCardAndInTheFigures() {
+        Fixture f;
+        f.all = people(45);
+        f.all[4].limit = 1500;
+        CustomersScreen* s = f.showComplete();
+        QCOMPARE(f.labelText(QStringLiteral("statCreditValue")), QStringLiteral("R$ 5900.00"));
+        s->chooseMenuEntry(s->listModel()->customerAt(4), QStringLiteral("edit"));
+        ModalRoute* panel = nullptr;
+        QTRY_VERIFY(
+            (panel = f.window->findChild<ModalRoute*>(QStringLiteral("customerSidebarPanel"))));
+        type(panel, QStringLiteral("customerCreditLimitField"), QStringLiteral("500,23"));
+        press(panel, QStringLiteral("customerSidebarSave"));
+        QTRY_COMPARE(f.backend().count("PUT", QStringLiteral("customers.php")), 1);
+        QTRY_VERIFY(f.pagesAsked().size() > 3);
+        QTRY_VERIFY_WITH_TIMEOUT(s->customers()->hasEveryCustomer(), 10000);
+        QCOMPARE(s->listModel()->customerAt(4).id, 5);
+        QCOMPARE(s->listModel()->index(4).data(CustomerListModel::CreditLimitTextRole).toString(),
+                 QStringLiteral("R$ 500,23"));
+        QCOMPARE(f.labelText(QStringLiteral("statCreditValue")), QStringLiteral("R$ 4900.23"));
+    }
+
+    // The floating "Novo Cliente" lay over the last cards' figures
+    // ("Pendente R$ 17,98"): scrolled to its end, the list keeps them clear.
+    void floatingButtonLeavesTheLastCardsClear_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("900x600") << QSize(900, 600);
+    }
+    void floatingButtonLeavesTheLastCardsClear() {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.all = people(45);
+        for (Person& p : f.all) p.debt = 17.98;
+        f.window->resize(window);
+        CustomersScreen* s = f.showComplete(window.width());
+        f.window->resize(window);
+        QTRY_COMPARE(f.window->size(), window);
+        CustomerCardView* view = s->cardView();
+        scrollTo(s, view->verticalScrollBar()->maximum());
+        QWidget* fab = child<QWidget>(s, QStringLiteral("newCustomerFab"));
+        const QRect button(fab->mapTo(s, QPoint(0, 0)), fab->size());
+        for (int row = 0; row < view->itemCount(); ++row) {
+            const QRect card =
+                view->itemRect(row).translated(view->viewport()->mapTo(s, QPoint(0, 0)));
+            QVERIFY2(!card.intersects(button), qPrintable(QStringLiteral("card %1").arg(row)));
+        }
+        snapshot(f.window.get(), QStringLiteral("customers_fab_end_") + QTest::currentDataTag());
+    }
+
     // --- layout -------------------------------------------------------------
 
     void layoutBreakpoints_data() {
@@ -702,6 +807,7 @@ private slots:
 
     void pagesOnTheNarrowLayout() {
         Fixture f;
+        f.all = people(20);  // one page: each reading asks once
         CustomersScreen* s = f.showLoaded(900);
         s->newCustomer();
         auto* page = qobject_cast<CustomerFormScreen*>(f.navigator()->currentPage());
@@ -761,6 +867,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         Fixture f;
+        f.all = people(20);  // one page: each reading asks once
         f.backend().on("DELETE", QStringLiteral("customers.php"),
                        FakeReply::json(status, "{\"success\":true}"));
         CustomersScreen* s = f.showLoaded();
@@ -779,6 +886,30 @@ private slots:
         QCOMPARE(f.lastMessage(), message);
         if (!message.isEmpty()) QCOMPARE(f.lastColour(), status == 200 ? kGreen : kRed);
         QCOMPARE(f.pagesAsked().size(), confirm && status == 200 ? 2 : 1);
+    }
+
+    // "Confirmar Exclusão" left the keyboard nowhere: it opens on
+    // "Cancelar", and Enter or Escape sent to the window delete nothing.
+    void deleteQuestionTakesTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void deleteQuestionTakesTheKeyboard() {
+        QFETCH(int, key);
+        Fixture f;
+        f.all = people(20);
+        CustomersScreen* s = f.showLoaded();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto task = s->_deleteCustomer(s->listModel()->customerAt(4));
+        QAbstractButton* cancel = nullptr;
+        QTRY_VERIFY((cancel = f.window->findChild<QAbstractButton*>(
+                         QStringLiteral("deleteCustomerCancel"))));
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key(key));
+        awaitTask(std::move(task));
+        QCOMPARE(f.backend().count("DELETE", QStringLiteral("customers.php")), 0);
     }
 
     void deleteWithoutTokenDoesNothing() {

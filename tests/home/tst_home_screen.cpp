@@ -1,8 +1,10 @@
 #include <qcoro/qcorotimer.h>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
@@ -13,8 +15,10 @@
 #include "screens/home/floating_action_button.h"
 #include "screens/home/home_screen.h"
 #include "screens/products/inventory_actions.h"
+#include "screens/products/product_add_sidebar.h"
 #include "screens/products/products_screen_state.h"
 #include "services/api_service.h"
+#include "widgets/common/custom_text_field.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/windows_custom_header.h"
@@ -529,6 +533,8 @@ private slots:
         f.session.store().setBool(QStringLiteral("sound_enabled"), true);
         auto* home = new HomeScreen(4);
         f.show(home);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         QTRY_COMPARE(home->currentIndex(), 4);
         QTest::mouseClick(
             home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
@@ -540,11 +546,60 @@ private slots:
             Qt::LeftButton);
         QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
         QCOMPARE(f.navigator()->depth(), 1);
+        // The keyboard is the login form's, e-mail first: keys sent to the
+        // window, as the window system sends them, land there.
+        auto* email =
+            f.navigator()->currentPage()->findChild<CustomTextField*>(QStringLiteral("emailField"));
+        QVERIFY(email);
+        QTRY_COMPARE(QApplication::focusWidget(), email->editor());
+        QTRY_VERIFY(f.window->overlayHost()->routes().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), email->editor());
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_A);
+        QCOMPARE(email->text(), QStringLiteral("a"));
         QVERIFY(!f.auth()->user());
         QVERIFY(!ApiService::authToken());
         QVERIFY(!f.session.store().contains(QStringLiteral("user_id")));
         QVERIFY(!f.session.credentials->entries.contains(QStringLiteral("auth_token")));
         QVERIFY(f.session.store().contains(QStringLiteral("sound_enabled")));
+    }
+
+    // The "Novo Produto" panel was drawn over the title bar's minimise,
+    // maximise and close: side panels stay below the title bar.
+    void sidePanelsLeaveTheWindowButtonsInSight_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("900x600") << QSize(900, 600);
+    }
+    void sidePanelsLeaveTheWindowButtonsInSight() {
+        QFETCH(QSize, size);
+        HomeFixture f;
+        f.auth()->setCurrentUser(userOfType(QStringLiteral("owner")));
+        auto* home = new HomeScreen(1);  // the program's own section pages
+        f.show(home);
+        f.window->resize(size);
+        QTRY_COMPARE(home->currentIndex(), 1);
+        auto opened = showProductAddSidebar(home);
+        ModalRoute* panel = f.window->overlayHost()->topRoute();
+        QVERIFY(panel);
+        QTRY_COMPARE(panel->progress(), 1.0);
+        const QRect surface(panel->surface()->mapTo(f.window.get(), QPoint(0, 0)),
+                            panel->surface()->size());
+        int buttons = 0;
+        for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"}) {
+            for (QWidget* button :
+                 home->header()->findChildren<QWidget*>(QString::fromLatin1(name))) {
+                if (!button->isVisible()) continue;
+                ++buttons;
+                const QRect box(button->mapTo(f.window.get(), QPoint(0, 0)), button->size());
+                QVERIFY2(!surface.intersects(box), name);
+            }
+        }
+        QCOMPARE(buttons, 3);
+        snapshot(f.window.get(),
+                 QStringLiteral("product_panel_%1x%2").arg(size.width()).arg(size.height()));
+        panel->close();
+        awaitTask(std::move(opened));
     }
 
     // The main window at the opening size and at the smallest window: the

@@ -504,6 +504,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1366x768") << QSize(1366, 768);
         QTest::newRow("1920x1080") << QSize(1920, 1080);
+        // The smallest window left the methods a 45 px strip.
+        QTest::newRow("900x600") << QSize(900, 600);
     }
     void methodsStayUnderThePointer() {
         QFETCH(QSize, size);

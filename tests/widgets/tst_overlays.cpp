@@ -1,6 +1,7 @@
 #include <qcoro/qcorotask.h>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/window_chrome.h"
 #include "widgets/common/windows_custom_header.h"
 #include "widgets/theme/app_theme.h"
 
@@ -201,7 +203,10 @@ private slots:
         // Opened at the opening size, then the window is resized while it is open.
         QCOMPARE(panel->surface()->width(), 640);
         m_window->resize(windowWidth, 700);
-        QCOMPARE(panel->surface()->geometry(), QRect(windowWidth - panelWidth, 0, panelWidth, 700));
+        // Below the title bar: the window's own buttons stay in sight.
+        const int top = window_chrome::kHeight;
+        QCOMPARE(panel->surface()->geometry(),
+                 QRect(windowWidth - panelWidth, top, panelWidth, 700 - top));
         panel->close();
     }
 
@@ -211,7 +216,8 @@ private slots:
         options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
         auto* panel = openSidePanel(new QWidget, options, m_pageButton);
         m_window->resize(1600, 800);
-        QCOMPARE(panel->surface()->geometry(), QRect(1600 - 480, 0, 480, 800));
+        QCOMPARE(panel->surface()->geometry(),
+                 QRect(1600 - 480, window_chrome::kHeight, 480, 800 - window_chrome::kHeight));
         panel->close();
     }
 
@@ -574,6 +580,59 @@ private slots:
                                   .arg(modal.replace(' ', '_'))
                                   .arg(window.width()));
         route->close();
+    }
+
+    // The quantity dialog opens the over-limit sheet while it is still up,
+    // then closes: its focus went back to the cart line beneath the sheet, so
+    // Enter opened the dialog again behind it and Escape did nothing. Keys
+    // sent to the window, as the window system sends them, reach the sheet.
+    void keyboardStaysWithTheRouteOnTop() {
+        auto* fieldBox = new QWidget;
+        auto* fieldLayout = new QVBoxLayout(fieldBox);
+        auto* field = new QLineEdit(fieldBox);
+        field->setObjectName(QStringLiteral("quantity"));
+        fieldLayout->addWidget(field);
+        m_pageButton->setFocus();
+        ModalRoute* dialog = openDialog(fieldBox, {}, m_pageButton);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        QWidget* sheetContent = threeButtonContent();
+        auto* sheetField = new QLineEdit(sheetContent);
+        sheetField->setObjectName(QStringLiteral("sheetField"));
+        sheetContent->layout()->addWidget(sheetField);
+        sheetContent->setFocusProxy(sheetContent->findChild<QWidget*>(QStringLiteral("no")));
+        ModalRoute* sheet = openModalBottomSheet(sheetContent, {}, m_pageButton);
+        QPointer<ModalRoute> sheetGuard(sheet);
+        QCOMPARE(QApplication::focusWidget(), sheet->findChild<QWidget*>(QStringLiteral("no")));
+        dialog->close();
+        QTRY_VERIFY(!host()->routes().contains(dialog));
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+
+        // Something beneath takes the focus (a redraw, a page's own focus).
+        m_pageButton->setFocus();
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        sheetField->setFocus();
+        QWindow* window = m_window->windowHandle();
+        QTest::keyClick(window, Qt::Key_A);
+        QTest::keyClick(window, Qt::Key_B);
+        QCOMPARE(sheetField->text(), QStringLiteral("ab"));
+        QVERIFY(field->text().isEmpty());
+        sheet->findChild<QWidget*>(QStringLiteral("no"))->setFocus();
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(QCoro::waitFor(sheet->result()), QVariant(false));
+        QCOMPARE(m_pageClicks, 0);
+        // Once the last route is gone the keyboard is back where it was.
+        QTRY_VERIFY(!sheetGuard);
+        QCOMPARE(QApplication::focusWidget(), m_pageButton);
+    }
+
+    // Content that names no control of its own opens on its first one, never
+    // on nothing: typed keys and Enter land inside it.
+    void routesOpenOnAControl() {
+        ModalRoute* dialog = openDialog(threeButtonContent(), {}, m_pageButton);
+        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QWidget*>(QStringLiteral("yes")));
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+        QCOMPARE(QCoro::waitFor(dialog->result()), QVariant(true));
     }
 
     void messagesShowAbovePanels() {

@@ -1,6 +1,7 @@
 #include "screens/auth/company_selection_screen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -382,6 +383,16 @@ QWidget* CompanySelectionScreen::_buildPlanBadge(const QString& planType) {
                              this);
     badge->setObjectName(QStringLiteral("companyPlanBadge"));
     return badge;
+}
+
+void CompanySelectionScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The page replaces the login form, whose field had the keyboard: the
+    // first company takes it, so arrows, Tab and Enter work at once and
+    // nothing typed is lost.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) return;
+    if (!m_cards.isEmpty()) m_cards.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void CompanySelectionScreen::refresh() {

@@ -35,6 +35,9 @@ public:
     };
     static PlanBadgeStyle planBadgeStyle(const QString& planType);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* _buildCompanyCard(const Company& company);
     QWidget* _buildPlanBadge(const QString& planType);

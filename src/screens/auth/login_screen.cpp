@@ -335,7 +335,10 @@ void LoginScreen::showEvent(QShowEvent* event) {
     // a sheet) holds the keyboard.
     QWidget* focused = QApplication::focusWidget();
     if (focused && isAncestorOf(focused)) return;
-    if (focused && ModalRoute::enclosing(focused)) return;
+    // A sheet on its way out (the sign-out question) keeps nothing.
+    if (ModalRoute* route = focused ? ModalRoute::enclosing(focused) : nullptr;
+        route && !route->isClosing())
+        return;
     m_email->editor()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -79,8 +79,17 @@ void CustomerCardView::setColumns(int columns) {
     viewport()->update();
 }
 
+void CustomerCardView::setEndSpace(int pixels) {
+    pixels = std::max(0, pixels);
+    if (m_endSpace == pixels) return;
+    m_endSpace = pixels;
+    updateGeometries();
+    viewport()->update();
+}
+
 CustomerCardView::Layout CustomerCardView::layout() const {
     Layout l;
+    l.endSpace = m_endSpace;
     const int width = viewport()->width();
     l.trailingHeight = kBusyItemHeight;
     if (m_mode == Mode::Grid) {

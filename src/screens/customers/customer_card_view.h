@@ -32,6 +32,8 @@ public:
     Mode mode() const { return m_mode; }
     // Grid columns (the list always has one).
     void setColumns(int columns);
+    // Room after the last card, kept free of the floating "Novo Cliente".
+    void setEndSpace(int pixels);
 
     // A last item holding a centred busy spinner.
     void setBusyItemVisible(bool visible) { setTrailingCellVisible(visible); }
@@ -60,5 +62,6 @@ private:
 
     Mode m_mode = Mode::Grid;
     int m_columns = 2;
+    int m_endSpace = 0;
     CircularProgressIndicator* m_spinner;
 };

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "providers/auth_provider.h"
+#include "providers/customer_changes.h"
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/credit_account_read.h"
@@ -565,6 +566,9 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
             this, QStringLiteral("Erro ao atualizar limite: ") + failureDetail(changed.reason()));
         co_return;
     }
+    // The customers list behind this page shows the limit on the card and
+    // in its figures: it reads them again when it is next shown.
+    customer_changes::raise();
     // The credit account speaks in the standard green, not the brand one.
     showSnackBar(this, QStringLiteral("Limite de crédito atualizado com sucesso"),
                  AppTheme::success, 4000);

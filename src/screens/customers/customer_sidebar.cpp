@@ -17,6 +17,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_panel_header.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
@@ -71,6 +72,10 @@ CustomerSidebar::CustomerSidebar(std::optional<Customer> customer, std::function
     layout->addWidget(buildHeader());
     layout->addWidget(buildForm(), 1);
     layout->addWidget(buildFooter());
+    // The panel opens ready for typing the name; Enter in a field saves, as
+    // "Salvar" does.
+    setFocusProxy(m_fields->name()->editor());
+    desktop_manners::submitOnEnter(this, m_save);
 }
 
 CustomerSidebar::~CustomerSidebar() = default;

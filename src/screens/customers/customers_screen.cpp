@@ -35,6 +35,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/modal_route.h"
@@ -49,6 +50,8 @@ namespace {
 const char* kTag = "[CUSTOMERS_SCREEN]";
 // A read that answers within this is not worth a message.
 constexpr int kBusyAfter = 600;
+// Shown for a sum while the pages it covers are still being read.
+const QString kReadingFigure = QStringLiteral("…");
 
 bool hasToken() {
     const std::optional<QString> token = ApiService::authToken();
@@ -142,6 +145,9 @@ QWidget* deleteConfirmation(const QString& name) {
     confirm->setObjectName(QStringLiteral("deleteCustomerConfirm"));
     confirm->setIcon(AppIcons::icon(QStringLiteral("delete"), Qt::white, 18));
     QObject::connect(confirm, &QPushButton::clicked, box, [box] { closeWithTrue(box); });
+    // Opens on the answer that deletes nothing; Escape gives that answer too.
+    box->setFocusProxy(cancel);
+    desktop_manners::escapePresses(box, cancel);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
@@ -649,6 +655,9 @@ void CustomersScreen::resizeEvent(QResizeEvent* event) {
 void CustomersScreen::_placeFloatingButton() {
     m_fab->adjustSize();
     m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
+    // The list ends with room for the button, so scrolled to its end no
+    // card's figures ("Pendente") lie under it.
+    m_view->setEndSpace(m_fab->height() + 16 + 16);
 }
 
 void CustomersScreen::_applyLayout() {
@@ -687,22 +696,39 @@ void CustomersScreen::_applyLayout() {
 // ---- drawing -------------------------------------------------------------
 
 void CustomersScreen::_redraw() {
+    // The figures are the company's: over every customer once every page has
+    // arrived. Until then the count is the backend's own total, when it gives
+    // one, and the sums wait for the last page rather than show one page's.
     const CustomerStats stats = m_model->stats();
-    const QString count = CustomerStats::countText(stats.total);
+    const qint64 backendTotal = m_customers->totalCustomers();
+    const bool reading = !m_customers->hasEveryCustomer() && !m_customers->isSweepHalted() &&
+                         (m_customers->hasMore() || m_customers->isLoading());
+    const int customers = reading && backendTotal > stats.total
+                              ? int(std::min<qint64>(backendTotal, INT_MAX))
+                              : stats.total;
+    const QString count = CustomerStats::countText(customers);
     m_sidebarCount->setText(count);
     m_narrowCount->setText(count);
 
-    m_statTotal->setText(QString::number(stats.total));
-    m_statPending->setText(QString::number(stats.withPending));
-    m_statDebt->setText(CustomerStats::amountText(stats.totalDebt));
-    m_statCredit->setText(CustomerStats::amountText(stats.totalCredit));
-    m_cardTotalValue->setText(QString::number(stats.total));
-    m_cardPendingValue->setText(QString::number(stats.withPending));
-    m_cardDebtValue->setText(CustomerStats::amountText(stats.totalDebt));
-    m_cardCreditValue->setText(CustomerStats::amountText(stats.totalCredit));
-    m_cardsRow->setVisible(stats.total > 0);
-    m_cardPending->setVisible(stats.withPending > 0);
-    m_cardDebt->setVisible(stats.totalDebt > 0);
+    const QString pending = reading ? kReadingFigure : QString::number(stats.withPending);
+    const QString debt = reading ? kReadingFigure : CustomerStats::amountText(stats.totalDebt);
+    const QString credit = reading ? kReadingFigure : CustomerStats::amountText(stats.totalCredit);
+    const QString readingTip =
+        reading ? QStringLiteral("Calculando sobre todos os clientes...") : QString();
+    m_statTotal->setText(QString::number(customers));
+    m_statPending->setText(pending);
+    m_statDebt->setText(debt);
+    m_statCredit->setText(credit);
+    m_cardTotalValue->setText(QString::number(customers));
+    m_cardPendingValue->setText(pending);
+    m_cardDebtValue->setText(debt);
+    m_cardCreditValue->setText(credit);
+    for (QLabel* figure : {m_statPending, m_statDebt, m_statCredit, m_cardPendingValue,
+                           m_cardDebtValue, m_cardCreditValue})
+        figure->setToolTip(readingTip);
+    m_cardsRow->setVisible(customers > 0);
+    m_cardPending->setVisible(reading || stats.withPending > 0);
+    m_cardDebt->setVisible(reading || stats.totalDebt > 0);
 
     for (const auto& [button, value] : std::as_const(m_filterButtons))
         _styleChoice(button, value == _filterStatus);

@@ -402,6 +402,9 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent, QS
     setFocusProxy(m_cards.value(paymentMethods().first().id).frame);
     listLayout->addStretch();
     scroll->setWidget(list);
+    // The methods are what the sheet is for: never squeezed below their two
+    // rows, however short the window.
+    scroll->setMinimumHeight(2 * 72 + 8 + 8 + 24);
     layout->addWidget(scroll, 1);
 
     // Bottom bar.

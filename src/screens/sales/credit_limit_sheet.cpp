@@ -9,6 +9,7 @@
 #include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
@@ -176,4 +177,6 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     connect(go, &QPushButton::clicked, this, [this] { closeWithResult(this, kContinue); });
     // Going over the limit is the choice to make on purpose.
     setFocusProxy(remove);
+    // The sheet closes only through its answers: Escape gives the safe one.
+    desktop_manners::escapePresses(this, remove);
 }

@@ -56,14 +56,18 @@ void BottomSheetRoute::setHeightFraction(double fraction) {
 QRect BottomSheetRoute::surfaceGeometry(qreal progress) const {
     const int w = m_sheet.maxWidth ? std::min(width(), *m_sheet.maxWidth) : width();
     int h = 0;
+    QLayout* layout = surface()->layout();
     if (m_sheet.initialHeightFraction) {
         h = qRound(height() * m_fraction);
     } else {
-        QLayout* layout = surface()->layout();
         h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
                                         : layout->totalSizeHint().height();
         h = std::min(h, qRound(height() * m_sheet.maxHeightFraction));
     }
+    // In a short window a part of its height may not hold what the content
+    // needs at least (the payment methods squeezed to a strip): the sheet then
+    // grows to that, as far as the window allows.
+    h = std::max(h, std::min(layout->totalMinimumSize().height(), height()));
     const int x = (width() - w) / 2;
     const int y = height() - qRound(h * progress);
     return {x, y, w, h};

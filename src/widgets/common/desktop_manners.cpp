@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
 
 namespace desktop_manners {
@@ -164,6 +165,15 @@ void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius, const QC
 void submitOnEnter(QWidget* form, QAbstractButton* primary, std::function<bool()> when) {
     if (!form || !primary) return;
     form->installEventFilter(new EnterSubmits(form, primary, std::move(when)));
+}
+
+void escapePresses(QWidget* content, QAbstractButton* button) {
+    if (!content || !button) return;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), content);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, button, [button] {
+        if (canPress(button)) button->click();
+    });
 }
 
 void revealAndFocus(QWidget* field) {

@@ -35,6 +35,10 @@ void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius,
 // `when` (if given) allows it.
 void submitOnEnter(QWidget* form, QAbstractButton* primary, std::function<bool()> when = {});
 
+// Escape typed anywhere inside `content` presses `button`: the safe answer of
+// a question that only its buttons may close.
+void escapePresses(QWidget* content, QAbstractButton* button);
+
 // Scrolls the nearest scroll area that holds `field` until it is seen, then
 // focuses it (the first field a failed validation found).
 void revealAndFocus(QWidget* field);

@@ -164,19 +164,76 @@ void ModalRoute::open(OverlayHost* host) {
         return;
     }
     m_previousFocus = QApplication::focusWidget();
+    // Opened over another route: the focus goes back to where that one keeps it.
+    if (ModalRoute* below = m_host->topRoute();
+        below && m_previousFocus && !below->isAncestorOf(m_previousFocus))
+        m_previousFocus = below->keyboardTarget();
     setParent(m_host->target());
     setGeometry(m_host->target()->rect());
     m_host->attach(this);
     show();
     applyProgress(0);
     // The caller's choice, else the control the content names as its own
-    // focus (its first field or main button), else the modal itself.
+    // focus (its first field or main button), else its first control that
+    // Tab reaches, else the modal itself: never nothing, so typed keys and
+    // Enter always land inside it.
     QWidget* focus = m_options.focus && isAncestorOf(m_options.focus) ? m_options.focus
                      : m_content && m_content->focusProxy()           ? m_content
-                                                                      : this;
+                                                                      : firstControl();
+    m_openingFocus = focus;
     focus->setFocus(Qt::OtherFocusReason);
     m_animation->setDirection(QAbstractAnimation::Forward);
     Motion::start(m_animation);
+}
+
+QWidget* ModalRoute::firstControl() {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            return w;
+    }
+    return this;
+}
+
+QWidget* ModalRoute::keyboardTarget() const {
+    for (QWidget* w : {m_lastFocus.data(), m_openingFocus.data()}) {
+        if (w && isAncestorOf(w) && w->isVisibleTo(const_cast<ModalRoute*>(this)) && w->isEnabled())
+            return w;
+    }
+    return const_cast<ModalRoute*>(this);
+}
+
+void ModalRoute::takeKeyboard() {
+    keyboardTarget()->setFocus(Qt::OtherFocusReason);
+}
+
+void ModalRoute::handOverFocus() {
+    // A route above this one keeps the keyboard; it is told where the focus
+    // goes once it closes, since this route's controls will be gone by then.
+    ModalRoute* above = nullptr;
+    if (m_host) {
+        const QList<ModalRoute*> open = m_host->routes();
+        for (qsizetype i = open.indexOf(this) + 1; i < open.size(); ++i)
+            if (!open.at(i)->isClosing()) above = open.at(i);
+    }
+    if (above) {
+        if (!above->previousFocus() || isAncestorOf(above->previousFocus()))
+            above->setPreviousFocus(m_previousFocus);
+        return;
+    }
+    if (m_previousFocus && m_previousFocus->isVisible() && m_previousFocus->isEnabled())
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return;
+    // The control it came from is gone or shut: a route beneath takes the
+    // keyboard, else the window, whose page then puts it where it belongs.
+    if (m_host) {
+        if (ModalRoute* below = m_host->topRoute(); below && below != this) {
+            below->takeKeyboard();
+            return;
+        }
+    }
+    if (QWidget* w = window()) w->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalRoute::close(const QVariant& result) {
@@ -186,7 +243,7 @@ void ModalRoute::close(const QVariant& result) {
     // What lies beneath takes clicks again while this slides away.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_host) m_host->noteClosing();
-    if (m_previousFocus) m_previousFocus->setFocus(Qt::OtherFocusReason);
+    handOverFocus();
     emit closing(result);
     if (m_options.resultTiming == ModalResultTiming::WhenClosingStarts)
         m_completer.complete(result);
@@ -257,6 +314,10 @@ void ModalRoute::relayout() {
     m_barrier->setGeometry(rect());
     m_surface->setGeometry(surfaceGeometry(m_progress));
     m_barrier->update();
+    if (const QRect resting = restingGeometry(); m_host && resting != m_lastResting) {
+        m_lastResting = resting;
+        m_host->noteSurfaceMoved();
+    }
 }
 
 void ModalRoute::resizeEvent(QResizeEvent* event) {

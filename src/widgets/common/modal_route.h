@@ -75,6 +75,19 @@ public:
     // Where the surface stands once fully in, in the host target's coordinates.
     QRect restingGeometry() const { return surfaceGeometry(1.0).translated(pos()); }
 
+    // The control the keyboard belongs to while this route is on top: the
+    // one last focused inside it, else the one it opened on.
+    QWidget* keyboardTarget() const;
+    // Gives the keyboard back to this route (used by the host when the focus
+    // strays beneath it).
+    void takeKeyboard();
+    // Where the focus goes once this route has closed (the host hands it on
+    // when a route beneath closes first).
+    QWidget* previousFocus() const { return m_previousFocus; }
+    void setPreviousFocus(QWidget* widget) { m_previousFocus = widget; }
+    // Notes a control inside the route that took the focus.
+    void noteFocus(QWidget* widget) { m_lastFocus = widget; }
+
 signals:
     void opened();                         // the entrance motion has finished
     void closing(const QVariant& result);  // the exit motion starts
@@ -94,6 +107,8 @@ protected:
 
 private:
     friend class ModalBarrier;
+    QWidget* firstControl();
+    void handOverFocus();
     void onAnimationFinished();
     void finish();
     static QCoro::Task<> runDismissGuard(QPointer<ModalRoute> self,
@@ -107,6 +122,9 @@ private:
     // The host goes first when the window is torn down with routes still open.
     QPointer<OverlayHost> m_host;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_openingFocus;
+    QPointer<QWidget> m_lastFocus;
+    QRect m_lastResting;
     std::function<QCoro::Task<bool>()> m_guard;
     Completer<QVariant> m_completer;
     QVariant m_result;

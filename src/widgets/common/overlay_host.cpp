@@ -21,6 +21,31 @@ OverlayHost::OverlayHost(QWidget* target) : QObject(target), m_target(target) {
     setObjectName(QStringLiteral("overlayHost"));
     target->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
     target->installEventFilter(this);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { keepKeyboardInTopRoute(now); });
+}
+
+void OverlayHost::keepKeyboardInTopRoute(QWidget* now) {
+    ModalRoute* top = topRoute();
+    // A route kept open but not drawn (a panel while its section is narrow) holds nothing.
+    if (!top || !top->isVisible()) return;
+    if (now) {
+        if (top->isAncestorOf(now)) {
+            top->noteFocus(now);
+            return;
+        }
+        // Only this window's page beneath counts: other windows (a file
+        // dialog, a drop-down's list) and the messages above stay reachable.
+        if (!m_target->isAncestorOf(now) && now != m_target) return;
+        if (m_messenger && m_messenger->currentSnackBar() &&
+            m_messenger->currentSnackBar()->isAncestorOf(now))
+            return;
+        if (ModalRoute* owner = ModalRoute::enclosing(now); owner && owner->isClosing()) return;
+    } else if (!m_target->isActiveWindow()) {
+        return;
+    }
+    top->takeKeyboard();
 }
 
 OverlayHost::~OverlayHost() = default;
@@ -72,7 +97,9 @@ QRect OverlayHost::freeArea() const {
         // Where the surface rests once in place, not where the motion has it now.
         const QRect surface = route->restingGeometry();
         if (surface.isEmpty()) continue;
-        const bool againstRight = surface.right() >= area.right() && surface.top() <= area.top() &&
+        // A side panel may leave the title bar above it free.
+        const bool againstRight = surface.right() >= area.right() &&
+                                  surface.top() <= area.top() + area.height() / 4 &&
                                   surface.bottom() >= area.bottom();
         const bool againstBottom = surface.bottom() >= area.bottom();
         if (againstRight && surface.left() > area.left())

@@ -48,6 +48,9 @@ public:
     void attach(ModalRoute* route);
     void detach(ModalRoute* route);
     void noteClosing();
+    // A route's surface was laid out again (its content grew once polished,
+    // the window changed): messages keep off it.
+    void noteSurfaceMoved() { emit surfacesMoved(); }
     // Puts routes, then messages, then anything the target keeps on top, in order.
     void restack();
 
@@ -55,11 +58,17 @@ signals:
     void routesChanged();
     void restacked();
     void targetResized();
+    void surfacesMoved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // While a route is open the keyboard stays in it: focus that strays to
+    // the page beneath (a control closing or redrawn there, a route beneath
+    // giving back its focus) returns to the top route.
+    void keepKeyboardInTopRoute(QWidget* now);
+
     QWidget* m_target;
     QList<QPointer<ModalRoute>> m_routes;
     SnackBarMessenger* m_messenger = nullptr;

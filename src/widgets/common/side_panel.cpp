@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "widgets/common/app_dialog.h"
+#include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -65,12 +67,22 @@ int SidePanelRoute::panelWidth() const {
     return m_panel.width ? m_panel.width(width()) : width() / 2;
 }
 
+int SidePanelRoute::contentTop() const {
+    // Over the whole window the panel stays below the title bar every page
+    // draws at its top: the window's own minimise, maximise and close stay in
+    // sight. A page's own layer has no title bar.
+    const OverlayHost* layer = host();
+    if (!layer || !qobject_cast<const AppWindow*>(layer->target())) return 0;
+    return std::min(window_chrome::kHeight, height() / 4);
+}
+
 QRect SidePanelRoute::surfaceGeometry(qreal progress) const {
     const int w = panelWidth();
     const int distance =
         m_panel.slideDistance == SidePanelOptions::SlideDistance::WindowWidth ? width() : w;
     const int offset = qRound(distance * (1.0 - progress));
-    return {width() - w + offset, 0, w, height()};
+    const int top = contentTop();
+    return {width() - w + offset, top, w, height() - top};
 }
 
 SidePanelRoute* openSidePanel(QWidget* content, SidePanelOptions options, QWidget* context) {

@@ -38,6 +38,7 @@ protected:
 
 private:
     QStringList formState() const;
+    int contentTop() const;
 
     SidePanelOptions m_panel;
     QStringList m_openingState;

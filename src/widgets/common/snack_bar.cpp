@@ -68,6 +68,7 @@ SnackBarMessenger::SnackBarMessenger(OverlayHost* host)
     connect(m_motion, &QVariantAnimation::finished, this, &SnackBarMessenger::onMotionFinished);
     connect(host, &OverlayHost::targetResized, this, &SnackBarMessenger::place);
     connect(host, &OverlayHost::routesChanged, this, &SnackBarMessenger::place);
+    connect(host, &OverlayHost::surfacesMoved, this, &SnackBarMessenger::place);
 }
 
 SnackBarMessenger::~SnackBarMessenger() = default;
@@ -183,6 +184,8 @@ QList<QRect> SnackBarMessenger::openSurfaces() {
     QList<QRect> surfaces;
     for (OverlayHost* host : std::as_const(hosts)) {
         connect(host, &OverlayHost::routesChanged, this, &SnackBarMessenger::place,
+                Qt::UniqueConnection);
+        connect(host, &OverlayHost::surfacesMoved, this, &SnackBarMessenger::place,
                 Qt::UniqueConnection);
         for (ModalRoute* route : host->routes()) {
             if (!route || route->isClosing() || !route->isVisible()) continue;
