@@ -14,6 +14,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
+#include "widgets/common/window_chrome.h"
 
 namespace {
 
@@ -111,9 +112,11 @@ private slots:
         QCOMPARE(panel->objectName(), QStringLiteral("testPanel"));
         QCOMPARE(panel->surface()->width(), 640);
         m_window->resize(windowWidth, 700);
-        // The panel stays against the right edge and as tall as the window.
+        // The panel stays against the right edge, from below the title bar
+        // (the window's own buttons stay in sight) to the bottom.
+        const int top = window_chrome::kHeight;
         QCOMPARE(panel->surface()->geometry(),
-                 QRect(panel->width() - panelWidth, 0, panelWidth, panel->height()));
+                 QRect(panel->width() - panelWidth, top, panelWidth, panel->height() - top));
         panel->close();
         QCOMPARE(awaitTask(std::move(task)), std::nullopt);
     }

@@ -767,6 +767,44 @@ private slots:
         QVERIFY(!f.cart()->getSaleData(1).toJson().contains(R"("unit_price":null)"));
     }
 
+    // The over-limit sheet opened from "Editar Quantidade" left the keyboard
+    // on the cart line beneath: Enter opened the dialog again behind it and
+    // Escape did nothing. Keys sent to the window reach the sheet, and both
+    // give its safe answer, "Remover Itens".
+    void overLimitSheetFromTheQuantityDialogTakesTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void overLimitSheetFromTheQuantityDialogTakesTheKeyboard() {
+        QFETCH(int, key);
+        Fixture f;
+        f.loadProducts({productJson(1, "Feijão", 10)});
+        f.cart()->addItem(line(1, QStringLiteral("Feijão"), 3));  // 30.00
+        QVERIFY(f.open());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.cart()->setFiadoMode(
+            {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+            {{QStringLiteral("available"), 50.0}});
+        QTest::mouseClick(f.cardAt(0)->findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("quantityDialog")));
+        CustomTextField* field = f.find<CustomTextField>(QStringLiteral("quantityField"));
+        field->setText(QStringLiteral("8"));  // 80.00, above the 50.00 of credit
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(f.find(QStringLiteral("creditLimitSheet")));
+        QTRY_VERIFY(!f.find(QStringLiteral("quantityDialog")));
+        QWidget* sheet = f.find(QStringLiteral("creditLimitSheet"));
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    sheet->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(f.window->windowHandle(), Qt::Key(key));
+        QTRY_VERIFY(!f.find(QStringLiteral("creditLimitSheet")));
+        QCoreApplication::processEvents();
+        QVERIFY(!f.find(QStringLiteral("quantityDialog")));
+        QVERIFY(f.cart()->total() <= 50.0);
+    }
+
     // In credit mode the added-products message counts what the cart holds
     // after the credit-limit sheet's answer, and waits for it: nothing covers
     // the sheet's buttons while it asks.

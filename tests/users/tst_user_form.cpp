@@ -10,6 +10,7 @@
 #include "users_fixture.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
+#include "widgets/common/window_chrome.h"
 
 using namespace users_test;
 
@@ -56,7 +57,9 @@ private slots:
         OpenPanel p = openPanel(f, editing ? std::optional(kSeller) : std::nullopt, &saved);
         QVERIFY(p.content);
         QCOMPARE(p.route->surface()->width(), 480);
-        QCOMPARE(p.route->surface()->height(), f.window->height());
+        // From below the title bar to the bottom: the window's own buttons stay in sight.
+        QCOMPARE(p.route->surface()->geometry().top(), window_chrome::kHeight);
+        QCOMPARE(p.route->surface()->geometry().bottom(), f.window->height() - 1);
         QCOMPARE(p.route->surface()->geometry().right(), f.window->width() - 1);
         QCOMPARE(child<QLabel>(p.content, QStringLiteral("userFormTitle"))->text(),
                  editing ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"));

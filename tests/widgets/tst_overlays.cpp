@@ -610,7 +610,7 @@ private slots:
 
         // Something beneath takes the focus (a redraw, a page's own focus).
         m_pageButton->setFocus();
-        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
         sheetField->setFocus();
         QWindow* window = m_window->windowHandle();
         QTest::keyClick(window, Qt::Key_A);

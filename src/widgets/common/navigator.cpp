@@ -1,5 +1,6 @@
 #include "widgets/common/navigator.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -94,7 +95,11 @@ QCoro::Task<QVariant> Navigator::push(QWidget* page) {
     QWidget* shown = shownFor(page);
     addWidget(shown);
     setCurrentWidget(shown);
-    page->setFocus();
+    // The page beneath keeps no keyboard; a page that put it on a control of
+    // its own as it showed (the login form's e-mail, the first company) keeps
+    // it there, or typed keys would go to the page itself, that is nowhere.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !page->isAncestorOf(focused)) page->setFocus();
     refreshBackButtons();
     emit pageChanged(page);
     co_return co_await result.future();

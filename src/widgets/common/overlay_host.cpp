@@ -10,6 +10,8 @@
 
 namespace {
 const char kHostProperty[] = "_quorvelOverlayHost";
+// A check of where the keyboard is waits in the event loop.
+const char kKeyboardCheckQueued[] = "_quorvelKeyboardCheckQueued";
 
 OverlayHost* attachedHost(const QWidget* target) {
     if (!target) return nullptr;
@@ -22,8 +24,26 @@ OverlayHost::OverlayHost(QWidget* target) : QObject(target), m_target(target) {
     target->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
     target->installEventFilter(this);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this,
-                [this](QWidget*, QWidget* now) { keepKeyboardInTopRoute(now); });
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            ModalRoute* top = topRoute();
+            if (!top) return;
+            if (now) {
+                keepKeyboardInTopRoute(now);
+                return;
+            }
+            // The focus goes to nothing while a widget is destroyed: the
+            // keyboard is taken back once that is over, from the event loop,
+            // never from inside the destruction.
+            if (property(kKeyboardCheckQueued).toBool()) return;
+            setProperty(kKeyboardCheckQueued, true);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    setProperty(kKeyboardCheckQueued, false);
+                    keepKeyboardInTopRoute(QApplication::focusWidget());
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void OverlayHost::keepKeyboardInTopRoute(QWidget* now) {
