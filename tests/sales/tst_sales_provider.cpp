@@ -507,12 +507,17 @@ private slots:
         const Product product = Product::fromApiMap(OrderedJson::parse(
             R"({"id":2,"name":"Caneta","stock_quantity":5,"sale_price":)" + salePrice + "}"));
         QCOMPARE(hasSellablePrice(product), sellable);
+        // A price text that is no number reads as 0 (the screens refuse the
+        // product by hasSellablePrice); every other bad price is refused by
+        // the cart itself, whoever hands the line over.
+        const bool lineIsMoney = isSellablePrice(product.salePrice);
+        QVERIFY(sellable || !lineIsMoney || product.salePriceUnreadable);
         SalesProvider cart;
         cart.addItem(line(1, 10.0));
         cart.addItem(line(2, product.salePrice));
         cart.addItem(line(2, product.salePrice));
-        QCOMPARE(cart.saleItems().size(), sellable ? 2 : 1);
-        const qint64 expected = 1000 + (sellable ? 2 * money::toCents(product.salePrice) : 0);
+        QCOMPARE(cart.saleItems().size(), lineIsMoney ? 2 : 1);
+        const qint64 expected = 1000 + (lineIsMoney ? 2 * money::toCents(product.salePrice) : 0);
         QCOMPARE(cart.finalAmountCents(), expected);
         const QByteArray body = cart.getSaleData(3).toJson();
         QVERIFY2(!body.contains(R"("unit_price":null)"), body.constData());

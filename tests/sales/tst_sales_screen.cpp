@@ -1003,7 +1003,7 @@ private slots:
             << 0.0
             << FakeReply::json(
                    200, R"({"success":false,"message":"Limite de crédito excedido para Ana"})")
-            << 1 << "Erro ao salvar venda fiada: ApiException: Limite de crédito excedido para Ana";
+            << 1 << "Erro ao salvar venda fiada: Limite de crédito excedido para Ana";
         QTest::newRow("a surcharge after the allowance")
             << 5.0 << FakeReply::json(200, "{}") << 0
             << "Valor da venda (R$ 115.00) excede o crédito disponível (R$ 100.00)";

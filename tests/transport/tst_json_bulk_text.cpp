@@ -29,8 +29,9 @@ private slots:
         QTest::newRow("escapes written back in their short forms")
             << QByteArray("[\"\\b\\f\\n\\r\\t\\\"\\\\\\/\\u0001\\u001f\\u007f\"]")
             << QByteArray("[\"\\b\\f\\n\\r\\t\\\"\\\\/\\u0001\\u001f\x7f\"]");
-        QTest::newRow("a lone surrogate is written as a question mark")
-            << QByteArray("[\"a\\ud800b\",\"\\udc00\"]") << QByteArray("[\"a?b\",\"?\"]");
+        QTest::newRow("a lone surrogate keeps its escape")
+            << QByteArray("[\"a\\ud800b\",\"\\udc00\"]")
+            << QByteArray("[\"a\\ud800b\",\"\\udc00\"]");
         QTest::newRow("numbers keep their kinds")
             << QByteArray("[0,-0,5.0,-0.0,1e2,1.5e-7,9223372036854775807,-9223372036854775808]")
             << QByteArray("[0,0,5.0,-0.0,100.0,1.5e-7,9223372036854775807,-9223372036854775808]");
