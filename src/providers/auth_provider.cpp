@@ -163,16 +163,25 @@ bool AuthProvider::takeNewSession() {
 }
 
 QCoro::Task<> AuthProvider::init() {
+    QPointer<AuthProvider> self(this);
     _setLoading(true);
     const Outcome<void> restored = co_await attempt(_restore());
+    if (!self) co_return;
     if (!restored.ok()) _setError(QStringLiteral("Erro ao inicializar: ") + restored.error());
     _setLoading(false);
 }
 
 QCoro::Task<> AuthProvider::_restore() {
-    co_await m_service->initializeAuth();
-    if (m_service->isLoggedIn()) {
-        std::optional<User> restored = co_await m_service->getCurrentUser();
+    // The keyring can answer after the provider is gone (a sign-out that
+    // clears the registry, the program closing): the service lives on with
+    // this task, and nothing of the provider is touched once it is gone.
+    QPointer<AuthProvider> self(this);
+    const std::shared_ptr<MultiTenantAuthService> service = m_service;
+    co_await service->initializeAuth();
+    if (!self) co_return;
+    if (service->isLoggedIn()) {
+        std::optional<User> restored = co_await service->getCurrentUser();
+        if (!self) co_return;
         keepTheCartOnlyFor(m_user, restored);
         m_user = std::move(restored);
     }
