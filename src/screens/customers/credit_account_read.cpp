@@ -49,3 +49,17 @@ QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint
     if (sent.outcomeUnknown) sales_changes::raise();
     co_return sent;
 }
+
+std::optional<credit_account::DebtPaymentCheck> judgeUnconfirmedPayment(
+    std::optional<credit_account::UnconfirmedDebtPayment>& unconfirmed,
+    const Outcome<QList<PendingSale>>& pendingSales) {
+    using credit_account::DebtPaymentCheck;
+    if (!unconfirmed) return std::nullopt;
+    const DebtPaymentCheck check = credit_account::checkDebtPayment(
+        *unconfirmed, pendingSales.ok() ? std::optional(pendingSales.value()) : std::nullopt,
+        credit_account::latePaymentNow());
+    if (check.found != DebtPaymentCheck::Found::Unread &&
+        check.found != DebtPaymentCheck::Found::NotYetSeen)
+        unconfirmed.reset();
+    return check;
+}

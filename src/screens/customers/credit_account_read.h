@@ -10,6 +10,7 @@
 #include "models/customer_credit.h"
 #include "models/payment_method.h"
 #include "models/pending_sale.h"
+#include "services/credit_account_rules.h"
 #include "services/customer_service.h"
 #include "utils/outcome.h"
 
@@ -39,3 +40,10 @@ struct DebtPaymentSent {
 };
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
                                              double amount, PaymentMethod method, QString notes);
+
+// Judges a payment whose answer was lost by the open sales just read and
+// forgets it once the judgement is final (not while they could not be read
+// or the payment may still be on its way). None when none was waiting.
+std::optional<credit_account::DebtPaymentCheck> judgeUnconfirmedPayment(
+    std::optional<credit_account::UnconfirmedDebtPayment>& unconfirmed,
+    const Outcome<QList<PendingSale>>& pendingSales);

@@ -228,16 +228,8 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
         failed << kHistoryPart;
     }
     // A payment whose answer was lost is judged by the open sales just read.
-    std::optional<DebtPaymentCheck> check;
-    if (m_unconfirmed) {
-        check = checkDebtPayment(
-            *m_unconfirmed,
-            read.pendingSales.ok() ? std::optional(read.pendingSales.value()) : std::nullopt,
-            latePaymentNow());
-        if (check->found != DebtPaymentCheck::Found::Unread &&
-            check->found != DebtPaymentCheck::Found::NotYetSeen)
-            m_unconfirmed.reset();
-    }
+    const std::optional<DebtPaymentCheck> check =
+        judgeUnconfirmedPayment(m_unconfirmed, read.pendingSales);
     setLoading(false);
     redraw();
     if (check) {

@@ -596,16 +596,8 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
     if (read.history.ok() && read.history.value().success)
         m_history = read.history.value().salesHistory;
     // A payment whose answer was lost is judged by the open sales just read.
-    std::optional<DebtPaymentCheck> check;
-    if (m_unconfirmed) {
-        check = checkDebtPayment(
-            *m_unconfirmed,
-            read.pendingSales.ok() ? std::optional(read.pendingSales.value()) : std::nullopt,
-            latePaymentNow());
-        if (check->found != DebtPaymentCheck::Found::Unread &&
-            check->found != DebtPaymentCheck::Found::NotYetSeen)
-            m_unconfirmed.reset();
-    }
+    const std::optional<DebtPaymentCheck> check =
+        judgeUnconfirmedPayment(m_unconfirmed, read.pendingSales);
     setLoading(false);
     if (!check) co_return;
     QPointer<CustomerDetailSidebar> target(this);
