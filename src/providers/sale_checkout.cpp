@@ -728,7 +728,7 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
     QList<ApprovedPix> approved;
     if (!c.journal) co_return approved;
     if (c.providerPayment) {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = SaleSettlement::nowOf(c);
         const QList<TillJournal::Pix> open = c.journal->unapprovedPix();
         for (const TillJournal::Pix& pix : open) {
             std::optional<OrderedJson> payment;

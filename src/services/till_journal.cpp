@@ -670,7 +670,8 @@ void TillJournal::pixShown(const QString& paymentId, const QString& code, qint64
     if (std::any_of(m_pix.cbegin(), m_pix.cend(),
                     [&](const Pix& p) { return p.paymentId == paymentId; }))
         return;
-    m_pix.append({paymentId, code, cents, reference, false, QDateTime::currentDateTimeUtc()});
+    const QDateTime shownAt = m_now ? m_now().toUTC() : QDateTime::currentDateTimeUtc();
+    m_pix.append({paymentId, code, cents, reference, false, shownAt});
     save();
 }
 

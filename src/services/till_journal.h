@@ -77,7 +77,7 @@ public:
     // that are gone, never those of a till still running.
     void adoptGoneTills();
 
-    // The clock that names set-aside files (tests fix it).
+    // The clock that names set-aside files and dates a PIX shown (tests fix it).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // --- Draft sales created by create_sale.php, not yet settled. ---------

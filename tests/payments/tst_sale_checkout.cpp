@@ -463,6 +463,71 @@ private slots:
         QVERIFY(!SaleCheckoutContext().now);
     }
 
+    // A PIX shown and left unpaid is still read at each settlement for a day
+    // (its code may still be paid), then forgotten; an hour is not a day.
+    void openPixLapsesAfterADay_data() {
+        QTest::addColumn<int>("minutesLater");
+        QTest::addColumn<bool>("stillWatched");
+        QTest::newRow("an hour") << 60 << true;
+        QTest::newRow("a minute short of a day") << 24 * 60 - 1 << true;
+        QTest::newRow("a day and a minute") << 24 * 60 + 1 << false;
+    }
+    void openPixLapsesAfterADay() {
+        QFETCH(int, minutesLater);
+        QFETCH(bool, stillWatched);
+        const QDateTime shown(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
+        m_journal->setClock([shown] { return shown; });
+        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"), 2250,
+                            QStringLiteral("venda-1"));
+        SaleCheckoutContext c = context();
+        c.now = [shown, minutesLater] { return shown.addSecs(qint64(minutesLater) * 60); };
+        c.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
+            co_return OrderedJson::parse(
+                QStringLiteral(R"({"id":%1,"status":"pending"})").arg(id).toUtf8());
+        };
+        const QList<ApprovedPix> approved = awaitTask(SaleCheckout::refreshPix(c));
+        QVERIFY(approved.isEmpty());
+        QCOMPARE(m_journal->unapprovedPix().size(), stillWatched ? 1 : 0);
+    }
+
+    // An approval is this PIX's only for its own id, amount and sale: the
+    // provider's record of another share is never claimed as paid.
+    void approvalIsClaimedOnlyForItsOwnPix_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("claimed");
+        QTest::newRow("its own") << R"({"id":501,"status":"approved","transaction_amount":22.5,)"
+                                    R"("external_reference":"venda-1"})"
+                                 << true;
+        QTest::newRow("a cent less") << R"({"id":501,"status":"approved",)"
+                                        R"("transaction_amount":22.49,)"
+                                        R"("external_reference":"venda-1"})"
+                                     << false;
+        QTest::newRow("another sale") << R"({"id":501,"status":"approved",)"
+                                         R"("transaction_amount":22.5,)"
+                                         R"("external_reference":"venda-2"})"
+                                      << false;
+        QTest::newRow("another payment") << R"({"id":502,"status":"approved",)"
+                                            R"("transaction_amount":22.5,)"
+                                            R"("external_reference":"venda-1"})"
+                                         << false;
+    }
+    void approvalIsClaimedOnlyForItsOwnPix() {
+        QFETCH(QString, record);
+        QFETCH(bool, claimed);
+        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"), 2250,
+                            QStringLiteral("venda-1"));
+        SaleCheckoutContext c = context();
+        c.providerPayment = [record](QString) -> QCoro::Task<std::optional<OrderedJson>> {
+            co_return OrderedJson::parse(record.toUtf8());
+        };
+        const QList<ApprovedPix> approved = awaitTask(SaleCheckout::refreshPix(c));
+        QCOMPARE(approved.size(), claimed ? 1 : 0);
+        QCOMPARE(m_journal->approvedPix().size(), claimed ? 1 : 0);
+        if (claimed) QCOMPARE(approved.first().amount, 22.5);
+        // Not claimed is not forgotten: the PIX is still watched.
+        QCOMPARE(m_journal->unapprovedPix().size(), claimed ? 0 : 1);
+    }
+
     void fiadoBody_data() {
         QTest::addColumn<QVariantMap>("customer");
         QTest::addColumn<QByteArray>("head");
