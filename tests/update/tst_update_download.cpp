@@ -37,6 +37,18 @@ private:
 
     QString folder() const { return m_dir.filePath(QStringLiteral("updates")); }
 
+    // The options of a service that trusts every signature, for the tests
+    // that set only their own limits on top.
+    UpdateServiceOptions trustingOptions() {
+        m_verifier = std::make_shared<FixedVerifier>(true);
+        UpdateServiceOptions options;
+        options.folder = folder();
+        options.runningVersion = QStringLiteral("2.0.0");
+        options.publisher = QStringLiteral("Quorvel Teste Ltda");
+        options.verifier = m_verifier;
+        return options;
+    }
+
     UpdateService service(bool signatureValid = true) {
         m_verifier = std::make_shared<FixedVerifier>(signatureValid);
         m_launcher = std::make_shared<RecordingLauncher>();
@@ -56,12 +68,7 @@ private:
 
     // As service(), with a minute of silence allowed.
     UpdateService patientService() {
-        m_verifier = std::make_shared<FixedVerifier>(true);
-        UpdateServiceOptions options;
-        options.folder = folder();
-        options.runningVersion = QStringLiteral("2.0.0");
-        options.publisher = QStringLiteral("Quorvel Teste Ltda");
-        options.verifier = m_verifier;
+        UpdateServiceOptions options = trustingOptions();
         options.stallTimeout = std::chrono::milliseconds(60'000);
         return UpdateService(options);
     }
@@ -431,12 +438,7 @@ private slots:
         InstallerServer& last = hops[1] == QLatin1String("tls") ? secure : *m_server;
         first.redirect(QStringLiteral("/start"), 302, last.url());
 
-        m_verifier = std::make_shared<FixedVerifier>(true);
-        UpdateServiceOptions options;
-        options.folder = folder();
-        options.runningVersion = QStringLiteral("2.0.0");
-        options.publisher = QStringLiteral("Quorvel Teste Ltda");
-        options.verifier = m_verifier;
+        UpdateServiceOptions options = trustingOptions();
         options.stallTimeout = std::chrono::milliseconds(3000);
         if (trusted) options.extraTrustedCaPem = tls->caPem;
         UpdateService s(options);
@@ -583,12 +585,7 @@ private slots:
         answer.body = InstallerServer::body(1024);
         answer.trickleMs = 20;  // well inside the silence allowed
         m_server->setAnswer(answer);
-        m_verifier = std::make_shared<FixedVerifier>(true);
-        UpdateServiceOptions options;
-        options.folder = folder();
-        options.runningVersion = QStringLiteral("2.0.0");
-        options.publisher = QStringLiteral("Quorvel Teste Ltda");
-        options.verifier = m_verifier;
+        UpdateServiceOptions options = trustingOptions();
         options.stallTimeout = std::chrono::milliseconds(5'000);
         options.downloadDeadline = std::chrono::milliseconds(deadlineMs);
         options.minimumBytesPerSecond = bytesPerSecond;
@@ -672,12 +669,7 @@ private slots:
         answer.body = InstallerServer::body(sent);
         answer.hold = hold;
         m_server->setAnswer(answer);
-        m_verifier = std::make_shared<FixedVerifier>(true);
-        UpdateServiceOptions options;
-        options.folder = folder();
-        options.runningVersion = QStringLiteral("2.0.0");
-        options.publisher = QStringLiteral("Quorvel Teste Ltda");
-        options.verifier = m_verifier;
+        UpdateServiceOptions options = trustingOptions();
         options.maxDownloadBytes = ceiling;
         // A held download that the limit does not stop ends here, with another message.
         options.stallTimeout = std::chrono::milliseconds(5'000);
