@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -68,14 +67,6 @@ QPushButton* button(const QString& text, bool filled, const QString& name, QWidg
                   "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
                   "QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
     return b;
-}
-
-// A message that only its button closes (no click outside) still closes on
-// Escape, as the button would.
-void escapePresses(QWidget* content, QAbstractButton* button) {
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), content);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, button, [button] { button->click(); });
 }
 
 // One ticked choice with its field (CPF or e-mail).
@@ -513,7 +504,8 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
     body->addWidget(ok);
     layout->addLayout(body, 1);
     desktop_manners::submitOnEnter(sheet, ok);
-    escapePresses(sheet, ok);
+    // Only its button closes it (no click outside); Escape presses it too.
+    desktop_manners::escapePresses(sheet, ok);
     BottomSheetOptions options;
     options.focus = ok;
     options.objectName = QStringLiteral("saleCompletedSheetRoute");
@@ -577,7 +569,7 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     row->addWidget(ok);
     layout->addLayout(row);
     desktop_manners::submitOnEnter(content, ok);
-    escapePresses(content, ok);
+    desktop_manners::escapePresses(content, ok);
     DialogOptions options;
     options.focus = ok;
     options.objectName = QStringLiteral("fiadoCompletedRoute");
