@@ -1116,6 +1116,46 @@ private slots:
         QCOMPARE(f.find<QLineEdit>(QStringLiteral("cartSearchField"))->text(), QString());
     }
 
+    // A message at the bottom of the window never hides "Adicionar Produto":
+    // the button rises above it and rests again once it has gone.
+    void addProductRisesAboveAMessage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("900x600") << QSize(900, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void addProductRisesAboveAMessage() {
+        QFETCH(QSize, size);
+        Fixture f;
+        f.signIn();
+        QVERIFY(f.open());
+        f.window->resize(size);
+        auto* button = f.find<QPushButton>(QStringLiteral("addProductButton"));
+        QVERIFY(button);
+        const auto inWindow = [&](const QWidget* w) {
+            return QRect(w->mapTo(f.window.get(), QPoint(0, 0)), w->size());
+        };
+        QTRY_VERIFY(button->isVisible());
+        const QRect rest = inWindow(button);
+
+        showSuccessMessage(f.screen, QStringLiteral("Venda finalizada com sucesso!"));
+        SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
+        QTRY_VERIFY(messenger->currentSnackBar() && messenger->currentSnackBar()->isVisible());
+        QWidget* bar = messenger->currentSnackBar();
+        // Once the message has come to rest, frame by frame before that.
+        QTRY_COMPARE(inWindow(bar).bottom(), f.window->height() - 1);
+        QTRY_VERIFY2(!inWindow(button).intersects(inWindow(bar)),
+                     qPrintable(QStringLiteral("button %1,%2 bar top %3")
+                                    .arg(inWindow(button).top())
+                                    .arg(inWindow(button).bottom())
+                                    .arg(inWindow(bar).top())));
+        f.window->grab().save(
+            QStringLiteral("/tmp/sales_message_over_add_%1.png").arg(size.width()));
+
+        messenger->removeCurrentSnackBar();
+        QTRY_COMPARE(inWindow(button), rest);
+    }
+
     // The cart outlives the screen (the main window is rebuilt on every
     // hand-off): it keeps its lines and stops asking the closed screen.
     void closingTheScreenKeepsTheCart() {

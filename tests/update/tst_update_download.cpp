@@ -49,7 +49,10 @@ private:
         return options;
     }
 
-    UpdateService service(bool signatureValid = true) {
+    // A generous silence by default: a loaded machine can hold a healthy
+    // download up for a moment; the test of the silence sets its own.
+    UpdateService service(bool signatureValid = true,
+                          std::chrono::milliseconds stall = std::chrono::milliseconds(10'000)) {
         m_verifier = std::make_shared<FixedVerifier>(signatureValid);
         m_launcher = std::make_shared<RecordingLauncher>();
         UpdateServiceOptions options;
@@ -59,7 +62,7 @@ private:
         options.publisher = QStringLiteral("Quorvel Teste Ltda");
         options.verifier = m_verifier;
         options.launcher = m_launcher;
-        options.stallTimeout = std::chrono::milliseconds(300);
+        options.stallTimeout = stall;
         options.exitDelay = std::chrono::milliseconds(1);
         options.exit = [this](int code) { m_exits.append(code); };
         options.nowMs = [] { return qint64(1700000000123); };
@@ -741,7 +744,7 @@ private slots:
         answer.body = InstallerServer::body(1024);
         answer.hold = true;
         m_server->setAnswer(answer);
-        UpdateService s = service();
+        UpdateService s = service(true, std::chrono::milliseconds(300));
         const Outcome out = download(s, info());
         QCOMPARE(out.file, std::nullopt);
         QCOMPARE(out.errors, QStringList{QStringLiteral(

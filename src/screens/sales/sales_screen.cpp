@@ -213,6 +213,41 @@ QWidget* SalesScreen::_buildMainContent() {
     return main;
 }
 
+void SalesScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window's messenger is known only once the screen is in a window.
+    SnackBarMessenger* messenger = SnackBarMessenger::of(this);
+    if (messenger && messenger != m_watchedMessenger) {
+        if (m_watchedMessenger) m_watchedMessenger->disconnect(this);
+        m_watchedMessenger = messenger;
+        connect(messenger, &SnackBarMessenger::bottomCoverChanged, this,
+                [this] { placeAddButton(); });
+    }
+    placeAddButton();
+}
+
+void SalesScreen::placeAddButton() {
+    if (!m_addButton || !m_cartArea) return;
+    constexpr int kMargin = 24;
+    constexpr int kAboveMessage = 12;
+    m_addButton->adjustSize();
+    QRect rest(m_cartArea->width() - m_addButton->width() - kMargin,
+               m_cartArea->height() - m_addButton->height() - kMargin, m_addButton->width(),
+               m_addButton->height());
+    auto* messenger = qobject_cast<SnackBarMessenger*>(m_watchedMessenger.data());
+    const QWidget* area = messenger ? messenger->coverArea() : nullptr;
+    if (area && !messenger->bottomCover().isEmpty() &&
+        (area == m_cartArea || area->isAncestorOf(m_cartArea))) {
+        const QRect cover = messenger->bottomCover();
+        const QRect own(m_cartArea->mapFrom(area, cover.topLeft()), cover.size());
+        if (own.left() < rest.right() && own.right() > rest.left() &&
+            own.top() < rest.bottom() + kMargin)
+            rest.moveBottom(std::max(0, own.top() - kAboveMessage));
+    }
+    m_addButton->move(rest.topLeft());
+    m_addButton->raise();
+}
+
 bool SalesScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_addButton && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -230,11 +265,7 @@ bool SalesScreen::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == m_cartArea && event->type() == QEvent::Resize) {
-        // The floating button rests at the lower right of the cart area.
-        m_addButton->adjustSize();
-        m_addButton->move(m_cartArea->width() - m_addButton->width() - 24,
-                          m_cartArea->height() - m_addButton->height() - 24);
-        m_addButton->raise();
+        placeAddButton();
         _redrawCart();
     }
     return QWidget::eventFilter(watched, event);

@@ -62,8 +62,12 @@ protected:
     virtual void _openSalesHistory();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Rests the floating "Adicionar Produto" at the lower right of the cart,
+    // risen above a message at the bottom of the window while one stands there.
+    void placeAddButton();
     QWidget* _buildMainContent();
     void _redraw();
     void _redrawCart();
@@ -111,6 +115,7 @@ private:
     QWidget* m_emptySmall = nullptr;
     QWidget* m_cartArea = nullptr;
     QPushButton* m_addButton = nullptr;
+    QPointer<QObject> m_watchedMessenger;
     int m_sheetSearchDelay = 500;
     // Credit-limit questions open now; reports of added products wait for
     // their answers.

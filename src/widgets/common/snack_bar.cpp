@@ -243,11 +243,22 @@ void SnackBarMessenger::place() {
         const int restY = area.top() + margin;
         const int hidden = area.top() - height;
         m_current->setGeometry(left, hidden + qRound((restY - hidden) * progress), width, height);
+        setBottomCover(QRect());
         return;
     }
     const int restY = atBottom.top();
     m_current->setGeometry(left, restY + qRound((bottom - restY) * (1.0 - progress)), width,
                            height);
+    setBottomCover(m_current->geometry().intersected(m_host->target()->rect()));
+}
+
+QWidget* SnackBarMessenger::coverArea() const { return m_host->target(); }
+
+void SnackBarMessenger::setBottomCover(const QRect& cover) {
+    const QRect next = cover.isValid() && !cover.isEmpty() ? cover : QRect();
+    if (next == m_bottomCover) return;
+    m_bottomCover = next;
+    emit bottomCoverChanged(m_bottomCover);
 }
 
 void SnackBarMessenger::onMotionFinished() {
@@ -278,6 +289,7 @@ void SnackBarMessenger::removeCurrentSnackBar() {
     m_currentColour = QColor();
     m_leaving = false;
     m_motion->stop();
+    setBottomCover(QRect());
     showNext();
 }
 

@@ -65,10 +65,18 @@ public:
 
     void raiseCurrent();
 
+    // What the message covers at the bottom of the window, in coverArea()'s
+    // coordinates; empty while none stands at the bottom.
+    QRect bottomCover() const { return m_bottomCover; }
+    QWidget* coverArea() const;
+
 signals:
     // Every request, when it is made (it may wait in the queue).
     void snackBarRequested(const QString& text, const QColor& colour);
     void snackBarShown(const QString& text, const QColor& colour);
+    // Each time bottomCover() changes, frame by frame while it moves, so a
+    // floating button can rise above the message the way sheets keep clear.
+    void bottomCoverChanged(const QRect& cover);
 
 private:
     struct Entry {
@@ -82,6 +90,7 @@ private:
     // Where the open sheets, panels and dialogs of the window rest, in the target's coordinates.
     QList<QRect> openSurfaces();
     void onMotionFinished();
+    void setBottomCover(const QRect& cover);
 
     OverlayHost* m_host;
     QList<Entry> m_queue;
@@ -90,6 +99,7 @@ private:
     QColor m_currentColour;
     bool m_currentFloating = false;
     bool m_leaving = false;
+    QRect m_bottomCover;
     QTimer* m_timer;
     QVariantAnimation* m_motion;
 };
