@@ -252,7 +252,9 @@ void SnackBarMessenger::place() {
     setBottomCover(m_current->geometry().intersected(m_host->target()->rect()));
 }
 
-QWidget* SnackBarMessenger::coverArea() const { return m_host->target(); }
+QWidget* SnackBarMessenger::coverArea() const {
+    return m_host->target();
+}
 
 void SnackBarMessenger::setBottomCover(const QRect& cover) {
     const QRect next = cover.isValid() && !cover.isEmpty() ? cover : QRect();
