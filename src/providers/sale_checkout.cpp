@@ -597,7 +597,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     CheckoutUi::Tone::Warning, kFailureMs);
                 co_return;
             }
-            c.journal->clearUnconfirmedCredit(customerId);
+            c.journal->clearUnconfirmedCredit(*sent);
             cart->setCreditSaleUnconfirmed(false);
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
@@ -685,7 +685,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 cart->setCreditSaleUnconfirmed(true);
                 throw OutcomePending(kNotYetSeen);
             }
-            c.journal->clearUnconfirmedCredit(customerId);
+            c.journal->clearUnconfirmedCredit(sent);
             if (!found) {
                 throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor "
                                                     "(%1). Você pode salvá-la novamente.")

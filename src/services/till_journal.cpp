@@ -482,7 +482,11 @@ void TillJournal::adopt(const QString& file) {
     const Contents& found = read.contents;
     for (qint64 id : found.drafts)
         if (!m_drafts.contains(id)) m_drafts.append(id);
-    m_unknownCreates += found.unknownCreates;
+    // A till that died between writing its own file and removing the one it
+    // took over leaves the same entries in both: each is kept once, known by
+    // its attempt (reference and time), as drafts and PIX are by their ids.
+    for (const UnknownCreate& create : found.unknownCreates)
+        if (!m_unknownCreates.contains(create)) m_unknownCreates.append(create);
     for (const Pix& p : found.pix) {
         const auto same = std::find_if(m_pix.begin(), m_pix.end(), [&](const Pix& mine) {
             return mine.paymentId == p.paymentId;
@@ -492,7 +496,12 @@ void TillJournal::adopt(const QString& file) {
         else if (p.approved && !same->approved)
             *same = p;
     }
-    m_credits += found.credits;
+    for (const UnconfirmedCredit& credit : found.credits) {
+        const bool kept =
+            std::any_of(m_credits.cbegin(), m_credits.cend(),
+                        [&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
+        if (!kept) m_credits.append(credit);
+    }
     for (qint64 id : found.knownCredit)
         if (!m_knownCredit.contains(id)) m_knownCredit.append(id);
     while (m_knownCredit.size() > kKnownCreditSales) m_knownCredit.removeFirst();
@@ -716,16 +725,22 @@ std::optional<TillJournal::UnconfirmedCredit> TillJournal::unconfirmedCredit(qin
     return std::nullopt;
 }
 
+bool TillJournal::UnconfirmedCredit::sameAttempt(const UnconfirmedCredit& other) const {
+    // The file keeps whole seconds.
+    return customerId == other.customerId && finalCents == other.finalCents &&
+           notes == other.notes && sentAt.toSecsSinceEpoch() == other.sentAt.toSecsSinceEpoch();
+}
+
 void TillJournal::setUnconfirmedCredit(const UnconfirmedCredit& credit) {
-    m_credits.removeIf(
-        [&](const UnconfirmedCredit& c) { return c.customerId == credit.customerId; });
+    // Another attempt for the customer, never yet looked for, is kept.
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
     m_credits.append(credit);
     save();
 }
 
-void TillJournal::clearUnconfirmedCredit(qint64 customerId) {
+void TillJournal::clearUnconfirmedCredit(const UnconfirmedCredit& credit) {
     const qsizetype before = m_credits.size();
-    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.customerId == customerId; });
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
     if (m_credits.size() != before) save();
 }
 

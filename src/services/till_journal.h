@@ -128,12 +128,17 @@ public:
     struct UnconfirmedCredit {
         qint64 customerId = 0;
         qint64 finalCents = 0;
-        QString notes;
+        QString notes;     // with the attempt's reference: what tells two apart
         QDateTime sentAt;  // UTC
+        // The same attempt: one customer, amount, notes and second sent.
+        bool sameAttempt(const UnconfirmedCredit& other) const;
     };
+    // The oldest kept for the customer (a gone till's may sit beside this
+    // till's): each is looked for and settled on its own.
     std::optional<UnconfirmedCredit> unconfirmedCredit(qint64 customerId);
     void setUnconfirmedCredit(const UnconfirmedCredit& credit);
-    void clearUnconfirmedCredit(qint64 customerId);
+    // Settles that attempt only; another of the same customer stays.
+    void clearUnconfirmedCredit(const UnconfirmedCredit& credit);
     // Credit sales this till saw saved: an older twin of a lost one is not it.
     bool knowsCreditSale(qint64 saleId);
     void addKnownCreditSale(qint64 saleId);
