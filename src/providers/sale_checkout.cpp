@@ -335,6 +335,19 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         co_await c.ui->choosePayments(cart->finalAmount(), offered);
     if (!alive(c) || !choice || choice->payments.isEmpty()) co_return;
     if (cart->isFinalizingSale()) co_return;
+    // Shares that do not add up to the sale, to the cent, would finish it
+    // short (or overcharged): nothing is sent, nobody is charged.
+    qint64 chosenCents = 0;
+    for (const ChosenPayment& payment : choice->payments) chosenCents += payment.amountCents;
+    if (chosenCents != cart->finalAmountCents()) {
+        say(c,
+            QStringLiteral("Os pagamentos somam %1, mas a venda é de %2. Nada foi cobrado; "
+                           "escolha as formas de pagamento de novo.")
+                .arg(money::formatCurrency(money::fromCents(chosenCents)),
+                     money::formatCurrency(money::fromCents(cart->finalAmountCents()))),
+            CheckoutUi::Tone::Error, kFailureMs);
+        co_return;
+    }
 
     cart->setFinalizingSale(true);
     // PIX the customer has paid for this sale: a failure after them must not

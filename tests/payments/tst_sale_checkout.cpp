@@ -424,6 +424,44 @@ private slots:
         QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
     }
 
+    // Payments that do not add up to the sale to the cent (a split left with
+    // something to pay, a PIX already paid with the rest never chosen, more
+    // than the sale) finish nothing: no draft, no finish, no PIX.
+    void paymentsThatDoNotAddUpFinishNothing_data() {
+        QTest::addColumn<QList<ChosenPayment>>("payments");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("split with R$ 5,00 left")
+            << QList<ChosenPayment>{pay(PaymentMethod::Cash, 20.5, 20.5, 0.0),
+                                    pay(PaymentMethod::Card, 20.0)}
+            << "Os pagamentos somam R$ 40,50, mas a venda é de R$ 45,50.";
+        QTest::newRow("a cent short") << QList<ChosenPayment>{pay(PaymentMethod::Card, 45.49)}
+                                      << "Os pagamentos somam R$ 45,49, mas a venda é de R$ 45,50.";
+        QTest::newRow("paid PIX, rest not chosen")
+            << SaleCheckout::withApprovedPix({{QStringLiteral("555"), 20.0}}, std::nullopt, 45.5)
+                   .payments
+            << "Os pagamentos somam R$ 20,00, mas a venda é de R$ 45,50.";
+        QTest::newRow("more than the sale")
+            << QList<ChosenPayment>{pay(PaymentMethod::Card, 25.0), pay(PaymentMethod::Pix, 25.0)}
+            << "Os pagamentos somam R$ 50,00, mas a venda é de R$ 45,50.";
+    }
+    void paymentsThatDoNotAddUpFinishNothing() {
+        QFETCH(QList<ChosenPayment>, payments);
+        QFETCH(QString, told);
+        fillCart();
+        scriptSale();
+        m_ui->choice = PaymentChoice{payments, payments.size() > 1, 4550};
+        m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"901", "approved"}; };
+        finish();
+        QCOMPARE(m_backend->requests().size(), 0);
+        QVERIFY(m_ui->providerRequests.isEmpty());
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages.first().first.startsWith(told),
+                 qPrintable(m_ui->messages.first().first));
+        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_cart->saleItems().size(), 2);
+        QVERIFY(!m_cart->isFinalizingSale());
+    }
+
     // A sale the till kept (the cart's own, or a draft of an earlier cart)
     // whose record cannot be read or makes no sense stops the checkout: the
     // seller is told, and nothing is created, finished or cancelled on a guess.
