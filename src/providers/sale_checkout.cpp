@@ -108,8 +108,11 @@ private:
 // by that reference before anything else is sent: found, it is this cart's
 // sale; not found, the failure stands and the creation stays in the journal,
 // looked for again at later settlements (a request still on its way may yet
-// make it), where a late draft is cancelled.
-QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cpf) {
+// make it), where a late draft is cancelled. Answered at once, the attempt
+// is handed back so that a copy made by the request delivered twice can be
+// looked for once the sale is done.
+QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
+    SaleCheckoutContext c, std::optional<QString> cpf) {
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
     OrderedJson body = c.cart->getSaleData(*userId);
@@ -123,7 +126,7 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
         const qint64 id = co_await ApiService::createSale(body);
         if (c.journal) c.journal->addDraft(id);
         c.cart->setCurrentSaleId(id);
-        co_return;
+        co_return print;
     } catch (const ApiException& e) {
         if (!e.outcomeUnknown() || !c.journal) throw;
         unknown = e;
@@ -147,6 +150,47 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
     c.journal->removeUnknownCreate(print);
     for (qint64 id : std::as_const(found)) c.journal->addDraft(id);
     c.cart->setCurrentSaleId(found.first());
+    co_return std::nullopt;
+}
+
+// The drafts a create_sale.php answered at once made besides `kept` (the
+// network delivered it twice): found by the attempt's reference, each is
+// cancelled (it holds no payment) and the seller told. One that cannot be
+// cancelled now stays in the journal and is cancelled before the next sale.
+// A read that fails leaves things as they were: a draft moves no money.
+QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate attempt,
+                                 qint64 kept) {
+    QList<qint64> twins;
+    try {
+        QList<qint64> excluded{kept};
+        twins = co_await SaleSettlement::findDrafts(attempt, excluded);
+    } catch (...) {
+        qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao procurar cópias da venda:"
+                             << exceptionText(std::current_exception());
+        co_return;
+    }
+    for (qint64 twin : std::as_const(twins)) {
+        if (c.journal) c.journal->addDraft(twin);
+        const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin);
+        if (after.state == SaleSettlement::SaleState::Cancelled ||
+            after.state == SaleSettlement::SaleState::Gone) {
+            if (c.journal) c.journal->removeDraft(twin);
+            say(c,
+                QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor; a cópia #%2 "
+                               "(rascunho, sem pagamento) foi cancelada.")
+                    .arg(kept)
+                    .arg(twin),
+                CheckoutUi::Tone::Warning, kFailureMs);
+        } else {
+            say(c,
+                QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor. A cópia #%2 "
+                               "(rascunho, sem pagamento) não pôde ser cancelada agora; ela será "
+                               "cancelada antes da próxima venda.")
+                    .arg(kept)
+                    .arg(twin),
+                CheckoutUi::Tone::Warning, kFailureMs);
+        }
+    }
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:
@@ -353,10 +397,17 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     // PIX the customer has paid for this sale: a failure after them must not
     // read as an unpaid cart.
     qint64 paidPixCents = 0;
+    // This press's create_sale.php, answered at once: its copies are looked
+    // for once, whether the finish then goes through or not.
+    std::optional<TillJournal::UnknownCreate> answered;
+    std::optional<qint64> created;
     try {
         const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
         if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
-        if (!cart->currentSaleId()) co_await createSaleWithCpf(c, details->cpf);
+        if (!cart->currentSaleId()) {
+            answered = co_await createSaleWithCpf(c, details->cpf);
+            if (answered) created = cart->currentSaleId();
+        }
         const std::optional<qint64> saleId = cart->currentSaleId();
         if (!saleId) throw AppException(QStringLiteral("Erro ao criar venda"));
         const QString reference = QString::number(*saleId);
@@ -429,6 +480,10 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         }
 
         const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
+        if (answered && created) {
+            const TillJournal::UnknownCreate attempt = *std::exchange(answered, std::nullopt);
+            co_await cancelCreatedTwins(c, attempt, *created);
+        }
         const OrderedJson* data = reply.find(u"data");
         std::optional<OrderedJson> replyData;
         if (data && data->isObject()) replyData = *data;
@@ -448,6 +503,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         else
             say(c, text, CheckoutUi::Tone::Error, kFailureMs);
     }
+    if (answered && created) co_await cancelCreatedTwins(c, *answered, *created);
     cart->setFinalizingSale(false);
 }
 

@@ -340,6 +340,41 @@ private slots:
         QVERIFY(m_journal->isEmpty());
     }
 
+    void draftMadeTwiceIsCancelled_data() {
+        QTest::addColumn<bool>("finishFails");
+        QTest::newRow("sale finished") << false;
+        QTest::newRow("finish refused") << true;
+    }
+    // create_sale.php delivered twice, its first answer received: the copy
+    // carries this attempt's reference and is cancelled in the same press,
+    // whether the finish goes through or not, and the seller is told.
+    void draftMadeTwiceIsCancelled() {
+        QFETCH(bool, finishFails);
+        fill();
+        m_ui->methods = {PaymentMethod::Card};
+        m_faults.add("POST", "create_sale.php", Fault::DeliveredTwice);
+        if (finishFails) m_faults.add("POST", "finish_sale.php", Fault::Refuse, 1000);
+        press();
+        const QList<const devbackend::Sale*> cancelled =
+            m_backend->sales(m_before, QStringLiteral("cancelled"), false);
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(pending().size(), finishFails ? 1 : 0);
+        QCOMPARE(completed().size(), finishFails ? 0 : 1);
+        QVERIFY2(m_ui->told(QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor; "
+                                           "a cópia #%2 (rascunho, sem pagamento) foi cancelada.")
+                                .arg((finishFails ? pending() : completed()).first()->id)
+                                .arg(cancelled.first()->id)),
+                 qPrintable(m_ui->messages.join(" | ")));
+        if (finishFails) {
+            m_faults.rules.clear();
+            press();
+            QCOMPARE(completed().size(), 1);
+            QCOMPARE(pending().size(), 0);
+        }
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("cancelled"), false).size(), 1);
+        QVERIFY(m_journal->isEmpty());
+    }
+
     // Two tills under one login with identical carts: a lost request on one
     // never takes the other's draft or credit sale as its own.
     void anotherTillsIdenticalSaleIsNotTaken_data() {
