@@ -573,6 +573,65 @@ QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCr
     }
 }
 
+// Credit sales the seller was told were not recorded, turned up late: one
+// saved again since is a second debt and is cancelled like a twin (named
+// with what to do when that fails); one never saved again is the purchase's
+// only record and stays, the seller told not to save it again. A read that
+// fails leaves them to the next one. True when one never saved again
+// turned up: the cart in credit mode may be that purchase.
+QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId) {
+    bool turnedUp = false;
+    if (!c.journal || !c.openCreditSales) co_return turnedUp;
+    const QList<TillJournal::GivenUpCredit> givenUp = c.journal->givenUpCredits(customerId);
+    for (const TillJournal::GivenUpCredit& given : givenUp) {
+        QList<PendingSale> late;
+        try {
+            late = co_await findCreditSales(c, given.sent);
+        } catch (...) {
+            co_return turnedUp;
+        }
+        if (late.isEmpty()) continue;
+        bool settled = true;
+        for (const PendingSale& sale : std::as_const(late)) {
+            const QString amount = money::formatCurrency(sale.remainingAmount);
+            if (!given.resent) {
+                turnedUp = true;
+                c.journal->addKnownCreditSale(sale.id);
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2) e está na conta do cliente. Não a salve "
+                                   "de novo.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    CheckoutUi::Tone::Warning, kFailureMs);
+                continue;
+            }
+            const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(sale.id);
+            if (after.state == SaleSettlement::SaleState::Cancelled ||
+                after.state == SaleSettlement::SaleState::Gone) {
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2) e foi cancelada: ela já havia sido "
+                                   "salva de novo.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    CheckoutUi::Tone::Warning, kFailureMs);
+            } else {
+                settled = false;
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2), mas ela já havia sido salva de novo: "
+                                   "cancele a venda #%2 no histórico de vendas.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    CheckoutUi::Tone::Error, kFailureMs);
+            }
+        }
+        if (settled) c.journal->forgetGivenUpCredit(given.sent);
+    }
+    co_return turnedUp;
+}
+
 // The completed dialog's record for a credit sale found by reading the
 // account back (its own answer was lost).
 OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, double available,
@@ -628,6 +687,15 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     const QVariant idValue = customer.value(QStringLiteral("id"));
     const qint64 customerId = idValue.toString().trimmed().toLongLong(&idOk);
 
+    // Credit sales given up as not recorded may have reached the backend
+    // since: read with the account before anything else.
+    if (idOk && c.journal && !c.journal->givenUpCredits(customerId).isEmpty()) {
+        cart->setFinalizingSale(true);
+        const bool turnedUp = co_await settleGivenUpCredits(c, customerId);
+        cart->setFinalizingSale(false);
+        if (turnedUp) co_return;
+    }
+
     // A credit sale of this customer sent before, whose outcome is unknown:
     // the account is read first, and nothing is sent until it answers.
     if (idOk && c.journal) {
@@ -666,10 +734,14 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     CheckoutUi::Tone::Warning, kFailureMs);
                 co_return;
             }
-            c.journal->clearUnconfirmedCredit(*sent);
+            if (check == CreditCheck::Saved)
+                c.journal->clearUnconfirmedCredit(*sent);
+            else
+                c.journal->giveUpCredit(*sent);
             cart->setCreditSaleUnconfirmed(false);
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
+                c.journal->creditResent(customerId, sent->finalCents);
                 sales_changes::raise();
                 const bool sameCart = money::toCents(finalAmount) == sent->finalCents;
                 if (sameCart) {
@@ -754,19 +826,23 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 cart->setCreditSaleUnconfirmed(true);
                 throw OutcomePending(kNotYetSeen);
             }
-            c.journal->clearUnconfirmedCredit(sent);
             if (!found) {
+                c.journal->giveUpCredit(sent);
                 throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor "
                                                     "(%1). Você pode salvá-la novamente.")
                                          .arg(failureDetail(unknown->describe())));
             }
+            c.journal->clearUnconfirmedCredit(sent);
             co_await undoTwins(c, found->id, twins);
             reply = OrderedJson::object();
             reply->insert(QStringLiteral("data"),
                           foundCreditData(*found, customer, available, finalAmount));
         }
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
-        if (c.journal) c.journal->addKnownCreditSale(savedId);
+        if (c.journal) {
+            c.journal->addKnownCreditSale(savedId);
+            c.journal->creditResent(customerId, money::toCents(finalAmount));
+        }
         // Answered at once: a copy made by the request delivered twice is
         // looked for once and undone.
         if (!unknown) {
@@ -774,6 +850,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                                                        notes, sentAt};
             co_await checkCreditTwins(c, saved, savedId);
         }
+        co_await settleGivenUpCredits(c, customerId);
         cart->clearCart();
         sales_changes::raise();
         co_await reload(c);

@@ -139,6 +139,23 @@ public:
     void setUnconfirmedCredit(const UnconfirmedCredit& credit);
     // Settles that attempt only; another of the same customer stays.
     void clearUnconfirmedCredit(const UnconfirmedCredit& credit);
+    // A credit sale read past the grace and not found: the seller was told it
+    // was not recorded. Its request may still reach the backend; once the
+    // seller saved that sale again (`resent`), a late one is a second debt.
+    // Kept a day (kGivenUpCreditHorizonSecs), whatever the reads say.
+    struct GivenUpCredit {
+        UnconfirmedCredit sent;
+        bool resent = false;
+    };
+    static constexpr qint64 kGivenUpCreditHorizonSecs = 24 * 3600;
+    // Moves the attempt from the unconfirmed to the given up.
+    void giveUpCredit(const UnconfirmedCredit& credit);
+    QList<GivenUpCredit> givenUpCredits(qint64 customerId);
+    // A credit sale of the customer was saved: the given-up ones of that
+    // amount were sent again.
+    void creditResent(qint64 customerId, qint64 finalCents);
+    void forgetGivenUpCredit(const UnconfirmedCredit& credit);
+
     // Credit sales this till saw saved: an older twin of a lost one is not it.
     bool knowsCreditSale(qint64 saleId);
     void addKnownCreditSale(qint64 saleId);
@@ -152,6 +169,7 @@ public:
         QList<Pix> pix;
         QList<UnconfirmedCredit> credits;
         QList<qint64> knownCredit;
+        QList<GivenUpCredit> givenUp{};
     };
 
 private:
@@ -179,4 +197,5 @@ private:
     QList<Pix> m_pix;
     QList<UnconfirmedCredit> m_credits;
     QList<qint64> m_knownCredit;
+    QList<GivenUpCredit> m_givenUp;
 };

@@ -162,6 +162,7 @@ private slots:
         QTest::newRow("draft settled") << QStringLiteral("remove draft");
         QTest::newRow("creation found") << QStringLiteral("remove create");
         QTest::newRow("credit sale confirmed") << QStringLiteral("clear credit");
+        QTest::newRow("credit sale given up, then saved again") << QStringLiteral("give up credit");
     }
     void settlingReachesTheFile() {
         QFETCH(QString, change);
@@ -190,13 +191,27 @@ private slots:
             if (change == QLatin1String("remove draft")) journal.removeDraft(78);
             if (change == QLatin1String("remove create")) journal.removeUnknownCreate(lost);
             if (change == QLatin1String("clear credit")) journal.clearUnconfirmedCredit(credit);
+            if (change == QLatin1String("give up credit")) {
+                journal.giveUpCredit(credit);
+                journal.creditResent(12, 1924);
+            }
             QVERIFY(journal.lastWriteOk());
         }
         TillJournal again(path);
         QCOMPARE(again.drafts().isEmpty(), change == QLatin1String("remove draft"));
         QCOMPARE(again.unknownCreates().isEmpty(), change == QLatin1String("remove create"));
         QCOMPARE(again.pix().isEmpty(), change == QLatin1String("forget pix"));
-        QCOMPARE(bool(again.unconfirmedCredit(12)), change != QLatin1String("clear credit"));
+        const bool creditSettled =
+            change == QLatin1String("clear credit") || change == QLatin1String("give up credit");
+        QCOMPARE(bool(again.unconfirmedCredit(12)), !creditSettled);
+        // Given up, it is still looked for (a day), known as sent again.
+        again.setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC); });
+        const QList<TillJournal::GivenUpCredit> givenUp = again.givenUpCredits(12);
+        QCOMPARE(givenUp.size(), change == QLatin1String("give up credit") ? 1 : 0);
+        if (!givenUp.isEmpty()) {
+            QCOMPARE(givenUp.first().sent.notes, credit.notes);
+            QVERIFY(givenUp.first().resent);
+        }
         if (change == QLatin1String("approve pix")) {
             QCOMPARE(again.approvedPix().size(), 1);
             QCOMPARE(again.approvedPix().first().cents, 2000);
