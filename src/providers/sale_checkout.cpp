@@ -108,8 +108,11 @@ private:
 // by that reference before anything else is sent: found, it is this cart's
 // sale; not found, the failure stands and the creation stays in the journal,
 // looked for again at later settlements (a request still on its way may yet
-// make it), where a late draft is cancelled.
-QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cpf) {
+// make it), where a late draft is cancelled. Answered at once, the attempt
+// is handed back so that a copy made by the request delivered twice can be
+// looked for once the sale is done.
+QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
+    SaleCheckoutContext c, std::optional<QString> cpf) {
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
     OrderedJson body = c.cart->getSaleData(*userId);
@@ -123,7 +126,7 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
         const qint64 id = co_await ApiService::createSale(body);
         if (c.journal) c.journal->addDraft(id);
         c.cart->setCurrentSaleId(id);
-        co_return;
+        co_return print;
     } catch (const ApiException& e) {
         if (!e.outcomeUnknown() || !c.journal) throw;
         unknown = e;
@@ -147,6 +150,47 @@ QCoro::Task<> createSaleWithCpf(SaleCheckoutContext c, std::optional<QString> cp
     c.journal->removeUnknownCreate(print);
     for (qint64 id : std::as_const(found)) c.journal->addDraft(id);
     c.cart->setCurrentSaleId(found.first());
+    co_return std::nullopt;
+}
+
+// The drafts a create_sale.php answered at once made besides `kept` (the
+// network delivered it twice): found by the attempt's reference, each is
+// cancelled (it holds no payment) and the seller told. One that cannot be
+// cancelled now stays in the journal and is cancelled before the next sale.
+// A read that fails leaves things as they were: a draft moves no money.
+QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate attempt,
+                                 qint64 kept) {
+    QList<qint64> twins;
+    try {
+        QList<qint64> excluded{kept};
+        twins = co_await SaleSettlement::findDrafts(attempt, excluded);
+    } catch (...) {
+        qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao procurar cópias da venda:"
+                             << exceptionText(std::current_exception());
+        co_return;
+    }
+    for (qint64 twin : std::as_const(twins)) {
+        if (c.journal) c.journal->addDraft(twin);
+        const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin);
+        if (after.state == SaleSettlement::SaleState::Cancelled ||
+            after.state == SaleSettlement::SaleState::Gone) {
+            if (c.journal) c.journal->removeDraft(twin);
+            say(c,
+                QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor; a cópia #%2 "
+                               "(rascunho, sem pagamento) foi cancelada.")
+                    .arg(kept)
+                    .arg(twin),
+                CheckoutUi::Tone::Warning, kFailureMs);
+        } else {
+            say(c,
+                QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor. A cópia #%2 "
+                               "(rascunho, sem pagamento) não pôde ser cancelada agora; ela será "
+                               "cancelada antes da próxima venda.")
+                    .arg(kept)
+                    .arg(twin),
+                CheckoutUi::Tone::Warning, kFailureMs);
+        }
+    }
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:
@@ -335,15 +379,35 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         co_await c.ui->choosePayments(cart->finalAmount(), offered);
     if (!alive(c) || !choice || choice->payments.isEmpty()) co_return;
     if (cart->isFinalizingSale()) co_return;
+    // Shares that do not add up to the sale, to the cent, would finish it
+    // short (or overcharged): nothing is sent, nobody is charged.
+    qint64 chosenCents = 0;
+    for (const ChosenPayment& payment : choice->payments) chosenCents += payment.amountCents;
+    if (chosenCents != cart->finalAmountCents()) {
+        say(c,
+            QStringLiteral("Os pagamentos somam %1, mas a venda é de %2. Nada foi cobrado; "
+                           "escolha as formas de pagamento de novo.")
+                .arg(money::formatCurrency(money::fromCents(chosenCents)),
+                     money::formatCurrency(money::fromCents(cart->finalAmountCents()))),
+            CheckoutUi::Tone::Error, kFailureMs);
+        co_return;
+    }
 
     cart->setFinalizingSale(true);
     // PIX the customer has paid for this sale: a failure after them must not
     // read as an unpaid cart.
     qint64 paidPixCents = 0;
+    // This press's create_sale.php, answered at once: its copies are looked
+    // for once, whether the finish then goes through or not.
+    std::optional<TillJournal::UnknownCreate> answered;
+    std::optional<qint64> created;
     try {
         const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
         if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
-        if (!cart->currentSaleId()) co_await createSaleWithCpf(c, details->cpf);
+        if (!cart->currentSaleId()) {
+            answered = co_await createSaleWithCpf(c, details->cpf);
+            if (answered) created = cart->currentSaleId();
+        }
         const std::optional<qint64> saleId = cart->currentSaleId();
         if (!saleId) throw AppException(QStringLiteral("Erro ao criar venda"));
         const QString reference = QString::number(*saleId);
@@ -416,6 +480,10 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         }
 
         const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
+        if (answered && created) {
+            const TillJournal::UnknownCreate attempt = *std::exchange(answered, std::nullopt);
+            co_await cancelCreatedTwins(c, attempt, *created);
+        }
         const OrderedJson* data = reply.find(u"data");
         std::optional<OrderedJson> replyData;
         if (data && data->isObject()) replyData = *data;
@@ -435,6 +503,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         else
             say(c, text, CheckoutUi::Tone::Error, kFailureMs);
     }
+    if (answered && created) co_await cancelCreatedTwins(c, *answered, *created);
     cart->setFinalizingSale(false);
 }
 
@@ -504,6 +573,65 @@ QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCr
     }
 }
 
+// Credit sales the seller was told were not recorded, turned up late: one
+// saved again since is a second debt and is cancelled like a twin (named
+// with what to do when that fails); one never saved again is the purchase's
+// only record and stays, the seller told not to save it again. A read that
+// fails leaves them to the next one. True when one never saved again
+// turned up: the cart in credit mode may be that purchase.
+QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId) {
+    bool turnedUp = false;
+    if (!c.journal || !c.openCreditSales) co_return turnedUp;
+    const QList<TillJournal::GivenUpCredit> givenUp = c.journal->givenUpCredits(customerId);
+    for (const TillJournal::GivenUpCredit& given : givenUp) {
+        QList<PendingSale> late;
+        try {
+            late = co_await findCreditSales(c, given.sent);
+        } catch (...) {
+            co_return turnedUp;
+        }
+        if (late.isEmpty()) continue;
+        bool settled = true;
+        for (const PendingSale& sale : std::as_const(late)) {
+            const QString amount = money::formatCurrency(sale.remainingAmount);
+            if (!given.resent) {
+                turnedUp = true;
+                c.journal->addKnownCreditSale(sale.id);
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2) e está na conta do cliente. Não a salve "
+                                   "de novo.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    CheckoutUi::Tone::Warning, kFailureMs);
+                continue;
+            }
+            const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(sale.id);
+            if (after.state == SaleSettlement::SaleState::Cancelled ||
+                after.state == SaleSettlement::SaleState::Gone) {
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2) e foi cancelada: ela já havia sido "
+                                   "salva de novo.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    CheckoutUi::Tone::Warning, kFailureMs);
+            } else {
+                settled = false;
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2), mas ela já havia sido salva de novo: "
+                                   "cancele a venda #%2 no histórico de vendas.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    CheckoutUi::Tone::Error, kFailureMs);
+            }
+        }
+        if (settled) c.journal->forgetGivenUpCredit(given.sent);
+    }
+    co_return turnedUp;
+}
+
 // The completed dialog's record for a credit sale found by reading the
 // account back (its own answer was lost).
 OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, double available,
@@ -559,6 +687,15 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     const QVariant idValue = customer.value(QStringLiteral("id"));
     const qint64 customerId = idValue.toString().trimmed().toLongLong(&idOk);
 
+    // Credit sales given up as not recorded may have reached the backend
+    // since: read with the account before anything else.
+    if (idOk && c.journal && !c.journal->givenUpCredits(customerId).isEmpty()) {
+        cart->setFinalizingSale(true);
+        const bool turnedUp = co_await settleGivenUpCredits(c, customerId);
+        cart->setFinalizingSale(false);
+        if (turnedUp) co_return;
+    }
+
     // A credit sale of this customer sent before, whose outcome is unknown:
     // the account is read first, and nothing is sent until it answers.
     if (idOk && c.journal) {
@@ -597,10 +734,14 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     CheckoutUi::Tone::Warning, kFailureMs);
                 co_return;
             }
-            c.journal->clearUnconfirmedCredit(customerId);
+            if (check == CreditCheck::Saved)
+                c.journal->clearUnconfirmedCredit(*sent);
+            else
+                c.journal->giveUpCredit(*sent);
             cart->setCreditSaleUnconfirmed(false);
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
+                c.journal->creditResent(customerId, sent->finalCents);
                 sales_changes::raise();
                 const bool sameCart = money::toCents(finalAmount) == sent->finalCents;
                 if (sameCart) {
@@ -685,19 +826,23 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 cart->setCreditSaleUnconfirmed(true);
                 throw OutcomePending(kNotYetSeen);
             }
-            c.journal->clearUnconfirmedCredit(customerId);
             if (!found) {
+                c.journal->giveUpCredit(sent);
                 throw OutcomePending(QStringLiteral("A venda fiada não foi registrada no servidor "
                                                     "(%1). Você pode salvá-la novamente.")
                                          .arg(failureDetail(unknown->describe())));
             }
+            c.journal->clearUnconfirmedCredit(sent);
             co_await undoTwins(c, found->id, twins);
             reply = OrderedJson::object();
             reply->insert(QStringLiteral("data"),
                           foundCreditData(*found, customer, available, finalAmount));
         }
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
-        if (c.journal) c.journal->addKnownCreditSale(savedId);
+        if (c.journal) {
+            c.journal->addKnownCreditSale(savedId);
+            c.journal->creditResent(customerId, money::toCents(finalAmount));
+        }
         // Answered at once: a copy made by the request delivered twice is
         // looked for once and undone.
         if (!unknown) {
@@ -705,6 +850,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                                                        notes, sentAt};
             co_await checkCreditTwins(c, saved, savedId);
         }
+        co_await settleGivenUpCredits(c, customerId);
         cart->clearCart();
         sales_changes::raise();
         co_await reload(c);

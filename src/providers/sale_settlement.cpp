@@ -160,11 +160,17 @@ QCoro::Task<SaleRead> readSale(qint64 saleId) {
             read.state = SaleState::Gone;
             co_return read;
         }
-        read.sale = *sale;
-        const QString status = sale->value(u"status").toString();
+        const QString status = sale->isObject() ? sale->value(u"status").toString() : QString();
         read.state = status == QLatin1String("completed")   ? SaleState::Completed
                      : status == QLatin1String("cancelled") ? SaleState::Cancelled
-                                                            : SaleState::Pending;
+                     : status == QLatin1String("pending")   ? SaleState::Pending
+                                                            : SaleState::Unreadable;
+        // A record without a status this till knows says nothing of the
+        // sale: reading it as pending would finish or cancel it on a guess.
+        if (read.state == SaleState::Unreadable)
+            read.failure = QStringLiteral("resposta inválida do servidor");
+        else
+            read.sale = *sale;
     } catch (const ApiException& e) {
         read.state = e.statusCode() == 404 ? SaleState::Gone : SaleState::Unreadable;
         read.failure = failureDetail(e.describe());

@@ -184,6 +184,63 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
     return check;
 }
 
+QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& methodCode,
+                           const QString& notes, const QList<Sale>& history) {
+    if (!result.processedSales.isArray()) return {};
+    const qint64 windowUs = qint64(kLatePaymentGrace.count()) * 1000;
+    QStringList twice;
+    QList<qint64> extraCents;
+    for (const OrderedJson& entry : result.processedSales.elements()) {
+        const qint64 saleId = entry.value(u"sale_id").toInteger();
+        const qint64 share = money::toCents(entry.value(u"amount_paid").toDouble());
+        if (saleId <= 0 || share <= 0) continue;
+        const auto sale = std::find_if(history.cbegin(), history.cend(),
+                                       [&](const Sale& s) { return s.id == saleId; });
+        if (sale == history.cend()) continue;
+        // This payment's share on the sale, then the others of the same
+        // method and notes made within the request window: the copy pays
+        // what was left when it ran, so its amount may be smaller.
+        QList<const Payment*> alike;
+        for (const Payment& p : sale->payments)
+            if (p.paymentMethod == methodCode &&
+                p.notes.value_or(QString()).trimmed() == notes.trimmed())
+                alike.append(&p);
+        const auto own = std::find_if(alike.cbegin(), alike.cend(), [&](const Payment* p) {
+            return money::toCents(p->amount) == share;
+        });
+        if (own == alike.cend()) continue;
+        const qint64 at = (*own)->createdAt.microsecondsSinceEpoch();
+        qint64 extra = 0;
+        for (const Payment* p : std::as_const(alike)) {
+            if (p == *own) continue;
+            if (std::llabs(p->createdAt.microsecondsSinceEpoch() - at) > windowUs) continue;
+            extra += money::toCents(p->amount);
+        }
+        if (extra <= 0) continue;
+        twice.append(QStringLiteral("#%1").arg(saleId));
+        extraCents.append(extra);
+    }
+    if (twice.isEmpty()) return {};
+    QString where;
+    if (twice.size() == 1) {
+        where = QStringLiteral("a venda %1 recebeu outro de %2")
+                    .arg(twice.first(), reaisText(double(extraCents.first()) / 100));
+    } else {
+        QStringList parts;
+        for (qsizetype i = 0; i < twice.size(); ++i)
+            parts.append(twice[i] + QStringLiteral(" (") + reaisText(double(extraCents[i]) / 100) +
+                         u')');
+        where =
+            QStringLiteral("as vendas %1 receberam outros").arg(parts.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral(
+               "O pagamento pode ter sido registrado duas vezes pelo servidor: além deste "
+               "pagamento, %1 quase ao mesmo tempo. Nada foi apagado. Confira o histórico de "
+               "compras; se o cliente pagou uma vez só, peça a quem administra o sistema que "
+               "estorne a cópia.")
+        .arg(where);
+}
+
 QColor saleStatusColour(const Sale& sale) {
     if (sale.isCancelled()) return QColor(0x9E, 0x9E, 0x9E);
     if (sale.isCompleted()) return QColor(0x4C, 0xAF, 0x50);

@@ -130,6 +130,17 @@ inline const QString kPendingUnreadText =
 // The pay button while a payment waits to be confirmed: it reads, never pays.
 inline const QString kVerifyPaymentLabel = QStringLiteral("Verificar Pagamento");
 
+// A payment of debts answered at once may still have been carried out twice
+// (the network delivered the request twice): a sale it paid then shows, next
+// to this payment's share, another of the same method and notes made within
+// the request window (the copy pays what was left, so maybe less). Those
+// notes are the seller's own (often empty) and no id of the payment comes
+// back, so nothing tells the copy from a second real payment for sure: the
+// seller is told what to look at, and nothing is undone. Empty when no sale
+// the reply names shows such a pair in `history`.
+QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& methodCode,
+                           const QString& notes, const QList<Sale>& history);
+
 // The colour of a sale in the purchase history: grey when cancelled, green
 // when paid off, orange otherwise.
 QColor saleStatusColour(const Sale& sale);

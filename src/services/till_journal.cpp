@@ -47,6 +47,7 @@ constexpr double kLargestQuantity = 1e9;
 //   pix                 [{id, code, cents, reference, approved, shown_at}]
 //   unconfirmed_credit  [{customer_id, cents, notes, sent_at}]
 //   known_credit        [sale id]
+//   given_up_credit     [{customer_id, cents, notes, sent_at, resent}]
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -54,6 +55,8 @@ constexpr QLatin1String unknownCreates{"unknown_creates"};
 constexpr QLatin1String pix{"pix"};
 constexpr QLatin1String unconfirmedCredit{"unconfirmed_credit"};
 constexpr QLatin1String knownCredit{"known_credit"};
+constexpr QLatin1String givenUpCredit{"given_up_credit"};
+constexpr QLatin1String resent{"resent"};
 constexpr QLatin1String userId{"user_id"};
 constexpr QLatin1String customerId{"customer_id"};
 constexpr QLatin1String cents{"cents"};
@@ -194,6 +197,14 @@ bool readCredit(const QJsonValue& v, TillJournal::Contents& into) {
     return true;
 }
 
+bool readGivenUp(const QJsonValue& v, TillJournal::Contents& into) {
+    TillJournal::Contents one;
+    const QJsonValue resent = v.toObject().value(key::resent);
+    if (!resent.isBool() || !readCredit(v, one)) return false;
+    into.givenUp.append({one.credits.first(), resent.toBool()});
+    return true;
+}
+
 // Why a file was not taken as it stood.
 enum class Unread { None, Link, NotAFile, TooLarge, Unreadable, Empty, Damaged, OtherVersion };
 
@@ -283,11 +294,14 @@ FileRead readJournalFile(const QString& path) {
         if (id) c.knownCredit.append(*id);
         return bool(id);
     });
+    readList(root, key::givenUpCredit, result,
+             [&](const QJsonValue& v) { return readGivenUp(v, c); });
     return result;
 }
 
 qsizetype pendingCount(const TillJournal::Contents& c) {
-    return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size();
+    return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size() +
+           c.givenUp.size();
 }
 
 // "2 vendas em aberto, 1 PIX": what of a file was kept, for the seller.
@@ -302,6 +316,8 @@ QString recoveredText(const TillJournal::Contents& c) {
           "%1 vendas sem confirmação de criação");
     count(c.pix.size(), "1 PIX", "%1 PIX");
     count(c.credits.size(), "1 venda fiada sem confirmação", "%1 vendas fiadas sem confirmação");
+    count(c.givenUp.size(), "1 venda fiada dada como não registrada",
+          "%1 vendas fiadas dadas como não registradas");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -482,7 +498,11 @@ void TillJournal::adopt(const QString& file) {
     const Contents& found = read.contents;
     for (qint64 id : found.drafts)
         if (!m_drafts.contains(id)) m_drafts.append(id);
-    m_unknownCreates += found.unknownCreates;
+    // A till that died between writing its own file and removing the one it
+    // took over leaves the same entries in both: each is kept once, known by
+    // its attempt (reference and time), as drafts and PIX are by their ids.
+    for (const UnknownCreate& create : found.unknownCreates)
+        if (!m_unknownCreates.contains(create)) m_unknownCreates.append(create);
     for (const Pix& p : found.pix) {
         const auto same = std::find_if(m_pix.begin(), m_pix.end(), [&](const Pix& mine) {
             return mine.paymentId == p.paymentId;
@@ -492,7 +512,18 @@ void TillJournal::adopt(const QString& file) {
         else if (p.approved && !same->approved)
             *same = p;
     }
-    m_credits += found.credits;
+    for (const UnconfirmedCredit& credit : found.credits) {
+        const bool kept =
+            std::any_of(m_credits.cbegin(), m_credits.cend(),
+                        [&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
+        if (!kept) m_credits.append(credit);
+    }
+    for (const GivenUpCredit& given : found.givenUp) {
+        const bool kept = std::any_of(m_givenUp.cbegin(), m_givenUp.cend(), [&](const auto& g) {
+            return g.sent.sameAttempt(given.sent);
+        });
+        if (!kept) m_givenUp.append(given);
+    }
     for (qint64 id : found.knownCredit)
         if (!m_knownCredit.contains(id)) m_knownCredit.append(id);
     while (m_knownCredit.size() > kKnownCreditSales) m_knownCredit.removeFirst();
@@ -530,7 +561,7 @@ void TillJournal::save() {
     if (!m_lock) lockThisTill();
     bool ok = false;
     if (m_lock) {
-        if (pendingCount({m_drafts, m_unknownCreates, m_pix, m_credits, {}}) == 0 &&
+        if (pendingCount({m_drafts, m_unknownCreates, m_pix, m_credits, {}, m_givenUp}) == 0 &&
             m_knownCredit.isEmpty()) {
             const QString own = tillFilePath();
             ok = !present(own) || QFile::remove(own);
@@ -565,6 +596,16 @@ void TillJournal::save() {
                 o.insert(key::sentAt, utcText(c.sentAt));
                 credits.append(o);
             }
+            QJsonArray givenUp;
+            for (const GivenUpCredit& g : std::as_const(m_givenUp)) {
+                QJsonObject o;
+                o.insert(key::customerId, double(g.sent.customerId));
+                o.insert(key::cents, double(g.sent.finalCents));
+                o.insert(key::notes, g.sent.notes);
+                o.insert(key::sentAt, utcText(g.sent.sentAt));
+                o.insert(key::resent, g.resent);
+                givenUp.append(o);
+            }
             QJsonObject root;
             root.insert(key::version, kVersion);
             root.insert(key::drafts, idsJson(m_drafts));
@@ -572,6 +613,7 @@ void TillJournal::save() {
             root.insert(key::pix, pix);
             root.insert(key::unconfirmedCredit, credits);
             root.insert(key::knownCredit, idsJson(m_knownCredit));
+            root.insert(key::givenUpCredit, givenUp);
             ok = writeOwnFile(QJsonDocument(root).toJson(QJsonDocument::Compact));
         }
     }
@@ -716,17 +758,62 @@ std::optional<TillJournal::UnconfirmedCredit> TillJournal::unconfirmedCredit(qin
     return std::nullopt;
 }
 
+bool TillJournal::UnconfirmedCredit::sameAttempt(const UnconfirmedCredit& other) const {
+    // The file keeps whole seconds.
+    return customerId == other.customerId && finalCents == other.finalCents &&
+           notes == other.notes && sentAt.toSecsSinceEpoch() == other.sentAt.toSecsSinceEpoch();
+}
+
 void TillJournal::setUnconfirmedCredit(const UnconfirmedCredit& credit) {
-    m_credits.removeIf(
-        [&](const UnconfirmedCredit& c) { return c.customerId == credit.customerId; });
+    // Another attempt for the customer, never yet looked for, is kept.
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
     m_credits.append(credit);
     save();
 }
 
-void TillJournal::clearUnconfirmedCredit(qint64 customerId) {
+void TillJournal::clearUnconfirmedCredit(const UnconfirmedCredit& credit) {
     const qsizetype before = m_credits.size();
-    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.customerId == customerId; });
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
     if (m_credits.size() != before) save();
+}
+
+void TillJournal::giveUpCredit(const UnconfirmedCredit& credit) {
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
+    m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });
+    m_givenUp.append({credit, false});
+    save();
+}
+
+QList<TillJournal::GivenUpCredit> TillJournal::givenUpCredits(qint64 customerId) {
+    adoptGoneTills();
+    // Past a day no request is still on its way.
+    const QDateTime now = m_now ? m_now().toUTC() : QDateTime::currentDateTimeUtc();
+    const qsizetype before = m_givenUp.size();
+    m_givenUp.removeIf([&](const GivenUpCredit& g) {
+        return g.sent.sentAt.isValid() && g.sent.sentAt.secsTo(now) > kGivenUpCreditHorizonSecs;
+    });
+    if (m_givenUp.size() != before) save();
+    QList<GivenUpCredit> list;
+    for (const GivenUpCredit& g : std::as_const(m_givenUp))
+        if (g.sent.customerId == customerId) list.append(g);
+    return list;
+}
+
+void TillJournal::creditResent(qint64 customerId, qint64 finalCents) {
+    bool changed = false;
+    for (GivenUpCredit& g : m_givenUp) {
+        if (g.sent.customerId != customerId || g.sent.finalCents != finalCents || g.resent)
+            continue;
+        g.resent = true;
+        changed = true;
+    }
+    if (changed) save();
+}
+
+void TillJournal::forgetGivenUpCredit(const UnconfirmedCredit& credit) {
+    const qsizetype before = m_givenUp.size();
+    m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });
+    if (m_givenUp.size() != before) save();
 }
 
 bool TillJournal::knowsCreditSale(qint64 saleId) {

@@ -128,12 +128,34 @@ public:
     struct UnconfirmedCredit {
         qint64 customerId = 0;
         qint64 finalCents = 0;
-        QString notes;
+        QString notes;     // with the attempt's reference: what tells two apart
         QDateTime sentAt;  // UTC
+        // The same attempt: one customer, amount, notes and second sent.
+        bool sameAttempt(const UnconfirmedCredit& other) const;
     };
+    // The oldest kept for the customer (a gone till's may sit beside this
+    // till's): each is looked for and settled on its own.
     std::optional<UnconfirmedCredit> unconfirmedCredit(qint64 customerId);
     void setUnconfirmedCredit(const UnconfirmedCredit& credit);
-    void clearUnconfirmedCredit(qint64 customerId);
+    // Settles that attempt only; another of the same customer stays.
+    void clearUnconfirmedCredit(const UnconfirmedCredit& credit);
+    // A credit sale read past the grace and not found: the seller was told it
+    // was not recorded. Its request may still reach the backend; once the
+    // seller saved that sale again (`resent`), a late one is a second debt.
+    // Kept a day (kGivenUpCreditHorizonSecs), whatever the reads say.
+    struct GivenUpCredit {
+        UnconfirmedCredit sent;
+        bool resent = false;
+    };
+    static constexpr qint64 kGivenUpCreditHorizonSecs = 24 * 3600;
+    // Moves the attempt from the unconfirmed to the given up.
+    void giveUpCredit(const UnconfirmedCredit& credit);
+    QList<GivenUpCredit> givenUpCredits(qint64 customerId);
+    // A credit sale of the customer was saved: the given-up ones of that
+    // amount were sent again.
+    void creditResent(qint64 customerId, qint64 finalCents);
+    void forgetGivenUpCredit(const UnconfirmedCredit& credit);
+
     // Credit sales this till saw saved: an older twin of a lost one is not it.
     bool knowsCreditSale(qint64 saleId);
     void addKnownCreditSale(qint64 saleId);
@@ -147,6 +169,7 @@ public:
         QList<Pix> pix;
         QList<UnconfirmedCredit> credits;
         QList<qint64> knownCredit;
+        QList<GivenUpCredit> givenUp{};
     };
 
 private:
@@ -174,4 +197,5 @@ private:
     QList<Pix> m_pix;
     QList<UnconfirmedCredit> m_credits;
     QList<qint64> m_knownCredit;
+    QList<GivenUpCredit> m_givenUp;
 };

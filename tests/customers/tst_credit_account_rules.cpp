@@ -4,7 +4,9 @@
 #include <QTest>
 
 #include "models/customer.h"
+#include "models/payment.h"
 #include "models/pending_sale.h"
+#include "models/sale.h"
 #include "services/credit_account_rules.h"
 #include "services/customer_service.h"
 #include "utils/ordered_json.h"
@@ -20,6 +22,8 @@ OrderedJson parsed(const QByteArray& json) {
     if (!error.isEmpty()) qFatal("bad fixture json: %s", qPrintable(error));
     return value;
 }
+
+constexpr int kOnlyOne = 1'000'000;
 
 PendingSale pending(qint64 id, double remaining, qint64 overdue = 0) {
     PendingSale sale;
@@ -50,6 +54,10 @@ private slots:
     void paymentReports();
     void debtPaymentChecks_data();
     void debtPaymentChecks();
+    void nothingMovedIsFinalOnlyPastTheGrace_data();
+    void nothingMovedIsFinalOnlyPastTheGrace();
+    void paymentShownTwice_data();
+    void paymentShownTwice();
     void overdueTexts();
     void creditStatus_data();
     void creditStatus();
@@ -251,6 +259,72 @@ private slots:
             checkDebtPayment(payment, held, readTimeKnown ? readAt : QDateTime());
         QCOMPARE(int(check.found), found);
         QCOMPARE(kLatePaymentGrace, std::chrono::milliseconds(std::chrono::minutes(3)));
+    }
+
+    // A payment answered at once, then read in the purchase history: two
+    // payments of the same share, method and notes within the request
+    // window on a sale it paid are told (nothing is undone); any difference,
+    // or time apart, is two payments.
+    void paymentShownTwice_data() {
+        QTest::addColumn<int>("secondsApart");  // kOnlyOne: one payment only
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("same second") << 0 << 30.37 << "dinheiro"
+                                     << "" << true;
+        QTest::newRow("the copy paid what was left") << 0 << 8.06 << "dinheiro"
+                                                     << "" << true;
+        QTest::newRow("within the window") << 179 << 30.37 << "dinheiro"
+                                           << "" << true;
+        QTest::newRow("earlier, within the window") << -179 << 30.37 << "dinheiro"
+                                                    << "" << true;
+        QTest::newRow("past the window") << 181 << 30.37 << "dinheiro"
+                                         << "" << false;
+        QTest::newRow("other notes") << 0 << 30.37 << "dinheiro"
+                                     << "troco depois" << false;
+        QTest::newRow("other method") << 0 << 30.37 << "pix"
+                                      << "" << false;
+        QTest::newRow("one payment only") << kOnlyOne << 30.37 << "dinheiro"
+                                          << "" << false;
+    }
+    void paymentShownTwice() {
+        QFETCH(int, secondsApart);
+        QFETCH(double, amount);
+        QFETCH(QString, method);
+        QFETCH(QString, notes);
+        QFETCH(bool, told);
+        const DateTime at = DateTime::utc(2026, 12, 16, 10, 0, 0);
+        Sale sale;
+        sale.id = 5;
+        sale.payments.append(Payment{.id = 41,
+                                     .saleId = 5,
+                                     .amount = 30.37,
+                                     .paymentMethod = QStringLiteral("dinheiro"),
+                                     .notes = std::nullopt,
+                                     .createdAt = at});
+        if (secondsApart != kOnlyOne)
+            sale.payments.append(Payment{.id = 42,
+                                         .saleId = 5,
+                                         .amount = amount,
+                                         .paymentMethod = method,
+                                         .notes = notes,
+                                         .createdAt = at.addSeconds(secondsApart)});
+        Sale other;
+        other.id = 6;
+        DebtPaymentResult result;
+        result.processedSales = parsed(R"([{"sale_id":5,"amount_paid":30.37,"status":"pending"}])");
+        const QString notice =
+            paymentTwiceNotice(result, QStringLiteral("dinheiro"), QString(), {other, sale});
+        QCOMPARE(notice.isEmpty(), !told);
+        if (told)
+            QCOMPARE(notice,
+                     QStringLiteral("O pagamento pode ter sido registrado duas vezes pelo "
+                                    "servidor: além deste pagamento, a venda #5 recebeu outro "
+                                    "de %1 quase ao mesmo tempo. Nada foi apagado. Confira o "
+                                    "histórico de compras; se o cliente pagou uma vez só, peça "
+                                    "a quem administra o sistema que estorne a cópia.")
+                         .arg(reaisText(amount)));
     }
 
     void overdueTexts() {

@@ -243,6 +243,59 @@ private slots:
         if (panel) QCOMPARE(changed, recorded);
     }
 
+    // A payment the network delivers twice, its first answer received: the
+    // account read afterwards shows two equal payments and the seller is
+    // told what to look at; nothing is undone. Paying the whole debt cannot
+    // be carried out twice (the sale is no longer open): nothing to tell.
+    void paymentDeliveredTwiceIsTold_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("page, part of the debt") << false << false;
+        QTest::newRow("panel, part of the debt") << true << false;
+        QTest::newRow("page, the whole debt") << false << true;
+    }
+    void paymentDeliveredTwiceIsTold() {
+        QFETCH(bool, panel);
+        QFETCH(bool, whole);
+        int posts = 0;
+        m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
+            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
+                return Fault::None;
+            return ++posts == 1 ? Fault::DeliveredTwice : Fault::None;
+        });
+        AppWindow window;
+        window.resize(AppWindow::kWidth, AppWindow::kHeight);
+        window.navigator()->setRoot(new QWidget);
+        window.show();
+        QStringList seen;
+        connect(window.overlayHost()->messenger(), &SnackBarMessenger::snackBarShown, &window,
+                [&] { seen.append(shownMessage(window)); });
+        const auto told = [&seen] {
+            for (const QString& text : std::as_const(seen))
+                if (text.startsWith(QStringLiteral("O pagamento pode ter sido registrado duas "
+                                                   "vezes pelo servidor: além deste pagamento, "
+                                                   "a venda #%1 recebeu outro de R$ ")
+                                        .arg(kOpenSale)))
+                    return true;
+            return false;
+        };
+        int changed = 0;
+        const Account account = openAccount(window, panel, &changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        const double owed = account.pending().first().remainingAmount;
+        pay(window, account,
+            whole ? QString::number(owed, 'f', 2).replace(u'.', u',') : QStringLiteral("30,37"));
+        QTRY_VERIFY_WITH_TIMEOUT(posts == 1 && !account.busy(), 10000);
+        const devbackend::Sale& sale = m_server->state().sales[kOpenSale];
+        QCOMPARE(sale.payments.size(), whole ? 1 : 2);
+        if (whole) {
+            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+            QVERIFY2(!told(), qPrintable(seen.join(" | ")));
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(seen.join(" | ")), 15000);
+        }
+    }
+
     // The answer is lost and the account cannot be read back: nothing can be
     // paid until a read shows what became of the payment.
     void unreadOutcomeKeepsPayingShut_data() {

@@ -89,12 +89,12 @@ private slots:
                 {Fault::HeldLate, QStringLiteral("executada após a releitura")},
                 {Fault::DeliveredTwice, QStringLiteral("entregue em dobro")}};
             auto kind = kinds.at(rng.bounded(int(kinds.size())));
-            // A draft made twice with its answer received, or a debt payment
-            // applied twice, carries nothing the till could know it by
-            // afterwards: those two are not delivered twice here.
+            // A debt payment applied twice carries nothing the till could
+            // know it by afterwards (its notes are the seller's own): it is
+            // not delivered twice here. A draft made twice carries the
+            // attempt's reference and is cancelled.
             if (kind.first == Fault::DeliveredTwice &&
-                (step == QLatin1String("create_sale.php") ||
-                 step == QLatin1String("customer_credit (pagamento)")))
+                step == QLatin1String("customer_credit (pagamento)"))
                 kind = kinds.first();
             ++faults[step + QStringLiteral(" / ") + kind.second];
             ++faults[QStringLiteral("total")];

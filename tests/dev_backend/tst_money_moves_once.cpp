@@ -313,6 +313,74 @@ private slots:
         QVERIFY(!m_cart->isFiadoMode());
     }
 
+    void creditSaleTurningUpAfterItWasGivenUp_data() {
+        QTest::addColumn<bool>("savedAgain");
+        QTest::newRow("saved again meanwhile") << true;
+        QTest::newRow("never saved again") << false;
+    }
+    // A credit sale read past the grace and not found is told "not
+    // recorded"; its request reaches the backend later still. When the
+    // seller had saved it again, the late one is a second debt: the next
+    // read of the account cancels it and tells the seller. When not, it is
+    // the purchase's only record: it stays, and the cart is not sent again.
+    void creditSaleTurningUpAfterItWasGivenUp() {
+        QFETCH(bool, savedAgain);
+        auto creditCart = [this] {
+            fill();
+            m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                                 {{"available", 1'000'000.0}});
+        };
+        creditCart();
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"),
+                                       int(kWait.count()) * 10);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        press();
+        QVERIFY(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu no servidor")));
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada anterior não foi registrada")),
+                 qPrintable(m_ui->messages.join(" | ")));
+        QCOMPARE(credit().size(), 0);
+        if (savedAgain) {
+            press();
+            QVERIFY(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")));
+            QCOMPARE(credit().size(), 1);
+            creditCart();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, 10000);
+        QCOMPARE(credit().size(), savedAgain ? 2 : 1);
+        const qint64 late = credit().last()->id;
+
+        m_ui->messages.clear();
+        press();
+        const QList<const devbackend::Sale*> cancelled =
+            m_backend->sales(m_before, QStringLiteral("cancelled"), true);
+        if (savedAgain) {
+            QCOMPARE(cancelled.size(), 1);
+            QCOMPARE(cancelled.first()->id, late);
+            QVERIFY2(m_ui->told(QStringLiteral("A venda fiada de ")) &&
+                         m_ui->messages.first().contains(
+                             QStringLiteral("(#%1) e foi cancelada: ela já havia sido salva de "
+                                            "novo.")
+                                 .arg(late)),
+                     qPrintable(m_ui->messages.join(" | ")));
+            // The cart of this press is a sale of its own.
+            QCOMPARE(credit().size(), 2);
+            QVERIFY(!m_cart->isFiadoMode());
+        } else {
+            QCOMPARE(cancelled.size(), 0);
+            QCOMPARE(m_ui->messages,
+                     QStringList{QStringLiteral("A venda fiada de %1 dada como não registrada "
+                                                "chegou ao servidor depois (#%2) e está na conta "
+                                                "do cliente. Não a salve de novo.")
+                                     .arg(money::formatCurrency(credit().first()->finalAmount))
+                                     .arg(late)});
+            QCOMPARE(credit().size(), 1);
+            QVERIFY(m_cart->isFiadoMode());
+        }
+        QVERIFY(m_journal->givenUpCredits(m_backend->customerId).isEmpty());
+    }
+
     // A creation that reaches the backend after the read-back leaves a draft
     // that the next settlement finds by this attempt's reference: the same
     // cart finishes it; a changed cart cancels it. No draft is left pending.
@@ -337,6 +405,41 @@ private slots:
         QCOMPARE(completed().size(), 1);
         QCOMPARE(completed().first()->id == late, !cartChanged);
         QCOMPARE(pending().size(), 0);
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    void draftMadeTwiceIsCancelled_data() {
+        QTest::addColumn<bool>("finishFails");
+        QTest::newRow("sale finished") << false;
+        QTest::newRow("finish refused") << true;
+    }
+    // create_sale.php delivered twice, its first answer received: the copy
+    // carries this attempt's reference and is cancelled in the same press,
+    // whether the finish goes through or not, and the seller is told.
+    void draftMadeTwiceIsCancelled() {
+        QFETCH(bool, finishFails);
+        fill();
+        m_ui->methods = {PaymentMethod::Card};
+        m_faults.add("POST", "create_sale.php", Fault::DeliveredTwice);
+        if (finishFails) m_faults.add("POST", "finish_sale.php", Fault::Refuse, 1000);
+        press();
+        const QList<const devbackend::Sale*> cancelled =
+            m_backend->sales(m_before, QStringLiteral("cancelled"), false);
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(pending().size(), finishFails ? 1 : 0);
+        QCOMPARE(completed().size(), finishFails ? 0 : 1);
+        QVERIFY2(m_ui->told(QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor; "
+                                           "a cópia #%2 (rascunho, sem pagamento) foi cancelada.")
+                                .arg((finishFails ? pending() : completed()).first()->id)
+                                .arg(cancelled.first()->id)),
+                 qPrintable(m_ui->messages.join(" | ")));
+        if (finishFails) {
+            m_faults.rules.clear();
+            press();
+            QCOMPARE(completed().size(), 1);
+            QCOMPARE(pending().size(), 0);
+        }
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("cancelled"), false).size(), 1);
         QVERIFY(m_journal->isEmpty());
     }
 

@@ -256,6 +256,36 @@ private slots:
         QCOMPARE(m_provider->count("GET", "/mp/v1/payments/123456"), 3);
     }
 
+    // A code already shown for this share whose status cannot be read may
+    // have been paid: no second code is made on a guess, however often the
+    // seller asks; once it reads as open, it is shown again.
+    void earlierPixUnreadMakesNoSecondCode_data() {
+        QTest::addColumn<FakeReply>("read");
+        QTest::newRow("server error") << FakeReply::json(500, jq("{'message':'erro'}"));
+        QTest::newRow("connection cut") << FakeReply::closeConnection();
+        QTest::newRow("not JSON") << FakeReply::json(200, "<html>");
+        QTest::newRow("another payment's record")
+            << FakeReply::json(200, paymentReply("pending", "25.5", "77", "999"));
+    }
+    void earlierPixUnreadMakesNoSecondCode() {
+        QFETCH(FakeReply, read);
+        m_provider->on("POST", "/mp/v1/payments", FakeReply::json(201, paymentReply("pending")));
+        m_provider->on("GET", "/mp/v1/payments/123456", read);
+        MercadoPagoService service;
+        PixPaymentSession session(service, "Venda #77", "ana@cliente.com", "77", 25.5);
+        session.setEarlier({{QStringLiteral("123456"), QStringLiteral("00020126PIXCODE")}});
+        QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Failed);
+        QVERIFY(!session.hasPayment());
+        QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Failed);
+        QCOMPARE(m_provider->count("POST", "/mp/v1/payments"), 0);
+        m_provider->replace("GET", "/mp/v1/payments/123456",
+                            FakeReply::json(200, paymentReply("pending")));
+        QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Ok);
+        QCOMPARE(session.paymentId(), QStringLiteral("123456"));
+        QCOMPARE(session.pixCode(), QStringLiteral("00020126PIXCODE"));
+        QCOMPARE(m_provider->count("POST", "/mp/v1/payments"), 0);
+    }
+
     void pixSessionWithoutCode() {
         m_provider->on("POST", "/mp/v1/payments",
                        FakeReply::json(201, jq("{'id':5,'status':'pending'}")));

@@ -424,6 +424,91 @@ private slots:
         QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
     }
 
+    // Payments that do not add up to the sale to the cent (a split left with
+    // something to pay, a PIX already paid with the rest never chosen, more
+    // than the sale) finish nothing: no draft, no finish, no PIX.
+    void paymentsThatDoNotAddUpFinishNothing_data() {
+        QTest::addColumn<QList<ChosenPayment>>("payments");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("split with R$ 5,00 left")
+            << QList<ChosenPayment>{pay(PaymentMethod::Cash, 20.5, 20.5, 0.0),
+                                    pay(PaymentMethod::Card, 20.0)}
+            << "Os pagamentos somam R$ 40,50, mas a venda é de R$ 45,50.";
+        QTest::newRow("a cent short") << QList<ChosenPayment>{pay(PaymentMethod::Card, 45.49)}
+                                      << "Os pagamentos somam R$ 45,49, mas a venda é de R$ 45,50.";
+        QTest::newRow("paid PIX, rest not chosen")
+            << SaleCheckout::withApprovedPix({{QStringLiteral("555"), 20.0}}, std::nullopt, 45.5)
+                   .payments
+            << "Os pagamentos somam R$ 20,00, mas a venda é de R$ 45,50.";
+        QTest::newRow("more than the sale")
+            << QList<ChosenPayment>{pay(PaymentMethod::Card, 25.0), pay(PaymentMethod::Pix, 25.0)}
+            << "Os pagamentos somam R$ 50,00, mas a venda é de R$ 45,50.";
+    }
+    void paymentsThatDoNotAddUpFinishNothing() {
+        QFETCH(QList<ChosenPayment>, payments);
+        QFETCH(QString, told);
+        fillCart();
+        scriptSale();
+        m_ui->choice = PaymentChoice{payments, payments.size() > 1, 4550};
+        m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"901", "approved"}; };
+        finish();
+        QCOMPARE(m_backend->requests().size(), 0);
+        QVERIFY(m_ui->providerRequests.isEmpty());
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages.first().first.startsWith(told),
+                 qPrintable(m_ui->messages.first().first));
+        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_cart->saleItems().size(), 2);
+        QVERIFY(!m_cart->isFinalizingSale());
+    }
+
+    // A sale the till kept (the cart's own, or a draft of an earlier cart)
+    // whose record cannot be read or makes no sense stops the checkout: the
+    // seller is told, and nothing is created, finished or cancelled on a guess.
+    void keptSaleThatDoesNotReadStopsTheCheckout_data() {
+        QTest::addColumn<bool>("cartsOwn");
+        QTest::addColumn<FakeReply>("read");
+        const QList<QPair<const char*, FakeReply>> reads{
+            {"server error", FakeReply::json(500, jq("{'message':'Erro interno'}"))},
+            {"connection cut", FakeReply::closeConnection()},
+            {"not JSON", FakeReply::json(200, "<html><body>erro</body></html>")},
+            {"no status", FakeReply::json(200, jq("{'success':true,'data':{'id':78}}"))},
+            {"unknown status",
+             FakeReply::json(200, jq("{'success':true,'data':{'id':78,'status':'estornada'}}"))},
+            {"record not an object", FakeReply::json(200, jq("{'success':true,'data':'78'}"))},
+        };
+        for (const auto& [name, reply] : reads) {
+            QTest::addRow("cart's own sale, %s", name) << true << reply;
+            QTest::addRow("earlier cart's draft, %s", name) << false << reply;
+        }
+    }
+    void keptSaleThatDoesNotReadStopsTheCheckout() {
+        QFETCH(bool, cartsOwn);
+        QFETCH(FakeReply, read);
+        fillCart();
+        scriptSale();
+        m_journal->addDraft(78);
+        if (cartsOwn) m_cart->setCurrentSaleId(78);
+        m_backend->on("GET", "get_sale.php/78", read);
+        m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
+        finish();
+        for (const RecordedRequest& r : m_backend->requests())
+            QVERIFY2(r.path.endsWith(QStringLiteral("get_sale.php/78")), qPrintable(r.path));
+        QCOMPARE(m_ui->sheetsShown, 0);
+        QCOMPARE(m_ui->messages.size(), 1);
+        QVERIFY2(m_ui->messages.first().first.startsWith(
+                     QStringLiteral("Não foi possível verificar a venda #78 no servidor: ")),
+                 qPrintable(m_ui->messages.first().first));
+        QVERIFY(m_ui->messages.first().first.endsWith(
+            QStringLiteral("Nada foi enviado; tente novamente.")));
+        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_journal->drafts(), QList<qint64>{78});
+        QCOMPARE(m_cart->currentSaleId(), cartsOwn ? std::optional<qint64>(78) : std::nullopt);
+        QCOMPARE(m_cart->saleItems().size(), 2);
+        QVERIFY(!m_cart->isFinalizingSale());
+    }
+
     void receiptFailureIsShownAsSuch() {
         fillCart();
         scriptSale();

@@ -95,6 +95,9 @@ private slots:
             {{3, 2.0}, {9, 1.0}},
             QStringLiteral("caixa-1/tentativa-4"),
             QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+        const TillJournal::UnconfirmedCredit credit{
+            12, 1924, QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
+            QDateTime::currentDateTimeUtc()};
         QString tillFile;
         {
             TillJournal journal(path);
@@ -108,9 +111,7 @@ private slots:
             journal.pixShown(QStringLiteral("556"), QStringLiteral("000201pox"), 1000,
                              QStringLiteral("78"));
             journal.pixApproved(QStringLiteral("556"), 1000, QStringLiteral("78"));
-            journal.setUnconfirmedCredit(
-                {12, 1924, QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
-                 QDateTime::currentDateTimeUtc()});
+            journal.setUnconfirmedCredit(credit);
             journal.addKnownCreditSale(300);
             QVERIFY(journal.lastWriteOk());
             QVERIFY(journal.takeNotices().isEmpty());
@@ -145,9 +146,166 @@ private slots:
         again.removeUnknownCreate(lost);
         again.forgetPix(QStringLiteral("555"));
         again.forgetPix(QStringLiteral("556"));
-        again.clearUnconfirmedCredit(12);
+        again.clearUnconfirmedCredit(credit);
         QVERIFY(again.isEmpty());
         QVERIFY(TillJournal(path).isEmpty());
+    }
+
+    // What a till settles is settled on disk too: the program started again
+    // (its till gone, its file taken over) finds what was removed gone and
+    // the rest still there, and a PIX approved for another amount than the
+    // one shown carries the approved one.
+    void settlingReachesTheFile_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("PIX carried by a sale") << QStringLiteral("forget pix");
+        QTest::newRow("PIX approved") << QStringLiteral("approve pix");
+        QTest::newRow("draft settled") << QStringLiteral("remove draft");
+        QTest::newRow("creation found") << QStringLiteral("remove create");
+        QTest::newRow("credit sale confirmed") << QStringLiteral("clear credit");
+        QTest::newRow("credit sale given up, then saved again") << QStringLiteral("give up credit");
+    }
+    void settlingReachesTheFile() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa.json"));
+        const TillJournal::UnknownCreate lost{
+            7,
+            4550,
+            {{3, 2.0}},
+            QStringLiteral("0123456789ab"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+        const TillJournal::UnconfirmedCredit credit{
+            12, 1924,
+            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 0a0b0c0d0e0f)"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC)};
+        {
+            TillJournal journal(path);
+            journal.addDraft(78);
+            journal.addUnknownCreate(lost);
+            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"), 2250,
+                             QStringLiteral("78"));
+            journal.setUnconfirmedCredit(credit);
+            if (change == QLatin1String("forget pix")) journal.forgetPix(QStringLiteral("555"));
+            if (change == QLatin1String("approve pix"))
+                journal.pixApproved(QStringLiteral("555"), 2000, QStringLiteral("78"));
+            if (change == QLatin1String("remove draft")) journal.removeDraft(78);
+            if (change == QLatin1String("remove create")) journal.removeUnknownCreate(lost);
+            if (change == QLatin1String("clear credit")) journal.clearUnconfirmedCredit(credit);
+            if (change == QLatin1String("give up credit")) {
+                journal.giveUpCredit(credit);
+                journal.creditResent(12, 1924);
+            }
+            QVERIFY(journal.lastWriteOk());
+        }
+        TillJournal again(path);
+        QCOMPARE(again.drafts().isEmpty(), change == QLatin1String("remove draft"));
+        QCOMPARE(again.unknownCreates().isEmpty(), change == QLatin1String("remove create"));
+        QCOMPARE(again.pix().isEmpty(), change == QLatin1String("forget pix"));
+        const bool creditSettled =
+            change == QLatin1String("clear credit") || change == QLatin1String("give up credit");
+        QCOMPARE(bool(again.unconfirmedCredit(12)), !creditSettled);
+        // Given up, it is still looked for (a day), known as sent again.
+        again.setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC); });
+        const QList<TillJournal::GivenUpCredit> givenUp = again.givenUpCredits(12);
+        QCOMPARE(givenUp.size(), change == QLatin1String("give up credit") ? 1 : 0);
+        if (!givenUp.isEmpty()) {
+            QCOMPARE(givenUp.first().sent.notes, credit.notes);
+            QVERIFY(givenUp.first().resent);
+        }
+        if (change == QLatin1String("approve pix")) {
+            QCOMPARE(again.approvedPix().size(), 1);
+            QCOMPARE(again.approvedPix().first().cents, 2000);
+            QVERIFY(again.unapprovedPix().isEmpty());
+        } else if (change != QLatin1String("forget pix")) {
+            QCOMPARE(again.unapprovedPix().size(), 1);
+            QCOMPARE(again.unapprovedPix().first().cents, 2250);
+        }
+    }
+
+    // Two credit sales of unknown outcome, of two customers or of one
+    // (this till's and a gone till's): settling one leaves the other to be
+    // looked for, in memory and on disk.
+    void settlingOneCreditSaleKeepsTheOther_data() {
+        QTest::addColumn<qint64>("otherCustomer");
+        QTest::newRow("another customer") << qint64(13);
+        QTest::newRow("the same customer, from a gone till") << qint64(12);
+    }
+    void settlingOneCreditSaleKeepsTheOther() {
+        QFETCH(qint64, otherCustomer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa.json"));
+        const QDateTime sent(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC);
+        const TillJournal::UnconfirmedCredit other{
+            otherCustomer, 1000,
+            QStringLiteral("Venda fiada criada via app - Cliente: Bia (ref. 111111111111)"), sent};
+        const TillJournal::UnconfirmedCredit mine{
+            12, 1924,
+            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 222222222222)"),
+            sent.addSecs(60)};
+        TillJournal(path).setUnconfirmedCredit(other);  // a till that closed
+        {
+            TillJournal journal(path);
+            journal.setUnconfirmedCredit(mine);
+            QCOMPARE(journal.unconfirmedCredit(12)->notes, mine.notes);
+            journal.clearUnconfirmedCredit(mine);
+            QVERIFY(journal.unconfirmedCredit(otherCustomer));
+            QCOMPARE(journal.unconfirmedCredit(otherCustomer)->notes, other.notes);
+            if (otherCustomer != 12) QVERIFY(!journal.unconfirmedCredit(12));
+        }
+        TillJournal again(path);
+        QVERIFY(again.unconfirmedCredit(otherCustomer));
+        QCOMPARE(again.unconfirmedCredit(otherCustomer)->notes, other.notes);
+        again.clearUnconfirmedCredit(other);
+        QVERIFY(again.isEmpty());
+    }
+
+    // A till that took over a gone till's file and died after writing its
+    // own file but before removing the gone one's: the next till finds the
+    // same entries in both files and keeps each once, so a lost creation is
+    // not looked for (nor a credit sale checked) twice.
+    void crashWhileTakingOverKeepsEachEntryOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa.json"));
+        const TillJournal::UnknownCreate lost{
+            7,
+            4550,
+            {{3, 2.0}},
+            QStringLiteral("0123456789ab"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+        const TillJournal::UnconfirmedCredit credit{
+            12, 1924,
+            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 0a0b0c0d0e0f)"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC)};
+        QString goneFile;
+        {
+            TillJournal gone(path);
+            gone.addDraft(78);
+            gone.addUnknownCreate(lost);
+            gone.pixApproved(QStringLiteral("555"), 2250, QStringLiteral("78"));
+            gone.setUnconfirmedCredit(credit);
+            gone.addKnownCreditSale(300);
+            goneFile = gone.tillFilePath();
+        }
+        const QByteArray goneBytes = readAll(goneFile);
+        {
+            TillJournal taker(path);
+            QCOMPARE(taker.unknownCreates().size(), 1);
+            QVERIFY(!QFileInfo::exists(goneFile));
+            // The crash: the gone till's file was never removed.
+            write(goneFile, goneBytes);
+        }
+        TillJournal next(path);
+        QCOMPARE(next.unknownCreates(), QList<TillJournal::UnknownCreate>{lost});
+        QCOMPARE(next.drafts(), QList<qint64>{78});
+        QCOMPARE(next.approvedPix().size(), 1);
+        QVERIFY(next.takeNotices().isEmpty());
+        next.removeUnknownCreate(lost);
+        next.clearUnconfirmedCredit(credit);
+        next.removeDraft(78);
+        next.forgetPix(QStringLiteral("555"));
+        QVERIFY(next.unknownCreates().isEmpty());
+        QVERIFY(!next.unconfirmedCredit(12));
+        QVERIFY(next.isEmpty());
     }
 
     // The one file of the earlier program is taken over, then removed.

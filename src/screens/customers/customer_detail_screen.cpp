@@ -623,7 +623,12 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     redraw();
     showPaymentProcessedMessage(this, paymentReport(*paid.result, choice.amount));
     qDebug().noquote() << "🔍 DEBUG: Recarregando dados do cliente";
-    startDetached(_loadCustomerData(), kTag);
+    co_await _loadCustomerData();
+    if (!self || !isStillShown(self)) co_return;
+    // Delivered twice by the network, it shows as two equal payments.
+    showPaymentTwiceNotice(
+        this, credit_account::paymentTwiceNotice(*paid.result, payment_method::code(choice.method),
+                                                 choice.notes, m_history));
 }
 
 QCoro::Task<> CustomerDetailScreen::editCustomer() {

@@ -648,6 +648,11 @@ QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice 
     m_pendingSales.clear();
     redraw();
     showPaymentProcessedMessage(this, paymentReport(*paid.result, choice.amount));
-    startDetached(_loadCustomerData(), kTag);
     if (m_onChanged) m_onChanged();
+    co_await _loadCustomerData();
+    if (!self) co_return;
+    // Delivered twice by the network, it shows as two equal payments.
+    showPaymentTwiceNotice(
+        this, credit_account::paymentTwiceNotice(*paid.result, payment_method::code(choice.method),
+                                                 choice.notes, m_history));
 }

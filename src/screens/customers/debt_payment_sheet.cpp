@@ -238,6 +238,11 @@ QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context) {
     return messenger->showStandingSnackBar(credit_account::kConfirmingPaymentText, options);
 }
 
+void showPaymentTwiceNotice(QWidget* context, const QString& text) {
+    if (text.isEmpty()) return;
+    showSnackBar(context, text, AppTheme::warning, 15000);
+}
+
 QPointer<QWidget> showDebtPaymentCheck(QWidget* context,
                                        const credit_account::DebtPaymentCheck& check,
                                        const QWidget* standing, std::function<void()> verify) {

@@ -56,6 +56,10 @@ QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<Pending
 // The green floating message of a recorded payment, for 5 seconds.
 void showPaymentProcessedMessage(QWidget* context, const credit_account::PaymentReport& report);
 
+// A recorded payment that the account read afterwards shows twice
+// (credit_account::paymentTwiceNotice): told in a long warning, nothing undone.
+void showPaymentTwiceNotice(QWidget* context, const QString& text);
+
 // "Confirmando o pagamento com o servidor...", which stands until the
 // payment's fate is told (showDebtPaymentCheck takes it back).
 QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context);
