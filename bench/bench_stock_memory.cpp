@@ -58,6 +58,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -276,7 +277,6 @@ void BM_StockPageMemory(benchmark::State& state) {
         PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
             preferences.filePath(QStringLiteral("preferences.ini")),
             std::make_shared<KeychainCredentialStore>(QStringLiteral("Quorvel benchmark"))));
-
         // The start as main.cpp makes it.
         QuorvelApp root;
         AppWindow* window = root.build();
@@ -517,6 +517,9 @@ int main(int argc, char** argv) {
     startSessionBusWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
+    // As main.cpp: the bus lookup's thread is joined before the application
+    // object goes, or the run ends in std::terminate.
+    const auto busLookupEnded = qScopeGuard([] { finishSessionBusWarmUp(); });
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
