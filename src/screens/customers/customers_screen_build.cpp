@@ -1,0 +1,423 @@
+// The customers section's widgets: the results with their search progress
+// and empty state, the wide layout's sidebar and the narrow layout's top.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "providers/customer_list_model.h"
+#include "providers/customers_provider.h"
+#include "screens/customers/customer_card_view.h"
+#include "screens/customers/customers_screen.h"
+#include "utils/outcome.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
+#include "widgets/theme/app_theme.h"
+
+namespace {
+
+const char* kTag = "[CUSTOMERS_SCREEN]";
+
+}  // namespace
+
+QWidget* CustomersScreen::_buildResults() {
+    auto* results = new QWidget(this);
+    results->setObjectName(QStringLiteral("customerResults"));
+    auto* column = new QVBoxLayout(results);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // How far a search has got through the company's customers.
+    m_searchProgress = new QWidget(results);
+    m_searchProgress->setObjectName(QStringLiteral("customerSearchProgress"));
+    m_searchProgress->setAttribute(Qt::WA_StyledBackground);
+    setVariant(m_searchProgress, Variant::ProgressBand);
+    auto* progressColumn = new QVBoxLayout(m_searchProgress);
+    progressColumn->setContentsMargins(24, 10, 24, 10);
+    progressColumn->setSpacing(6);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    m_searchProgressText =
+        plainLabel(QString(), QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_TEXT ";"),
+                   m_searchProgress);
+    m_searchProgressText->setObjectName(QStringLiteral("customerSearchProgressText"));
+    progressRow->addWidget(m_searchProgressText, 1);
+    // After a failed page the search is incomplete: "Nenhum cliente
+    // encontrado" alone would invite a duplicate customer.
+    m_searchResume = new QPushButton(QStringLiteral("Continuar busca"), m_searchProgress);
+    m_searchResume->setObjectName(QStringLiteral("customerSearchResume"));
+    m_searchResume->setCursor(Qt::PointingHandCursor);
+    m_searchResume->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: " QSS_SUCCESS_TEXT
+                       "; border: 1px solid " QSS_SUCCESS "; border-radius: 6px;"
+                       " padding: 4px 12px; font-size: 13px; font-weight: 600; }"
+                       "QPushButton:hover { background: " QSS_BACKGROUND "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    connect(m_searchResume, &QPushButton::clicked, this, [this] { m_customers->resumeSearch(); });
+    m_searchResume->hide();
+    progressRow->addWidget(m_searchResume);
+    progressColumn->addLayout(progressRow);
+    m_searchProgressBar = new QProgressBar(m_searchProgress);
+    m_searchProgressBar->setObjectName(QStringLiteral("customerSearchProgressBar"));
+    m_searchProgressBar->setTextVisible(false);
+    m_searchProgressBar->setFixedHeight(4);
+    m_searchProgressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: " QSS_PRIMARY_OUTLINE
+                       "; border: none; border-radius: 2px; }"
+                       "QProgressBar::chunk { background: " QSS_SUCCESS "; border-radius: 2px; }"));
+    progressColumn->addWidget(m_searchProgressBar);
+    m_searchProgress->hide();
+    column->addWidget(m_searchProgress);
+
+    m_resultStates = new QStackedWidget(results);
+    column->addWidget(m_resultStates);
+
+    m_view = new CustomerCardView(m_resultStates);
+    m_view->setModel(m_model);
+    connect(m_view, &CustomerCardView::customerActivated, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount()) openCustomer(m_model->customerAt(row));
+    });
+    connect(m_view, &CustomerCardView::menuRequested, this, &CustomersScreen::_showMenu);
+    connect(m_view, &CustomerCardView::scrollPositionChanged, this, &CustomersScreen::_onScroll);
+    m_resultStates->addWidget(m_view);
+
+    // The empty state sits 100 pixels below the top of a scrollable area.
+    auto* scroll = new QScrollArea(m_resultStates);
+    scroll->setObjectName(QStringLiteral("customersEmpty"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setVariant(scroll, Variant::Clear);
+    m_emptyState = new QWidget;
+    m_emptyState->setObjectName(QStringLiteral("customersEmptyContent"));
+    setVariant(m_emptyState, Variant::Clear);
+    auto* emptyColumn = new QVBoxLayout(m_emptyState);
+    emptyColumn->setContentsMargins(24, 100, 24, 24);
+    emptyColumn->setSpacing(12);
+    m_emptyIcon = new QLabel(m_emptyState);
+    m_emptyIcon->setObjectName(QStringLiteral("customersEmptyIcon"));
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyIcon);
+    m_emptyTitle = plainLabel(
+        QString(), QStringLiteral("font-size: 18px; font-weight: 600; color: " QSS_TEXT_MUTED ";"),
+        m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("customersEmptyTitle"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyTitle);
+    m_emptyHint = plainLabel(
+        QString(), QStringLiteral("font-size: 14px; color: " QSS_TEXT_HINT ";"), m_emptyState);
+    m_emptyHint->setObjectName(QStringLiteral("customersEmptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyHint);
+    m_emptyRetry = new QPushButton(QStringLiteral("Tentar Novamente"), m_emptyState);
+    m_emptyRetry->setObjectName(QStringLiteral("customersRetryButton"));
+    m_emptyRetry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
+    m_emptyRetry->setCursor(Qt::PointingHandCursor);
+    m_emptyRetry->setMinimumHeight(44);
+    m_emptyRetry->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_SUCCESS
+                       "; color: white; border: none; border-radius: 8px;"
+                       " font-size: 14px; font-weight: 600; padding: 0 20px; }"
+                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    connect(m_emptyRetry, &QPushButton::clicked, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
+    m_emptyRetry->hide();
+    emptyColumn->addWidget(m_emptyRetry, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    scroll->setWidget(m_emptyState);
+    m_resultStates->addWidget(scroll);
+    return results;
+}
+
+QWidget* CustomersScreen::_buildSidebarSection(const QString& icon, const QString& title,
+                                               QWidget* parent) {
+    auto* head = new QWidget(parent);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 12, 0, 4);
+    row->setSpacing(8);
+    row->addWidget(iconLabel(icon, AppTheme::textSubtle, 18, head));
+    row->addWidget(
+        plainLabel(
+            title,
+            QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_TEXT_SECONDARY ";"),
+            head),
+        1);
+    return head;
+}
+
+QWidget* CustomersScreen::_buildSidebarStatItem(const QString& label, const QColor& colour,
+                                                QLabel** value, QWidget* parent) {
+    auto* item = new QWidget(parent);
+    item->setAttribute(Qt::WA_StyledBackground);
+    QColor fill = colour;
+    fill.setAlpha(22);
+    item->setObjectName(QStringLiteral("customerStatItem"));
+    item->setStyleSheet(
+        QStringLiteral("#customerStatItem { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(fill.alpha()));
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->addWidget(
+        plainLabel(label, QStringLiteral("font-size: 13px; color: " QSS_TEXT_SECONDARY ";"), item),
+        1);
+    *value = plainLabel(
+        QString(),
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(colour.name()), item);
+    row->addWidget(*value);
+    return item;
+}
+
+QPushButton* CustomersScreen::_buildFilterButton(const QString& icon, const QString& label,
+                                                 const QColor& colour, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setProperty("choiceColour", colour.isValid() ? colour : AppTheme::info);
+    button->setProperty("choiceIcon", icon);
+    button->setCheckable(true);
+    return button;
+}
+
+void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
+    const QColor colour = button->property("choiceColour").value<QColor>();
+    const QString icon = button->property("choiceIcon").toString();
+    button->setChecked(selected);
+    button->setIcon(AppIcons::icon(icon, selected ? colour : AppTheme::textMuted, 18));
+    if (selected) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: 2px solid %1;"
+                           " border-radius: 8px; background: rgba(%2,%3,%4,25); color: %1;"
+                           " font-weight: 700; font-size: 13px; }"
+                           "QPushButton:focus { border: 2px solid " QSS_TEXT "; }")
+                .arg(colour.name())
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue()));
+    } else {
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
+                " border-radius: 8px; background: white; color: " QSS_TEXT_SUBTLE
+                "; font-size: 13px; }"
+                "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
+                "QPushButton:focus { border: 2px solid " QSS_SUCCESS "; }"));
+    }
+    // The check mark at the right of the selected choice.
+    auto* check = button->findChild<QLabel*>(QStringLiteral("choiceCheck"));
+    if (!check) {
+        check = iconLabel(QStringLiteral("check_circle"), colour, 18, button);
+        check->setObjectName(QStringLiteral("choiceCheck"));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    check->move(button->width() - 30, (button->height() - check->height()) / 2);
+    check->setVisible(selected);
+}
+
+QWidget* CustomersScreen::_buildLeftSidebar() {
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("customersSidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    setVariant(sidebar, Variant::SideColumn);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(sidebar);
+    header->setObjectName(QStringLiteral("customersSidebarHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral(
+        "#customersSidebarHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+        " stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_DARK "); }"));
+    auto* headColumn = new QVBoxLayout(header);
+    headColumn->setContentsMargins(20, 20, 20, 18);
+    headColumn->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(iconLabel(QStringLiteral("people"), Qt::white, 26, header));
+    titleRow->addWidget(
+        plainLabel(QStringLiteral("Clientes"),
+                   QStringLiteral("color: white; font-size: 22px; font-weight: 700;"), header),
+        1);
+    headColumn->addLayout(titleRow);
+    m_sidebarCount = plainLabel(
+        QString(), QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"), header);
+    m_sidebarCount->setObjectName(QStringLiteral("customerCountText"));
+    headColumn->addWidget(m_sidebarCount);
+    column->addWidget(header);
+
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(QStringLiteral("customersSidebarScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("customersSidebarBody"));
+    setVariant(body, Variant::Surface);
+    auto* b = new QVBoxLayout(body);
+    b->setContentsMargins(16, 16, 16, 16);
+    b->setSpacing(8);
+    m_wideSearchSlot = new QVBoxLayout;
+    m_wideSearchSlot->setContentsMargins(0, 0, 0, 0);
+    b->addLayout(m_wideSearchSlot);
+
+    b->addWidget(
+        _buildSidebarSection(QStringLiteral("bar_chart"), QStringLiteral("Estatísticas"), body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total de Clientes"), AppTheme::info,
+                                       &m_statTotal, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Com Pendências"), AppTheme::warning,
+                                       &m_statPending, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Total em Débito"), AppTheme::danger,
+                                       &m_statDebt, body));
+    b->addWidget(_buildSidebarStatItem(QStringLiteral("Crédito Total"), AppTheme::success,
+                                       &m_statCredit, body));
+    m_statTotal->setObjectName(QStringLiteral("statTotalValue"));
+    m_statPending->setObjectName(QStringLiteral("statPendingValue"));
+    m_statDebt->setObjectName(QStringLiteral("statDebtValue"));
+    m_statCredit->setObjectName(QStringLiteral("statCreditValue"));
+
+    b->addWidget(_buildSidebarSection(QStringLiteral("filter_list"),
+                                      QStringLiteral("Filtrar por Status"), body));
+    const struct {
+        const char* icon;
+        const char* label;
+        QColor colour;
+        const char* value;
+    } filters[] = {{"people", "Todos os Clientes", AppTheme::info, "all"},
+                   {"warning", "Com Pendências", AppTheme::warning, "with_debt"},
+                   {"check_circle", "Sem Pendências", AppTheme::success, "no_debt"}};
+    for (const auto& f : filters) {
+        QPushButton* button = _buildFilterButton(QString::fromLatin1(f.icon),
+                                                 QString::fromUtf8(f.label), f.colour, body);
+        const QString value = QString::fromLatin1(f.value);
+        button->setObjectName(QStringLiteral("filter_") + value);
+        connect(button, &QPushButton::clicked, this, [this, value] { _setFilter(value); });
+        m_filterButtons.append({button, value});
+        b->addWidget(button);
+    }
+
+    b->addWidget(_buildSidebarSection(QStringLiteral("sort"), QStringLiteral("Ordenar por"), body));
+    const struct {
+        const char* icon;
+        const char* label;
+        QColor colour;
+        const char* value;
+    } sorts[] = {{"sort_by_alpha", "Nome", AppTheme::info, "name"},
+                 {"trending_down", "Maior Débito", AppTheme::danger, "debt"},
+                 {"credit_card", "Maior Limite", AppTheme::success, "credit_limit"}};
+    for (const auto& s : sorts) {
+        QPushButton* button = _buildFilterButton(QString::fromLatin1(s.icon),
+                                                 QString::fromUtf8(s.label), s.colour, body);
+        const QString value = QString::fromLatin1(s.value);
+        button->setObjectName(QStringLiteral("sort_") + value);
+        connect(button, &QPushButton::clicked, this, [this, value] { _setSort(value); });
+        m_sortButtons.append({button, value});
+        b->addWidget(button);
+    }
+
+    b->addSpacing(12);
+    auto* add = new QPushButton(QStringLiteral("Novo Cliente"), body);
+    add->setObjectName(QStringLiteral("sidebarNewCustomer"));
+    add->setIcon(AppIcons::icon(QStringLiteral("person_add"), Qt::white, 20));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setMinimumHeight(46);
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { background: " QSS_SUCCESS
+                       "; color: white; border: none; border-radius: 10px;"
+                       " font-size: 15px; font-weight: 600; }"
+                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
+                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    connect(add, &QPushButton::clicked, this, [this] { _openSidebar(std::nullopt); });
+    b->addWidget(add);
+    b->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return sidebar;
+}
+
+QWidget* CustomersScreen::_buildStatCard(const QString& label, const QColor& colour, QLabel** value,
+                                         QWidget* parent) {
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("customerStatCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#customerStatCard { background: white; border: 1px solid rgba(%1,%2,%3,80);"
+                       " border-radius: 10px; }")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(2);
+    column->addWidget(plainLabel(label, Variant::Note, card));
+    *value = plainLabel(
+        QString(),
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()), card);
+    column->addWidget(*value);
+    return card;
+}
+
+QWidget* CustomersScreen::_buildNarrowTop() {
+    auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("customersNarrowTop"));
+    top->setAttribute(Qt::WA_StyledBackground);
+    setVariant(top, Variant::Surface);
+    auto* column = new QVBoxLayout(top);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(top);
+    bar->setObjectName(QStringLiteral("customersTopBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    setVariant(bar, Variant::TopBar);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 10, 16, 10);
+    barRow->addWidget(plainLabel(QStringLiteral("Clientes"), Variant::Heading, bar), 1);
+    m_narrowCount =
+        plainLabel(QString(),
+                   QStringLiteral("background: " QSS_SUCCESS "; color: white; border-radius: 12px;"
+                                  " padding: 4px 12px; font-weight: 600;"),
+                   bar);
+    m_narrowCount->setObjectName(QStringLiteral("customerCountBadge"));
+    barRow->addWidget(m_narrowCount);
+    column->addWidget(bar);
+
+    auto* block = new QWidget(top);
+    auto* blockColumn = new QVBoxLayout(block);
+    blockColumn->setContentsMargins(16, 12, 16, 12);
+    blockColumn->setSpacing(12);
+    m_narrowSearchSlot = new QVBoxLayout;
+    m_narrowSearchSlot->setContentsMargins(0, 0, 0, 0);
+    blockColumn->addLayout(m_narrowSearchSlot);
+    m_cardsRow = new QWidget(block);
+    m_cardsRow->setObjectName(QStringLiteral("customerStatCards"));
+    auto* cards = new QHBoxLayout(m_cardsRow);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(12);
+    m_cardTotal =
+        _buildStatCard(QStringLiteral("Total"), AppTheme::info, &m_cardTotalValue, m_cardsRow);
+    m_cardPending = _buildStatCard(QStringLiteral("Com Pendências"), AppTheme::warning,
+                                   &m_cardPendingValue, m_cardsRow);
+    m_cardDebt = _buildStatCard(QStringLiteral("Total em Débito"), AppTheme::danger,
+                                &m_cardDebtValue, m_cardsRow);
+    m_cardCredit = _buildStatCard(QStringLiteral("Crédito Total"), AppTheme::success,
+                                  &m_cardCreditValue, m_cardsRow);
+    m_cardTotal->setProperty("stat", QStringLiteral("total"));
+    m_cardPending->setProperty("stat", QStringLiteral("pending"));
+    m_cardDebt->setProperty("stat", QStringLiteral("debt"));
+    m_cardCredit->setProperty("stat", QStringLiteral("credit"));
+    for (QWidget* card : {m_cardTotal, m_cardPending, m_cardDebt, m_cardCredit})
+        cards->addWidget(card);
+    cards->addStretch(1);
+    blockColumn->addWidget(m_cardsRow);
+    column->addWidget(block);
+    return top;
+}

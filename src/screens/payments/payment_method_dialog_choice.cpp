@@ -1,0 +1,215 @@
+// The payment sheet's choices: cards chosen by click or Space, shares
+// spread or typed, the summary redrawn, and the choice confirmed.
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+
+#include "screens/payments/payment_method_dialog.h"
+#include "screens/payments/payment_method_dialog_p.h"
+#include "utils/money.h"
+#include "widgets/common/app_icons.h"
+#include "widgets/common/bottom_sheet.h"
+#include "widgets/common/dialog_actions.h"
+#include "widgets/common/input_formatter.h"
+#include "widgets/theme/app_theme.h"
+
+using namespace payment_method_dialog_detail;
+
+namespace {
+
+QString decimal(double amount) {
+    return QString::number(amount, 'f', 2);
+}
+
+}  // namespace
+
+bool PaymentMethodDialog::eventFilter(QObject* watched, QEvent* event) {
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (watched != it->frame) continue;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            // A click on the amount row belongs to the field, not the card.
+            if (mouse->button() == Qt::LeftButton &&
+                !(it->amountRow->isVisible() &&
+                  it->amountRow->geometry().contains(mouse->position().toPoint()))) {
+                _togglePaymentMethod(it.key());
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space) {
+                _togglePaymentMethod(it.key());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaymentMethodDialog::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_confirm->isEnabled()) {
+        _confirmPayment();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaymentMethodDialog::_togglePaymentMethod(PaymentMethod id) {
+    const bool wasChosen = m_split.isChosen(id);
+    m_split.toggle(id);
+    if (wasChosen) m_cards[id].amount->clear();
+    _writeFields();
+    _refresh();
+}
+
+void PaymentMethodDialog::_quickDistribute(const QString& mode) {
+    m_split.quickDistribute(mode);
+    _writeFields();
+    _refresh();
+}
+
+void PaymentMethodDialog::_updateAmount(PaymentMethod id, const QString& text) {
+    m_split.updateAmount(id, text);
+    _writeFields(id);
+    _refresh();
+}
+
+void PaymentMethodDialog::_writeFields(std::optional<PaymentMethod> except) {
+    for (const auto& share : m_split.shares()) {
+        if (share.first == except) continue;
+        if (auto* hook = InputFormatterHook::of(m_cards[share.first].amount))
+            hook->setText(decimal(share.second));
+        else
+            m_cards[share.first].amount->setText(decimal(share.second));
+    }
+}
+
+void PaymentMethodDialog::_refresh() {
+    const bool multiple = m_split.isMultiple();
+    const int count = int(m_split.shares().size());
+    m_subtitle->setText(multiple ? QStringLiteral("Múltiplas formas de pagamento")
+                                 : QStringLiteral("Escolha como deseja receber"));
+    m_subtitle->setStyleSheet(
+        multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::primary.name())
+                 : QStringLiteral("color: " QSS_TEXT_MUTED ";"));
+    m_multipleButton->setVisible(!multiple && count == 0);
+    m_summaryStack->setCurrentWidget(multiple ? m_splitSummary : m_singleSummary);
+
+    const double paid = m_split.totalPaid();
+    const double total = m_split.totalAmount();
+    const bool complete = m_split.isComplete();
+    m_paid->setText(reais(paid));
+    m_paid->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
+                              .arg((complete ? kGreen : AppTheme::primary).name()));
+    m_progress->setValue(total > 0 ? int(std::min(1.0, paid / total) * 1000) : 0);
+    const QColor bar = complete ? kGreen : paid > total ? kOrange : AppTheme::primary;
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar { background: " QSS_BORDER
+                       "; border: none; border-radius: 4px; }"
+                       "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+            .arg(bar.name()));
+    QString statusIcon;
+    QColor statusColour;
+    if (complete) {
+        statusIcon = QStringLiteral("check_circle");
+        statusColour = kGreen;
+        m_status->setText(QStringLiteral("Valor completo!"));
+    } else if (total - paid > 0) {
+        statusIcon = QStringLiteral("info");
+        statusColour = kBlue;
+        m_status->setText(QStringLiteral("Faltam ") + reais(total - paid));
+    } else {
+        statusIcon = QStringLiteral("warning");
+        statusColour = kOrange;
+        m_status->setText(QStringLiteral("Valor excedente: ") + reais(paid - total));
+    }
+    m_status->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600;").arg(statusColour.name()));
+    m_statusIcon->setPixmap(AppIcons::pixmap(statusIcon, statusColour, 18, devicePixelRatioF()));
+    m_statusIcon->setProperty("iconName", statusIcon);
+    // The thicker border takes the padding's pixel: the panel keeps its size.
+    m_summary->setStyleSheet(
+        QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; padding: %4px; "
+                       "border-radius: 14px; }")
+            .arg(tint(AppTheme::primary, 0.06))
+            .arg(multiple && complete ? 2 : 1)
+            .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3))
+            .arg(multiple && complete ? 0 : 1));
+
+    m_quickRow->setVisible(multiple && count >= 2);
+    m_chipHalf->setVisible(count == 2);
+    m_chipRound->setVisible(count == 2);
+
+    for (const PaymentMethodOption& option : paymentMethods()) {
+        Card& card = m_cards[option.id];
+        const bool chosen = m_split.isChosen(option.id);
+        card.frame->setStyleSheet(
+            chosen
+                ? QStringLiteral(
+                      "#%1 { background: %2; border: 2px solid %3; border-radius: 14px; }"
+                      "#%1:focus { border: 3px solid %3; }")
+                      .arg(card.frame->objectName(), tint(option.color, 0.08), option.color.name())
+                : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER
+                                 "; border-radius: 14px; }"
+                                 "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
+                      .arg(card.frame->objectName()));
+        card.name->setStyleSheet(
+            QStringLiteral("font-size: 16px; font-weight: 700; border: none; color: %1;")
+                .arg(chosen ? option.color.name() : QStringLiteral(QSS_TEXT)));
+        card.check->setPixmap(AppIcons::pixmap(
+            chosen ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+            chosen ? option.color : AppTheme::outline, 26, devicePixelRatioF()));
+        card.check->setProperty("checked", chosen);
+        card.amountRow->setVisible(chosen && multiple);
+    }
+    m_confirm->setEnabled(m_split.canConfirm() && !m_confirming);
+    m_confirm->setIcon(m_confirm->isEnabled() ? AppIcons::icon(QStringLiteral("check"), Qt::white)
+                                              : QIcon());
+}
+
+QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
+    if (!m_split.canConfirm() || m_confirming) co_return;
+    QPointer<PaymentMethodDialog> self(this);
+    PaymentChoice choice;
+    choice.hasMultiple = m_split.isMultiple();
+    choice.totalCents = money::toCents(m_requestedTotal);
+    const auto shares = m_split.shares();
+    for (const auto& share : shares) {
+        ChosenPayment payment{share.first, money::toCents(share.second)};
+        if (share.first == PaymentMethod::Cash) {
+            m_confirming = true;
+            _refresh();
+            const double due = choice.hasMultiple ? share.second : m_split.totalAmount();
+            const std::optional<CashReceived> cash =
+                co_await showCashAmountDialog(due, choice.hasMultiple, this, m_alreadyPaid);
+            if (!self) co_return;
+            m_confirming = false;
+            _refresh();
+            if (!cash) co_return;
+            payment.amountPaidCents = cash->paidCents;
+            payment.changeCents = cash->changeCents;
+        }
+        choice.payments.append(payment);
+    }
+    closeWithResult(this, QVariant::fromValue(choice));
+}
+
+QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
+                                                                  QWidget* context,
+                                                                  QString alreadyPaid) {
+    auto* content = new PaymentMethodDialog(totalAmount, nullptr, std::move(alreadyPaid));
+    BottomSheetOptions options;
+    options.objectName = QStringLiteral("paymentMethodSheet");
+    options.maxHeightFraction = 0.75;
+    options.initialHeightFraction = 0.75;
+    options.minHeightFraction = 0.75;
+    options.background = Qt::transparent;
+    co_return co_await showModalBottomSheet<PaymentChoice>(content, options, context);
+}

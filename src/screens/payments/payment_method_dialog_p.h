@@ -1,0 +1,30 @@
+#pragma once
+
+// Pieces the payment sheet and the cash-received dialog share; not for use
+// elsewhere.
+
+#include <QString>
+
+class QColor;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace payment_method_dialog_detail {
+
+extern const QColor kBlue;
+extern const QColor kOrange;
+extern const QColor kGreen;
+
+QString reais(double amount);
+// Amounts are typed as the shop writes money ("50,5", "1.234,56"); an edit
+// that would not read as one (a third decimal, "1e2", past the ceiling)
+// never reaches the field.
+void installAmountFilter(QLineEdit* field);
+QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name = {});
+QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent);
+QString tint(const QColor& c, double alpha);
+QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, const QString& name);
+
+}  // namespace payment_method_dialog_detail
