@@ -107,7 +107,7 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
       m_products(provider<ProductsProvider>()),
       m_categories(provider<CategoriesProvider>()),
       m_grids(provider<GridsProvider>()),
-      m_model(new ProductListModel(this)),
+      m_model(m_products->model()),
       m_tabBar(new QTabBar(this)),
       m_tabs(new QStackedWidget(this)),
       _searchDebounce(new QTimer(this)) {
@@ -425,10 +425,6 @@ void ProductsScreen::_setViewMode(ViewMode mode) {
 }
 
 void ProductsScreen::_redrawProductsTab() {
-    if (m_shownRevision != m_products->productsRevision()) {
-        m_shownRevision = m_products->productsRevision();
-        m_model->setProducts(m_products->products());
-    }
     m_model->setFilter(m_filter);
 
     const bool nothingLoaded = m_products->products().isEmpty();

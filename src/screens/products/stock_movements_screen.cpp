@@ -237,7 +237,7 @@ QWidget* centredMessage(const QString& name, const QString& icon, const QColor& 
 StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     : QWidget(parent),
       m_movements(provider<StockMovementsProvider>()),
-      m_model(new StockMovementListModel(this)) {
+      m_model(m_movements->model()) {
     setObjectName(QStringLiteral("stockMovementsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -407,7 +407,6 @@ void StockMovementsScreen::_redraw() {
     }
 
     const QList<StockMovement>& movements = m_movements->movements();
-    m_model->setMovements(movements);
     QWidget* state = m_content;
     if (m_movements->isLoading() && movements.isEmpty()) {
         state = m_loadingState;
