@@ -18,6 +18,7 @@
 #include "screens/sales/sales_screen.h"
 #include "screens/sales/till_journal_notices.h"
 #include "services/till_journal.h"
+#include "utils/format_utils.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
@@ -33,13 +34,6 @@
 namespace {
 
 const QColor kGreen = AppTheme::primary;
-
-QString digitsOf(const QString& text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
-    return digits;
-}
 
 QWidget* handle(QWidget* parent) {
     auto* bar = new QWidget(parent);
@@ -217,7 +211,7 @@ private:
             return;
         }
         CustomerDetails details;
-        if (m_cpf.tick->isChecked()) details.cpf = digitsOf(m_cpf.field->text());
+        if (m_cpf.tick->isChecked()) details.cpf = FormatUtils::getDigitsOnly(m_cpf.field->text());
         if (m_email.tick->isChecked()) details.email = m_email.field->text().trimmed();
         closeWithResult(this, QVariant::fromValue(details));
     }
@@ -301,7 +295,7 @@ ScreenCheckoutUi::ScreenCheckoutUi(QWidget* screen) : QObject(screen), m_screen(
 std::optional<QString> ScreenCheckoutUi::checkCustomerDetails(bool cpfTicked, const QString& cpf,
                                                               bool emailTicked,
                                                               const QString& email) {
-    if (cpfTicked && !cpf.isEmpty() && digitsOf(cpf).size() != 11)
+    if (cpfTicked && !cpf.isEmpty() && FormatUtils::getDigitsOnly(cpf).size() != 11)
         return QStringLiteral("CPF deve ter 11 dígitos");
     static const QRegularExpression pattern(
         QStringLiteral("^[\\w\\-\\.]+@([\\w-]+\\.)+[\\w-]{2,4}$"));
