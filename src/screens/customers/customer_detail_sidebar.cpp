@@ -23,6 +23,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
@@ -406,11 +407,7 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
 }
 
 QWidget* CustomerDetailSidebar::_buildInfoTab() {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("customerDetailInfo"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(nullptr, QStringLiteral("customerDetailInfo"));
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("customerDetailInfoPage"));
     page->setAttribute(Qt::WA_StyledBackground);

@@ -20,6 +20,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_panel_header.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -121,11 +122,7 @@ QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString&
 }
 
 QWidget* CustomerSidebar::buildForm() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("customerSidebarScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this, QStringLiteral("customerSidebarScroll"));
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("customerSidebarForm"));
     form->setAutoFillBackground(true);

@@ -18,6 +18,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -124,10 +125,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     setVariant(this, Variant::SideColumn);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this);
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("salesSidebarBody"));
