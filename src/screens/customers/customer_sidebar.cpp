@@ -36,12 +36,10 @@ QEasingCurve easeInOut() {
 
 }  // namespace
 
-SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> customer,
-                                    std::function<void()> onClose, std::function<void()> onSaved) {
-    auto* panel = new CustomerSidebar(std::move(customer), {}, std::move(onSaved));
+SidePanelOptions customerPanelOptions(QWidget* area, int width, const QString& objectName) {
     SidePanelOptions options;
     options.host = area ? OverlayHost::forTarget(area) : nullptr;
-    options.width = SidePanelOptions::fixedWidth(CustomerSidebar::kWidth);
+    options.width = SidePanelOptions::fixedWidth(width);
     options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
     options.durationMs = 300;
     options.curve = easeInOut();
@@ -49,8 +47,17 @@ SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> custo
     options.barrierClosesAtOnce = true;
     options.resultTiming = ModalResultTiming::AfterExitMotion;
     options.elevation = 16;
-    options.objectName = QStringLiteral("customerSidebarPanel");
-    SidePanelRoute* route = openSidePanel(panel, options, area);
+    options.objectName = objectName;
+    return options;
+}
+
+SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> customer,
+                                    std::function<void()> onClose, std::function<void()> onSaved) {
+    auto* panel = new CustomerSidebar(std::move(customer), {}, std::move(onSaved));
+    SidePanelRoute* route = openSidePanel(
+        panel,
+        customerPanelOptions(area, CustomerSidebar::kWidth, QStringLiteral("customerSidebarPanel")),
+        area);
     // However the panel goes (its own controls, the scrim, Escape), the host
     // hears of it once it is off the screen.
     QObject::connect(route, &ModalRoute::closed, route, [onClose = std::move(onClose)] {
