@@ -20,9 +20,10 @@
 //   model->setFilter(filter);  // when the user changes what to see
 //   connect(model, &QAbstractItemModel::modelReset, view, ...);
 // Both a new list and a new filter reset the model: the shown rows are
-// rebuilt as a whole rather than moved one by one. A long list is prepared (lower-cased search keys,
-// sort orders) on a worker thread; until it is ready the previous list stays
-// shown, and only the newest list is ever applied.
+// rebuilt as a whole rather than moved one by one. A long list is prepared
+// (lower-cased search keys, sort orders) on a worker thread; until it is
+// ready the previous list stays shown, and only the newest list is ever
+// applied.
 class ProductListModel : public QAbstractListModel {
     Q_OBJECT
 public:
