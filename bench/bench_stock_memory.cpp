@@ -344,7 +344,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         // shown.
         QMetaObject::invokeMethod(stockTab, &QAbstractButton::click, Qt::QueuedConnection);
         auto* products = provider<ProductsProvider>();
-        ProductListModel* model = nullptr;
+        ProductListModel* model = products->model();
         // The provider's list is the one shown, nothing loading.
         auto caughtUp = [&] {
             return !products->isLoading() && !products->products().isEmpty() &&
@@ -354,8 +354,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         const bool atStockPage = waitUntil(
             [&] {
                 QWidget* page = shown<QWidget>(window, QStringLiteral("productsScreen"));
-                if (page) model = page->findChild<ProductListModel*>();
-                return page && page->isVisible() && model && caughtUp();
+                return page && page->isVisible() && caughtUp();
             },
             kStepMs);
         if (!atStockPage) {

@@ -1,5 +1,6 @@
 #include "models/customer.h"
 
+#include "utils/format_utils.h"
 #include "utils/json_readers.h"
 #include "utils/json_write.h"
 #include "utils/money.h"
@@ -96,9 +97,7 @@ QString Customer::formattedDocument() const {
 
 QString Customer::formattedPhone() const {
     if (!phone || phone->isEmpty()) return QString();
-    QString digits;
-    for (const QChar c : *phone)
-        if (c >= u'0' && c <= u'9') digits += c;
+    const QString digits = FormatUtils::getDigitsOnly(*phone);
     if (digits.size() == 11)
         return u'(' + digits.mid(0, 2) + QStringLiteral(") ") + digits.mid(2, 5) + u'-' +
                digits.mid(7, 4);

@@ -14,14 +14,16 @@
 // filter lets through, in the filter's order. Views draw rows through the
 // roles; nothing here knows about widgets.
 //
-// How to use it (the pattern for every long list):
-//   model.setProducts(provider->products);  // when the provider's list changed
-//   model.setFilter(filter);               // when the user changes what to see
-//   connect(&model, &QAbstractItemModel::modelReset, view, ...);
-// Both calls reset the model: the shown rows are rebuilt as a whole rather
-// than moved one by one. A long list is prepared (lower-cased search keys,
-// sort orders) on a worker thread; until it is ready the previous list stays
-// shown, and only the newest list is ever applied.
+// How to use it (the pattern for every long list): ProductsProvider owns
+// one and gives it every new list; a screen shows it through a view and sets
+// the filter:
+//   model->setFilter(filter);  // when the user changes what to see
+//   connect(model, &QAbstractItemModel::modelReset, view, ...);
+// Both a new list and a new filter reset the model: the shown rows are
+// rebuilt as a whole rather than moved one by one. A long list is prepared
+// (lower-cased search keys, sort orders) on a worker thread; until it is
+// ready the previous list stays shown, and only the newest list is ever
+// applied.
 class ProductListModel : public QAbstractListModel {
     Q_OBJECT
 public:

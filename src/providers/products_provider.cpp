@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <algorithm>
 
+#include "providers/product_list_model.h"
 #include "services/api_service.h"
 #include "services/reply_worker.h"
 #include "utils/app_exception.h"
@@ -21,7 +22,10 @@ bool containsLower(const std::optional<QString>& field, const QString& lowerQuer
 
 }  // namespace
 
-ProductsProvider::ProductsProvider(QObject* parent) : ChangeNotifier(parent) {}
+ProductsProvider::ProductsProvider(QObject* parent)
+    : ChangeNotifier(parent), m_model(new ProductListModel(this)) {}
+
+ProductsProvider::~ProductsProvider() = default;
 
 void ProductsProvider::_setLoading(bool loading) {
     if (m_load.isLoading() == loading) return;
@@ -36,11 +40,15 @@ void ProductsProvider::_setError(const QString& text) {
 
 void ProductsProvider::_setProducts(ProductPages products) {
     std::swap(m_products, products);
-    ++m_revision;
+    _productsChanged();
     // The replaced list is freed on a worker when it is long: freeing
     // thousands of products here would hold the window up.
     if (products.size() >= ReplyWorker::kOffThreadItems)
         ReplyWorker::releaseLater(std::move(products));
+}
+
+void ProductsProvider::_productsChanged() {
+    m_model->setProducts(m_products);
 }
 
 ListLoad::Ticket ProductsProvider::_startReplacing() {
@@ -104,7 +112,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
             _setProducts(std::move(page.value()));
         } else if (count > 0) {
             m_products.append(std::move(page.value()));
-            ++m_revision;
+            _productsChanged();
         }
         m_load.advance(count);
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
@@ -181,7 +189,7 @@ QCoro::Task<bool> ProductsProvider::createProduct(Product product) {
     const qint64 id = created.value();
     product.id = id;
     m_products.prepend(std::move(product));
-    ++m_revision;
+    _productsChanged();
     qDebug().noquote() << "✅" << kTag << "Produto criado. ID:" << id;
     notifyListeners();
     co_return true;
@@ -211,7 +219,7 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
         for (const Product& p : m_products) {
             if (p.id == product.id) {
                 m_products.replace(at, std::move(product));
-                ++m_revision;
+                _productsChanged();
                 notifyListeners();
                 break;
             }

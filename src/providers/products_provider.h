@@ -10,14 +10,17 @@
 #include "providers/change_notifier.h"
 #include "providers/list_load.h"
 
+class ProductListModel;
+
 // The app-wide observable product catalogue: the part of the company's
 // products loaded so far, the load state and the stock filter sheet's flags.
 // Loads come in three kinds: everything at once (up to 1000), pages of 50,
 // and a server search (up to 100). No operation lets a failure escape: it
 // becomes `error()` ("Erro ao <ação>: <detail>") and listeners are notified.
 //
-// Lists are read through `products()`; a screen that shows them puts them in
-// a ProductListModel when `productsRevision()` has moved.
+// The list is read through `products()`; the rows a screen shows are those
+// of `model()`, which follows every change of the list and holds the
+// screen's filter and sort.
 class ProductsProvider : public ChangeNotifier {
     Q_OBJECT
 public:
@@ -26,13 +29,14 @@ public:
     static constexpr int kLoadAllLimit = 1000;
 
     explicit ProductsProvider(QObject* parent = nullptr);
+    ~ProductsProvider() override;
 
+    // The loaded products as rows for a view, the screen's filter applied.
+    ProductListModel* model() const { return m_model; }
     // In the backend's order, except that a created product comes first.
     // Kept in the blocks it was loaded in: "Carregar mais" adds one without
-    // copying the products before it, which the stock page shares.
+    // copying the products before it, which the model shares.
     const ProductPages& products() const { return m_products; }
-    // Moves on every change of the list (load, page, creation, update).
-    quint64 productsRevision() const { return m_revision; }
     bool isLoading() const { return m_load.isLoading(); }
     bool hasMore() const { return m_load.hasMore(); }
     const std::optional<QString>& error() const { return m_load.error(); }
@@ -78,6 +82,9 @@ private:
     void _setError(const QString& text);
     void _clearError() { m_load.clearError(); }
     void _setProducts(ProductPages products);
+    // The list changed (a load, a page, a creation, an update): the model
+    // takes it.
+    void _productsChanged();
     // Starts a load that replaces the whole list: loading on, no error, and
     // every load begun before it stale.
     ListLoad::Ticket _startReplacing();
@@ -86,7 +93,7 @@ private:
     bool _isStale(ListLoad::Ticket ticket);
 
     ProductPages m_products;
-    quint64 m_revision = 0;
+    ProductListModel* m_model;
     QString m_saveRefusal;
     // Every load takes a ticket: a full load, a refresh and a server search
     // start a new generation (so only the newest of them is applied), a next

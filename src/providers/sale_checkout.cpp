@@ -17,7 +17,7 @@
 #include "utils/app_exception.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
-#include "utils/text_form_exception.h"
+#include "utils/outcome.h"
 
 namespace {
 
@@ -41,32 +41,29 @@ QString decimal(double amount) {
 // (which the completed sheet shows) and, while the screen is shown, to a message.
 QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString email, qint64 userId,
                                  QPointer<ReceiptDelivery> delivery) {
-    try {
-        const OrderedJson reply = co_await ApiService::sendSaleReceipt(email, saleId, userId);
-        if (reply.value(u"success").toBool()) {
-            if (delivery) delivery->finish(ReceiptDelivery::State::Sent);
-            say(c, QStringLiteral("Comprovante enviado para ") + email, CheckoutUi::Tone::Success,
-                kSuccessMs);
-        } else if (delivery) {
-            delivery->finish(ReceiptDelivery::State::NotConfirmed);
-        }
-    } catch (...) {
-        const QString text = exceptionDetail(std::current_exception());
+    const Outcome<OrderedJson> reply =
+        co_await attempt(ApiService::sendSaleReceipt(email, saleId, userId));
+    if (!reply.ok()) {
+        const QString text = failureDetail(reply.reason());
         if (delivery) delivery->finish(ReceiptDelivery::State::Failed, text);
         say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, CheckoutUi::Tone::Warning,
             kSuccessMs);
+    } else if (reply.value().value(u"success").toBool()) {
+        if (delivery) delivery->finish(ReceiptDelivery::State::Sent);
+        say(c, QStringLiteral("Comprovante enviado para ") + email, CheckoutUi::Tone::Success,
+            kSuccessMs);
+    } else if (delivery) {
+        delivery->finish(ReceiptDelivery::State::NotConfirmed);
     }
 }
 
 QCoro::Task<> reload(const SaleCheckoutContext& c) {
     if (!c.reloadProducts) co_return;
     // The sale is done whatever the reload does: its failure is not the sale's.
-    try {
-        co_await c.reloadProducts();
-    } catch (...) {
+    const Outcome<void> reloaded = co_await attempt(c.reloadProducts());
+    if (!reloaded.ok())
         qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao recarregar produtos:"
-                             << exceptionText(std::current_exception());
-    }
+                             << reloaded.error();
 }
 
 // After a finish: clear, reload, tell the seller and open the completed sheet.
@@ -343,15 +340,13 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         const std::optional<qint64> kept = cart->currentSaleId();
         cart->setFinalizingSale(true);
         OrderedJson finished;
-        SaleSettlement::Next next = SaleSettlement::Next::Stop;
-        try {
-            next = co_await SaleSettlement::settleBeforeSale(c, &finished);
-        } catch (...) {
-            say(c,
-                QStringLiteral("Erro ao finalizar venda: ") +
-                    exceptionDetail(std::current_exception()),
+        const Outcome<SaleSettlement::Next> settled =
+            co_await attempt(SaleSettlement::settleBeforeSale(c, &finished));
+        if (!settled.ok())
+            say(c, QStringLiteral("Erro ao finalizar venda: ") + failureDetail(settled.reason()),
                 CheckoutUi::Tone::Error, kFailureMs);
-        }
+        const SaleSettlement::Next next =
+            settled.ok() ? settled.value() : SaleSettlement::Next::Stop;
         cart->setFinalizingSale(false);
         if (next == SaleSettlement::Next::CartFinished && kept && cart->currentSaleId() == kept) {
             OrderedJson data = OrderedJson::object();

@@ -101,3 +101,10 @@ void StockMovementListModel::setMovements(const QList<StockMovement>& movements)
     m_rows = movements;
     endResetModel();
 }
+
+void StockMovementListModel::appendMovements(const QList<StockMovement>& movements) {
+    if (movements.isEmpty()) return;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + movements.size()) - 1);
+    m_rows.append(movements);
+    endInsertRows();
+}

@@ -37,6 +37,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setMovements(const QList<StockMovement>& movements);
+    // Adds the rows of a further page after the shown ones.
+    void appendMovements(const QList<StockMovement>& movements);
+    const QList<StockMovement>& movements() const { return m_rows; }
     const StockMovement& movementAt(int row) const { return m_rows[row]; }
 
     // The badge text of a movement type.

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "providers/stock_movement_list_model.h"
 #include "services/api_service.h"
 #include "utils/app_exception.h"
 #include "utils/detached_task.h"
@@ -65,7 +66,14 @@ std::optional<OrderedJson> readStats(const OrderedJson& data) {
 
 }  // namespace
 
-StockMovementsProvider::StockMovementsProvider(QObject* parent) : ChangeNotifier(parent) {}
+StockMovementsProvider::StockMovementsProvider(QObject* parent)
+    : ChangeNotifier(parent), m_model(new StockMovementListModel(this)) {}
+
+StockMovementsProvider::~StockMovementsProvider() = default;
+
+const QList<StockMovement>& StockMovementsProvider::movements() const {
+    return m_model->movements();
+}
 
 std::optional<QString> StockMovementsProvider::startDate() const {
     return dateText(m_startDate);
@@ -79,7 +87,7 @@ QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
     // A refresh (a filter change) drops the reply of any page asked for before it.
     const ListLoad::Ticket ticket = refresh ? m_load.restart() : m_load.resume();
     if (refresh) {
-        m_movements.clear();
+        m_model->setMovements({});
         m_load.setHasMore(false);
     }
     m_load.clearError();
@@ -109,9 +117,9 @@ bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
     Outcome<PageRead> page = attemptNow([&data] { return readPage(data); });
     if (!page.ok()) return failed(failureDetail(page.reason()));
     if (refresh)
-        m_movements = std::move(page.value().kept);
+        m_model->setMovements(page.value().kept);
     else
-        m_movements.append(page.value().kept);
+        m_model->appendMovements(page.value().kept);
 
     // The page is in place before "total" and "stats" are read: a malformed
     // one fails the load but keeps what was shown.

@@ -11,6 +11,8 @@
 #include "utils/date_time.h"
 #include "utils/ordered_json.h"
 
+class StockMovementListModel;
+
 // The app-wide observable stock-movement history: the pages loaded so far,
 // the type and date filters, and the backend's totals. Read-only: movements
 // come from the backend. No operation lets a failure escape.
@@ -20,14 +22,19 @@
 // dropped from a page, so the loaded count alone may never reach `total`.
 // Only the newest request's reply is applied: a page asked for before a
 // refresh (a filter change) is ignored when it arrives after it.
+//
+// The loaded movements are the rows of `model()`: a refresh empties it at
+// once, and a further page adds its rows after the shown ones.
 class StockMovementsProvider : public ChangeNotifier {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
 
     explicit StockMovementsProvider(QObject* parent = nullptr);
+    ~StockMovementsProvider() override;
 
-    const QList<StockMovement>& movements() const { return m_movements; }
+    StockMovementListModel* model() const { return m_model; }
+    const QList<StockMovement>& movements() const;
     bool isLoading() const { return m_load.isLoading(); }
     const std::optional<QString>& error() const { return m_load.error(); }
     qint64 total() const { return m_total; }
@@ -57,7 +64,7 @@ private:
     // False when the page failed to read (the error is set).
     bool _applyPage(const OrderedJson& reply, bool refresh);
 
-    QList<StockMovement> m_movements;
+    StockMovementListModel* m_model;
     ListLoad m_load{0, false};
     qint64 m_total = 0;
     std::optional<QString> m_movementType;

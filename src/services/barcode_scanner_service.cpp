@@ -1,13 +1,31 @@
 #include "services/barcode_scanner_service.h"
 
 #include <QDebug>
+#include <variant>
 
 #include "utils/app_exception.h"
-#include "utils/text_form_exception.h"
+#include "utils/outcome.h"
 
 namespace {
+
 const QString kPermissionDenied = QStringLiteral("Permissão de câmera negada");
+
+// What the scanner answered: its result, or the error of its own it raised
+// (told apart by code). Any other failure is thrown on.
+using ScanAnswer = std::variant<BarcodeScanResult, BarcodeScannerError>;
+
+QCoro::Task<ScanAnswer> answerOf(std::shared_ptr<BarcodeScannerComponent> scanner,
+                                 BarcodeScanOptions options) {
+    std::optional<BarcodeScannerError> error;
+    try {
+        co_return ScanAnswer(co_await scanner->scan(std::move(options)));
+    } catch (const BarcodeScannerError& e) {
+        error = e;
+    }
+    co_return ScanAnswer(*error);
 }
+
+}  // namespace
 
 BarcodeScannerService::BarcodeScannerService() {
     setPlatform(nullptr, nullptr);
@@ -55,28 +73,27 @@ QCoro::Task<bool> BarcodeScannerService::_requestCameraPermission() {
 QCoro::Task<std::optional<QString>> BarcodeScannerService::scanBarcode() {
     const std::shared_ptr<BarcodeScannerComponent> scanner = m_scanner;
     QString failure;
-    bool cancelled = false;
-    bool denied = false;
-    try {
-        const bool allowed = co_await _requestCameraPermission();
-        if (!allowed)
-            throw BarcodeScannerError(QStringLiteral("PERMISSION_NOT_GRANTED"), QString());
-        const BarcodeScanResult result = co_await scanner->scan(scanOptions());
-        if (result.type != BarcodeScanResult::Type::Barcode) co_return std::nullopt;
-        co_return result.content.trimmed();
-    } catch (const BarcodeScannerError& e) {
-        if (e.code() == u"PERMISSION_NOT_GRANTED")
-            denied = true;
-        else if (e.code() == u"UserCancel")
-            cancelled = true;
-        else if (!e.code().isEmpty())
-            throw AppException(QStringLiteral("Erro no scanner: ") + e.message());
-        failure = e.message();
-    } catch (...) {
-        failure = exceptionText(std::current_exception());
+    const Outcome<bool> allowed = co_await attempt(_requestCameraPermission());
+    if (!allowed.ok()) {
+        failure = allowed.error();
+    } else if (!allowed.value()) {
+        throw AppException(kPermissionDenied);
+    } else {
+        const Outcome<ScanAnswer> answer = co_await attempt(answerOf(scanner, scanOptions()));
+        if (!answer.ok()) {
+            failure = answer.error();
+        } else if (const auto* result = std::get_if<BarcodeScanResult>(&answer.value())) {
+            if (result->type != BarcodeScanResult::Type::Barcode) co_return std::nullopt;
+            co_return result->content.trimmed();
+        } else {
+            const BarcodeScannerError& e = std::get<BarcodeScannerError>(answer.value());
+            if (e.code() == u"PERMISSION_NOT_GRANTED") throw AppException(kPermissionDenied);
+            if (e.code() == u"UserCancel") co_return std::nullopt;
+            if (!e.code().isEmpty())
+                throw AppException(QStringLiteral("Erro no scanner: ") + e.message());
+            failure = e.message();
+        }
     }
-    if (cancelled) co_return std::nullopt;
-    if (denied) throw AppException(kPermissionDenied);
     qWarning().noquote() << "❌ [BARCODE_SCANNER] Falha no scanner:" << failure;
     throw AppException(QStringLiteral("Erro inesperado no scanner: ") + failure);
 }

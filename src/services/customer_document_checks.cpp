@@ -2,16 +2,9 @@
 #include <QRegularExpression>
 
 #include "services/customer_service.h"
+#include "utils/format_utils.h"
 
 namespace {
-
-QString digitsOf(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text)
-        if (c >= u'0' && c <= u'9') digits += c;
-    return digits;
-}
 
 bool allSame(const QString& digits) {
     for (const QChar c : digits)
@@ -36,27 +29,27 @@ int digitAt(const QString& digits, int index) {
 }  // namespace
 
 bool CustomerService::isValidCPF(const QString& text) {
-    const QString d = digitsOf(text);
+    const QString d = FormatUtils::getDigitsOnly(text);
     if (d.size() != 11 || allSame(d)) return false;
     if (checkDigit(d, {10, 9, 8, 7, 6, 5, 4, 3, 2}) != digitAt(d, 9)) return false;
     return checkDigit(d, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}) == digitAt(d, 10);
 }
 
 bool CustomerService::isValidCNPJ(const QString& text) {
-    const QString d = digitsOf(text);
+    const QString d = FormatUtils::getDigitsOnly(text);
     if (d.size() != 14 || allSame(d)) return false;
     if (checkDigit(d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}) != digitAt(d, 12)) return false;
     return checkDigit(d, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}) == digitAt(d, 13);
 }
 
 QString CustomerService::formatCPF(const QString& text) {
-    const QString d = digitsOf(text);
+    const QString d = FormatUtils::getDigitsOnly(text);
     if (d.size() != 11) return d;
     return d.mid(0, 3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
 }
 
 QString CustomerService::formatCNPJ(const QString& text) {
-    const QString d = digitsOf(text);
+    const QString d = FormatUtils::getDigitsOnly(text);
     if (d.size() != 14) return d;
     return d.mid(0, 2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' +
            d.mid(12, 2);

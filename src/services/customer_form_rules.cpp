@@ -4,17 +4,10 @@
 
 #include "services/customer_service.h"
 #include "utils/failure_detail.h"
+#include "utils/format_utils.h"
 #include "utils/money.h"
 
 namespace customer_form {
-
-QString digitsOf(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text)
-        if (c >= u'0' && c <= u'9') digits += c;
-    return digits;
-}
 
 QString phoneMask(const QString& d) {
     if (d.size() < 3) return d;
@@ -51,7 +44,7 @@ std::optional<QString> emailError(const QString& text) {
 
 std::optional<QString> documentError(const QString& text, const QString& documentType) {
     if (text.trimmed().isEmpty()) return std::nullopt;  // the document is optional
-    const QString digits = digitsOf(text);
+    const QString digits = FormatUtils::getDigitsOnly(text);
     if (documentType == u"cnpj") {
         if (digits.size() != 14) return QStringLiteral("CNPJ deve ter 14 dígitos");
         if (!CustomerService::isValidCNPJ(digits)) return QStringLiteral("CNPJ inválido");
@@ -96,7 +89,8 @@ std::optional<QString> requiredCreditLimitError(const QString& text) {
 
 std::optional<QString> cepError(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    if (digitsOf(text).size() != 8) return QStringLiteral("CEP deve ter 8 dígitos");
+    if (FormatUtils::getDigitsOnly(text).size() != 8)
+        return QStringLiteral("CEP deve ter 8 dígitos");
     return std::nullopt;
 }
 
@@ -115,12 +109,13 @@ Customer buildRecord(const std::optional<Customer>& editing, const Input& input)
     c.name = input.name.trimmed();
     c.email = trimmedOrNone(input.email);
     c.phone = trimmedOrNone(input.phone);
-    if (!input.document.trimmed().isEmpty()) c.document = digitsOf(input.document);
+    if (!input.document.trimmed().isEmpty())
+        c.document = FormatUtils::getDigitsOnly(input.document);
     c.documentType = input.documentType;
     c.address = trimmedOrNone(input.address);
     c.city = trimmedOrNone(input.city);
     c.state = trimmedOrNone(input.state);
-    if (!input.cep.trimmed().isEmpty()) c.zipCode = digitsOf(input.cep);
+    if (!input.cep.trimmed().isEmpty()) c.zipCode = FormatUtils::getDigitsOnly(input.cep);
     if (input.birthDate)
         c.birthDate = DateTime::local(input.birthDate->year(), input.birthDate->month(),
                                       input.birthDate->day());

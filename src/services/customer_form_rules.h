@@ -20,8 +20,6 @@ QString documentMask(const QString& digits, const QString& documentType);
 // The most digits the page takes for a document type.
 int documentMaxDigits(const QString& documentType);
 
-QString digitsOf(const QString& text);
-
 // Field checks, run when a save starts; none when the text passes.
 std::optional<QString> nameError(const QString& text);
 std::optional<QString> emailError(const QString& text);  // page only

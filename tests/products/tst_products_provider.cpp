@@ -1,11 +1,13 @@
 // The inventory's observable models and the point of sale's product search,
 // against the fake backend: what they ask, what they keep, what they report.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "models/category.h"
 #include "providers/categories_provider.h"
 #include "providers/grids_provider.h"
+#include "providers/product_list_model.h"
 #include "providers/products_provider.h"
 #include "providers/sales_provider.h"
 #include "services/product_service.h"
@@ -335,6 +337,43 @@ private slots:
         // The list the page held is untouched.
         QCOMPARE(shown.size(), 50 * kPages);
         QCOMPARE(shown.at(1499).name, QStringLiteral("Produto 1500"));
+    }
+
+    // The rows a screen shows are the provider's: every change of the list
+    // reaches its model, and the end of a session empties it.
+    void theModelFollowsTheList() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend, 2000ms);
+        backend.on("GET", QStringLiteral("products.php"), {okPage(50, 1), okPage(10, 51)});
+        backend.on("POST", QStringLiteral("create_product.php"),
+                   FakeReply::json(200, R"({"success":true,"data":{"id":77}})"));
+        backend.on("POST", QStringLiteral("edit_product.php"),
+                   FakeReply::json(200, R"({"success":true})"));
+        ProductsProvider provider;
+        ProductListModel* model = provider.model();
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->setFilter(ProductFilter{.sort = ProductSort::None});  // in list order
+
+        awaitTask(provider.loadProducts(true));
+        QCOMPARE(model->rowCount(), 50);
+        awaitTask(provider.loadProducts());
+        QCOMPARE(model->rowCount(), 60);
+        QCOMPARE(model->productAt(59).id, std::optional<qint64>(60));
+
+        QVERIFY(awaitTask(
+            provider.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
+        QCOMPARE(model->rowCount(), 61);
+        QCOMPARE(model->productAt(0).id, std::optional<qint64>(77));
+
+        Product edited = provider.products().at(5);
+        edited.name = QStringLiteral("Editado");
+        QVERIFY(awaitTask(provider.updateProduct(edited)));
+        QCOMPARE(model->productAt(5).name, QStringLiteral("Editado"));
+
+        provider.clear();
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->loadedCount(), 0);
     }
 
     void stockFlagsStayExclusive() {

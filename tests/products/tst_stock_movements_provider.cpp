@@ -86,6 +86,36 @@ private slots:
         QVERIFY(!model.hasMore());
     }
 
+    // The rows the tab draws are the provider's own: a further page adds its
+    // rows after the shown ones (the view keeps its place), a refresh empties
+    // them at once and puts the new first page in.
+    void theModelHoldsThePages() {
+        FakeBackend backend;
+        TransportUnderTest transport(backend);
+        backend.on("GET", QStringLiteral("stock_movements.php"),
+                   {page(ids(1, 50)), page(ids(51, 10)), page(ids(100, 2), R"(,"total":2)", 100)});
+        StockMovementsProvider provider;
+        StockMovementListModel* model = provider.model();
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        awaitTask(provider.loadMovements(true));
+        QCOMPARE(model->rowCount(), 50);
+
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        awaitTask(provider.loadMore());
+        QCOMPARE(model->rowCount(), 60);
+        QCOMPARE(model->movementAt(59).id, 60);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(reset.count(), 0);
+
+        QCoro::Task<> refresh = provider.loadMovements(true);
+        QCOMPARE(model->rowCount(), 0);  // emptied before the reply
+        awaitTask(std::move(refresh));
+        QCOMPARE(idsOf(model->movements()), (QList<qint64>{100, 101}));
+        QCOMPARE(&provider.movements(), &model->movements());
+    }
+
     // Records without a type or a quantity are dropped; a short page ends the
     // history even though fewer records are loaded than "total" says.
     void droppedRecordsDoNotKeepPagingAlive() {

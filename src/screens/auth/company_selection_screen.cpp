@@ -25,6 +25,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
@@ -271,11 +272,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
         emptyColumn->addStretch(1);
         body->addWidget(empty, 1);
     } else {
-        auto* scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("companyList"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* scroll = scrollColumn(this, QStringLiteral("companyList"));
         setVariant(scroll, Variant::Clear);
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("companyListContent"));

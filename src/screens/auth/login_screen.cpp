@@ -31,6 +31,7 @@
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
@@ -190,11 +191,7 @@ QWidget* LoginScreen::_buildFeatureItem(const QString& icon, const QString& titl
 }
 
 QWidget* LoginScreen::_buildFormPanel(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("loginFormPanel"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(parent, QStringLiteral("loginFormPanel"));
     setVariant(scroll, Variant::Surface);
 
     auto* surface = new QWidget;

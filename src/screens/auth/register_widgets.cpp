@@ -15,6 +15,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -206,11 +207,7 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto* scroll = new QScrollArea(page);
-    scroll->setObjectName(QStringLiteral("pageScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(page, QStringLiteral("pageScroll"));
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, #pageContent, #pageColumn { background: %1; }")
             .arg(AppTheme::background.name()));

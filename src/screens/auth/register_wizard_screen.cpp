@@ -28,6 +28,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/mask_formatters.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
@@ -110,10 +111,7 @@ QWidget* stepMark(QLabel* circle, QLabel* name) {
 }
 
 QScrollArea* scrolling(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn();
     setVariant(scroll, Variant::Surface);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);

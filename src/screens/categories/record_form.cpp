@@ -24,6 +24,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/toggle_switch.h"
@@ -47,11 +48,7 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
     layout->setSpacing(0);
     layout->addWidget(buildTitleBar(texts));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(texts.objectPrefix + QStringLiteral("FormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this, texts.objectPrefix + QStringLiteral("FormScroll"));
     auto* page = new QWidget;
     page->setObjectName(texts.objectPrefix + QStringLiteral("FormPage"));
     page->setAttribute(Qt::WA_StyledBackground);

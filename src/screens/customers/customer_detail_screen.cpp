@@ -32,6 +32,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 
@@ -274,11 +275,7 @@ QWidget* CustomerDetailScreen::_buildCreditRow(const QString& label, const QStri
 }
 
 QWidget* CustomerDetailScreen::_buildCreditTab() {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("creditTab"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(nullptr, QStringLiteral("creditTab"));
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("creditTabPage"));
     page->setAttribute(Qt::WA_StyledBackground);
@@ -468,10 +465,7 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         return tab;
     }
 
-    auto* scroll = new QScrollArea(tab);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(tab);
     auto* list = new QWidget;
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(16, 16, 16, 16);

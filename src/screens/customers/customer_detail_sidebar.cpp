@@ -16,6 +16,7 @@
 #include "providers/provider_registry.h"
 #include "screens/customers/credit_account_read.h"
 #include "screens/customers/customer_history_list.h"
+#include "screens/customers/customer_sidebar.h"
 #include "screens/customers/debt_payment_sheet.h"
 #include "services/credit_account_rules.h"
 #include "widgets/common/app_dialog.h"
@@ -23,6 +24,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
@@ -32,12 +34,6 @@ using namespace credit_account;
 namespace {
 
 const QString kTag = QStringLiteral("[CUSTOMER_SIDEBAR]");
-
-QEasingCurve easeInOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 bool signedIn() {
     return ProviderRegistry::instance().get<AuthProvider>()->user().has_value();
@@ -115,18 +111,11 @@ ModalRoute* openCustomerDetailPanel(QWidget* area, const Customer& customer,
                                     std::function<void()> onClose, std::function<void()> onEdit,
                                     std::function<void()> onChanged) {
     auto* panel = new CustomerDetailSidebar(customer, {}, std::move(onEdit), std::move(onChanged));
-    SidePanelOptions options;
-    options.host = area ? OverlayHost::forTarget(area) : nullptr;
-    options.width = SidePanelOptions::fixedWidth(CustomerDetailSidebar::kWidth);
-    options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
-    options.durationMs = 300;
-    options.curve = easeInOut();
-    options.barrierColor = QColor(0, 0, 0, 128);
-    options.barrierClosesAtOnce = true;
-    options.resultTiming = ModalResultTiming::AfterExitMotion;
-    options.elevation = 16;
-    options.objectName = QStringLiteral("customerDetailSidebarPanel");
-    SidePanelRoute* route = openSidePanel(panel, options, area);
+    SidePanelRoute* route =
+        openSidePanel(panel,
+                      customerPanelOptions(area, CustomerDetailSidebar::kWidth,
+                                           QStringLiteral("customerDetailSidebarPanel")),
+                      area);
     QObject::connect(route, &ModalRoute::closed, route, [onClose = std::move(onClose)] {
         if (onClose) onClose();
     });
@@ -406,11 +395,7 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
 }
 
 QWidget* CustomerDetailSidebar::_buildInfoTab() {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("customerDetailInfo"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(nullptr, QStringLiteral("customerDetailInfo"));
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("customerDetailInfoPage"));
     page->setAttribute(Qt::WA_StyledBackground);

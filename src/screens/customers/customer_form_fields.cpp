@@ -15,6 +15,7 @@
 #include "services/api_service.h"
 #include "services/customer_service.h"
 #include "utils/app_exception.h"
+#include "utils/format_utils.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/date_picker.h"
@@ -32,7 +33,7 @@ InputFormatter maskedDigits(std::function<int()> maxDigits,
                             std::function<QString(const QString&)> mask) {
     return [maxDigits = std::move(maxDigits), mask = std::move(mask)](const TextEditValue&,
                                                                       const TextEditValue& value) {
-        const QString digits = customer_form::digitsOf(value.text).left(maxDigits());
+        const QString digits = FormatUtils::getDigitsOnly(value.text).left(maxDigits());
         const QString masked = mask(digits);
         return TextEditValue::withCaret(masked, int(masked.size()));
     };

@@ -22,6 +22,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/page_app_bar.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -53,11 +54,7 @@ QWidget* CustomerFormScreen::buildAppBar() {
 }
 
 QWidget* CustomerFormScreen::buildForm() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("customerFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this, QStringLiteral("customerFormScroll"));
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("customerForm"));
     form->setAttribute(Qt::WA_StyledBackground);

@@ -14,6 +14,7 @@
 #include "services/credit_account_rules.h"
 #include "utils/money.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 
 namespace {
@@ -79,11 +80,7 @@ CustomerHistoryList::CustomerHistoryList(QWidget* parent) : QWidget(parent) {
     m_stack = new QStackedLayout(this);
     m_empty = emptyHistory(this);
     m_stack->addWidget(m_empty);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("historyScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = scrollColumn(this, QStringLiteral("historyScroll"));
     m_stack->addWidget(m_scroll);
 }
 

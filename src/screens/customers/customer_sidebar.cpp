@@ -20,6 +20,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_panel_header.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -35,12 +36,10 @@ QEasingCurve easeInOut() {
 
 }  // namespace
 
-SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> customer,
-                                    std::function<void()> onClose, std::function<void()> onSaved) {
-    auto* panel = new CustomerSidebar(std::move(customer), {}, std::move(onSaved));
+SidePanelOptions customerPanelOptions(QWidget* area, int width, const QString& objectName) {
     SidePanelOptions options;
     options.host = area ? OverlayHost::forTarget(area) : nullptr;
-    options.width = SidePanelOptions::fixedWidth(CustomerSidebar::kWidth);
+    options.width = SidePanelOptions::fixedWidth(width);
     options.slideDistance = SidePanelOptions::SlideDistance::PanelWidth;
     options.durationMs = 300;
     options.curve = easeInOut();
@@ -48,8 +47,17 @@ SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> custo
     options.barrierClosesAtOnce = true;
     options.resultTiming = ModalResultTiming::AfterExitMotion;
     options.elevation = 16;
-    options.objectName = QStringLiteral("customerSidebarPanel");
-    SidePanelRoute* route = openSidePanel(panel, options, area);
+    options.objectName = objectName;
+    return options;
+}
+
+SidePanelRoute* openCustomerSidebar(QWidget* area, std::optional<Customer> customer,
+                                    std::function<void()> onClose, std::function<void()> onSaved) {
+    auto* panel = new CustomerSidebar(std::move(customer), {}, std::move(onSaved));
+    SidePanelRoute* route = openSidePanel(
+        panel,
+        customerPanelOptions(area, CustomerSidebar::kWidth, QStringLiteral("customerSidebarPanel")),
+        area);
     // However the panel goes (its own controls, the scrim, Escape), the host
     // hears of it once it is off the screen.
     QObject::connect(route, &ModalRoute::closed, route, [onClose = std::move(onClose)] {
@@ -121,11 +129,7 @@ QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString&
 }
 
 QWidget* CustomerSidebar::buildForm() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("customerSidebarScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this, QStringLiteral("customerSidebarScroll"));
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("customerSidebarForm"));
     form->setAutoFillBackground(true);

@@ -13,6 +13,12 @@ class CustomerFormFields;
 class CustomerService;
 class QPushButton;
 class SidePanelRoute;
+struct SidePanelOptions;
+
+// How the customer area's panels open over `area` (the window when null):
+// `width` px wide, sliding in by their own width over a dimmed page that a
+// click closes at once, the result told once they are off the screen.
+SidePanelOptions customerPanelOptions(QWidget* area, int width, const QString& objectName);
 
 // The customer form as a 500 px panel at the right edge of the area that
 // opened it. After a successful save it calls `onSaved`, slides out and then

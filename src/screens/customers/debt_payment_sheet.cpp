@@ -19,6 +19,7 @@
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -92,10 +93,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     setObjectName(QStringLiteral("debtPaymentSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this);
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("debtPaymentBody"));

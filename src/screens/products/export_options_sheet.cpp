@@ -9,6 +9,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -97,10 +98,7 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     headerRow->addLayout(titles, 1);
     outer->addWidget(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("exportOptionsBody"));
     setVariant(body, Variant::Surface);

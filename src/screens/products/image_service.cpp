@@ -13,7 +13,7 @@
 #include "platform/ui/desktop_image_picker.h"
 #include "services/api_exception.h"
 #include "services/api_service.h"
-#include "utils/text_form_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
@@ -31,13 +31,10 @@ QCoro::Task<std::optional<QString>> pick(ImagePicker::Source source) {
     // Held for the whole wait: tests may put another picker in place meanwhile.
     ImageService::picker();
     const std::shared_ptr<ImagePicker> picker = sharedPicker();
-    QString failure;
-    try {
-        co_return co_await picker->pickImage(source, ImagePicker::Limits{});
-    } catch (...) {
-        failure = exceptionText(std::current_exception());
-    }
-    qWarning().noquote() << "❌ Erro ao selecionar imagem:" << failure;
+    const ImagePicker::Limits limits;
+    Outcome<std::optional<QString>> picked = co_await attempt(picker->pickImage(source, limits));
+    if (picked.ok()) co_return std::move(picked.value());
+    qWarning().noquote() << "❌ Erro ao selecionar imagem:" << picked.error();
     co_return std::nullopt;
 }
 

@@ -4,7 +4,7 @@
 
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
-#include "utils/text_form_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/snack_bar.h"
 
@@ -48,20 +48,15 @@ QCoro::Task<> ProductAddScreen::_createProduct() {
     QPointer<ProductAddScreen> self(this);
     const Product product = product_form::buildProduct(values());
     const QString name = product.name;
-    bool created = false;
-    QString failure;
-    try {
-        created = co_await provider<ProductsProvider>()->createProduct(product);
-    } catch (...) {
-        failure = exceptionText(std::current_exception());
-    }
+    const Outcome<bool> created =
+        co_await attempt(provider<ProductsProvider>()->createProduct(product));
     if (!self) co_return;
     setSaving(false);
-    if (!failure.isEmpty()) {
-        showErrorMessage(this, QStringLiteral("Erro: ") + failure);
+    if (!created.ok()) {
+        showErrorMessage(this, QStringLiteral("Erro: ") + created.error());
         co_return;
     }
-    if (!created) {
+    if (!created.value()) {
         // The backend's own reason, when it gave one, says what to do next.
         const QString refusal = provider<ProductsProvider>()->saveRefusal();
         showErrorMessage(this, refusal.isEmpty()

@@ -12,33 +12,19 @@
 #include "models/sellable_price.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/card.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
-
-namespace {
-
-QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
-                                        " border-radius: 12px; }")
-                             .arg(name, fill, border));
-    return frame;
-}
-
-}  // namespace
 
 ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("productDetailsSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this);
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("productDetailsBody"));
@@ -72,8 +58,9 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     column->addLayout(heading);
 
     // Sale price.
-    QFrame* priceBox = box(QStringLiteral("detailsPriceBox"), QStringLiteral(QSS_PRIMARY_CONTAINER),
-                           QStringLiteral(QSS_PRIMARY), body);
+    QFrame* priceBox =
+        filledBox(QStringLiteral("detailsPriceBox"), QStringLiteral(QSS_PRIMARY_CONTAINER),
+                  QStringLiteral(QSS_PRIMARY), body);
     auto* priceColumn = new QVBoxLayout(priceBox);
     priceColumn->setContentsMargins(16, 16, 16, 16);
     priceColumn->addWidget(
@@ -93,10 +80,10 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
     // Current stock.
     const bool enough = product.stockQuantity > product.minStock;
     const QString ink = enough ? QStringLiteral(QSS_SUCCESS_TEXT) : QStringLiteral(QSS_ERROR);
-    QFrame* stockBox =
-        box(QStringLiteral("detailsStockBox"),
-            enough ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER),
-            ink, body);
+    QFrame* stockBox = filledBox(
+        QStringLiteral("detailsStockBox"),
+        enough ? QStringLiteral(QSS_PRIMARY_CONTAINER) : QStringLiteral(QSS_DANGER_CONTAINER), ink,
+        body);
     stockBox->setProperty("lowStock", !enough);
     auto* stockColumn = new QVBoxLayout(stockBox);
     stockColumn->setContentsMargins(16, 16, 16, 16);
@@ -124,8 +111,8 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
 
     if (product.enderecoEstoque && !product.enderecoEstoque->isEmpty()) {
         QFrame* locationBox =
-            box(QStringLiteral("detailsLocationBox"), QStringLiteral(QSS_INFO_CONTAINER),
-                QStringLiteral(QSS_INFO_DARK), body);
+            filledBox(QStringLiteral("detailsLocationBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                      QStringLiteral(QSS_INFO_DARK), body);
         auto* locationRow = new QHBoxLayout(locationBox);
         locationRow->setContentsMargins(16, 16, 16, 16);
         locationRow->addWidget(

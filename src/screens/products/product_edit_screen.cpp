@@ -7,7 +7,7 @@
 
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
-#include "utils/text_form_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -75,22 +75,17 @@ QCoro::Task<> ProductEditScreen::_saveProduct() {
     }
     setSaving(true);
     QPointer<ProductEditScreen> self(this);
-    bool saved = false;
-    QString failure;
-    try {
-        const Product product =
-            product_form::buildEditedProduct(values(), *original(), DateTime::now());
-        saved = co_await provider<ProductsProvider>()->updateProduct(product);
-    } catch (...) {
-        failure = exceptionText(std::current_exception());
-    }
+    const Product product =
+        product_form::buildEditedProduct(values(), *original(), DateTime::now());
+    const Outcome<bool> saved =
+        co_await attempt(provider<ProductsProvider>()->updateProduct(product));
     if (!self) co_return;
     setSaving(false);
-    if (!failure.isEmpty()) {
-        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + failure);
+    if (!saved.ok()) {
+        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + saved.error());
         co_return;
     }
-    if (!saved) {
+    if (!saved.value()) {
         const QString& refusal = provider<ProductsProvider>()->saveRefusal();
         const std::optional<QString>& error = provider<ProductsProvider>()->error();
         showSnackBar(this,

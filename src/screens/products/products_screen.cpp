@@ -41,6 +41,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
@@ -49,29 +50,6 @@
 namespace {
 
 const char* kTag = "[PRODUCTS_SCREEN]";
-
-QWidget* centredState(const QString& objectName, const QString& icon, const QColor& iconColour,
-                      QLabel** text, QPushButton** button, const QString& buttonText) {
-    auto* page = new QWidget;
-    page->setObjectName(objectName);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    QLabel* iconBox = iconLabel(icon, iconColour, 64, page);
-    column->addWidget(iconBox, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    *text = plainLabel(QString(), QString(), page);
-    (*text)->setAlignment(Qt::AlignCenter);
-    (*text)->setWordWrap(true);
-    column->addWidget(*text);
-    column->addSpacing(16);
-    *button = new QPushButton(buttonText, page);
-    (*button)->setCursor(Qt::PointingHandCursor);
-    (*button)->setMinimumHeight(40);
-    setVariant(*button, Variant::PrimaryButton);
-    column->addWidget(*button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
-}
 
 QWidget* outOfStockMessage(const QString& name) {
     auto* box = new QWidget;
@@ -107,7 +85,7 @@ ProductsScreen::ProductsScreen(std::function<void()> onTabChanged, QWidget* pare
       m_products(provider<ProductsProvider>()),
       m_categories(provider<CategoriesProvider>()),
       m_grids(provider<GridsProvider>()),
-      m_model(new ProductListModel(this)),
+      m_model(m_products->model()),
       m_tabBar(new QTabBar(this)),
       m_tabs(new QStackedWidget(this)),
       _searchDebounce(new QTimer(this)) {
@@ -174,19 +152,24 @@ QWidget* ProductsScreen::_buildProductsTab() {
     m_loadingState->setObjectName(QStringLiteral("productsLoading"));
     m_productStates->addWidget(m_loadingState);
 
-    QPushButton* retry = nullptr;
-    m_errorState = centredState(QStringLiteral("productsError"), QStringLiteral("error_outline"),
-                                AppTheme::dangerStrong, &m_errorText, &retry,
-                                QStringLiteral("Tentar Novamente"));
+    const ListStatePage error =
+        listStatePage(QStringLiteral("productsError"), QStringLiteral("error_outline"),
+                      AppTheme::dangerStrong, QStringLiteral("Tentar Novamente"));
+    m_errorState = error.page;
+    m_errorText = error.text;
+    QPushButton* retry = error.button;
     m_errorText->setObjectName(QStringLiteral("productsErrorText"));
     setVariant(m_errorText, Variant::ErrorText);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(_refreshData(), kTag); });
     m_productStates->addWidget(m_errorState);
 
-    m_emptyState = centredState(QStringLiteral("productsEmpty"), QStringLiteral("inventory_2"),
-                                AppTheme::textHint, &m_emptyText, &m_clearSearch,
-                                QStringLiteral("Limpar busca"));
+    const ListStatePage empty =
+        listStatePage(QStringLiteral("productsEmpty"), QStringLiteral("inventory_2"),
+                      AppTheme::textHint, QStringLiteral("Limpar busca"));
+    m_emptyState = empty.page;
+    m_emptyText = empty.text;
+    m_clearSearch = empty.button;
     m_emptyText->setObjectName(QStringLiteral("productsEmptyText"));
     setVariant(m_emptyText, Variant::EmptyText);
     m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
@@ -425,10 +408,6 @@ void ProductsScreen::_setViewMode(ViewMode mode) {
 }
 
 void ProductsScreen::_redrawProductsTab() {
-    if (m_shownRevision != m_products->productsRevision()) {
-        m_shownRevision = m_products->productsRevision();
-        m_model->setProducts(m_products->products());
-    }
     m_model->setFilter(m_filter);
 
     const bool nothingLoaded = m_products->products().isEmpty();

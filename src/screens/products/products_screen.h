@@ -29,8 +29,8 @@ struct Product;
 struct ProductGrid;
 
 // The main window's "Estoque" page: four inner tabs (products, categories,
-// grids, stock movements). The products tab lists the loaded products through
-// a ProductListModel, filtered by the search text (locally at each keystroke,
+// grids, stock movements). The products tab shows the ProductsProvider's
+// ProductListModel, filtered by the search text (locally at each keystroke,
 // on the server 500 ms after the last one), a category and the low-stock
 // flag, sorted by name or SKU, as a grid of cards or a list of rows.
 // The main window reaches it through productsScreenKey().
@@ -101,7 +101,6 @@ private:
     CategoriesProvider* m_categories;
     GridsProvider* m_grids;
     ProductListModel* m_model;
-    quint64 m_shownRevision = ~quint64(0);
     ProductFilter m_filter;
     ViewMode m_viewMode = ViewMode::Grid;
     bool m_isExporting = false;

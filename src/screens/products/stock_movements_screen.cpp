@@ -21,6 +21,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -214,30 +215,10 @@ private:
     int m_busyRowAfter = -1;
 };
 
-namespace {
-
-QWidget* centredMessage(const QString& name, const QString& icon, const QColor& iconColour,
-                        QLabel** text) {
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    column->addWidget(iconLabel(icon, iconColour, 64, page), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    *text = plainLabel(QString(), QString(), page);
-    (*text)->setAlignment(Qt::AlignCenter);
-    (*text)->setWordWrap(true);
-    column->addWidget(*text);
-    column->addStretch(1);
-    return page;
-}
-
-}  // namespace
-
 StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     : QWidget(parent),
       m_movements(provider<StockMovementsProvider>()),
-      m_model(new StockMovementListModel(this)) {
+      m_model(m_movements->model()) {
     setObjectName(QStringLiteral("stockMovementsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -252,25 +233,22 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     m_loadingState->setObjectName(QStringLiteral("movementsLoading"));
     m_states->addWidget(m_loadingState);
 
-    m_errorState = centredMessage(QStringLiteral("movementsError"), QStringLiteral("error_outline"),
-                                  AppTheme::dangerStrong, &m_errorText);
+    const ListStatePage error =
+        listStatePage(QStringLiteral("movementsError"), QStringLiteral("error_outline"),
+                      AppTheme::dangerStrong, QStringLiteral("Tentar Novamente"));
+    m_errorState = error.page;
+    m_errorText = error.text;
     m_errorText->setObjectName(QStringLiteral("movementsErrorText"));
     setVariant(m_errorText, Variant::ErrorText);
-    auto* retry = new QPushButton(QStringLiteral("Tentar Novamente"), m_errorState);
-    retry->setObjectName(QStringLiteral("movementsRetryButton"));
-    retry->setCursor(Qt::PointingHandCursor);
-    retry->setMinimumHeight(40);
-    setVariant(retry, Variant::PrimaryButton);
-    connect(retry, &QPushButton::clicked, this,
+    error.button->setObjectName(QStringLiteral("movementsRetryButton"));
+    connect(error.button, &QPushButton::clicked, this,
             [this] { startDetached(m_movements->loadMovements(true), kTag); });
-    auto* errorColumn = static_cast<QVBoxLayout*>(m_errorState->layout());
-    errorColumn->insertSpacing(errorColumn->count() - 1, 16);
-    errorColumn->insertWidget(errorColumn->count() - 1, retry, 0, Qt::AlignHCenter);
     m_states->addWidget(m_errorState);
 
-    QLabel* emptyText = nullptr;
-    m_emptyState = centredMessage(QStringLiteral("movementsEmpty"), QStringLiteral("inventory_2"),
-                                  AppTheme::textHint, &emptyText);
+    const ListStatePage empty = listStatePage(QStringLiteral("movementsEmpty"),
+                                              QStringLiteral("inventory_2"), AppTheme::textHint);
+    m_emptyState = empty.page;
+    QLabel* emptyText = empty.text;
     emptyText->setObjectName(QStringLiteral("movementsEmptyText"));
     emptyText->setText(QStringLiteral("Nenhuma movimentação encontrada"));
     setVariant(emptyText, Variant::EmptyText);
@@ -407,7 +385,6 @@ void StockMovementsScreen::_redraw() {
     }
 
     const QList<StockMovement>& movements = m_movements->movements();
-    m_model->setMovements(movements);
     QWidget* state = m_content;
     if (m_movements->isLoading() && movements.isEmpty()) {
         state = m_loadingState;

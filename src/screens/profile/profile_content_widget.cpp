@@ -22,6 +22,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/letter_avatar.h"
@@ -81,11 +82,7 @@ detail::ProfileContentWidget::ProfileContentWidget(const User& user, QWidget* pa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_stack);
 
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setObjectName(QStringLiteral("profileScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(m_stack, QStringLiteral("profileScroll"));
     setVariant(scroll, Variant::Clear);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("profilePage"));

@@ -23,6 +23,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
@@ -327,11 +328,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     busyColumn->addStretch(1);
     m_body->addWidget(busy);
 
-    m_list = new QScrollArea(m_body);
-    m_list->setObjectName(QStringLiteral("resultList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = scrollColumn(m_body, QStringLiteral("resultList"));
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("resultRows"));
     setVariant(rows, Variant::Surface);

@@ -9,9 +9,11 @@
 #include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/card.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -19,15 +21,6 @@ namespace {
 
 QString pointMoney(double amount) {
     return QStringLiteral("R$ ") + money::formatDecimal(amount);
-}
-
-QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-            .arg(name, fill, border));
-    return frame;
 }
 
 }  // namespace
@@ -61,10 +54,7 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     setObjectName(QStringLiteral("creditLimitSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this);
     outer->addWidget(scroll, 1);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("creditLimitBody"));
@@ -90,8 +80,9 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     head->addLayout(titles, 1);
     column->addLayout(head);
 
-    QFrame* customer = box(QStringLiteral("creditCustomerBox"), QStringLiteral(QSS_INFO_CONTAINER),
-                           QStringLiteral(QSS_INFO_OUTLINE), body);
+    QFrame* customer =
+        filledBox(QStringLiteral("creditCustomerBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                  QStringLiteral(QSS_INFO_OUTLINE), body);
     auto* customerColumn = new QVBoxLayout(customer);
     customerColumn->setContentsMargins(16, 12, 16, 12);
     customerColumn->addWidget(plainLabel(
@@ -107,8 +98,8 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     customerColumn->addWidget(name);
     column->addWidget(customer);
 
-    QFrame* figures = box(QStringLiteral("creditFiguresBox"), QStringLiteral(QSS_SURFACE_ALT),
-                          QStringLiteral(QSS_DIVIDER), body);
+    QFrame* figures = filledBox(QStringLiteral("creditFiguresBox"), QStringLiteral(QSS_SURFACE_ALT),
+                                QStringLiteral(QSS_DIVIDER), body);
     auto* figureColumn = new QVBoxLayout(figures);
     figureColumn->setContentsMargins(16, 12, 16, 12);
     QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount),
@@ -128,8 +119,9 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     figureColumn->addWidget(excess);
     column->addWidget(figures);
 
-    QFrame* choices = box(QStringLiteral("creditChoicesBox"), QStringLiteral(QSS_AMBER_CONTAINER),
-                          QStringLiteral(QSS_AMBER_OUTLINE), body);
+    QFrame* choices =
+        filledBox(QStringLiteral("creditChoicesBox"), QStringLiteral(QSS_AMBER_CONTAINER),
+                  QStringLiteral(QSS_AMBER_OUTLINE), body);
     auto* choiceColumn = new QVBoxLayout(choices);
     choiceColumn->setContentsMargins(16, 12, 16, 12);
     choiceColumn->setSpacing(8);

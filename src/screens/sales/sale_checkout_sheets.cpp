@@ -18,8 +18,9 @@
 #include "screens/sales/sales_screen.h"
 #include "screens/sales/till_journal_notices.h"
 #include "services/till_journal.h"
+#include "utils/format_utils.h"
 #include "utils/money.h"
-#include "utils/text_form_exception.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
@@ -33,13 +34,6 @@
 namespace {
 
 const QColor kGreen = AppTheme::primary;
-
-QString digitsOf(const QString& text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
-    return digits;
-}
 
 QWidget* handle(QWidget* parent) {
     auto* bar = new QWidget(parent);
@@ -217,7 +211,7 @@ private:
             return;
         }
         CustomerDetails details;
-        if (m_cpf.tick->isChecked()) details.cpf = digitsOf(m_cpf.field->text());
+        if (m_cpf.tick->isChecked()) details.cpf = FormatUtils::getDigitsOnly(m_cpf.field->text());
         if (m_email.tick->isChecked()) details.email = m_email.field->text().trimmed();
         closeWithResult(this, QVariant::fromValue(details));
     }
@@ -301,7 +295,7 @@ ScreenCheckoutUi::ScreenCheckoutUi(QWidget* screen) : QObject(screen), m_screen(
 std::optional<QString> ScreenCheckoutUi::checkCustomerDetails(bool cpfTicked, const QString& cpf,
                                                               bool emailTicked,
                                                               const QString& email) {
-    if (cpfTicked && !cpf.isEmpty() && digitsOf(cpf).size() != 11)
+    if (cpfTicked && !cpf.isEmpty() && FormatUtils::getDigitsOnly(cpf).size() != 11)
         return QStringLiteral("CPF deve ter 11 dígitos");
     static const QRegularExpression pattern(
         QStringLiteral("^[\\w\\-\\.]+@([\\w-]+\\.)+[\\w-]{2,4}$"));
@@ -578,25 +572,41 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     returnToScanAfter(route, m_screen);
 }
 
+namespace {
+
+// The sale's flow with what the journal has to say around it.
+QCoro::Task<> finalizeWithJournalNews(SaleCheckoutContext context) {
+    // What the journal has to say comes first: the sale would rely on it.
+    TillJournal* journal = context.journal;
+    const QPointer<QWidget> screen = qobject_cast<QWidget*>(context.owner.data());
+    co_await tellTillJournalNews(screen, journal, true);
+    if (context.owner.isNull()) co_return;
+    co_await SaleCheckout::finalizeSale(std::move(context));
+    // Said during the sale (a write that failed, a till taken over).
+    if (screen && journal && journal->hasNotices())
+        co_await tellTillJournalNews(screen, journal, false);
+}
+
+QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
+    // Told at once: a journal set aside or that cannot be written.
+    co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
+    if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
+    const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
+    auto* screen = qobject_cast<QWidget*>(c.owner.data());
+    if (screen && !approved.isEmpty())
+        showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(approved), 8000);
+}
+
+}  // namespace
+
 void startFinalizeSale(QWidget* screen) {
     auto* ui = screen->findChild<ScreenCheckoutUi*>(QString(), Qt::FindDirectChildrenOnly);
     if (!ui) ui = new ScreenCheckoutUi(screen);
     // Not awaited: the flow runs to its end by itself and reports its own failures.
     [](SaleCheckoutContext context) -> QCoro::Task<> {
-        try {
-            // What the journal has to say comes first: the sale would rely on it.
-            TillJournal* journal = context.journal;
-            const QPointer<QWidget> screen = qobject_cast<QWidget*>(context.owner.data());
-            co_await tellTillJournalNews(screen, journal, true);
-            if (context.owner.isNull()) co_return;
-            co_await SaleCheckout::finalizeSale(std::move(context));
-            // Said during the sale (a write that failed, a till taken over).
-            if (screen && journal && journal->hasNotices())
-                co_await tellTillJournalNews(screen, journal, false);
-        } catch (...) {
-            qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:"
-                                 << exceptionText(std::current_exception());
-        }
+        const Outcome<void> ran = co_await attempt(finalizeWithJournalNews(std::move(context)));
+        if (!ran.ok())
+            qWarning().noquote() << "❌ [SALES_SCREEN] Falha ao finalizar venda:" << ran.error();
     }(SaleCheckout::appContext(screen, ui));
 }
 
@@ -605,18 +615,10 @@ void announceUnclaimedPix(QWidget* screen) {
     if (!context.journal) return;
     // Not awaited: a slow provider never holds the till.
     [](SaleCheckoutContext c) -> QCoro::Task<> {
-        try {
-            // Told at once: a journal set aside or that cannot be written.
-            co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
-            if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
-            const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
-            auto* screen = qobject_cast<QWidget*>(c.owner.data());
-            if (screen && !approved.isEmpty())
-                showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(approved), 8000);
-        } catch (...) {
+        const Outcome<void> ran = co_await attempt(tellUnclaimedPix(std::move(c)));
+        if (!ran.ok())
             qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao consultar PIX pendentes:"
-                                 << exceptionText(std::current_exception());
-        }
+                                 << ran.error();
     }(std::move(context));
 }
 

@@ -20,6 +20,7 @@
 #include "services/api_service.h"
 #include "utils/app_exception.h"
 #include "utils/failure_detail.h"
+#include "utils/format_utils.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
@@ -128,9 +129,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
 SaleInvoiceScreen::~SaleInvoiceScreen() = default;
 
 QString SaleInvoiceScreen::formatCpf(const QString& cpf) {
-    QString digits;
-    for (QChar c : cpf)
-        if (c >= u'0' && c <= u'9') digits.append(c);
+    const QString digits = FormatUtils::getDigitsOnly(cpf);
     if (digits.size() != 11) return cpf;
     return digits.left(3) + u'.' + digits.mid(3, 3) + u'.' + digits.mid(6, 3) + u'-' +
            digits.right(2);

@@ -39,6 +39,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/date_range_picker.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
@@ -50,31 +51,7 @@ namespace {
 
 const char* kTag = "[SALES_HISTORY]";
 
-// A centred icon over a text, with an optional button under them.
-QWidget* centredState(const QString& objectName, const QString& icon, const QColor& colour,
-                      QLabel** text, QPushButton** button, const QString& buttonText) {
-    auto* page = new QWidget;
-    page->setObjectName(objectName);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    column->addWidget(iconLabel(icon, colour, 64, page), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    *text =
-        plainLabel(QString(), QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";"), page);
-    (*text)->setAlignment(Qt::AlignCenter);
-    (*text)->setWordWrap(true);
-    column->addWidget(*text);
-    if (button) {
-        column->addSpacing(16);
-        *button = new QPushButton(buttonText, page);
-        (*button)->setCursor(Qt::PointingHandCursor);
-        (*button)->setMinimumHeight(40);
-        setVariant(*button, Variant::PrimaryButton);
-        column->addWidget(*button, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return page;
-}
+const QString kStateTextStyle = QStringLiteral("font-size: 16px; color: " QSS_TEXT_SUBTLE ";");
 
 // A removable chip of the active filters bar.
 QToolButton* filterChip(const QString& objectName, const QString& text, QWidget* parent) {
@@ -222,19 +199,22 @@ QWidget* SalesHistoryScreen::_buildBody() {
     m_loading->setObjectName(QStringLiteral("salesHistoryLoading"));
     m_body->addWidget(m_loading);
 
-    QPushButton* retry = nullptr;
-    m_error = centredState(QStringLiteral("salesHistoryError"), QStringLiteral("error_outline"),
-                           AppTheme::dangerStrong, &m_errorText, &retry,
-                           QStringLiteral("Tentar novamente"));
+    const ListStatePage error =
+        listStatePage(QStringLiteral("salesHistoryError"), QStringLiteral("error_outline"),
+                      AppTheme::dangerStrong, QStringLiteral("Tentar novamente"), kStateTextStyle);
+    m_error = error.page;
+    m_errorText = error.text;
+    QPushButton* retry = error.button;
     m_errorText->setObjectName(QStringLiteral("salesHistoryErrorText"));
     retry->setObjectName(QStringLiteral("salesHistoryRetry"));
     connect(retry, &QPushButton::clicked, this, [this] { startDetached(_loadSales(), kTag); });
     m_body->addWidget(m_error);
 
-    QLabel* emptyText = nullptr;
-    m_empty = centredState(QStringLiteral("salesHistoryEmpty"), QStringLiteral("receipt_long"),
-                           AppTheme::outline, &emptyText, nullptr, QString());
-    emptyText->setText(QStringLiteral("Nenhuma venda encontrada"));
+    const ListStatePage empty =
+        listStatePage(QStringLiteral("salesHistoryEmpty"), QStringLiteral("receipt_long"),
+                      AppTheme::outline, QString(), kStateTextStyle);
+    m_empty = empty.page;
+    empty.text->setText(QStringLiteral("Nenhuma venda encontrada"));
     m_body->addWidget(m_empty);
 
     auto* tableBox = new QWidget;

@@ -38,6 +38,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -162,11 +163,7 @@ QWidget* SalesScreen::_buildMainContent() {
 
     m_cartStates = new QStackedWidget(main);
     m_cartStates->setObjectName(QStringLiteral("cartStates"));
-    m_cartScroll = new QScrollArea(m_cartStates);
-    m_cartScroll->setObjectName(QStringLiteral("cartList"));
-    m_cartScroll->setFrameShape(QFrame::NoFrame);
-    m_cartScroll->setWidgetResizable(true);
-    m_cartScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cartScroll = scrollColumn(m_cartStates, QStringLiteral("cartList"));
     auto* listBody = new QWidget;
     listBody->setObjectName(QStringLiteral("cartListBody"));
     setVariant(listBody, Variant::Clear);

@@ -15,9 +15,11 @@
 #include "providers/sales_provider.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/card.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -45,15 +47,6 @@ ElidedLabel* moneyLabel(const QString& style, QWidget* parent) {
     label->setStyleSheet(style);
     label->ensurePolished();  // measured in its own font from the first text on
     return label;
-}
-
-QFrame* box(const QString& name, const QString& fill, const QString& border, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-            .arg(name, fill, border));
-    return frame;
 }
 
 }  // namespace
@@ -124,10 +117,7 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     setVariant(this, Variant::SideColumn);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this);
     outer->addWidget(scroll);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("salesSidebarBody"));
@@ -146,8 +136,8 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
                    QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), body),
         1);
     column->addLayout(heading);
-    QFrame* totalBox = box(QStringLiteral("saleTotalBox"), QStringLiteral(QSS_PRIMARY),
-                           QStringLiteral(QSS_PRIMARY), body);
+    QFrame* totalBox = filledBox(QStringLiteral("saleTotalBox"), QStringLiteral(QSS_PRIMARY),
+                                 QStringLiteral(QSS_PRIMARY), body);
     auto* totalColumn = new QVBoxLayout(totalBox);
     totalColumn->setContentsMargins(16, 14, 16, 14);
     totalColumn->setSpacing(2);
@@ -168,8 +158,8 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     column->addWidget(totalBox);
 
     // 2. Discount and surcharge.
-    m_adjustments = box(QStringLiteral("adjustmentsBox"), QStringLiteral(QSS_SURFACE_ALT),
-                        QStringLiteral(QSS_DIVIDER), body);
+    m_adjustments = filledBox(QStringLiteral("adjustmentsBox"), QStringLiteral(QSS_SURFACE_ALT),
+                              QStringLiteral(QSS_DIVIDER), body);
     auto* adjustColumn = new QVBoxLayout(m_adjustments);
     adjustColumn->setContentsMargins(14, 10, 14, 10);
     adjustColumn->setSpacing(6);
@@ -199,8 +189,8 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     column->addWidget(m_adjustments);
 
     // 3. Credit-mode box, blinking while shown.
-    m_fiadoBox = box(QStringLiteral("fiadoBox"), QStringLiteral(QSS_INFO_CONTAINER),
-                     QStringLiteral(QSS_INFO_DARK), body);
+    m_fiadoBox = filledBox(QStringLiteral("fiadoBox"), QStringLiteral(QSS_INFO_CONTAINER),
+                           QStringLiteral(QSS_INFO_DARK), body);
     auto* fiadoColumn = new QVBoxLayout(m_fiadoBox);
     fiadoColumn->setContentsMargins(14, 10, 14, 10);
     fiadoColumn->setSpacing(4);
@@ -270,8 +260,8 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     column->addStretch(1);
 
     // 5. Finishing block.
-    m_cartCountBox = box(QStringLiteral("cartCountBox"), QStringLiteral(QSS_BACKGROUND),
-                         QStringLiteral(QSS_PRIMARY_OUTLINE), body);
+    m_cartCountBox = filledBox(QStringLiteral("cartCountBox"), QStringLiteral(QSS_BACKGROUND),
+                               QStringLiteral(QSS_PRIMARY_OUTLINE), body);
     auto* countRow = new QHBoxLayout(m_cartCountBox);
     countRow->setContentsMargins(12, 8, 12, 8);
     countRow->addWidget(

@@ -20,6 +20,7 @@
 #include "widgets/common/form_panel_header.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
@@ -103,11 +104,7 @@ QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon,
 }
 
 QWidget* detail::UserFormSidebarContent::buildForm() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("userFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = scrollColumn(this, QStringLiteral("userFormScroll"));
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("userForm"));
     form->setAutoFillBackground(true);

@@ -31,6 +31,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/page_app_bar.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/letter_avatar.h"
@@ -240,11 +241,7 @@ QWidget* UserManagementScreen::buildListArea() {
     }
     m_listArea->addWidget(empty);
 
-    m_scroll = new QScrollArea(m_listArea);
-    m_scroll->setObjectName(QStringLiteral("userListScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = scrollColumn(m_listArea, QStringLiteral("userListScroll"));
     setVariant(m_scroll, Variant::Clear);
     m_cards = new QWidget;
     m_cards->setObjectName(QStringLiteral("userCards"));
