@@ -418,7 +418,7 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     auto* box = new QWidget(content);
     box->setObjectName(QStringLiteral("recoveryInfoBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    setVariant(box, Variant::InfoNote);
+    setVariant(box, Variant::PlainBox, Tone::Info);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 12, 12, 12);
     boxColumn->setSpacing(4);

@@ -215,7 +215,7 @@ QWidget* SaleHistoryCard::buildBody() {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryItem"));
             line->setAttribute(Qt::WA_StyledBackground);
-            setVariant(line, Variant::InfoNote);
+            setVariant(line, Variant::PlainBox, Tone::Info);
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             const double whole = std::isfinite(item.quantity) ? std::trunc(item.quantity) : 0.0;

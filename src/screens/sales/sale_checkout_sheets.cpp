@@ -542,7 +542,7 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
                                  QString(), content));
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("fiadoDetails"));
-    setVariant(box, Variant::InfoNote);
+    setVariant(box, Variant::PlainBox, ::Tone::Info);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"),
                                     QStringLiteral("font-weight: 700;"), box));

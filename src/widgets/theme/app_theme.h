@@ -93,6 +93,8 @@
 // Keyboard focus.
 #define QSS_FOCUS_RING "#00695C"
 
+enum class Tone;
+
 // The program's only theme: a palette and one application style sheet.
 struct ThemeData {
     QColor primary;
@@ -203,6 +205,14 @@ public:
         c.setAlphaF(opacity);
         return c;
     }
+
+    // The colours of a tone (models/tone.h), so a status looks the same
+    // wherever it shows: its strong colour (a chip, a dot, an amount), the pale
+    // fill and the edge of a box in that tone, and the ink of text on the fill.
+    static QColor toneColour(Tone tone);
+    static QColor toneFill(Tone tone);
+    static QColor toneEdge(Tone tone);
+    static QColor toneInk(Tone tone);
 
     // A new theme value on every read.
     static ThemeData lightTheme();
