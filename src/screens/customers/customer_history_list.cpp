@@ -115,7 +115,7 @@ SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent)
 }
 
 QWidget* SaleHistoryCard::buildHead() {
-    const QColor colour = credit_account::saleStatusColour(m_sale);
+    const QColor colour = AppTheme::toneColour(credit_account::saleStatusTone(m_sale));
     auto* head = new QWidget(this);
     head->setObjectName(QStringLiteral("saleHistoryHead"));
     head->setCursor(Qt::PointingHandCursor);
@@ -197,7 +197,7 @@ QWidget* SaleHistoryCard::buildBody() {
                                  QStringLiteral("saleHistoryPaid"), box));
     details->addWidget(detailRow(QStringLiteral("Saldo Restante:"),
                                  credit_account::remainingBalanceText(m_sale),
-                                 credit_account::remainingBalanceColour(m_sale),
+                                 AppTheme::toneColour(credit_account::remainingBalanceTone(m_sale)),
                                  QStringLiteral("saleHistoryRemaining"), box));
     if (m_sale.notes && !m_sale.notes->isEmpty())
         details->addWidget(detailRow(QStringLiteral("Observações:"), *m_sale.notes, {},

@@ -190,7 +190,7 @@ QWidget* SaleInvoiceScreen::_buildHeaderRow(QWidget* parent) {
                               QStringLiteral("invoiceSeller")));
     row->addLayout(left, 1);
 
-    const QColor colour = sale_status::colour(sale.status);
+    const QColor colour = AppTheme::toneColour(sale_status::tone(sale.status));
     QColor fill = colour;
     fill.setAlphaF(0.1);
     QLabel* badge =
