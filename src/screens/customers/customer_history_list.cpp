@@ -185,9 +185,7 @@ QWidget* SaleHistoryCard::buildBody() {
 
     auto* box = new QWidget(body);
     box->setObjectName(QStringLiteral("saleHistoryDetails"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: " QSS_SURFACE_MUTED
-                                      "; border-radius: 8px; }"));
+    setVariant(box, Variant::PlainBox, Tone::Neutral);
     auto* details = new QVBoxLayout(box);
     details->setContentsMargins(12, 8, 12, 8);
     details->setSpacing(2);
@@ -241,10 +239,7 @@ QWidget* SaleHistoryCard::buildBody() {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryPayment"));
             line->setProperty("paymentIcon", credit_account::paymentIcon(payment.paymentMethod));
-            line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(
-                QStringLiteral("#saleHistoryPayment { background: " QSS_PRIMARY_CONTAINER
-                               "; border-radius: 8px; }"));
+            setVariant(line, Variant::PlainBox, Tone::Success);
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             row->setSpacing(10);
