@@ -390,9 +390,7 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_reset"), AppTheme::primary, 28,
                                      content->devicePixelRatioF()));
     titleRow->addWidget(icon);
-    auto* title = plainLabel(
-        QStringLiteral("Recuperar Senha"),
-        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"), content);
+    auto* title = plainLabel(QStringLiteral("Recuperar Senha"), Variant::Heading, content);
     title->setObjectName(QStringLiteral("recoveryTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);

@@ -115,7 +115,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
             QStringLiteral("QPushButton { background: " QSS_PRIMARY
                            "; color: white; border: none; border-radius: 16px;"
                            " padding: 0 20px; font-size: 15px; font-weight: 600; }"
-                           "QPushButton:hover { background: " QSS_PRIMARY_HOVER_SOFT "; }"
+                           "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
                            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER
                            "; }"));
         m_resume->adjustSize();

@@ -111,8 +111,8 @@ ThemeData AppTheme::lightTheme() {
     p.setColor(QPalette::Window, t.surface);
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::AlternateBase, t.background);
-    p.setColor(QPalette::WindowText, onSurface);
-    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, t.primary);
     p.setColor(QPalette::ButtonText, Qt::white);
     p.setColor(QPalette::Highlight, t.primary);
