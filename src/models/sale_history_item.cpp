@@ -134,12 +134,12 @@ QString text(const QString& status) {
     return status;
 }
 
-QColor colour(const QString& status) {
+Tone tone(const QString& status) {
     const QString code = status.toLower();
-    if (code == u"completed") return QColor(0xFF4CAF50u);
-    if (code == u"pending") return QColor(0xFFFF9800u);
-    if (code == u"cancelled") return QColor(0xFFF44336u);
-    return QColor(0xFF9E9E9Eu);
+    if (code == u"completed") return Tone::Success;
+    if (code == u"pending") return Tone::Warning;
+    if (code == u"cancelled") return Tone::Danger;
+    return Tone::Neutral;
 }
 
 }  // namespace sale_status

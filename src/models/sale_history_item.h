@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <optional>
 
+#include "models/tone.h"
 #include "utils/date_time.h"
 
 class OrderedJson;
@@ -77,9 +77,9 @@ struct SaleHistoryItem {
     bool loweredStock() const;
 };
 
-// The label and colour of a sale status, shared by the history and the
-// receipt: compared in lower case; an unknown status shows itself in grey.
+// The label and tone of a sale status, shared by the history and the
+// receipt: compared in lower case; an unknown status shows itself, neutral.
 namespace sale_status {
 QString text(const QString& status);
-QColor colour(const QString& status);
+Tone tone(const QString& status);
 }  // namespace sale_status

@@ -42,8 +42,8 @@ QVariant SalesHistoryModel::data(const QModelIndex& index, int role) const {
             return sale.status;
         case StatusTextRole:
             return sale_status::text(sale.status);
-        case StatusColourRole:
-            return sale_status::colour(sale.status);
+        case StatusToneRole:
+            return QVariant::fromValue(sale_status::tone(sale.status));
         case IsPendingRole:
             return sale.isPending();
         case IsCancelledRole:
@@ -67,7 +67,7 @@ QHash<int, QByteArray> SalesHistoryModel::roleNames() const {
                   {FinalAmountRole, "finalAmount"},
                   {StatusRole, "status"},
                   {StatusTextRole, "statusText"},
-                  {StatusColourRole, "statusColour"},
+                  {StatusToneRole, "statusTone"},
                   {IsPendingRole, "isPending"},
                   {IsCancelledRole, "isCancelled"},
                   {IsBusyRowRole, "isBusyRow"}});

@@ -24,7 +24,7 @@ public:
         FinalAmountRole,                // double
         StatusRole,                     // QString: as received
         StatusTextRole,                 // QString: the label
-        StatusColourRole,               // QColor
+        StatusToneRole,                 // Tone
         IsPendingRole,                  // bool
         IsCancelledRole,                // bool
         IsBusyRowRole,                  // bool: the busy row after the last sale

@@ -68,17 +68,11 @@ QString limitPrefill(const std::optional<Customer>& customer) {
 CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
     CreditStatusLook look;
     if (customer && customer->pendingDebt > customer->creditLimit) {
-        look = {
-            QStringLiteral("error"), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0xEB, 0xEE), {}, {}};
+        look = {QStringLiteral("error"), Tone::Danger, {}, {}};
     } else if (customer && customer->pendingDebt > 0) {
-        look = {
-            QStringLiteral("warning"), QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xF3, 0xE0), {}, {}};
+        look = {QStringLiteral("warning"), Tone::Warning, {}, {}};
     } else {
-        look = {QStringLiteral("check_circle"),
-                QColor(0x4C, 0xAF, 0x50),
-                QColor(0xE8, 0xF5, 0xE9),
-                {},
-                {}};
+        look = {QStringLiteral("check_circle"), Tone::Success, {}, {}};
     }
     look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
     if (customer && customer->pendingDebt > 0)
@@ -241,10 +235,10 @@ QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& metho
         .arg(where);
 }
 
-QColor saleStatusColour(const Sale& sale) {
-    if (sale.isCancelled()) return QColor(0x9E, 0x9E, 0x9E);
-    if (sale.isCompleted()) return QColor(0x4C, 0xAF, 0x50);
-    return QColor(0xFF, 0x98, 0x00);
+Tone saleStatusTone(const Sale& sale) {
+    if (sale.isCancelled()) return Tone::Neutral;
+    if (sale.isCompleted()) return Tone::Success;
+    return Tone::Warning;
 }
 
 QString paymentIcon(const QString& methodCode) {
@@ -275,9 +269,9 @@ QString remainingBalanceText(const Sale& sale) {
     return sale.formattedRemainingAmount();
 }
 
-QColor remainingBalanceColour(const Sale& sale) {
-    if (sale.isCancelled()) return QColor(0x9E, 0x9E, 0x9E);
-    return sale.remainingAmount > 0 ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50);
+Tone remainingBalanceTone(const Sale& sale) {
+    if (sale.isCancelled()) return Tone::Neutral;
+    return sale.remainingAmount > 0 ? Tone::Danger : Tone::Success;
 }
 
 bool showsPaymentRow(const Payment& payment) {

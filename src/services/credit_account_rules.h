@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,6 +10,7 @@
 
 #include "models/customer.h"
 #include "models/pending_sale.h"
+#include "models/tone.h"
 
 struct DebtPaymentResult;
 struct Payment;
@@ -54,8 +54,7 @@ QString limitPrefill(const std::optional<Customer>& customer);
 // The status card of a customer's credit.
 struct CreditStatusLook {
     QString icon;
-    QColor colour;
-    QColor background;
+    Tone tone = Tone::Success;  // the icon and text in its colour, the card in its fill
     QString text;
     QString pendingLine;  // "<n> venda(s) pendente(s)" while something is owed, else empty
 };
@@ -141,14 +140,15 @@ inline const QString kVerifyPaymentLabel = QStringLiteral("Verificar Pagamento")
 QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& methodCode,
                            const QString& notes, const QList<Sale>& history);
 
-// The colour of a sale in the purchase history: grey when cancelled, green
-// when paid off, orange otherwise.
-QColor saleStatusColour(const Sale& sale);
+// The tone of a sale in the purchase history: neutral when cancelled, success
+// when paid off, warning otherwise.
+Tone saleStatusTone(const Sale& sale);
 // The icon of a payment method code, compared in lower case.
 QString paymentIcon(const QString& methodCode);
 // "R$ 0,00 (Cancelada)" for a cancelled sale, else the remaining amount.
 QString remainingBalanceText(const Sale& sale);
-QColor remainingBalanceColour(const Sale& sale);
+// Neutral when cancelled, danger while something is owed, else success.
+Tone remainingBalanceTone(const Sale& sale);
 // Records of the method "fiado" are counted but get no row.
 bool showsPaymentRow(const Payment& payment);
 

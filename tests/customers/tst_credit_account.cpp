@@ -24,6 +24,7 @@
 #include "services/customer_service.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/modal_route.h"
+#include "widgets/theme/app_theme.h"
 
 using namespace customers_test;
 using namespace credit_account;
@@ -249,7 +250,7 @@ private slots:
         QVERIFY(card);
         QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryChip"))->text(), chip);
         QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistorySeller"))->text(), seller);
-        QCOMPARE(saleStatusColour(list.sales().first()), colour);
+        QCOMPARE(AppTheme::toneColour(saleStatusTone(list.sales().first())), colour);
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryPending")) != nullptr,
                  pendingLine);
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("saleHistoryCancelled")) != nullptr,

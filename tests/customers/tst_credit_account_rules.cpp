@@ -338,24 +338,27 @@ private slots:
         QTest::addColumn<double>("limit");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("pendingLine");
+        QTest::addColumn<Tone>("tone");
         QTest::newRow("over the limit") << 150.0 << 100.0 << "error"
-                                        << "2 venda(s) pendente(s)";
+                                        << "2 venda(s) pendente(s)" << Tone::Danger;
         QTest::newRow("owing") << 50.0 << 100.0 << "warning"
-                               << "2 venda(s) pendente(s)";
+                               << "2 venda(s) pendente(s)" << Tone::Warning;
         QTest::newRow("up to date") << 0.0 << 100.0 << "check_circle"
-                                    << "";
+                                    << "" << Tone::Success;
     }
     void creditStatus() {
         QFETCH(double, debt);
         QFETCH(double, limit);
         QFETCH(QString, icon);
         QFETCH(QString, pendingLine);
+        QFETCH(Tone, tone);
         Customer c;
         c.pendingDebt = debt;
         c.creditLimit = limit;
         c.pendingSalesCount = 2;
         QCOMPARE(creditStatusLook(c).icon, icon);
         QCOMPARE(creditStatusLook(c).pendingLine, pendingLine);
+        QCOMPARE(creditStatusLook(c).tone, tone);
         QCOMPARE(creditStatusLook(std::nullopt).text, QStringLiteral("CARREGANDO..."));
         QCOMPARE(creditStatusLook(std::nullopt).icon, QStringLiteral("check_circle"));
     }

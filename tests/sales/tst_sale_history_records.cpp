@@ -260,33 +260,33 @@ private slots:
         QCOMPARE(SaleHistoryItem::fromJson(json("{}")).saleDate, DateTime::local(2025, 3, 5, 9, 5));
     }
 
-    void statusLabelsAndColours_data() {
+    void statusLabelsAndTones_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<Tone>("tone");
         QTest::addColumn<bool>("pending");
         QTest::addColumn<bool>("cancelled");
         QTest::newRow("completed") << "completed"
-                                   << "Concluída" << QColor(0x4C, 0xAF, 0x50) << false << false;
+                                   << "Concluída" << Tone::Success << false << false;
         QTest::newRow("capitals") << "COMPLETED"
-                                  << "Concluída" << QColor(0x4C, 0xAF, 0x50) << false << false;
+                                  << "Concluída" << Tone::Success << false << false;
         QTest::newRow("pending") << "Pending"
-                                 << "Pendente" << QColor(0xFF, 0x98, 0x00) << true << false;
+                                 << "Pendente" << Tone::Warning << true << false;
         QTest::newRow("cancelled") << "cancelled"
-                                   << "Cancelada" << QColor(0xF4, 0x43, 0x36) << false << true;
+                                   << "Cancelada" << Tone::Danger << false << true;
         QTest::newRow("other") << "Refunded"
-                               << "Refunded" << QColor(0x9E, 0x9E, 0x9E) << false << false;
+                               << "Refunded" << Tone::Neutral << false << false;
         QTest::newRow("empty") << ""
-                               << "" << QColor(0x9E, 0x9E, 0x9E) << false << false;
+                               << "" << Tone::Neutral << false << false;
     }
-    void statusLabelsAndColours() {
+    void statusLabelsAndTones() {
         QFETCH(QString, status);
         QFETCH(QString, label);
-        QFETCH(QColor, colour);
+        QFETCH(Tone, tone);
         QFETCH(bool, pending);
         QFETCH(bool, cancelled);
         QCOMPARE(sale_status::text(status), label);
-        QCOMPARE(sale_status::colour(status), colour);
+        QCOMPARE(sale_status::tone(status), tone);
         SaleHistoryItem sale;
         sale.status = status;
         QCOMPARE(sale.isPending(), pending);

@@ -10,6 +10,7 @@
 
 #include "program_look.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/note_box.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -144,6 +145,111 @@ private slots:
         QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->font().bold(), bold);
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+    }
+
+    // Every box in every tone draws the tone's fill inside and its edge on the
+    // rim (a plain box has none); a box given no tone is neutral.
+    void toneBoxes_data() {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<bool>("toned");
+        const Variant boxes[] = {Variant::Box, Variant::Panel, Variant::PlainBox};
+        const Tone tones[] = {Tone::Neutral, Tone::Info, Tone::Success, Tone::Warning,
+                              Tone::Danger};
+        for (const Variant v : boxes) {
+            QTest::addRow("%s without a tone", variantName(v)) << int(v) << 0 << false;
+            for (const Tone t : tones)
+                QTest::addRow("%s %s", variantName(v), toneName(t)) << int(v) << int(t) << true;
+        }
+    }
+
+    void toneBoxes() {
+        QFETCH(int, variant);
+        QFETCH(int, tone);
+        QFETCH(bool, toned);
+        QWidget host;
+        host.resize(200, 80);
+        setVariant(&host, Variant::Muted);
+        // A plain QWidget: the box must draw its own background.
+        auto* box = new QWidget(&host);
+        box->setGeometry(20, 20, 120, 40);
+        if (toned)
+            setVariant(box, Variant(variant), Tone(tone));
+        else
+            setVariant(box, Variant(variant));
+        QVERIFY(box->styleSheet().isEmpty());
+        const QImage drawn = host.grab().toImage();
+        QCOMPARE(drawn.pixelColor(80, 40), AppTheme::toneFill(Tone(tone)));
+        const QColor rim = Variant(variant) == Variant::PlainBox ? AppTheme::toneFill(Tone(tone))
+                                                                 : AppTheme::toneEdge(Tone(tone));
+        QCOMPARE(drawn.pixelColor(80, 20), rim);
+        // The rounded corner lets the host show.
+        QCOMPARE(drawn.pixelColor(20, 20), AppTheme::surfaceMuted);
+    }
+
+    // A status reads the same wherever it shows: these are the colours of the
+    // sale and credit statuses, the chips, amounts and cards that show them.
+    void statusTonesKeepTheirColours_data() {
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("success") << Tone::Success << QColor(0x4C, 0xAF, 0x50)
+                                 << QColor(0xE8, 0xF5, 0xE9);
+        QTest::newRow("warning") << Tone::Warning << QColor(0xFF, 0x98, 0x00)
+                                 << QColor(0xFF, 0xF3, 0xE0);
+        QTest::newRow("danger") << Tone::Danger << QColor(0xF4, 0x43, 0x36)
+                                << QColor(0xFF, 0xEB, 0xEE);
+        QTest::newRow("neutral") << Tone::Neutral << QColor(0x9E, 0x9E, 0x9E)
+                                 << QColor(0xFA, 0xFA, 0xFA);
+    }
+
+    void statusTonesKeepTheirColours() {
+        QFETCH(Tone, tone);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, fill);
+        QCOMPARE(AppTheme::toneColour(tone), colour);
+        QCOMPARE(AppTheme::toneFill(tone), fill);
+    }
+
+    // Each tone is told apart by its fill, edge and ink.
+    void tonesDiffer() {
+        const Tone tones[] = {Tone::Neutral, Tone::Info, Tone::Success, Tone::Warning,
+                              Tone::Danger};
+        for (const Tone a : tones) {
+            for (const Tone b : tones) {
+                if (a == b) continue;
+                QVERIFY(AppTheme::toneFill(a) != AppTheme::toneFill(b));
+                QVERIFY(AppTheme::toneColour(a) != AppTheme::toneColour(b));
+                QVERIFY(AppTheme::toneInk(a) != AppTheme::toneInk(b));
+            }
+        }
+    }
+
+    // A note shows server words as given, in its tone's ink on its tone's fill.
+    void noteShowsPlainTextInItsTone() {
+        QWidget host;
+        host.resize(320, 120);
+        setVariant(&host, Variant::Surface);
+        const QString words = QStringLiteral("<b>Falha</b> & cia");
+        const NoteBox note = noteBox(Tone::Danger, words, &host, QStringLiteral("error_outline"));
+        note.box->setGeometry(10, 10, 300, 60);
+        QCOMPARE(note.box->parentWidget(), &host);
+        QCOMPARE(note.text->text(), words);
+        QCOMPARE(note.text->textFormat(), Qt::PlainText);
+        QVERIFY(note.text->wordWrap());
+        QVERIFY(note.icon);
+        QVERIFY(!note.icon->pixmap().isNull());
+        note.text->ensurePolished();
+        QCOMPARE(note.text->palette().color(QPalette::WindowText), AppTheme::dangerText);
+        QCOMPARE(note.text->font().pixelSize(), 14);
+        QVERIFY(note.box->styleSheet().isEmpty());
+        QVERIFY(note.text->styleSheet().isEmpty());
+        QCOMPARE(host.grab().toImage().pixelColor(12, 40), AppTheme::dangerContainer);
+
+        const NoteBox plain = noteBox(Tone::Info, QStringLiteral("Dica"), &host);
+        QVERIFY(!plain.icon);
+        plain.text->ensurePolished();
+        QCOMPARE(plain.text->palette().color(QPalette::WindowText), AppTheme::onInfoContainer);
     }
 
     // A widget already on screen that changes its look shows the new one.

@@ -10,7 +10,7 @@ void BrandGradientBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     gradient.setColorAt(0.0, AppTheme::success);
-    gradient.setColorAt(0.5, AppTheme::successMid);
+    gradient.setColorAt(0.5, AppTheme::successStrong);
     gradient.setColorAt(1.0, AppTheme::successDark);
     p.fillRect(rect(), gradient);
 }

@@ -25,6 +25,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/note_box.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
@@ -214,46 +215,22 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     headerRow->addLayout(headerTexts, 1);
     headerColumn->addLayout(headerRow);
     if (m_isSuperAdmin) {
-        auto* notice = new QWidget(header);
-        notice->setObjectName(QStringLiteral("superAdminNotice"));
-        notice->setAttribute(Qt::WA_StyledBackground);
-        notice->setStyleSheet(
-            QStringLiteral("#superAdminNotice { background: " QSS_WARNING_CONTAINER
-                           "; border: 1px solid " QSS_WARNING_OUTLINE_STRONG "; "
-                           "border-radius: 8px; }"));
-        auto* noticeRow = new QHBoxLayout(notice);
-        noticeRow->setContentsMargins(12, 10, 12, 10);
-        noticeRow->setSpacing(8);
-        noticeRow->addWidget(
-            iconLabel(QStringLiteral("admin_panel_settings"), AppTheme::warning, 20, notice));
-        auto* text = plainLabel(
+        const NoteBox notice = noteBox(
+            Tone::Warning,
             QStringLiteral("Como super administrador, você tem acesso total a todas as empresas"),
-            QStringLiteral("color: " QSS_ON_WARNING_CONTAINER "; font-size: 13px;"), notice);
-        text->setObjectName(QStringLiteral("superAdminNoticeText"));
-        text->setWordWrap(true);
-        noticeRow->addWidget(text, 1);
-        headerColumn->addWidget(notice);
+            header, QStringLiteral("admin_panel_settings"));
+        notice.box->setObjectName(QStringLiteral("superAdminNotice"));
+        notice.text->setObjectName(QStringLiteral("superAdminNoticeText"));
+        headerColumn->addWidget(notice.box);
     }
     top->addWidget(header);
 
     // Error box.
-    m_errorBox = new QWidget(this);
+    const NoteBox error = noteBox(Tone::Danger, QString(), this, QStringLiteral("error_outline"));
+    m_errorBox = error.box;
     m_errorBox->setObjectName(QStringLiteral("companySelectionErrorBox"));
-    m_errorBox->setAttribute(Qt::WA_StyledBackground);
-    m_errorBox->setStyleSheet(
-        QStringLiteral("#companySelectionErrorBox { background: " QSS_DANGER_CONTAINER
-                       "; border: 1px solid " QSS_DANGER_OUTLINE_STRONG ";"
-                       " border-radius: 8px; }"));
-    auto* errorRow = new QHBoxLayout(m_errorBox);
-    errorRow->setContentsMargins(12, 10, 12, 10);
-    errorRow->setSpacing(8);
-    errorRow->addWidget(iconLabel(QStringLiteral("error_outline"), AppTheme::error, 20, m_errorBox),
-                        0, Qt::AlignTop);
-    m_errorText = plainLabel(
-        QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
+    m_errorText = error.text;
     m_errorText->setObjectName(QStringLiteral("companySelectionErrorText"));
-    m_errorText->setWordWrap(true);
-    errorRow->addWidget(m_errorText, 1);
     top->addWidget(m_errorBox);
 
     // The list, or its empty state.

@@ -30,6 +30,7 @@
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/note_box.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
@@ -254,24 +255,11 @@ QWidget* LoginScreen::_buildFormPanel(QWidget* parent) {
     column->addWidget(m_password);
     column->addSpacing(16);
 
-    m_errorBox = new QWidget(form);
+    const NoteBox error = noteBox(Tone::Danger, QString(), form, QStringLiteral("error_outline"));
+    m_errorBox = error.box;
     m_errorBox->setObjectName(QStringLiteral("loginErrorBox"));
-    m_errorBox->setAttribute(Qt::WA_StyledBackground);
-    m_errorBox->setStyleSheet(QStringLiteral("#loginErrorBox { background: " QSS_DANGER_CONTAINER
-                                             "; border: 1px solid " QSS_DANGER_OUTLINE
-                                             "; border-radius: 8px; }"));
-    auto* errorRow = new QHBoxLayout(m_errorBox);
-    errorRow->setContentsMargins(12, 10, 12, 10);
-    errorRow->setSpacing(8);
-    auto* errorIcon = new QLabel(m_errorBox);
-    errorIcon->setPixmap(AppIcons::pixmap(QStringLiteral("error_outline"), AppTheme::error, 20,
-                                          devicePixelRatioF()));
-    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
-    m_errorText = plainLabel(
-        QString(), QStringLiteral("color: " QSS_DANGER_TEXT "; font-size: 14px;"), m_errorBox);
+    m_errorText = error.text;
     m_errorText->setObjectName(QStringLiteral("loginErrorText"));
-    m_errorText->setWordWrap(true);
-    errorRow->addWidget(m_errorText, 1);
     m_errorBox->hide();
     column->addWidget(m_errorBox);
     column->addSpacing(16);
@@ -399,9 +387,7 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     icon->setPixmap(AppIcons::pixmap(QStringLiteral("lock_reset"), AppTheme::primary, 28,
                                      content->devicePixelRatioF()));
     titleRow->addWidget(icon);
-    auto* title = plainLabel(
-        QStringLiteral("Recuperar Senha"),
-        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"), content);
+    auto* title = plainLabel(QStringLiteral("Recuperar Senha"), Variant::Heading, content);
     title->setObjectName(QStringLiteral("recoveryTitle"));
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
@@ -415,7 +401,7 @@ QCoro::Task<> LoginScreen::_showRecoveryDialog() {
     auto* box = new QWidget(content);
     box->setObjectName(QStringLiteral("recoveryInfoBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    setVariant(box, Variant::InfoNote);
+    setVariant(box, Variant::PlainBox, Tone::Info);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 12, 12, 12);
     boxColumn->setSpacing(4);

@@ -18,6 +18,7 @@
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -83,11 +84,7 @@ QLabel* text(const QString& text, int pixelSize, QFont::Weight weight, const QCo
     // sheet of the label's own wins over it.
     label->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; font-size: %2px; font-weight: %3;")
-            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
-                     .arg(colour.red())
-                     .arg(colour.green())
-                     .arg(colour.blue())
-                     .arg(colour.alphaF()))
+            .arg(tint(colour, colour.alpha()))
             .arg(pixelSize)
             .arg(int(weight)));
     return label;
@@ -105,7 +102,7 @@ QLabel* logo(int size, QWidget* parent) {
         picture = AppIcons::svgPixmap(QStringLiteral(":/images/store_fallback.svg"),
                                       QSize(size, size), AppTheme::primary, dpr);
     label->setPixmap(picture);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    setVariant(label, Variant::Clear);
     return label;
 }
 

@@ -27,6 +27,7 @@
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/theme/app_theme.h"
 
@@ -167,7 +168,8 @@ QWidget* RecordForm::buildBanner(const Texts& texts) {
     QLabel* icon = iconLabel(texts.bannerIcon, AppTheme::primary, 48, banner);
     icon->setFixedSize(88, 88);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(0, 200, 83, 0.12); border-radius: 20px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 20px;").arg(tint(AppTheme::primary, 31)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     QLabel* heading = plainLabel(

@@ -12,6 +12,7 @@
 #include "providers/customer_list_model.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -21,12 +22,6 @@ const QColor& kRed = AppTheme::danger;
 const QColor& kText = AppTheme::text;
 const QColor& kGrey = AppTheme::textMuted;
 const QColor& kDivider = AppTheme::divider;
-
-QColor tint(const QColor& colour, int alpha) {
-    QColor c = colour;
-    c.setAlpha(alpha);
-    return c;
-}
 
 // Up to `maxLines` lines of `text` within `width`, the last one cut with an ellipsis.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -242,7 +237,7 @@ void CustomerCardView::paintItem(QPainter& p, const QRect& rect, int row, const 
         const QRect box(chips.left() + i * (chipWidth + gap), chips.top(), chipWidth,
                         chips.height());
         p.setPen(Qt::NoPen);
-        p.setBrush(tint(chip.colour, 26));
+        p.setBrush(tintColour(chip.colour, 26));
         p.drawRoundedRect(box, 8, 8);
         const QRect content = box.adjusted(8, 3, -8, -3);
         p.drawPixmap(QRect(content.left(), content.center().y() - 8, 16, 16),

@@ -376,17 +376,18 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
 
 QWidget* CustomerDetailScreen::buildStatusCard(QWidget* parent) {
     const CreditStatusLook look = creditStatusLook(m_customer);
-    QWidget* box = card(parent, QStringLiteral("creditStatusCard"), look.background.name());
+    QWidget* box =
+        card(parent, QStringLiteral("creditStatusCard"), AppTheme::toneFill(look.tone).name());
     box->setProperty("statusIcon", look.icon);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(iconLabel(look.icon, look.colour, 32, box));
+    const QColor colour = AppTheme::toneColour(look.tone);
+    row->addWidget(iconLabel(look.icon, colour, 32, box));
     auto* texts = new QVBoxLayout;
     QLabel* status = plainLabel(
         look.text,
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(look.colour.name()),
-        box);
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()), box);
     status->setObjectName(QStringLiteral("creditStatusText"));
     texts->addWidget(status);
     if (!look.pendingLine.isEmpty()) {

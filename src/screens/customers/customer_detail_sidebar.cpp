@@ -282,8 +282,7 @@ QWidget* CustomerDetailSidebar::_buildSection(const QString& icon, const QString
     QLabel* box = iconLabel(icon, AppTheme::info, 20, block);
     box->setFixedSize(34, 34);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(box->styleSheet() +
-                       QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 8px;"));
+    setVariant(box, Variant::PlainBox, Tone::Info);
     row->addWidget(box);
     QLabel* text = plainLabel(title, Variant::SectionTitle, block);
     text->setObjectName(QStringLiteral("sectionTitle"));
@@ -315,10 +314,7 @@ QWidget* CustomerDetailSidebar::_buildInfoCard(const QList<QWidget*>& rows, cons
                                                QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT
-                                      "; border: 1px solid " QSS_BORDER "; border-radius: 12px; }")
-                           .arg(name));
+    setVariant(box, Variant::Panel, Tone::Neutral);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     for (QWidget* row : rows) {
@@ -338,10 +334,7 @@ QWidget* CustomerDetailSidebar::_buildInfoCard(const QList<QWidget*>& rows, cons
 QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("pendingSaleCard"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#pendingSaleCard { background: " QSS_WARNING_CONTAINER
-                                      "; border: 1px solid " QSS_WARNING_OUTLINE "; "
-                                      "border-radius: 12px; }"));
+    setVariant(box, Variant::Panel, Tone::Warning);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
@@ -444,10 +437,7 @@ QWidget* CustomerDetailSidebar::_buildInfoTab() {
         _buildSection(QStringLiteral("credit_card"), QStringLiteral("Crédito"), page));
     auto* credit = new QWidget(page);
     credit->setObjectName(QStringLiteral("creditInfoCard"));
-    credit->setAttribute(Qt::WA_StyledBackground);
-    credit->setStyleSheet(QStringLiteral("#creditInfoCard { background: " QSS_PRIMARY_CONTAINER
-                                         "; border: 1px solid " QSS_PRIMARY_OUTLINE "; "
-                                         "border-radius: 12px; }"));
+    setVariant(credit, Variant::Panel, Tone::Success);
     auto* creditColumn = new QVBoxLayout(credit);
     creditColumn->setContentsMargins(14, 12, 14, 12);
     const auto figure = [credit](const QString& label, const QString& value, const QString& style,

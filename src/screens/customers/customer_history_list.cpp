@@ -112,7 +112,7 @@ SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent)
 }
 
 QWidget* SaleHistoryCard::buildHead() {
-    const QColor colour = credit_account::saleStatusColour(m_sale);
+    const QColor colour = AppTheme::toneColour(credit_account::saleStatusTone(m_sale));
     auto* head = new QWidget(this);
     head->setObjectName(QStringLiteral("saleHistoryHead"));
     head->setCursor(Qt::PointingHandCursor);
@@ -182,9 +182,7 @@ QWidget* SaleHistoryCard::buildBody() {
 
     auto* box = new QWidget(body);
     box->setObjectName(QStringLiteral("saleHistoryDetails"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#saleHistoryDetails { background: " QSS_SURFACE_MUTED
-                                      "; border-radius: 8px; }"));
+    setVariant(box, Variant::PlainBox, Tone::Neutral);
     auto* details = new QVBoxLayout(box);
     details->setContentsMargins(12, 8, 12, 8);
     details->setSpacing(2);
@@ -194,7 +192,7 @@ QWidget* SaleHistoryCard::buildBody() {
                                  QStringLiteral("saleHistoryPaid"), box));
     details->addWidget(detailRow(QStringLiteral("Saldo Restante:"),
                                  credit_account::remainingBalanceText(m_sale),
-                                 credit_account::remainingBalanceColour(m_sale),
+                                 AppTheme::toneColour(credit_account::remainingBalanceTone(m_sale)),
                                  QStringLiteral("saleHistoryRemaining"), box));
     if (m_sale.notes && !m_sale.notes->isEmpty())
         details->addWidget(detailRow(QStringLiteral("Observações:"), *m_sale.notes, {},
@@ -212,7 +210,7 @@ QWidget* SaleHistoryCard::buildBody() {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryItem"));
             line->setAttribute(Qt::WA_StyledBackground);
-            setVariant(line, Variant::InfoNote);
+            setVariant(line, Variant::PlainBox, Tone::Info);
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             const double whole = std::isfinite(item.quantity) ? std::trunc(item.quantity) : 0.0;
@@ -238,10 +236,7 @@ QWidget* SaleHistoryCard::buildBody() {
             auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("saleHistoryPayment"));
             line->setProperty("paymentIcon", credit_account::paymentIcon(payment.paymentMethod));
-            line->setAttribute(Qt::WA_StyledBackground);
-            line->setStyleSheet(
-                QStringLiteral("#saleHistoryPayment { background: " QSS_PRIMARY_CONTAINER
-                               "; border-radius: 8px; }"));
+            setVariant(line, Variant::PlainBox, Tone::Success);
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(10, 6, 10, 6);
             row->setSpacing(10);

@@ -55,10 +55,7 @@ QWidget* heading(QWidget* parent) {
 QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("debtPaymentSummary"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#debtPaymentSummary { background: " QSS_INFO_CONTAINER
-                                      "; border: 1px solid " QSS_INFO_OUTLINE_STRONG
-                                      "; border-radius: 12px; }"));
+    setVariant(box, Variant::Panel, Tone::Info);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);

@@ -15,6 +15,8 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -43,10 +45,7 @@ GridAddScreen::GridAddScreen(std::function<void()> onSuccess, QWidget* parent)
 QWidget* GridAddScreen::buildValuesBlock() {
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("gridValuesBlock"));
-    block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#gridValuesBlock { background: " QSS_INFO_CONTAINER
-                                        "; border: 1px solid " QSS_INFO_OUTLINE
-                                        "; border-radius: 12px; }"));
+    setVariant(block, Variant::Panel, Tone::Info);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -80,10 +79,11 @@ QWidget* GridAddScreen::buildValuesBlock() {
         QStringLiteral("QPushButton { background: transparent; color: " QSS_INFO_DARK
                        "; border: 1px solid " QSS_INFO_DARK ";"
                        " border-radius: 8px; font-size: 14px; font-weight: 600; padding: 0 16px; }"
-                       "QPushButton:hover { background: rgba(25, 118, 210, 0.08); }"
+                       "QPushButton:hover { background: %1; }"
                        "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
                        "QPushButton:disabled { color: " QSS_TEXT_HINT "; border-color: " QSS_OUTLINE
-                       "; }"));
+                       "; }")
+            .arg(tint(AppTheme::infoDark, 20)));
     connect(m_addValue, &QPushButton::clicked, this, [this] { _addValueField(); });
     column->addWidget(m_addValue);
     return block;
@@ -136,9 +136,10 @@ void GridAddScreen::_addValueField() {
         AppIcons::icon(QStringLiteral("remove_circle_outline"), AppTheme::dangerStrong, 24));
     remove->setIconSize(QSize(24, 24));
     remove->setFixedSize(40, 40);
-    remove->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; border-radius: 20px; }"
-        "QToolButton:hover, QToolButton:focus { background: rgba(229, 57, 53, 0.12); }"));
+    remove->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; border-radius: 20px; }"
+                       "QToolButton:hover, QToolButton:focus { background: %1; }")
+            .arg(tint(AppTheme::dangerStrong, 31)));
     // Level with the field's outline, above the room kept for its message.
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->setContentsMargins(0, 8, 0, 0);

@@ -1,4 +1,5 @@
 #include "screens/grids/grid_edit_screen.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -26,10 +27,7 @@ RecordForm::Texts editTexts() {
 QWidget* valuesNotice() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("gridValuesNotice"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#gridValuesNotice { background: " QSS_INFO_CONTAINER
-                                      "; border: 1px solid " QSS_INFO_OUTLINE_STRONG
-                                      "; border-radius: 12px; }"));
+    setVariant(box, Variant::Panel, Tone::Info);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);

@@ -301,9 +301,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
                    QStringLiteral("font-weight: 700; color: " QSS_TEXT "; border: none;"), box));
     auto* codeBox = new QFrame(box);
     codeBox->setObjectName(QStringLiteral("pixCodeBox"));
-    codeBox->setStyleSheet(QStringLiteral("#pixCodeBox { background: " QSS_SURFACE_MUTED
-                                          "; border: 1px solid " QSS_BORDER
-                                          "; border-radius: 8px; }"));
+    setVariant(codeBox, Variant::Box, Tone::Neutral);
     auto* codeRow = new QHBoxLayout(codeBox);
     const QString code = m_session->pixCode();
     // At most two lines, cut with an ellipsis.

@@ -11,6 +11,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -36,10 +37,8 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     QLabel* badge = iconLabel(icon, colour, 28, tile);
     badge->setFixedSize(48, 48);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px;")
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue()));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(colour, 31)));
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -85,16 +84,17 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     QLabel* icon = iconLabel(QStringLiteral("download"), Qt::white, 28, header);
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 12px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(tint(Qt::white, 51)));
     headerRow->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(plainLabel(QStringLiteral("Exportar para Excel"),
                                  QStringLiteral("color: white; font-size: 20px; font-weight: 700;"),
                                  header));
-    titles->addWidget(plainLabel(QStringLiteral("Escolha o conjunto de dados para exportar"),
-                                 QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px;"),
-                                 header));
+    titles->addWidget(plainLabel(
+        QStringLiteral("Escolha o conjunto de dados para exportar"),
+        QStringLiteral("color: %1; font-size: 14px;").arg(tint(Qt::white, 230)), header));
     headerRow->addLayout(titles, 1);
     outer->addWidget(header);
 

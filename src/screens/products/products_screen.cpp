@@ -45,6 +45,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -60,7 +61,8 @@ QWidget* outOfStockMessage(const QString& name) {
     QLabel* icon = iconLabel(QStringLiteral("warning"), Qt::white, 24, box);
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 8px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 8px;").arg(tint(Qt::white, 51)));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -305,7 +307,7 @@ QWidget* ProductsScreen::_buildToolbar() {
     toggleRow->addWidget(m_gridButton);
     auto* divider = new QFrame(toggle);
     divider->setFixedSize(1, 24);
-    divider->setStyleSheet(QStringLiteral("background: " QSS_BORDER ";"));
+    setVariant(divider, Variant::BorderLine);
     toggleRow->addWidget(divider);
     toggleRow->addWidget(m_listButton);
     row->addWidget(toggle);

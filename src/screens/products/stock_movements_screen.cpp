@@ -24,6 +24,7 @@
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -322,12 +323,8 @@ QWidget* StockMovementsScreen::_buildStatCard(const QString& key, const QString&
     card->setObjectName(QStringLiteral("stat_") + key);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(
-        QStringLiteral("#stat_%1 { background: rgba(%2,%3,%4,0.08);"
-                       " border: 1px solid rgba(%2,%3,%4,0.3); border-radius: 12px; }")
-            .arg(key)
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue()));
+        QStringLiteral("#stat_%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+            .arg(key, tint(colour, 20), tint(colour, 77)));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);

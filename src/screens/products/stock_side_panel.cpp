@@ -13,6 +13,7 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -34,10 +35,8 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     tile->setObjectName(QStringLiteral("stockPanelIcon"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,28); border-radius: 10px;")
-                            .arg(accent.red())
-                            .arg(accent.green())
-                            .arg(accent.blue()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(accent, 28)));
     tile->setPixmap(AppIcons::pixmap(spec.icon, accent, 24, parent->devicePixelRatioF()));
     row->addWidget(tile);
 

@@ -23,6 +23,13 @@ QString pointMoney(double amount) {
     return QStringLiteral("R$ ") + money::formatDecimal(amount);
 }
 
+QFrame* box(const QString& name, Tone tone, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    setVariant(frame, Variant::Panel, tone);
+    return frame;
+}
+
 }  // namespace
 
 QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& value,
@@ -80,9 +87,7 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     head->addLayout(titles, 1);
     column->addLayout(head);
 
-    QFrame* customer =
-        filledBox(QStringLiteral("creditCustomerBox"), QStringLiteral(QSS_INFO_CONTAINER),
-                  QStringLiteral(QSS_INFO_OUTLINE), body);
+    QFrame* customer = box(QStringLiteral("creditCustomerBox"), Tone::Info, body);
     auto* customerColumn = new QVBoxLayout(customer);
     customerColumn->setContentsMargins(16, 12, 16, 12);
     customerColumn->addWidget(plainLabel(
@@ -98,8 +103,7 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     customerColumn->addWidget(name);
     column->addWidget(customer);
 
-    QFrame* figures = filledBox(QStringLiteral("creditFiguresBox"), QStringLiteral(QSS_SURFACE_ALT),
-                                QStringLiteral(QSS_DIVIDER), body);
+    QFrame* figures = box(QStringLiteral("creditFiguresBox"), Tone::Neutral, body);
     auto* figureColumn = new QVBoxLayout(figures);
     figureColumn->setContentsMargins(16, 12, 16, 12);
     QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount),
@@ -119,9 +123,7 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     figureColumn->addWidget(excess);
     column->addWidget(figures);
 
-    QFrame* choices =
-        filledBox(QStringLiteral("creditChoicesBox"), QStringLiteral(QSS_AMBER_CONTAINER),
-                  QStringLiteral(QSS_AMBER_OUTLINE), body);
+    QFrame* choices = box(QStringLiteral("creditChoicesBox"), Tone::Warning, body);
     auto* choiceColumn = new QVBoxLayout(choices);
     choiceColumn->setContentsMargins(16, 12, 16, 12);
     choiceColumn->setSpacing(8);

@@ -46,9 +46,7 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
 
     auto* product = new QFrame(this);
     product->setObjectName(QStringLiteral("quantityProductBox"));
-    product->setStyleSheet(
-        QStringLiteral("QFrame#quantityProductBox { background: " QSS_PRIMARY_CONTAINER
-                       "; border-radius: 10px; }"));
+    setVariant(product, Variant::PlainBox, Tone::Success);
     auto* productRow = new QHBoxLayout(product);
     productRow->setContentsMargins(14, 12, 14, 12);
     productRow->setSpacing(12);

@@ -13,6 +13,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -69,8 +70,7 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
     // Drawn once, from the texts present when the dialog opens.
     auto* summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("discountSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#discountSummary { background: " QSS_SURFACE_MUTED
-                                          "; border-radius: 10px; }"));
+    setVariant(summary, Variant::PlainBox, Tone::Neutral);
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 10, 14, 10);
     auto summaryRow = [summary, summaryColumn](const QString& caption, const QString& value,
@@ -145,8 +145,7 @@ NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : 
     if (!fiadoCustomerName.isEmpty()) {
         auto* fiado = new QFrame(this);
         fiado->setObjectName(QStringLiteral("newSaleFiadoBox"));
-        fiado->setStyleSheet(QStringLiteral(
-            "QFrame#newSaleFiadoBox { background: " QSS_INFO_CONTAINER "; border-radius: 10px; }"));
+        setVariant(fiado, Variant::PlainBox, Tone::Info);
         auto* row = new QHBoxLayout(fiado);
         row->setContentsMargins(12, 8, 12, 8);
         row->addWidget(iconLabel(QStringLiteral("person"), AppTheme::infoDark, 20, fiado));

@@ -29,6 +29,7 @@
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -224,20 +225,14 @@ QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label
                  const QString& value, const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { background: " QSS_SURFACE_ALT
-                                       "; border: 1px solid " QSS_DIVIDER
-                                       "; border-radius: 12px; }")
-                            .arg(name));
+    setVariant(card, Variant::Panel, Tone::Neutral);
     auto* layout = new QHBoxLayout(card);
     auto* tile = new QLabel(card);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(AppIcons::pixmap(icon, colour, 22, parent->devicePixelRatioF()));
     tile->setStyleSheet(
-        QStringLiteral("background: rgba(%1,%2,%3,0.12); border-radius: 10px; border: none;")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue()));
+        QStringLiteral("background: %1; border-radius: 10px; border: none;").arg(tint(colour, 31)));
     layout->addWidget(tile);
     auto* texts = new QVBoxLayout;
     texts->addWidget(plainLabel(
@@ -472,9 +467,9 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
         auto* total =
             infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"),
                      money::formatCurrency(finalAmount), QStringLiteral("saleTotalCard"), sheet);
-        total->setStyleSheet(QStringLiteral("#saleTotalCard { background: rgba(0,200,83,0.08); "
-                                            "border: 2px solid %1; border-radius: 12px; }")
-                                 .arg(kGreen.name()));
+        total->setStyleSheet(QStringLiteral("#saleTotalCard { background: %1; "
+                                            "border: 2px solid %2; border-radius: 12px; }")
+                                 .arg(tint(kGreen, 20), kGreen.name()));
         body->addWidget(total);
         body->addWidget(infoCard(
             AppTheme::info, QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
@@ -536,7 +531,7 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
                                  QString(), content));
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("fiadoDetails"));
-    setVariant(box, Variant::InfoNote);
+    setVariant(box, Variant::PlainBox, ::Tone::Info);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(plainLabel(QStringLiteral("Detalhes da Venda Fiada:"),
                                     QStringLiteral("font-weight: 700;"), box));

@@ -116,7 +116,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
             QStringLiteral("QPushButton { background: " QSS_PRIMARY
                            "; color: white; border: none; border-radius: 16px;"
                            " padding: 0 20px; font-size: 15px; font-weight: 600; }"
-                           "QPushButton:hover { background: " QSS_PRIMARY_HOVER_SOFT "; }"
+                           "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
                            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER
                            "; }"));
         m_resume->adjustSize();
@@ -189,7 +189,7 @@ QWidget* SaleInvoiceScreen::_buildHeaderRow(QWidget* parent) {
                               QStringLiteral("invoiceSeller")));
     row->addLayout(left, 1);
 
-    const QColor colour = sale_status::colour(sale.status);
+    const QColor colour = AppTheme::toneColour(sale_status::tone(sale.status));
     QColor fill = colour;
     fill.setAlphaF(0.1);
     QLabel* badge =

@@ -1,4 +1,5 @@
 #include "screens/sales/sale_messages.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -39,8 +40,8 @@ QWidget* translucentBox(QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("messageBand"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#messageBand { background: rgba(255,255,255,0.18); border-radius: 8px; }"));
+    box->setStyleSheet(QStringLiteral("#messageBand { background: %1; border-radius: 8px; }")
+                           .arg(tint(Qt::white, 46)));
     return box;
 }
 
@@ -61,7 +62,8 @@ void showInsufficientStock(QWidget* context, const QString& productName, qint64 
     QLabel* icon = iconLabel(QStringLiteral("warning"), Qt::white, 22, content);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 8px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 8px;").arg(tint(Qt::white, 51)));
     head->addWidget(icon);
     head->addWidget(plainLabel(QStringLiteral("Estoque Insuficiente!"), kWhiteBold, content), 1);
     column->addLayout(head);

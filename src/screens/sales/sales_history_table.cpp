@@ -302,7 +302,8 @@ void SalesHistoryTable::paintItem(QPainter& p, const QRect& r, int row, const It
          Qt::AlignRight);
 
     // The status chip: its label in the status colour, on that colour at 10 %.
-    const QColor colour = index.data(SalesHistoryModel::StatusColourRole).value<QColor>();
+    const QColor colour =
+        AppTheme::toneColour(index.data(SalesHistoryModel::StatusToneRole).value<Tone>());
     const QString label = index.data(SalesHistoryModel::StatusTextRole).toString();
     p.setFont(fontOf(font(), 12, QFont::DemiBold));
     const QRect statusCell = cell(Status);

@@ -167,7 +167,7 @@ QWidget* SalesScreen::_buildMainContent() {
     auto* listBody = new QWidget;
     listBody->setObjectName(QStringLiteral("cartListBody"));
     setVariant(listBody, Variant::Clear);
-    m_cartScroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    setVariant(m_cartScroll->viewport(), Variant::Clear);
     m_cardColumn = new QVBoxLayout(listBody);
     m_cardColumn->setContentsMargins(0, 0, 0, 80);  // room above the floating button
     m_cardColumn->setSpacing(8);

@@ -85,8 +85,7 @@ QWidget* manualDownloadContent(const QString& message) {
 
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("updateManualBox"));
-    box->setStyleSheet(QStringLiteral("#updateManualBox { background: %1; border-radius: 8px; }")
-                           .arg(AppTheme::infoContainer.name()));
+    setVariant(box, Variant::PlainBox, Tone::Info);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     boxLayout->setSpacing(12);
@@ -186,9 +185,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     badge->setPixmap(AppIcons::pixmap(
         isMandatory() ? QStringLiteral("priority_high") : QStringLiteral("system_update"),
         isMandatory() ? AppTheme::error : AppTheme::infoDark, 24, devicePixelRatioF()));
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px;")
-            .arg((isMandatory() ? AppTheme::dangerContainer : AppTheme::infoContainer).name()));
+    setVariant(badge, Variant::PlainBox, isMandatory() ? Tone::Danger : Tone::Info);
     titleRow->addWidget(badge);
     QLabel* title = wrappedLabel(m_info.title.value_or(QStringLiteral("Nova Versão Disponível")),
                                  QStringLiteral("font-size: 20px; font-weight: 700;"), this);
@@ -274,9 +271,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     if (isMandatory()) {
         m_refusalBox = new QFrame(this);
         m_refusalBox->setObjectName(QStringLiteral("updateRefusal"));
-        m_refusalBox->setStyleSheet(QStringLiteral("#updateRefusal { background: " QSS_SURFACE_ALT
-                                                   "; border: 1px solid " QSS_BORDER
-                                                   "; border-radius: 8px; }"));
+        setVariant(m_refusalBox, Variant::Box, Tone::Neutral);
         auto* refusal = new QHBoxLayout(m_refusalBox);
         refusal->setContentsMargins(12, 4, 4, 10);
         refusal->setSpacing(10);

@@ -11,6 +11,7 @@
 #include "widgets/common/form_state.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 namespace user_form {
@@ -283,10 +284,7 @@ void UserFormFields::buildTypeSelector(QWidget* parent) {
 void UserFormFields::buildLevelBox(QWidget* parent) {
     m_levelBox = new QWidget(parent);
     m_levelBox->setObjectName(QStringLiteral("userLevelBox"));
-    m_levelBox->setAttribute(Qt::WA_StyledBackground);
-    m_levelBox->setStyleSheet(QStringLiteral("#userLevelBox { background: " QSS_PRIMARY_CONTAINER
-                                             "; border: 1px solid " QSS_PRIMARY_OUTLINE_STRONG
-                                             "; border-radius: 8px; }"));
+    setVariant(m_levelBox, Variant::Box, Tone::Success);
     auto* layout = new QVBoxLayout(m_levelBox);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);

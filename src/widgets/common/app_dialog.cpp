@@ -125,8 +125,7 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
     title->setObjectName(QStringLiteral("alertDialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_ON_SURFACE ";"));
+    setVariant(title, Variant::Heading);
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 

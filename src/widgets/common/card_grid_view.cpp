@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "widgets/common/app_icons.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 CardGridView::CardGridView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -25,7 +26,7 @@ CardGridView::CardGridView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void CardGridView::setTransparentBackground() {
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
+    setVariant(this, Variant::Clear);
 }
 
 void CardGridView::setModel(QAbstractItemModel* model) {

@@ -7,6 +7,7 @@
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
@@ -23,7 +24,8 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     if (!spec.iconName.isEmpty()) icon->setObjectName(spec.iconName);
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border-radius: 12px;"));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(tint(Qt::white, 50)));
     icon->setPixmap(AppIcons::pixmap(spec.icon, Qt::white, 28, parent->devicePixelRatioF()));
     row->addWidget(icon);
 
@@ -34,7 +36,8 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
     auto* subtitle = new QLabel(spec.subtitle, header);
     subtitle->setObjectName(spec.subtitleName);
-    subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 13px;"));
+    subtitle->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(tint(Qt::white, 220)));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

@@ -34,6 +34,8 @@ const char* variantName(Variant variant) {
             return "errorText";
         case Variant::OnDarkText:
             return "onDarkText";
+        case Variant::NoteText:
+            return "noteText";
         case Variant::Tinted:
             return "tinted";
         case Variant::Muted:
@@ -52,8 +54,12 @@ const char* variantName(Variant variant) {
             return "sideColumn";
         case Variant::Card:
             return "card";
-        case Variant::InfoNote:
-            return "infoNote";
+        case Variant::Box:
+            return "box";
+        case Variant::Panel:
+            return "panel";
+        case Variant::PlainBox:
+            return "plainBox";
         case Variant::ProgressBand:
             return "progressBand";
         case Variant::SheetHandle:
@@ -68,12 +74,44 @@ const char* variantName(Variant variant) {
     return "";
 }
 
-void setVariant(QWidget* widget, Variant variant) {
-    widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
+const char* toneName(Tone tone) {
+    switch (tone) {
+        case Tone::Neutral:
+            return "neutral";
+        case Tone::Info:
+            return "info";
+        case Tone::Success:
+            return "success";
+        case Tone::Warning:
+            return "warning";
+        case Tone::Danger:
+            return "danger";
+    }
+    return "";
+}
+
+namespace {
+
+void repolish(QWidget* widget) {
     // A style sheet reads dynamic properties when it polishes a widget.
     if (widget->testAttribute(Qt::WA_WState_Polished)) {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
         widget->update();
     }
+}
+
+}  // namespace
+
+void setVariant(QWidget* widget, Variant variant) {
+    widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
+    repolish(widget);
+}
+
+void setVariant(QWidget* widget, Variant variant, Tone tone) {
+    widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
+    widget->setProperty("tone", QString::fromLatin1(toneName(tone)));
+    if (variant == Variant::Box || variant == Variant::Panel || variant == Variant::PlainBox)
+        widget->setAttribute(Qt::WA_StyledBackground);
+    repolish(widget);
 }

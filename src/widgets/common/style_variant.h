@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/tone.h"
+
 class QWidget;
 
 // The named looks of the application style sheet. A widget takes one of them
@@ -23,6 +25,7 @@ enum class Variant {
     EmptyText,     // what an empty list says
     ErrorText,     // what a list that failed to load says
     OnDarkText,    // text on a dark or coloured band
+    NoteText,      // the text of a note box, in its tone's ink
     // Surfaces and lines.
     Tinted,        // the light green background of the application
     Muted,         // the grey background of lists and forms
@@ -33,7 +36,9 @@ enum class Variant {
     Footer,        // a white band of actions under a form, ruled off above
     SideColumn,    // a white column at the left of a page, ruled off at its right
     Card,          // a white card with rounded corners and a light edge
-    InfoNote,      // a pale blue box around a note
+    Box,           // a rounded box in a tone's pale fill and edge: a note, a notice (8 px corners)
+    Panel,         // the same, larger: a section or a card of a form (12 px corners)
+    PlainBox,      // a rounded box in a tone's pale fill, without an edge (8 px corners)
     ProgressBand,  // the pale green band that shows a long task under way
     SheetHandle,   // the grip at the top of a bottom sheet
     Rule,          // a line of the line role (QFrame::HLine)
@@ -44,6 +49,12 @@ enum class Variant {
 // The name the style sheet matches.
 const char* variantName(Variant variant);
 
+// The name the style sheet matches as [tone="<name>"].
+const char* toneName(Tone tone);
+
 // Gives `widget` the look; a widget already shown is polished again so the
 // change shows at once.
 void setVariant(QWidget* widget, Variant variant);
+// The same in a tone: the boxes take their fill and edge from it, note text its
+// ink. A box draws its background even as a plain QWidget.
+void setVariant(QWidget* widget, Variant variant, Tone tone);

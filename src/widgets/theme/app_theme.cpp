@@ -1,5 +1,102 @@
 #include "widgets/theme/app_theme.h"
 
+#include "models/tone.h"
+#include "widgets/common/style_variant.h"
+
+namespace {
+
+constexpr Tone kTones[] = {Tone::Neutral, Tone::Info, Tone::Success, Tone::Warning, Tone::Danger};
+
+// The boxes of each tone. A box without a tone is neutral: the rule with the
+// tone names two properties, so it wins over the one without.
+QString toneRules() {
+    QString rules;
+    const auto boxes = [&](const QString& selector, Tone tone) {
+        const QString fill = AppTheme::toneFill(tone).name();
+        const QString edge = AppTheme::toneEdge(tone).name();
+        rules += QStringLiteral(
+                     "QWidget[variant=\"box\"]%1 { background: %2; border: 1px solid "
+                     "%3; border-radius: 8px; }\n"
+                     "QWidget[variant=\"panel\"]%1 { background: %2; border: 1px solid "
+                     "%3; border-radius: 12px; }\n"
+                     "QWidget[variant=\"plainBox\"]%1 { background: %2; border: none; "
+                     "border-radius: 8px; }\n"
+                     "QLabel[variant=\"noteText\"]%1 { font-size: 14px; color: %4; "
+                     "background: transparent; border: none; }\n")
+                     .arg(selector, fill, edge, AppTheme::toneInk(tone).name());
+    };
+    boxes(QString(), Tone::Neutral);
+    for (const Tone tone : kTones)
+        boxes(QStringLiteral("[tone=\"%1\"]").arg(QLatin1String(toneName(tone))), tone);
+    return rules;
+}
+
+}  // namespace
+
+QColor AppTheme::toneColour(Tone tone) {
+    switch (tone) {
+        case Tone::Neutral:
+            return textHint;
+        case Tone::Info:
+            return info;
+        case Tone::Success:
+            return success;
+        case Tone::Warning:
+            return warning;
+        case Tone::Danger:
+            return danger;
+    }
+    return textHint;
+}
+
+QColor AppTheme::toneFill(Tone tone) {
+    switch (tone) {
+        case Tone::Neutral:
+            return surfaceAlt;
+        case Tone::Info:
+            return infoContainer;
+        case Tone::Success:
+            return primaryContainer;
+        case Tone::Warning:
+            return warningContainer;
+        case Tone::Danger:
+            return dangerContainer;
+    }
+    return surfaceAlt;
+}
+
+QColor AppTheme::toneEdge(Tone tone) {
+    switch (tone) {
+        case Tone::Neutral:
+            return border;
+        case Tone::Info:
+            return infoOutline;
+        case Tone::Success:
+            return primaryOutline;
+        case Tone::Warning:
+            return warningOutline;
+        case Tone::Danger:
+            return dangerOutline;
+    }
+    return border;
+}
+
+QColor AppTheme::toneInk(Tone tone) {
+    switch (tone) {
+        case Tone::Neutral:
+            return textSecondary;
+        case Tone::Info:
+            return onInfoContainer;
+        case Tone::Success:
+            return onPrimaryContainer;
+        case Tone::Warning:
+            return onWarningContainer;
+        case Tone::Danger:
+            return dangerText;
+    }
+    return textSecondary;
+}
+
 ThemeData AppTheme::lightTheme() {
     ThemeData t;
     t.primary = primary;
@@ -14,8 +111,8 @@ ThemeData AppTheme::lightTheme() {
     p.setColor(QPalette::Window, t.surface);
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::AlternateBase, t.background);
-    p.setColor(QPalette::WindowText, onSurface);
-    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, t.primary);
     p.setColor(QPalette::ButtonText, Qt::white);
     p.setColor(QPalette::Highlight, t.primary);
@@ -30,15 +127,15 @@ ThemeData AppTheme::lightTheme() {
 
 QString AppTheme::applicationStyleSheet() {
     return QStringLiteral(
-        R"(
+               R"(
 QWidget { font-family: "Noto Sans"; font-size: 14px; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox {
     border: 1px solid )" QSS_TEXT_HINT
-        R"(; border-radius: 8px; padding: 8px 10px; background: white;
+               R"(; border-radius: 8px; padding: 8px 10px; background: white;
 }
 QAbstractSpinBox {
     border: 1px solid )" QSS_TEXT_HINT
-        R"(; border-radius: 8px; padding: 8px 10px; background: white;
+               R"(; border-radius: 8px; padding: 8px 10px; background: white;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QAbstractSpinBox:focus {
     border: 2px solid )" QSS_PRIMARY R"(;
@@ -47,50 +144,50 @@ QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"],
 QComboBox[error="true"], QAbstractSpinBox[error="true"] { border: 1px solid )" QSS_ERROR R"(; }
 QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus,
 QComboBox[error="true"]:focus, QAbstractSpinBox[error="true"]:focus { border: 2px solid )" QSS_ERROR
-        R"(; }
+               R"(; }
 QLineEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { color: )" QSS_TEXT_HINT
-        R"(; border-color: )" QSS_BORDER R"(; }
+               R"(; border-color: )" QSS_BORDER R"(; }
 QComboBox::drop-down { border: none; width: 32px; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
 QComboBox QAbstractItemView {
     background: white; color: )" QSS_TEXT R"(; border: 1px solid )" QSS_BORDER
-        R"(; border-radius: 8px; padding: 4px;
+               R"(; border-radius: 8px; padding: 4px;
     outline: 0; selection-background-color: )" QSS_PRIMARY_CONTAINER
-        R"(; selection-color: )" QSS_ON_PRIMARY_CONTAINER R"(;
+               R"(; selection-color: )" QSS_ON_PRIMARY_CONTAINER R"(;
 }
 QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; }
 QComboBox QAbstractItemView::item:hover { background: )" QSS_BACKGROUND R"(; }
 QMenu { background: white; color: )" QSS_TEXT R"(; border: 1px solid )" QSS_BORDER
-        R"(; border-radius: 8px; padding: 4px; }
+               R"(; border-radius: 8px; padding: 4px; }
 QMenu::item { padding: 8px 24px 8px 12px; border-radius: 6px; }
 QMenu::item:selected { background: )" QSS_PRIMARY_CONTAINER R"(; color: )" QSS_ON_PRIMARY_CONTAINER
-        R"(; }
+               R"(; }
 QMenu::item:disabled { color: )" QSS_TEXT_HINT R"(; }
 QMenu::separator { height: 1px; background: )" QSS_DIVIDER R"(; margin: 4px 8px; }
 QToolTip { background: )" QSS_INVERSE_SURFACE
-        R"(; color: white; border: none; border-radius: 4px; padding: 6px 8px; font-size: 12px; }
+               R"(; color: white; border: none; border-radius: 4px; padding: 6px 8px; font-size: 12px; }
 QPushButton:disabled { color: )" QSS_TEXT_HINT R"(; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
 QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: )" QSS_OUTLINE
-        R"(; border-radius: 3px; }
+               R"(; border-radius: 3px; }
 QScrollBar::handle:vertical { min-height: 32px; }
 QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover { background: )" QSS_TEXT_HINT R"(; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 )"
-        // The named looks (Variant, widgets/common/style_variant.h). They come
-        // last, so at equal specificity a look wins over the general rule of its
-        // kind (QPushButton:disabled, QLineEdit:focus), as a widget's own sheet did.
-        R"(
+               // The named looks (Variant, widgets/common/style_variant.h). They come
+               // last, so at equal specificity a look wins over the general rule of its
+               // kind (QPushButton:disabled, QLineEdit:focus), as a widget's own sheet did.
+               R"(
 QPushButton[variant="primary"] {
     background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 8px;
     padding: 8px 24px; font-weight: 600;
 }
 QPushButton[variant="primary"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
 QPushButton[variant="sheetClose"] { background: )" QSS_SURFACE_MUTED
-        R"(; border: none; border-radius: 18px; }
+               R"(; border: none; border-radius: 18px; }
 QPushButton[variant="sheetClose"]:focus { border: 2px solid )" QSS_TEXT_MUTED R"(; }
 QToolButton[variant="onPrimaryIcon"], QPushButton[variant="onPrimaryIcon"] {
     border: none; background: transparent;
@@ -125,11 +222,10 @@ QWidget[variant="sideColumn"] { background: white; border-right: 1px solid )" QS
 QWidget[variant="card"] {
     background: white; border-radius: 12px; border: 1px solid )" QSS_DIVIDER R"(;
 }
-QWidget[variant="infoNote"] { background: )" QSS_INFO_CONTAINER R"(; border-radius: 8px; }
 QWidget[variant="progressBand"] { background: )" QSS_PRIMARY_CONTAINER R"(; }
 QWidget[variant="sheetHandle"] { background: )" QSS_BORDER R"(; border-radius: 2px; }
 QFrame[variant="rule"] { color: )" QSS_BORDER R"(; }
 QFrame[variant="borderLine"] { background: )" QSS_BORDER R"(; border: none; }
 QFrame[variant="dividerLine"] { background: )" QSS_DIVIDER R"(; border: none; }
-)");
+)") + toneRules();
 }

@@ -15,7 +15,6 @@
 #define QSS_TEXT_MUTED "#757575"
 #define QSS_TEXT_HINT "#9E9E9E"
 #define QSS_TEXT_NOTE "#455A64"
-#define QSS_ON_SURFACE "#1C1B1F"
 #define QSS_OUTLINE "#BDBDBD"
 #define QSS_BORDER "#E0E0E0"
 #define QSS_BORDER_SOFT "#E8E8E8"
@@ -31,7 +30,6 @@
 // The brand green and its tints.
 #define QSS_PRIMARY "#00C853"
 #define QSS_PRIMARY_HOVER "#00B64B"
-#define QSS_PRIMARY_HOVER_SOFT "#00B24A"
 #define QSS_PRIMARY_DARK "#00A846"
 #define QSS_PRIMARY_DEEP "#00963E"
 #define QSS_PRIMARY_BRIGHT "#00E676"
@@ -44,7 +42,6 @@
 #define QSS_ON_PRIMARY_CONTAINER "#1B5E20"
 // Success: paid, active, in stock.
 #define QSS_SUCCESS "#4CAF50"
-#define QSS_SUCCESS_MID "#45A049"
 #define QSS_SUCCESS_STRONG "#43A047"
 #define QSS_SUCCESS_DARK "#388E3C"
 #define QSS_SUCCESS_TEXT "#2E7D32"
@@ -57,7 +54,6 @@
 #define QSS_DANGER_DEEP "#B71C1C"
 #define QSS_DANGER_CONTAINER "#FFEBEE"
 #define QSS_DANGER_OUTLINE "#FFCDD2"
-#define QSS_DANGER_OUTLINE_STRONG "#EF9A9A"
 // Warnings, pending, low stock.
 #define QSS_WARNING "#FF9800"
 #define QSS_WARNING_STRONG "#FB8C00"
@@ -69,8 +65,6 @@
 #define QSS_WARNING_LIGHT "#FFA726"
 #define QSS_AMBER "#FFA000"
 #define QSS_AMBER_LIGHT "#FFD54F"
-#define QSS_AMBER_OUTLINE "#FFE082"
-#define QSS_AMBER_CONTAINER "#FFF8E1"
 // Information, neutral actions.
 #define QSS_INFO "#2196F3"
 #define QSS_INFO_STRONG "#1E88E5"
@@ -92,6 +86,8 @@
 #define QSS_ACCENT_TEAL_DEEP "#004D40"
 // Keyboard focus.
 #define QSS_FOCUS_RING "#00695C"
+
+enum class Tone;
 
 // The program's only theme: a palette and one application style sheet.
 struct ThemeData {
@@ -119,7 +115,6 @@ public:
     static inline const QColor textMuted{QSS_TEXT_MUTED};
     static inline const QColor textHint{QSS_TEXT_HINT};
     static inline const QColor textNote{QSS_TEXT_NOTE};
-    static inline const QColor onSurface{QSS_ON_SURFACE};
     static inline const QColor outline{QSS_OUTLINE};
     static inline const QColor border{QSS_BORDER};
     static inline const QColor borderSoft{QSS_BORDER_SOFT};
@@ -135,7 +130,6 @@ public:
     // The brand green and its tints.
     static inline const QColor primary{QSS_PRIMARY};
     static inline const QColor primaryHover{QSS_PRIMARY_HOVER};
-    static inline const QColor primaryHoverSoft{QSS_PRIMARY_HOVER_SOFT};
     static inline const QColor primaryDark{QSS_PRIMARY_DARK};
     static inline const QColor primaryDeep{QSS_PRIMARY_DEEP};
     static inline const QColor primaryBright{QSS_PRIMARY_BRIGHT};
@@ -148,7 +142,6 @@ public:
     static inline const QColor onPrimaryContainer{QSS_ON_PRIMARY_CONTAINER};
     // Success: paid, active, in stock.
     static inline const QColor success{QSS_SUCCESS};
-    static inline const QColor successMid{QSS_SUCCESS_MID};
     static inline const QColor successStrong{QSS_SUCCESS_STRONG};
     static inline const QColor successDark{QSS_SUCCESS_DARK};
     static inline const QColor successText{QSS_SUCCESS_TEXT};
@@ -161,7 +154,6 @@ public:
     static inline const QColor dangerDeep{QSS_DANGER_DEEP};
     static inline const QColor dangerContainer{QSS_DANGER_CONTAINER};
     static inline const QColor dangerOutline{QSS_DANGER_OUTLINE};
-    static inline const QColor dangerOutlineStrong{QSS_DANGER_OUTLINE_STRONG};
     // Warnings, pending, low stock.
     static inline const QColor warning{QSS_WARNING};
     static inline const QColor warningStrong{QSS_WARNING_STRONG};
@@ -173,8 +165,6 @@ public:
     static inline const QColor warningLight{QSS_WARNING_LIGHT};
     static inline const QColor amber{QSS_AMBER};
     static inline const QColor amberLight{QSS_AMBER_LIGHT};
-    static inline const QColor amberOutline{QSS_AMBER_OUTLINE};
-    static inline const QColor amberContainer{QSS_AMBER_CONTAINER};
     // Information, neutral actions.
     static inline const QColor info{QSS_INFO};
     static inline const QColor infoStrong{QSS_INFO_STRONG};
@@ -203,6 +193,14 @@ public:
         c.setAlphaF(opacity);
         return c;
     }
+
+    // The colours of a tone (models/tone.h), so a status looks the same
+    // wherever it shows: its strong colour (a chip, a dot, an amount), the pale
+    // fill and the edge of a box in that tone, and the ink of text on the fill.
+    static QColor toneColour(Tone tone);
+    static QColor toneFill(Tone tone);
+    static QColor toneEdge(Tone tone);
+    static QColor toneInk(Tone tone);
 
     // A new theme value on every read.
     static ThemeData lightTheme();
