@@ -224,7 +224,7 @@ QColor remainingBalanceColour(const Sale& sale) {
 }
 
 bool showsPaymentRow(const Payment& payment) {
-    return payment.paymentMethod != u"fiado";
+    return !payment.isStoreCredit();
 }
 
 }  // namespace credit_account
