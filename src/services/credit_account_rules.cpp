@@ -220,7 +220,7 @@ QString remainingBalanceText(const Sale& sale) {
 
 QColor remainingBalanceColour(const Sale& sale) {
     if (sale.isCancelled()) return QColor(0x9E, 0x9E, 0x9E);
-    return sale.remainingAmount > 0 ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50);
+    return sale.remainingAmount.isPositive() ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50);
 }
 
 bool showsPaymentRow(const Payment& payment) {

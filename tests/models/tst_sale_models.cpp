@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(double, remaining);
         QFETCH(int, daysOverdue);
-        const Sale sale{.remainingAmount = remaining,
+        const Sale sale{.remainingAmount = Money::fromDouble(remaining),
                         .status = status,
                         .daysOverdue = daysOverdue,
                         .paymentStatus = paymentStatus};
