@@ -298,7 +298,8 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("storeCredit");
         QTest::addColumn<int>("method");  // -1: no method
-        QTest::newRow("as the backend writes it") << "fiado" << true << int(PaymentMethod::StoreCredit);
+        QTest::newRow("as the backend writes it")
+            << "fiado" << true << int(PaymentMethod::StoreCredit);
         QTest::newRow("capitals") << "FIADO" << true << int(PaymentMethod::StoreCredit);
         QTest::newRow("capitalised") << "Fiado" << true << int(PaymentMethod::StoreCredit);
         QTest::newRow("cash") << "dinheiro" << false << int(PaymentMethod::Cash);
@@ -315,9 +316,10 @@ private slots:
         QCOMPARE(payment.isStoreCredit(), storeCredit);
         QCOMPARE(payment.method() ? int(*payment.method()) : -1, method);
         QCOMPARE(credit_account::showsPaymentRow(payment), !storeCredit);
-        const QByteArray record = "{\"id\": 1, \"status\": \"completed\", \"payments\": "
-                                  "[{\"payment_method\": \"" + code.toUtf8() +
-                                  "\", \"amount\": 5}]}";
+        const QByteArray record =
+            "{\"id\": 1, \"status\": \"completed\", \"payments\": "
+            "[{\"payment_method\": \"" +
+            code.toUtf8() + "\", \"amount\": 5}]}";
         QCOMPARE(SaleHistoryItem::fromJson(json(record)).isCreditSale(), storeCredit);
         // The stored code is what a record writes back.
         QCOMPARE(Payment::fromJson(payment.toJson()).paymentMethod, code);

@@ -308,8 +308,7 @@ private slots:
         QTest::newRow("quantity zero") << qint64(999) << 0.0 << qint64(0);
         QTest::newRow("infinite quantity") << qint64(200) << qInf() << qint64(0);
         QTest::newRow("NaN quantity") << qint64(200) << qQNaN() << qint64(0);
-        QTest::newRow("beyond what a till holds")
-            << money::kMaxTypedCents << 1e8 << qint64(0);
+        QTest::newRow("beyond what a till holds") << money::kMaxTypedCents << 1e8 << qint64(0);
         QTest::newRow("just below that") << money::kMaxTypedCents << 1e7 << qint64(1e16);
     }
     void timesAQuantity() {
