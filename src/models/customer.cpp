@@ -2,7 +2,6 @@
 
 #include "utils/json_readers.h"
 #include "utils/json_write.h"
-#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 Customer Customer::fromJson(const OrderedJson& map) {
@@ -20,8 +19,8 @@ Customer Customer::fromJson(const OrderedJson& map) {
     c.state = in.text("state");
     c.zipCode = in.text("zip_code");
     c.birthDate = in.dateTime("birth_date");
-    c.creditLimit = in.real("credit_limit").value_or(0.0);
-    c.pendingDebt = in.real("pending_debt").value_or(0.0);
+    c.creditLimit = in.money("credit_limit").value_or(Money());
+    c.pendingDebt = in.money("pending_debt").value_or(Money());
     c.pendingSalesCount = in.integer("pending_sales_count").value_or(0);
     c.isActive = in.flag("is_active");
     c.createdAt = in.dateTimeOrNow("created_at");
@@ -53,8 +52,8 @@ OrderedJson Customer::toJson() const {
     out.insert(QStringLiteral("id"), id);
     out.insert(QStringLiteral("company_id"), companyId);
     insertEditable(out, *this);
-    out.insert(QStringLiteral("credit_limit"), creditLimit);
-    out.insert(QStringLiteral("pending_debt"), pendingDebt);
+    out.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
+    out.insert(QStringLiteral("pending_debt"), pendingDebt.toJson());
     out.insert(QStringLiteral("pending_sales_count"), pendingSalesCount);
     out.insert(QStringLiteral("is_active"), isActive ? 1 : 0);
     out.insert(QStringLiteral("created_at"), createdAt.toIso8601String());
@@ -65,7 +64,7 @@ OrderedJson Customer::toJson() const {
 OrderedJson Customer::toCreateJson() const {
     OrderedJson out = OrderedJson::object();
     insertEditable(out, *this);
-    out.insert(QStringLiteral("credit_limit"), creditLimit);
+    out.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
     return out;
 }
 
@@ -73,13 +72,13 @@ OrderedJson Customer::toUpdateJson() const {
     OrderedJson out = OrderedJson::object();
     out.insert(QStringLiteral("id"), id);
     insertEditable(out, *this);
-    out.insert(QStringLiteral("credit_limit"), creditLimit);
+    out.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
     return out;
 }
 
 QString Customer::creditStatus() const {
     if (pendingDebt > creditLimit) return QStringLiteral("LIMITE EXCEDIDO");
-    if (pendingDebt > 0) return QStringLiteral("COM DÉBITO");
+    if (pendingDebt.isPositive()) return QStringLiteral("COM DÉBITO");
     return QStringLiteral("EM DIA");
 }
 
@@ -109,11 +108,11 @@ QString Customer::formattedPhone() const {
 }
 
 QString Customer::formattedCreditLimit() const {
-    return money::formatGuarded(creditLimit);
+    return creditLimit.format();
 }
 
 QString Customer::formattedPendingDebt() const {
-    return money::formatGuarded(pendingDebt);
+    return pendingDebt.format();
 }
 
 QString Customer::toString() const {

@@ -16,31 +16,36 @@ QString failedPartsMessage(const QStringList& parts) {
            parts.join(QStringLiteral(", "));
 }
 
-std::optional<double> usageRatio(double used, double limit) {
-    if (!(limit > 0)) return std::nullopt;
-    const double ratio = used / limit;
+std::optional<double> usageRatio(Money used, Money limit) {
+    if (!limit.isPositive()) return std::nullopt;
+    // The quotient of the amounts as doubles, as the percentage always showed.
+    const double ratio = used.toDouble() / limit.toDouble();
     if (!std::isfinite(ratio)) return std::nullopt;
     return ratio;
 }
 
-double usageBarFill(double used, double limit) {
+double usageBarFill(Money used, Money limit) {
     const std::optional<double> ratio = usageRatio(used, limit);
     return ratio ? std::clamp(*ratio, 0.0, 1.0) : 0.0;
 }
 
-QString usagePercentText(double used, double limit) {
+QString usagePercentText(Money used, Money limit) {
     const double percent = usageRatio(used, limit).value_or(0.0) * 100.0;
     return QString::number(percent, 'f', 1) + QStringLiteral("% do limite utilizado");
 }
 
-double totalDebt(const QList<PendingSale>& sales) {
-    double sum = 0.0;
+Money totalDebt(const QList<PendingSale>& sales) {
+    Money sum;
     for (const PendingSale& sale : sales) sum += sale.remainingAmount;
     return sum;
 }
 
 QString reaisText(double amount) {
     return QStringLiteral("R$ ") + money::formatDecimal(amount, QLatin1Char(','));
+}
+
+QString reaisText(Money amount) {
+    return amount.format();
 }
 
 QString payButtonLabel(const QList<PendingSale>& sales) {
@@ -62,7 +67,7 @@ std::optional<double> readTypedAmount(const QString& text) {
 }
 
 QString limitPrefill(const std::optional<Customer>& customer) {
-    return customer ? money::formatDecimal(customer->creditLimit) : QStringLiteral("0.00");
+    return customer ? customer->creditLimit.formatDecimal() : QStringLiteral("0.00");
 }
 
 CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
@@ -70,7 +75,7 @@ CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
     if (customer && customer->pendingDebt > customer->creditLimit) {
         look = {
             QStringLiteral("error"), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0xEB, 0xEE), {}, {}};
-    } else if (customer && customer->pendingDebt > 0) {
+    } else if (customer && customer->pendingDebt.isPositive()) {
         look = {
             QStringLiteral("warning"), QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xF3, 0xE0), {}, {}};
     } else {
@@ -81,7 +86,7 @@ CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
                 {}};
     }
     look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
-    if (customer && customer->pendingDebt > 0)
+    if (customer && customer->pendingDebt.isPositive())
         look.pendingLine =
             QString::number(customer->pendingSalesCount) + QStringLiteral(" venda(s) pendente(s)");
     return look;
@@ -153,8 +158,8 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
     for (const PendingSale& held : payment.held) {
         const auto found = std::find_if(
             now->begin(), now->end(), [&](const PendingSale& sale) { return sale.id == held.id; });
-        const qint64 owedBefore = money::toCents(held.remainingAmount);
-        const qint64 owedNow = found == now->end() ? 0 : money::toCents(found->remainingAmount);
+        const qint64 owedBefore = held.remainingAmount.cents();
+        const qint64 owedNow = found == now->end() ? 0 : found->remainingAmount.cents();
         before += owedBefore;
         after += owedNow;
         if (owedNow < owedBefore) {

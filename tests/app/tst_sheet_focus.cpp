@@ -79,7 +79,8 @@ Opener opener(const QString& sheet) {
     if (sheet == u"customerPanel")
         return [](QWidget* w) { openCustomerSidebar(w, std::nullopt, {}, {}); };
     return [](QWidget* w) {
-        Q_UNUSED(showDebtPaymentSheet({PendingSale{.id = 11, .remainingAmount = 120}}, w));
+        Q_UNUSED(showDebtPaymentSheet(
+            {PendingSale{.id = 11, .remainingAmount = Money::fromCents(12000)}}, w));
     };
 }
 

@@ -130,7 +130,7 @@ public:
         Customer c;
         c.id = 5;
         c.name = QStringLiteral("Maria (aberta)");
-        c.creditLimit = 500;
+        c.creditLimit = Money::fromCents(50000);
         return c;
     }
 

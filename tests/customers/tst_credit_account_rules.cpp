@@ -24,7 +24,7 @@ OrderedJson parsed(const QByteArray& json) {
 PendingSale pending(qint64 id, double remaining, qint64 overdue = 0) {
     PendingSale sale;
     sale.id = id;
-    sale.remainingAmount = remaining;
+    sale.remainingAmount = Money::fromDouble(remaining);
     sale.daysOverdue = overdue;
     return sale;
 }
@@ -80,8 +80,10 @@ private slots:
         QFETCH(double, limit);
         QFETCH(double, fill);
         QFETCH(QString, text);
-        QCOMPARE(usageBarFill(used, limit), fill);
-        QCOMPARE(usagePercentText(used, limit), text);
+        const Money usedMoney = Money::fromDouble(used);
+        const Money limitMoney = Money::fromDouble(limit);
+        QCOMPARE(usageBarFill(usedMoney, limitMoney), fill);
+        QCOMPARE(usagePercentText(usedMoney, limitMoney), text);
     }
 
     void payButtonLabels_data() {
@@ -128,9 +130,9 @@ private slots:
     void limitPrefills() {
         QCOMPARE(limitPrefill(std::nullopt), QStringLiteral("0.00"));
         Customer c;
-        c.creditLimit = 750;
+        c.creditLimit = Money::fromCents(75000);
         QCOMPARE(limitPrefill(c), QStringLiteral("750.00"));
-        c.creditLimit = 0;
+        c.creditLimit = Money();
         QCOMPARE(limitPrefill(c), QStringLiteral("0.00"));
     }
 
@@ -277,8 +279,8 @@ private slots:
         QFETCH(QString, icon);
         QFETCH(QString, pendingLine);
         Customer c;
-        c.pendingDebt = debt;
-        c.creditLimit = limit;
+        c.pendingDebt = Money::fromDouble(debt);
+        c.creditLimit = Money::fromDouble(limit);
         c.pendingSalesCount = 2;
         QCOMPARE(creditStatusLook(c).icon, icon);
         QCOMPARE(creditStatusLook(c).pendingLine, pendingLine);

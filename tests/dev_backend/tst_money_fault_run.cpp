@@ -322,7 +322,8 @@ private slots:
                 if (open->isEmpty()) continue;
                 QList<qint64> ids;
                 double debt = 0;
-                for (const PendingSale& s : *open) ids.append(s.id), debt += s.remainingAmount;
+                for (const PendingSale& s : *open)
+                    ids.append(s.id), debt += s.remainingAmount.toDouble();
                 const double amount =
                     std::min(std::round(debt * 100) / 100, double(5 + rng.bounded(20)));
                 const double before = paidOn(backend.customerId);

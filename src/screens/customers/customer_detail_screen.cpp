@@ -342,11 +342,11 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         inner->addWidget(_buildCreditRow(QStringLiteral("Limite Total"), c.formattedCreditLimit(),
                                          {}, QStringLiteral("creditLimitValue"), creditCard));
         inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Usado"), c.formattedUsedCredit(),
-                                         c.usedCredit > 0 ? AppTheme::warning : QColor(),
+                                         c.usedCredit.isPositive() ? AppTheme::warning : QColor(),
                                          QStringLiteral("creditUsedValue"), creditCard));
         inner->addWidget(
             _buildCreditRow(QStringLiteral("Crédito Disponível"), c.formattedAvailableCredit(),
-                            c.availableCredit > 0 ? AppTheme::success : AppTheme::danger,
+                            c.availableCredit.isPositive() ? AppTheme::success : AppTheme::danger,
                             QStringLiteral("creditAvailableValue"), creditCard));
         const bool over = c.usedCredit > c.creditLimit;
         auto* bar = new QProgressBar(creditCard);
@@ -545,7 +545,7 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
 
 QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     QPointer<CustomerDetailScreen> self(this);
-    const qint64 current = m_customer ? money::toCents(m_customer->creditLimit) : 0;
+    const qint64 current = m_customer ? m_customer->creditLimit.cents() : 0;
     const std::optional<double> limit = co_await showCreditLimitDialog(current, this);
     if (!self || !isStillShown(self)) co_return;
     if (!limit || *limit < 0) co_return;

@@ -88,7 +88,7 @@ QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent)
 }  // namespace
 
 DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
-    : QWidget(parent), m_totalDebt(credit_account::totalDebt(sales)) {
+    : QWidget(parent), m_totalDebt(credit_account::totalDebt(sales).toDouble()) {
     setObjectName(QStringLiteral("debtPaymentSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
