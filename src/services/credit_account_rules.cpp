@@ -99,7 +99,7 @@ QString overdueText(qint64 daysOverdue) {
            QStringLiteral(" em atraso");
 }
 
-PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) {
+PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent) {
     PaymentReport report;
     if (!result.processedSales.isArray() || !result.remainingPayment.isNumber()) return report;
     qint64 paidOff = 0;
@@ -169,7 +169,7 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
             processed.append(entry);
         }
     }
-    const qint64 covered = std::min(money::toCents(payment.amount), before);
+    const qint64 covered = std::min(payment.amount.cents(), before);
     const qint64 paid = before - after;
     if (paid == 0) {
         // One read that does not show it is not final while it may still arrive.
@@ -181,7 +181,7 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
         check.found = DebtPaymentCheck::Found::Applied;
         DebtPaymentResult shown;
         shown.processedSales = processed;
-        shown.remainingPayment = double(money::toCents(payment.amount) - covered) / 100.0;
+        shown.remainingPayment = (payment.amount - Money::fromCents(covered)).toJson();
         check.report = paymentReport(shown, payment.amount);
     } else {
         check.found = DebtPaymentCheck::Found::Unclear;

@@ -74,13 +74,13 @@ struct PaymentReport {
 // `amountSent` is the amount the user typed. A reply whose processed sales
 // are not a list or whose remaining payment is not a number gives a report
 // that is not readable: the payment still went through.
-PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent);
+PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent);
 
 // A payment of debts whose outcome is unknown (no answer told whether the
 // backend recorded it), kept until a read of the account shows it.
 struct UnconfirmedDebtPayment {
     QList<PendingSale> held;  // the open sales it was sent for, as shown then
-    double amount = 0.0;      // what was sent
+    Money amount{};           // what was sent
     QDateTime sentAt{};       // UTC; unknown: long ago
 };
 

@@ -219,7 +219,7 @@ private slots:
             // The debt sheet answers with its struct: compared field by field.
             const auto choice = closedWith->value<DebtPaymentChoice>();
             closedWith =
-                QVariantMap{{QStringLiteral("amount"), choice.amount},
+                QVariantMap{{QStringLiteral("amount"), choice.amount.toDouble()},
                             {QStringLiteral("method"), payment_method::code(choice.method)},
                             {QStringLiteral("notes"), choice.notes}};
         }

@@ -177,7 +177,7 @@ private slots:
         DebtPaymentResult result;
         if (const OrderedJson* p = reply.find(u"processed_sales")) result.processedSales = *p;
         if (const OrderedJson* r = reply.find(u"remaining_payment")) result.remainingPayment = *r;
-        const PaymentReport report = paymentReport(result, sent);
+        const PaymentReport report = paymentReport(result, Money::fromDouble(sent));
         QCOMPARE(report.readable, readable);
         QCOMPARE(report.lines, lines);
         QCOMPARE(report.chips, chips);
@@ -219,7 +219,8 @@ private slots:
         QFETCH(bool, read);
         QFETCH(int, found);
         QFETCH(QStringList, report);
-        const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)}, sent};
+        const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)},
+                                             Money::fromDouble(sent)};
         const DebtPaymentCheck check =
             checkDebtPayment(payment, read ? std::optional(now) : std::nullopt);
         QCOMPARE(int(check.found), found);
@@ -247,7 +248,7 @@ private slots:
         QFETCH(int, found);
         const QDateTime readAt = QDateTime::fromString("2026-03-05T12:00:00Z", Qt::ISODate);
         const QList<PendingSale> held{pending(11, 70), pending(12, 50)};
-        UnconfirmedDebtPayment payment{held, 50.5};
+        UnconfirmedDebtPayment payment{held, Money::fromCents(5050)};
         if (sentMsAgo >= 0) payment.sentAt = readAt.addMSecs(-sentMsAgo);
         const DebtPaymentCheck check =
             checkDebtPayment(payment, held, readTimeKnown ? readAt : QDateTime());

@@ -111,7 +111,8 @@ Call pay() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
         const QList<qint64> ids{3, 4};
         const QString method = QStringLiteral("dinheiro");
-        const DebtPaymentResult r = co_await s.payMultipleDebts(ids, 50.0, method, QString());
+        const DebtPaymentResult r =
+            co_await s.payMultipleDebts(ids, Money::fromCents(5000), method, QString());
         co_return text(r.processedSales) + u'|' + text(r.totalPayment) + u'|' +
             text(r.remainingPayment) + u'|' + text(r.message);
     };
@@ -119,7 +120,7 @@ Call pay() {
 
 Call limit() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
-        co_await s.updateCreditLimit(5, 150.0);
+        co_await s.updateCreditLimit(5, Money::fromCents(15000));
         co_return QStringLiteral("ok");
     };
 }

@@ -148,7 +148,7 @@ private slots:
         DebtPaymentSheet* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
         auto* amount = sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"));
-        amount->setText(QString::number(sheet->totalDebt(), 'f', 2).replace(u'.', u','));
+        amount->setText(QString::number(sheet->totalDebt().toDouble(), 'f', 2).replace(u'.', u','));
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")),
                           Qt::LeftButton);
 

@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(before.usedCredit, owed);
 
         const DebtPaymentResult paid = awaitTask(service.payMultipleDebts(
-            ids, owed.toDouble() + 10.0, QStringLiteral("dinheiro"), QString()));
+            ids, owed + Money::fromCents(1000), QStringLiteral("dinheiro"), QString()));
         QCOMPARE(paid.processedSales.size(), ids.size());
         QCOMPARE(paid.remainingPayment.toDouble(), 10.0);
         // Every sale paid off, as the payment message counts them.
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(!history.salesHistory.isEmpty());
         QCOMPARE(history.summary.value("total_remaining").toDouble(), 0.0);
 
-        awaitTask(service.updateCreditLimit(1, 800.0));
+        awaitTask(service.updateCreditLimit(1, Money::fromCents(80000)));
         QCOMPARE(awaitTask(service.checkCredit(1)).creditLimit.toDouble(), 800.0);
     }
 

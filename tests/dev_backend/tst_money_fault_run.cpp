@@ -330,7 +330,8 @@ private slots:
                 auto tillNow = [] {
                     return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
                 };
-                credit_account::UnconfirmedDebtPayment sent{*open, amount, tillNow()};
+                credit_account::UnconfirmedDebtPayment sent{*open, Money::fromDouble(amount),
+                                                            tillNow()};
                 bool settled = false;
                 bool pay = true;
                 int attempt = 0;
@@ -339,8 +340,9 @@ private slots:
                     if (pay) {
                         sent.sentAt = tillNow();
                         try {
-                            awaitTask(service.payMultipleDebts(
-                                ids, amount, QStringLiteral("dinheiro"), QString()));
+                            awaitTask(service.payMultipleDebts(ids, Money::fromDouble(amount),
+                                                               QStringLiteral("dinheiro"),
+                                                               QString()));
                             settled = true;
                             break;
                         } catch (const OutcomeUnknownException&) {

@@ -145,7 +145,7 @@ Reading debtPayment(QWidget* window, const QString& keys) {
                                                       : QStringLiteral("debtPaymentCancel")),
                       Qt::LeftButton);
     const std::optional<DebtPaymentChoice> choice = awaitTask(std::move(task));
-    if (choice) read.units = money::toCents(choice->amount);
+    if (choice) read.units = choice->amount.cents();
     return read;
 }
 

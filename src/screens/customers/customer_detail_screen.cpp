@@ -551,7 +551,9 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     if (!limit || *limit < 0) co_return;
     Outcome<void> changed = Outcome<void>::failure(
         AppException::notSignedIn(QStringLiteral("Usuário não autenticado")).describe());
-    if (signedIn()) changed = co_await attempt(m_service.updateCreditLimit(m_customerId, *limit));
+    if (signedIn())
+        changed =
+            co_await attempt(m_service.updateCreditLimit(m_customerId, Money::fromDouble(*limit)));
     if (!self || !isStillShown(self)) co_return;
     if (!changed.ok()) {
         showErrorMessage(
@@ -584,7 +586,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     const QList<PendingSale> held = m_pendingSales;
     QList<qint64> ids;
     for (const PendingSale& sale : held) ids.append(sale.id);
-    qDebug().noquote() << "🔍 DEBUG: Pagamento de" << money::formatDecimal(choice.amount) << "via"
+    qDebug().noquote() << "🔍 DEBUG: Pagamento de" << choice.amount.formatDecimal() << "via"
                        << payment_method::code(choice.method) << "nas vendas" << ids;
     if (!signedIn()) {
         showErrorMessage(

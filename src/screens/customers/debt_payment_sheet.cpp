@@ -51,7 +51,7 @@ QWidget* heading(QWidget* parent) {
     return row;
 }
 
-QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent) {
+QWidget* summary(const QList<PendingSale>& sales, Money total, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("debtPaymentSummary"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -88,7 +88,7 @@ QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent)
 }  // namespace
 
 DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
-    : QWidget(parent), m_totalDebt(credit_account::totalDebt(sales).toDouble()) {
+    : QWidget(parent), m_totalDebt(credit_account::totalDebt(sales)) {
     setObjectName(QStringLiteral("debtPaymentSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +166,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
 std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {
     const std::optional<qint64> cents = money::typedCents(m_amount->text());
     if (!cents || *cents <= 0) return std::nullopt;
-    return DebtPaymentChoice{money::fromCents(*cents),
+    return DebtPaymentChoice{Money::fromCents(*cents),
                              kMethods[std::max(0, m_method->currentIndex())],
                              m_notes->text().trimmed()};
 }
