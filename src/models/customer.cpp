@@ -3,7 +3,6 @@
 #include "utils/format_utils.h"
 #include "utils/json_readers.h"
 #include "utils/json_write.h"
-#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 Customer Customer::fromJson(const OrderedJson& map) {
@@ -21,8 +20,8 @@ Customer Customer::fromJson(const OrderedJson& map) {
     c.state = in.text("state");
     c.zipCode = in.text("zip_code");
     c.birthDate = in.dateTime("birth_date");
-    c.creditLimit = in.real("credit_limit").value_or(0.0);
-    c.pendingDebt = in.real("pending_debt").value_or(0.0);
+    c.creditLimit = in.money("credit_limit").value_or(Money());
+    c.pendingDebt = in.money("pending_debt").value_or(Money());
     c.pendingSalesCount = in.integer("pending_sales_count").value_or(0);
     c.isActive = in.flag("is_active");
     c.createdAt = in.dateTimeOrNow("created_at");
@@ -54,8 +53,8 @@ OrderedJson Customer::toJson() const {
     out.insert(QStringLiteral("id"), id);
     out.insert(QStringLiteral("company_id"), companyId);
     insertEditable(out, *this);
-    out.insert(QStringLiteral("credit_limit"), creditLimit);
-    out.insert(QStringLiteral("pending_debt"), pendingDebt);
+    out.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
+    out.insert(QStringLiteral("pending_debt"), pendingDebt.toJson());
     out.insert(QStringLiteral("pending_sales_count"), pendingSalesCount);
     out.insert(QStringLiteral("is_active"), isActive ? 1 : 0);
     out.insert(QStringLiteral("created_at"), createdAt.toIso8601String());
@@ -66,7 +65,7 @@ OrderedJson Customer::toJson() const {
 OrderedJson Customer::toCreateJson() const {
     OrderedJson out = OrderedJson::object();
     insertEditable(out, *this);
-    out.insert(QStringLiteral("credit_limit"), creditLimit);
+    out.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
     return out;
 }
 
@@ -74,13 +73,13 @@ OrderedJson Customer::toUpdateJson() const {
     OrderedJson out = OrderedJson::object();
     out.insert(QStringLiteral("id"), id);
     insertEditable(out, *this);
-    out.insert(QStringLiteral("credit_limit"), creditLimit);
+    out.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
     return out;
 }
 
 QString Customer::creditStatus() const {
     if (pendingDebt > creditLimit) return QStringLiteral("LIMITE EXCEDIDO");
-    if (pendingDebt > 0) return QStringLiteral("COM DÉBITO");
+    if (pendingDebt.isPositive()) return QStringLiteral("COM DÉBITO");
     return QStringLiteral("EM DIA");
 }
 
@@ -108,11 +107,11 @@ QString Customer::formattedPhone() const {
 }
 
 QString Customer::formattedCreditLimit() const {
-    return money::formatGuarded(creditLimit);
+    return creditLimit.format();
 }
 
 QString Customer::formattedPendingDebt() const {
-    return money::formatGuarded(pendingDebt);
+    return pendingDebt.format();
 }
 
 QString Customer::toString() const {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "utils/date_time.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
@@ -22,8 +23,8 @@ struct Customer {
     std::optional<QString> state{};
     std::optional<QString> zipCode{};
     std::optional<DateTime> birthDate{};
-    double creditLimit = 0.0;
-    double pendingDebt = 0.0;
+    Money creditLimit{};
+    Money pendingDebt{};
     qint64 pendingSalesCount = 0;
     bool isActive = false;
     DateTime createdAt{};

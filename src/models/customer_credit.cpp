@@ -3,28 +3,27 @@
 #include <algorithm>
 
 #include "utils/json_readers.h"
-#include "utils/money.h"
 
 CustomerCredit CustomerCredit::fromJson(const OrderedJson& map) {
     TextFormReader in(map);
     CustomerCredit credit;
-    credit.creditLimit = in.real("credit_limit").value_or(0.0);
-    credit.usedCredit = in.real("used_credit").value_or(0.0);
+    credit.creditLimit = in.money("credit_limit").value_or(Money());
+    credit.usedCredit = in.money("used_credit").value_or(Money());
     if (in.present("available_credit"))
-        credit.availableCredit = in.real("available_credit").value_or(0.0);
+        credit.availableCredit = in.money("available_credit").value_or(Money());
     else
-        credit.availableCredit = std::max(credit.creditLimit - credit.usedCredit, 0.0);
+        credit.availableCredit = std::max(credit.creditLimit - credit.usedCredit, Money());
     return credit;
 }
 
 QString CustomerCredit::formattedCreditLimit() const {
-    return money::formatGuarded(creditLimit);
+    return creditLimit.format();
 }
 
 QString CustomerCredit::formattedUsedCredit() const {
-    return money::formatGuarded(usedCredit);
+    return usedCredit.format();
 }
 
 QString CustomerCredit::formattedAvailableCredit() const {
-    return money::formatGuarded(availableCredit);
+    return availableCredit.format();
 }

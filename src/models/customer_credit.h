@@ -2,13 +2,15 @@
 
 #include <QString>
 
+#include "utils/money.h"
+
 class OrderedJson;
 
 // A customer's store-credit summary.
 struct CustomerCredit {
-    double creditLimit = 0.0;
-    double usedCredit = 0.0;
-    double availableCredit = 0.0;
+    Money creditLimit{};
+    Money usedCredit{};
+    Money availableCredit{};
 
     // Lenient; never fails. Without "available_credit" the available credit
     // is the limit less what is used, never below 0.

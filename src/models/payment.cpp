@@ -1,6 +1,5 @@
 #include "models/payment.h"
 
-#include "models/payment_method.h"
 #include "utils/json_readers.h"
 #include "utils/json_write.h"
 #include "utils/money.h"
@@ -11,7 +10,7 @@ Payment Payment::fromJson(const OrderedJson& map) {
     Payment p;
     p.id = in.integer("id").value_or(0);
     p.saleId = in.integer("sale_id").value_or(0);
-    p.amount = in.real("amount").value_or(0.0);
+    p.amount = in.money("amount").value_or(Money());
     p.paymentMethod = in.text("payment_method").value_or(QString());
     p.installments = in.integer("installments").value_or(1);
     p.notes = in.text("notes");
@@ -23,7 +22,7 @@ OrderedJson Payment::toJson() const {
     OrderedJson out = OrderedJson::object();
     out.insert(QStringLiteral("id"), id);
     out.insert(QStringLiteral("sale_id"), saleId);
-    out.insert(QStringLiteral("amount"), amount);
+    out.insert(QStringLiteral("amount"), amount.toJson());
     out.insert(QStringLiteral("payment_method"), paymentMethod);
     out.insert(QStringLiteral("installments"), installments);
     out.insert(QStringLiteral("notes"), json_write::orNull(notes));
@@ -31,12 +30,20 @@ OrderedJson Payment::toJson() const {
     return out;
 }
 
+std::optional<PaymentMethod> Payment::method() const {
+    return payment_method::storedMethod(paymentMethod);
+}
+
+bool Payment::isStoreCredit() const {
+    return payment_method::isStoreCredit(paymentMethod);
+}
+
 QString Payment::formattedPaymentMethod() const {
     return payment_method::storedLabel(paymentMethod, true);
 }
 
 QString Payment::formattedAmount() const {
-    return money::formatGuarded(amount);
+    return amount.format();
 }
 
 QString Payment::formattedPaymentDate() const {

@@ -3,7 +3,9 @@
 #include <QString>
 #include <optional>
 
+#include "models/payment_method.h"
 #include "utils/date_time.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
@@ -11,8 +13,10 @@ class OrderedJson;
 struct Payment {
     qint64 id = 0;
     qint64 saleId = 0;
-    double amount = 0.0;
-    QString paymentMethod{};  // "dinheiro", "cartao_credito", "pix", ...
+    Money amount{};
+    // The code as stored ("dinheiro", "cartao_credito", "pix", ...), kept so
+    // that a record writes back what it read; method() tells what it means.
+    QString paymentMethod{};
     qint64 installments = 1;
     std::optional<QString> notes{};
     DateTime createdAt{};  // the payment's date
@@ -21,6 +25,11 @@ struct Payment {
     // ones take the defaults above (a missing date reads as now). Never fails.
     static Payment fromJson(const OrderedJson& map);
     OrderedJson toJson() const;
+
+    // The method the stored code names, in any case; none for another text.
+    std::optional<PaymentMethod> method() const;
+    // An entry of store credit: a debt recorded, not money received.
+    bool isStoreCredit() const;
 
     // The method's label ("Cartão de Crédito"); an unknown code as stored.
     QString formattedPaymentMethod() const;

@@ -56,8 +56,16 @@ std::optional<PaymentMethod> payment_method::fromCode(QStringView code) {
     return std::nullopt;
 }
 
+std::optional<PaymentMethod> payment_method::storedMethod(QStringView code) {
+    return fromCode(code.toString().toLower());
+}
+
+bool payment_method::isStoreCredit(QStringView code) {
+    return code.compare(u"fiado", Qt::CaseInsensitive) == 0;
+}
+
 QString payment_method::storedLabel(const QString& code, bool transferByLabel) {
-    const std::optional<PaymentMethod> method = fromCode(code.toLower());
+    const std::optional<PaymentMethod> method = storedMethod(code);
     if (!method) return code;
     switch (*method) {
         case PaymentMethod::Cash:

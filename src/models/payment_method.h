@@ -28,6 +28,12 @@ QString code(PaymentMethod method);
 // The method a stored code stands for, compared exactly as the backend
 // writes codes (lower case); none for any other text.
 std::optional<PaymentMethod> fromCode(QStringView code);
+// The method a code read from a record stands for, in any case ("FIADO" as
+// "fiado"): records show what older clients and hand edits stored.
+std::optional<PaymentMethod> storedMethod(QStringView code);
+// Whether a stored code is store credit ("fiado"), in any case: such an entry
+// records a debt, never money received. The one rule for every record.
+bool isStoreCredit(QStringView code);
 // A stored code as records show it: the label of a code that names one
 // method for certain (cash, either card, PIX, store credit and, where
 // `transferByLabel`, a transfer), matched in any case; any other text as

@@ -4,18 +4,17 @@
 
 #include "models/payment_method.h"
 #include "utils/json_readers.h"
-#include "utils/money.h"
 
 PendingSale PendingSale::fromJson(const OrderedJson& map) {
     TextFormReader in(map);
     PendingSale sale;
     sale.id = in.integer("id").value_or(0);
     if (in.present("remaining_amount")) {
-        sale.remainingAmount = in.real("remaining_amount").value_or(0.0);
+        sale.remainingAmount = in.money("remaining_amount").value_or(Money());
     } else {
-        const double finalAmount = in.real("final_amount").value_or(0.0);
-        const double totalPaid = in.real("total_paid").value_or(0.0);
-        sale.remainingAmount = std::max(finalAmount - totalPaid, 0.0);
+        const Money finalAmount = in.money("final_amount").value_or(Money());
+        const Money totalPaid = in.money("total_paid").value_or(Money());
+        sale.remainingAmount = std::max(finalAmount - totalPaid, Money());
     }
     sale.saleDate = in.dateTimeOrNow("sale_date");
     sale.daysOverdue = in.integer("days_overdue").value_or(0);
@@ -35,5 +34,5 @@ QString PendingSale::formattedPaymentMethod() const {
 }
 
 QString PendingSale::formattedRemainingAmount() const {
-    return money::formatGuarded(remainingAmount);
+    return remainingAmount.format();
 }

@@ -4,13 +4,14 @@
 #include <optional>
 
 #include "utils/date_time.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
 // One open credit sale of a customer.
 struct PendingSale {
     qint64 id = 0;  // the sale's id
-    double remainingAmount = 0.0;
+    Money remainingAmount{};
     DateTime saleDate{};
     qint64 daysOverdue = 0;
     std::optional<QString> notes{};

@@ -5,7 +5,6 @@
 #include "utils/json_readers.h"
 #include "utils/json_type_error.h"
 #include "utils/json_write.h"
-#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 namespace {
@@ -35,15 +34,15 @@ Sale Sale::fromJson(const OrderedJson& map) {
     s.customerId = in.integer("customer_id");
     s.customerCpf = in.text("customer_cpf");
     s.userId = in.integer("user_id").value_or(0);
-    s.totalAmount = in.real("total_amount").value_or(0.0);
-    s.discountAmount = in.real("discount_amount").value_or(0.0);
-    s.additionalAmount = in.real("additional_amount").value_or(0.0);
-    s.finalAmount = in.real("final_amount").value_or(0.0);
-    s.totalPaid = in.real("total_paid").value_or(0.0);
+    s.totalAmount = in.money("total_amount").value_or(Money());
+    s.discountAmount = in.money("discount_amount").value_or(Money());
+    s.additionalAmount = in.money("additional_amount").value_or(Money());
+    s.finalAmount = in.money("final_amount").value_or(Money());
+    s.totalPaid = in.money("total_paid").value_or(Money());
     if (in.present("remaining_amount"))
-        s.remainingAmount = in.real("remaining_amount").value_or(0.0);
+        s.remainingAmount = in.money("remaining_amount").value_or(Money());
     else
-        s.remainingAmount = std::max(s.finalAmount - s.totalPaid, 0.0);
+        s.remainingAmount = std::max(s.finalAmount - s.totalPaid, Money());
     s.status = in.text("status").value_or(QString());
     s.saleDate = in.dateTimeOrNow("sale_date");
     s.notes = in.text("notes");
@@ -68,12 +67,12 @@ OrderedJson Sale::toJson() const {
     out.insert(QStringLiteral("customer_id"), orNull(customerId));
     out.insert(QStringLiteral("customer_cpf"), orNull(customerCpf));
     out.insert(QStringLiteral("user_id"), userId);
-    out.insert(QStringLiteral("total_amount"), totalAmount);
-    out.insert(QStringLiteral("discount_amount"), discountAmount);
-    out.insert(QStringLiteral("additional_amount"), additionalAmount);
-    out.insert(QStringLiteral("final_amount"), finalAmount);
-    out.insert(QStringLiteral("total_paid"), totalPaid);
-    out.insert(QStringLiteral("remaining_amount"), remainingAmount);
+    out.insert(QStringLiteral("total_amount"), totalAmount.toJson());
+    out.insert(QStringLiteral("discount_amount"), discountAmount.toJson());
+    out.insert(QStringLiteral("additional_amount"), additionalAmount.toJson());
+    out.insert(QStringLiteral("final_amount"), finalAmount.toJson());
+    out.insert(QStringLiteral("total_paid"), totalPaid.toJson());
+    out.insert(QStringLiteral("remaining_amount"), remainingAmount.toJson());
     out.insert(QStringLiteral("status"), status);
     out.insert(QStringLiteral("sale_date"), saleDate.toIso8601String());
     out.insert(QStringLiteral("notes"), orNull(notes));
@@ -95,11 +94,11 @@ OrderedJson Sale::toJson() const {
 }
 
 bool Sale::isPending() const {
-    return paymentStatus == u"pending" && remainingAmount > 0;
+    return paymentStatus == u"pending" && remainingAmount.isPositive();
 }
 
 bool Sale::isCompleted() const {
-    return paymentStatus == u"completed" || remainingAmount <= 0;
+    return paymentStatus == u"completed" || !remainingAmount.isPositive();
 }
 
 bool Sale::isCancelled() const {
@@ -118,15 +117,15 @@ QString Sale::statusDisplay() const {
 }
 
 QString Sale::formattedFinalAmount() const {
-    return money::formatGuarded(finalAmount);
+    return finalAmount.format();
 }
 
 QString Sale::formattedTotalPaid() const {
-    return money::formatGuarded(totalPaid);
+    return totalPaid.format();
 }
 
 QString Sale::formattedRemainingAmount() const {
-    return money::formatGuarded(remainingAmount);
+    return remainingAmount.format();
 }
 
 QString Sale::formattedSaleDate() const {

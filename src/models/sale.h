@@ -8,6 +8,7 @@
 #include "models/payment.h"
 #include "models/sale_item_complete.h"
 #include "utils/date_time.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
@@ -18,12 +19,12 @@ struct Sale {
     std::optional<qint64> customerId{};
     std::optional<QString> customerCpf{};
     qint64 userId = 0;
-    double totalAmount = 0.0;
-    double discountAmount = 0.0;
-    double additionalAmount = 0.0;
-    double finalAmount = 0.0;  // what the customer owes
-    double totalPaid = 0.0;
-    double remainingAmount = 0.0;
+    Money totalAmount{};
+    Money discountAmount{};
+    Money additionalAmount{};
+    Money finalAmount{};  // what the customer owes
+    Money totalPaid{};
+    Money remainingAmount{};
     QString status{};  // the sale's own state ("completed", "cancelled")
     DateTime saleDate{};
     std::optional<QString> notes{};

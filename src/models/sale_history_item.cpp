@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/payment_method.h"
 #include "utils/json_readers.h"
 #include "utils/json_type_error.h"
 #include "utils/money.h"
@@ -101,7 +102,7 @@ bool SaleHistoryItem::isCancelled() const {
 namespace {
 
 bool isCreditEntry(const SaleHistoryPayment& payment) {
-    return payment.paymentMethod.toLower() == u"fiado";
+    return payment_method::isStoreCredit(payment.paymentMethod);
 }
 
 }  // namespace

@@ -38,8 +38,12 @@ QString SaleItemComplete::formattedUnitPrice() const {
     return money::formatGuarded(unitPrice);
 }
 
+Money SaleItemComplete::totalPrice() const {
+    return Money::fromDouble(quantity * unitPrice);
+}
+
 QString SaleItemComplete::formattedTotalPrice() const {
-    return money::formatGuarded(quantity * unitPrice);
+    return totalPrice().format();
 }
 
 QString SaleItemComplete::displayName() const {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "utils/date_time.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
@@ -13,6 +14,8 @@ struct SaleItemComplete {
     qint64 saleId = 0;
     qint64 productId = 0;
     double quantity = 0.0;
+    // As the backend stored it: a weighed product's price may carry a third
+    // decimal, and the line's total is counted from it.
     double unitPrice = 0.0;
     DateTime createdAt{};
     DateTime updatedAt{};
@@ -23,8 +26,11 @@ struct SaleItemComplete {
     static SaleItemComplete fromJson(const OrderedJson& map);
     OrderedJson toJson() const;
 
+    // Quantity times unit price, to the cent it shows as.
+    Money totalPrice() const;
+
     QString formattedUnitPrice() const;
-    // Of quantity times unit price.
+    // Of totalPrice().
     QString formattedTotalPrice() const;
     // The product's name, or "Produto #<id>" when the reply had none.
     QString displayName() const;

@@ -116,8 +116,8 @@ CustomerStats CustomerStats::of(const std::vector<CustomerRow>& rows) {
     return stats;
 }
 
-QString CustomerStats::amountText(double amount) {
-    return QStringLiteral("R$ ") + QString::number(amount, 'f', 2);
+QString CustomerStats::amountText(Money amount) {
+    return QStringLiteral("R$ ") + amount.formatDecimal();
 }
 
 QString CustomerStats::countText(int count) {
@@ -150,9 +150,9 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
         case DocumentTextRole:
             return row.documentText;
         case CreditLimitRole:
-            return c.creditLimit;
+            return c.creditLimit.toDouble();
         case PendingDebtRole:
-            return c.pendingDebt;
+            return c.pendingDebt.toDouble();
         case HasDebtRole:
             return row.hasDebt();
         case CreditLimitTextRole:

@@ -40,7 +40,7 @@ struct CustomerRow {
     QString creditLimitText;
     QString pendingDebtText;
 
-    bool hasDebt() const { return customer.pendingDebt > 0; }
+    bool hasDebt() const { return customer.pendingDebt.isPositive(); }
 
     static CustomerRow fromCustomer(Customer customer);
     // Whether the lower-cased query is part of the name, phone, document or
@@ -64,12 +64,12 @@ struct CustomerFilter {
 struct CustomerStats {
     int total = 0;
     int withPending = 0;  // pending debt above 0
-    double totalDebt = 0;
-    double totalCredit = 0;
+    Money totalDebt{};    // summed in cents: no float drift over many customers
+    Money totalCredit{};
 
     static CustomerStats of(const std::vector<CustomerRow>& rows);
     // "R$ " and the amount with two decimals and a point: "R$ 12.50".
-    static QString amountText(double amount);
+    static QString amountText(Money amount);
     // "1 cliente", otherwise "<n> clientes" (0 included).
     static QString countText(int count);
 };

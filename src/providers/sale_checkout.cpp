@@ -514,7 +514,7 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
     QList<PendingSale> found;
     for (const PendingSale& sale : open) {
-        if (money::toCents(sale.remainingAmount) != sent.finalCents) continue;
+        if (sale.remainingAmount.cents() != sent.finalCents) continue;
         // Another till's identical sale carries another reference (or none).
         if (!sale.notes || *sale.notes != sent.notes) continue;
         if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
@@ -538,14 +538,14 @@ QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> t
                 QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor; a cópia "
                                "#%1 (%2) foi cancelada.")
                     .arg(twin.id)
-                    .arg(money::formatCurrency(twin.remainingAmount)),
+                    .arg(twin.remainingAmount.format()),
                 CheckoutUi::Tone::Warning, kFailureMs);
         } else {
             say(c,
                 QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor: cancele a "
                                "cópia #%1 (%2) no histórico de vendas.")
                     .arg(twin.id)
-                    .arg(money::formatCurrency(twin.remainingAmount)),
+                    .arg(twin.remainingAmount.format()),
                 CheckoutUi::Tone::Error, kFailureMs);
         }
     }
@@ -752,7 +752,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     say(c,
                         QStringLiteral("A venda fiada anterior (%1) foi registrada. Confira o "
                                        "crédito do cliente antes de salvar outra.")
-                            .arg(money::formatCurrency(found->remainingAmount)),
+                            .arg(found->remainingAmount.format()),
                         CheckoutUi::Tone::Warning, kFailureMs);
                 }
                 co_return;

@@ -16,31 +16,36 @@ QString failedPartsMessage(const QStringList& parts) {
            parts.join(QStringLiteral(", "));
 }
 
-std::optional<double> usageRatio(double used, double limit) {
-    if (!(limit > 0)) return std::nullopt;
-    const double ratio = used / limit;
+std::optional<double> usageRatio(Money used, Money limit) {
+    if (!limit.isPositive()) return std::nullopt;
+    // The quotient of the amounts as doubles, as the percentage always showed.
+    const double ratio = used.toDouble() / limit.toDouble();
     if (!std::isfinite(ratio)) return std::nullopt;
     return ratio;
 }
 
-double usageBarFill(double used, double limit) {
+double usageBarFill(Money used, Money limit) {
     const std::optional<double> ratio = usageRatio(used, limit);
     return ratio ? std::clamp(*ratio, 0.0, 1.0) : 0.0;
 }
 
-QString usagePercentText(double used, double limit) {
+QString usagePercentText(Money used, Money limit) {
     const double percent = usageRatio(used, limit).value_or(0.0) * 100.0;
     return QString::number(percent, 'f', 1) + QStringLiteral("% do limite utilizado");
 }
 
-double totalDebt(const QList<PendingSale>& sales) {
-    double sum = 0.0;
+Money totalDebt(const QList<PendingSale>& sales) {
+    Money sum;
     for (const PendingSale& sale : sales) sum += sale.remainingAmount;
     return sum;
 }
 
 QString reaisText(double amount) {
     return QStringLiteral("R$ ") + money::formatDecimal(amount, QLatin1Char(','));
+}
+
+QString reaisText(Money amount) {
+    return amount.format();
 }
 
 QString payButtonLabel(const QList<PendingSale>& sales) {
@@ -62,20 +67,20 @@ std::optional<double> readTypedAmount(const QString& text) {
 }
 
 QString limitPrefill(const std::optional<Customer>& customer) {
-    return customer ? money::formatDecimal(customer->creditLimit) : QStringLiteral("0.00");
+    return customer ? customer->creditLimit.formatDecimal() : QStringLiteral("0.00");
 }
 
 CreditStatusLook creditStatusLook(const std::optional<Customer>& customer) {
     CreditStatusLook look;
     if (customer && customer->pendingDebt > customer->creditLimit) {
         look = {QStringLiteral("error"), Tone::Danger, {}, {}};
-    } else if (customer && customer->pendingDebt > 0) {
+    } else if (customer && customer->pendingDebt.isPositive()) {
         look = {QStringLiteral("warning"), Tone::Warning, {}, {}};
     } else {
         look = {QStringLiteral("check_circle"), Tone::Success, {}, {}};
     }
     look.text = customer ? customer->creditStatus() : QStringLiteral("CARREGANDO...");
-    if (customer && customer->pendingDebt > 0)
+    if (customer && customer->pendingDebt.isPositive())
         look.pendingLine =
             QString::number(customer->pendingSalesCount) + QStringLiteral(" venda(s) pendente(s)");
     return look;
@@ -88,7 +93,7 @@ QString overdueText(qint64 daysOverdue) {
            QStringLiteral(" em atraso");
 }
 
-PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent) {
+PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent) {
     PaymentReport report;
     if (!result.processedSales.isArray() || !result.remainingPayment.isNumber()) return report;
     qint64 paidOff = 0;
@@ -147,8 +152,8 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
     for (const PendingSale& held : payment.held) {
         const auto found = std::find_if(
             now->begin(), now->end(), [&](const PendingSale& sale) { return sale.id == held.id; });
-        const qint64 owedBefore = money::toCents(held.remainingAmount);
-        const qint64 owedNow = found == now->end() ? 0 : money::toCents(found->remainingAmount);
+        const qint64 owedBefore = held.remainingAmount.cents();
+        const qint64 owedNow = found == now->end() ? 0 : found->remainingAmount.cents();
         before += owedBefore;
         after += owedNow;
         if (owedNow < owedBefore) {
@@ -158,7 +163,7 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
             processed.append(entry);
         }
     }
-    const qint64 covered = std::min(money::toCents(payment.amount), before);
+    const qint64 covered = std::min(payment.amount.cents(), before);
     const qint64 paid = before - after;
     if (paid == 0) {
         // One read that does not show it is not final while it may still arrive.
@@ -170,7 +175,7 @@ DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
         check.found = DebtPaymentCheck::Found::Applied;
         DebtPaymentResult shown;
         shown.processedSales = processed;
-        shown.remainingPayment = double(money::toCents(payment.amount) - covered) / 100.0;
+        shown.remainingPayment = (payment.amount - Money::fromCents(covered)).toJson();
         check.report = paymentReport(shown, payment.amount);
     } else {
         check.found = DebtPaymentCheck::Found::Unclear;
@@ -271,11 +276,11 @@ QString remainingBalanceText(const Sale& sale) {
 
 Tone remainingBalanceTone(const Sale& sale) {
     if (sale.isCancelled()) return Tone::Neutral;
-    return sale.remainingAmount > 0 ? Tone::Danger : Tone::Success;
+    return sale.remainingAmount.isPositive() ? Tone::Danger : Tone::Success;
 }
 
 bool showsPaymentRow(const Payment& payment) {
-    return payment.paymentMethod != u"fiado";
+    return !payment.isStoreCredit();
 }
 
 }  // namespace credit_account

@@ -31,16 +31,17 @@ QString failedPartsMessage(const QStringList& parts);
 
 // used / limit, or none when the limit is 0 or less or the quotient is not a
 // finite number.
-std::optional<double> usageRatio(double used, double limit);
+std::optional<double> usageRatio(Money used, Money limit);
 // How full the usage bar is drawn: the ratio held between 0 and 1, 0 without one.
-double usageBarFill(double used, double limit);
+double usageBarFill(Money used, Money limit);
 // "45.3% do limite utilizado"; no upper bound ("150.0%").
-QString usagePercentText(double used, double limit);
+QString usagePercentText(Money used, Money limit);
 
-// The sum of what is still owed on the sales.
-double totalDebt(const QList<PendingSale>& sales);
+// The sum of what is still owed on the sales, in cents.
+Money totalDebt(const QList<PendingSale>& sales);
 // "R$ " and the amount with a decimal comma.
 QString reaisText(double amount);
+QString reaisText(Money amount);
 // "Pagar Venda: R$ x" for one sale, "Pagar Vendas: R$ <sum>" for several.
 QString payButtonLabel(const QList<PendingSale>& sales);
 
@@ -72,13 +73,13 @@ struct PaymentReport {
 // `amountSent` is the amount the user typed. A reply whose processed sales
 // are not a list or whose remaining payment is not a number gives a report
 // that is not readable: the payment still went through.
-PaymentReport paymentReport(const DebtPaymentResult& result, double amountSent);
+PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent);
 
 // A payment of debts whose outcome is unknown (no answer told whether the
 // backend recorded it), kept until a read of the account shows it.
 struct UnconfirmedDebtPayment {
     QList<PendingSale> held;  // the open sales it was sent for, as shown then
-    double amount = 0.0;      // what was sent
+    Money amount{};           // what was sent
     QDateTime sentAt{};       // UTC; unknown: long ago
 };
 

@@ -94,12 +94,12 @@ std::optional<QString> cepError(const QString& text) {
     return std::nullopt;
 }
 
-double creditLimitOf(const QString& text) {
-    return money::fromCents(readLimit(text).value_or(0));
+Money creditLimitOf(const QString& text) {
+    return Money::fromCents(readLimit(text).value_or(0));
 }
 
-QString creditLimitText(double limit) {
-    return QString::number(limit, 'f', 2);
+QString creditLimitText(Money limit) {
+    return limit.formatDecimal();
 }
 
 Customer buildRecord(const std::optional<Customer>& editing, const Input& input) {
@@ -120,7 +120,7 @@ Customer buildRecord(const std::optional<Customer>& editing, const Input& input)
         c.birthDate = DateTime::local(input.birthDate->year(), input.birthDate->month(),
                                       input.birthDate->day());
     c.creditLimit = creditLimitOf(input.creditLimit);
-    c.pendingDebt = 0;
+    c.pendingDebt = Money();
     c.pendingSalesCount = 0;
     c.isActive = true;
     const DateTime now = DateTime::now();

@@ -30,9 +30,9 @@ std::optional<QString> cepError(const QString& text);                  // page o
 
 // The credit limit as the form reads it, as the shop writes money ("1,5",
 // "1.500,50"); 0 when the text holds no amount.
-double creditLimitOf(const QString& text);
+Money creditLimitOf(const QString& text);
 // The limit written into the field of a customer being edited: "150.00".
-QString creditLimitText(double limit);
+QString creditLimitText(Money limit);
 
 // What the fields hold when a save starts.
 struct Input {

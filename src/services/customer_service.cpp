@@ -330,24 +330,24 @@ QByteArray idBody(qint64 id) {
     return body.toJson();
 }
 
-QByteArray payBody(const QList<qint64>& saleIds, double amount, const QString& method,
+QByteArray payBody(const QList<qint64>& saleIds, Money amount, const QString& method,
                    const QString& notes) {
     OrderedJson ids = OrderedJson::array();
     for (const qint64 id : saleIds) ids.append(id);
     OrderedJson body = OrderedJson::object();
     body.insert(QStringLiteral("action"), QStringLiteral("pay_multiple_debts"));
     body.insert(QStringLiteral("sale_ids"), ids);
-    body.insert(QStringLiteral("payment_amount"), amount);
+    body.insert(QStringLiteral("payment_amount"), amount.toJson());
     body.insert(QStringLiteral("payment_method"), method);
     body.insert(QStringLiteral("notes"), notes);
     return body.toJson();
 }
 
-QByteArray limitBody(qint64 customerId, double creditLimit) {
+QByteArray limitBody(qint64 customerId, Money creditLimit) {
     OrderedJson body = OrderedJson::object();
     body.insert(QStringLiteral("action"), QStringLiteral("update_credit_limit"));
     body.insert(QStringLiteral("customer_id"), customerId);
-    body.insert(QStringLiteral("credit_limit"), creditLimit);
+    body.insert(QStringLiteral("credit_limit"), creditLimit.toJson());
     return body.toJson();
 }
 
@@ -460,7 +460,7 @@ QCoro::Task<CustomerSalesHistory> CustomerService::getSalesHistory(qint64 custom
 }
 
 QCoro::Task<DebtPaymentResult> CustomerService::payMultipleDebts(QList<qint64> saleIds,
-                                                                 double amount,
+                                                                 Money amount,
                                                                  QString paymentMethod,
                                                                  QString notes) {
     const auto read = [](const OrderedJson& reply) {
@@ -476,7 +476,7 @@ QCoro::Task<DebtPaymentResult> CustomerService::payMultipleDebts(QList<qint64> s
                                kPayRules, m_timeout, read);
 }
 
-QCoro::Task<> CustomerService::updateCreditLimit(qint64 customerId, double creditLimit) {
+QCoro::Task<> CustomerService::updateCreditLimit(qint64 customerId, Money creditLimit) {
     co_await request(kPut, kCreditPath, limitBody(customerId, creditLimit), kLimitRules, m_timeout,
                      ignoreReply);
 }

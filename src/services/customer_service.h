@@ -80,9 +80,9 @@ public:
     // Reads the credit endpoint's history and, when that fails, the general
     // sales history of the customer.
     QCoro::Task<CustomerSalesHistory> getSalesHistory(qint64 customerId);
-    QCoro::Task<DebtPaymentResult> payMultipleDebts(QList<qint64> saleIds, double amount,
+    QCoro::Task<DebtPaymentResult> payMultipleDebts(QList<qint64> saleIds, Money amount,
                                                     QString paymentMethod, QString notes);
-    QCoro::Task<> updateCreditLimit(qint64 customerId, double creditLimit);
+    QCoro::Task<> updateCreditLimit(qint64 customerId, Money creditLimit);
 
     // "Content-Type" and the bearer "Authorization", in that order; throws
     // AppException("Token não encontrado") while nobody is signed in.

@@ -356,6 +356,12 @@ std::optional<double> TextFormReader::real(const char* key) {
     return std::nullopt;
 }
 
+std::optional<Money> TextFormReader::money(const char* key) {
+    const std::optional<double> amount = real(key);
+    if (!amount) return std::nullopt;
+    return Money::fromDouble(*amount);
+}
+
 std::optional<DateTime> TextFormReader::dateTime(const char* key) {
     const OrderedJson* value = present(key);
     if (!value) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "utils/date_time.h"
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 // The backend is loosely typed: the same field may come as 5, 5.0, "5", " 5 ",
@@ -104,6 +105,9 @@ public:
     std::optional<QString> text(const char* key);
     std::optional<qint64> integer(const char* key);
     std::optional<double> real(const char* key);
+    // An amount of money: real() taken to the cent it shows as
+    // (Money::fromDouble), so "19.9" and 19.9 read 1990 cents alike.
+    std::optional<Money> money(const char* key);
     // Unreadable texts give none; the text form is not trimmed.
     std::optional<DateTime> dateTime(const char* key);
     // Missing or unreadable dates read as the current local time.

@@ -109,6 +109,12 @@ public:
     Money operator-(Money other) const;
     // Times a whole number: a quantity, a count of instalments.
     Money operator*(qint64 factor) const;
+    // A unit price times a quantity that may be a fraction (1,5 kg): the
+    // product taken in doubles, then to the cent it shows as, as the cart
+    // has always counted a line (0,35 kg at R$ 12,90 is R$ 4,51: the product
+    // 4.515 is stored just below the half). Not finite, or R$ 10^15 and
+    // beyond, is zero.
+    Money times(double quantity) const { return fromDouble(toDouble() * quantity); }
     Money& operator+=(Money other) { return *this = *this + other; }
     Money& operator-=(Money other) { return *this = *this - other; }
     Money& operator*=(qint64 factor) { return *this = *this * factor; }

@@ -79,7 +79,8 @@ Opener opener(const QString& sheet) {
     if (sheet == u"customerPanel")
         return [](QWidget* w) { openCustomerSidebar(w, std::nullopt, {}, {}); };
     return [](QWidget* w) {
-        Q_UNUSED(showDebtPaymentSheet({PendingSale{.id = 11, .remainingAmount = 120}}, w));
+        Q_UNUSED(showDebtPaymentSheet(
+            {PendingSale{.id = 11, .remainingAmount = Money::fromCents(12000)}}, w));
     };
 }
 
@@ -218,7 +219,7 @@ private slots:
             // The debt sheet answers with its struct: compared field by field.
             const auto choice = closedWith->value<DebtPaymentChoice>();
             closedWith =
-                QVariantMap{{QStringLiteral("amount"), choice.amount},
+                QVariantMap{{QStringLiteral("amount"), choice.amount.toDouble()},
                             {QStringLiteral("method"), payment_method::code(choice.method)},
                             {QStringLiteral("notes"), choice.notes}};
         }

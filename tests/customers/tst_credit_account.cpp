@@ -131,7 +131,7 @@ public:
         Customer c;
         c.id = 5;
         c.name = QStringLiteral("Maria (aberta)");
-        c.creditLimit = 500;
+        c.creditLimit = Money::fromCents(50000);
         return c;
     }
 
@@ -619,7 +619,8 @@ private slots:
         auto* pay = child<QPushButton>(page, QStringLiteral("customerDetailPay"));
         QVERIFY(!pay->isEnabled());
         QTest::mouseClick(pay, Qt::LeftButton);
-        awaitTask(page->_processMultiplePayments(DebtPaymentChoice{10, PaymentMethod::Cash, {}}));
+        awaitTask(page->_processMultiplePayments(
+            DebtPaymentChoice{Money::fromCents(1000), PaymentMethod::Cash, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isPaying(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
         QCOMPARE(f.requestsOf("POST").size(), 1);

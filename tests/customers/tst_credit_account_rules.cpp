@@ -28,7 +28,7 @@ constexpr int kOnlyOne = 1'000'000;
 PendingSale pending(qint64 id, double remaining, qint64 overdue = 0) {
     PendingSale sale;
     sale.id = id;
-    sale.remainingAmount = remaining;
+    sale.remainingAmount = Money::fromDouble(remaining);
     sale.daysOverdue = overdue;
     return sale;
 }
@@ -88,8 +88,10 @@ private slots:
         QFETCH(double, limit);
         QFETCH(double, fill);
         QFETCH(QString, text);
-        QCOMPARE(usageBarFill(used, limit), fill);
-        QCOMPARE(usagePercentText(used, limit), text);
+        const Money usedMoney = Money::fromDouble(used);
+        const Money limitMoney = Money::fromDouble(limit);
+        QCOMPARE(usageBarFill(usedMoney, limitMoney), fill);
+        QCOMPARE(usagePercentText(usedMoney, limitMoney), text);
     }
 
     void payButtonLabels_data() {
@@ -136,9 +138,9 @@ private slots:
     void limitPrefills() {
         QCOMPARE(limitPrefill(std::nullopt), QStringLiteral("0.00"));
         Customer c;
-        c.creditLimit = 750;
+        c.creditLimit = Money::fromCents(75000);
         QCOMPARE(limitPrefill(c), QStringLiteral("750.00"));
-        c.creditLimit = 0;
+        c.creditLimit = Money();
         QCOMPARE(limitPrefill(c), QStringLiteral("0.00"));
     }
 
@@ -183,7 +185,7 @@ private slots:
         DebtPaymentResult result;
         if (const OrderedJson* p = reply.find(u"processed_sales")) result.processedSales = *p;
         if (const OrderedJson* r = reply.find(u"remaining_payment")) result.remainingPayment = *r;
-        const PaymentReport report = paymentReport(result, sent);
+        const PaymentReport report = paymentReport(result, Money::fromDouble(sent));
         QCOMPARE(report.readable, readable);
         QCOMPARE(report.lines, lines);
         QCOMPARE(report.chips, chips);
@@ -225,7 +227,8 @@ private slots:
         QFETCH(bool, read);
         QFETCH(int, found);
         QFETCH(QStringList, report);
-        const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)}, sent};
+        const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)},
+                                             Money::fromDouble(sent)};
         const DebtPaymentCheck check =
             checkDebtPayment(payment, read ? std::optional(now) : std::nullopt);
         QCOMPARE(int(check.found), found);
@@ -253,7 +256,7 @@ private slots:
         QFETCH(int, found);
         const QDateTime readAt = QDateTime::fromString("2026-03-05T12:00:00Z", Qt::ISODate);
         const QList<PendingSale> held{pending(11, 70), pending(12, 50)};
-        UnconfirmedDebtPayment payment{held, 50.5};
+        UnconfirmedDebtPayment payment{held, Money::fromCents(5050)};
         if (sentMsAgo >= 0) payment.sentAt = readAt.addMSecs(-sentMsAgo);
         const DebtPaymentCheck check =
             checkDebtPayment(payment, held, readTimeKnown ? readAt : QDateTime());
@@ -353,8 +356,8 @@ private slots:
         QFETCH(QString, pendingLine);
         QFETCH(Tone, tone);
         Customer c;
-        c.pendingDebt = debt;
-        c.creditLimit = limit;
+        c.pendingDebt = Money::fromDouble(debt);
+        c.creditLimit = Money::fromDouble(limit);
         c.pendingSalesCount = 2;
         QCOMPARE(creditStatusLook(c).icon, icon);
         QCOMPARE(creditStatusLook(c).pendingLine, pendingLine);

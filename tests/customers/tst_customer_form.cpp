@@ -33,7 +33,7 @@ Customer storedCustomer() {
     c.document = QStringLiteral("11222333000181");
     c.documentType = QStringLiteral("cnpj");
     c.birthDate = DateTime::local(1990, 3, 5);
-    c.creditLimit = 150;
+    c.creditLimit = Money::fromCents(15000);
     c.isActive = true;
     return c;
 }

@@ -17,8 +17,8 @@ Customer customer(qint64 id, const QString& name, double debt = 0, double limit 
     c.id = id;
     c.companyId = 1;
     c.name = name;
-    c.pendingDebt = debt;
-    c.creditLimit = limit;
+    c.pendingDebt = Money::fromDouble(debt);
+    c.creditLimit = Money::fromDouble(limit);
     c.phone = std::move(phone);
     c.document = std::move(document);
     c.email = std::move(email);
@@ -144,8 +144,8 @@ private slots:
         const CustomerStats stats = CustomerStats::of(rowsOf(shop()));
         QCOMPARE(stats.total, 6);
         QCOMPARE(stats.withPending, 3);
-        QCOMPARE(stats.totalDebt, 257.5);  // the negative debt counts as it is
-        QCOMPARE(stats.totalCredit, 1250.0);
+        QCOMPARE(stats.totalDebt.toDouble(), 257.5);  // the negative debt counts as it is
+        QCOMPARE(stats.totalCredit.toDouble(), 1250.0);
         QCOMPARE(CustomerStats::of({}).total, 0);
     }
 
@@ -159,7 +159,7 @@ private slots:
     void figureTexts() {
         QFETCH(double, amount);
         QFETCH(QString, text);
-        QCOMPARE(CustomerStats::amountText(amount), text);
+        QCOMPARE(CustomerStats::amountText(Money::fromDouble(amount)), text);
     }
 
     void countText_data() {
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(model.stats().total, 6);  // figures look at every loaded customer
         model.setCustomers({});
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(model.stats().totalDebt, 0.0);
+        QCOMPARE(model.stats().totalDebt.toDouble(), 0.0);
     }
 };
 

@@ -33,7 +33,7 @@ Customer customer(qint64 id) {
     c.document = QStringLiteral("52998224725");
     c.city = QStringLiteral("São Paulo");
     c.birthDate = DateTime::local(1990, 3, 5);
-    c.creditLimit = 50.0;
+    c.creditLimit = Money::fromCents(5000);
     return c;
 }
 
@@ -91,9 +91,9 @@ Call credit() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
         const CustomerCredit c = co_await s.checkCredit(5);
         co_return QStringLiteral("%1/%2/%3")
-            .arg(c.creditLimit)
-            .arg(c.usedCredit)
-            .arg(c.availableCredit);
+            .arg(c.creditLimit.toDouble())
+            .arg(c.usedCredit.toDouble())
+            .arg(c.availableCredit.toDouble());
     };
 }
 
@@ -102,7 +102,7 @@ Call pending() {
         const QList<PendingSale> sales = co_await s.getPendingSales(5);
         QStringList parts;
         for (const PendingSale& p : sales)
-            parts.append(QStringLiteral("%1:%2").arg(p.id).arg(p.remainingAmount));
+            parts.append(QStringLiteral("%1:%2").arg(p.id).arg(p.remainingAmount.toDouble()));
         co_return parts.join(u',');
     };
 }
@@ -111,7 +111,8 @@ Call pay() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
         const QList<qint64> ids{3, 4};
         const QString method = QStringLiteral("dinheiro");
-        const DebtPaymentResult r = co_await s.payMultipleDebts(ids, 50.0, method, QString());
+        const DebtPaymentResult r =
+            co_await s.payMultipleDebts(ids, Money::fromCents(5000), method, QString());
         co_return text(r.processedSales) + u'|' + text(r.totalPayment) + u'|' +
             text(r.remainingPayment) + u'|' + text(r.message);
     };
@@ -119,7 +120,7 @@ Call pay() {
 
 Call limit() {
     return [](CustomerService& s) -> QCoro::Task<QString> {
-        co_await s.updateCreditLimit(5, 150.0);
+        co_await s.updateCreditLimit(5, Money::fromCents(15000));
         co_return QStringLiteral("ok");
     };
 }

@@ -95,7 +95,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(list.hasEveryCustomer(), 5000);
         QCOMPARE(list.model()->loadedCount(), 45);
         QCOMPARE(list.model()->stats().total, 45);
-        QCOMPARE(list.model()->stats().totalCredit, 4500.0);
+        QCOMPARE(list.model()->stats().totalCredit.toDouble(), 4500.0);
         QCOMPARE(list.currentPage(), 3);
         QVERIFY(!list.hasMore());
         QCOMPARE(list.totalCustomers(), 45);

@@ -422,7 +422,7 @@ private slots:
         Fixture f;
         f.all = {{1, QStringLiteral("Ana"), 0, 500}};
         CustomersScreen* s = f.showLoaded();
-        QVERIFY(!s->listModel()->customerAt(0).pendingDebt);
+        QVERIFY(s->listModel()->customerAt(0).pendingDebt.isZero());
         // Another page over the section, as the sales section or a credit account is.
         auto away =
             f.navigator()->push(standIn(QStringLiteral("elsewhere"), QStringLiteral("Vendas")));

@@ -141,20 +141,21 @@ private slots:
         auto pushed = window.navigator()->push(page);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
         QVERIFY(!page->pendingSales().isEmpty());
-        QVERIFY(page->credit() && page->credit()->usedCredit > 0);
+        QVERIFY(page->credit() && page->credit()->usedCredit.isPositive());
 
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("customerDetailPay")),
                           Qt::LeftButton);
         DebtPaymentSheet* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
         auto* amount = sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"));
-        amount->setText(QString::number(sheet->totalDebt(), 'f', 2).replace(u'.', u','));
+        amount->setText(QString::number(sheet->totalDebt().toDouble(), 'f', 2).replace(u'.', u','));
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")),
                           Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(
             page->pendingSales().isEmpty() && !page->isLoading() && !page->isPaying(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->credit() ? page->credit()->usedCredit : -1.0, 0.0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->credit() ? page->credit()->usedCredit.toDouble() : -1.0,
+                                  0.0, 10000);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("creditStatusText"))->text(),
                  QStringLiteral("EM DIA"));
         QVERIFY(!page->history().isEmpty());
@@ -209,7 +210,7 @@ private slots:
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
-        const double owed = account.pending().first().remainingAmount;
+        const double owed = account.pending().first().remainingAmount.toDouble();
         const double amount = whole ? owed : 30.37;
         pay(window, account, QString::number(amount, 'f', 2).replace(u'.', u','));
 

@@ -31,7 +31,7 @@ Customer newCustomer(const QString& name, const QString& document) {
     c.state = QStringLiteral("SP");
     c.zipCode = QStringLiteral("13015000");
     c.birthDate = DateTime::local(1990, 3, 5);
-    c.creditLimit = 250.0;
+    c.creditLimit = Money::fromCents(25000);
     return c;
 }
 
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(stored.phone, std::optional<QString>(QStringLiteral("(11) 98765-4321")));
         QCOMPARE(stored.zipCode, std::optional<QString>(QStringLiteral("13015000")));
         QCOMPARE(stored.birthDate->toDateString(), QStringLiteral("1990-03-05"));
-        QCOMPARE(stored.creditLimit, 250.0);
+        QCOMPARE(stored.creditLimit.toDouble(), 250.0);
         QVERIFY(stored.isActive);
 
         // The same document twice is refused with a message the form recognises.
@@ -108,10 +108,10 @@ private slots:
                  qPrintable(refusal));
 
         stored.name = QStringLiteral("Ana Souza Lima");
-        stored.creditLimit = 300.0;
+        stored.creditLimit = Money::fromCents(30000);
         awaitTask(service.updateCustomer(stored));
         QCOMPARE(awaitTask(service.getCustomer(id)).name, QStringLiteral("Ana Souza Lima"));
-        QCOMPARE(awaitTask(service.checkCredit(id)).availableCredit, 300.0);
+        QCOMPARE(awaitTask(service.checkCredit(id)).availableCredit.toDouble(), 300.0);
 
         awaitTask(service.deleteCustomer(id));
         QCOMPARE(awaitTask(service.getCustomers(1)).customers.size(), 3);
@@ -123,7 +123,7 @@ private slots:
         CustomerService service;
         const QList<PendingSale> open = awaitTask(service.getPendingSales(1));
         QVERIFY(!open.isEmpty());
-        double owed = 0;
+        Money owed;
         QList<qint64> ids;
         for (const PendingSale& p : open) {
             owed += p.remainingAmount;
@@ -132,22 +132,22 @@ private slots:
         const CustomerCredit before = awaitTask(service.checkCredit(1));
         QCOMPARE(before.usedCredit, owed);
 
-        const DebtPaymentResult paid = awaitTask(
-            service.payMultipleDebts(ids, owed + 10.0, QStringLiteral("dinheiro"), QString()));
+        const DebtPaymentResult paid = awaitTask(service.payMultipleDebts(
+            ids, owed + Money::fromCents(1000), QStringLiteral("dinheiro"), QString()));
         QCOMPARE(paid.processedSales.size(), ids.size());
         QCOMPARE(paid.remainingPayment.toDouble(), 10.0);
         // Every sale paid off, as the payment message counts them.
         for (const OrderedJson& entry : paid.processedSales.elements())
             QCOMPARE(entry.value("status").toString(), QStringLiteral("completed"));
         QVERIFY(awaitTask(service.getPendingSales(1)).isEmpty());
-        QCOMPARE(awaitTask(service.checkCredit(1)).usedCredit, 0.0);
+        QCOMPARE(awaitTask(service.checkCredit(1)).usedCredit.toDouble(), 0.0);
 
         const CustomerSalesHistory history = awaitTask(service.getSalesHistory(1));
         QVERIFY(!history.salesHistory.isEmpty());
         QCOMPARE(history.summary.value("total_remaining").toDouble(), 0.0);
 
-        awaitTask(service.updateCreditLimit(1, 800.0));
-        QCOMPARE(awaitTask(service.checkCredit(1)).creditLimit, 800.0);
+        awaitTask(service.updateCreditLimit(1, Money::fromCents(80000)));
+        QCOMPARE(awaitTask(service.checkCredit(1)).creditLimit.toDouble(), 800.0);
     }
 
     // A viewer may read customers but not change them.
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(all.size(), total);
         int owing = 0;
         for (const Customer& c : all) {
-            if (c.pendingDebt > 0) ++owing;
+            if (c.pendingDebt.isPositive()) ++owing;
             if (c.documentType == QLatin1String("cpf") && c.document && !c.document->isEmpty())
                 QVERIFY2(CustomerService::isValidCPF(*c.document), qPrintable(*c.document));
         }

@@ -322,14 +322,16 @@ private slots:
                 if (open->isEmpty()) continue;
                 QList<qint64> ids;
                 double debt = 0;
-                for (const PendingSale& s : *open) ids.append(s.id), debt += s.remainingAmount;
+                for (const PendingSale& s : *open)
+                    ids.append(s.id), debt += s.remainingAmount.toDouble();
                 const double amount =
                     std::min(std::round(debt * 100) / 100, double(5 + rng.bounded(20)));
                 const double before = paidOn(backend.customerId);
                 auto tillNow = [] {
                     return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
                 };
-                credit_account::UnconfirmedDebtPayment sent{*open, amount, tillNow()};
+                credit_account::UnconfirmedDebtPayment sent{*open, Money::fromDouble(amount),
+                                                            tillNow()};
                 bool settled = false;
                 bool pay = true;
                 int attempt = 0;
@@ -338,8 +340,9 @@ private slots:
                     if (pay) {
                         sent.sentAt = tillNow();
                         try {
-                            awaitTask(service.payMultipleDebts(
-                                ids, amount, QStringLiteral("dinheiro"), QString()));
+                            awaitTask(service.payMultipleDebts(ids, Money::fromDouble(amount),
+                                                               QStringLiteral("dinheiro"),
+                                                               QString()));
                             settled = true;
                             break;
                         } catch (const OutcomeUnknownException&) {

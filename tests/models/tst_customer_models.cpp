@@ -113,7 +113,10 @@ private slots:
     void creditStatus() {
         QFETCH(double, debt);
         QFETCH(double, limit);
-        QTEST((Customer{.creditLimit = limit, .pendingDebt = debt}.creditStatus()), "status");
+        QTEST((Customer{.creditLimit = Money::fromDouble(limit),
+                        .pendingDebt = Money::fromDouble(debt)}
+                   .creditStatus()),
+              "status");
     }
 
     void formattedDocument_data() {
@@ -208,7 +211,7 @@ private slots:
         QFETCH(double, available);
         QFETCH(QString, availableText);
         const CustomerCredit credit = CustomerCredit::fromJson(json(input));
-        QCOMPARE(credit.availableCredit, available);
+        QCOMPARE(credit.availableCredit.toDouble(), available);
         QCOMPARE(credit.formattedAvailableCredit(), availableText);
     }
 
@@ -247,7 +250,7 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(double, remaining);
         const PendingSale sale = PendingSale::fromJson(json(input));
-        QCOMPARE(sale.remainingAmount, remaining);
+        QCOMPARE(sale.remainingAmount.toDouble(), remaining);
         QTEST(sale.formattedPaymentMethod(), "method");
         QTEST(sale.formattedDate(), "date");
     }

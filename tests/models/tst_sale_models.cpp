@@ -7,7 +7,9 @@
 #include "models/payment.h"
 #include "models/payment_method.h"
 #include "models/sale.h"
+#include "models/sale_history_item.h"
 #include "models/sale_item_complete.h"
+#include "services/credit_account_rules.h"
 #include "utils/json_type_error.h"
 #include "utils/ordered_json.h"
 
@@ -144,7 +146,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(double, remaining);
         QFETCH(int, daysOverdue);
-        const Sale sale{.remainingAmount = remaining,
+        const Sale sale{.remainingAmount = Money::fromDouble(remaining),
                         .status = status,
                         .daysOverdue = daysOverdue,
                         .paymentStatus = paymentStatus};
@@ -287,6 +289,40 @@ private slots:
         QVERIFY(!payment_method::fromCode(code));
         if (code != u"DINHEIRO")
             QCOMPARE(Payment{.paymentMethod = code}.formattedPaymentMethod(), code);
+    }
+
+    // Store credit records a debt, never money received: one rule says which
+    // payments are such entries, for the customer's history and the sales
+    // history alike, whatever case a record carries.
+    void storeCreditEntries_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("storeCredit");
+        QTest::addColumn<int>("method");  // -1: no method
+        QTest::newRow("as the backend writes it")
+            << "fiado" << true << int(PaymentMethod::StoreCredit);
+        QTest::newRow("capitals") << "FIADO" << true << int(PaymentMethod::StoreCredit);
+        QTest::newRow("capitalised") << "Fiado" << true << int(PaymentMethod::StoreCredit);
+        QTest::newRow("cash") << "dinheiro" << false << int(PaymentMethod::Cash);
+        QTest::newRow("pix in capitals") << "PIX" << false << int(PaymentMethod::Pix);
+        QTest::newRow("blank around") << " fiado " << false << -1;
+        QTest::newRow("a longer word") << "fiado_parcial" << false << -1;
+        QTest::newRow("empty") << "" << false << -1;
+    }
+    void storeCreditEntries() {
+        QFETCH(QString, code);
+        QFETCH(bool, storeCredit);
+        QFETCH(int, method);
+        const Payment payment{.paymentMethod = code};
+        QCOMPARE(payment.isStoreCredit(), storeCredit);
+        QCOMPARE(payment.method() ? int(*payment.method()) : -1, method);
+        QCOMPARE(credit_account::showsPaymentRow(payment), !storeCredit);
+        const QByteArray record =
+            "{\"id\": 1, \"status\": \"completed\", \"payments\": "
+            "[{\"payment_method\": \"" +
+            code.toUtf8() + "\", \"amount\": 5}]}";
+        QCOMPARE(SaleHistoryItem::fromJson(json(record)).isCreditSale(), storeCredit);
+        // The stored code is what a record writes back.
+        QCOMPARE(Payment::fromJson(payment.toJson()).paymentMethod, code);
     }
 
     void paymentTexts() {

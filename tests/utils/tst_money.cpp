@@ -294,6 +294,33 @@ private slots:
         QVERIFY(!total.isSaturated());
     }
 
+    // A line's total: unit price times a quantity that may be a fraction,
+    // counted as the cent the product shows as.
+    void timesAQuantity_data() {
+        QTest::addColumn<qint64>("unitCents");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<qint64>("totalCents");
+        QTest::newRow("whole quantity") << qint64(694) << 2.0 << qint64(1388);
+        QTest::newRow("weighed, a half cent stored below") << qint64(1290) << 0.35 << qint64(451);
+        QTest::newRow("a half cent stored above") << qint64(99) << 2.5 << qint64(248);
+        QTest::newRow("exact half away from zero") << qint64(25) << 0.5 << qint64(13);
+        QTest::newRow("three thirds") << qint64(10) << 3.0 << qint64(30);
+        QTest::newRow("quantity zero") << qint64(999) << 0.0 << qint64(0);
+        QTest::newRow("infinite quantity") << qint64(200) << qInf() << qint64(0);
+        QTest::newRow("NaN quantity") << qint64(200) << qQNaN() << qint64(0);
+        QTest::newRow("beyond what a till holds") << money::kMaxTypedCents << 1e8 << qint64(0);
+        QTest::newRow("just below that") << money::kMaxTypedCents << 1e7 << qint64(1e16);
+    }
+    void timesAQuantity() {
+        QFETCH(qint64, unitCents);
+        QFETCH(double, quantity);
+        QFETCH(qint64, totalCents);
+        const Money unit = Money::fromCents(unitCents);
+        QCOMPARE(unit.times(quantity).cents(), totalCents);
+        // The rule the cart has always applied to the doubles.
+        QCOMPARE(unit.times(quantity).cents(), money::toCents(unit.toDouble() * quantity));
+    }
+
     void typedTextIsWhatAFieldShows() {
         QCOMPARE(money::typedText(40000), QStringLiteral("400,00"));
         QCOMPARE(money::typedText(5), QStringLiteral("0,05"));

@@ -115,8 +115,7 @@ Reading customerLimit(const QString& keys) {
     typeKeys(fields.creditLimit()->lineEdit(), keys);
     Reading read{fields.creditLimit()->text(), std::nullopt};
     if (fields.validate())
-        read.units =
-            money::toCents(customer_form::buildRecord(std::nullopt, fields.input()).creditLimit);
+        read.units = customer_form::buildRecord(std::nullopt, fields.input()).creditLimit.cents();
     return read;
 }
 
@@ -133,7 +132,8 @@ Reading limitDialog(QWidget* window, const QString& keys) {
 }
 
 Reading debtPayment(QWidget* window, const QString& keys) {
-    auto task = showDebtPaymentSheet({PendingSale{.id = 11, .remainingAmount = 120}}, window);
+    auto task = showDebtPaymentSheet(
+        {PendingSale{.id = 11, .remainingAmount = Money::fromCents(12000)}}, window);
     auto* sheet = window->findChild<DebtPaymentSheet*>();
     if (!sheet) qFatal("the payment sheet did not open");
     CustomTextField* field = ui_test::field(sheet, QStringLiteral("debtPaymentAmount"));
@@ -145,7 +145,7 @@ Reading debtPayment(QWidget* window, const QString& keys) {
                                                       : QStringLiteral("debtPaymentCancel")),
                       Qt::LeftButton);
     const std::optional<DebtPaymentChoice> choice = awaitTask(std::move(task));
-    if (choice) read.units = money::toCents(choice->amount);
+    if (choice) read.units = choice->amount.cents();
     return read;
 }
 

@@ -34,7 +34,7 @@ QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64
 }
 
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             double amount, PaymentMethod method, QString notes) {
+                                             Money amount, PaymentMethod method, QString notes) {
     DebtPaymentSent sent;
     Outcome<DebtPaymentResult> paid = co_await attempt(service.payMultipleDebts(
         std::move(saleIds), amount, payment_method::code(method), std::move(notes)));

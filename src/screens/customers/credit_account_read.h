@@ -39,7 +39,7 @@ struct DebtPaymentSent {
     bool outcomeUnknown = false;
 };
 QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             double amount, PaymentMethod method, QString notes);
+                                             Money amount, PaymentMethod method, QString notes);
 
 // Judges a payment whose answer was lost by the open sales just read and
 // forgets it once the judgement is final (not while they could not be read

@@ -339,11 +339,11 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         inner->addWidget(_buildCreditRow(QStringLiteral("Limite Total"), c.formattedCreditLimit(),
                                          {}, QStringLiteral("creditLimitValue"), creditCard));
         inner->addWidget(_buildCreditRow(QStringLiteral("Crédito Usado"), c.formattedUsedCredit(),
-                                         c.usedCredit > 0 ? AppTheme::warning : QColor(),
+                                         c.usedCredit.isPositive() ? AppTheme::warning : QColor(),
                                          QStringLiteral("creditUsedValue"), creditCard));
         inner->addWidget(
             _buildCreditRow(QStringLiteral("Crédito Disponível"), c.formattedAvailableCredit(),
-                            c.availableCredit > 0 ? AppTheme::success : AppTheme::danger,
+                            c.availableCredit.isPositive() ? AppTheme::success : AppTheme::danger,
                             QStringLiteral("creditAvailableValue"), creditCard));
         const bool over = c.usedCredit > c.creditLimit;
         auto* bar = new QProgressBar(creditCard);
@@ -540,13 +540,15 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
 
 QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
     QPointer<CustomerDetailScreen> self(this);
-    const qint64 current = m_customer ? money::toCents(m_customer->creditLimit) : 0;
+    const qint64 current = m_customer ? m_customer->creditLimit.cents() : 0;
     const std::optional<double> limit = co_await showCreditLimitDialog(current, this);
     if (!self || !isStillShown(self)) co_return;
     if (!limit || *limit < 0) co_return;
     Outcome<void> changed = Outcome<void>::failure(
         AppException::notSignedIn(QStringLiteral("Usuário não autenticado")).describe());
-    if (signedIn()) changed = co_await attempt(m_service.updateCreditLimit(m_customerId, *limit));
+    if (signedIn())
+        changed =
+            co_await attempt(m_service.updateCreditLimit(m_customerId, Money::fromDouble(*limit)));
     if (!self || !isStillShown(self)) co_return;
     if (!changed.ok()) {
         showErrorMessage(
@@ -579,7 +581,7 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     const QList<PendingSale> held = m_pendingSales;
     QList<qint64> ids;
     for (const PendingSale& sale : held) ids.append(sale.id);
-    qDebug().noquote() << "🔍 DEBUG: Pagamento de" << money::formatDecimal(choice.amount) << "via"
+    qDebug().noquote() << "🔍 DEBUG: Pagamento de" << choice.amount.formatDecimal() << "via"
                        << payment_method::code(choice.method) << "nas vendas" << ids;
     if (!signedIn()) {
         showErrorMessage(

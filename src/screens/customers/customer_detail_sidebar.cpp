@@ -187,7 +187,7 @@ void CustomerDetailSidebar::redraw() {
 }
 
 QWidget* CustomerDetailSidebar::buildHeader() {
-    const bool owing = m_customer.pendingDebt > 0;
+    const bool owing = m_customer.pendingDebt.isPositive();
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("customerDetailHeader"));
     header->setProperty("owing", owing);

@@ -229,7 +229,7 @@ void CustomersScreen::_redraw() {
         figure->setToolTip(readingTip);
     m_cardsRow->setVisible(customers > 0);
     m_cardPending->setVisible(reading || stats.withPending > 0);
-    m_cardDebt->setVisible(reading || stats.totalDebt > 0);
+    m_cardDebt->setVisible(reading || stats.totalDebt.isPositive());
 
     for (const auto& [button, value] : std::as_const(m_filterButtons))
         _styleChoice(button, value == _filterStatus);

@@ -318,7 +318,7 @@ QCoro::Task<> CustomersScreen::_startFiadoSale(Customer customer) {
         showErrorMessage(this, QStringLiteral("Token de autenticação não encontrado"));
         co_return;
     }
-    if (!(customer.creditLimit > 0)) {
+    if (!customer.creditLimit.isPositive()) {
         showWarningMessage(
             this, QStringLiteral("Cliente não possui limite de crédito para vendas fiadas"));
         co_return;
@@ -352,7 +352,7 @@ QCoro::Task<> CustomersScreen::_startFiadoSale(Customer customer) {
         co_return;
     }
     const CustomerCredit& credit = checked.value();
-    if (credit.availableCredit > 0) {
+    if (credit.availableCredit.isPositive()) {
         startDetached(_navigateToSalesScreen(customer, credit), kTag);
         co_return;
     }
@@ -371,9 +371,9 @@ QCoro::Task<> CustomersScreen::_navigateToSalesScreen(Customer customer, Custome
         customerMap.insert(QStringLiteral("phone"), optionalText(customer.phone));
         customerMap.insert(QStringLiteral("email"), optionalText(customer.email));
         QVariantMap creditMap;
-        creditMap.insert(QStringLiteral("credit_limit"), credit.creditLimit);
-        creditMap.insert(QStringLiteral("used_credit"), credit.usedCredit);
-        creditMap.insert(QStringLiteral("available"), credit.availableCredit);
+        creditMap.insert(QStringLiteral("credit_limit"), credit.creditLimit.toDouble());
+        creditMap.insert(QStringLiteral("used_credit"), credit.usedCredit.toDouble());
+        creditMap.insert(QStringLiteral("available"), credit.availableCredit.toDouble());
         provider<SalesProvider>()->setFiadoMode(customerMap, creditMap);
 
         Navigator* navigator = navigatorOf(this);

@@ -52,7 +52,7 @@ QWidget* heading(QWidget* parent) {
     return row;
 }
 
-QWidget* summary(const QList<PendingSale>& sales, double total, QWidget* parent) {
+QWidget* summary(const QList<PendingSale>& sales, Money total, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("debtPaymentSummary"));
     setVariant(box, Variant::Panel, Tone::Info);
@@ -161,7 +161,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
 std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {
     const std::optional<qint64> cents = money::typedCents(m_amount->text());
     if (!cents || *cents <= 0) return std::nullopt;
-    return DebtPaymentChoice{money::fromCents(*cents),
+    return DebtPaymentChoice{Money::fromCents(*cents),
                              kMethods[std::max(0, m_method->currentIndex())],
                              m_notes->text().trimmed()};
 }

@@ -21,7 +21,7 @@ struct PaymentReport;
 
 // What the user chose to pay on a customer's open credit sales.
 struct DebtPaymentChoice {
-    double amount = 0.0;  // above 0; may exceed the debt
+    Money amount{};  // above 0; may exceed the debt
     PaymentMethod method = PaymentMethod::Cash;
     QString notes;  // trimmed, may be empty
 };
@@ -35,14 +35,14 @@ class DebtPaymentSheet : public QWidget {
 public:
     explicit DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent = nullptr);
 
-    double totalDebt() const { return m_totalDebt; }
+    Money totalDebt() const { return m_totalDebt; }
     // The choice the fields hold now, or none when "Receber" would not close.
     std::optional<DebtPaymentChoice> currentChoice() const;
 
 private:
     void receive();
 
-    double m_totalDebt = 0.0;
+    Money m_totalDebt{};
     CustomTextField* m_amount = nullptr;
     QComboBox* m_method = nullptr;
     CustomTextField* m_notes = nullptr;

@@ -198,23 +198,23 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodSelector() {
         plainLabel(QStringLiteral("Escolha a forma de pagamento"), Variant::SectionTitle, box));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(_buildMethodOption(PaymentMethod::pix, QStringLiteral("pix"),
+    row->addWidget(_buildMethodOption(MercadoPagoMode::pix, QStringLiteral("pix"),
                                       QStringLiteral("PIX"),
                                       QStringLiteral("Pagamento instantâneo")));
-    row->addWidget(_buildMethodOption(PaymentMethod::checkoutPro, QStringLiteral("payment"),
+    row->addWidget(_buildMethodOption(MercadoPagoMode::checkoutPro, QStringLiteral("payment"),
                                       QStringLiteral("Checkout Mercado Pago"),
                                       QStringLiteral("Cartão, boleto e mais opções")));
     layout->addLayout(row);
     return box;
 }
 
-QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const QString& icon,
+QFrame* MercadoPagoPaymentScreen::_buildMethodOption(MercadoPagoMode method, const QString& icon,
                                                      const QString& title,
                                                      const QString& subtitle) {
     const bool chosen = m_method == method;
     auto* option = new MethodCard(m_dynamic);
-    const QString name = method == PaymentMethod::pix ? QStringLiteral("methodPix")
-                                                      : QStringLiteral("methodCheckout");
+    const QString name = method == MercadoPagoMode::pix ? QStringLiteral("methodPix")
+                                                        : QStringLiteral("methodCheckout");
     option->setObjectName(name);
     option->setCursor(Qt::PointingHandCursor);
     option->setFocusPolicy(Qt::StrongFocus);
@@ -257,7 +257,7 @@ QFrame* MercadoPagoPaymentScreen::_buildMethodOption(PaymentMethod method, const
 }
 
 QWidget* MercadoPagoPaymentScreen::_buildPaymentMethodContent() {
-    if (m_method == PaymentMethod::checkoutPro) return _buildCheckoutProInfo();
+    if (m_method == MercadoPagoMode::checkoutPro) return _buildCheckoutProInfo();
     if (m_session->hasPayment() && !m_session->pixCode().isEmpty()) return _buildPixContent();
     QFrame* box = card(m_dynamic, QStringLiteral("pixIntro"), 14, AppTheme::border);
     auto* layout = new QVBoxLayout(box);
@@ -388,8 +388,8 @@ QWidget* MercadoPagoPaymentScreen::_buildCheckoutProInfo() {
 
 QWidget* MercadoPagoPaymentScreen::_buildPayButton() {
     auto* button =
-        filledButton(m_method == PaymentMethod::pix ? QStringLiteral("Gerar PIX")
-                                                    : QStringLiteral("Ir para Pagamento"),
+        filledButton(m_method == MercadoPagoMode::pix ? QStringLiteral("Gerar PIX")
+                                                      : QStringLiteral("Ir para Pagamento"),
                      QString(), QStringLiteral("payButton"), m_dynamic);
     connect(button, &QPushButton::clicked, this, [this] { _processPayment(); });
     m_mainButton = button;
@@ -426,7 +426,7 @@ QCoro::Task<> MercadoPagoPaymentScreen::_processPayment() {
     QPointer<MercadoPagoPaymentScreen> self(this);
     m_loading = true;
     _rebuild();
-    if (m_method == PaymentMethod::checkoutPro)
+    if (m_method == MercadoPagoMode::checkoutPro)
         co_await _processCheckoutPro();
     else
         co_await _processPixPayment();
@@ -524,7 +524,7 @@ QCoro::Task<> MercadoPagoPaymentScreen::_checkPaymentStatus() {
     }
 }
 
-QCoro::Task<> MercadoPagoPaymentScreen::_forgetPix(std::optional<PaymentMethod> choose) {
+QCoro::Task<> MercadoPagoPaymentScreen::_forgetPix(std::optional<MercadoPagoMode> choose) {
     if (m_loading) co_return;
     QPointer<MercadoPagoPaymentScreen> self(this);
     std::shared_ptr<PixPaymentSession> session = m_session;

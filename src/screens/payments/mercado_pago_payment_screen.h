@@ -24,7 +24,9 @@ class QrCodeView;
 class MercadoPagoPaymentScreen : public QWidget {
     Q_OBJECT
 public:
-    enum class PaymentMethod { pix, checkoutPro };
+    // How the customer pays on the provider's side; apart from the shop's own
+    // PaymentMethod, which names what a sale records.
+    enum class MercadoPagoMode { pix, checkoutPro };
 
     // The payer address sent when the customer gave none.
     static const QString kUnidentifiedPayer;
@@ -41,7 +43,7 @@ public:
         ProviderRequest request, QWidget* context,
         std::shared_ptr<MercadoPagoService> service = {});
 
-    PaymentMethod method() const { return m_method; }
+    MercadoPagoMode method() const { return m_method; }
     bool isLoading() const { return m_loading; }
     const PixPaymentSession& session() const { return *m_session; }
     std::shared_ptr<PixPaymentSession> sharedSession() const { return m_session; }
@@ -57,7 +59,7 @@ private:
     QCoro::Task<> _processCheckoutPro();
     QCoro::Task<> _checkPaymentStatus();
     // Forgets the shown PIX after checking it once; closes the page when it was paid.
-    QCoro::Task<> _forgetPix(std::optional<PaymentMethod> choose);
+    QCoro::Task<> _forgetPix(std::optional<MercadoPagoMode> choose);
     void _showError(const QString& text);
     void _showInfo();
     // "Verificar Pagamento" shows a status check in progress in its own place.
@@ -66,7 +68,7 @@ private:
     void _rebuild();
     QWidget* _buildPaymentInfo();
     QWidget* _buildPaymentMethodSelector();
-    QFrame* _buildMethodOption(PaymentMethod method, const QString& icon, const QString& title,
+    QFrame* _buildMethodOption(MercadoPagoMode method, const QString& icon, const QString& title,
                                const QString& subtitle);
     QWidget* _buildPaymentMethodContent();
     QWidget* _buildPixContent();
@@ -76,7 +78,7 @@ private:
     ProviderRequest m_request;
     std::shared_ptr<MercadoPagoService> m_service;
     std::shared_ptr<PixPaymentSession> m_session;
-    PaymentMethod m_method = PaymentMethod::pix;
+    MercadoPagoMode m_method = MercadoPagoMode::pix;
     bool m_loading = false;
     bool m_closed = false;
     QVBoxLayout* m_column = nullptr;
