@@ -588,7 +588,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
         if (late.isEmpty()) continue;
         bool settled = true;
         for (const PendingSale& sale : std::as_const(late)) {
-            const QString amount = money::formatCurrency(sale.remainingAmount);
+            const QString amount = sale.remainingAmount.format();
             if (!given.resent) {
                 turnedUp = true;
                 c.journal->addKnownCreditSale(sale.id);

@@ -205,7 +205,7 @@ QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& metho
                 p.notes.value_or(QString()).trimmed() == notes.trimmed())
                 alike.append(&p);
         const auto own = std::find_if(alike.cbegin(), alike.cend(), [&](const Payment* p) {
-            return money::toCents(p->amount) == share;
+            return p->amount.cents() == share;
         });
         if (own == alike.cend()) continue;
         const qint64 at = (*own)->createdAt.microsecondsSinceEpoch();
@@ -213,7 +213,7 @@ QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& metho
         for (const Payment* p : std::as_const(alike)) {
             if (p == *own) continue;
             if (std::llabs(p->createdAt.microsecondsSinceEpoch() - at) > windowUs) continue;
-            extra += money::toCents(p->amount);
+            extra += p->amount.cents();
         }
         if (extra <= 0) continue;
         twice.append(QStringLiteral("#%1").arg(saleId));

@@ -302,14 +302,14 @@ private slots:
         sale.id = 5;
         sale.payments.append(Payment{.id = 41,
                                      .saleId = 5,
-                                     .amount = 30.37,
+                                     .amount = Money::fromCents(3037),
                                      .paymentMethod = QStringLiteral("dinheiro"),
                                      .notes = std::nullopt,
                                      .createdAt = at});
         if (secondsApart != kOnlyOne)
             sale.payments.append(Payment{.id = 42,
                                          .saleId = 5,
-                                         .amount = amount,
+                                         .amount = Money::fromDouble(amount),
                                          .paymentMethod = method,
                                          .notes = notes,
                                          .createdAt = at.addSeconds(secondsApart)});

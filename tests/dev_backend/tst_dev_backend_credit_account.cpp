@@ -283,7 +283,7 @@ private slots:
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
-        const double owed = account.pending().first().remainingAmount;
+        const double owed = account.pending().first().remainingAmount.toDouble();
         pay(window, account,
             whole ? QString::number(owed, 'f', 2).replace(u'.', u',') : QStringLiteral("30,37"));
         QTRY_VERIFY_WITH_TIMEOUT(posts == 1 && !account.busy(), 10000);
