@@ -204,9 +204,8 @@ QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& metho
             if (p.paymentMethod == methodCode &&
                 p.notes.value_or(QString()).trimmed() == notes.trimmed())
                 alike.append(&p);
-        const auto own = std::find_if(alike.cbegin(), alike.cend(), [&](const Payment* p) {
-            return p->amount.cents() == share;
-        });
+        const auto own = std::find_if(alike.cbegin(), alike.cend(),
+                                      [&](const Payment* p) { return p->amount.cents() == share; });
         if (own == alike.cend()) continue;
         const qint64 at = (*own)->createdAt.microsecondsSinceEpoch();
         qint64 extra = 0;
