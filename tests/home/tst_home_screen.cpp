@@ -132,18 +132,21 @@ struct HomeFixture : ScreenFixture {
     HomeSections sections() {
         HomeSections s;
         auto page = [this](const QString& name) {
-            return [this, name] {
+            return [this, name](QWidget* parent) {
                 ++built[name];
-                return standIn(name);
+                QWidget* page = standIn(name);
+                page->setParent(parent);
+                return page;
             };
         };
         s.sales = page(QStringLiteral("salesPage"));
         s.customers = page(QStringLiteral("customersPage"));
         s.financial = page(QStringLiteral("financialPage"));
         s.settings = page(QStringLiteral("settingsPage"));
-        s.products = [this](std::function<void()> onInnerTabChanged) {
+        s.products = [this](std::function<void()> onInnerTabChanged, QWidget* parent) {
             ++built[QStringLiteral("stockPage")];
             stockPage = new FakeProductsPage(std::move(onInnerTabChanged));
+            stockPage->setParent(parent);
             return stockPage.data();
         };
         s.inventory = [this]() -> InventoryActions* { return &inventory; };

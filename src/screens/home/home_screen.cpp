@@ -91,7 +91,9 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
         {QStringLiteral("point_of_sale"), QStringLiteral("Vendas"), s.sales,
          QStringLiteral("vendas")},
         {QStringLiteral("inventory_2"), QStringLiteral("Estoque"),
-         [products = s.products, onInnerTabChanged] { return products(onInnerTabChanged); },
+         [products = s.products, onInnerTabChanged](QWidget* parent) {
+             return products(onInnerTabChanged, parent);
+         },
          kProducts},
         {QStringLiteral("people"), QStringLiteral("Clientes"), s.customers,
          QStringLiteral("clientes")},
@@ -179,7 +181,7 @@ void HomeScreen::rebuild() {
     for (int i = 0; i < n; ++i) {
         auto& item = const_cast<NavigationItem&>(*allowed[i]);
         if (!item.page && i == c) {
-            item.page = item.screen ? item.screen() : new QWidget;
+            item.page = item.screen ? item.screen(m_stack) : new QWidget(m_stack);
             item.page->setProperty("sectionKey", item.permissionKey);
         }
         if (item.page) pages.append(item.page);
@@ -214,7 +216,7 @@ void HomeScreen::_buildNextSection() {
             ++at;
             continue;
         }
-        item.page = item.screen ? item.screen() : new QWidget;
+        item.page = item.screen ? item.screen(m_stack) : new QWidget(m_stack);
         item.page->setProperty("sectionKey", item.permissionKey);
         m_stack->insertWidget(at, item.page);
         QTimer::singleShot(0, this, &HomeScreen::_buildNextSection);

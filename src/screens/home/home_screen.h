@@ -16,7 +16,7 @@ class WindowsCustomHeader;
 struct NavigationItem {
     QString icon;
     QString label;
-    std::function<QWidget*()> screen;  // builds the section's page, once
+    std::function<QWidget*(QWidget* parent)> screen;  // builds the section's page, once
     QString permissionKey;
     QPointer<QWidget> page{};  // the page, once built
 };

@@ -15,13 +15,13 @@ HomeSections HomeSections::defaults() {
     HomeSections sections;
     // PLACEHOLDERS for the areas not built yet: each replaces its page (and
     // models) here as it arrives.
-    sections.sales = [] { return new SalesScreen(); };
-    sections.products = [](std::function<void()> onInnerTabChanged) {
-        return new ProductsScreen(std::move(onInnerTabChanged));
+    sections.sales = [](QWidget* parent) { return new SalesScreen(parent); };
+    sections.products = [](std::function<void()> onInnerTabChanged, QWidget* parent) {
+        return new ProductsScreen(std::move(onInnerTabChanged), parent);
     };
-    sections.customers = [] { return new CustomersScreen(); };
-    sections.financial = [] { return new FinancialScreen(); };
-    sections.settings = [] { return new SettingsScreen(); };
+    sections.customers = [](QWidget* parent) { return new CustomersScreen(parent); };
+    sections.financial = [](QWidget* parent) { return new FinancialScreen(parent); };
+    sections.settings = [](QWidget* parent) { return new SettingsScreen(parent); };
     sections.inventory = []() -> InventoryActions* {
         static StockInventoryActions actions;
         return &actions;
