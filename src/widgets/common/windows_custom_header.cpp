@@ -1,7 +1,6 @@
 #include "widgets/common/windows_custom_header.h"
 
 #include <QAbstractButton>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/desktop_manners.h"
+#include "widgets/common/edge_shadow.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
@@ -127,11 +127,7 @@ WindowsCustomHeader::WindowsCustomHeader(QWidget* parent)
     setObjectName(QStringLiteral("windowsCustomHeader"));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 77));
-    setGraphicsEffect(shadow);
+    if (parent) new EdgeShadow(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
