@@ -82,6 +82,25 @@ int runOtherTill(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+// A creation whose answer was lost, and a credit sale not yet confirmed,
+// as the settlement tests keep them.
+TillJournal::UnknownCreate lostCreate() {
+    return {7,
+            4550,
+            {{3, 2.0}},
+            QStringLiteral("0123456789ab"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+}
+TillJournal::UnconfirmedCredit unconfirmedCredit() {
+    return {12, 1924,
+            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 0a0b0c0d0e0f)"),
+            QDateTime(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC)};
+}
+
+}  // namespace
+
 class TestTillJournal : public QObject {
     Q_OBJECT
 
@@ -168,16 +187,8 @@ private slots:
         QFETCH(QString, change);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("caixa.json"));
-        const TillJournal::UnknownCreate lost{
-            7,
-            4550,
-            {{3, 2.0}},
-            QStringLiteral("0123456789ab"),
-            QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
-        const TillJournal::UnconfirmedCredit credit{
-            12, 1924,
-            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 0a0b0c0d0e0f)"),
-            QDateTime(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC)};
+        const TillJournal::UnknownCreate lost = lostCreate();
+        const TillJournal::UnconfirmedCredit credit = unconfirmedCredit();
         {
             TillJournal journal(path);
             journal.addDraft(78);
@@ -266,16 +277,8 @@ private slots:
     void crashWhileTakingOverKeepsEachEntryOnce() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("caixa.json"));
-        const TillJournal::UnknownCreate lost{
-            7,
-            4550,
-            {{3, 2.0}},
-            QStringLiteral("0123456789ab"),
-            QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
-        const TillJournal::UnconfirmedCredit credit{
-            12, 1924,
-            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 0a0b0c0d0e0f)"),
-            QDateTime(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC)};
+        const TillJournal::UnknownCreate lost = lostCreate();
+        const TillJournal::UnconfirmedCredit credit = unconfirmedCredit();
         QString goneFile;
         {
             TillJournal gone(path);
