@@ -631,6 +631,61 @@ private slots:
         }
     }
 
+    void unreferencedLateCreditSalesAskTheSeller_data() {
+        QTest::addColumn<bool>("resent");    // the seller saved that sale again since
+        QTest::addColumn<qint64>("answer");  // 0: the safe answer
+        QTest::newRow("not saved again, safe answer") << false << qint64(0);
+        QTest::newRow("not saved again, the seller picks one") << false << qint64(92);
+        QTest::newRow("saved again, safe answer") << true << qint64(0);
+        QTest::newRow("saved again, the seller picks one") << true << qint64(92);
+    }
+    // A credit sale given up as not recorded by an older version carries no
+    // reference: two identical open sales turned up, either may be another
+    // till's. The safe answer takes and cancels neither and keeps the entry;
+    // a pick settles that one alone (cancelled when saved again since).
+    void unreferencedLateCreditSalesAskTheSeller() {
+        QFETCH(bool, resent);
+        QFETCH(qint64, answer);
+        fillCart();
+        m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
+        const TillJournal::UnconfirmedCredit older{
+            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            QDateTime::currentDateTimeUtc().addSecs(-3600)};
+        m_journal->setUnconfirmedCredit(older);
+        m_journal->giveUpCredit(older);
+        if (resent) m_journal->creditResent(12, 4550);
+        QList<PendingSale> open;
+        for (qint64 id : {91, 92}) {
+            PendingSale sale;
+            sale.id = id;
+            sale.remainingAmount = Money::fromCents(4550);
+            sale.notes = older.notes;
+            open.append(sale);
+        }
+        m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        m_backend->on("POST", "create_fiado_sale",
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':95}}}")));
+        if (answer) m_ui->readBackAnswer = answer;
+        SaleCheckoutContext c = context();
+        c.openCreditSales = [open](qint64) -> QCoro::Task<QList<PendingSale>> { co_return open; };
+        awaitTask(SaleCheckout::handleFiadoSale(c));
+        QVERIFY(!m_ui->readBackAsked.isEmpty());
+        for (const AmbiguousReadBack& asked : std::as_const(m_ui->readBackAsked)) {
+            QCOMPARE(asked.kind, AmbiguousReadBack::Kind::CreditSale);
+            QCOMPARE(asked.candidates.size(), 2);
+        }
+        const bool cancels = resent && answer;
+        QCOMPARE(m_backend->count("POST", "cancel_sale.php"), cancels ? 1 : 0);
+        for (const RecordedRequest& r : m_backend->requests())
+            if (r.path.endsWith(QStringLiteral("cancel_sale.php")))
+                QVERIFY2(r.body.contains("\"id\":92"), r.body.constData());
+        QCOMPARE(m_journal->givenUpCredits(12).size(), answer ? 0 : 1);
+        QVERIFY(!m_journal->knowsCreditSale(91));
+        QCOMPARE(m_journal->knowsCreditSale(92), !resent && answer);
+        // Not saved again, either may be the cart's purchase: nothing is sent.
+        QCOMPARE(m_backend->count("POST", "create_fiado_sale"), resent ? 1 : 0);
+    }
+
     void receiptFailureIsShownAsSuch() {
         fillCart();
         scriptSale();
