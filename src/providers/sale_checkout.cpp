@@ -1,6 +1,7 @@
 #include "providers/sale_checkout.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QUuid>
 #include <cmath>
 
@@ -270,6 +271,10 @@ QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {
     co_return true;
 }
 
+QCoro::Task<std::optional<qint64>> CheckoutUi::chooseReadBack(AmbiguousReadBack) {
+    co_return std::nullopt;
+}
+
 QString SaleCheckout::newAttemptReference() {
     return QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
@@ -525,6 +530,32 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
     co_return found;
 }
 
+// A credit sale sent by an older version carries no reference in its notes:
+// another till's identical sale (one login, the same cart) fits it as well.
+bool carriesReference(const QString& notes) {
+    static const QRegularExpression reference(QStringLiteral(R"( \(ref\. [0-9a-f]{12}\)$)"));
+    return reference.match(notes).hasMatch();
+}
+
+// Several open credit sales fit an entry without a reference: the seller
+// says which is this till's. None (the safe answer, or no screen to ask
+// on): nothing may be taken or cancelled.
+QCoro::Task<std::optional<PendingSale>> chooseCreditSale(SaleCheckoutContext c,
+                                                         QList<PendingSale> found) {
+    if (!alive(c)) co_return std::nullopt;
+    AmbiguousReadBack question{AmbiguousReadBack::Kind::CreditSale, {}};
+    for (const PendingSale& sale : std::as_const(found))
+        question.candidates.append({sale.id, sale.remainingAmount, sale.saleDate.formatDateTime()});
+    const std::optional<qint64> chosen = co_await c.ui->chooseReadBack(std::move(question));
+    for (const PendingSale& sale : std::as_const(found))
+        if (sale.id == chosen) co_return sale;
+    co_return std::nullopt;
+}
+
+const QString kCreditLeftAlone = QStringLiteral(
+    "Nenhuma venda fiada do cliente foi alterada. Confira a conta do cliente e pressione "
+    "\"Verificar Fiado\" para indicar qual delas é desta venda.");
+
 // Credit sales made twice by one request (delivered twice): all but `kept`
 // are cancelled, and the seller is told; one that cannot be cancelled is
 // named with what to do.
@@ -586,6 +617,23 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
             co_return turnedUp;
         }
         if (late.isEmpty()) continue;
+        if (late.size() > 1 && !carriesReference(given.sent.notes)) {
+            const std::optional<PendingSale> chosen = co_await chooseCreditSale(c, late);
+            if (!chosen) {
+                // None is taken or cancelled and the entry waits; a cart not
+                // saved again since may be that very purchase.
+                if (!given.resent) turnedUp = true;
+                say(c,
+                    QStringLiteral("Há %1 vendas fiadas iguais de %2 na conta do cliente e uma "
+                                   "delas pode ser a venda dada como não registrada; nenhuma foi "
+                                   "alterada. Confira a conta do cliente antes de salvar outra.")
+                        .arg(late.size())
+                        .arg(late.first().remainingAmount.format()),
+                    CheckoutUi::Tone::Warning, kFailureMs);
+                continue;
+            }
+            late = {*chosen};
+        }
         bool settled = true;
         for (const PendingSale& sale : std::as_const(late)) {
             const QString amount = sale.remainingAmount.format();
@@ -704,9 +752,17 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             QList<PendingSale> twins;
             std::optional<PendingSale> found;
             CreditCheck check = CreditCheck::NotSaved;
+            bool leftAlone = false;
             try {
                 twins = co_await findCreditSales(c, *sent);
-                if (!twins.isEmpty()) found = twins.first();
+                if (twins.size() > 1 && !carriesReference(sent->notes)) {
+                    found = co_await chooseCreditSale(c, twins);
+                    // Only the chosen one is this till's: the others are no twins.
+                    twins = found ? QList<PendingSale>{*found} : QList<PendingSale>{};
+                    leftAlone = !found;
+                } else if (!twins.isEmpty()) {
+                    found = twins.first();
+                }
                 check = found                                        ? CreditCheck::Saved
                         : SaleSettlement::pastGrace(c, sent->sentAt) ? CreditCheck::NotSaved
                                                                      : CreditCheck::NotYet;
@@ -715,6 +771,11 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             }
             if (found) co_await undoTwins(c, found->id, twins);
             cart->setFinalizingSale(false);
+            if (leftAlone) {
+                cart->setCreditSaleUnconfirmed(true);
+                say(c, kCreditLeftAlone, CheckoutUi::Tone::Warning, kFailureMs);
+                co_return;
+            }
             if (check == CreditCheck::NotYet) {
                 cart->setCreditSaleUnconfirmed(true);
                 say(c, kNotYetSeen, CheckoutUi::Tone::Warning, kFailureMs);

@@ -88,6 +88,21 @@ struct FinishedSaleSummary {
     QStringList cartLines;  // the cart's, in the same form
 };
 
+// A sale read back that may be the one a lost request of this till made.
+struct ReadBackCandidate {
+    qint64 saleId = 0;
+    Money amount{};
+    QString when;  // "dd/MM/yyyy HH:mm", empty when the backend did not say
+};
+
+// Several sales fit an entry of the journal that carries no reference of its
+// attempt (written by an older version): any of them may be another till's.
+struct AmbiguousReadBack {
+    enum class Kind { Draft, CreditSale };
+    Kind kind = Kind::Draft;
+    QList<ReadBackCandidate> candidates;  // oldest first
+};
+
 // The screen's side of finishing a sale: its sheets, pages and messages.
 class CheckoutUi {
 public:
@@ -115,6 +130,11 @@ public:
     // cleared, nothing is charged), false when it is another one. Opens on
     // the safe answer; a screen that cannot ask answers true.
     virtual QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale);
+    // Several sales fit an entry without a reference: the one the seller
+    // says is this till's, or none (the safe answer: nothing is taken or
+    // cancelled and the entry is kept for later). Opens on the safe answer;
+    // a screen that cannot ask answers none.
+    virtual QCoro::Task<std::optional<qint64>> chooseReadBack(AmbiguousReadBack question);
 };
 
 // Finishing a sale at the point of sale: the normal checkout (CPF and e-mail,

@@ -7,6 +7,7 @@
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
+#include "utils/date_time.h"
 #include "utils/failure_detail.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
@@ -121,6 +122,47 @@ QCoro::Task<Next> dropDraft(const SaleCheckoutContext& c, qint64 saleId) {
     co_return Next::Stop;
 }
 
+// When the draft was made, as the seller reads it; empty when not said.
+QString timeOf(const OrderedJson& sale) {
+    for (const char16_t* key : {u"created_at", u"sale_date"}) {
+        const std::optional<DateTime> when = DateTime::tryParse(sale.value(key).toString());
+        if (when) return when->formatDateTime();
+    }
+    return {};
+}
+
+// The drafts findDrafts() names, each with its amount and time.
+QCoro::Task<QList<ReadBackCandidate>> draftCandidates(TillJournal::UnknownCreate create,
+                                                      QList<qint64> excluded) {
+    // A journal written before references were carried: the fixed note only.
+    const QString note = create.reference.isEmpty() ? kDraftNote : draftNotes(create.reference);
+    QList<ReadBackCandidate> found;
+    for (int page = 0; page < kDraftPages; ++page) {
+        const OrderedJson reply =
+            co_await ApiService::getSales(page * 20, QStringLiteral("pending"));
+        const QList<OrderedJson> sales = reply.value(u"data").elements();
+        for (const OrderedJson& sale : sales) {
+            const qint64 id = wholeOf(sale.value(u"id"));
+            if (id <= 0 || excluded.contains(id)) continue;
+            if (sale.value(u"notes").toString() != note) continue;
+            const OrderedJson* user = sale.find(u"user_id");
+            if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
+            if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents)
+                continue;
+            if (!sameLines(sale.value(u"items"), create.lines)) continue;
+            const bool seen =
+                std::any_of(found.cbegin(), found.cend(),
+                            [id](const ReadBackCandidate& d) { return d.saleId == id; });
+            if (!seen) found.append({id, Money::fromCents(create.finalCents), timeOf(sale)});
+        }
+        if (sales.size() < 20) break;
+    }
+    std::sort(
+        found.begin(), found.end(),
+        [](const ReadBackCandidate& a, const ReadBackCandidate& b) { return a.saleId < b.saleId; });
+    co_return found;
+}
+
 }  // namespace
 
 QString draftNotes(const QString& reference) {
@@ -206,28 +248,11 @@ TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId)
 }
 
 QCoro::Task<QList<qint64>> findDrafts(TillJournal::UnknownCreate create, QList<qint64> excluded) {
-    // A journal written before references were carried: the fixed note only.
-    const QString note = create.reference.isEmpty() ? kDraftNote : draftNotes(create.reference);
-    QList<qint64> found;
-    for (int page = 0; page < kDraftPages; ++page) {
-        const OrderedJson reply =
-            co_await ApiService::getSales(page * 20, QStringLiteral("pending"));
-        const QList<OrderedJson> sales = reply.value(u"data").elements();
-        for (const OrderedJson& sale : sales) {
-            const qint64 id = wholeOf(sale.value(u"id"));
-            if (id <= 0 || excluded.contains(id)) continue;
-            if (sale.value(u"notes").toString() != note) continue;
-            const OrderedJson* user = sale.find(u"user_id");
-            if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
-            if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents)
-                continue;
-            if (!sameLines(sale.value(u"items"), create.lines)) continue;
-            if (!found.contains(id)) found.append(id);
-        }
-        if (sales.size() < 20) break;
-    }
-    std::sort(found.begin(), found.end());
-    co_return found;
+    const QList<ReadBackCandidate> found =
+        co_await draftCandidates(std::move(create), std::move(excluded));
+    QList<qint64> ids;
+    for (const ReadBackCandidate& draft : found) ids.append(draft.saleId);
+    co_return ids;
 }
 
 QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* finished) {
@@ -306,9 +331,9 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
             c.journal->removeUnknownCreate(create);
             continue;
         }
-        QList<qint64> found;
+        QList<ReadBackCandidate> candidates;
         try {
-            found = co_await findDrafts(create, c.journal->drafts());
+            candidates = co_await draftCandidates(create, c.journal->drafts());
         } catch (...) {
             say(c,
                 QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
@@ -317,10 +342,28 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 CheckoutUi::Tone::Error);
             co_return Next::Stop;
         }
-        if (found.isEmpty()) {
+        if (candidates.isEmpty()) {
             if (pastGrace(c, create.sentAt)) c.journal->removeUnknownCreate(create);
             continue;
         }
+        // An entry of an older version carries no reference: another till's
+        // identical draft (one login, the same cart) fits it as well as this
+        // till's own. Only the seller can tell them apart; unanswered, none
+        // is taken or cancelled and the entry waits for the next settlement.
+        if (create.reference.isEmpty() && candidates.size() > 1) {
+            std::optional<qint64> chosen;
+            if (!c.owner.isNull() && c.ui) {
+                AmbiguousReadBack question{AmbiguousReadBack::Kind::Draft, candidates};
+                chosen = co_await c.ui->chooseReadBack(std::move(question));
+            }
+            const auto picked =
+                std::find_if(candidates.cbegin(), candidates.cend(),
+                             [&](const ReadBackCandidate& d) { return d.saleId == chosen; });
+            if (picked == candidates.cend()) continue;
+            candidates = {*picked};
+        }
+        QList<qint64> found;
+        for (const ReadBackCandidate& draft : std::as_const(candidates)) found.append(draft.saleId);
         const bool sameCart = !cart->currentSaleId() && userId == create.userId &&
                               sameFingerprint(fingerprint(*cart, create.userId), create);
         for (qint64 id : std::as_const(found)) c.journal->addDraft(id);

@@ -68,6 +68,15 @@ public:
         receipt = delivery;
     }
     void showFiadoSaleCompletedDialog(OrderedJson data) override { fiadoData = std::move(data); }
+    // Asked which of several read-back sales is this till's: answers
+    // `readBackAnswer` (none: the safe answer).
+    std::optional<qint64> readBackAnswer;
+    QList<AmbiguousReadBack> readBackAsked;
+    QCoro::Task<std::optional<qint64>> chooseReadBack(AmbiguousReadBack question) override {
+        readBackAsked.append(question);
+        std::optional<qint64> answer = readBackAnswer;
+        co_return answer;
+    }
     QStringList texts() const {
         QStringList t;
         for (const auto& m : messages) t.append(m.first);
@@ -507,6 +516,174 @@ private slots:
         QCOMPARE(m_cart->currentSaleId(), cartsOwn ? std::optional<qint64>(78) : std::nullopt);
         QCOMPARE(m_cart->saleItems().size(), 2);
         QVERIFY(!m_cart->isFinalizingSale());
+    }
+
+    void unreferencedDraftsAskTheSeller_data() {
+        QTest::addColumn<qint64>("answer");  // 0: the safe answer
+        QTest::newRow("safe answer") << qint64(0);
+        QTest::newRow("the seller picks the second") << qint64(82);
+    }
+    // A creation kept by an older version carries no reference: two identical
+    // drafts (two tills under one login, the same cart) both fit it. The
+    // seller is asked; the safe answer takes and cancels neither and keeps
+    // the entry, a pick takes that one alone.
+    void unreferencedDraftsAskTheSeller() {
+        QFETCH(qint64, answer);
+        fillCart();
+        scriptSale();
+        const TillJournal::UnknownCreate older{
+            7, 4550, {{3, 2}, {9, 1}}, {}, QDateTime::currentDateTimeUtc().addSecs(-600)};
+        m_journal->addUnknownCreate(older);
+        const auto draft = [](int id) {
+            return "{'id':" + QByteArray::number(id) +
+                   ",'status':'pending','notes':'Rascunho de venda','user_id':7,'final_amount':"
+                   "'45.50','created_at':'2026-12-16T05:58:00','items':[{'product_id':3,"
+                   "'quantity':'2.000'},{'product_id':9,'quantity':'1.000'}]}";
+        };
+        m_backend->on("GET", "list_sales.php",
+                      FakeReply::json(200, jq("{'success':true,'data':[" + draft(81) + "," +
+                                              draft(82) + "]}")));
+        m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        if (answer) m_ui->readBackAnswer = answer;
+        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
+        finish();
+        QCOMPARE(m_ui->readBackAsked.size(), 1);
+        const AmbiguousReadBack& asked = m_ui->readBackAsked.first();
+        QCOMPARE(asked.kind, AmbiguousReadBack::Kind::Draft);
+        QCOMPARE(asked.candidates.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(asked.candidates[i].saleId, qint64(81 + i));
+            QCOMPARE(asked.candidates[i].amount.cents(), qint64(4550));
+            QCOMPARE(asked.candidates[i].when, QStringLiteral("16/12/2026 05:58"));
+        }
+        QCOMPARE(m_backend->count("POST", "cancel_sale.php"), 0);
+        const QList<RecordedRequest> requests = m_backend->requests();
+        const auto finished = std::find_if(requests.cbegin(), requests.cend(), [](const auto& r) {
+            return r.path.endsWith(QStringLiteral("finish_sale.php"));
+        });
+        QVERIFY(finished != requests.cend());
+        if (answer) {
+            QCOMPARE(m_backend->count("POST", "create_sale.php"), 0);
+            QVERIFY2(finished->body.contains("\"sale_id\":82"), finished->body.constData());
+            QVERIFY(m_journal->unknownCreates().isEmpty());
+        } else {
+            QCOMPARE(m_backend->count("POST", "create_sale.php"), 1);
+            QVERIFY2(finished->body.contains("\"sale_id\":77"), finished->body.constData());
+            QCOMPARE(m_journal->unknownCreates(), QList<TillJournal::UnknownCreate>{older});
+            QVERIFY(!m_journal->drafts().contains(81) && !m_journal->drafts().contains(82));
+        }
+    }
+
+    void unreferencedCreditSalesAskTheSeller_data() {
+        QTest::addColumn<qint64>("answer");  // 0: the safe answer
+        QTest::newRow("safe answer") << qint64(0);
+        QTest::newRow("the seller picks the second") << qint64(92);
+    }
+    // A credit sale kept by an older version carries no reference: two
+    // identical open sales of the customer both fit it. Neither is taken or
+    // cancelled on the safe answer, the entry stays and nothing is sent; a
+    // pick takes that one and leaves the other alone.
+    void unreferencedCreditSalesAskTheSeller() {
+        QFETCH(qint64, answer);
+        fillCart();
+        m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
+        const TillJournal::UnconfirmedCredit older{
+            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            QDateTime::currentDateTimeUtc().addSecs(-600)};
+        m_journal->setUnconfirmedCredit(older);
+        QList<PendingSale> open;
+        for (qint64 id : {91, 92}) {
+            PendingSale sale;
+            sale.id = id;
+            sale.remainingAmount = Money::fromCents(4550);
+            sale.saleDate = DateTime::local(2026, 12, 16, 5, 58);
+            sale.notes = older.notes;
+            open.append(sale);
+        }
+        m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        if (answer) m_ui->readBackAnswer = answer;
+        SaleCheckoutContext c = context();
+        c.openCreditSales = [open](qint64) -> QCoro::Task<QList<PendingSale>> { co_return open; };
+        awaitTask(SaleCheckout::handleFiadoSale(c));
+        QCOMPARE(m_ui->readBackAsked.size(), 1);
+        const AmbiguousReadBack& asked = m_ui->readBackAsked.first();
+        QCOMPARE(asked.kind, AmbiguousReadBack::Kind::CreditSale);
+        QCOMPARE(asked.candidates.size(), 2);
+        QCOMPARE(asked.candidates[1].saleId, qint64(92));
+        QCOMPARE(asked.candidates[1].amount.cents(), qint64(4550));
+        QCOMPARE(asked.candidates[1].when, QStringLiteral("16/12/2026 05:58"));
+        QCOMPARE(m_backend->count("POST", "cancel_sale.php"), 0);
+        QCOMPARE(m_backend->count("POST", "create_fiado_sale"), 0);
+        if (answer) {
+            QVERIFY(!m_journal->unconfirmedCredit(12));
+            QVERIFY(m_journal->knowsCreditSale(92));
+            QVERIFY(!m_journal->knowsCreditSale(91));
+            QVERIFY(m_ui->fiadoData);
+            QVERIFY(m_cart->saleItems().isEmpty());
+        } else {
+            const std::optional<TillJournal::UnconfirmedCredit> kept =
+                m_journal->unconfirmedCredit(12);
+            QVERIFY(kept && kept->sameAttempt(older));
+            QVERIFY(!m_journal->knowsCreditSale(91) && !m_journal->knowsCreditSale(92));
+            QVERIFY(!m_ui->fiadoData);
+            QCOMPARE(m_cart->saleItems().size(), 2);
+            QVERIFY(m_cart->isCreditSaleUnconfirmed());
+        }
+    }
+
+    void unreferencedLateCreditSalesAskTheSeller_data() {
+        QTest::addColumn<bool>("resent");    // the seller saved that sale again since
+        QTest::addColumn<qint64>("answer");  // 0: the safe answer
+        QTest::newRow("not saved again, safe answer") << false << qint64(0);
+        QTest::newRow("not saved again, the seller picks one") << false << qint64(92);
+        QTest::newRow("saved again, safe answer") << true << qint64(0);
+        QTest::newRow("saved again, the seller picks one") << true << qint64(92);
+    }
+    // A credit sale given up as not recorded by an older version carries no
+    // reference: two identical open sales turned up, either may be another
+    // till's. The safe answer takes and cancels neither and keeps the entry;
+    // a pick settles that one alone (cancelled when saved again since).
+    void unreferencedLateCreditSalesAskTheSeller() {
+        QFETCH(bool, resent);
+        QFETCH(qint64, answer);
+        fillCart();
+        m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
+        const TillJournal::UnconfirmedCredit older{
+            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            QDateTime::currentDateTimeUtc().addSecs(-3600)};
+        m_journal->setUnconfirmedCredit(older);
+        m_journal->giveUpCredit(older);
+        if (resent) m_journal->creditResent(12, 4550);
+        QList<PendingSale> open;
+        for (qint64 id : {91, 92}) {
+            PendingSale sale;
+            sale.id = id;
+            sale.remainingAmount = Money::fromCents(4550);
+            sale.notes = older.notes;
+            open.append(sale);
+        }
+        m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        m_backend->on("POST", "create_fiado_sale",
+                      FakeReply::json(200, jq("{'success':true,'data':{'sale':{'id':95}}}")));
+        if (answer) m_ui->readBackAnswer = answer;
+        SaleCheckoutContext c = context();
+        c.openCreditSales = [open](qint64) -> QCoro::Task<QList<PendingSale>> { co_return open; };
+        awaitTask(SaleCheckout::handleFiadoSale(c));
+        QVERIFY(!m_ui->readBackAsked.isEmpty());
+        for (const AmbiguousReadBack& asked : std::as_const(m_ui->readBackAsked)) {
+            QCOMPARE(asked.kind, AmbiguousReadBack::Kind::CreditSale);
+            QCOMPARE(asked.candidates.size(), 2);
+        }
+        const bool cancels = resent && answer;
+        QCOMPARE(m_backend->count("POST", "cancel_sale.php"), cancels ? 1 : 0);
+        for (const RecordedRequest& r : m_backend->requests())
+            if (r.path.endsWith(QStringLiteral("cancel_sale.php")))
+                QVERIFY2(r.body.contains("\"id\":92"), r.body.constData());
+        QCOMPARE(m_journal->givenUpCredits(12).size(), answer ? 0 : 1);
+        QVERIFY(!m_journal->knowsCreditSale(91));
+        QCOMPARE(m_journal->knowsCreditSale(92), !resent && answer);
+        // Not saved again, either may be the cart's purchase: nothing is sent.
+        QCOMPARE(m_backend->count("POST", "create_fiado_sale"), resent ? 1 : 0);
     }
 
     void receiptFailureIsShownAsSuch() {

@@ -281,6 +281,43 @@ private slots:
         QCOMPARE(awaitTask(std::move(asked)), same);
     }
 
+    void readBackQuestion_data() {
+        QTest::addColumn<QString>("press");  // a key name, or the button's text
+        QTest::addColumn<qint64>("chosen");  // 0: none
+        QTest::newRow("Enter: the safe answer") << "Enter" << qint64(0);
+        QTest::newRow("Escape: the safe answer") << "Escape" << qint64(0);
+        QTest::newRow("the seller picks one") << "É a #82" << qint64(82);
+    }
+    // Several sales fit an entry without a reference: the question names
+    // each (number, amount, time) and opens on "Conferir depois", so a stray
+    // Enter takes or cancels none.
+    void readBackQuestion() {
+        QFETCH(QString, press);
+        QFETCH(qint64, chosen);
+        ScreenCheckoutUi ui(m_root);
+        const AmbiguousReadBack question{
+            AmbiguousReadBack::Kind::Draft,
+            {{81, Money::fromCents(4550), QStringLiteral("16/12/2026 05:58")},
+             {82, Money::fromCents(4550), QStringLiteral("16/12/2026 05:59")}}};
+        QCoro::Task<std::optional<qint64>> asked = ui.chooseReadBack(question);
+        QPushButton* safe = nullptr;
+        QTRY_VERIFY((safe = buttonWithText(window(), "Conferir depois")));
+        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        const QString text = visibleTexts(window()).join('\n');
+        for (const char* part :
+             {"há 2 rascunhos de venda iguais", "• #81 — R$ 45,50 — 16/12/2026 05:58",
+              "• #82 — R$ 45,50 — 16/12/2026 05:59", "nenhum será alterado"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+        if (press == QLatin1String("Enter"))
+            pressKey(Qt::Key_Return);
+        else if (press == QLatin1String("Escape"))
+            pressKey(Qt::Key_Escape);
+        else
+            QTest::mouseClick(buttonWithText(window(), press.toUtf8().constData()), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(asked)),
+                 chosen ? std::optional<qint64>(chosen) : std::optional<qint64>());
+    }
+
     void dateTimeOfTheCompletedSheet() {
         QCOMPARE(ScreenCheckoutUi::_formatDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7))),
                  QStringLiteral("05/03/2025 às 09:07"));

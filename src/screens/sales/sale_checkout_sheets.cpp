@@ -653,3 +653,51 @@ QCoro::Task<bool> ScreenCheckoutUi::confirmSamePurchase(FinishedSaleSummary sale
     const std::optional<bool> answer = co_await showAlertDialog<bool>(spec, {}, m_screen);
     co_return answer.value_or(true);
 }
+
+QString ScreenCheckoutUi::readBackText(const AmbiguousReadBack& question) {
+    const bool credit = question.kind == AmbiguousReadBack::Kind::CreditSale;
+    QString text =
+        (credit ? QStringLiteral("Uma venda fiada deste caixa ficou sem resposta do servidor e há "
+                                 "%1 vendas fiadas iguais na conta do cliente")
+                : QStringLiteral("Uma venda deste caixa ficou sem resposta do servidor e há %1 "
+                                 "rascunhos de venda iguais a ela"))
+            .arg(question.candidates.size()) +
+        QStringLiteral(", que podem ser de outro caixa com o mesmo login:\n");
+    for (const ReadBackCandidate& sale : question.candidates)
+        text += QStringLiteral("• #%1 — %2").arg(sale.saleId).arg(sale.amount.format()) +
+                (sale.when.isEmpty() ? QString() : QStringLiteral(" — ") + sale.when) + '\n';
+    text += credit ? QStringLiteral(
+                         "\nSe não souber qual é deste caixa, nenhuma será alterada e a "
+                         "conferência fica para depois.")
+                   : QStringLiteral(
+                         "\nSe não souber qual é deste caixa, nenhum será alterado e a "
+                         "conferência fica para depois.");
+    return text;
+}
+
+QCoro::Task<std::optional<qint64>> ScreenCheckoutUi::chooseReadBack(AmbiguousReadBack question) {
+    // Without a screen to ask on, the safe answer: nothing is taken or cancelled.
+    if (!m_screen) co_return std::nullopt;
+    AlertDialogSpec spec;
+    spec.title = QStringLiteral("Qual destas vendas é deste caixa?");
+    spec.message = readBackText(question);
+    spec.icon = QStringLiteral("warning");
+    spec.iconColour = AppTheme::warning;
+    if (question.candidates.size() <= kReadBackPicks)
+        for (const ReadBackCandidate& sale : std::as_const(question.candidates))
+            spec.actions.append({QStringLiteral("É a #%1").arg(sale.saleId),
+                                 QVariant(sale.saleId),
+                                 DialogButtonStyle::Text,
+                                 AppTheme::textSubtle,
+                                 {}});
+    // The dialog opens on its filled button: the safe answer.
+    spec.actions.append({QStringLiteral("Conferir depois"),
+                         QVariant(qint64(0)),
+                         DialogButtonStyle::Filled,
+                         QColor(),
+                         {}});
+    spec.opensOn = int(spec.actions.size()) - 1;
+    const std::optional<qint64> answer = co_await showAlertDialog<qint64>(spec, {}, m_screen);
+    if (!answer || *answer <= 0) co_return std::nullopt;
+    co_return answer;
+}

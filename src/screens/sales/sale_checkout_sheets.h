@@ -30,6 +30,12 @@ public:
     QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override;
     // The question's text: the finished sale (number, amount, lines) and the cart.
     static QString samePurchaseText(const FinishedSaleSummary& sale);
+    // Opens on "Conferir depois" (Enter and Escape give it too); up to
+    // kReadBackPicks candidates can be picked by their own button.
+    QCoro::Task<std::optional<qint64>> chooseReadBack(AmbiguousReadBack question) override;
+    static constexpr int kReadBackPicks = 3;
+    // The question's text: each candidate's number, amount and time.
+    static QString readBackText(const AmbiguousReadBack& question);
 
     // The CPF and e-mail sheet's checks: the first failing message, or none.
     static std::optional<QString> checkCustomerDetails(bool cpfTicked, const QString& cpf,
