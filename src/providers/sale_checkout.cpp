@@ -30,7 +30,7 @@ bool alive(const SaleCheckoutContext& c) {
     return !c.owner.isNull();
 }
 
-void say(const SaleCheckoutContext& c, const QString& text, CheckoutUi::Tone tone, int ms) {
+void say(const SaleCheckoutContext& c, const QString& text, Tone tone, int ms) {
     if (alive(c)) c.ui->showMessage(text, tone, ms);
 }
 
@@ -47,12 +47,10 @@ QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString e
     if (!reply.ok()) {
         const QString text = failureDetail(reply.reason());
         if (delivery) delivery->finish(ReceiptDelivery::State::Failed, text);
-        say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, CheckoutUi::Tone::Warning,
-            kSuccessMs);
+        say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, Tone::Warning, kSuccessMs);
     } else if (reply.value().value(u"success").toBool()) {
         if (delivery) delivery->finish(ReceiptDelivery::State::Sent);
-        say(c, QStringLiteral("Comprovante enviado para ") + email, CheckoutUi::Tone::Success,
-            kSuccessMs);
+        say(c, QStringLiteral("Comprovante enviado para ") + email, Tone::Success, kSuccessMs);
     } else if (delivery) {
         delivery->finish(ReceiptDelivery::State::NotConfirmed);
     }
@@ -80,8 +78,7 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
     sales_changes::raise();
     co_await reload(c);
     if (!alive(c)) co_return;
-    c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), CheckoutUi::Tone::Success,
-                      kSuccessMs);
+    c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), Tone::Success, kSuccessMs);
     ReceiptDelivery* delivery = nullptr;
     if (email && !email->isEmpty() && userId) {
         delivery = new ReceiptDelivery(c.owner);
@@ -130,8 +127,8 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
         unknown = e;
     }
     c.journal->addUnknownCreate(print);
-    say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."),
-        CheckoutUi::Tone::Plain, kPlainMs);
+    say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), Tone::Neutral,
+        kPlainMs);
     QList<qint64> found;
     try {
         found = co_await SaleSettlement::findDrafts(print, c.journal->drafts());
@@ -178,7 +175,7 @@ QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCrea
                                "(rascunho, sem pagamento) foi cancelada.")
                     .arg(kept)
                     .arg(twin),
-                CheckoutUi::Tone::Warning, kFailureMs);
+                Tone::Warning, kFailureMs);
         } else {
             say(c,
                 QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor. A cópia #%2 "
@@ -186,7 +183,7 @@ QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCrea
                                "cancelada antes da próxima venda.")
                     .arg(kept)
                     .arg(twin),
-                CheckoutUi::Tone::Warning, kFailureMs);
+                Tone::Warning, kFailureMs);
         }
     }
 }
@@ -204,7 +201,7 @@ QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, q
     }
     say(c,
         QStringLiteral("Confirmando com o servidor se a venda #%1 foi finalizada...").arg(saleId),
-        CheckoutUi::Tone::Plain, kPlainMs);
+        Tone::Neutral, kPlainMs);
     const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(saleId);
     switch (read.state) {
         case SaleSettlement::SaleState::Completed: {
@@ -329,7 +326,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         say(c,
             cart->isFiadoMode() ? QStringLiteral("Adicione itens à venda fiada antes de salvar")
                                 : QStringLiteral("Adicione itens à venda antes de finalizar"),
-            CheckoutUi::Tone::Plain, kPlainMs);
+            Tone::Neutral, kPlainMs);
         co_return;
     }
     if (cart->isFinalizingSale()) co_return;
@@ -349,7 +346,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             co_await attempt(SaleSettlement::settleBeforeSale(c, &finished));
         if (!settled.ok())
             say(c, QStringLiteral("Erro ao finalizar venda: ") + failureDetail(settled.reason()),
-                CheckoutUi::Tone::Error, kFailureMs);
+                Tone::Danger, kFailureMs);
         const SaleSettlement::Next next =
             settled.ok() ? settled.value() : SaleSettlement::Next::Stop;
         cart->setFinalizingSale(false);
@@ -389,7 +386,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                            "escolha as formas de pagamento de novo.")
                 .arg(money::formatCurrency(money::fromCents(chosenCents)),
                      money::formatCurrency(money::fromCents(cart->finalAmountCents()))),
-            CheckoutUi::Tone::Error, kFailureMs);
+            Tone::Danger, kFailureMs);
         co_return;
     }
 
@@ -489,7 +486,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         if (data && data->isObject()) replyData = *data;
         co_await completeFinishedSale(c, *saleId, replyData, details->email, userId, providerIds);
     } catch (const OutcomePending& pending) {
-        say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
+        say(c, pending.text(), Tone::Warning, kFailureMs);
     } catch (...) {
         const QString text =
             QStringLiteral("Erro ao finalizar venda: ") + exceptionDetail(std::current_exception());
@@ -499,9 +496,9 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                                       "será usado ao finalizar esta venda de novo. Não cobre "
                                       "outra vez.")
                            .arg(money::formatCurrency(money::fromCents(paidPixCents))),
-                CheckoutUi::Tone::Error);
+                Tone::Danger);
         else
-            say(c, text, CheckoutUi::Tone::Error, kFailureMs);
+            say(c, text, Tone::Danger, kFailureMs);
     }
     if (answered && created) co_await cancelCreatedTwins(c, *answered, *created);
     cart->setFinalizingSale(false);
@@ -570,14 +567,14 @@ QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> t
                                "#%1 (%2) foi cancelada.")
                     .arg(twin.id)
                     .arg(twin.remainingAmount.format()),
-                CheckoutUi::Tone::Warning, kFailureMs);
+                Tone::Warning, kFailureMs);
         } else {
             say(c,
                 QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor: cancele a "
                                "cópia #%1 (%2) no histórico de vendas.")
                     .arg(twin.id)
                     .arg(twin.remainingAmount.format()),
-                CheckoutUi::Tone::Error, kFailureMs);
+                Tone::Danger, kFailureMs);
         }
     }
 }
@@ -646,7 +643,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
                                    "de novo.")
                         .arg(amount)
                         .arg(sale.id),
-                    CheckoutUi::Tone::Warning, kFailureMs);
+                    Tone::Warning, kFailureMs);
                 continue;
             }
             const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(sale.id);
@@ -658,7 +655,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
                                    "salva de novo.")
                         .arg(amount)
                         .arg(sale.id),
-                    CheckoutUi::Tone::Warning, kFailureMs);
+                    Tone::Warning, kFailureMs);
             } else {
                 settled = false;
                 say(c,
@@ -667,7 +664,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
                                    "cancele a venda #%2 no histórico de vendas.")
                         .arg(amount)
                         .arg(sale.id),
-                    CheckoutUi::Tone::Error, kFailureMs);
+                    Tone::Danger, kFailureMs);
             }
         }
         if (settled) c.journal->forgetGivenUpCredit(given.sent);
@@ -706,12 +703,11 @@ const QString kNotYetSeen = QStringLiteral(
 QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     SalesProvider* cart = c.cart;
     if (!c.userId || !c.userId()) {
-        say(c, QStringLiteral("Usuário não autenticado"), CheckoutUi::Tone::Plain, kPlainMs);
+        say(c, QStringLiteral("Usuário não autenticado"), Tone::Neutral, kPlainMs);
         co_return;
     }
     if (!cart->fiadoCustomer() || !cart->customerCredit()) {
-        say(c, QStringLiteral("Dados do cliente não disponíveis"), CheckoutUi::Tone::Plain,
-            kPlainMs);
+        say(c, QStringLiteral("Dados do cliente não disponíveis"), Tone::Neutral, kPlainMs);
         co_return;
     }
     const QVariantMap customer = *cart->fiadoCustomer();
@@ -748,7 +744,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             say(c,
                 QStringLiteral(
                     "Confirmando com o servidor se a venda fiada anterior foi registrada..."),
-                CheckoutUi::Tone::Plain, kPlainMs);
+                Tone::Neutral, kPlainMs);
             QList<PendingSale> twins;
             std::optional<PendingSale> found;
             CreditCheck check = CreditCheck::NotSaved;
@@ -778,7 +774,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             }
             if (check == CreditCheck::NotYet) {
                 cart->setCreditSaleUnconfirmed(true);
-                say(c, kNotYetSeen, CheckoutUi::Tone::Warning, kFailureMs);
+                say(c, kNotYetSeen, Tone::Warning, kFailureMs);
                 co_return;
             }
             if (check == CreditCheck::Unreadable) {
@@ -787,7 +783,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     QStringLiteral("Não foi possível confirmar se a venda fiada foi registrada. "
                                    "Nada foi enviado de novo; "
                                    "pressione \"Verificar Fiado\" para consultar outra vez."),
-                    CheckoutUi::Tone::Warning, kFailureMs);
+                    Tone::Warning, kFailureMs);
                 co_return;
             }
             if (check == CreditCheck::Saved)
@@ -805,7 +801,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                     co_await reload(c);
                     if (alive(c)) {
                         c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"),
-                                          CheckoutUi::Tone::Success, kSuccessMs);
+                                          Tone::Success, kSuccessMs);
                         c.ui->showFiadoSaleCompletedDialog(
                             foundCreditData(*found, customer, available, finalAmount));
                     }
@@ -814,14 +810,14 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                         QStringLiteral("A venda fiada anterior (%1) foi registrada. Confira o "
                                        "crédito do cliente antes de salvar outra.")
                             .arg(found->remainingAmount.format()),
-                        CheckoutUi::Tone::Warning, kFailureMs);
+                        Tone::Warning, kFailureMs);
                 }
                 co_return;
             }
             say(c,
                 QStringLiteral("A venda fiada anterior não foi registrada no servidor. Pressione "
                                "\"Salvar Venda Fiada\" para enviá-la."),
-                CheckoutUi::Tone::Warning, kFailureMs);
+                Tone::Warning, kFailureMs);
             co_return;
         }
     }
@@ -833,7 +829,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
                 .arg(decimal(finalAmount), decimal(available)),
-            CheckoutUi::Tone::Error, kPlainMs);
+            Tone::Danger, kPlainMs);
         co_return;
     }
 
@@ -858,7 +854,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                                                       notes, sentAt};
             c.journal->setUnconfirmedCredit(sent);
             say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
-                CheckoutUi::Tone::Plain, kPlainMs);
+                Tone::Neutral, kPlainMs);
             QList<PendingSale> twins;
             std::optional<PendingSale> found;
             bool readOk = true;
@@ -911,17 +907,17 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         sales_changes::raise();
         co_await reload(c);
         if (alive(c)) {
-            c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"),
-                              CheckoutUi::Tone::Success, kSuccessMs);
+            c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), Tone::Success,
+                              kSuccessMs);
             c.ui->showFiadoSaleCompletedDialog(reply->value(u"data"));
         }
     } catch (const OutcomePending& pending) {
-        say(c, pending.text(), CheckoutUi::Tone::Warning, kFailureMs);
+        say(c, pending.text(), Tone::Warning, kFailureMs);
     } catch (...) {
         say(c,
             QStringLiteral("Erro ao salvar venda fiada: ") +
                 exceptionDetail(std::current_exception()),
-            CheckoutUi::Tone::Error, kFailureMs);
+            Tone::Danger, kFailureMs);
     }
     cart->setFinalizingSale(false);
 }

@@ -14,6 +14,7 @@
 
 #include "models/payment_choice.h"
 #include "models/pending_sale.h"
+#include "models/tone.h"
 #include "utils/ordered_json.h"
 
 class QDateTime;
@@ -106,7 +107,6 @@ struct AmbiguousReadBack {
 // The screen's side of finishing a sale: its sheets, pages and messages.
 class CheckoutUi {
 public:
-    enum class Tone { Plain, Success, Error, Warning };
     virtual ~CheckoutUi() = default;
     virtual QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() = 0;
     virtual QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) = 0;

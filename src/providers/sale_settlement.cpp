@@ -30,7 +30,7 @@ qint64 wholeOf(const OrderedJson& v) {
     return json_read::parseWholeNumber(json_read::textForm(v)).value_or(0);
 }
 
-void say(const SaleCheckoutContext& c, const QString& text, CheckoutUi::Tone tone) {
+void say(const SaleCheckoutContext& c, const QString& text, Tone tone) {
     if (!c.owner.isNull() && c.ui) c.ui->showMessage(text, tone, kMessageMs);
 }
 
@@ -77,23 +77,23 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                              .arg(money::formatCurrency(numberOf(sale.value(u"final_amount"))));
     SalesProvider* cart = c.cart;
     if (cart->saleItems().isEmpty()) {
-        say(c, told, CheckoutUi::Tone::Warning);
+        say(c, told, Tone::Warning);
         co_return Next::Proceed;
     }
     bool same = true;
     if (!c.owner.isNull() && c.ui) {
-        say(c, told, CheckoutUi::Tone::Warning);
+        say(c, told, Tone::Warning);
         FinishedSaleSummary summary = summaryOf(saleId, sale, *cart);
         same = co_await c.ui->confirmSamePurchase(std::move(summary));
     }
     if (same) {
         cart->clearCart();
         say(c, told + QStringLiteral(" O carrinho foi limpo e nada foi cobrado de novo."),
-            CheckoutUi::Tone::Warning);
+            Tone::Warning);
         co_return Next::Stop;
     }
     say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
-        CheckoutUi::Tone::Warning);
+        Tone::Warning);
     co_return Next::Proceed;
 }
 
@@ -118,7 +118,7 @@ QCoro::Task<Next> dropDraft(const SaleCheckoutContext& c, qint64 saleId) {
                        "tente novamente.")
             .arg(saleId)
             .arg(after.failure.isEmpty() ? QString() : QStringLiteral(": ") + after.failure),
-        CheckoutUi::Tone::Error);
+        Tone::Danger);
     co_return Next::Stop;
 }
 
@@ -277,7 +277,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                          : QStringLiteral("A venda #%1 não existe mais"))
                             .arg(*kept) +
                         QStringLiteral("; o carrinho será registrado como uma nova venda."),
-                    CheckoutUi::Tone::Plain);
+                    Tone::Neutral);
                 break;
             case SaleState::Unreadable:
                 say(c,
@@ -285,7 +285,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                                    "foi enviado; tente novamente.")
                         .arg(*kept)
                         .arg(read.failure),
-                    CheckoutUi::Tone::Error);
+                    Tone::Danger);
                 co_return Next::Stop;
         }
     }
@@ -313,7 +313,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                                    "foi enviado; tente novamente.")
                         .arg(id)
                         .arg(read.failure),
-                    CheckoutUi::Tone::Error);
+                    Tone::Danger);
                 co_return Next::Stop;
         }
     }
@@ -339,7 +339,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
                                "Nada foi enviado; tente novamente.")
                     .arg(exceptionDetail(std::current_exception())),
-                CheckoutUi::Tone::Error);
+                Tone::Danger);
             co_return Next::Stop;
         }
         if (candidates.isEmpty()) {

@@ -229,8 +229,8 @@ private slots:
         QVERIFY(!m_cart->currentSaleId());
         QVERIFY(!m_cart->isFinalizingSale());
         QCOMPARE(m_reloads, 1);
-        QCOMPARE(m_ui->messages.first(), qMakePair(QStringLiteral("Venda finalizada com sucesso!"),
-                                                   CheckoutUi::Tone::Success));
+        QCOMPARE(m_ui->messages.first(),
+                 qMakePair(QStringLiteral("Venda finalizada com sucesso!"), Tone::Success));
         QCOMPARE(m_ui->completedShown, 1);
         QCOMPARE(m_ui->completedAmount, 45.5);
         QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
@@ -309,7 +309,7 @@ private slots:
                  QStringLiteral("Não foi possível confirmar o pagamento PIX de R$ 45,50: o Mercado "
                                 "Pago não respondeu. Se o cliente já pagou, o PIX será encontrado "
                                 "ao finalizar de novo; não gere outro."));
-        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Warning);
+        QCOMPARE(m_ui->messages.first().second, Tone::Warning);
         QVERIFY(!m_ui->texts().join(' ').contains(QStringLiteral("falhou")));
         QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
         QCOMPARE(m_cart->saleItems().size(), 2);
@@ -379,7 +379,7 @@ private slots:
                                     "(Erro de conexão: a conexão com o servidor foi "
                                     "interrompida). Ao finalizar de novo, ela será conferida "
                                     "antes de qualquer nova cobrança."));
-            QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Warning);
+            QCOMPARE(m_ui->messages.last().second, Tone::Warning);
             QCOMPARE(m_cart->currentSaleId(), std::optional<qint64>(77));
             QCOMPARE(m_cart->saleItems().size(), 2);
             QVERIFY(!m_cart->isFinalizingSale());
@@ -425,7 +425,7 @@ private slots:
         finish();
         QCOMPARE(sales_changes::generation(), salesBefore);  // no figures to read again
         QCOMPARE(m_ui->texts().last(), message);
-        QCOMPARE(m_ui->messages.last().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_ui->messages.last().second, Tone::Danger);
         QCOMPARE(m_cart->saleItems().size(), 2);
         QCOMPARE(m_cart->finalAmount(), 40.5);
         QVERIFY(!m_cart->currentSaleId());
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(m_ui->messages.size(), 1);
         QVERIFY2(m_ui->messages.first().first.startsWith(told),
                  qPrintable(m_ui->messages.first().first));
-        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_ui->messages.first().second, Tone::Danger);
         QCOMPARE(m_cart->saleItems().size(), 2);
         QVERIFY(!m_cart->isFinalizingSale());
     }
@@ -511,7 +511,7 @@ private slots:
                  qPrintable(m_ui->messages.first().first));
         QVERIFY(m_ui->messages.first().first.endsWith(
             QStringLiteral("Nada foi enviado; tente novamente.")));
-        QCOMPARE(m_ui->messages.first().second, CheckoutUi::Tone::Error);
+        QCOMPARE(m_ui->messages.first().second, Tone::Danger);
         QCOMPARE(m_journal->drafts(), QList<qint64>{78});
         QCOMPARE(m_cart->currentSaleId(), cartsOwn ? std::optional<qint64>(78) : std::nullopt);
         QCOMPARE(m_cart->saleItems().size(), 2);
@@ -698,7 +698,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
         QCOMPARE(m_ui->messages.last(),
                  qMakePair(QStringLiteral("Erro ao enviar comprovante: E-mail inválido"),
-                           CheckoutUi::Tone::Warning));
+                           Tone::Warning));
         QVERIFY(!m_backend->requests().at(0).body.contains("customer_cpf"));
     }
 

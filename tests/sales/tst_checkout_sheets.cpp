@@ -469,7 +469,7 @@ private slots:
     void lastingMessageStaysUntilOk() {
         ScreenCheckoutUi ui(m_root);
         ui.showLastingMessage(QStringLiteral("Erro ao finalizar venda: Estoque insuficiente"),
-                              CheckoutUi::Tone::Error);
+                              Tone::Danger);
         QWidget* dialog = nullptr;
         QTRY_VERIFY((dialog = window()->findChild<QWidget*>("checkoutFailureDialog")));
         QTRY_VERIFY(dialog->isVisible());

@@ -81,6 +81,8 @@ private slots:
         const QPoint inside(26, 40);  // within the padding, clear of any text
         QTest::newRow("primary button") << int(Kind::Button) << int(Variant::PrimaryButton)
                                         << button << inside << AppTheme::primary;
+        QTest::newRow("floating button") << int(Kind::Button) << int(Variant::FloatingButton)
+                                         << button << inside << AppTheme::primary;
         QTest::newRow("sheet close button")
             << int(Kind::Button) << int(Variant::SheetCloseButton) << QRect(20, 20, 36, 36)
             << QPoint(38, 38) << AppTheme::surfaceMuted;
@@ -148,12 +150,12 @@ private slots:
     }
 
     // Every box in every tone draws the tone's fill inside and its edge on the
-    // rim (a plain box has none); a box given no tone is neutral.
+    // rim (a plain box and a chip have none); a box given no tone is neutral.
     void toneBoxes_data() {
         QTest::addColumn<int>("variant");
         QTest::addColumn<int>("tone");
         QTest::addColumn<bool>("toned");
-        const Variant boxes[] = {Variant::Box, Variant::Panel, Variant::PlainBox};
+        const Variant boxes[] = {Variant::Box, Variant::Panel, Variant::PlainBox, Variant::Chip};
         const Tone tones[] = {Tone::Neutral, Tone::Info, Tone::Success, Tone::Warning,
                               Tone::Danger};
         for (const Variant v : boxes) {
@@ -180,8 +182,9 @@ private slots:
         QVERIFY(box->styleSheet().isEmpty());
         const QImage drawn = host.grab().toImage();
         QCOMPARE(drawn.pixelColor(80, 40), AppTheme::toneFill(Tone(tone)));
-        const QColor rim = Variant(variant) == Variant::PlainBox ? AppTheme::toneFill(Tone(tone))
-                                                                 : AppTheme::toneEdge(Tone(tone));
+        const bool edged =
+            Variant(variant) != Variant::PlainBox && Variant(variant) != Variant::Chip;
+        const QColor rim = edged ? AppTheme::toneEdge(Tone(tone)) : AppTheme::toneFill(Tone(tone));
         QCOMPARE(drawn.pixelColor(80, 20), rim);
         // The rounded corner lets the host show.
         QCOMPARE(drawn.pixelColor(20, 20), AppTheme::surfaceMuted);

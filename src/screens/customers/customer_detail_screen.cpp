@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "providers/auth_provider.h"
 #include "providers/customer_changes.h"
@@ -60,14 +61,15 @@ QToolButton* appBarButton(const QString& icon, const QString& name, const QStrin
     return button;
 }
 
-QWidget* card(QWidget* parent, const QString& name,
-              const QString& background = QStringLiteral("white")) {
+// A white card, or a panel in the tone of what it tells.
+QWidget* card(QWidget* parent, const QString& name, std::optional<Tone> tone = std::nullopt) {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid " QSS_BORDER
-                                      "; border-radius: 12px; }")
-                           .arg(name, background));
+    if (tone)
+        setVariant(box, Variant::Panel, *tone);
+    else
+        setVariant(box, Variant::Card);
     return box;
 }
 
@@ -305,8 +307,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
     inner->addLayout(headRow);
 
     if (!m_credit) {
-        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"),
-                            QStringLiteral(QSS_WARNING_CONTAINER));
+        QWidget* box = card(creditCard, QStringLiteral("creditUnavailable"), Tone::Warning);
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(16, 16, 16, 16);
         boxColumn->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::warning, 32, box), 0,
@@ -376,8 +377,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
 
 QWidget* CustomerDetailScreen::buildStatusCard(QWidget* parent) {
     const CreditStatusLook look = creditStatusLook(m_customer);
-    QWidget* box =
-        card(parent, QStringLiteral("creditStatusCard"), AppTheme::toneFill(look.tone).name());
+    QWidget* box = card(parent, QStringLiteral("creditStatusCard"), look.tone);
     box->setProperty("statusIcon", look.icon);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);

@@ -48,16 +48,7 @@ public:
         setMinimumHeight(48);
         addItem(QStringLiteral("CPF"), QStringLiteral("cpf"));
         addItem(QStringLiteral("CNPJ"), QStringLiteral("cnpj"));
-        setStyleSheet(
-            QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT
-                           "; border-radius: 12px; "
-                           "padding: 0 36px 0 14px; font-size: 16px; color: " QSS_TEXT "; }"
-                           "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
-                           "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
-                           "QComboBox:disabled { color: " QSS_TEXT_HINT
-                           "; border-color: " QSS_BORDER "; }"
-                           "QComboBox::drop-down { border: none; width: 36px; }"
-                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+        setVariant(this, Variant::FormChoice);
     }
 
 protected:

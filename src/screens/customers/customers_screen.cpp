@@ -47,11 +47,7 @@ QLineEdit* searchField(QWidget* parent) {
     field->setFixedHeight(44);
     field->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                      QLineEdit::LeadingPosition);
-    field->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { border: 1px solid " QSS_BORDER "; border-radius: 10px; padding: 0 8px;"
-            " background: " QSS_SURFACE_ALT "; font-size: 14px; color: " QSS_TEXT "; }"
-            "QLineEdit:focus { border: 2px solid " QSS_SUCCESS "; background: white; }"));
+    setVariant(field, Variant::SearchField);
     return field;
 }
 
@@ -109,12 +105,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     m_fab->setIconSize(QSize(22, 22));
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setFixedHeight(52);
-    m_fab->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_SUCCESS
-                       "; color: white; border: none; border-radius: 16px;"
-                       " padding: 0 22px; font-size: 15px; font-weight: 600; }"
-                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    setVariant(m_fab, Variant::FloatingButton);
     m_fab->adjustSize();
     connect(m_fab, &QPushButton::clicked, this, &CustomersScreen::newCustomer);
 

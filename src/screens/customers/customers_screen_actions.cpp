@@ -83,10 +83,7 @@ QWidget* deleteConfirmation(const QString& name) {
 
     auto* warning = new QWidget(box);
     warning->setObjectName(QStringLiteral("deleteCustomerWarning"));
-    warning->setAttribute(Qt::WA_StyledBackground);
-    warning->setStyleSheet(
-        QStringLiteral("#deleteCustomerWarning { background: " QSS_WARNING_CONTAINER
-                       "; border: 1px solid " QSS_WARNING_OUTLINE "; border-radius: 8px; }"));
+    setVariant(warning, Variant::Box, Tone::Warning);
     auto* warningRow = new QHBoxLayout(warning);
     warningRow->setContentsMargins(12, 10, 12, 10);
     warningRow->addWidget(

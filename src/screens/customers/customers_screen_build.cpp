@@ -118,12 +118,7 @@ QWidget* CustomersScreen::_buildResults() {
     m_emptyRetry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
     m_emptyRetry->setCursor(Qt::PointingHandCursor);
     m_emptyRetry->setMinimumHeight(44);
-    m_emptyRetry->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_SUCCESS
-                       "; color: white; border: none; border-radius: 8px;"
-                       " font-size: 14px; font-weight: 600; padding: 0 20px; }"
-                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    setVariant(m_emptyRetry, Variant::PrimaryButton);
     connect(m_emptyRetry, &QPushButton::clicked, this,
             [this] { startDetached(_loadCustomers(true), kTag); });
     m_emptyRetry->hide();
@@ -329,12 +324,7 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     add->setIcon(AppIcons::icon(QStringLiteral("person_add"), Qt::white, 20));
     add->setCursor(Qt::PointingHandCursor);
     add->setMinimumHeight(46);
-    add->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_SUCCESS
-                       "; color: white; border: none; border-radius: 10px;"
-                       " font-size: 15px; font-weight: 600; }"
-                       "QPushButton:hover { background: " QSS_SUCCESS_STRONG "; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    setVariant(add, Variant::PrimaryButton);
     connect(add, &QPushButton::clicked, this, [this] { _openSidebar(std::nullopt); });
     b->addWidget(add);
     b->addStretch(1);

@@ -33,7 +33,7 @@ namespace financial_screen_detail {
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
-    frame->setProperty("dashboardCard", true);
+    setVariant(frame, Variant::Card);
     return frame;
 }
 
@@ -47,16 +47,11 @@ ElidedLabel* oneLine(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
-QPushButton* filledButton(const QString& text, const QColor& colour, QWidget* parent) {
+QPushButton* filledButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 8px; font-size: 14px; font-weight: 600; padding: 0 20px; }"
-                       "QPushButton:hover { background: %2; }"
-                       "QPushButton:focus { border: 2px solid %3; }")
-            .arg(colour.name(), colour.darker(110).name(), colour.darker(150).name()));
+    setVariant(button, Variant::PrimaryButton);
     return button;
 }
 
@@ -149,12 +144,7 @@ FinancialScreen::FinancialScreen(QWidget* parent)
     : QWidget(parent), m_model(provider<FinancialProvider>()) {
     setObjectName(QStringLiteral("financialScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#financialScreen { background: " QSS_SURFACE_MUTED
-        "; }"
-        "QFrame[dashboardCard=\"true\"] { background: white; border: 1px solid " QSS_BORDER_SOFT
-        ";"
-        " border-radius: 12px; }"));
+    setVariant(this, Variant::Muted);
     financialScreenKey().attach(this, this);
 
     auto* layout = new QVBoxLayout(this);
@@ -220,7 +210,7 @@ QWidget* FinancialScreen::_buildErrorState() {
     // Full width: a wrapped label placed by alignment gets the height of one line.
     column->addWidget(m_errorText);
     column->addSpacing(24);
-    auto* retry = filledButton(QStringLiteral("Tentar Novamente"), AppTheme::primary, page);
+    auto* retry = filledButton(QStringLiteral("Tentar Novamente"), page);
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white, 20));
     connect(retry, &QPushButton::clicked, this, &FinancialScreen::_reload);
@@ -387,10 +377,9 @@ QWidget* FinancialScreen::_buildSummarySection() {
     m_averageTicket = metric("averageTicketValue", QStringLiteral("Ticket Médio"),
                              QStringLiteral("📊"), AppTheme::warning);
 
-    auto* pending = card(section);
+    auto* pending = new QFrame(section);
     pending->setObjectName(QStringLiteral("pendingSalesCard"));
-    pending->setStyleSheet(QStringLiteral("#pendingSalesCard { background: " QSS_WARNING_CONTAINER
-                                          "; border: 1px solid " QSS_WARNING_OUTLINE "; }"));
+    setVariant(pending, Variant::Panel, Tone::Warning);
     auto* row = new QHBoxLayout(pending);
     row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(16);

@@ -10,6 +10,7 @@
 #include "screens/financial/financial_screen_p.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
 using namespace financial_screen_detail;
@@ -85,7 +86,7 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
     column->addWidget(clear);
     column->addSpacing(4);
 
-    auto* apply = filledButton(QStringLiteral("Aplicar Filtros"), AppTheme::primary, sidebar);
+    auto* apply = filledButton(QStringLiteral("Aplicar Filtros"), sidebar);
     apply->setObjectName(QStringLiteral("applyFiltersButton"));
     connect(apply, &QPushButton::clicked, this, &FinancialScreen::_reload);
     column->addWidget(apply);
@@ -93,9 +94,7 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
 
     auto* note = new QFrame(sidebar);
     note->setObjectName(QStringLiteral("filtersNote"));
-    note->setStyleSheet(QStringLiteral("#filtersNote { background: " QSS_PRIMARY_CONTAINER
-                                       "; border: 1px solid " QSS_PRIMARY_OUTLINE
-                                       "; border-radius: 8px; }"));
+    setVariant(note, Variant::Box, Tone::Success);
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);

@@ -18,6 +18,7 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace payment_method_dialog_detail {
@@ -46,10 +47,6 @@ QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* 
     l->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
     l->setFixedSize(size, size);
     return l;
-}
-
-QString tint(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
 QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, const QString& name) {
@@ -144,7 +141,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent, QS
     badge->setPixmap(
         AppIcons::pixmap(QStringLiteral("payment"), AppTheme::primary, 26, devicePixelRatioF()));
     badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::primary, 0.12)));
+        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::primary, 31)));
     header->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -283,7 +280,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent, QS
             QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                            "border-radius: 14px; padding: 4px 12px; }"
                            "QPushButton:focus { border: 2px solid %2; }")
-                .arg(tint(colour, 0.1), colour.name(), tint(colour, 0.4)));
+                .arg(tint(colour, 26), colour.name(), tint(colour, 102)));
         connect(b, &QPushButton::clicked, this, [this, mode] { _quickDistribute(mode); });
         quick->addWidget(b);
         return b;
@@ -339,7 +336,7 @@ PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent, QS
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(AppIcons::pixmap(option.icon, option.color, 26, devicePixelRatioF()));
         icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
-                                .arg(tint(option.color, 0.12)));
+                                .arg(tint(option.color, 31)));
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -14,6 +14,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 using namespace payment_method_dialog_detail;
@@ -33,7 +34,7 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(AppIcons::pixmap(QStringLiteral("payments"), kGreen, 38, devicePixelRatioF()));
     badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 36px;").arg(tint(kGreen, 0.12)));
+        QStringLiteral("background: %1; border-radius: 36px;").arg(tint(kGreen, 31)));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
     auto* title = label(QStringLiteral("Pagamento em Dinheiro"),
                         QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
@@ -50,7 +51,7 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     auto* due = new QFrame(this);
     due->setObjectName(QStringLiteral("cashDuePanel"));
     due->setStyleSheet(QStringLiteral("#cashDuePanel { background: %1; border-radius: 12px; }")
-                           .arg(tint(AppTheme::primary, 0.08)));
+                           .arg(tint(AppTheme::primary, 20)));
     auto* dueLayout = new QHBoxLayout(due);
     dueLayout->addWidget(label(isPartialPayment        ? QStringLiteral("Valor em Dinheiro:")
                                : alreadyPaid.isEmpty() ? QStringLiteral("Total da Venda:")
@@ -113,7 +114,6 @@ CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget
     m_panelIcon = new QLabel(m_panel);
     m_panelIcon->setObjectName(QStringLiteral("cashStatusIcon"));
     m_panelIcon->setFixedSize(20, 20);
-    m_panelIcon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     titleRow->addWidget(m_panelIcon);
     m_panelTitle = label(QString(), QString(), m_panel, QStringLiteral("cashStatusTitle"));
     titleRow->addWidget(m_panelTitle, 1);
@@ -178,7 +178,7 @@ void CashAmountDialog::_onChanged(const QString& text) {
     m_panel->setStyleSheet(
         QStringLiteral(
             "#cashStatusPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(tint(colour, 0.1), tint(colour, 0.4)));
+            .arg(tint(colour, 26), tint(colour, 102)));
     m_panelTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;")
                                     .arg(colour.darker(120).name()));
     m_panelValue->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; font-size: %3px;")

@@ -17,6 +17,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/input_formatter.h"
+#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 using namespace payment_method_dialog_detail;
@@ -138,9 +139,9 @@ void PaymentMethodDialog::_refresh() {
     m_summary->setStyleSheet(
         QStringLiteral("#paymentSummary { background: %1; border: %2px solid %3; padding: %4px; "
                        "border-radius: 14px; }")
-            .arg(tint(AppTheme::primary, 0.06))
+            .arg(tint(AppTheme::primary, 15))
             .arg(multiple && complete ? 2 : 1)
-            .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 0.3))
+            .arg(multiple && complete ? kGreen.name() : tint(AppTheme::primary, 77))
             .arg(multiple && complete ? 0 : 1));
 
     m_quickRow->setVisible(multiple && count >= 2);
@@ -151,15 +152,14 @@ void PaymentMethodDialog::_refresh() {
         Card& card = m_cards[option.id];
         const bool chosen = m_split.isChosen(option.id);
         card.frame->setStyleSheet(
-            chosen
-                ? QStringLiteral(
-                      "#%1 { background: %2; border: 2px solid %3; border-radius: 14px; }"
-                      "#%1:focus { border: 3px solid %3; }")
-                      .arg(card.frame->objectName(), tint(option.color, 0.08), option.color.name())
-                : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER
-                                 "; border-radius: 14px; }"
-                                 "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
-                      .arg(card.frame->objectName()));
+            chosen ? QStringLiteral(
+                         "#%1 { background: %2; border: 2px solid %3; border-radius: 14px; }"
+                         "#%1:focus { border: 3px solid %3; }")
+                         .arg(card.frame->objectName(), tint(option.color, 20), option.color.name())
+                   : QStringLiteral("#%1 { background: white; border: 1px solid " QSS_BORDER
+                                    "; border-radius: 14px; }"
+                                    "#%1:focus { border: 2px solid " QSS_TEXT_MUTED "; }")
+                         .arg(card.frame->objectName()));
         card.name->setStyleSheet(
             QStringLiteral("font-size: 16px; font-weight: 700; border: none; color: %1;")
                 .arg(chosen ? option.color.name() : QStringLiteral(QSS_TEXT)));

@@ -24,7 +24,6 @@ QString reais(double amount);
 void installAmountFilter(QLineEdit* field);
 QLabel* label(const QString& text, const QString& style, QWidget* parent, const QString& name = {});
 QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent);
-QString tint(const QColor& c, double alpha);
 QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, const QString& name);
 
 }  // namespace payment_method_dialog_detail

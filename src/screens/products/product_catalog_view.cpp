@@ -28,7 +28,7 @@ const QColor& kRed = AppTheme::dangerStrong;
 const QColor& kBlue = AppTheme::infoDark;
 const QColor& kGrey = AppTheme::textMuted;
 const QColor& kPictureGrey = AppTheme::surfaceMuted;
-const QColor& kPlaceholderBox = AppTheme::borderSoft;
+const QColor& kPlaceholderBox = AppTheme::divider;
 const QColor& kText = AppTheme::text;
 
 constexpr int kGridMargin = 20;

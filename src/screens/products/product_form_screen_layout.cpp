@@ -111,10 +111,7 @@ QWidget* ProductFormScreen::_buildUnifiedSection(const QString& title, const QSt
                                                  QWidget* content) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("productSection"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#productSection { background: " QSS_SURFACE_ALT
-                                      "; border: 1px solid " QSS_BORDER
-                                      "; border-radius: 12px; }"));
+    setVariant(box, Variant::Panel, Tone::Neutral);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(12);
@@ -124,8 +121,7 @@ QWidget* ProductFormScreen::_buildUnifiedSection(const QString& title, const QSt
     i->setPixmap(AppIcons::pixmap(icon, AppTheme::primary, 20, devicePixelRatioF()));
     auto* t = new QLabel(title, box);
     t->setObjectName(QStringLiteral("productSectionTitle"));
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: " QSS_TEXT
-                                    "; background: transparent; border: none;"));
+    setVariant(t, Variant::SectionTitle);
     head->addWidget(i);
     head->addWidget(t, 1);
     layout->addLayout(head);
@@ -150,7 +146,7 @@ QWidget* ProductFormScreen::_buildSwitchTile(const QString& title, const QString
     t->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 600; color: " QSS_TEXT "; border: none;"));
     auto* s = new QLabel(subtitle, tile);
-    s->setStyleSheet(QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED "; border: none;"));
+    setVariant(s, Variant::Note);
     texts->addWidget(t);
     texts->addWidget(s);
     auto* sw = new ToggleSwitch(tile);
@@ -205,8 +201,7 @@ QWidget* ProductFormScreen::_buildImageSection() {
     for (const QString& line : {QStringLiteral("Nenhuma imagem"), QStringLiteral("selecionada")}) {
         auto* l = new QLabel(line, m_noPicture);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral(
-            "color: " QSS_TEXT_MUTED "; font-size: 13px; border: none; background: transparent;"));
+        setVariant(l, Variant::Hint);
         empty->addWidget(l);
     }
     layout->addWidget(frame, 0, Qt::AlignHCenter);
@@ -371,11 +366,7 @@ QWidget* ProductFormScreen::buildBody() {
     m_category->setPlaceholderText(QStringLiteral("Categoria"));
     m_category->setMinimumHeight(48);
     m_category->setFocusPolicy(Qt::StrongFocus);
-    m_category->setStyleSheet(
-        QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT
-                       "; border-radius: 12px; padding: 0 14px; font-size: 15px; color: " QSS_TEXT
-                       "; }"
-                       "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    setVariant(m_category, Variant::FormChoice);
     connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index < 0) return;
         m_categoryId = m_category->itemData(index).toLongLong();

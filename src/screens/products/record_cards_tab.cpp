@@ -33,10 +33,7 @@ QWidget* statusBadge(bool active, QWidget* parent) {
     const QColor colour = active ? AppTheme::successText : AppTheme::dangerText;
     auto* badge = new QWidget(parent);
     badge->setObjectName(QStringLiteral("statusBadge"));
-    badge->setAttribute(Qt::WA_StyledBackground);
-    badge->setStyleSheet(QStringLiteral("#statusBadge { background: %1; border-radius: 10px; }")
-                             .arg(active ? QStringLiteral(QSS_PRIMARY_CONTAINER)
-                                         : QStringLiteral(QSS_DANGER_CONTAINER)));
+    setVariant(badge, Variant::Chip, active ? Tone::Success : Tone::Danger);
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);

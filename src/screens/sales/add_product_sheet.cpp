@@ -91,27 +91,17 @@ public:
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         const bool priced = hasSellablePrice(product);
-        QLabel* price = plainLabel(
-            priced ? QStringLiteral("R$ ") + money::formatDecimal(product.salePrice)
-                   : invalidPriceText(),
-            priced ? QStringLiteral("background: " QSS_PRIMARY_CONTAINER
-                                    "; color: " QSS_ON_PRIMARY_CONTAINER
-                                    "; font-size: 12px; font-weight: 700;"
-                                    " border-radius: 6px; padding: 2px 8px; border: none;")
-                   : QStringLiteral("background: " QSS_DANGER_CONTAINER "; color: " QSS_ERROR
-                                    "; font-size: 12px; font-weight: 700;"
-                                    " border-radius: 6px; padding: 2px 8px; border: none;"),
-            this);
+        QLabel* price =
+            plainLabel(priced ? QStringLiteral("R$ ") + money::formatDecimal(product.salePrice)
+                              : invalidPriceText(),
+                       Variant::Chip, this);
+        setVariant(price, Variant::Chip, priced ? Tone::Success : Tone::Danger);
         price->setObjectName(QStringLiteral("rowPrice"));
         chips->addWidget(price);
         const QColor stockColour = available ? AppTheme::success : AppTheme::danger;
         auto* stock = new QFrame(this);
         stock->setObjectName(QStringLiteral("rowStockChip"));
-        stock->setStyleSheet(
-            QStringLiteral(
-                "QFrame#rowStockChip { background: %1; border-radius: 6px; border: none; }")
-                .arg(available ? QStringLiteral(QSS_PRIMARY_CONTAINER)
-                               : QStringLiteral(QSS_DANGER_CONTAINER)));
+        setVariant(stock, Variant::Chip, available ? Tone::Success : Tone::Danger);
         auto* stockRow = new QHBoxLayout(stock);
         stockRow->setContentsMargins(6, 2, 8, 2);
         stockRow->setSpacing(4);
@@ -303,12 +293,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     m_search->setFixedHeight(46);
     m_search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                         QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid " QSS_BORDER
-                       "; border-radius: 12px; padding: 0 8px; background: " QSS_SURFACE_ALT ";"
-                       " font-size: 15px; }"
-                       "QLineEdit:focus { border: 2px solid " QSS_PRIMARY
-                       "; background: white; }"));
+    setVariant(m_search, Variant::SearchField);
     // The clear button emits textEdited with an empty text too.
     connect(m_search, &QLineEdit::textEdited, this, &AddProductSheet::_onSearchChanged);
     m_search->installEventFilter(this);

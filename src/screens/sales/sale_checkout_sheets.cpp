@@ -388,13 +388,14 @@ void ScreenCheckoutUi::showMessage(const QString& text, Tone tone, int durationM
         case Tone::Success:
             showSuccessMessage(m_screen, text, durationMs);
             break;
-        case Tone::Error:
+        case Tone::Danger:
             showErrorMessage(m_screen, text, durationMs);
             break;
         case Tone::Warning:
             showWarningMessage(m_screen, text, durationMs);
             break;
-        case Tone::Plain:
+        case Tone::Neutral:
+        case Tone::Info:
             showSnackBar(m_screen, text, QColor(), durationMs);
             break;
     }
@@ -405,8 +406,8 @@ void ScreenCheckoutUi::showLastingMessage(const QString& text, Tone tone) {
     AlertDialogSpec spec;
     spec.title = QStringLiteral("Venda não finalizada");
     spec.message = text;
-    spec.icon = tone == Tone::Error ? QStringLiteral("error_outline") : QStringLiteral("warning");
-    spec.iconColour = tone == Tone::Error ? AppTheme::error : AppTheme::warning;
+    spec.icon = tone == Tone::Danger ? QStringLiteral("error_outline") : QStringLiteral("warning");
+    spec.iconColour = tone == Tone::Danger ? AppTheme::error : AppTheme::warning;
     spec.actions = {DialogAction{
         .text = QStringLiteral("OK"), .result = true, .style = DialogButtonStyle::Filled}};
     QWidget* content = createAlertDialogContent(spec);

@@ -112,13 +112,7 @@ SaleInvoiceScreen::SaleInvoiceScreen(std::shared_ptr<const SaleHistoryItem> sale
         m_resume->setIcon(AppIcons::icon(QStringLiteral("play_arrow"), Qt::white, 22));
         m_resume->setCursor(Qt::PointingHandCursor);
         m_resume->setFixedHeight(48);
-        m_resume->setStyleSheet(
-            QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                           "; color: white; border: none; border-radius: 16px;"
-                           " padding: 0 20px; font-size: 15px; font-weight: 600; }"
-                           "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
-                           "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER
-                           "; }"));
+        setVariant(m_resume, Variant::FloatingButton);
         m_resume->adjustSize();
         connect(m_resume, &QPushButton::clicked, this,
                 [this] { startDetached(_resumeSale(), kTag); });

@@ -194,12 +194,7 @@ QWidget* SalesScreen::_buildMainContent() {
     m_addButton->setToolTip(QStringLiteral("Adicionar produto ao carrinho"));
     m_addButton->setCursor(Qt::PointingHandCursor);
     m_addButton->setFixedHeight(52);
-    m_addButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                       "; color: white; border: none; border-radius: 16px; padding: 0 22px;"
-                       " font-size: 15px; font-weight: 700; }"
-                       "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
-                       "QPushButton:focus { border: 3px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    setVariant(m_addButton, Variant::FloatingButton);
     m_addButton->adjustSize();
     connect(m_addButton, &QPushButton::clicked, this, [this] { _showAddProductDialog(); });
     // A barcode reader types into whatever has the focus: on this button its

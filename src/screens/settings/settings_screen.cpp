@@ -172,8 +172,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     m_contentHost = new QWidget(panes);
     m_contentHost->setObjectName(QStringLiteral("settingsContent"));
     m_contentHost->setAttribute(Qt::WA_StyledBackground);
-    m_contentHost->setStyleSheet(
-        QStringLiteral("#settingsContent { background: " QSS_SURFACE_COOL "; }"));
+    setVariant(m_contentHost, Variant::Muted);
     m_contentLayout = new QVBoxLayout(m_contentHost);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_contentHost, 1);

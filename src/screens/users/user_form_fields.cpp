@@ -162,16 +162,7 @@ namespace {
 class TypeSelector : public IconArrowComboBox {
 public:
     explicit TypeSelector(QWidget* parent) : IconArrowComboBox(36, parent) {
-        setStyleSheet(
-            QStringLiteral("QComboBox { background: white; border: 1px solid " QSS_TEXT_HINT
-                           "; border-radius: 12px; "
-                           "padding: 0 40px 0 16px; font-size: 16px; color: " QSS_TEXT "; }"
-                           "QComboBox:hover { border-color: " QSS_TEXT_SUBTLE "; }"
-                           "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
-                           "QComboBox[error=\"true\"] { border: 1px solid " QSS_ERROR "; }"
-                           "QComboBox[error=\"true\"]:focus { border: 2px solid " QSS_ERROR "; }"
-                           "QComboBox::drop-down { border: none; width: 40px; }"
-                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+        setVariant(this, Variant::FormChoice);
     }
 };
 

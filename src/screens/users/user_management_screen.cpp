@@ -183,12 +183,7 @@ QWidget* UserManagementScreen::buildSearchBox() {
     m_searchBox->setMinimumHeight(48);
     m_searchBox->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                            QLineEdit::LeadingPosition);
-    m_searchBox->setStyleSheet(
-        QStringLiteral("QLineEdit { background: white; border: 1px solid " QSS_OUTLINE
-                       "; border-radius: 8px; padding: 0 8px; "
-                       "font-size: 15px; }"
-                       "QLineEdit:focus { border: 2px solid %1; }")
-            .arg(AppTheme::primary.name()));
+    setVariant(m_searchBox, Variant::SearchField);
     // Typing only keeps the text; Enter searches.
     connect(m_searchBox, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_search = text; });

@@ -8,6 +8,8 @@ const char* variantName(Variant variant) {
     switch (variant) {
         case Variant::PrimaryButton:
             return "primary";
+        case Variant::FloatingButton:
+            return "floating";
         case Variant::SheetCloseButton:
             return "sheetClose";
         case Variant::OnPrimaryIconButton:
@@ -16,6 +18,8 @@ const char* variantName(Variant variant) {
             return "bareIcon";
         case Variant::SearchField:
             return "search";
+        case Variant::FormChoice:
+            return "formChoice";
         case Variant::Heading:
             return "heading";
         case Variant::Title:
@@ -60,6 +64,8 @@ const char* variantName(Variant variant) {
             return "panel";
         case Variant::PlainBox:
             return "plainBox";
+        case Variant::Chip:
+            return "chip";
         case Variant::ProgressBand:
             return "progressBand";
         case Variant::SheetHandle:
@@ -111,7 +117,8 @@ void setVariant(QWidget* widget, Variant variant) {
 void setVariant(QWidget* widget, Variant variant, Tone tone) {
     widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
     widget->setProperty("tone", QString::fromLatin1(toneName(tone)));
-    if (variant == Variant::Box || variant == Variant::Panel || variant == Variant::PlainBox)
+    if (variant == Variant::Box || variant == Variant::Panel || variant == Variant::PlainBox ||
+        variant == Variant::Chip)
         widget->setAttribute(Qt::WA_StyledBackground);
     repolish(widget);
 }

@@ -11,10 +11,12 @@ class QWidget;
 enum class Variant {
     // Buttons and fields.
     PrimaryButton,        // green, white text: the one action of an empty or failed list
+    FloatingButton,       // green, white text, well rounded: the action that floats over a page
     SheetCloseButton,     // the round grey close button of a sheet
     OnPrimaryIconButton,  // an icon button on a green bar: a light ring on hover and focus
     BareIconButton,       // an icon button without frame or fill
     SearchField,          // the search line of a list's toolbar
+    FormChoice,           // a choice box of a form, as tall and round as its text fields
     // Text.
     Heading,       // the title of a page or a panel
     Title,         // the title of a dialog, a sheet or a card
@@ -39,6 +41,8 @@ enum class Variant {
     Box,           // a rounded box in a tone's pale fill and edge: a note, a notice (8 px corners)
     Panel,         // the same, larger: a section or a card of a form (12 px corners)
     PlainBox,      // a rounded box in a tone's pale fill, without an edge (8 px corners)
+    Chip,          // a small tag in a tone's pale fill: a price, a stock, a state; a label in it
+                   // takes the tone's ink
     ProgressBand,  // the pale green band that shows a long task under way
     SheetHandle,   // the grip at the top of a bottom sheet
     Rule,          // a line of the line role (QFrame::HLine)
@@ -55,6 +59,7 @@ const char* toneName(Tone tone);
 // Gives `widget` the look; a widget already shown is polished again so the
 // change shows at once.
 void setVariant(QWidget* widget, Variant variant);
-// The same in a tone: the boxes take their fill and edge from it, note text its
-// ink. A box draws its background even as a plain QWidget.
+// The same in a tone: the boxes and chips take their fill and edge from it,
+// note and chip text its ink. A box or a chip draws its background even as a
+// plain QWidget.
 void setVariant(QWidget* widget, Variant variant, Tone tone);

@@ -22,7 +22,11 @@ QString toneRules() {
                      "QWidget[variant=\"plainBox\"]%1 { background: %2; border: none; "
                      "border-radius: 8px; }\n"
                      "QLabel[variant=\"noteText\"]%1 { font-size: 14px; color: %4; "
-                     "background: transparent; border: none; }\n")
+                     "background: transparent; border: none; }\n"
+                     "QWidget[variant=\"chip\"]%1 { background: %2; border: none; "
+                     "border-radius: 6px; }\n"
+                     "QLabel[variant=\"chip\"]%1 { color: %4; font-size: 12px; "
+                     "font-weight: 700; padding: 2px 8px; }\n")
                      .arg(selector, fill, edge, AppTheme::toneInk(tone).name());
     };
     boxes(QString(), Tone::Neutral);
@@ -185,7 +189,14 @@ QPushButton[variant="primary"] {
     background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 8px;
     padding: 8px 24px; font-weight: 600;
 }
+QPushButton[variant="primary"]:hover { background: )" QSS_PRIMARY_HOVER R"(; }
 QPushButton[variant="primary"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
+QPushButton[variant="floating"] {
+    background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 16px;
+    padding: 0 22px; font-size: 15px; font-weight: 600;
+}
+QPushButton[variant="floating"]:hover { background: )" QSS_PRIMARY_HOVER R"(; }
+QPushButton[variant="floating"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
 QPushButton[variant="sheetClose"] { background: )" QSS_SURFACE_MUTED
                R"(; border: none; border-radius: 18px; }
 QPushButton[variant="sheetClose"]:focus { border: 2px solid )" QSS_TEXT_MUTED R"(; }
@@ -202,6 +213,16 @@ QLineEdit[variant="search"] {
     background: )" QSS_SURFACE_ALT R"(; font-size: 14px;
 }
 QLineEdit[variant="search"]:focus { border: 2px solid )" QSS_PRIMARY R"(; background: white; }
+QComboBox[variant="formChoice"] {
+    border-radius: 12px; padding: 0 38px 0 14px; font-size: 16px; color: )" QSS_TEXT R"(;
+}
+QComboBox[variant="formChoice"]:hover { border-color: )" QSS_TEXT_SUBTLE R"(; }
+QComboBox[variant="formChoice"]:focus { border: 2px solid )" QSS_PRIMARY R"(; }
+QComboBox[variant="formChoice"][error="true"] { border: 1px solid )" QSS_ERROR R"(; }
+QComboBox[variant="formChoice"][error="true"]:focus { border: 2px solid )" QSS_ERROR R"(; }
+QComboBox[variant="formChoice"]:disabled { color: )" QSS_TEXT_HINT R"(; border-color: )" QSS_BORDER
+               R"(; }
+QComboBox[variant="formChoice"]::drop-down { border: none; width: 38px; }
 QLabel[variant="heading"] { font-size: 20px; font-weight: 700; color: )" QSS_TEXT R"(; }
 QLabel[variant="title"] { font-size: 18px; font-weight: 700; color: )" QSS_TEXT R"(; }
 QLabel[variant="sectionTitle"] { font-size: 16px; font-weight: 700; color: )" QSS_TEXT R"(; }

@@ -17,13 +17,11 @@
 #define QSS_TEXT_NOTE "#455A64"
 #define QSS_OUTLINE "#BDBDBD"
 #define QSS_BORDER "#E0E0E0"
-#define QSS_BORDER_SOFT "#E8E8E8"
 #define QSS_DIVIDER "#EEEEEE"
 // Surfaces.
 #define QSS_SURFACE_HOVER "#F0F0F0"
 #define QSS_SURFACE_MUTED "#F5F5F5"
 #define QSS_SURFACE_ALT "#FAFAFA"
-#define QSS_SURFACE_COOL "#F8F9FA"
 #define QSS_INVERSE_SURFACE "#323232"
 #define QSS_TITLE_BAR_BACKGROUND "#1E1E1E"
 #define QSS_BACKGROUND "#F1F8E9"
@@ -117,13 +115,11 @@ public:
     static inline const QColor textNote{QSS_TEXT_NOTE};
     static inline const QColor outline{QSS_OUTLINE};
     static inline const QColor border{QSS_BORDER};
-    static inline const QColor borderSoft{QSS_BORDER_SOFT};
     static inline const QColor divider{QSS_DIVIDER};
     // Surfaces.
     static inline const QColor surfaceHover{QSS_SURFACE_HOVER};
     static inline const QColor surfaceMuted{QSS_SURFACE_MUTED};
     static inline const QColor surfaceAlt{QSS_SURFACE_ALT};
-    static inline const QColor surfaceCool{QSS_SURFACE_COOL};
     static inline const QColor inverseSurface{QSS_INVERSE_SURFACE};
     static inline const QColor titleBarBackground{QSS_TITLE_BAR_BACKGROUND};
     static inline const QColor background{QSS_BACKGROUND};
