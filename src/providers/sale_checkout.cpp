@@ -626,7 +626,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
                                    "alterada. Confira a conta do cliente antes de salvar outra.")
                         .arg(late.size())
                         .arg(late.first().remainingAmount.format()),
-                    CheckoutUi::Tone::Warning, kFailureMs);
+                    Tone::Warning, kFailureMs);
                 continue;
             }
             late = {*chosen};
@@ -769,7 +769,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             cart->setFinalizingSale(false);
             if (leftAlone) {
                 cart->setCreditSaleUnconfirmed(true);
-                say(c, kCreditLeftAlone, CheckoutUi::Tone::Warning, kFailureMs);
+                say(c, kCreditLeftAlone, Tone::Warning, kFailureMs);
                 co_return;
             }
             if (check == CreditCheck::NotYet) {
