@@ -4,7 +4,7 @@
 
 #include "utils/money.h"
 
-PaymentSplit::PaymentSplit(double totalAmount) : m_total(roundToCents(totalAmount)) {}
+PaymentSplit::PaymentSplit(double totalAmount) : m_total(Money::fromDouble(totalAmount)) {}
 
 double PaymentSplit::roundToNearestFive(double x) {
     return std::round(x / 5) * 5;
@@ -12,6 +12,13 @@ double PaymentSplit::roundToNearestFive(double x) {
 
 double PaymentSplit::roundToCents(double x) {
     return money::roundToCents(x);
+}
+
+QList<QPair<PaymentMethod, double>> PaymentSplit::shares() const {
+    QList<QPair<PaymentMethod, double>> out;
+    out.reserve(m_shares.size());
+    for (const auto& share : m_shares) out.append({share.first, share.second.toDouble()});
+    return out;
 }
 
 QList<PaymentMethod> PaymentSplit::chosen() const {
@@ -24,13 +31,17 @@ bool PaymentSplit::isChosen(PaymentMethod method) const {
     return chosen().contains(method);
 }
 
-double PaymentSplit::amountOf(PaymentMethod method) const {
+Money PaymentSplit::shareOf(PaymentMethod method) const {
     for (const auto& share : m_shares)
         if (share.first == method) return share.second;
-    return 0;
+    return Money();
 }
 
-void PaymentSplit::set(PaymentMethod method, double amount) {
+double PaymentSplit::amountOf(PaymentMethod method) const {
+    return shareOf(method).toDouble();
+}
+
+void PaymentSplit::set(PaymentMethod method, Money amount) {
     for (auto& share : m_shares)
         if (share.first == method) share.second = amount;
 }
@@ -41,7 +52,7 @@ void PaymentSplit::toggle(PaymentMethod method) {
         m_shares.removeAt(at);
     } else {
         if (!m_shares.isEmpty()) m_multiple = true;
-        m_shares.append({method, 0.0});
+        m_shares.append({method, Money()});
     }
     if (m_shares.size() == 1) {
         m_multiple = false;
@@ -51,18 +62,17 @@ void PaymentSplit::toggle(PaymentMethod method) {
     }
 }
 
-void PaymentSplit::spread(double amount, const QList<PaymentMethod>& methods) {
+void PaymentSplit::spread(Money amount, const QList<PaymentMethod>& methods) {
     const qsizetype n = methods.size();
     if (n == 0) return;
-    const double share = amount / double(n);
-    double value = roundToNearestFive(share);
-    if (std::fabs(double(n) * value - amount) > 5) value = roundToCents(share);
-    double given = 0;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        set(methods[i], value);
-        given += value;
-    }
-    set(methods.last(), roundToCents(amount - given));
+    const double share = amount.toDouble() / double(n);
+    Money value = Money::fromDouble(roundToNearestFive(share));
+    // Rounded to fives only while the last share stays within R$ 5 of the others.
+    if ((value * qint64(n) - amount).abs() > Money::fromCents(500))
+        value = Money::fromDouble(share);
+    for (qsizetype i = 0; i + 1 < n; ++i) set(methods[i], value);
+    // The last share takes what is left, so the shares add up to the cent.
+    set(methods.last(), amount - value * qint64(n - 1));
 }
 
 void PaymentSplit::distributeEqually() {
@@ -72,16 +82,15 @@ void PaymentSplit::distributeEqually() {
 void PaymentSplit::updateAmount(PaymentMethod method, const QString& text) {
     // Read as the seller writes money; what does not read (or passes the
     // ceiling, "1e17") counts as 0, never as a wrapped-around share.
-    const double amount = money::fromCents(money::typedCents(text).value_or(0));
-    set(method, amount);
+    set(method, Money::fromCents(money::typedCents(text).value_or(0)));
     if (!m_multiple || m_shares.size() < 2) return;
     QList<PaymentMethod> others = chosen();
     others.removeAll(method);
-    const double rest = roundToCents(m_total - amountOf(method));
-    if (rest > 0) {
+    const Money rest = m_total - shareOf(method);
+    if (rest.isPositive()) {
         spread(rest, others);
     } else {
-        for (const PaymentMethod other : others) set(other, 0.0);
+        for (const PaymentMethod other : others) set(other, Money());
     }
 }
 
@@ -92,29 +101,34 @@ void PaymentSplit::quickDistribute(const QString& mode) {
         return;
     }
     if (m_shares.size() != 2) return;
+    const double total = m_total.toDouble();
     if (mode == QLatin1String("half_half")) {
-        const double half = roundToCents(m_total / 2);
+        const Money half = Money::fromDouble(total / 2);
         m_shares[0].second = half;
-        m_shares[1].second = roundToCents(m_total - half);
+        m_shares[1].second = m_total - half;
     } else if (mode == QLatin1String("round_values")) {
-        const double first = std::round(m_total / 2 / 10) * 10;
+        const Money first = Money::fromDouble(std::round(total / 2 / 10) * 10);
         m_shares[0].second = first;
-        m_shares[1].second = roundToCents(m_total - first);
+        m_shares[1].second = m_total - first;
     }
 }
 
+Money PaymentSplit::paid() const {
+    Money paid;
+    for (const auto& share : m_shares) paid += share.second;
+    return paid;
+}
+
 double PaymentSplit::totalPaid() const {
-    qint64 paid = 0;
-    for (const auto& share : m_shares) paid += money::toCents(share.second);
-    return money::fromCents(paid);
+    return paid().toDouble();
 }
 
 double PaymentSplit::remaining() const {
-    return money::fromCents(money::toCents(m_total) - money::toCents(totalPaid()));
+    return (m_total - paid()).toDouble();
 }
 
 bool PaymentSplit::isComplete() const {
-    return money::toCents(totalPaid()) == money::toCents(m_total);
+    return paid() == m_total;
 }
 
 bool PaymentSplit::canConfirm() const {
@@ -122,7 +136,7 @@ bool PaymentSplit::canConfirm() const {
     if (!m_multiple) return true;
     if (!isComplete()) return false;
     for (const auto& share : m_shares)
-        if (money::toCents(share.second) <= 0) return false;
+        if (!share.second.isPositive()) return false;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "models/payment_method.h"
+#include "utils/money.h"
 
 // How a sale's amount is spread over the payment methods the seller chose, in
 // the order chosen: one method pays everything; two or more form a split
@@ -18,9 +19,9 @@ class PaymentSplit {
 public:
     explicit PaymentSplit(double totalAmount);
 
-    double totalAmount() const { return m_total; }
+    double totalAmount() const { return m_total.toDouble(); }
     // The chosen methods with their shares, in the order they were chosen.
-    const QList<QPair<PaymentMethod, double>>& shares() const { return m_shares; }
+    QList<QPair<PaymentMethod, double>> shares() const;
     QList<PaymentMethod> chosen() const;
     bool isChosen(PaymentMethod method) const;
     double amountOf(PaymentMethod method) const;
@@ -52,11 +53,13 @@ public:
     static double roundToCents(double x);
 
 private:
-    void spread(double amount, const QList<PaymentMethod>& methods);
-    void set(PaymentMethod method, double amount);
+    void spread(Money amount, const QList<PaymentMethod>& methods);
+    void set(PaymentMethod method, Money amount);
+    Money shareOf(PaymentMethod method) const;
+    Money paid() const;
 
-    double m_total;
-    QList<QPair<PaymentMethod, double>> m_shares;
+    Money m_total;
+    QList<QPair<PaymentMethod, Money>> m_shares;
     bool m_multiple = false;
 };
 

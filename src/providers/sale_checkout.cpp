@@ -378,14 +378,14 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     if (cart->isFinalizingSale()) co_return;
     // Shares that do not add up to the sale, to the cent, would finish it
     // short (or overcharged): nothing is sent, nobody is charged.
-    qint64 chosenCents = 0;
-    for (const ChosenPayment& payment : choice->payments) chosenCents += payment.amountCents;
-    if (chosenCents != cart->finalAmountCents()) {
+    Money chosen;
+    for (const ChosenPayment& payment : choice->payments)
+        chosen += Money::fromCents(payment.amountCents);
+    if (chosen != cart->finalMoney()) {
         say(c,
             QStringLiteral("Os pagamentos somam %1, mas a venda é de %2. Nada foi cobrado; "
                            "escolha as formas de pagamento de novo.")
-                .arg(money::formatCurrency(money::fromCents(chosenCents)),
-                     money::formatCurrency(money::fromCents(cart->finalAmountCents()))),
+                .arg(chosen.format(), cart->finalMoney().format()),
             Tone::Danger, kFailureMs);
         co_return;
     }
@@ -825,7 +825,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary. An excess
     // the seller allowed for this cart ("Continuar Venda") goes to the
     // backend, whose own refusal, if any, is shown in its words.
-    if (cart->finalAmountCents() > money::toCents(available) && !cart->isCreditExcessAuthorised()) {
+    if (cart->finalMoney() > Money::fromDouble(available) && !cart->isCreditExcessAuthorised()) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
                 .arg(decimal(finalAmount), decimal(available)),

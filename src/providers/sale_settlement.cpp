@@ -241,7 +241,7 @@ QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
 TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId) {
     TillJournal::UnknownCreate create;
     create.userId = userId;
-    create.finalCents = money::toCents(cart.finalAmount());
+    create.finalCents = cart.finalMoney().cents();
     for (const SaleItem& line : cart.saleItems())
         create.lines.append({line.productId, line.quantity});
     return create;

@@ -38,13 +38,9 @@ bool setQuantityIn(QList<SaleItem>& lines, qint64 productId, double quantity) {
     return false;
 }
 
-qint64 lineCents(const SaleItem& line) {
-    return money::toCents(line.unitPrice * line.quantity);
-}
-
-qint64 totalOf(const QList<SaleItem>& lines) {
-    qint64 total = 0;
-    for (const SaleItem& line : lines) total += lineCents(line);
+Money totalOf(const QList<SaleItem>& lines) {
+    Money total;
+    for (const SaleItem& line : lines) total += line.total();
     return total;
 }
 
@@ -53,12 +49,12 @@ qint64 totalOf(const QList<SaleItem>& lines) {
 SalesProvider::SalesProvider(QObject* parent) : ChangeNotifier(parent) {}
 
 bool SalesProvider::canFinalizeSale() const {
-    return !m_items.isEmpty() && !m_isFinalizingSale && finalAmountCents() > 0;
+    return !m_items.isEmpty() && !m_isFinalizingSale && finalMoney().isPositive();
 }
 
 OrderedJson SalesProvider::getSaleData(qint64 userId) const {
     // One amount throughout: the payment shares add up to this final amount.
-    const double final = money::fromCents(finalAmountCents());
+    const double final = finalMoney().toDouble();
     OrderedJson items = OrderedJson::array();
     for (const SaleItem& line : m_items) {
         OrderedJson item = OrderedJson::object();
@@ -82,9 +78,9 @@ OrderedJson SalesProvider::getSaleData(qint64 userId) const {
     OrderedJson body = OrderedJson::object();
     body.insert(QStringLiteral("user_id"), userId);
     body.insert(QStringLiteral("customer_id"), nullptr);
-    body.insert(QStringLiteral("total_amount"), money::fromCents(m_total));
-    body.insert(QStringLiteral("discount_amount"), money::fromCents(m_discount));
-    body.insert(QStringLiteral("additional_amount"), money::fromCents(m_additionalAmount));
+    body.insert(QStringLiteral("total_amount"), m_total.toDouble());
+    body.insert(QStringLiteral("discount_amount"), m_discount.toDouble());
+    body.insert(QStringLiteral("additional_amount"), m_additionalAmount.toDouble());
     body.insert(QStringLiteral("final_amount"), final);
     body.insert(QStringLiteral("status"), QStringLiteral("pending"));
     body.insert(QStringLiteral("notes"), QStringLiteral("Rascunho de venda"));
@@ -149,17 +145,15 @@ void SalesProvider::removeItem(qint64 productId) {
     notifyListeners();
 }
 
-void SalesProvider::setDiscount(double amount) {
-    // NaN reads as no discount (toCents gives 0).
-    const qint64 value =
-        std::clamp(money::toCents(amount), qint64(0), std::max(qint64(0), m_total));
+void SalesProvider::setDiscount(Money amount) {
+    const Money value = std::clamp(amount, Money(), std::max(Money(), m_total));
     if (value != m_discount) _cartContentChanged();
     m_discount = value;
     notifyListeners();
 }
 
-void SalesProvider::setAdditionalAmount(double amount) {
-    const qint64 value = std::max(qint64(0), money::toCents(amount));
+void SalesProvider::setAdditionalAmount(Money amount) {
+    const Money value = std::max(Money(), amount);
     if (value != m_additionalAmount) _cartContentChanged();
     m_additionalAmount = value;
     notifyListeners();
@@ -169,7 +163,7 @@ void SalesProvider::setFiadoMode(QVariantMap customer, QVariantMap credit) {
     m_isFiadoMode = true;
     m_fiadoCustomer = std::move(customer);
     m_customerCredit = std::move(credit);
-    m_authorisedExcessCents.reset();  // what was allowed for another customer
+    m_authorisedExcess.reset();  // what was allowed for another customer
     notifyListeners();
 }
 
@@ -177,22 +171,22 @@ void SalesProvider::clearFiadoMode() {
     m_isFiadoMode = false;
     m_fiadoCustomer.reset();
     m_customerCredit.reset();
-    m_authorisedExcessCents.reset();
+    m_authorisedExcess.reset();
     notifyListeners();
 }
 
 void SalesProvider::clearCart() {
     m_items.clear();
-    m_total = 0;
-    m_discount = 0;
-    m_additionalAmount = 0;
+    m_total = Money();
+    m_discount = Money();
+    m_additionalAmount = Money();
     m_currentSaleId.reset();
     m_isFinalizingSale = false;
     m_creditSaleUnconfirmed = false;
     m_isFiadoMode = false;
     m_fiadoCustomer.reset();
     m_customerCredit.reset();
-    m_authorisedExcessCents.reset();
+    m_authorisedExcess.reset();
     notifyListeners();
 }
 
@@ -238,11 +232,11 @@ bool SalesProvider::hasCreditLimitCallback() const {
 bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
                                        const std::function<void()>& apply) {
     if (!m_isFiadoMode || !m_customerCredit) return true;
-    const qint64 finalCents = totalOf(lines) - m_discount + m_additionalAmount;
-    const double finalAmount = money::fromCents(finalCents);
+    const Money final = totalOf(lines) - m_discount + m_additionalAmount;
+    const double finalAmount = final.toDouble();
     const double available = m_customerCredit->value(QStringLiteral("available")).toDouble();
     // Equal to the cent passes.
-    if (finalCents <= money::toCents(available)) return true;
+    if (final <= Money::fromDouble(available)) return true;
     if (hasCreditLimitCallback()) {
         // A copy: the callback may replace itself while it runs.
         const CreditLimitCallback ask = creditLimitCallback;
@@ -258,18 +252,17 @@ bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
 bool SalesProvider::isCreditExcessAuthorised() const {
     // A cart made cheaper since (a line removed, a discount) stays within
     // what the seller allowed; one made dearer by a surcharge does not.
-    return m_isFiadoMode && m_authorisedExcessCents &&
-           finalAmountCents() <= *m_authorisedExcessCents;
+    return m_isFiadoMode && m_authorisedExcess && finalMoney() <= *m_authorisedExcess;
 }
 
 void SalesProvider::_authoriseExcess() {
-    if (m_isFiadoMode) m_authorisedExcessCents = finalAmountCents();
+    if (m_isFiadoMode) m_authorisedExcess = finalMoney();
 }
 
 void SalesProvider::_forceAddItem(const SaleItem& item) {
     mergeInto(m_items, item);
     _cartContentChanged();
-    m_authorisedExcessCents.reset();
+    m_authorisedExcess.reset();
     _recalculateTotal();
     notifyListeners();
 }
@@ -278,7 +271,7 @@ void SalesProvider::_forceUpdateQuantity(qint64 productId, double quantity) {
     // The line is looked up again: the cart may have changed since the check.
     if (setQuantityIn(m_items, productId, quantity)) {
         _cartContentChanged();
-        m_authorisedExcessCents.reset();
+        m_authorisedExcess.reset();
     }
     _recalculateTotal();
     notifyListeners();

@@ -8,6 +8,7 @@
 
 #include "models/sale_item.h"
 #include "providers/change_notifier.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
@@ -31,15 +32,20 @@ public:
 
     // A copy of the lines, in the order each product was first added.
     QList<SaleItem> saleItems() const { return m_items; }
-    // Kept in whole cents: 5.36 + 2 × 6.94 is 19.24 here, not 19.240000000000002,
+    // Kept as Money: 5.36 + 2 × 6.94 is 19.24 here, not 19.240000000000002,
     // so amounts equal to the cent compare equal. Each line counts for the
     // cent its total shows as.
-    double total() const { return double(m_total) / 100.0; }
-    double discount() const { return double(m_discount) / 100.0; }
-    double additionalAmount() const { return double(m_additionalAmount) / 100.0; }
+    Money totalMoney() const { return m_total; }
+    Money discountMoney() const { return m_discount; }
+    Money additionalMoney() const { return m_additionalAmount; }
     // Not clamped: after lines are removed under a discount it can be 0 or less.
-    double finalAmount() const { return double(finalAmountCents()) / 100.0; }
-    qint64 finalAmountCents() const { return m_total - m_discount + m_additionalAmount; }
+    Money finalMoney() const { return m_total - m_discount + m_additionalAmount; }
+    // The same amounts as JSON numbers, for the screens that show them.
+    double total() const { return m_total.toDouble(); }
+    double discount() const { return m_discount.toDouble(); }
+    double additionalAmount() const { return m_additionalAmount.toDouble(); }
+    double finalAmount() const { return finalMoney().toDouble(); }
+    qint64 finalAmountCents() const { return finalMoney().cents(); }
     const std::optional<qint64>& currentSaleId() const { return m_currentSaleId; }
     bool isFinalizingSale() const { return m_isFinalizingSale; }
     bool isFiadoMode() const { return m_isFiadoMode; }
@@ -65,9 +71,12 @@ public:
                             std::optional<int> availableStock = std::nullopt);
     void removeItem(qint64 productId);
     // Clamped into 0 … the gross total of the moment.
-    void setDiscount(double amount);
+    void setDiscount(Money amount);
+    // As typed or computed: NaN reads as no discount.
+    void setDiscount(double amount) { setDiscount(Money::fromDouble(amount)); }
     // Clamped to 0 or more.
-    void setAdditionalAmount(double amount);
+    void setAdditionalAmount(Money amount);
+    void setAdditionalAmount(double amount) { setAdditionalAmount(Money::fromDouble(amount)); }
 
     void setFiadoMode(QVariantMap customer, QVariantMap credit);
     void clearFiadoMode();
@@ -117,18 +126,18 @@ private:
     void _authoriseExcess();
 
     QList<SaleItem> m_items;
-    qint64 m_total = 0;  // cents, as the three below
-    qint64 m_discount = 0;
-    qint64 m_additionalAmount = 0;
+    Money m_total;
+    Money m_discount;
+    Money m_additionalAmount;
     std::optional<qint64> m_currentSaleId;
     bool m_isFinalizingSale = false;
     bool m_creditSaleUnconfirmed = false;
     bool m_isFiadoMode = false;
     std::optional<QVariantMap> m_fiadoCustomer;
     std::optional<QVariantMap> m_customerCredit;
-    // The final amount, in cents, up to which the seller let this cart
-    // exceed the credit; none once a line changed without the seller's word.
-    std::optional<qint64> m_authorisedExcessCents;
+    // The final amount up to which the seller let this cart exceed the
+    // credit; none once a line changed without the seller's word.
+    std::optional<Money> m_authorisedExcess;
     // Set when the callback was registered for an owner; null once it is gone.
     QPointer<QObject> m_callbackOwner;
     bool m_callbackHasOwner = false;
