@@ -90,6 +90,25 @@ QString shownMessage(AppWindow& window) {
     return messenger->currentText();
 }
 
+// A blank main window, shown, whose messages are written to `seen`.
+void showWindow(AppWindow& window, QStringList* seen = nullptr) {
+    window.resize(AppWindow::kWidth, AppWindow::kHeight);
+    window.navigator()->setRoot(new QWidget);
+    window.show();
+    if (seen)
+        QObject::connect(window.overlayHost()->messenger(), &SnackBarMessenger::snackBarShown,
+                         &window, [&window, seen] { seen->append(shownMessage(window)); });
+}
+
+// The first debt payment sent meets `fault`; `posts` counts the payments.
+void faultFirstPayment(devbackend::DevBackendServer& server, Fault fault, int* posts) {
+    server.setFaultSwitch([fault, posts](const QByteArray& method, const QString& path) {
+        if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
+            return Fault::None;
+        return ++*posts == 1 ? fault : Fault::None;
+    });
+}
+
 }  // namespace
 
 class TestDevBackendCreditAccount : public QObject {
@@ -195,18 +214,10 @@ private slots:
         QFETCH(int, recorded);
         QFETCH(QString, message);
         int posts = 0;
-        m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
-            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
-                return Fault::None;
-            return ++posts == 1 ? Fault(fault) : Fault::None;
-        });
+        faultFirstPayment(*m_server, Fault(fault), &posts);
         AppWindow window;
-        window.resize(AppWindow::kWidth, AppWindow::kHeight);
-        window.navigator()->setRoot(new QWidget);
-        window.show();
         QStringList seen;
-        connect(window.overlayHost()->messenger(), &SnackBarMessenger::snackBarShown, &window,
-                [&] { seen.append(shownMessage(window)); });
+        showWindow(window, &seen);
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
         QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
@@ -259,18 +270,10 @@ private slots:
         QFETCH(bool, panel);
         QFETCH(bool, whole);
         int posts = 0;
-        m_server->setFaultSwitch([&](const QByteArray& method, const QString& path) {
-            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
-                return Fault::None;
-            return ++posts == 1 ? Fault::DeliveredTwice : Fault::None;
-        });
+        faultFirstPayment(*m_server, Fault::DeliveredTwice, &posts);
         AppWindow window;
-        window.resize(AppWindow::kWidth, AppWindow::kHeight);
-        window.navigator()->setRoot(new QWidget);
-        window.show();
         QStringList seen;
-        connect(window.overlayHost()->messenger(), &SnackBarMessenger::snackBarShown, &window,
-                [&] { seen.append(shownMessage(window)); });
+        showWindow(window, &seen);
         const auto told = [&seen] {
             for (const QString& text : std::as_const(seen))
                 if (text.startsWith(QStringLiteral("O pagamento pode ter sido registrado duas "
