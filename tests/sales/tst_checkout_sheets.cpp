@@ -51,6 +51,17 @@ void pressKey(Qt::Key key) {
     QTest::keyClick(focused, key);
 }
 
+// A question answered by "Enter", "Escape" or a click on the button with
+// that text.
+void answer(QWidget* root, const QString& press) {
+    if (press == QLatin1String("Enter"))
+        pressKey(Qt::Key_Return);
+    else if (press == QLatin1String("Escape"))
+        pressKey(Qt::Key_Escape);
+    else
+        QTest::mouseClick(buttonWithText(root, press.toUtf8().constData()), Qt::LeftButton);
+}
+
 QStringList visibleTexts(QWidget* root) {
     QStringList texts;
     for (QLabel* label : root->findChildren<QLabel*>())
@@ -272,12 +283,7 @@ private slots:
         for (const char* part : {"A venda #137 (R$ 28,15) já foi finalizada", "• 2 × Arroz 5 kg",
                                  "• 3 × Arroz 5 kg", "nada será cobrado de novo"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
-        if (press == QLatin1String("Enter"))
-            pressKey(Qt::Key_Return);
-        else if (press == QLatin1String("Escape"))
-            pressKey(Qt::Key_Escape);
-        else
-            QTest::mouseClick(buttonWithText(window(), press.toUtf8().constData()), Qt::LeftButton);
+        answer(window(), press);
         QCOMPARE(awaitTask(std::move(asked)), same);
     }
 
@@ -308,12 +314,7 @@ private slots:
              {"há 2 rascunhos de venda iguais", "• #81 — R$ 45,50 — 16/12/2026 05:58",
               "• #82 — R$ 45,50 — 16/12/2026 05:59", "nenhum será alterado"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
-        if (press == QLatin1String("Enter"))
-            pressKey(Qt::Key_Return);
-        else if (press == QLatin1String("Escape"))
-            pressKey(Qt::Key_Escape);
-        else
-            QTest::mouseClick(buttonWithText(window(), press.toUtf8().constData()), Qt::LeftButton);
+        answer(window(), press);
         QCOMPARE(awaitTask(std::move(asked)),
                  chosen ? std::optional<qint64>(chosen) : std::optional<qint64>());
     }
