@@ -167,6 +167,7 @@ QCoro::Task<> StockNotificationProvider::_loadSettings() {
 QCoro::Task<> StockNotificationProvider::_saveSettings() {
     const Outcome<void> saved = attemptNow([this] {
         PreferenceStore& store = PreferenceStore::instance();
+        PreferenceStore::Batch batch(store);
         store.setBool(key(PreferenceKeys::stockNotificationsEnabled), _notificationsEnabled);
         store.setInt(key(PreferenceKeys::stockCheckIntervalHours), _checkIntervalHours);
         store.setBool(key(PreferenceKeys::groupStockNotifications), _groupNotifications);

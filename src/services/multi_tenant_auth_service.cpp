@@ -83,6 +83,7 @@ QString requireText(const OrderedJson& value, const char* name) {
 void saveIdentity(const User& user) {
     if (!user.id) throw AppException(QStringLiteral("usuário sem id não pode ser salvo"));
     PreferenceStore& s = store();
+    PreferenceStore::Batch batch(s);
     s.setInt(key(K::userId), *user.id);
     s.setString(key(K::userEmail), user.email);
     s.setString(key(K::userName), user.name);
@@ -92,6 +93,7 @@ void saveIdentity(const User& user) {
 // Company keys the user does not carry keep their stored values.
 void saveCompany(const User& user) {
     PreferenceStore& s = store();
+    PreferenceStore::Batch batch(s);
     if (user.companyId) s.setInt(key(K::companyId), *user.companyId);
     if (user.companyName) s.setString(key(K::companyName), *user.companyName);
     if (user.companyTradeName) s.setString(key(K::companyTradeName), *user.companyTradeName);
@@ -208,11 +210,13 @@ QCoro::Task<> MultiTenantAuthService::adoptSession(User user, QString token) {
 QCoro::Task<> MultiTenantAuthService::_saveLoginState(User user, QString token) {
     saveIdentity(user);
     co_await store().saveAuthToken(token);
+    PreferenceStore::Batch batch(store());
     store().setBool(key(K::isLoggedIn), true);
     saveCompany(user);
 }
 
 void MultiTenantAuthService::_saveUserData(const User& user) {
+    PreferenceStore::Batch batch(store());
     saveIdentity(user);
     saveCompany(user);
 }
@@ -382,11 +386,14 @@ QCoro::Task<> MultiTenantAuthService::logout() {
     // Whatever fails below, this run forgets the credential first.
     ApiService::clearAuthToken();
     std::exception_ptr firstFailure;
-    for (const char* name : kSessionKeys) {
-        try {
-            store().remove(key(name));
-        } catch (...) {
-            if (!firstFailure) firstFailure = std::current_exception();
+    {
+        PreferenceStore::Batch batch(store());
+        for (const char* name : kSessionKeys) {
+            try {
+                store().remove(key(name));
+            } catch (...) {
+                if (!firstFailure) firstFailure = std::current_exception();
+            }
         }
     }
     try {

@@ -213,7 +213,21 @@ void keepToOwner(const QString& path) {
 
 }  // namespace
 
+PreferenceStore::Batch::Batch(PreferenceStore& store) : m_store(store) {
+    ++m_store.m_batchDepth;
+}
+
+PreferenceStore::Batch::~Batch() {
+    if (--m_store.m_batchDepth > 0 || !m_store.m_flushPending) return;
+    m_store.m_flushPending = false;
+    m_store.flush();
+}
+
 void PreferenceStore::flush() {
+    if (m_batchDepth > 0) {
+        m_flushPending = true;
+        return;
+    }
     // The file names the signed-in user and company: other local users may
     // not read it. The folder is closed first, so the moment the new file
     // exists with the usual 0644 it is already out of their reach.

@@ -54,15 +54,31 @@ public:
     std::optional<bool> getBool(const QString& key) const;
 
     // Each write replaces whatever the key held, of any kind, and reaches the
-    // disk before it returns. When the file cannot be written (a read-only
-    // folder, an unreadable file) the value still reads back in this run:
-    // the console gets the file's path and the user is told once, through
-    // the listener, that the preferences are kept only until the program
-    // closes. The login token is refused here: it goes through saveAuthToken.
+    // disk before it returns (inside a Batch: when the batch ends). When the file cannot be written
+    // (a read-only folder, an unreadable file) the value still reads back in this run: the console
+    // gets the file's path and the user is told once, through the listener, that the preferences
+    // are kept only until the program closes. The login token is refused here: it goes through
+    // saveAuthToken.
     void setString(const QString& key, const QString& value);
     void setInt(const QString& key, qint64 value);
     void setBool(const QString& key, bool value);
     void remove(const QString& key);
+
+    // Holds the writes made while it lives in memory and writes them to the
+    // disk once, when it ends: every write is a locked, synced rewrite of the
+    // whole file, and a sign-in or a save of a page of options would
+    // otherwise make a dozen of them on the window's thread. Batches nest;
+    // the outermost one writes. Failures are told as for a single write.
+    class Batch {
+    public:
+        explicit Batch(PreferenceStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PreferenceStore& m_store;
+    };
 
     // Removes every key, the protected login token included.
     QCoro::Task<> clear();
@@ -109,4 +125,7 @@ private:
     std::optional<std::optional<QString>> m_knownToken;
     bool m_warnedUnavailable = false;
     bool m_unsaved = false;
+    // Open batches, and whether a write waits for the last of them to end.
+    int m_batchDepth = 0;
+    bool m_flushPending = false;
 };

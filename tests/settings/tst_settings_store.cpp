@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -162,6 +163,39 @@ private slots:
         auto reopened = open();
         QCOMPARE(reopened->getInt(key), std::nullopt);
         QCOMPARE(reopened->getBool(QStringLiteral("only_working_hours")), std::optional(true));
+    }
+
+    // A batch reads back at once but reaches the disk when the outermost
+    // batch ends, in one write; a batch that wrote nothing leaves the file.
+    void batchWritesOnceWhenItEnds() {
+        // The file as the disk holds it: the stores of one process share
+        // what they have not written yet.
+        const auto onDisk = [this] {
+            QFile file(path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        auto store = open();
+        store->setInt(QStringLiteral("work_start_hour"), 8);
+        const QByteArray before = onDisk();
+        QVERIFY(before.contains("work_start_hour"));
+        {
+            PreferenceStore::Batch outer(*store);
+            store->setString(QStringLiteral("user_name"), QStringLiteral("Ana"));
+            {
+                PreferenceStore::Batch inner(*store);
+                store->remove(QStringLiteral("work_start_hour"));
+            }
+            QCOMPARE(store->getString(QStringLiteral("user_name")), QStringLiteral("Ana"));
+            QVERIFY(!store->contains(QStringLiteral("work_start_hour")));
+            QCOMPARE(onDisk(), before);
+        }
+        const QByteArray after = onDisk();
+        QVERIFY(after.contains("Ana"));
+        QVERIFY(!after.contains("work_start_hour"));
+
+        QFile::remove(path());
+        { PreferenceStore::Batch idle(*store); }
+        QVERIFY(!QFileInfo::exists(path()));
     }
 
     // Where the file cannot be written, values live on for this run: the
