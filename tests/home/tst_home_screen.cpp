@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "providers/change_notifier.h"
@@ -128,12 +129,15 @@ struct HomeFixture : ScreenFixture {
     FakeFinancialModel financial;
     QPointer<FakeProductsPage> stockPage;
     QMap<QString, int> built;
+    // Called as each section's page is made.
+    std::function<void()> onBuilt = [] {};
 
     HomeSections sections() {
         HomeSections s;
         auto page = [this](const QString& name) {
             return [this, name](QWidget* parent) {
                 ++built[name];
+                onBuilt();
                 QWidget* page = standIn(name);
                 page->setParent(parent);
                 return page;
@@ -145,6 +149,7 @@ struct HomeFixture : ScreenFixture {
         s.settings = page(QStringLiteral("settingsPage"));
         s.products = [this](std::function<void()> onInnerTabChanged, QWidget* parent) {
             ++built[QStringLiteral("stockPage")];
+            onBuilt();
             stockPage = new FakeProductsPage(std::move(onInnerTabChanged));
             stockPage->setParent(parent);
             return stockPage.data();
@@ -261,6 +266,26 @@ private slots:
             QCOMPARE(f.built.value(it.value()), tabs.contains(it.key()) ? 1 : 0);
         QCOMPARE(home->currentPage()->objectName(), page);
         QVERIFY(!home->findChild<QWidget*>(QStringLiteral("noPermissionPage")));
+    }
+
+    // The sections not shown are built one per turn of the event loop: a
+    // chain of posted calls would run them all in one pass, ahead of the
+    // window's repaint and its timers, and freeze the window until the
+    // last one was built.
+    void sectionsAreBuiltOnePerTurn() {
+        HomeFixture f;
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+        ticker.start();
+        QList<int> builtAt;
+        f.onBuilt = [&] { builtAt << turns; };
+        HomeScreen* home = f.open(QStringLiteral("owner"));
+        QTRY_COMPARE(home->findChild<QStackedWidget*>(QStringLiteral("homeSections"))->count(), 5);
+        QCOMPARE(builtAt.size(), 5);
+        for (qsizetype i = 1; i < builtAt.size(); ++i)
+            QVERIFY2(builtAt[i] > builtAt[i - 1], qPrintable(QString::number(i)));
     }
 
     void nobodySignedInSeesTheNoPermissionPage() {

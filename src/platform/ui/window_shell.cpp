@@ -36,7 +36,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, m_owner, std::move(m_run));
+            if (m_owner) nextTurn(m_owner, std::move(m_run));
             deleteLater();
         }
         return false;
@@ -49,11 +49,21 @@ private:
 
 }  // namespace
 
+void nextTurn(QObject* context, std::function<void()> run) {
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, run = std::move(run)] {
+        timer->deleteLater();
+        run();
+    });
+    timer->start(0);
+}
+
 void afterFirstFrame(QWidget* widget, std::function<void()> run) {
     QWidget* top = widget->window();
     QWindow* handle = top ? top->windowHandle() : nullptr;
     if (!handle || handle->isExposed()) {
-        QTimer::singleShot(0, widget, std::move(run));
+        nextTurn(widget, std::move(run));
         return;
     }
     new FirstFrameWatch(handle, widget, std::move(run));

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // Stands in for the desktop window shell's hooks.
@@ -16,4 +17,10 @@ void whenReady(QWidget* window, std::function<void()> setUp);
 // first frame (at once, on the next turn, when it already has). Work that the
 // first screen does not need waits here rather than delay that frame.
 void afterFirstFrame(QWidget* widget, std::function<void()> run);
+// Runs `run` once on a later turn of the event loop, after the window has
+// had its turn to draw: a zero timer, not a posted call. Posted calls that
+// post the next one all run in one pass ahead of the window's repaint (a
+// low-priority posted event), so a chain of them holds the window frozen
+// until the chain ends. Nothing runs once `context` is gone.
+void nextTurn(QObject* context, std::function<void()> run);
 }  // namespace window_shell

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,6 +26,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/note_box.h"
 #include "widgets/common/scroll_column.h"
+#include "widgets/common/soft_shadow.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
@@ -34,11 +34,7 @@
 namespace {
 
 void addShadow(QWidget* widget) {
-    auto* shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    widget->setGraphicsEffect(shadow);
+    new SoftShadow(widget, 12, 12, QPoint(0, 2), QColor(0, 0, 0, 40));
 }
 
 // The round picture of a company: its logo when one can be loaded from its

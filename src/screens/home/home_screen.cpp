@@ -112,7 +112,7 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
     });
 
     // Right after the first frame: the section asked for, within the allowed ones.
-    QTimer::singleShot(0, this, [this] {
+    window_shell::nextTurn(this, [this] {
         const int n = int(_allowedItems().size());
         if (n == 0) return;
         _currentIndex = std::clamp(m_initialIndex, 0, n - 1);
@@ -219,7 +219,9 @@ void HomeScreen::_buildNextSection() {
         item.page = item.screen ? item.screen(m_stack) : new QWidget(m_stack);
         item.page->setProperty("sectionKey", item.permissionKey);
         m_stack->insertWidget(at, item.page);
-        QTimer::singleShot(0, this, &HomeScreen::_buildNextSection);
+        // One section per turn, each after a frame: the window stays live
+        // while the rest are built.
+        window_shell::nextTurn(this, [this] { _buildNextSection(); });
         return;
     }
     m_sectionsScheduled = false;
