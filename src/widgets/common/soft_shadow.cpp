@@ -4,37 +4,30 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <qdrawutil.h>
 #include <vector>
 
 namespace {
 
-// One pass of a box blur of `radius` over the alpha of a premultiplied
-// picture, along its rows (`horizontal`) or its columns. Three passes come
-// close to the Gaussian of a blur effect.
-void boxBlur(QImage& image, int radius, bool horizontal) {
-    const int width = image.width();
-    const int height = image.height();
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
+// One pass of a box blur of `radius` over a square of alpha values, along
+// its rows (`horizontal`) or its columns. Three passes each way come close
+// to the Gaussian of a blur effect.
+void boxBlur(std::vector<int>& alpha, int side, int radius, bool horizontal) {
     const int window = 2 * radius + 1;
-    std::vector<int> alpha(static_cast<size_t>(length));
-    for (int line = 0; line < lines; ++line) {
-        auto pixel = [&](int at) -> QRgb& {
-            const int x = horizontal ? at : line;
-            const int y = horizontal ? line : at;
-            return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+    std::vector<int> line(static_cast<size_t>(side));
+    for (int l = 0; l < side; ++l) {
+        auto at = [&](int i) -> int& {
+            return alpha[static_cast<size_t>(horizontal ? l * side + i : i * side + l)];
         };
-        for (int at = 0; at < length; ++at) alpha[size_t(at)] = qAlpha(pixel(at));
+        for (int i = 0; i < side; ++i) line[static_cast<size_t>(i)] = at(i);
         int sum = 0;
-        for (int at = -radius; at <= radius; ++at)
-            if (at >= 0 && at < length) sum += alpha[size_t(at)];
-        for (int at = 0; at < length; ++at) {
-            const int value = sum / window;
-            pixel(at) = qRgba(0, 0, 0, value);
-            const int leaving = at - radius;
-            const int entering = at + radius + 1;
-            if (leaving >= 0) sum -= alpha[size_t(leaving)];
-            if (entering < length) sum += alpha[size_t(entering)];
+        for (int i = 0; i <= radius && i < side; ++i) sum += line[static_cast<size_t>(i)];
+        for (int i = 0; i < side; ++i) {
+            at(i) = sum / window;
+            const int leaving = i - radius;
+            const int entering = i + radius + 1;
+            if (leaving >= 0) sum -= line[static_cast<size_t>(leaving)];
+            if (entering < side) sum += line[static_cast<size_t>(entering)];
         }
     }
 }
@@ -90,39 +83,52 @@ void SoftShadow::follow() {
     stackUnder(m_card);
 }
 
-QPixmap SoftShadow::picture(QSize size) {
-    if (m_picture.size() == size) return m_picture;
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+// The shadow of a small card: its corners and edges are those of any card
+// of the same corner and blur, so a card of any size draws it in nine
+// pieces, the middle ones stretched.
+QPixmap SoftShadow::picture() {
+    if (!m_picture.isNull()) return m_picture;
+    const int margin = pieceMargin();
+    const int side = 2 * margin + 1;
+    QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
     {
-        QPainter painter(&image);
+        QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
-        painter.drawRoundedRect(QRectF(image.rect()).adjusted(m_blur, m_blur, -m_blur, -m_blur),
+        painter.drawRoundedRect(QRectF(m_blur, m_blur, side - 2 * m_blur, side - 2 * m_blur),
                                 m_radius, m_radius);
     }
-    // A blur radius spreads like a Gaussian of about a third of it; three
-    // box passes of that width each come close.
+    std::vector<int> alpha(static_cast<size_t>(side * side));
+    for (int y = 0; y < side; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < side; ++x) alpha[static_cast<size_t>(y * side + x)] = qAlpha(row[x]);
+    }
+    // A blur radius spreads like a Gaussian of about a third of it.
     const int pass = std::max(1, m_blur / 3);
     for (int i = 0; i < 3; ++i) {
-        boxBlur(image, pass, true);
-        boxBlur(image, pass, false);
+        boxBlur(alpha, side, pass, true);
+        boxBlur(alpha, side, pass, false);
     }
-    // The blurred alpha, in the shadow's colour.
-    QImage tinted(size, QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
-    {
-        QPainter painter(&tinted);
-        painter.drawImage(0, 0, image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(tinted.rect(), m_colour);
+    QImage tinted(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int a = alpha[static_cast<size_t>(y * side + x)] * m_colour.alpha() / 255;
+            row[x] = qPremultiply(qRgba(m_colour.red(), m_colour.green(), m_colour.blue(), a));
+        }
     }
     m_picture = QPixmap::fromImage(tinted);
     return m_picture;
 }
 
+int SoftShadow::pieceMargin() const {
+    return 2 * m_blur + m_radius;
+}
+
 void SoftShadow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture(size()));
+    const int margin = pieceMargin();
+    qDrawBorderPixmap(&painter, rect(), QMargins(margin, margin, margin, margin), picture());
 }

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 // The blurred shadow under a card, painted by a sibling just behind it from
-// a picture made once per size. A blur effect on the card itself
+// a picture made once. A blur effect on the card itself
 // (QGraphicsDropShadowEffect) renders the card offscreen and blurs it again
 // at every repaint of the card or of anything it overlaps: a list of
 // company cards cost most of a frame each time it was drawn. The shadow
@@ -25,7 +25,8 @@ protected:
 
 private:
     void follow();
-    QPixmap picture(QSize size);
+    QPixmap picture();
+    int pieceMargin() const;
 
     QPointer<QWidget> m_card;
     int m_radius;
