@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "program_look.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/note_box.h"
+#include "widgets/common/soft_shadow.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
 
@@ -267,6 +269,46 @@ private slots:
         QCOMPARE(host.grab().toImage().pixelColor(50, 30), QColor(Qt::white));
         setVariant(child, Variant::Tinted);
         QCOMPARE(host.grab().toImage().pixelColor(50, 30), AppTheme::background);
+    }
+
+    // A card's shadow stays under it: it follows the card into its list,
+    // moves and hides with it, draws darker near the card than away from
+    // it, and goes when the card goes.
+    void softShadowFollowsItsCard() {
+        QWidget list;
+        list.resize(400, 300);
+        setVariant(&list, Variant::Muted);
+        auto* card = new QWidget;
+        card->setAttribute(Qt::WA_StyledBackground);
+        setVariant(card, Variant::Card);
+        auto* shadow = new SoftShadow(card, 12, 12, QPoint(0, 2), QColor(0, 0, 0, 40));
+        QPointer<SoftShadow> guard(shadow);
+        QVERIFY(!shadow->isVisible());
+
+        card->setParent(&list);
+        card->setGeometry(40, 40, 200, 100);
+        card->show();
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(shadow->parentWidget(), &list);
+        QVERIFY(shadow->isVisible());
+        QCOMPARE(shadow->geometry(), QRect(28, 30, 224, 124));
+        // Under the card, not over it.
+        QVERIFY(list.children().indexOf(shadow) < list.children().indexOf(card));
+
+        const QImage drawn = list.grab().toImage();
+        const QColor ground = drawn.pixelColor(5, 5);
+        const QColor nearEdge = drawn.pixelColor(140, 142);
+        const QColor farOut = drawn.pixelColor(140, 152);
+        QVERIFY2(nearEdge.lightness() < ground.lightness(), qPrintable(nearEdge.name()));
+        QVERIFY(nearEdge.lightness() < farOut.lightness());
+
+        card->move(100, 120);
+        QCOMPARE(shadow->geometry().topLeft(), QPoint(88, 110));
+        card->hide();
+        QVERIFY(!shadow->isVisible());
+        delete card;
+        QTRY_VERIFY(!guard);
     }
 };
 
