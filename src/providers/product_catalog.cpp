@@ -74,10 +74,15 @@ const QCollator& nameCollator() {
     return collator;
 }
 
-// A row's name sort key as the orders compare it.
-struct NameSortRef {
-    const QCollatorSortKey* key;
-    bool operator<(const NameSortRef& other) const { return key->compare(*other.key) < 0; }
+// An added row's name as the orders compare it: its collation key, made
+// once for sorting the added rows among themselves (a byte comparison, so
+// 100,000 names sort within a frame), and the name itself for placing it
+// among the rows already ordered, which keep no key: at 100,000 rows the
+// keys would hold about 15 MB for as long as the list is shown.
+struct AddedName {
+    QCollatorSortKey key;
+    QString name;
+    bool operator<(const AddedName& other) const { return key.compare(other.key) < 0; }
 };
 
 // The character classes of a text, one bit each (see m_searchClasses).
@@ -145,9 +150,6 @@ struct ProductCatalog::Part {
     // row lacking a class of the query cannot hold it, and is passed over
     // without reading its key.
     std::vector<quint64> searchClasses;
-    // Per row, the name's collation key, made once here: comparing two keys
-    // is a byte comparison, so 100,000 names sort within a frame.
-    std::vector<QCollatorSortKey> nameSortKeys;
 
     QStringView searchKey(size_t r) const {
         return QStringView(keys).mid(rows[r].keyStart, rows[r].keyLength);
@@ -166,10 +168,7 @@ ProductCatalog::Part::Part(QList<Product> products) : block(std::move(products))
     keys.reserve(keyLength);
     rows.reserve(size_t(block.size()));
     searchClasses.reserve(size_t(block.size()));
-    nameSortKeys.reserve(size_t(block.size()));
-    const QCollator& collator = nameCollator();
     for (const Product& product : std::as_const(block)) {
-        nameSortKeys.push_back(collator.sortKey(product.name));
         Row row;
         row.keyStart = int(keys.size());
         keys += product.name.toLower();
@@ -199,11 +198,12 @@ namespace {
 
 // `previous` (an order of rows 0 .. base - 1) with rows base .. count - 1 put
 // in their places by `keyOf`; ties keep list order, as a stable sort over all
-// rows would. The added rows' keys are taken once each; the previous rows'
-// only where an added row is looked up among them.
-template <typename Key, typename KeyOf>
-std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int count,
-                                KeyOf keyOf) {
+// rows would. The added rows' keys are taken once each; `before(key, row)`
+// tells whether an added row's key comes before a previous row, which is
+// looked at only where an added row is placed among them.
+template <typename Key, typename KeyOf, typename Before>
+std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int count, KeyOf keyOf,
+                                Before before) {
     std::vector<Key> keys;
     keys.reserve(size_t(count - base));
     for (int row = base; row < count; ++row) keys.push_back(keyOf(row));
@@ -217,8 +217,7 @@ std::vector<int> orderWithAdded(const std::vector<int>& previous, int base, int 
     for (const int a : added) {
         const Key& key = keys[size_t(a)];
         // After the previous rows with the same key: they come first in the list.
-        const auto at = std::upper_bound(
-            from, previous.end(), key, [&keyOf](const Key& k, int row) { return k < keyOf(row); });
+        const auto at = std::upper_bound(from, previous.end(), key, before);
         order.insert(order.end(), from, at);
         order.push_back(base + a);
         from = at;
@@ -248,12 +247,21 @@ ProductCatalog::ProductCatalog(ProductPages products, const ProductCatalog* prev
     const bool grew = previous && m_products.extends(previous->m_products);
     const int base = grew ? int(previous->size()) : 0;
     static const std::vector<int> none;
-    const auto nameOf = [this](int row) { return NameSortRef{&nameSortKey(row)}; };
-    m_nameOrder =
-        orderWithAdded<NameSortRef>(grew ? previous->m_nameOrder : none, base, int(size()), nameOf);
+    const QCollator& collator = nameCollator();
+    const auto nameOf = [this, &collator](int row) {
+        const QString& name = product(row).name;
+        return AddedName{collator.sortKey(name), name};
+    };
+    // Ordering by collation keys and comparing with the collator agree.
+    const auto nameBefore = [this, &collator](const AddedName& added, int row) {
+        return collator.compare(added.name, product(row).name) < 0;
+    };
+    m_nameOrder = orderWithAdded<AddedName>(grew ? previous->m_nameOrder : none, base, int(size()),
+                                            nameOf, nameBefore);
     const auto skuOf = [this](int row) { return productSkuSortKey(product(row).sku); };
-    m_skuOrder =
-        orderWithAdded<QString>(grew ? previous->m_skuOrder : none, base, int(size()), skuOf);
+    const auto skuBefore = [&skuOf](const QString& key, int row) { return key < skuOf(row); };
+    m_skuOrder = orderWithAdded<QString>(grew ? previous->m_skuOrder : none, base, int(size()),
+                                         skuOf, skuBefore);
 }
 
 const ProductCatalog::Part& ProductCatalog::partOf(qsizetype row, qsizetype* local) const {
@@ -272,11 +280,6 @@ QStringView ProductCatalog::nameKey(qsizetype row) const {
     const Part& part = partOf(row, &r);
     const Part::Row& at = part.rows[size_t(r)];
     return QStringView(part.keys).mid(at.keyStart, at.nameLength);
-}
-
-const QCollatorSortKey& ProductCatalog::nameSortKey(qsizetype row) const {
-    qsizetype r = 0;
-    return partOf(row, &r).nameSortKeys[size_t(r)];
 }
 
 QStringView ProductCatalog::codeKey(qsizetype row) const {

@@ -11,8 +11,6 @@
 #include "models/product.h"
 #include "models/product_pages.h"
 
-class QCollatorSortKey;
-
 // The product lists' building blocks, kept free of widgets so they can be
 // tested with tables and reused by every list of products:
 //  - ProductCatalog: one loaded list with the keys that searching and
@@ -60,9 +58,6 @@ public:
     QStringView searchKey(qsizetype row) const;
     // The lower-cased name (without its terminator), for searching.
     QStringView nameKey(qsizetype row) const;
-    // The name's Portuguese collation key (case ignored): what the name
-    // orders sort by.
-    const QCollatorSortKey& nameSortKey(qsizetype row) const;
     // The lower-cased SKU and barcode, when present, each ended by U+0000:
     // what the point of sale's search looks in besides the name.
     QStringView codeKey(qsizetype row) const;
