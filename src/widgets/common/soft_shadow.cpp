@@ -1,10 +1,10 @@
 #include "widgets/common/soft_shadow.h"
 
+#include <qdrawutil.h>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <qdrawutil.h>
 #include <vector>
 
 namespace {
