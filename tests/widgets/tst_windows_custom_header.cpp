@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +121,32 @@ private slots:
         // Clicking the selected tab again still reports it.
         QTest::mouseClick(tabsOf(m_header)[2], Qt::LeftButton);
         QCOMPARE(calls, (QList<int>{2, 2}));
+    }
+
+    // The main window gives its tabs and selection again at every change of
+    // section; the same ones keep their widgets (a tab keeps the keyboard's
+    // focus, nothing is drawn anew), a changed list or selection is redrawn.
+    void sameTabsKeepTheirWidgets() {
+        m_header->setTabs(sections(3));
+        m_header->setSelectedTabIndex(1);
+        QList<QPointer<QWidget>> before;
+        for (QWidget* tab : tabsOf(m_header)) before << tab;
+        m_header->setTabs(sections(3));
+        m_header->setSelectedTabIndex(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto after = tabsOf(m_header);
+        QCOMPARE(after.size(), 3);
+        for (int i = 0; i < 3; ++i) QCOMPARE(after[i], before[i].data());
+
+        m_header->setSelectedTabIndex(2);
+        QVERIFY(tabsOf(m_header)[2]->property("selected").toBool());
+        QVERIFY(!tabsOf(m_header)[1]->property("selected").toBool());
+        QList<NavigationTabItem> renamed = sections(3);
+        renamed[0].label = QStringLiteral("Vendas (fiado)");
+        m_header->setTabs(renamed);
+        QCOMPARE(tabsOf(m_header)[0]->accessibleName(), QStringLiteral("Vendas (fiado)"));
+        m_header->setTabs(sections(2));
+        QCOMPARE(tabsOf(m_header).size(), 2);
     }
 
     // The sections of an owner with three actions: at the narrowest window

@@ -209,11 +209,21 @@ void WindowsCustomHeader::setActions(const QList<QWidget*>& actions) {
 }
 
 void WindowsCustomHeader::setTabs(const QList<NavigationTabItem>& tabs) {
+    // The main window gives its tabs again at every change of section or
+    // inner tab; drawing the same strip anew each time cost a good part of
+    // a frame while signing in. A tab's icon goes with its id.
+    const auto same = [](const NavigationTabItem& a, const NavigationTabItem& b) {
+        return a.id == b.id && a.label == b.label;
+    };
+    if (!m_tabWidgets.isEmpty() &&
+        std::equal(tabs.begin(), tabs.end(), m_tabs.begin(), m_tabs.end(), same))
+        return;
     m_tabs = tabs;
     rebuildTabs();
 }
 
 void WindowsCustomHeader::setSelectedTabIndex(std::optional<int> index) {
+    if (index == m_selected && !m_tabWidgets.isEmpty()) return;
     m_selected = index;
     rebuildTabs();
 }
