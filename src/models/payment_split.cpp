@@ -4,8 +4,6 @@
 
 #include "utils/money.h"
 
-PaymentSplit::PaymentSplit(double totalAmount) : m_total(Money::fromDouble(totalAmount)) {}
-
 double PaymentSplit::roundToNearestFive(double x) {
     return std::round(x / 5) * 5;
 }
@@ -113,22 +111,22 @@ void PaymentSplit::quickDistribute(const QString& mode) {
     }
 }
 
-Money PaymentSplit::paid() const {
+Money PaymentSplit::paidMoney() const {
     Money paid;
     for (const auto& share : m_shares) paid += share.second;
     return paid;
 }
 
 double PaymentSplit::totalPaid() const {
-    return paid().toDouble();
+    return paidMoney().toDouble();
 }
 
 double PaymentSplit::remaining() const {
-    return (m_total - paid()).toDouble();
+    return (m_total - paidMoney()).toDouble();
 }
 
 bool PaymentSplit::isComplete() const {
-    return paid() == m_total;
+    return paidMoney() == m_total;
 }
 
 bool PaymentSplit::canConfirm() const {
@@ -141,31 +139,27 @@ bool PaymentSplit::canConfirm() const {
 }
 
 void CashAmount::setText(const QString& text) {
-    if (text.isEmpty()) {
-        paid.reset();
-        return;
-    }
     const std::optional<qint64> typed = money::typedCents(text);
     if (typed)
-        paid = money::fromCents(*typed);
+        paid = Money::fromCents(*typed);
     else
         paid.reset();
 }
 
 bool CashAmount::canConfirm() const {
-    return paid && money::toCents(*paid) >= money::toCents(due);
+    return paid && *paid >= due;
 }
 
 bool CashAmount::isExact() const {
-    return paid && money::toCents(*paid) == money::toCents(due);
+    return paid && *paid == due;
 }
 
-double CashAmount::change() const {
-    if (!canConfirm()) return 0.0;
-    return double(money::toCents(*paid) - money::toCents(due)) / 100;
+Money CashAmount::change() const {
+    if (!canConfirm()) return Money();
+    return *paid - due;
 }
 
-double CashAmount::missing() const {
-    if (!paid || canConfirm()) return 0.0;
-    return double(money::toCents(due) - money::toCents(*paid)) / 100;
+Money CashAmount::missing() const {
+    if (!paid || canConfirm()) return Money();
+    return due - *paid;
 }

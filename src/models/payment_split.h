@@ -17,10 +17,16 @@
 // exactly (a share of 37.333... could never be met in cash).
 class PaymentSplit {
 public:
-    explicit PaymentSplit(double totalAmount);
+    explicit PaymentSplit(Money totalAmount) : m_total(totalAmount) {}
+    explicit PaymentSplit(double totalAmount) : PaymentSplit(Money::fromDouble(totalAmount)) {}
 
-    double totalAmount() const { return m_total.toDouble(); }
+    Money totalMoney() const { return m_total; }
     // The chosen methods with their shares, in the order they were chosen.
+    const QList<QPair<PaymentMethod, Money>>& moneyShares() const { return m_shares; }
+    // What the shares add up to.
+    Money paidMoney() const;
+    // The same amounts as JSON numbers.
+    double totalAmount() const { return m_total.toDouble(); }
     QList<QPair<PaymentMethod, double>> shares() const;
     QList<PaymentMethod> chosen() const;
     bool isChosen(PaymentMethod method) const;
@@ -56,7 +62,6 @@ private:
     void spread(Money amount, const QList<PaymentMethod>& methods);
     void set(PaymentMethod method, Money amount);
     Money shareOf(PaymentMethod method) const;
-    Money paid() const;
 
     Money m_total;
     QList<QPair<PaymentMethod, Money>> m_shares;
@@ -66,21 +71,22 @@ private:
 // The cash-received dialog's arithmetic: the cash due, what the customer
 // handed over, and the change.
 struct CashAmount {
-    double due = 0;
-    std::optional<double> paid;
+    Money due;
+    std::optional<Money> paid;
 
-    // The field's text: empty gives none; "," reads as ".".
+    // The field's text, read as money is typed: empty, or text that holds
+    // no amount, gives none.
     void setText(const QString& text);
-    // Received minus due when at least the amount due, else 0, in cents.
-    double change() const;
+    // Received minus due when at least the amount due, else 0.
+    Money change() const;
     // What is still missing (0 when enough was handed over).
-    double missing() const;
+    Money missing() const;
     bool canConfirm() const;
     bool isExact() const;
 };
 
 // What the cash-received dialog hands back: the cash received and the change.
 struct CashReceived {
-    qint64 paidCents = 0;
-    qint64 changeCents = 0;
+    Money paid;
+    Money change;
 };

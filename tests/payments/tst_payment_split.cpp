@@ -225,12 +225,12 @@ private slots:
         QFETCH(double, change);
         QFETCH(double, missing);
         QFETCH(bool, exact);
-        CashAmount cash{due, {}};
+        CashAmount cash{Money::fromDouble(due), {}};
         cash.setText(typed);
         QCOMPARE(cash.paid.has_value(), !typed.isEmpty());
         QCOMPARE(cash.canConfirm(), canConfirm);
-        QCOMPARE(cash.change(), change);
-        QCOMPARE(cash.missing(), missing);
+        QCOMPARE(cash.change().toDouble(), change);
+        QCOMPARE(cash.missing().toDouble(), missing);
         QCOMPARE(cash.isExact(), exact);
     }
 };

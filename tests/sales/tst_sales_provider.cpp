@@ -556,11 +556,11 @@ private slots:
         QCOMPARE(split.amountOf(PaymentMethod::Cash), 20.5);
         QCOMPARE(split.amountOf(PaymentMethod::Card), 25.0);
         QVERIFY(split.isComplete());
-        CashAmount cash{20.5, {}};
+        CashAmount cash{Money::fromCents(2050), {}};
         cash.setText(QStringLiteral("20,00"));
         QVERIFY(!cash.canConfirm());
         cash.setText(QStringLiteral("50,5"));
-        QCOMPARE(cash.change(), 30.0);
+        QCOMPARE(cash.change().toDouble(), 30.0);
     }
 
     void saleBody_data() {
