@@ -235,7 +235,7 @@ PixState pixState(const std::optional<OrderedJson>& payment, const TillJournal::
     if (!payment) return PixState::Unknown;
     if (MercadoPagoService::paymentIdOf(*payment) != pix.paymentId) return PixState::Unknown;
     const QString status = payment->value(u"status").toString();
-    if (MercadoPagoService::isApprovedFor(*payment, Money::fromCents(pix.cents), pix.reference))
+    if (MercadoPagoService::isApprovedFor(*payment, pix.amount, pix.reference))
         return PixState::Approved;
     if (status == QLatin1String("approved"))
         return PixState::Unknown;  // not this share's: never claimed
@@ -409,19 +409,19 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
                 providerId = *payment.providerPaymentId;
             } else if (payment.method == PaymentMethod::MercadoPago) {
-                const qint64 shareCents = payment.amount.cents();
+                const Money share = payment.amount;
                 QList<QPair<QString, QString>> earlier;
                 if (c.journal) {
                     // An approval already seen for this share of this sale pays it.
                     for (const TillJournal::Pix& p : c.journal->approvedPix()) {
-                        if (p.reference != reference || p.cents != shareCents ||
+                        if (p.reference != reference || p.amount != share ||
                             providerIds.contains(p.paymentId))
                             continue;
                         providerId = p.paymentId;
                         break;
                     }
                     for (const TillJournal::Pix& p : c.journal->unapprovedPix())
-                        if (p.reference == reference && p.cents == shareCents)
+                        if (p.reference == reference && p.amount == share)
                             earlier.append({p.paymentId, p.code});
                 }
                 if (!providerId) {
@@ -438,9 +438,9 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     request.amount = payment.amount;
                     request.earlierPix = earlier;
                     if (TillJournal* journal = c.journal) {
-                        request.onPaymentShown = [journal, shareCents, reference](
-                                                     const QString& id, const QString& code) {
-                            journal->pixShown(id, code, shareCents, reference);
+                        request.onPaymentShown = [journal, share, reference](const QString& id,
+                                                                             const QString& code) {
+                            journal->pixShown(id, code, share, reference);
                         };
                     }
                     const std::optional<ProviderApproval> approval =
@@ -459,7 +459,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                     providerId = approval->paymentId;
                     // Kept until a finished sale carries it: a later failure,
                     // a cart change or a crash must not make the customer pay again.
-                    if (c.journal) c.journal->pixApproved(*providerId, shareCents, reference);
+                    if (c.journal) c.journal->pixApproved(*providerId, share, reference);
                 }
             }
             if (providerId) {
@@ -509,7 +509,7 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
     QList<PendingSale> found;
     for (const PendingSale& sale : open) {
-        if (sale.remainingAmount.cents() != sent.finalCents) continue;
+        if (sale.remainingAmount != sent.finalAmount) continue;
         // Another till's identical sale carries another reference (or none).
         if (!sale.notes || *sale.notes != sent.notes) continue;
         if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
@@ -786,9 +786,9 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             cart->setCreditSaleUnconfirmed(false);
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
-                c.journal->creditResent(customerId, sent->finalCents);
+                c.journal->creditResent(customerId, sent->finalAmount);
                 sales_changes::raise();
-                const bool sameCart = finalAmount.cents() == sent->finalCents;
+                const bool sameCart = finalAmount == sent->finalAmount;
                 if (sameCart) {
                     cart->clearCart();
                     co_await reload(c);
@@ -843,8 +843,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             unknown = e;
         }
         if (unknown) {
-            const TillJournal::UnconfirmedCredit sent{customerId, finalAmount.cents(), notes,
-                                                      sentAt};
+            const TillJournal::UnconfirmedCredit sent{customerId, finalAmount, notes, sentAt};
             c.journal->setUnconfirmedCredit(sent);
             say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
                 Tone::Neutral, kPlainMs);
@@ -886,13 +885,12 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
         if (c.journal) {
             c.journal->addKnownCreditSale(savedId);
-            c.journal->creditResent(customerId, finalAmount.cents());
+            c.journal->creditResent(customerId, finalAmount);
         }
         // Answered at once: a copy made by the request delivered twice is
         // looked for once and undone.
         if (!unknown) {
-            const TillJournal::UnconfirmedCredit saved{customerId, finalAmount.cents(), notes,
-                                                       sentAt};
+            const TillJournal::UnconfirmedCredit saved{customerId, finalAmount, notes, sentAt};
             co_await checkCreditTwins(c, saved, savedId);
         }
         co_await settleGivenUpCredits(c, customerId);
@@ -929,7 +927,7 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
             }
             switch (pixState(payment, pix)) {
                 case PixState::Approved:
-                    c.journal->pixApproved(pix.paymentId, pix.cents, pix.reference);
+                    c.journal->pixApproved(pix.paymentId, pix.amount, pix.reference);
                     break;
                 case PixState::Dead:
                     c.journal->forgetPix(pix.paymentId);
@@ -945,7 +943,7 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
         }
     }
     for (const TillJournal::Pix& pix : c.journal->approvedPix())
-        approved.append({pix.paymentId, Money::fromCents(pix.cents)});
+        approved.append({pix.paymentId, pix.amount});
     co_return approved;
 }
 

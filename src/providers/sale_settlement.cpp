@@ -150,12 +150,12 @@ QCoro::Task<QList<ReadBackCandidate>> draftCandidates(TillJournal::UnknownCreate
             if (sale.value(u"notes").toString() != note) continue;
             const OrderedJson* user = sale.find(u"user_id");
             if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
-            if (moneyOf(sale.value(u"final_amount")).cents() != create.finalCents) continue;
+            if (moneyOf(sale.value(u"final_amount")) != create.finalAmount) continue;
             if (!sameLines(sale.value(u"items"), create.lines)) continue;
             const bool seen =
                 std::any_of(found.cbegin(), found.cend(),
                             [id](const ReadBackCandidate& d) { return d.saleId == id; });
-            if (!seen) found.append({id, Money::fromCents(create.finalCents), timeOf(sale)});
+            if (!seen) found.append({id, create.finalAmount, timeOf(sale)});
         }
         if (sales.size() < 20) break;
     }
@@ -181,7 +181,7 @@ bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt) {
 }
 
 bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
-    return a.userId == b.userId && a.finalCents == b.finalCents && a.lines == b.lines;
+    return a.userId == b.userId && a.finalAmount == b.finalAmount && a.lines == b.lines;
 }
 
 QStringList providerIdsOf(const OrderedJson& sale) {
@@ -243,7 +243,7 @@ QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
 TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId) {
     TillJournal::UnknownCreate create;
     create.userId = userId;
-    create.finalCents = cart.finalMoney().cents();
+    create.finalAmount = cart.finalMoney();
     for (const SaleItem& line : cart.saleItems())
         create.lines.append({line.productId, line.quantity});
     return create;

@@ -539,8 +539,11 @@ private slots:
         QFETCH(qint64, answer);
         fillCart();
         scriptSale();
-        const TillJournal::UnknownCreate older{
-            7, 4550, {{3, 2}, {9, 1}}, {}, QDateTime::currentDateTimeUtc().addSecs(-600)};
+        const TillJournal::UnknownCreate older{7,
+                                               Money::fromCents(4550),
+                                               {{3, 2}, {9, 1}},
+                                               {},
+                                               QDateTime::currentDateTimeUtc().addSecs(-600)};
         m_journal->addUnknownCreate(older);
         const auto draft = [](int id) {
             return "{'id':" + QByteArray::number(id) +
@@ -597,7 +600,8 @@ private slots:
         fillCart();
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
         const TillJournal::UnconfirmedCredit older{
-            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            12, Money::fromCents(4550),
+            QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
             QDateTime::currentDateTimeUtc().addSecs(-600)};
         m_journal->setUnconfirmedCredit(older);
         QList<PendingSale> open;
@@ -658,11 +662,12 @@ private slots:
         fillCart();
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
         const TillJournal::UnconfirmedCredit older{
-            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            12, Money::fromCents(4550),
+            QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
             QDateTime::currentDateTimeUtc().addSecs(-3600)};
         m_journal->setUnconfirmedCredit(older);
         m_journal->giveUpCredit(older);
-        if (resent) m_journal->creditResent(12, 4550);
+        if (resent) m_journal->creditResent(12, Money::fromCents(4550));
         QList<PendingSale> open;
         for (qint64 id : {91, 92}) {
             PendingSale sale;
@@ -750,8 +755,8 @@ private slots:
         QFETCH(bool, stillWatched);
         const QDateTime shown(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
         m_journal->setClock([shown] { return shown; });
-        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"), 2250,
-                            QStringLiteral("venda-1"));
+        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"),
+                            Money::fromCents(2250), QStringLiteral("venda-1"));
         SaleCheckoutContext c = context();
         c.now = [shown, minutesLater] { return shown.addSecs(qint64(minutesLater) * 60); };
         c.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
@@ -787,8 +792,8 @@ private slots:
     void approvalIsClaimedOnlyForItsOwnPix() {
         QFETCH(QString, record);
         QFETCH(bool, claimed);
-        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"), 2250,
-                            QStringLiteral("venda-1"));
+        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"),
+                            Money::fromCents(2250), QStringLiteral("venda-1"));
         SaleCheckoutContext c = context();
         c.providerPayment = [record](QString) -> QCoro::Task<std::optional<OrderedJson>> {
             co_return OrderedJson::parse(record.toUtf8());
