@@ -12,13 +12,6 @@ double PaymentSplit::roundToCents(double x) {
     return money::roundToCents(x);
 }
 
-QList<QPair<PaymentMethod, double>> PaymentSplit::shares() const {
-    QList<QPair<PaymentMethod, double>> out;
-    out.reserve(m_shares.size());
-    for (const auto& share : m_shares) out.append({share.first, share.second.toDouble()});
-    return out;
-}
-
 QList<PaymentMethod> PaymentSplit::chosen() const {
     QList<PaymentMethod> methods;
     for (const auto& share : m_shares) methods.append(share.first);
@@ -29,14 +22,10 @@ bool PaymentSplit::isChosen(PaymentMethod method) const {
     return chosen().contains(method);
 }
 
-Money PaymentSplit::shareOf(PaymentMethod method) const {
+Money PaymentSplit::amountOf(PaymentMethod method) const {
     for (const auto& share : m_shares)
         if (share.first == method) return share.second;
     return Money();
-}
-
-double PaymentSplit::amountOf(PaymentMethod method) const {
-    return shareOf(method).toDouble();
 }
 
 void PaymentSplit::set(PaymentMethod method, Money amount) {
@@ -84,7 +73,7 @@ void PaymentSplit::updateAmount(PaymentMethod method, const QString& text) {
     if (!m_multiple || m_shares.size() < 2) return;
     QList<PaymentMethod> others = chosen();
     others.removeAll(method);
-    const Money rest = m_total - shareOf(method);
+    const Money rest = m_total - amountOf(method);
     if (rest.isPositive()) {
         spread(rest, others);
     } else {
@@ -111,22 +100,18 @@ void PaymentSplit::quickDistribute(const QString& mode) {
     }
 }
 
-Money PaymentSplit::paidMoney() const {
+Money PaymentSplit::totalPaid() const {
     Money paid;
     for (const auto& share : m_shares) paid += share.second;
     return paid;
 }
 
-double PaymentSplit::totalPaid() const {
-    return paidMoney().toDouble();
-}
-
-double PaymentSplit::remaining() const {
-    return (m_total - paidMoney()).toDouble();
+Money PaymentSplit::remaining() const {
+    return m_total - totalPaid();
 }
 
 bool PaymentSplit::isComplete() const {
-    return paidMoney() == m_total;
+    return totalPaid() == m_total;
 }
 
 bool PaymentSplit::canConfirm() const {

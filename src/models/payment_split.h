@@ -18,19 +18,13 @@
 class PaymentSplit {
 public:
     explicit PaymentSplit(Money totalAmount) : m_total(totalAmount) {}
-    explicit PaymentSplit(double totalAmount) : PaymentSplit(Money::fromDouble(totalAmount)) {}
 
-    Money totalMoney() const { return m_total; }
+    Money totalAmount() const { return m_total; }
     // The chosen methods with their shares, in the order they were chosen.
-    const QList<QPair<PaymentMethod, Money>>& moneyShares() const { return m_shares; }
-    // What the shares add up to.
-    Money paidMoney() const;
-    // The same amounts as JSON numbers.
-    double totalAmount() const { return m_total.toDouble(); }
-    QList<QPair<PaymentMethod, double>> shares() const;
+    const QList<QPair<PaymentMethod, Money>>& shares() const { return m_shares; }
     QList<PaymentMethod> chosen() const;
     bool isChosen(PaymentMethod method) const;
-    double amountOf(PaymentMethod method) const;
+    Money amountOf(PaymentMethod method) const;
     bool isMultiple() const { return m_multiple; }
 
     // "Pagar com múltiplas formas": split mode before anything is chosen.
@@ -47,9 +41,10 @@ public:
     // "equal", "half_half" or "round_values".
     void quickDistribute(const QString& mode);
 
-    double totalPaid() const;
-    // In cents: "Faltam R$ 0.01", never 0.009999999.
-    double remaining() const;
+    // What the shares add up to.
+    Money totalPaid() const;
+    // Below 0 when the shares pass the total.
+    Money remaining() const;
     bool isComplete() const;
     bool canConfirm() const;
 
@@ -61,7 +56,6 @@ public:
 private:
     void spread(Money amount, const QList<PaymentMethod>& methods);
     void set(PaymentMethod method, Money amount);
-    Money shareOf(PaymentMethod method) const;
 
     Money m_total;
     QList<QPair<PaymentMethod, Money>> m_shares;

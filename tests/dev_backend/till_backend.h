@@ -142,8 +142,8 @@ private:
         // The sheet confirms only shares above 0: a method left with none is dropped.
         while (!split.canConfirm() && split.chosen().size() > 1)
             split.toggle(split.chosen().last());
-        PaymentChoice choice{{}, split.isMultiple(), split.totalMoney()};
-        for (const auto& share : split.moneyShares()) {
+        PaymentChoice choice{{}, split.isMultiple(), split.totalAmount()};
+        for (const auto& share : split.shares()) {
             ChosenPayment payment{share.first, share.second};
             if (share.first == PaymentMethod::Cash) {
                 payment.amountPaid = payment.amount;

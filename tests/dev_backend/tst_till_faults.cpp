@@ -176,15 +176,15 @@ private slots:
                                       .quantity = double(1 + rng.bounded(3))});
             }
             // The seller picks one or two methods as the payment sheet would spread them.
-            PaymentSplit split(cart.finalAmount());
+            PaymentSplit split(cart.finalMoney());
             split.toggle(methods.at(rng.bounded(4)));
             if (rng.generateDouble() < 0.4) {
                 const PaymentMethod second = methods.at(rng.bounded(4));
                 if (!split.isChosen(second)) split.toggle(second);
             }
             if (!split.canConfirm()) split.toggle(split.chosen().last());
-            ui.choice = PaymentChoice{{}, split.isMultiple(), split.totalMoney()};
-            for (const auto& share : split.moneyShares()) {
+            ui.choice = PaymentChoice{{}, split.isMultiple(), split.totalAmount()};
+            for (const auto& share : split.shares()) {
                 ChosenPayment payment{share.first, share.second};
                 if (share.first == PaymentMethod::Cash) {
                     payment.amountPaid =

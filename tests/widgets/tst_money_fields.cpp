@@ -62,7 +62,7 @@ Reading splitShare(QWidget* window, const QString& keys) {
     auto* field = child<QLineEdit>(sheet, QStringLiteral("paymentAmount_Cartao"));
     typeAfterClearing(field, keys);
     Reading read{field->text(), std::nullopt};
-    for (const auto& share : sheet->split().moneyShares())
+    for (const auto& share : sheet->split().shares())
         if (share.first == PaymentMethod::Card) read.units = share.second.cents();
     QTest::mouseClick(child(sheet, QStringLiteral("paymentCloseButton")), Qt::LeftButton);
     awaitTask(std::move(task));

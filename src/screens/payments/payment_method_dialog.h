@@ -40,7 +40,7 @@ public:
     explicit PaymentMethodDialog(Money totalAmount, QWidget* parent = nullptr,
                                  QString alreadyPaid = {});
 
-    Money totalAmount() const { return m_split.totalMoney(); }
+    Money totalAmount() const { return m_split.totalAmount(); }
     const PaymentSplit& split() const { return m_split; }
     static const QList<PaymentMethodOption>& paymentMethods();
 

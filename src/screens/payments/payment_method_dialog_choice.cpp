@@ -75,7 +75,7 @@ void PaymentMethodDialog::_updateAmount(PaymentMethod id, const QString& text) {
 }
 
 void PaymentMethodDialog::_writeFields(std::optional<PaymentMethod> except) {
-    for (const auto& share : m_split.moneyShares()) {
+    for (const auto& share : m_split.shares()) {
         if (share.first == except) continue;
         if (auto* hook = InputFormatterHook::of(m_cards[share.first].amount))
             hook->setText(share.second.formatDecimal());
@@ -86,7 +86,7 @@ void PaymentMethodDialog::_writeFields(std::optional<PaymentMethod> except) {
 
 void PaymentMethodDialog::_refresh() {
     const bool multiple = m_split.isMultiple();
-    const int count = int(m_split.moneyShares().size());
+    const int count = int(m_split.shares().size());
     m_subtitle->setText(multiple ? QStringLiteral("Múltiplas formas de pagamento")
                                  : QStringLiteral("Escolha como deseja receber"));
     m_subtitle->setStyleSheet(
@@ -95,8 +95,8 @@ void PaymentMethodDialog::_refresh() {
     m_multipleButton->setVisible(!multiple && count == 0);
     m_summaryStack->setCurrentWidget(multiple ? m_splitSummary : m_singleSummary);
 
-    const Money paid = m_split.paidMoney();
-    const Money total = m_split.totalMoney();
+    const Money paid = m_split.totalPaid();
+    const Money total = m_split.totalAmount();
     const bool complete = m_split.isComplete();
     m_paid->setText(reais(paid));
     m_paid->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
@@ -173,14 +173,14 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
     QPointer<PaymentMethodDialog> self(this);
     PaymentChoice choice;
     choice.hasMultiple = m_split.isMultiple();
-    choice.total = m_split.totalMoney();
-    const QList<QPair<PaymentMethod, Money>> shares = m_split.moneyShares();
+    choice.total = m_split.totalAmount();
+    const QList<QPair<PaymentMethod, Money>> shares = m_split.shares();
     for (const auto& share : shares) {
         ChosenPayment payment{share.first, share.second};
         if (share.first == PaymentMethod::Cash) {
             m_confirming = true;
             _refresh();
-            const Money due = choice.hasMultiple ? share.second : m_split.totalMoney();
+            const Money due = choice.hasMultiple ? share.second : m_split.totalAmount();
             const std::optional<CashReceived> cash =
                 co_await showCashAmountDialog(due, choice.hasMultiple, this, m_alreadyPaid);
             if (!self) co_return;
