@@ -5,14 +5,15 @@
 #include <optional>
 
 #include "models/payment_method.h"
+#include "utils/money.h"
 
 // One payment of the payment sheet: its method, its share and, for cash,
-// what the customer handed over and the change, all in cents.
+// what the customer handed over and the change.
 struct ChosenPayment {
     PaymentMethod method = PaymentMethod::Cash;
-    qint64 amountCents = 0;
-    std::optional<qint64> amountPaidCents{};
-    std::optional<qint64> changeCents{};
+    Money amount{};
+    std::optional<Money> amountPaid{};
+    std::optional<Money> change{};
     // A PIX the customer already paid (offered by the sheet): no provider
     // page opens for this share.
     std::optional<QString> providerPaymentId{};
@@ -23,5 +24,5 @@ struct ChosenPayment {
 struct PaymentChoice {
     QList<ChosenPayment> payments;
     bool hasMultiple = false;
-    qint64 totalCents = 0;
+    Money total{};
 };

@@ -4,21 +4,12 @@
 
 #include "utils/money.h"
 
-PaymentSplit::PaymentSplit(double totalAmount) : m_total(Money::fromDouble(totalAmount)) {}
-
 double PaymentSplit::roundToNearestFive(double x) {
     return std::round(x / 5) * 5;
 }
 
 double PaymentSplit::roundToCents(double x) {
     return money::roundToCents(x);
-}
-
-QList<QPair<PaymentMethod, double>> PaymentSplit::shares() const {
-    QList<QPair<PaymentMethod, double>> out;
-    out.reserve(m_shares.size());
-    for (const auto& share : m_shares) out.append({share.first, share.second.toDouble()});
-    return out;
 }
 
 QList<PaymentMethod> PaymentSplit::chosen() const {
@@ -31,14 +22,10 @@ bool PaymentSplit::isChosen(PaymentMethod method) const {
     return chosen().contains(method);
 }
 
-Money PaymentSplit::shareOf(PaymentMethod method) const {
+Money PaymentSplit::amountOf(PaymentMethod method) const {
     for (const auto& share : m_shares)
         if (share.first == method) return share.second;
     return Money();
-}
-
-double PaymentSplit::amountOf(PaymentMethod method) const {
-    return shareOf(method).toDouble();
 }
 
 void PaymentSplit::set(PaymentMethod method, Money amount) {
@@ -86,7 +73,7 @@ void PaymentSplit::updateAmount(PaymentMethod method, const QString& text) {
     if (!m_multiple || m_shares.size() < 2) return;
     QList<PaymentMethod> others = chosen();
     others.removeAll(method);
-    const Money rest = m_total - shareOf(method);
+    const Money rest = m_total - amountOf(method);
     if (rest.isPositive()) {
         spread(rest, others);
     } else {
@@ -113,22 +100,18 @@ void PaymentSplit::quickDistribute(const QString& mode) {
     }
 }
 
-Money PaymentSplit::paid() const {
+Money PaymentSplit::totalPaid() const {
     Money paid;
     for (const auto& share : m_shares) paid += share.second;
     return paid;
 }
 
-double PaymentSplit::totalPaid() const {
-    return paid().toDouble();
-}
-
-double PaymentSplit::remaining() const {
-    return (m_total - paid()).toDouble();
+Money PaymentSplit::remaining() const {
+    return m_total - totalPaid();
 }
 
 bool PaymentSplit::isComplete() const {
-    return paid() == m_total;
+    return totalPaid() == m_total;
 }
 
 bool PaymentSplit::canConfirm() const {
@@ -141,31 +124,27 @@ bool PaymentSplit::canConfirm() const {
 }
 
 void CashAmount::setText(const QString& text) {
-    if (text.isEmpty()) {
-        paid.reset();
-        return;
-    }
     const std::optional<qint64> typed = money::typedCents(text);
     if (typed)
-        paid = money::fromCents(*typed);
+        paid = Money::fromCents(*typed);
     else
         paid.reset();
 }
 
 bool CashAmount::canConfirm() const {
-    return paid && money::toCents(*paid) >= money::toCents(due);
+    return paid && *paid >= due;
 }
 
 bool CashAmount::isExact() const {
-    return paid && money::toCents(*paid) == money::toCents(due);
+    return paid && *paid == due;
 }
 
-double CashAmount::change() const {
-    if (!canConfirm()) return 0.0;
-    return double(money::toCents(*paid) - money::toCents(due)) / 100;
+Money CashAmount::change() const {
+    if (!canConfirm()) return Money();
+    return *paid - due;
 }
 
-double CashAmount::missing() const {
-    if (!paid || canConfirm()) return 0.0;
-    return double(money::toCents(due) - money::toCents(*paid)) / 100;
+Money CashAmount::missing() const {
+    if (!paid || canConfirm()) return Money();
+    return due - *paid;
 }

@@ -17,14 +17,14 @@
 // exactly (a share of 37.333... could never be met in cash).
 class PaymentSplit {
 public:
-    explicit PaymentSplit(double totalAmount);
+    explicit PaymentSplit(Money totalAmount) : m_total(totalAmount) {}
 
-    double totalAmount() const { return m_total.toDouble(); }
+    Money totalAmount() const { return m_total; }
     // The chosen methods with their shares, in the order they were chosen.
-    QList<QPair<PaymentMethod, double>> shares() const;
+    const QList<QPair<PaymentMethod, Money>>& shares() const { return m_shares; }
     QList<PaymentMethod> chosen() const;
     bool isChosen(PaymentMethod method) const;
-    double amountOf(PaymentMethod method) const;
+    Money amountOf(PaymentMethod method) const;
     bool isMultiple() const { return m_multiple; }
 
     // "Pagar com múltiplas formas": split mode before anything is chosen.
@@ -41,9 +41,10 @@ public:
     // "equal", "half_half" or "round_values".
     void quickDistribute(const QString& mode);
 
-    double totalPaid() const;
-    // In cents: "Faltam R$ 0.01", never 0.009999999.
-    double remaining() const;
+    // What the shares add up to.
+    Money totalPaid() const;
+    // Below 0 when the shares pass the total.
+    Money remaining() const;
     bool isComplete() const;
     bool canConfirm() const;
 
@@ -55,8 +56,6 @@ public:
 private:
     void spread(Money amount, const QList<PaymentMethod>& methods);
     void set(PaymentMethod method, Money amount);
-    Money shareOf(PaymentMethod method) const;
-    Money paid() const;
 
     Money m_total;
     QList<QPair<PaymentMethod, Money>> m_shares;
@@ -66,21 +65,22 @@ private:
 // The cash-received dialog's arithmetic: the cash due, what the customer
 // handed over, and the change.
 struct CashAmount {
-    double due = 0;
-    std::optional<double> paid;
+    Money due;
+    std::optional<Money> paid;
 
-    // The field's text: empty gives none; "," reads as ".".
+    // The field's text, read as money is typed: empty, or text that holds
+    // no amount, gives none.
     void setText(const QString& text);
-    // Received minus due when at least the amount due, else 0, in cents.
-    double change() const;
+    // Received minus due when at least the amount due, else 0.
+    Money change() const;
     // What is still missing (0 when enough was handed over).
-    double missing() const;
+    Money missing() const;
     bool canConfirm() const;
     bool isExact() const;
 };
 
 // What the cash-received dialog hands back: the cash received and the change.
 struct CashReceived {
-    qint64 paidCents = 0;
-    qint64 changeCents = 0;
+    Money paid;
+    Money change;
 };

@@ -34,10 +34,6 @@ void say(const SaleCheckoutContext& c, const QString& text, Tone tone, int ms) {
     if (alive(c)) c.ui->showMessage(text, tone, ms);
 }
 
-QString decimal(double amount) {
-    return QString::number(amount, 'f', 2);
-}
-
 // A receipt request started without waiting: its outcome goes to `delivery`
 // (which the completed sheet shows) and, while the screen is shown, to a message.
 QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString email, qint64 userId,
@@ -69,7 +65,7 @@ QCoro::Task<> reload(const SaleCheckoutContext& c) {
 QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
                                    std::optional<OrderedJson> data, std::optional<QString> email,
                                    std::optional<qint64> userId, QStringList carriedPix) {
-    const double finalAmount = c.cart->finalAmount();
+    const Money finalAmount = c.cart->finalMoney();
     if (c.journal) {
         c.journal->removeDraft(saleId);
         for (const QString& id : carriedPix) c.journal->forgetPix(id);
@@ -239,7 +235,7 @@ PixState pixState(const std::optional<OrderedJson>& payment, const TillJournal::
     if (!payment) return PixState::Unknown;
     if (MercadoPagoService::paymentIdOf(*payment) != pix.paymentId) return PixState::Unknown;
     const QString status = payment->value(u"status").toString();
-    if (MercadoPagoService::isApprovedFor(*payment, double(pix.cents) / 100.0, pix.reference))
+    if (MercadoPagoService::isApprovedFor(*payment, pix.amount, pix.reference))
         return PixState::Approved;
     if (status == QLatin1String("approved"))
         return PixState::Unknown;  // not this share's: never claimed
@@ -255,7 +251,7 @@ void ReceiptDelivery::finish(State state, QString failure) {
     emit changed();
 }
 
-QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(double total,
+QCoro::Task<std::optional<PaymentChoice>> CheckoutUi::choosePayments(Money total,
                                                                      QList<ApprovedPix>) {
     co_return co_await showPaymentMethodDialog(total);
 }
@@ -285,12 +281,11 @@ OrderedJson SaleCheckout::paymentEntry(const ChosenPayment& payment, bool hasMul
     QString note;
     if (providerPaymentId) {
         note = QStringLiteral("Pago via Mercado Pago - ID: ") + *providerPaymentId;
-    } else if (payment.method == PaymentMethod::Cash && payment.amountPaidCents) {
-        note = QStringLiteral("Pago em dinheiro. Recebido: R$ ") +
-               decimal(money::fromCents(*payment.amountPaidCents));
-        if (payment.changeCents && *payment.changeCents > 0)
-            note +=
-                QStringLiteral(" - Troco: R$ ") + decimal(money::fromCents(*payment.changeCents));
+    } else if (payment.method == PaymentMethod::Cash && payment.amountPaid) {
+        note =
+            QStringLiteral("Pago em dinheiro. Recebido: R$ ") + payment.amountPaid->formatDecimal();
+        if (payment.change && payment.change->isPositive())
+            note += QStringLiteral(" - Troco: R$ ") + payment.change->formatDecimal();
     } else if (hasMultiple) {
         note = QStringLiteral("Pagamento parcial - ") + payment_method::label(payment.method);
     } else {
@@ -298,13 +293,12 @@ OrderedJson SaleCheckout::paymentEntry(const ChosenPayment& payment, bool hasMul
     }
     OrderedJson entry = OrderedJson::object();
     entry.insert("payment_method", payment_method::code(payment.method));
-    entry.insert("amount", money::fromCents(payment.amountCents));
+    entry.insert("amount", payment.amount.toJson());
     entry.insert("installments", 1);
     entry.insert("notes", note);
     if (providerPaymentId) entry.insert("mercadopago_payment_id", *providerPaymentId);
-    if (payment.amountPaidCents)
-        entry.insert("amount_paid", money::fromCents(*payment.amountPaidCents));
-    if (payment.changeCents) entry.insert("change", money::fromCents(*payment.changeCents));
+    if (payment.amountPaid) entry.insert("amount_paid", payment.amountPaid->toJson());
+    if (payment.change) entry.insert("change", payment.change->toJson());
     return entry;
 }
 
@@ -373,14 +367,13 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     const std::optional<CustomerDetails> details = co_await c.ui->showCpfEmailDialog();
     if (!alive(c) || !details || !details->proceed) co_return;
     const std::optional<PaymentChoice> choice =
-        co_await c.ui->choosePayments(cart->finalAmount(), offered);
+        co_await c.ui->choosePayments(cart->finalMoney(), offered);
     if (!alive(c) || !choice || choice->payments.isEmpty()) co_return;
     if (cart->isFinalizingSale()) co_return;
     // Shares that do not add up to the sale, to the cent, would finish it
     // short (or overcharged): nothing is sent, nobody is charged.
     Money chosen;
-    for (const ChosenPayment& payment : choice->payments)
-        chosen += Money::fromCents(payment.amountCents);
+    for (const ChosenPayment& payment : choice->payments) chosen += payment.amount;
     if (chosen != cart->finalMoney()) {
         say(c,
             QStringLiteral("Os pagamentos somam %1, mas a venda é de %2. Nada foi cobrado; "
@@ -393,7 +386,7 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     cart->setFinalizingSale(true);
     // PIX the customer has paid for this sale: a failure after them must not
     // read as an unpaid cart.
-    qint64 paidPixCents = 0;
+    Money paidPix;
     // This press's create_sale.php, answered at once: its copies are looked
     // for once, whether the finish then goes through or not.
     std::optional<TillJournal::UnknownCreate> answered;
@@ -416,19 +409,19 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
             if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
                 providerId = *payment.providerPaymentId;
             } else if (payment.method == PaymentMethod::MercadoPago) {
-                const qint64 shareCents = payment.amountCents;
+                const Money share = payment.amount;
                 QList<QPair<QString, QString>> earlier;
                 if (c.journal) {
                     // An approval already seen for this share of this sale pays it.
                     for (const TillJournal::Pix& p : c.journal->approvedPix()) {
-                        if (p.reference != reference || p.cents != shareCents ||
+                        if (p.reference != reference || p.amount != share ||
                             providerIds.contains(p.paymentId))
                             continue;
                         providerId = p.paymentId;
                         break;
                     }
                     for (const TillJournal::Pix& p : c.journal->unapprovedPix())
-                        if (p.reference == reference && p.cents == shareCents)
+                        if (p.reference == reference && p.amount == share)
                             earlier.append({p.paymentId, p.code});
                 }
                 if (!providerId) {
@@ -442,12 +435,12 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                         request.description += QStringLiteral(" - Parcial (") +
                                                payment_method::label(payment.method) + ')';
                     request.externalReference = reference;
-                    request.amount = money::fromCents(shareCents);
+                    request.amount = payment.amount;
                     request.earlierPix = earlier;
                     if (TillJournal* journal = c.journal) {
-                        request.onPaymentShown = [journal, shareCents, reference](
-                                                     const QString& id, const QString& code) {
-                            journal->pixShown(id, code, shareCents, reference);
+                        request.onPaymentShown = [journal, share, reference](const QString& id,
+                                                                             const QString& code) {
+                            journal->pixShown(id, code, share, reference);
                         };
                     }
                     const std::optional<ProviderApproval> approval =
@@ -459,19 +452,19 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
                                 "Não foi possível confirmar o pagamento PIX de %1: o Mercado Pago "
                                 "não respondeu. Se o cliente já pagou, o PIX será encontrado ao "
                                 "finalizar de novo; não gere outro.")
-                                .arg(money::formatCurrency(money::fromCents(shareCents))));
+                                .arg(payment.amount.format()));
                     if (!approval || approval->paymentId.isEmpty())
                         throw AppException(
                             QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
                     providerId = approval->paymentId;
                     // Kept until a finished sale carries it: a later failure,
                     // a cart change or a crash must not make the customer pay again.
-                    if (c.journal) c.journal->pixApproved(*providerId, shareCents, reference);
+                    if (c.journal) c.journal->pixApproved(*providerId, share, reference);
                 }
             }
             if (providerId) {
                 providerIds.append(*providerId);
-                paidPixCents += payment.amountCents;
+                paidPix += payment.amount;
             }
             payments.append(paymentEntry(payment, choice->hasMultiple, providerId));
         }
@@ -490,12 +483,12 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     } catch (...) {
         const QString text =
             QStringLiteral("Erro ao finalizar venda: ") + exceptionDetail(std::current_exception());
-        if (paidPixCents > 0 && alive(c))
+        if (paidPix.isPositive() && alive(c))
             c.ui->showLastingMessage(
                 text + QStringLiteral("\n\nO PIX de %1 já pago pelo cliente está guardado: ele "
                                       "será usado ao finalizar esta venda de novo. Não cobre "
                                       "outra vez.")
-                           .arg(money::formatCurrency(money::fromCents(paidPixCents))),
+                           .arg(paidPix.format()),
                 Tone::Danger);
         else
             say(c, text, Tone::Danger, kFailureMs);
@@ -516,7 +509,7 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
     QList<PendingSale> found;
     for (const PendingSale& sale : open) {
-        if (sale.remainingAmount.cents() != sent.finalCents) continue;
+        if (sale.remainingAmount != sent.finalAmount) continue;
         // Another till's identical sale carries another reference (or none).
         if (!sale.notes || *sale.notes != sent.notes) continue;
         if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
@@ -674,17 +667,16 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
 
 // The completed dialog's record for a credit sale found by reading the
 // account back (its own answer was lost).
-OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, double available,
-                            double finalAmount) {
+OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, Money available,
+                            Money finalAmount) {
     OrderedJson record = OrderedJson::object();
     record.insert(QStringLiteral("id"), sale.id);
     if (customer.contains(QStringLiteral("name")))
         record.insert(QStringLiteral("customer_name"),
                       customer.value(QStringLiteral("name")).toString());
-    record.insert(QStringLiteral("final_amount"), finalAmount);
+    record.insert(QStringLiteral("final_amount"), finalAmount.toJson());
     OrderedJson credit = OrderedJson::object();
-    credit.insert(QStringLiteral("available_credit"),
-                  double(money::toCents(available) - money::toCents(finalAmount)) / 100.0);
+    credit.insert(QStringLiteral("available_credit"), (available - finalAmount).toJson());
     OrderedJson data = OrderedJson::object();
     data.insert(QStringLiteral("sale"), record);
     data.insert(QStringLiteral("customer_credit"), credit);
@@ -711,8 +703,9 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         co_return;
     }
     const QVariantMap customer = *cart->fiadoCustomer();
-    const double available = cart->customerCredit()->value(QStringLiteral("available")).toDouble();
-    const double finalAmount = cart->finalAmount();
+    const Money available =
+        Money::fromDouble(cart->customerCredit()->value(QStringLiteral("available")).toDouble());
+    const Money finalAmount = cart->finalMoney();
     // This attempt's reference after the fixed note: the read-back knows this
     // till's sale from another till's identical one.
     const QString notes =
@@ -793,9 +786,9 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             cart->setCreditSaleUnconfirmed(false);
             if (check == CreditCheck::Saved) {
                 c.journal->addKnownCreditSale(found->id);
-                c.journal->creditResent(customerId, sent->finalCents);
+                c.journal->creditResent(customerId, sent->finalAmount);
                 sales_changes::raise();
-                const bool sameCart = money::toCents(finalAmount) == sent->finalCents;
+                const bool sameCart = finalAmount == sent->finalAmount;
                 if (sameCart) {
                     cart->clearCart();
                     co_await reload(c);
@@ -825,10 +818,10 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary. An excess
     // the seller allowed for this cart ("Continuar Venda") goes to the
     // backend, whose own refusal, if any, is shown in its words.
-    if (cart->finalMoney() > Money::fromDouble(available) && !cart->isCreditExcessAuthorised()) {
+    if (finalAmount > available && !cart->isCreditExcessAuthorised()) {
         say(c,
             QStringLiteral("Valor da venda (R$ %1) excede o crédito disponível (R$ %2)")
-                .arg(decimal(finalAmount), decimal(available)),
+                .arg(finalAmount.formatDecimal(), available.formatDecimal()),
             Tone::Danger, kPlainMs);
         co_return;
     }
@@ -843,15 +836,14 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         const QDateTime sentAt = SaleSettlement::nowOf(c);
         try {
             reply = co_await ApiService::createFiadoSale(customerId, document, fiadoItems(*cart),
-                                                         cart->total(), cart->discount(),
-                                                         cart->additionalAmount(), notes);
+                                                         cart->totalMoney(), cart->discountMoney(),
+                                                         cart->additionalMoney(), notes);
         } catch (const ApiException& e) {
             if (!e.outcomeUnknown() || !c.journal) throw;
             unknown = e;
         }
         if (unknown) {
-            const TillJournal::UnconfirmedCredit sent{customerId, money::toCents(finalAmount),
-                                                      notes, sentAt};
+            const TillJournal::UnconfirmedCredit sent{customerId, finalAmount, notes, sentAt};
             c.journal->setUnconfirmedCredit(sent);
             say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
                 Tone::Neutral, kPlainMs);
@@ -893,13 +885,12 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         const qint64 savedId = reply->value(u"data").value(u"sale").value(u"id").toInteger();
         if (c.journal) {
             c.journal->addKnownCreditSale(savedId);
-            c.journal->creditResent(customerId, money::toCents(finalAmount));
+            c.journal->creditResent(customerId, finalAmount);
         }
         // Answered at once: a copy made by the request delivered twice is
         // looked for once and undone.
         if (!unknown) {
-            const TillJournal::UnconfirmedCredit saved{customerId, money::toCents(finalAmount),
-                                                       notes, sentAt};
+            const TillJournal::UnconfirmedCredit saved{customerId, finalAmount, notes, sentAt};
             co_await checkCreditTwins(c, saved, savedId);
         }
         co_await settleGivenUpCredits(c, customerId);
@@ -936,7 +927,7 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
             }
             switch (pixState(payment, pix)) {
                 case PixState::Approved:
-                    c.journal->pixApproved(pix.paymentId, pix.cents, pix.reference);
+                    c.journal->pixApproved(pix.paymentId, pix.amount, pix.reference);
                     break;
                 case PixState::Dead:
                     c.journal->forgetPix(pix.paymentId);
@@ -952,31 +943,29 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
         }
     }
     for (const TillJournal::Pix& pix : c.journal->approvedPix())
-        approved.append({pix.paymentId, double(pix.cents) / 100.0});
+        approved.append({pix.paymentId, pix.amount});
     co_return approved;
 }
 
-QList<ApprovedPix> SaleCheckout::pixThatFit(double total, const QList<ApprovedPix>& offered) {
+QList<ApprovedPix> SaleCheckout::pixThatFit(Money total, const QList<ApprovedPix>& offered) {
     QList<ApprovedPix> fit;
-    qint64 left = money::toCents(total);
+    Money left = total;
     for (const ApprovedPix& pix : offered) {
-        const qint64 amount = money::toCents(pix.amount);
-        if (amount <= 0 || amount > left) continue;
-        left -= amount;
+        if (!pix.amount.isPositive() || pix.amount > left) continue;
+        left -= pix.amount;
         fit.append(pix);
     }
     return fit;
 }
 
 PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used,
-                                            const std::optional<PaymentChoice>& rest,
-                                            double total) {
+                                            const std::optional<PaymentChoice>& rest, Money total) {
     PaymentChoice choice;
-    choice.totalCents = money::toCents(total);
+    choice.total = total;
     for (const ApprovedPix& pix : used) {
         ChosenPayment share;
         share.method = PaymentMethod::MercadoPago;
-        share.amountCents = money::toCents(pix.amount);
+        share.amount = pix.amount;
         share.providerPaymentId = pix.paymentId;
         choice.payments.append(share);
     }
@@ -987,9 +976,9 @@ PaymentChoice SaleCheckout::withApprovedPix(const QList<ApprovedPix>& used,
 
 QString SaleCheckout::unclaimedPixNotice(const QList<ApprovedPix>& approved) {
     if (approved.isEmpty()) return {};
-    qint64 total = 0;
-    for (const ApprovedPix& p : approved) total += money::toCents(p.amount);
-    const QString amount = money::formatCurrency(double(total) / 100.0);
+    Money total;
+    for (const ApprovedPix& p : approved) total += p.amount;
+    const QString amount = total.format();
     if (approved.size() == 1)
         return QStringLiteral(
                    "Há 1 pagamento PIX aprovado (%1) que ainda não está em nenhuma venda. "

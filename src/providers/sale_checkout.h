@@ -15,6 +15,7 @@
 #include "models/payment_choice.h"
 #include "models/pending_sale.h"
 #include "models/tone.h"
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 class QDateTime;
@@ -32,7 +33,7 @@ struct CustomerDetails {
 // An approved PIX that no finished sale carries yet, offered as a share.
 struct ApprovedPix {
     QString paymentId;
-    double amount = 0;
+    Money amount{};
 };
 
 // The provider page's task: one share of one sale.
@@ -40,7 +41,7 @@ struct ProviderRequest {
     std::optional<QString> email;
     QString description;
     QString externalReference;
-    double amount = 0;
+    Money amount{};
     // Told the id and code of each PIX shown to the customer, so that one
     // paid after the page was left can still be found.
     std::function<void(const QString& paymentId, const QString& code)> onPaymentShown;
@@ -84,7 +85,7 @@ inline constexpr std::chrono::milliseconds kCheckoutLateGrace = std::chrono::min
 // A finished sale as the seller is shown it before the cart is charged.
 struct FinishedSaleSummary {
     qint64 saleId = 0;
-    double finalAmount = 0;
+    Money finalAmount{};
     QStringList lines;      // "2 × Arroz 5 kg", in the sale's order
     QStringList cartLines;  // the cart's, in the same form
 };
@@ -109,10 +110,10 @@ class CheckoutUi {
 public:
     virtual ~CheckoutUi() = default;
     virtual QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() = 0;
-    virtual QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) = 0;
+    virtual QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money total) = 0;
     // The payment sheet with the approved PIX that no sale carries offered
     // as shares; a sheet that cannot offer them shows the plain one.
-    virtual QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total,
+    virtual QCoro::Task<std::optional<PaymentChoice>> choosePayments(Money total,
                                                                      QList<ApprovedPix> offered);
     virtual QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
         ProviderRequest request) = 0;
@@ -122,7 +123,7 @@ public:
     virtual void showLastingMessage(const QString& text, Tone tone);
     // `receipt` is null when no receipt was asked for.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
-                                         std::optional<QString> email, double finalAmount,
+                                         std::optional<QString> email, Money finalAmount,
                                          ReceiptDelivery* receipt) = 0;
     virtual void showFiadoSaleCompletedDialog(OrderedJson data) = 0;
     // An earlier sale of this till turned out finished while a cart waits:
@@ -183,11 +184,11 @@ SaleCheckoutContext appContext(QObject* owner, CheckoutUi* ui);
 
 // The approved PIX the seller can use for a sale of `total`: in order, as
 // long as together they do not pass it.
-QList<ApprovedPix> pixThatFit(double total, const QList<ApprovedPix>& offered);
+QList<ApprovedPix> pixThatFit(Money total, const QList<ApprovedPix>& offered);
 // The payments of a sale paid partly by PIX already approved: those first,
 // then what the payment sheet chose for the rest (none when they pay it all).
 PaymentChoice withApprovedPix(const QList<ApprovedPix>& used,
-                              const std::optional<PaymentChoice>& rest, double total);
+                              const std::optional<PaymentChoice>& rest, Money total);
 
 // Reads what the till left unsettled with the provider (PIX shown and since
 // paid or dropped): the approved PIX that no sale carries, for the seller.

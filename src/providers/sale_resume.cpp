@@ -59,8 +59,8 @@ ResumedSale ResumedSale::fromJson(const OrderedJson& data) {
             throw AppException(
                 QStringLiteral("Preço inválido no item \"%1\": a venda não pode ser retomada.")
                     .arg(line.productName));
-    sale.discount = numberText(data.find(u"discount_amount"), 0);
-    sale.additionalAmount = numberText(data.find(u"additional_amount"), 0);
+    sale.discount = Money::fromDouble(numberText(data.find(u"discount_amount"), 0));
+    sale.additionalAmount = Money::fromDouble(numberText(data.find(u"additional_amount"), 0));
     return sale;
 }
 
@@ -68,6 +68,6 @@ void replaceCart(SalesProvider& cart, const ResumedSale& sale) {
     // clearCart leaves store-credit mode, so no credit check can hold a line back.
     cart.clearCart();
     for (const SaleItem& line : sale.lines) cart.addItem(line);
-    if (sale.discount > 0) cart.setDiscount(sale.discount);
-    if (sale.additionalAmount > 0) cart.setAdditionalAmount(sale.additionalAmount);
+    if (sale.discount.isPositive()) cart.setDiscount(sale.discount);
+    if (sale.additionalAmount.isPositive()) cart.setAdditionalAmount(sale.additionalAmount);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "models/sale_item.h"
+#include "utils/money.h"
 
 class OrderedJson;
 class SalesProvider;
@@ -14,8 +15,8 @@ class SalesProvider;
 struct ResumedSale {
     QString idText;         // the reply's "id" as written, for the messages
     QList<SaleItem> lines;  // in reply order, not merged yet
-    double discount = 0;
-    double additionalAmount = 0;
+    Money discount;
+    Money additionalAmount;
 
     // Reads the sale's data object. Every line is read before anything is
     // kept: a "product_id" other than a whole JSON number (or null), or a

@@ -26,6 +26,9 @@ const QString kDraftNote = QStringLiteral("Rascunho de venda");
 double numberOf(const OrderedJson& v) {
     return json_read::parseDecimalNumber(json_read::textForm(v)).value_or(0);
 }
+Money moneyOf(const OrderedJson& v) {
+    return Money::fromDouble(numberOf(v));
+}
 qint64 wholeOf(const OrderedJson& v) {
     return json_read::parseWholeNumber(json_read::textForm(v)).value_or(0);
 }
@@ -53,7 +56,7 @@ QString quantityText(double quantity) {
 FinishedSaleSummary summaryOf(qint64 saleId, const OrderedJson& sale, const SalesProvider& cart) {
     FinishedSaleSummary summary;
     summary.saleId = saleId;
-    summary.finalAmount = numberOf(sale.value(u"final_amount"));
+    summary.finalAmount = moneyOf(sale.value(u"final_amount"));
     for (const OrderedJson& item : sale.value(u"items").elements())
         summary.lines.append(quantityText(numberOf(item.value(u"quantity"))) +
                              QStringLiteral(" × ") +
@@ -74,7 +77,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
     c.journal->removeDraft(saleId);
     const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                              .arg(saleId)
-                             .arg(money::formatCurrency(numberOf(sale.value(u"final_amount"))));
+                             .arg(moneyOf(sale.value(u"final_amount")).format());
     SalesProvider* cart = c.cart;
     if (cart->saleItems().isEmpty()) {
         say(c, told, Tone::Warning);
@@ -147,13 +150,12 @@ QCoro::Task<QList<ReadBackCandidate>> draftCandidates(TillJournal::UnknownCreate
             if (sale.value(u"notes").toString() != note) continue;
             const OrderedJson* user = sale.find(u"user_id");
             if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
-            if (money::toCents(numberOf(sale.value(u"final_amount"))) != create.finalCents)
-                continue;
+            if (moneyOf(sale.value(u"final_amount")) != create.finalAmount) continue;
             if (!sameLines(sale.value(u"items"), create.lines)) continue;
             const bool seen =
                 std::any_of(found.cbegin(), found.cend(),
                             [id](const ReadBackCandidate& d) { return d.saleId == id; });
-            if (!seen) found.append({id, Money::fromCents(create.finalCents), timeOf(sale)});
+            if (!seen) found.append({id, create.finalAmount, timeOf(sale)});
         }
         if (sales.size() < 20) break;
     }
@@ -179,7 +181,7 @@ bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt) {
 }
 
 bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
-    return a.userId == b.userId && a.finalCents == b.finalCents && a.lines == b.lines;
+    return a.userId == b.userId && a.finalAmount == b.finalAmount && a.lines == b.lines;
 }
 
 QStringList providerIdsOf(const OrderedJson& sale) {
@@ -241,7 +243,7 @@ QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
 TillJournal::UnknownCreate fingerprint(const SalesProvider& cart, qint64 userId) {
     TillJournal::UnknownCreate create;
     create.userId = userId;
-    create.finalCents = cart.finalMoney().cents();
+    create.finalAmount = cart.finalMoney();
     for (const SaleItem& line : cart.saleItems())
         create.lines.append({line.productId, line.quantity});
     return create;

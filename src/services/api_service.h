@@ -14,6 +14,7 @@
 #include "services/api_exception.h"
 #include "services/http_client.h"
 #include "utils/date_time.h"
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 struct Category;
@@ -120,8 +121,8 @@ public:
     static QCoro::Task<OrderedJson> sendSaleReceipt(QString email, qint64 saleId, qint64 userId);
     static QCoro::Task<OrderedJson> createFiadoSale(qint64 customerId,
                                                     std::optional<QString> customerCpf,
-                                                    OrderedJson items, double totalAmount,
-                                                    double discountAmount, double additionalAmount,
+                                                    OrderedJson items, Money totalAmount,
+                                                    Money discountAmount, Money additionalAmount,
                                                     QString notes);
 
     // --- Accounts --------------------------------------------------------

@@ -142,17 +142,17 @@ QCoro::Task<OrderedJson> ApiService::sendSaleReceipt(QString email, qint64 saleI
 
 QCoro::Task<OrderedJson> ApiService::createFiadoSale(qint64 customerId,
                                                      std::optional<QString> customerCpf,
-                                                     OrderedJson items, double totalAmount,
-                                                     double discountAmount, double additionalAmount,
+                                                     OrderedJson items, Money totalAmount,
+                                                     Money discountAmount, Money additionalAmount,
                                                      QString notes) {
     qDebug().noquote() << "🛒 Iniciando criação de venda fiada para cliente ID:" << customerId;
     OrderedJson body = OrderedJson::object();
     body.insert("customer_id", customerId);
     body.insert("customer_cpf", customerCpf.value_or(QString()));
     body.insert("items", items.isArray() ? items : OrderedJson::array());
-    body.insert("total_amount", totalAmount);
-    body.insert("discount_amount", discountAmount);
-    body.insert("additional_amount", additionalAmount);
+    body.insert("total_amount", totalAmount.toJson());
+    body.insert("discount_amount", discountAmount.toJson());
+    body.insert("additional_amount", additionalAmount.toJson());
     body.insert("notes", notes);
     try {
         const OrderedJson reply = co_await _post(QStringLiteral("create_fiado_sale"), body);

@@ -93,14 +93,14 @@ MercadoPagoService::MercadoPagoService(std::chrono::milliseconds timeout)
 
 QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPaymentPreference(
     QString description, QString externalReference, std::optional<OrderedJson> payer,
-    double amount) {
+    Money amount) {
     OrderedJson item = OrderedJson::object();
     item.insert("id", externalReference);
     item.insert("title", description);
     item.insert("description", description);
     item.insert("category_id", "services");
     item.insert("quantity", 1);
-    item.insert("unit_price", amount);
+    item.insert("unit_price", amount.toJson());
     item.insert("currency_id", "BRL");
     OrderedJson items = OrderedJson::array();
     items.append(item);
@@ -133,11 +133,11 @@ QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPaymentPrefere
 }
 
 QCoro::Task<std::optional<OrderedJson>> MercadoPagoService::createPixPayment(
-    QString description, QString payerEmail, QString externalReference, double amount) {
+    QString description, QString payerEmail, QString externalReference, Money amount) {
     OrderedJson payer = OrderedJson::object();
     payer.insert("email", payerEmail);
     OrderedJson body = OrderedJson::object();
-    body.insert("transaction_amount", amount);
+    body.insert("transaction_amount", amount.toJson());
     body.insert("description", description);
     body.insert("payment_method_id", "pix");
     body.insert("payer", payer);
@@ -168,7 +168,7 @@ bool MercadoPagoService::isStillPayable(const QString& status) {
            status == QLatin1String("authorized");
 }
 
-bool MercadoPagoService::isApprovedFor(const OrderedJson& payment, double amount,
+bool MercadoPagoService::isApprovedFor(const OrderedJson& payment, Money amount,
                                        const QString& externalReference) {
     if (!payment.isObject() || payment.value(u"status").toString() != QLatin1String("approved"))
         return false;
@@ -182,7 +182,7 @@ bool MercadoPagoService::isApprovedFor(const OrderedJson& payment, double amount
     } else if (!paid.isNumber()) {
         return false;
     }
-    return money::toCents(value) == money::toCents(amount);
+    return Money::fromDouble(value) == amount;
 }
 
 QString MercadoPagoService::paymentIdOf(const OrderedJson& payment) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 
 // The client of the payment provider's REST API (MercadoPago): checkout
@@ -23,20 +24,20 @@ public:
     // sent only when it holds a non-empty "email".
     QCoro::Task<std::optional<OrderedJson>> createPaymentPreference(
         QString description, QString externalReference, std::optional<OrderedJson> payer,
-        double amount);
+        Money amount);
     // POST /v1/payments for a PIX payment; the caller reads "id" and the copy
     // and paste code under "point_of_interaction"."transaction_data"."qr_code".
     QCoro::Task<std::optional<OrderedJson>> createPixPayment(QString description,
                                                              QString payerEmail,
                                                              QString externalReference,
-                                                             double amount);
+                                                             Money amount);
     // GET /v1/payments/<id>; the caller reads "status".
     QCoro::Task<std::optional<OrderedJson>> getPaymentStatus(QString paymentId);
 
     // Whether a payment record is an approved payment of exactly `amount`
     // (to the cent) for `externalReference`: an approval of some other
     // payment never pays a share.
-    static bool isApprovedFor(const OrderedJson& payment, double amount,
+    static bool isApprovedFor(const OrderedJson& payment, Money amount,
                               const QString& externalReference);
     // Whether a payment in this status may still be paid (a shown PIX not
     // yet approved, refused or lapsed).

@@ -3,7 +3,7 @@
 #include "services/mercado_pago_service.h"
 
 PixPaymentSession::PixPaymentSession(MercadoPagoService& service, QString description,
-                                     QString payerEmail, QString externalReference, double amount)
+                                     QString payerEmail, QString externalReference, Money amount)
     : m_service(service),
       m_description(std::move(description)),
       m_payerEmail(std::move(payerEmail)),

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "utils/money.h"
+
 class MercadoPagoService;
 
 // One share of a sale paid by PIX through the payment provider: the PIX
@@ -18,7 +20,7 @@ class MercadoPagoService;
 class PixPaymentSession {
 public:
     PixPaymentSession(MercadoPagoService& service, QString description, QString payerEmail,
-                      QString externalReference, double amount);
+                      QString externalReference, Money amount);
 
     // PIX shown earlier for this share (id, copy-and-paste code): before a
     // new one is made each is read again, so a customer who paid a code the
@@ -59,7 +61,7 @@ private:
     QString m_description;
     QString m_payerEmail;
     QString m_externalReference;
-    double m_amount;
+    Money m_amount;
     QString m_paymentId;
     QString m_pixCode;
     QString m_approvedId;

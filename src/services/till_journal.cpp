@@ -167,7 +167,7 @@ bool readCreate(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<QString> reference = textFrom(o.value(key::reference));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
     if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt) return false;
-    into.unknownCreates.append({*user, *cents, *lines, *reference, *sentAt});
+    into.unknownCreates.append({*user, Money::fromCents(*cents), *lines, *reference, *sentAt});
     return true;
 }
 
@@ -182,7 +182,8 @@ bool readPix(const QJsonValue& v, TillJournal::Contents& into) {
     if (!v.isObject() || !id || id->isEmpty() || !code || !cents || !reference ||
         !approved.isBool() || !shownAt)
         return false;
-    into.pix.append({*id, *code, *cents, *reference, approved.toBool(), *shownAt});
+    into.pix.append(
+        {*id, *code, Money::fromCents(*cents), *reference, approved.toBool(), *shownAt});
     return true;
 }
 
@@ -193,7 +194,7 @@ bool readCredit(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<QString> notes = textFrom(o.value(key::notes));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
     if (!v.isObject() || !customer || !cents || !notes || !sentAt) return false;
-    into.credits.append({*customer, *cents, *notes, *sentAt});
+    into.credits.append({*customer, Money::fromCents(*cents), *notes, *sentAt});
     return true;
 }
 
@@ -570,7 +571,7 @@ void TillJournal::save() {
             for (const UnknownCreate& c : std::as_const(m_unknownCreates)) {
                 QJsonObject o;
                 o.insert(key::userId, double(c.userId));
-                o.insert(key::cents, double(c.finalCents));
+                o.insert(key::cents, double(c.finalAmount.cents()));
                 o.insert(key::lines, linesJson(c.lines));
                 o.insert(key::reference, c.reference);
                 o.insert(key::sentAt, utcText(c.sentAt));
@@ -581,7 +582,7 @@ void TillJournal::save() {
                 QJsonObject o;
                 o.insert(key::id, p.paymentId);
                 o.insert(key::code, p.code);
-                o.insert(key::cents, double(p.cents));
+                o.insert(key::cents, double(p.amount.cents()));
                 o.insert(key::reference, p.reference);
                 o.insert(key::approved, p.approved);
                 o.insert(key::shownAt, utcText(p.shownAt));
@@ -591,7 +592,7 @@ void TillJournal::save() {
             for (const UnconfirmedCredit& c : std::as_const(m_credits)) {
                 QJsonObject o;
                 o.insert(key::customerId, double(c.customerId));
-                o.insert(key::cents, double(c.finalCents));
+                o.insert(key::cents, double(c.finalAmount.cents()));
                 o.insert(key::notes, c.notes);
                 o.insert(key::sentAt, utcText(c.sentAt));
                 credits.append(o);
@@ -600,7 +601,7 @@ void TillJournal::save() {
             for (const GivenUpCredit& g : std::as_const(m_givenUp)) {
                 QJsonObject o;
                 o.insert(key::customerId, double(g.sent.customerId));
-                o.insert(key::cents, double(g.sent.finalCents));
+                o.insert(key::cents, double(g.sent.finalAmount.cents()));
                 o.insert(key::notes, g.sent.notes);
                 o.insert(key::sentAt, utcText(g.sent.sentAt));
                 o.insert(key::resent, g.resent);
@@ -706,28 +707,28 @@ std::optional<TillJournal::Pix> TillJournal::findPix(const QString& paymentId) {
     return std::nullopt;
 }
 
-void TillJournal::pixShown(const QString& paymentId, const QString& code, qint64 cents,
+void TillJournal::pixShown(const QString& paymentId, const QString& code, Money amount,
                            const QString& reference) {
     if (paymentId.isEmpty()) return;
     if (std::any_of(m_pix.cbegin(), m_pix.cend(),
                     [&](const Pix& p) { return p.paymentId == paymentId; }))
         return;
     const QDateTime shownAt = m_now ? m_now().toUTC() : QDateTime::currentDateTimeUtc();
-    m_pix.append({paymentId, code, cents, reference, false, shownAt});
+    m_pix.append({paymentId, code, amount, reference, false, shownAt});
     save();
 }
 
-void TillJournal::pixApproved(const QString& paymentId, qint64 cents, const QString& reference) {
+void TillJournal::pixApproved(const QString& paymentId, Money amount, const QString& reference) {
     if (paymentId.isEmpty()) return;
     for (Pix& p : m_pix) {
         if (p.paymentId != paymentId) continue;
-        if (p.approved && p.cents == cents) return;
+        if (p.approved && p.amount == amount) return;
         p.approved = true;
-        p.cents = cents;
+        p.amount = amount;
         save();
         return;
     }
-    m_pix.append({paymentId, QString(), cents, reference, true, QDateTime::currentDateTimeUtc()});
+    m_pix.append({paymentId, QString(), amount, reference, true, QDateTime::currentDateTimeUtc()});
     save();
 }
 
@@ -760,7 +761,7 @@ std::optional<TillJournal::UnconfirmedCredit> TillJournal::unconfirmedCredit(qin
 
 bool TillJournal::UnconfirmedCredit::sameAttempt(const UnconfirmedCredit& other) const {
     // The file keeps whole seconds.
-    return customerId == other.customerId && finalCents == other.finalCents &&
+    return customerId == other.customerId && finalAmount == other.finalAmount &&
            notes == other.notes && sentAt.toSecsSinceEpoch() == other.sentAt.toSecsSinceEpoch();
 }
 
@@ -799,10 +800,10 @@ QList<TillJournal::GivenUpCredit> TillJournal::givenUpCredits(qint64 customerId)
     return list;
 }
 
-void TillJournal::creditResent(qint64 customerId, qint64 finalCents) {
+void TillJournal::creditResent(qint64 customerId, Money finalAmount) {
     bool changed = false;
     for (GivenUpCredit& g : m_givenUp) {
-        if (g.sent.customerId != customerId || g.sent.finalCents != finalCents || g.resent)
+        if (g.sent.customerId != customerId || g.sent.finalAmount != finalAmount || g.resent)
             continue;
         g.resent = true;
         changed = true;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "utils/money.h"
+
 class QLockFile;
 
 // What this till must settle with the backend or the payment provider later:
@@ -32,8 +34,8 @@ class QLockFile;
 // read as empty: it is moved aside under a name with the time, what could be
 // read from it is kept, and the seller is told (takeNotices()).
 //
-// Amounts are whole cents. Every change is written at once: what is not on
-// disk is what a crash forgets.
+// Amounts are Money, kept in the file as whole cents. Every change is
+// written at once: what is not on disk is what a crash forgets.
 class TillJournal {
 public:
     // `filePath` empty: kept in memory only.
@@ -93,7 +95,7 @@ public:
     };
     struct UnknownCreate {
         qint64 userId = 0;
-        qint64 finalCents = 0;
+        Money finalAmount;
         QList<Line> lines;
         // This till's reference of the attempt, carried in the draft's notes.
         QString reference{};
@@ -108,16 +110,16 @@ public:
     struct Pix {
         QString paymentId;
         QString code;  // the copy-and-paste code shown, to show it again
-        qint64 cents = 0;
+        Money amount;
         QString reference;  // the sale it was made for
         bool approved = false;
         QDateTime shownAt;  // UTC
     };
     const QList<Pix>& pix();
     std::optional<Pix> findPix(const QString& paymentId);
-    void pixShown(const QString& paymentId, const QString& code, qint64 cents,
+    void pixShown(const QString& paymentId, const QString& code, Money amount,
                   const QString& reference);
-    void pixApproved(const QString& paymentId, qint64 cents, const QString& reference);
+    void pixApproved(const QString& paymentId, Money amount, const QString& reference);
     // A finished sale carries it, or the provider says it can never be paid.
     void forgetPix(const QString& paymentId);
     QList<Pix> approvedPix();
@@ -127,7 +129,7 @@ public:
     // --- A credit sale sent whose answer told nothing. --------------------
     struct UnconfirmedCredit {
         qint64 customerId = 0;
-        qint64 finalCents = 0;
+        Money finalAmount;
         QString notes;     // with the attempt's reference: what tells two apart
         QDateTime sentAt;  // UTC
         // The same attempt: one customer, amount, notes and second sent.
@@ -153,7 +155,7 @@ public:
     QList<GivenUpCredit> givenUpCredits(qint64 customerId);
     // A credit sale of the customer was saved: the given-up ones of that
     // amount were sent again.
-    void creditResent(qint64 customerId, qint64 finalCents);
+    void creditResent(qint64 customerId, Money finalAmount);
     void forgetGivenUpCredit(const UnconfirmedCredit& credit);
 
     // Credit sales this till saw saved: an older twin of a lost one is not it.

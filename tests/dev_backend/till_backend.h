@@ -66,18 +66,18 @@ public:
         std::optional<CustomerDetails> answer = CustomerDetails{std::nullopt, std::nullopt, true};
         co_return answer;
     }
-    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) override {
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money total) override {
         co_return spread(total);
     }
-    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total,
+    QCoro::Task<std::optional<PaymentChoice>> choosePayments(Money total,
                                                              QList<ApprovedPix> offered) override {
         offers.append(offered);
         const QList<ApprovedPix> used =
             useOffered ? SaleCheckout::pixThatFit(total, offered) : QList<ApprovedPix>();
-        qint64 rest = std::llround(total * 100);
-        for (const ApprovedPix& p : used) rest -= std::llround(p.amount * 100);
+        Money rest = total;
+        for (const ApprovedPix& p : used) rest -= p.amount;
         std::optional<PaymentChoice> others;
-        if (rest > 0) others = spread(double(rest) / 100.0);
+        if (rest.isPositive()) others = spread(rest);
         co_return SaleCheckout::withApprovedPix(used, others, total);
     }
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
@@ -115,7 +115,7 @@ public:
         co_return std::nullopt;
     }
     void showMessage(const QString& text, Tone, int) override { messages.append(text); }
-    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, double,
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, Money,
                                  ReceiptDelivery*) override {
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
@@ -136,18 +136,18 @@ public:
     }
 
 private:
-    PaymentChoice spread(double total) const {
+    PaymentChoice spread(Money total) const {
         PaymentSplit split(total);
         for (const PaymentMethod m : methods) split.toggle(m);
         // The sheet confirms only shares above 0: a method left with none is dropped.
         while (!split.canConfirm() && split.chosen().size() > 1)
             split.toggle(split.chosen().last());
-        PaymentChoice choice{{}, split.isMultiple(), money::toCents(split.totalAmount())};
+        PaymentChoice choice{{}, split.isMultiple(), split.totalAmount()};
         for (const auto& share : split.shares()) {
-            ChosenPayment payment{share.first, money::toCents(share.second)};
+            ChosenPayment payment{share.first, share.second};
             if (share.first == PaymentMethod::Cash) {
-                payment.amountPaidCents = payment.amountCents;
-                payment.changeCents = 0;
+                payment.amountPaid = payment.amount;
+                payment.change = Money();
             }
             choice.payments.append(payment);
         }

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(m_ui->askedSame.size(), 1);
         const FinishedSaleSummary asked = m_ui->askedSame.first();
         QCOMPARE(asked.saleId, first.id);
-        QCOMPARE(money::toCents(asked.finalAmount), money::toCents(first.finalAmount));
+        QCOMPARE(asked.finalAmount.cents(), money::toCents(first.finalAmount));
         QCOMPARE(asked.lines.size(), 2);
         QVERIFY(asked.lines.first().startsWith(QStringLiteral("2 × ")));
         QCOMPARE(asked.cartLines.first(), QStringLiteral("3 × ") + first.items.first().productName);
@@ -537,10 +537,10 @@ private slots:
         // The same note, as the backend holds it, on a sale of this amount or another.
         m_faults.rules.clear();
         OrderedJson items = SaleCheckout::fiadoItems(*m_cart);
-        const double off = double(centsOff) / 100.0;
+        const Money off = Money::fromCents(centsOff);
         awaitTask(ApiService::createFiadoSale(m_backend->customerId, QString(), items,
-                                              m_cart->total(), std::max(0.0, -off),
-                                              std::max(0.0, off), sent->notes));
+                                              m_cart->totalMoney(), std::max(Money(), -off),
+                                              std::max(Money(), off), sent->notes));
         m_ui->messages.clear();
         press();
         QCOMPARE(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), centsOff == 0);
@@ -636,7 +636,7 @@ private slots:
         QFETCH(bool, paidMeanwhile);
         MercadoPagoService service(kWait);
         PixPaymentSession session(service, QStringLiteral("Venda #9"), placeholderPayer(),
-                                  QStringLiteral("9"), 22.5);
+                                  QStringLiteral("9"), Money::fromCents(2250));
         QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Ok);
         const QString first = session.paymentId();
         const QString code = session.pixCode();

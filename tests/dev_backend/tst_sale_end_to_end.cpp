@@ -123,8 +123,8 @@ private slots:
                           QPoint(12, 12));
         QTest::mouseClick(child(sheet, "paymentOption_MercadoPago"), Qt::LeftButton, {},
                           QPoint(12, 12));
-        const double cashShare = sheet->split().amountOf(PaymentMethod::Cash);
-        const double pixShare = sheet->split().amountOf(PaymentMethod::MercadoPago);
+        const double cashShare = sheet->split().amountOf(PaymentMethod::Cash).toDouble();
+        const double pixShare = sheet->split().amountOf(PaymentMethod::MercadoPago).toDouble();
         QCOMPARE(qRound64((cashShare + pixShare) * 100), qRound64(total * 100));
         QTest::mouseClick(child(sheet, "paymentConfirmButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CashAmountDialog*>("cashAmountDialog"), 2000);

@@ -49,7 +49,7 @@ public:
         CustomerDetails answer{std::nullopt, email, true};
         co_return answer;
     }
-    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override {
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money) override {
         std::optional<PaymentChoice> answer = choice;
         co_return answer;
     }
@@ -83,7 +83,7 @@ public:
         co_return std::nullopt;
     }
     void showMessage(const QString&, Tone, int) override {}
-    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, double,
+    void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, Money,
                                  ReceiptDelivery*) override {
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
@@ -176,19 +176,20 @@ private slots:
                                       .quantity = double(1 + rng.bounded(3))});
             }
             // The seller picks one or two methods as the payment sheet would spread them.
-            PaymentSplit split(cart.finalAmount());
+            PaymentSplit split(cart.finalMoney());
             split.toggle(methods.at(rng.bounded(4)));
             if (rng.generateDouble() < 0.4) {
                 const PaymentMethod second = methods.at(rng.bounded(4));
                 if (!split.isChosen(second)) split.toggle(second);
             }
             if (!split.canConfirm()) split.toggle(split.chosen().last());
-            ui.choice = PaymentChoice{{}, split.isMultiple(), money::toCents(split.totalAmount())};
+            ui.choice = PaymentChoice{{}, split.isMultiple(), split.totalAmount()};
             for (const auto& share : split.shares()) {
-                ChosenPayment payment{share.first, money::toCents(share.second)};
+                ChosenPayment payment{share.first, share.second};
                 if (share.first == PaymentMethod::Cash) {
-                    payment.amountPaidCents = money::toCents(std::ceil(share.second / 10) * 10);
-                    payment.changeCents = *payment.amountPaidCents - payment.amountCents;
+                    payment.amountPaid =
+                        Money::fromDouble(std::ceil(share.second.toDouble() / 10) * 10);
+                    payment.change = *payment.amountPaid - payment.amount;
                 }
                 if (share.first == PaymentMethod::MercadoPago) ++withProvider;
                 ui.choice.payments.append(payment);

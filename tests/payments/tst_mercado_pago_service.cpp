@@ -90,8 +90,8 @@ private slots:
             FakeReply::json(
                 201, jq("{'id':'pref-1','init_point':'https://mp.example/checkout/pref-1'}")));
         MercadoPagoService service;
-        const auto reply =
-            awaitTask(service.createPaymentPreference("Venda #77", "77", payer, 25.5));
+        const auto reply = awaitTask(
+            service.createPaymentPreference("Venda #77", "77", payer, Money::fromCents(2550)));
         QVERIFY(reply);
         QCOMPARE(reply->value(u"init_point").toString(),
                  QStringLiteral("https://mp.example/checkout/pref-1"));
@@ -117,12 +117,13 @@ private slots:
     void pixPaymentRequest() {
         m_provider->on("POST", "/mp/v1/payments", FakeReply::json(201, paymentReply("pending")));
         MercadoPagoService service;
-        const auto first = awaitTask(
-            service.createPixPayment("Venda #77 - Parcial (Mercado Pago)", "", "77", 25.5));
+        const auto first = awaitTask(service.createPixPayment("Venda #77 - Parcial (Mercado Pago)",
+                                                              "", "77", Money::fromCents(2550)));
         QVERIFY(first);
         QCOMPARE(MercadoPagoService::paymentIdOf(*first), QStringLiteral("123456"));
         QCOMPARE(MercadoPagoService::pixCodeOf(*first), QStringLiteral("00020126PIXCODE"));
-        awaitTask(service.createPixPayment("Venda #77", "ana@cliente.com", "77", 25.5));
+        awaitTask(
+            service.createPixPayment("Venda #77", "ana@cliente.com", "77", Money::fromCents(2550)));
         const RecordedRequest a = m_provider->requests().at(0);
         const RecordedRequest b = m_provider->requests().at(1);
         QCOMPARE(a.body,
@@ -181,9 +182,10 @@ private slots:
         m_provider->on("GET", "/mp/v1/payments/9", reply);
         m_provider->on("POST", "/mp/v1/payments", reply);
         MercadoPagoService service(std::chrono::milliseconds(300));
-        const auto result = method == "GET"
-                                ? awaitTask(service.getPaymentStatus("9"))
-                                : awaitTask(service.createPixPayment("Venda #9", "", "9", 10));
+        const auto result =
+            method == "GET"
+                ? awaitTask(service.getPaymentStatus("9"))
+                : awaitTask(service.createPixPayment("Venda #9", "", "9", Money::fromCents(1000)));
         QVERIFY(!result);
         // One attempt (the network layer itself may resend a GET whose connection dropped).
         if (method == "POST") QCOMPARE(m_provider->requests().size(), 1);
@@ -207,7 +209,7 @@ private slots:
         AppConfig::setPaymentAccessToken(token);
         MercadoPagoService service;
         QVERIFY(!awaitTask(service.getPaymentStatus("1")));
-        QVERIFY(!awaitTask(service.createPixPayment("Venda #1", "", "1", 1)));
+        QVERIFY(!awaitTask(service.createPixPayment("Venda #1", "", "1", Money::fromCents(100))));
         QCOMPARE(m_provider->requests().size(), 0);
     }
 
@@ -233,7 +235,8 @@ private slots:
     void approvalMatchesShareAndSale() {
         QFETCH(QByteArray, reply);
         QFETCH(bool, approved);
-        QCOMPARE(MercadoPagoService::isApprovedFor(OrderedJson::parse(reply), 25.5, "77"),
+        QCOMPARE(MercadoPagoService::isApprovedFor(OrderedJson::parse(reply),
+                                                   Money::fromCents(2550), "77"),
                  approved);
     }
 
@@ -246,7 +249,8 @@ private slots:
                                         FakeReply::json(200, paymentReply("approved", "25.4")),
                                         FakeReply::json(200, paymentReply("approved"))});
         MercadoPagoService service;
-        PixPaymentSession session(service, "Venda #77", "ana@cliente.com", "77", 25.5);
+        PixPaymentSession session(service, "Venda #77", "ana@cliente.com", "77",
+                                  Money::fromCents(2550));
         QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Ok);
         QCOMPARE(awaitTask(session.check()).status, PixPaymentSession::Status::Pending);
         QCOMPARE(awaitTask(session.check()).status, PixPaymentSession::Status::Mismatch);
@@ -272,7 +276,8 @@ private slots:
         m_provider->on("POST", "/mp/v1/payments", FakeReply::json(201, paymentReply("pending")));
         m_provider->on("GET", "/mp/v1/payments/123456", read);
         MercadoPagoService service;
-        PixPaymentSession session(service, "Venda #77", "ana@cliente.com", "77", 25.5);
+        PixPaymentSession session(service, "Venda #77", "ana@cliente.com", "77",
+                                  Money::fromCents(2550));
         session.setEarlier({{QStringLiteral("123456"), QStringLiteral("00020126PIXCODE")}});
         QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::Failed);
         QVERIFY(!session.hasPayment());
@@ -290,7 +295,7 @@ private slots:
         m_provider->on("POST", "/mp/v1/payments",
                        FakeReply::json(201, jq("{'id':5,'status':'pending'}")));
         MercadoPagoService service;
-        PixPaymentSession session(service, "Venda #5", "", "5", 10);
+        PixPaymentSession session(service, "Venda #5", "", "5", Money::fromCents(1000));
         QCOMPARE(awaitTask(session.create()), PixPaymentSession::Created::NoCode);
         QVERIFY(session.pixCode().isEmpty());
     }

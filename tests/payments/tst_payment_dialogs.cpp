@@ -67,6 +67,16 @@ QPushButton* shownButton(QWidget* page, const char* name) {
     return nullptr;
 }
 
+// A payment of the sheet in cents: its share and, for cash, what was
+// received and the change.
+ChosenPayment cents(PaymentMethod method, qint64 amount, std::optional<qint64> paid = {},
+                    std::optional<qint64> change = {}) {
+    ChosenPayment payment{method, Money::fromCents(amount)};
+    if (paid) payment.amountPaid = Money::fromCents(*paid);
+    if (change) payment.change = Money::fromCents(*change);
+    return payment;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<ChosenPayment>)
@@ -108,7 +118,7 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, status);
         QFETCH(bool, canConfirm);
-        auto task = showPaymentMethodDialog(total, window());
+        auto task = showPaymentMethodDialog(Money::fromDouble(total), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         for (const QString& m : methods) choose(sheet, m);
         for (int i = 0; i < methods.size(); ++i) QCOMPARE(fieldOf(sheet, methods[i]), fields[i]);
@@ -128,20 +138,20 @@ private slots:
         const std::optional<PaymentChoice> result = awaitTask(std::move(task));
         QVERIFY(result);
         QCOMPARE(result->hasMultiple, true);
-        QCOMPARE(money::fromCents(result->totalCents), total);
+        QCOMPARE(result->total.toDouble(), total);
         const QList<ChosenPayment>& payments = result->payments;
         QCOMPARE(payments.size(), methods.size());
         qint64 sum = 0;
         for (int i = 0; i < payments.size(); ++i) {
             QCOMPARE(payment_method::label(payments[i].method), methods[i]);
-            QCOMPARE(QString::number(money::fromCents(payments[i].amountCents), 'f', 2), fields[i]);
-            sum += payments[i].amountCents;
+            QCOMPARE(QString::number(payments[i].amount.toDouble(), 'f', 2), fields[i]);
+            sum += payments[i].amount.cents();
         }
         QCOMPARE(sum, qRound64(total * 100));
     }
 
     void typingRewritesTheOthers() {
-        auto task = showPaymentMethodDialog(150, window());
+        auto task = showPaymentMethodDialog(Money::fromCents(15000), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         choose(sheet, "Cartão");
         // One method: no amount field, single summary, Confirmar on.
@@ -167,7 +177,7 @@ private slots:
 
     // Cash asks what was received; cancelling it leaves the sheet as it was.
     void cashAsksTheAmountReceived() {
-        auto task = showPaymentMethodDialog(42.5, window());
+        auto task = showPaymentMethodDialog(Money::fromCents(4250), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         choose(sheet, "Dinheiro");
         auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
@@ -197,9 +207,9 @@ private slots:
         QVERIFY(result);
         const ChosenPayment entry = result->payments.first();
         QCOMPARE(payment_method::label(entry.method), QStringLiteral("Dinheiro"));
-        QCOMPARE(entry.amountCents, qint64(4250));
-        QCOMPARE(entry.amountPaidCents, std::optional<qint64>(5000));
-        QCOMPARE(entry.changeCents, std::optional<qint64>(750));
+        QCOMPARE(entry.amount, Money::fromCents(4250));
+        QCOMPARE(entry.amountPaid, std::optional<Money>(Money::fromCents(5000)));
+        QCOMPARE(entry.change, std::optional<Money>(Money::fromCents(750)));
         QCOMPARE(result->hasMultiple, false);
     }
 
@@ -214,16 +224,17 @@ private slots:
         QTest::addColumn<QList<ChosenPayment>>("expected");
         using M = PaymentMethod;
         QTest::newRow("cash alone") << 19.24 << QStringList{"Dinheiro"} << ""
-                                    << "20" << QList<ChosenPayment>{{M::Cash, 1924, 2000, 76}};
+                                    << "20" << QList<ChosenPayment>{cents(M::Cash, 1924, 2000, 76)};
         QTest::newRow("card, then a typed cash share")
             << 100.0 << QStringList{"Cartão", "Dinheiro"} << "33,33"
-            << "40" << QList<ChosenPayment>{{M::Card, 6667}, {M::Cash, 3333, 4000, 667}};
+            << "40" << QList<ChosenPayment>{cents(M::Card, 6667), cents(M::Cash, 3333, 4000, 667)};
         QTest::newRow("exact cash beside the provider")
             << 45.5 << QStringList{"Dinheiro", "Mercado Pago"} << "5,36"
-            << "5,36" << QList<ChosenPayment>{{M::Cash, 536, 536, 0}, {M::MercadoPago, 4014}};
+            << "5,36"
+            << QList<ChosenPayment>{cents(M::Cash, 536, 536, 0), cents(M::MercadoPago, 4014)};
         QTest::newRow("pix and card, no cash dialog")
             << 87.5 << QStringList{"PIX", "Cartão"} << ""
-            << "" << QList<ChosenPayment>{{M::Pix, 4500}, {M::Card, 4250}};
+            << "" << QList<ChosenPayment>{cents(M::Pix, 4500), cents(M::Card, 4250)};
     }
     void sheetHandsBackTypedPayments() {
         QFETCH(double, total);
@@ -231,7 +242,7 @@ private slots:
         QFETCH(QString, cashShare);
         QFETCH(QString, received);
         QFETCH(QList<ChosenPayment>, expected);
-        auto task = showPaymentMethodDialog(total, window());
+        auto task = showPaymentMethodDialog(Money::fromDouble(total), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         for (const QString& m : methods) choose(sheet, m);
         if (!cashShare.isEmpty())
@@ -247,14 +258,14 @@ private slots:
         const std::optional<PaymentChoice> result = awaitTask(std::move(task));
         QVERIFY(result);
         QCOMPARE(result->hasMultiple, methods.size() > 1);
-        QCOMPARE(result->totalCents, qRound64(total * 100));
+        QCOMPARE(result->total.cents(), qRound64(total * 100));
         QCOMPARE(result->payments.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const ChosenPayment& got = result->payments[i];
             QCOMPARE(int(got.method), int(expected[i].method));
-            QCOMPARE(got.amountCents, expected[i].amountCents);
-            QCOMPARE(got.amountPaidCents, expected[i].amountPaidCents);
-            QCOMPARE(got.changeCents, expected[i].changeCents);
+            QCOMPARE(got.amount, expected[i].amount);
+            QCOMPARE(got.amountPaid, expected[i].amountPaid);
+            QCOMPARE(got.change, expected[i].change);
             QVERIFY(!got.providerPaymentId);
         }
     }
@@ -304,7 +315,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, value);
         QFETCH(bool, canConfirm);
-        auto task = showCashAmountDialog(due, partial, window());
+        auto task = showCashAmountDialog(Money::fromDouble(due), partial, window());
         auto* cash = child<CashAmountDialog>(window(), "cashAmountDialog");
         QCOMPARE(child<QLabel>(cash, "cashSubtitle")->text(),
                  partial ? QStringLiteral("Informe o valor recebido em dinheiro")
@@ -335,7 +346,8 @@ private slots:
                                      FakeReply::json(200, payment("rejected")),
                                      FakeReply::json(200, payment("approved"))});
         QStringList shown;
-        ProviderRequest request{std::nullopt, "Venda #77 - Parcial (Mercado Pago)", "77", 20.5,
+        ProviderRequest request{std::nullopt, "Venda #77 - Parcial (Mercado Pago)", "77",
+                                Money::fromCents(2050),
                                 [&shown](const QString& id, const QString&) { shown.append(id); }};
         auto task = MercadoPagoPaymentScreen::open(request, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
@@ -396,7 +408,7 @@ private slots:
         provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
         provider.on("GET", "/mp/v1/payments/555", FakeReply::closeConnection());
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
@@ -421,7 +433,7 @@ private slots:
                     QList<FakeReply>{FakeReply::json(201, jq("{'id':554,'status':'pending'}")),
                                      FakeReply::json(201, payment("pending"))});
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
@@ -446,7 +458,7 @@ private slots:
         provider.on("POST", "/mp/v1/payments", FakeReply::json(201, payment("pending")));
         provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("approved")));
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTRY_COMPARE(QApplication::focusWidget(), shownButton(page, "payButton"));
@@ -483,7 +495,7 @@ private slots:
         provider.on("GET", "/mp/v1/payments/555",
                     FakeReply::json(200, payment(status, otherAmount ? "20.4" : "20.5")));
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{QString(), "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{QString(), "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
@@ -510,7 +522,7 @@ private slots:
     void methodsStayUnderThePointer() {
         QFETCH(QSize, size);
         window()->resize(size);
-        auto task = showPaymentMethodDialog(150, window());
+        auto task = showPaymentMethodDialog(Money::fromCents(15000), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         QApplication::processEvents();
         const QStringList methods{"Dinheiro", "Cartão", "PIX", "Mercado Pago"};
@@ -570,7 +582,7 @@ private slots:
     // By keyboard alone: the sheet opens on its first method, Tab moves to
     // the next, Space chooses, Enter confirms and Escape leaves.
     void sheetByKeyboard() {
-        auto task = showPaymentMethodDialog(42.5, window());
+        auto task = showPaymentMethodDialog(Money::fromCents(4250), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         QTRY_COMPARE(QApplication::focusWidget(), child(sheet, "paymentOption_Dinheiro"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -584,7 +596,7 @@ private slots:
         QCOMPARE(result->payments.size(), 1);
         QCOMPARE(payment_method::label(result->payments.first().method), QStringLiteral("Cartão"));
 
-        auto left = showPaymentMethodDialog(42.5, window());
+        auto left = showPaymentMethodDialog(Money::fromCents(4250), window());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(left.isReady(), 2000);
         QVERIFY(!awaitTask(std::move(left)));
@@ -594,7 +606,7 @@ private slots:
     // is room, and wrap whole onto further rows when there is not.
     void quickChipsWrapWhole() {
         window()->resize(1366, 768);
-        auto task = showPaymentMethodDialog(87.5, window());
+        auto task = showPaymentMethodDialog(Money::fromCents(8750), window());
         auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
         choose(sheet, "Dinheiro");
         choose(sheet, "PIX");
@@ -649,7 +661,7 @@ private slots:
         provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("pending")));
         window()->resize(size);
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
@@ -698,7 +710,7 @@ private slots:
         provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("pending")));
         window()->resize(1366, 768);
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
@@ -752,7 +764,7 @@ private slots:
         provider.on("POST", "/mp/checkout/preferences",
                     FakeReply::json(201, jq("{'init_point':'https://mp.example/c/1'}")));
         auto task = MercadoPagoPaymentScreen::open(
-            ProviderRequest{std::nullopt, "Venda #77", "77", 20.5, {}}, window());
+            ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "methodCheckout"), Qt::LeftButton, {}, QPoint(20, 20));

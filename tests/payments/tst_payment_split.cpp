@@ -9,7 +9,7 @@ using Amounts = QList<double>;
 namespace {
 Amounts amountsOf(const PaymentSplit& split) {
     Amounts amounts;
-    for (const auto& share : split.shares()) amounts.append(share.second);
+    for (const auto& share : split.shares()) amounts.append(share.second.toDouble());
     return amounts;
 }
 qint64 cents(double x) {
@@ -71,7 +71,7 @@ private slots:
         QFETCH(double, total);
         QFETCH(QStringList, methods);
         QFETCH(Amounts, expected);
-        PaymentSplit split(total);
+        PaymentSplit split(Money::fromDouble(total));
         for (const QString& m : methods) split.toggle(method(m));
         QVERIFY2(sameCents(amountsOf(split), expected), show(amountsOf(split)));
         QCOMPARE(labels(split.chosen()), methods);
@@ -100,22 +100,22 @@ private slots:
     }
 
     void chooseOrderAndModes() {
-        PaymentSplit split(50);
+        PaymentSplit split(Money::fromCents(5000));
         split.toggle(PaymentMethod::Pix);
         split.toggle(PaymentMethod::Cash);
         QCOMPARE(labels(split.chosen()), (QStringList{"PIX", "Dinheiro"}));
         split.toggle(PaymentMethod::Pix);
         QVERIFY(!split.isMultiple());
-        QCOMPARE(split.amountOf(PaymentMethod::Cash), 50.0);
+        QCOMPARE(split.amountOf(PaymentMethod::Cash).toDouble(), 50.0);
         split.toggle(PaymentMethod::Pix);
         QCOMPARE(labels(split.chosen()), (QStringList{"Dinheiro", "PIX"}));
 
         // "Pagar com múltiplas formas", then one method: single mode again.
-        PaymentSplit multiple(50);
+        PaymentSplit multiple(Money::fromCents(5000));
         multiple.startMultiple();
         QVERIFY(multiple.isMultiple());
         QVERIFY(!multiple.canConfirm());
-        QCOMPARE(multiple.remaining(), 50.0);
+        QCOMPARE(multiple.remaining().toDouble(), 50.0);
         multiple.toggle(PaymentMethod::Card);
         QVERIFY(!multiple.isMultiple());
         QVERIFY(multiple.canConfirm());
@@ -156,7 +156,7 @@ private slots:
         QFETCH(QStringList, edits);
         QFETCH(Amounts, expected);
         QFETCH(bool, canConfirm);
-        PaymentSplit split(total);
+        PaymentSplit split(Money::fromDouble(total));
         for (const QString& m : methods) split.toggle(method(m));
         for (const QString& edit : edits)
             split.updateAmount(method(edit.section('=', 0, 0)), edit.section('=', 1));
@@ -165,7 +165,7 @@ private slots:
     }
 
     void untickingSpreadsAgain() {
-        PaymentSplit split(100);
+        PaymentSplit split(Money::fromCents(10000));
         for (const PaymentMethod m : {PaymentMethod::Cash, PaymentMethod::Card, PaymentMethod::Pix})
             split.toggle(m);
         split.updateAmount(PaymentMethod::Cash, "80");
@@ -186,7 +186,7 @@ private slots:
         QFETCH(double, total);
         QFETCH(QString, mode);
         QFETCH(Amounts, expected);
-        PaymentSplit split(total);
+        PaymentSplit split(Money::fromDouble(total));
         split.toggle(PaymentMethod::Cash);
         split.toggle(PaymentMethod::Pix);
         split.updateAmount(PaymentMethod::Cash, "1");
@@ -225,12 +225,12 @@ private slots:
         QFETCH(double, change);
         QFETCH(double, missing);
         QFETCH(bool, exact);
-        CashAmount cash{due, {}};
+        CashAmount cash{Money::fromDouble(due), {}};
         cash.setText(typed);
         QCOMPARE(cash.paid.has_value(), !typed.isEmpty());
         QCOMPARE(cash.canConfirm(), canConfirm);
-        QCOMPARE(cash.change(), change);
-        QCOMPARE(cash.missing(), missing);
+        QCOMPARE(cash.change().toDouble(), change);
+        QCOMPARE(cash.missing().toDouble(), missing);
         QCOMPARE(cash.isExact(), exact);
     }
 };

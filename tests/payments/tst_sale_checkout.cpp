@@ -42,7 +42,7 @@ public:
         std::optional<CustomerDetails> answer = details;
         co_return answer;
     }
-    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double) override {
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money) override {
         std::optional<PaymentChoice> answer = choice;
         co_return answer;
     }
@@ -60,11 +60,11 @@ public:
         messages.append({text, tone});
     }
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                 double finalAmount, ReceiptDelivery* delivery) override {
+                                 Money finalAmount, ReceiptDelivery* delivery) override {
         ++completedShown;
         completedData = std::move(data);
         completedEmail = std::move(email);
-        completedAmount = finalAmount;
+        completedAmount = finalAmount.toDouble();
         receipt = delivery;
     }
     void showFiadoSaleCompletedDialog(OrderedJson data) override { fiadoData = std::move(data); }
@@ -84,14 +84,14 @@ public:
     }
 };
 
-std::optional<qint64> cents(std::optional<double> amount) {
+std::optional<Money> moneyOf(std::optional<double> amount) {
     if (!amount) return std::nullopt;
-    return money::toCents(*amount);
+    return Money::fromDouble(*amount);
 }
 
 ChosenPayment pay(PaymentMethod method, double amount, std::optional<double> paid = {},
                   std::optional<double> change = {}) {
-    return ChosenPayment{method, money::toCents(amount), cents(paid), cents(change)};
+    return ChosenPayment{method, Money::fromDouble(amount), moneyOf(paid), moneyOf(change)};
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ private slots:
         scriptSale();
         m_ui->details =
             CustomerDetails{QStringLiteral("12345678909"), QStringLiteral("ana@cliente.com"), true};
-        m_ui->choice = PaymentChoice{payments, hasMultiple, 4550};
+        m_ui->choice = PaymentChoice{payments, hasMultiple, Money::fromCents(4550)};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
         m_backend->on("POST", "send_sale_receipt.php",
                       FakeReply::json(200, jq("{'success':true}")));
@@ -220,7 +220,7 @@ private slots:
             QCOMPARE(m_ui->providerRequests[0].description,
                      QStringLiteral("Venda #77 - Parcial (Mercado Pago)"));
             QCOMPARE(m_ui->providerRequests[0].externalReference, QStringLiteral("77"));
-            QCOMPARE(m_ui->providerRequests[0].amount, 20.5);
+            QCOMPARE(m_ui->providerRequests[0].amount.toDouble(), 20.5);
             QCOMPARE(m_ui->providerRequests[0].email,
                      std::optional<QString>(QStringLiteral("ana@cliente.com")));
         }
@@ -272,7 +272,8 @@ private slots:
     void providerLeftWithoutApproval() {
         fillCart();
         scriptSale();
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, Money::fromCents(4550)};
         finish();
         QCOMPARE(m_ui->texts(), QStringList{"Erro ao finalizar venda: Pagamento via "
                                             "Mercado Pago cancelado ou falhou"});
@@ -299,7 +300,8 @@ private slots:
     void unconfirmedPixIsNotReportedFailed() {
         fillCart();
         scriptSale();
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::MercadoPago, 45.5)}, false, Money::fromCents(4550)};
         m_ui->provider = [](const ProviderRequest&) {
             return ProviderApproval{"555", QString::fromLatin1(ProviderApproval::kUnconfirmed)};
         };
@@ -324,8 +326,10 @@ private slots:
         m_backend->replace(
             "POST", "finish_sale.php",
             FakeReply::json(200, jq("{'success':false,'message':'Estoque insuficiente'}")));
-        m_ui->choice = PaymentChoice{
-            {pay(PaymentMethod::Card, 20.5), pay(PaymentMethod::MercadoPago, 25.0)}, true, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Card, 20.5), pay(PaymentMethod::MercadoPago, 25.0)},
+                          true,
+                          Money::fromCents(4550)};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
         finish();
         // The customer has paid: the failure stays until the seller closes
@@ -367,7 +371,8 @@ private slots:
             FakeReply::json(200, jq("{'success':true,'data':{'id':77,'status':'completed'}}"));
         m_backend->on("GET", "get_sale.php/77",
                       readFailsFirst ? FakeReply::closeConnection() : completed);
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, Money::fromCents(4550)};
         finish();
         QCOMPARE(m_ui->texts().first(),
                  QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));
@@ -420,7 +425,8 @@ private slots:
         // A success without an id may have made a draft: none is pending.
         m_backend->on("GET", "list_sales.php",
                       FakeReply::json(200, jq("{'success':true,'data':[]}")));
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 40.5)}, false, 4050};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Card, 40.5)}, false, Money::fromCents(4050)};
         const quint64 salesBefore = sales_changes::generation();
         finish();
         QCOMPARE(sales_changes::generation(), salesBefore);  // no figures to read again
@@ -446,7 +452,8 @@ private slots:
         QTest::newRow("a cent short") << QList<ChosenPayment>{pay(PaymentMethod::Card, 45.49)}
                                       << "Os pagamentos somam R$ 45,49, mas a venda é de R$ 45,50.";
         QTest::newRow("paid PIX, rest not chosen")
-            << SaleCheckout::withApprovedPix({{QStringLiteral("555"), 20.0}}, std::nullopt, 45.5)
+            << SaleCheckout::withApprovedPix({{QStringLiteral("555"), Money::fromCents(2000)}},
+                                             std::nullopt, Money::fromCents(4550))
                    .payments
             << "Os pagamentos somam R$ 20,00, mas a venda é de R$ 45,50.";
         QTest::newRow("more than the sale")
@@ -458,7 +465,7 @@ private slots:
         QFETCH(QString, told);
         fillCart();
         scriptSale();
-        m_ui->choice = PaymentChoice{payments, payments.size() > 1, 4550};
+        m_ui->choice = PaymentChoice{payments, payments.size() > 1, Money::fromCents(4550)};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"901", "approved"}; };
         finish();
         QCOMPARE(m_backend->requests().size(), 0);
@@ -500,7 +507,8 @@ private slots:
         if (cartsOwn) m_cart->setCurrentSaleId(78);
         m_backend->on("GET", "get_sale.php/78", read);
         m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, Money::fromCents(4550)};
         finish();
         for (const RecordedRequest& r : m_backend->requests())
             QVERIFY2(r.path.endsWith(QStringLiteral("get_sale.php/78")), qPrintable(r.path));
@@ -531,8 +539,11 @@ private slots:
         QFETCH(qint64, answer);
         fillCart();
         scriptSale();
-        const TillJournal::UnknownCreate older{
-            7, 4550, {{3, 2}, {9, 1}}, {}, QDateTime::currentDateTimeUtc().addSecs(-600)};
+        const TillJournal::UnknownCreate older{7,
+                                               Money::fromCents(4550),
+                                               {{3, 2}, {9, 1}},
+                                               {},
+                                               QDateTime::currentDateTimeUtc().addSecs(-600)};
         m_journal->addUnknownCreate(older);
         const auto draft = [](int id) {
             return "{'id':" + QByteArray::number(id) +
@@ -545,7 +556,8 @@ private slots:
                                               draft(82) + "]}")));
         m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
         if (answer) m_ui->readBackAnswer = answer;
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, Money::fromCents(4550)};
         finish();
         QCOMPARE(m_ui->readBackAsked.size(), 1);
         const AmbiguousReadBack& asked = m_ui->readBackAsked.first();
@@ -588,7 +600,8 @@ private slots:
         fillCart();
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
         const TillJournal::UnconfirmedCredit older{
-            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            12, Money::fromCents(4550),
+            QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
             QDateTime::currentDateTimeUtc().addSecs(-600)};
         m_journal->setUnconfirmedCredit(older);
         QList<PendingSale> open;
@@ -649,11 +662,12 @@ private slots:
         fillCart();
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 100.0}});
         const TillJournal::UnconfirmedCredit older{
-            12, 4550, QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
+            12, Money::fromCents(4550),
+            QStringLiteral("Venda fiada criada via app - Cliente: Maria"),
             QDateTime::currentDateTimeUtc().addSecs(-3600)};
         m_journal->setUnconfirmedCredit(older);
         m_journal->giveUpCredit(older);
-        if (resent) m_journal->creditResent(12, 4550);
+        if (resent) m_journal->creditResent(12, Money::fromCents(4550));
         QList<PendingSale> open;
         for (qint64 id : {91, 92}) {
             PendingSale sale;
@@ -692,7 +706,8 @@ private slots:
         m_backend->on("POST", "send_sale_receipt.php",
                       FakeReply::json(422, jq("{'success':false,'message':'E-mail inválido'}")));
         m_ui->details = CustomerDetails{std::nullopt, QStringLiteral("ana@cliente.com"), true};
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, Money::fromCents(4550)};
         finish();
         QVERIFY(m_ui->receipt);
         QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
@@ -706,7 +721,8 @@ private slots:
         fillCart();
         scriptSale();
         m_ui->details = CustomerDetails{QString(), QString(), true};
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, Money::fromCents(4550)};
         const quint64 salesBefore = sales_changes::generation();
         finish();
         // The customers section and the dashboard read their figures again when next shown.
@@ -739,8 +755,8 @@ private slots:
         QFETCH(bool, stillWatched);
         const QDateTime shown(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
         m_journal->setClock([shown] { return shown; });
-        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"), 2250,
-                            QStringLiteral("venda-1"));
+        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"),
+                            Money::fromCents(2250), QStringLiteral("venda-1"));
         SaleCheckoutContext c = context();
         c.now = [shown, minutesLater] { return shown.addSecs(qint64(minutesLater) * 60); };
         c.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
@@ -776,8 +792,8 @@ private slots:
     void approvalIsClaimedOnlyForItsOwnPix() {
         QFETCH(QString, record);
         QFETCH(bool, claimed);
-        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"), 2250,
-                            QStringLiteral("venda-1"));
+        m_journal->pixShown(QStringLiteral("501"), QStringLiteral("pix-code"),
+                            Money::fromCents(2250), QStringLiteral("venda-1"));
         SaleCheckoutContext c = context();
         c.providerPayment = [record](QString) -> QCoro::Task<std::optional<OrderedJson>> {
             co_return OrderedJson::parse(record.toUtf8());
@@ -785,7 +801,7 @@ private slots:
         const QList<ApprovedPix> approved = awaitTask(SaleCheckout::refreshPix(c));
         QCOMPARE(approved.size(), claimed ? 1 : 0);
         QCOMPARE(m_journal->approvedPix().size(), claimed ? 1 : 0);
-        if (claimed) QCOMPARE(approved.first().amount, 22.5);
+        if (claimed) QCOMPARE(approved.first().amount.toDouble(), 22.5);
         // Not claimed is not forgotten: the PIX is still watched.
         QCOMPARE(m_journal->unapprovedPix().size(), claimed ? 0 : 1);
     }
@@ -897,7 +913,8 @@ private slots:
     void screenGoneStillClears() {
         fillCart();
         scriptSale();
-        m_ui->choice = PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, 4550};
+        m_ui->choice =
+            PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, Money::fromCents(4550)};
         auto task = SaleCheckout::finalizeSale(context());
         delete m_ui;
         m_ui = nullptr;

@@ -248,7 +248,8 @@ private slots:
         if (credit)
             ui.showFiadoSaleCompletedDialog(json("{}"));
         else
-            ui.showSaleCompletedDialog(json("{'sale':{'id':12}}"), std::nullopt, 45.5, &delivery);
+            ui.showSaleCompletedDialog(json("{'sale':{'id':12}}"), std::nullopt,
+                                       Money::fromCents(4550), &delivery);
         const QString name =
             credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
         QWidget* message = child(window(), name);
@@ -273,8 +274,10 @@ private slots:
         QFETCH(QString, press);
         QFETCH(bool, same);
         ScreenCheckoutUi ui(m_root);
-        FinishedSaleSummary sale{
-            137, 28.15, {"2 × Arroz 5 kg", "1 × Feijão"}, {"3 × Arroz 5 kg", "1 × Feijão"}};
+        FinishedSaleSummary sale{137,
+                                 Money::fromCents(2815),
+                                 {"2 × Arroz 5 kg", "1 × Feijão"},
+                                 {"3 × Arroz 5 kg", "1 × Feijão"}};
         QCoro::Task<bool> asked = ui.confirmSamePurchase(sale);
         QPushButton* safe = nullptr;
         QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
@@ -353,8 +356,9 @@ private slots:
         std::optional<OrderedJson> reply;
         if (!data.isEmpty()) reply = json(data);
         ReceiptDelivery delivery;
-        ui.showSaleCompletedDialog(
-            reply, email.isEmpty() ? std::nullopt : std::optional<QString>(email), 45.5, &delivery);
+        ui.showSaleCompletedDialog(reply,
+                                   email.isEmpty() ? std::nullopt : std::optional<QString>(email),
+                                   Money::fromCents(4550), &delivery);
         QWidget* sheet = child(window(), QStringLiteral("saleCompletedSheet"));
         QTRY_VERIFY(sheet->isVisible());
         const QStringList texts = visibleTexts(sheet);
@@ -397,7 +401,8 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(double, sheetTotal);
         ScreenCheckoutUi ui(m_root);
-        auto task = ui.choosePayments(45.5, {ApprovedPix{QStringLiteral("555"), pix}});
+        auto task = ui.choosePayments(Money::fromCents(4550),
+                                      {ApprovedPix{QStringLiteral("555"), Money::fromDouble(pix)}});
         QPushButton* answer = nullptr;
         QTRY_VERIFY((answer = buttonWithText(window(), taken ? "Usar nesta venda" : "Não usar")));
         QVERIFY(visibleTexts(window()).contains(QStringLiteral("PIX já pago")));
@@ -405,7 +410,7 @@ private slots:
         if (sheetTotal > 0) {
             PaymentMethodDialog* sheet = nullptr;
             QTRY_VERIFY((sheet = window()->findChild<PaymentMethodDialog*>()));
-            QCOMPARE(sheet->totalAmount(), sheetTotal);
+            QCOMPARE(sheet->totalAmount().toDouble(), sheetTotal);
             QTest::keyClick(sheet, Qt::Key_Escape);
             QVERIFY(!awaitTask(std::move(task)));
             return;
@@ -414,7 +419,7 @@ private slots:
         QVERIFY(choice);
         QCOMPARE(choice->payments.size(), 1);
         QCOMPARE(payment_method::label(choice->payments[0].method), QStringLiteral("Mercado Pago"));
-        QCOMPARE(choice->payments[0].amountCents, qint64(4550));
+        QCOMPARE(choice->payments[0].amount.cents(), qint64(4550));
         QCOMPARE(choice->payments[0].providerPaymentId,
                  std::optional<QString>(QStringLiteral("555")));
         QVERIFY(!choice->hasMultiple);
@@ -425,7 +430,8 @@ private slots:
     // "Total da Venda R$ 8.99" that reads as the whole sale.
     void reusedPixIsNamedWithTheRestDue() {
         ScreenCheckoutUi ui(m_root);
-        auto task = ui.choosePayments(11.49, {ApprovedPix{QStringLiteral("555"), 2.5}});
+        auto task = ui.choosePayments(Money::fromCents(1149),
+                                      {ApprovedPix{QStringLiteral("555"), Money::fromCents(250)}});
         QPushButton* use = nullptr;
         QTRY_VERIFY((use = buttonWithText(window(), "Usar nesta venda")));
         QTest::mouseClick(use, Qt::LeftButton);
@@ -462,7 +468,7 @@ private slots:
         QCOMPARE(choice->payments.size(), 2);
         QCOMPARE(choice->payments[0].providerPaymentId,
                  std::optional<QString>(QStringLiteral("555")));
-        QCOMPARE(choice->payments[1].amountCents, qint64(899));
+        QCOMPARE(choice->payments[1].amount.cents(), qint64(899));
     }
 
     // A failure after the customer paid by PIX stays on screen until the

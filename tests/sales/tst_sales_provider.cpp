@@ -474,11 +474,11 @@ private slots:
         QCOMPARE(body.value(u"final_amount").toDouble(), final);
         QCOMPARE(body.value(u"payments").elements().first().value(u"amount").toDouble(), final);
         // The payment sheet spreads exactly this amount.
-        PaymentSplit split(cart.finalAmount());
+        PaymentSplit split(cart.finalMoney());
         split.toggle(PaymentMethod::Cash);
         split.toggle(PaymentMethod::Card);
         QVERIFY(split.isComplete());
-        QCOMPARE(qint64(std::llround(split.totalPaid() * 100)), cart.finalAmountCents());
+        QCOMPARE(split.totalPaid().cents(), cart.finalAmountCents());
     }
 
     // Prices that are not money, as the backend may send them: the product
@@ -544,23 +544,23 @@ private slots:
 
     // A share typed past any sane amount is refused, never wrapped around.
     void absurdShareIsRefused() {
-        PaymentSplit split(45.5);
+        PaymentSplit split(Money::fromCents(4550));
         split.toggle(PaymentMethod::Cash);
         split.toggle(PaymentMethod::Card);
         split.updateAmount(PaymentMethod::Cash, QStringLiteral("1e17"));
-        QCOMPARE(split.amountOf(PaymentMethod::Cash), 0.0);
+        QCOMPARE(split.amountOf(PaymentMethod::Cash).toDouble(), 0.0);
         split.updateAmount(PaymentMethod::Cash, QStringLiteral("100000000000000000"));
-        QCOMPARE(split.amountOf(PaymentMethod::Cash), 0.0);
-        QVERIFY(split.remaining() >= 0);
+        QCOMPARE(split.amountOf(PaymentMethod::Cash).toDouble(), 0.0);
+        QVERIFY(!split.remaining().isNegative());
         split.updateAmount(PaymentMethod::Cash, QStringLiteral("20,50"));
-        QCOMPARE(split.amountOf(PaymentMethod::Cash), 20.5);
-        QCOMPARE(split.amountOf(PaymentMethod::Card), 25.0);
+        QCOMPARE(split.amountOf(PaymentMethod::Cash).toDouble(), 20.5);
+        QCOMPARE(split.amountOf(PaymentMethod::Card).toDouble(), 25.0);
         QVERIFY(split.isComplete());
-        CashAmount cash{20.5, {}};
+        CashAmount cash{Money::fromCents(2050), {}};
         cash.setText(QStringLiteral("20,00"));
         QVERIFY(!cash.canConfirm());
         cash.setText(QStringLiteral("50,5"));
-        QCOMPARE(cash.change(), 30.0);
+        QCOMPARE(cash.change().toDouble(), 30.0);
     }
 
     void saleBody_data() {

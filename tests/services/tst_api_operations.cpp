@@ -467,7 +467,8 @@ private slots:
         QTest::newRow("credit sale without cpf, whole amounts as reals")
             << Call([]() -> QCoro::Task<QString> {
                    co_return text(co_await ApiService::createFiadoSale(
-                       3, std::nullopt, OrderedJson::array(), 25, 0, 0, QStringLiteral("obs")));
+                       3, std::nullopt, OrderedJson::array(), Money::fromCents(2500), Money(),
+                       Money(), QStringLiteral("obs")));
                })
             << QByteArray("POST") << "create_fiado_sale"
             << QList<FakeReply>{ok(
@@ -479,7 +480,8 @@ private slots:
             << "{\"success\":true,\"data\":{\"sale_id\":4},\"message\":\"ok\",\"timestamp\":null}";
         QTest::newRow("credit sale refused") << Call([]() -> QCoro::Task<QString> {
             co_return text(co_await ApiService::createFiadoSale(
-                3, QStringLiteral("123"), OrderedJson::array(), 25, 0, 0, QString()));
+                3, QStringLiteral("123"), OrderedJson::array(), Money::fromCents(2500), Money(),
+                Money(), QString()));
         }) << QByteArray("POST") << "create_fiado_sale"
                                              << QList<FakeReply>{ok("{\"success\":false}")}
                                              << QByteArray() << QByteArray("*")

@@ -60,9 +60,9 @@ QStringList filesLike(const QString& folder, const QString& prefix) {
 int runOtherTill(const QString& path) {
     TillJournal journal(path);
     journal.addDraft(901);
-    journal.pixShown(QStringLiteral("pix-901"), QStringLiteral("000201outro"), 2815,
-                     QStringLiteral("901"));
-    journal.pixApproved(QStringLiteral("pix-901"), 2815, QStringLiteral("901"));
+    journal.pixShown(QStringLiteral("pix-901"), QStringLiteral("000201outro"),
+                     Money::fromCents(2815), QStringLiteral("901"));
+    journal.pixApproved(QStringLiteral("pix-901"), Money::fromCents(2815), QStringLiteral("901"));
     // What it finds of the first till: nothing, while that one runs.
     const bool seesOther = journal.drafts().contains(100);
     QFile out;
@@ -88,13 +88,13 @@ namespace {
 // as the settlement tests keep them.
 TillJournal::UnknownCreate lostCreate() {
     return {7,
-            4550,
+            Money::fromCents(4550),
             {{3, 2.0}},
             QStringLiteral("0123456789ab"),
             QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
 }
 TillJournal::UnconfirmedCredit unconfirmedCredit() {
-    return {12, 1924,
+    return {12, Money::fromCents(1924),
             QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 0a0b0c0d0e0f)"),
             QDateTime(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC)};
 }
@@ -110,12 +110,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("caixa.json"));
         const TillJournal::UnknownCreate lost{
             7,
-            4550,
+            Money::fromCents(4550),
             {{3, 2.0}, {9, 1.0}},
             QStringLiteral("caixa-1/tentativa-4"),
             QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
         const TillJournal::UnconfirmedCredit credit{
-            12, 1924, QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
+            12, Money::fromCents(1924), QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
             QDateTime::currentDateTimeUtc()};
         QString tillFile;
         {
@@ -125,11 +125,12 @@ private slots:
             journal.addDraft(78);
             journal.removeDraft(77);
             journal.addUnknownCreate(lost);
-            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"), 2250,
-                             QStringLiteral("78"));
-            journal.pixShown(QStringLiteral("556"), QStringLiteral("000201pox"), 1000,
-                             QStringLiteral("78"));
-            journal.pixApproved(QStringLiteral("556"), 1000, QStringLiteral("78"));
+            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"),
+                             Money::fromCents(2250), QStringLiteral("78"));
+            journal.pixShown(QStringLiteral("556"), QStringLiteral("000201pox"),
+                             Money::fromCents(1000), QStringLiteral("78"));
+            journal.pixApproved(QStringLiteral("556"), Money::fromCents(1000),
+                                QStringLiteral("78"));
             journal.setUnconfirmedCredit(credit);
             journal.addKnownCreditSale(300);
             QVERIFY(journal.lastWriteOk());
@@ -149,11 +150,11 @@ private slots:
         QCOMPARE(again.unapprovedPix().size(), 1);
         QCOMPARE(again.unapprovedPix().first().paymentId, QStringLiteral("555"));
         QCOMPARE(again.unapprovedPix().first().code, QStringLiteral("000201pix"));
-        QCOMPARE(again.unapprovedPix().first().cents, 2250);
+        QCOMPARE(again.unapprovedPix().first().amount.cents(), 2250);
         QCOMPARE(again.approvedPix().size(), 1);
         QCOMPARE(again.approvedPix().first().paymentId, QStringLiteral("556"));
         QVERIFY(again.unconfirmedCredit(12));
-        QCOMPARE(again.unconfirmedCredit(12)->finalCents, 1924);
+        QCOMPARE(again.unconfirmedCredit(12)->finalAmount.cents(), 1924);
         QVERIFY(!again.unconfirmedCredit(13));
         QVERIFY(again.knowsCreditSale(300));
         // Taken over whole: the gone till's file is gone, its entries in this one's.
@@ -193,18 +194,19 @@ private slots:
             TillJournal journal(path);
             journal.addDraft(78);
             journal.addUnknownCreate(lost);
-            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"), 2250,
-                             QStringLiteral("78"));
+            journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"),
+                             Money::fromCents(2250), QStringLiteral("78"));
             journal.setUnconfirmedCredit(credit);
             if (change == QLatin1String("forget pix")) journal.forgetPix(QStringLiteral("555"));
             if (change == QLatin1String("approve pix"))
-                journal.pixApproved(QStringLiteral("555"), 2000, QStringLiteral("78"));
+                journal.pixApproved(QStringLiteral("555"), Money::fromCents(2000),
+                                    QStringLiteral("78"));
             if (change == QLatin1String("remove draft")) journal.removeDraft(78);
             if (change == QLatin1String("remove create")) journal.removeUnknownCreate(lost);
             if (change == QLatin1String("clear credit")) journal.clearUnconfirmedCredit(credit);
             if (change == QLatin1String("give up credit")) {
                 journal.giveUpCredit(credit);
-                journal.creditResent(12, 1924);
+                journal.creditResent(12, Money::fromCents(1924));
             }
             QVERIFY(journal.lastWriteOk());
         }
@@ -225,11 +227,11 @@ private slots:
         }
         if (change == QLatin1String("approve pix")) {
             QCOMPARE(again.approvedPix().size(), 1);
-            QCOMPARE(again.approvedPix().first().cents, 2000);
+            QCOMPARE(again.approvedPix().first().amount.cents(), 2000);
             QVERIFY(again.unapprovedPix().isEmpty());
         } else if (change != QLatin1String("forget pix")) {
             QCOMPARE(again.unapprovedPix().size(), 1);
-            QCOMPARE(again.unapprovedPix().first().cents, 2250);
+            QCOMPARE(again.unapprovedPix().first().amount.cents(), 2250);
         }
     }
 
@@ -247,10 +249,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("caixa.json"));
         const QDateTime sent(QDate(2026, 12, 15), QTime(10, 5), Qt::UTC);
         const TillJournal::UnconfirmedCredit other{
-            otherCustomer, 1000,
+            otherCustomer, Money::fromCents(1000),
             QStringLiteral("Venda fiada criada via app - Cliente: Bia (ref. 111111111111)"), sent};
         const TillJournal::UnconfirmedCredit mine{
-            12, 1924,
+            12, Money::fromCents(1924),
             QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 222222222222)"),
             sent.addSecs(60)};
         TillJournal(path).setUnconfirmedCredit(other);  // a till that closed
@@ -284,7 +286,7 @@ private slots:
             TillJournal gone(path);
             gone.addDraft(78);
             gone.addUnknownCreate(lost);
-            gone.pixApproved(QStringLiteral("555"), 2250, QStringLiteral("78"));
+            gone.pixApproved(QStringLiteral("555"), Money::fromCents(2250), QStringLiteral("78"));
             gone.setUnconfirmedCredit(credit);
             gone.addKnownCreditSale(300);
             goneFile = gone.tillFilePath();
@@ -318,15 +320,45 @@ private slots:
         write(path, kEarlierFile);
         TillJournal journal(path);
         QCOMPARE(journal.drafts(), QList<qint64>{78});
-        const TillJournal::UnknownCreate lost{7, 4550, {{3, 2.0}, {9, 1.5}}};
+        const TillJournal::UnknownCreate lost{7, Money::fromCents(4550), {{3, 2.0}, {9, 1.5}}};
         QCOMPARE(journal.unknownCreates(), QList<TillJournal::UnknownCreate>{lost});
         QCOMPARE(journal.approvedPix().size(), 1);
-        QCOMPARE(journal.approvedPix().first().cents, 2250);
-        QCOMPARE(journal.unconfirmedCredit(12)->finalCents, 1924);
+        QCOMPARE(journal.approvedPix().first().amount.cents(), 2250);
+        QCOMPARE(journal.unconfirmedCredit(12)->finalAmount.cents(), 1924);
         QVERIFY(journal.knowsCreditSale(300));
         QVERIFY(journal.takeNotices().isEmpty());
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(readAll(journal.tillFilePath()).contains("000201pix"));
+    }
+
+    // Amounts reach the file as whole cents, as every version of the program
+    // has written and read them: the file a till leaves is read by the next
+    // version, and by an older one still running on another computer.
+    void amountsAreWrittenAsWholeCents() {
+        QTemporaryDir dir;
+        TillJournal journal(dir.filePath(QStringLiteral("caixa.json")));
+        const QDateTime shown(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
+        journal.setClock([shown] { return shown; });
+        journal.addUnknownCreate(lostCreate());
+        journal.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"),
+                         Money::fromCents(123'456'789'012), QStringLiteral("78"));
+        const TillJournal::UnconfirmedCredit credit = unconfirmedCredit();
+        journal.setUnconfirmedCredit(credit);
+        journal.giveUpCredit(credit);
+        journal.setUnconfirmedCredit(
+            {13, Money::fromCents(5), QStringLiteral("Venda fiada"), shown.addSecs(60)});
+        QCOMPARE(
+            readAll(journal.tillFilePath()),
+            QByteArray(R"j({"drafts":[],"given_up_credit":[{"cents":1924,"customer_id":12,)j"
+                       R"j("notes":"Venda fiada criada via app - Cliente: Ana (ref. )j"
+                       R"j(0a0b0c0d0e0f)","resent":false,"sent_at":"2026-12-15T10:05:00Z"}],)j"
+                       R"j("known_credit":[],"pix":[{"approved":false,"cents":123456789012,)j"
+                       R"j("code":"000201pix","id":"555","reference":"78",)j"
+                       R"j("shown_at":"2026-12-15T10:00:00Z"}],"unconfirmed_credit":[)j"
+                       R"j({"cents":5,"customer_id":13,"notes":"Venda fiada",)j"
+                       R"j("sent_at":"2026-12-15T10:01:00Z"}],"unknown_creates":[{"cents":4550,)j"
+                       R"j("lines":[[3,2]],"reference":"0123456789ab",)j"
+                       R"j("sent_at":"2026-12-15T10:00:00Z","user_id":7}],"version":1})j"));
     }
 
     // A file that does not read is moved aside whole, named with the time,
@@ -529,7 +561,8 @@ private slots:
         TillJournal second(path);
         TillJournal third(path);
         first->addDraft(100);
-        first->pixApproved(QStringLiteral("pix-100"), 2815, QStringLiteral("100"));
+        first->pixApproved(QStringLiteral("pix-100"), Money::fromCents(2815),
+                           QStringLiteral("100"));
         second.addDraft(200);
         QCOMPARE(second.drafts(), QList<qint64>{200});
         QVERIFY(second.approvedPix().isEmpty());
@@ -576,7 +609,7 @@ private slots:
         QCOMPARE(mine.drafts(), (QList<qint64>{101, 901, 902}));
         QCOMPARE(mine.approvedPix().size(), 1);
         QCOMPARE(mine.approvedPix().first().paymentId, QStringLiteral("pix-901"));
-        QCOMPARE(mine.approvedPix().first().cents, 2815);
+        QCOMPARE(mine.approvedPix().first().amount.cents(), 2815);
         QVERIFY(mine.takeNotices().isEmpty());
         // Taken over by this till only: its file and lock are gone.
         QCOMPARE(filesLike(dir.path(), QStringLiteral("caixa-3.")),

@@ -54,7 +54,7 @@ std::optional<qint64> centsOf(std::optional<double> amount) {
 
 Reading splitShare(QWidget* window, const QString& keys) {
     // A total above every amount typed here, so the other share stays positive.
-    auto task = showPaymentMethodDialog(20'000'000.0, window);
+    auto task = showPaymentMethodDialog(Money::fromCents(2'000'000'000), window);
     auto* sheet = child<PaymentMethodDialog>(window, QStringLiteral("paymentMethodDialog"));
     for (const char* option : {"paymentOption_Cartao", "paymentOption_PIX"})
         QTest::mouseClick(child(sheet, QString::fromLatin1(option)), Qt::LeftButton, {},
@@ -63,7 +63,7 @@ Reading splitShare(QWidget* window, const QString& keys) {
     typeAfterClearing(field, keys);
     Reading read{field->text(), std::nullopt};
     for (const auto& share : sheet->split().shares())
-        if (share.first == PaymentMethod::Card) read.units = money::toCents(share.second);
+        if (share.first == PaymentMethod::Card) read.units = share.second.cents();
     QTest::mouseClick(child(sheet, QStringLiteral("paymentCloseButton")), Qt::LeftButton);
     awaitTask(std::move(task));
     return read;
@@ -71,7 +71,7 @@ Reading splitShare(QWidget* window, const QString& keys) {
 
 Reading cashReceived(QWidget* window, const QString& keys) {
     // A cent due: every amount typed here is enough to confirm.
-    auto task = showCashAmountDialog(0.01, false, window);
+    auto task = showCashAmountDialog(Money::fromCents(1), false, window);
     auto* cash = child<CashAmountDialog>(window, QStringLiteral("cashAmountDialog"));
     typeKeys(cash->amountField(), keys);
     Reading read{cash->amountField()->text(), std::nullopt};
@@ -80,7 +80,7 @@ Reading cashReceived(QWidget* window, const QString& keys) {
         confirm->isEnabled() ? confirm : child(cash, QStringLiteral("cashCancelButton")),
         Qt::LeftButton);
     const std::optional<CashReceived> result = awaitTask(std::move(task));
-    if (result) read.units = result->paidCents;
+    if (result) read.units = result->paid.cents();
     return read;
 }
 

@@ -181,7 +181,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPaymentInfo() {
     description->setObjectName(QStringLiteral("paymentDescription"));
     description->setWordWrap(true);
     layout->addWidget(description);
-    auto* amount = plainLabel(QStringLiteral("R$ ") + QString::number(m_request.amount, 'f', 2),
+    auto* amount = plainLabel(QStringLiteral("R$ ") + m_request.amount.formatDecimal(),
                               QStringLiteral("font-size: 30px; font-weight: 800; color: %1;")
                                   .arg(AppTheme::primary.name()),
                               info);

@@ -27,8 +27,8 @@ const QColor kBlue = AppTheme::info;
 const QColor kOrange = AppTheme::warning;
 const QColor kGreen = AppTheme::success;
 
-QString reais(double amount) {
-    return QStringLiteral("R$ ") + QString::number(amount, 'f', 2);
+QString reais(Money amount) {
+    return QStringLiteral("R$ ") + amount.formatDecimal();
 }
 void installAmountFilter(QLineEdit* field) {
     InputFormatterHook::install(field, {InputFormatters::money()});
@@ -113,11 +113,8 @@ const QList<PaymentMethodOption>& PaymentMethodDialog::paymentMethods() {
     return options;
 }
 
-PaymentMethodDialog::PaymentMethodDialog(double totalAmount, QWidget* parent, QString alreadyPaid)
-    : QWidget(parent),
-      m_requestedTotal(totalAmount),
-      m_split(totalAmount),
-      m_alreadyPaid(std::move(alreadyPaid)) {
+PaymentMethodDialog::PaymentMethodDialog(Money totalAmount, QWidget* parent, QString alreadyPaid)
+    : QWidget(parent), m_split(totalAmount), m_alreadyPaid(std::move(alreadyPaid)) {
     setObjectName(QStringLiteral("paymentMethodDialog"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

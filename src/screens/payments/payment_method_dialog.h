@@ -37,10 +37,10 @@ class PaymentMethodDialog : public QWidget {
 public:
     // `alreadyPaid`: what the customer paid before this sheet ("R$ 2,50 já
     // pago por PIX; falta R$ 8,99"); `totalAmount` is then the rest.
-    explicit PaymentMethodDialog(double totalAmount, QWidget* parent = nullptr,
+    explicit PaymentMethodDialog(Money totalAmount, QWidget* parent = nullptr,
                                  QString alreadyPaid = {});
 
-    double totalAmount() const { return m_split.totalAmount(); }
+    Money totalAmount() const { return m_split.totalAmount(); }
     const PaymentSplit& split() const { return m_split; }
     static const QList<PaymentMethodOption>& paymentMethods();
 
@@ -63,7 +63,6 @@ private:
     void _writeFields(std::optional<PaymentMethod> except = std::nullopt);
     void _refresh();
 
-    double m_requestedTotal;
     PaymentSplit m_split;
     QMap<PaymentMethod, Card> m_cards;
     QLabel* m_subtitle = nullptr;
@@ -91,7 +90,7 @@ private:
 class CashAmountDialog : public QWidget {
     Q_OBJECT
 public:
-    CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent = nullptr,
+    CashAmountDialog(Money amount, bool isPartialPayment, QWidget* parent = nullptr,
                      const QString& alreadyPaid = {});
     QLineEdit* amountField() const { return m_field; }
     const CashAmount& cash() const { return m_cash; }
@@ -114,10 +113,10 @@ private:
 
 // Opens the payment sheet over `context`'s window and waits for it.
 // `alreadyPaid` names a payment made before the sheet (see PaymentMethodDialog).
-QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
+QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money totalAmount,
                                                                   QWidget* context = nullptr,
                                                                   QString alreadyPaid = {});
 // Opens the cash-received dialog (a click outside does not close it).
-QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(double amount, bool isPartialPayment,
+QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(Money amount, bool isPartialPayment,
                                                               QWidget* context = nullptr,
                                                               QString alreadyPaid = {});

@@ -19,7 +19,7 @@
 
 using namespace payment_method_dialog_detail;
 
-CashAmountDialog::CashAmountDialog(double amount, bool isPartialPayment, QWidget* parent,
+CashAmountDialog::CashAmountDialog(Money amount, bool isPartialPayment, QWidget* parent,
                                    const QString& alreadyPaid)
     : QWidget(parent) {
     m_cash.due = amount;
@@ -161,7 +161,7 @@ void CashAmountDialog::_onChanged(const QString& text) {
         icon = QStringLiteral("warning");
         m_panelTitle->setText(QStringLiteral("Valor insuficiente"));
         m_panelValue->setText(QStringLiteral("Faltam ") + reais(m_cash.missing()));
-    } else if (m_cash.change() > 0) {
+    } else if (m_cash.change().isPositive()) {
         colour = kGreen;
         icon = QStringLiteral("monetization_on");
         m_panelTitle->setText(QStringLiteral("Troco"));
@@ -183,17 +183,16 @@ void CashAmountDialog::_onChanged(const QString& text) {
                                     .arg(colour.darker(120).name()));
     m_panelValue->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; font-size: %3px;")
                                     .arg(colour.darker(120).name())
-                                    .arg(m_cash.change() > 0 ? 800 : 500)
-                                    .arg(m_cash.change() > 0 ? 26 : 14));
+                                    .arg(m_cash.change().isPositive() ? 800 : 500)
+                                    .arg(m_cash.change().isPositive() ? 26 : 14));
 }
 
 void CashAmountDialog::_confirm() {
     if (!m_cash.canConfirm()) return;
-    closeWithResult(this, QVariant::fromValue(CashReceived{money::toCents(*m_cash.paid),
-                                                           money::toCents(m_cash.change())}));
+    closeWithResult(this, QVariant::fromValue(CashReceived{*m_cash.paid, m_cash.change()}));
 }
 
-QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(double amount, bool isPartialPayment,
+QCoro::Task<std::optional<CashReceived>> showCashAmountDialog(Money amount, bool isPartialPayment,
                                                               QWidget* context,
                                                               QString alreadyPaid) {
     auto* content = new CashAmountDialog(amount, isPartialPayment, nullptr, alreadyPaid);

@@ -22,14 +22,6 @@
 
 using namespace payment_method_dialog_detail;
 
-namespace {
-
-QString decimal(double amount) {
-    return QString::number(amount, 'f', 2);
-}
-
-}  // namespace
-
 bool PaymentMethodDialog::eventFilter(QObject* watched, QEvent* event) {
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
         if (watched != it->frame) continue;
@@ -86,9 +78,9 @@ void PaymentMethodDialog::_writeFields(std::optional<PaymentMethod> except) {
     for (const auto& share : m_split.shares()) {
         if (share.first == except) continue;
         if (auto* hook = InputFormatterHook::of(m_cards[share.first].amount))
-            hook->setText(decimal(share.second));
+            hook->setText(share.second.formatDecimal());
         else
-            m_cards[share.first].amount->setText(decimal(share.second));
+            m_cards[share.first].amount->setText(share.second.formatDecimal());
     }
 }
 
@@ -103,13 +95,15 @@ void PaymentMethodDialog::_refresh() {
     m_multipleButton->setVisible(!multiple && count == 0);
     m_summaryStack->setCurrentWidget(multiple ? m_splitSummary : m_singleSummary);
 
-    const double paid = m_split.totalPaid();
-    const double total = m_split.totalAmount();
+    const Money paid = m_split.totalPaid();
+    const Money total = m_split.totalAmount();
     const bool complete = m_split.isComplete();
     m_paid->setText(reais(paid));
     m_paid->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
                               .arg((complete ? kGreen : AppTheme::primary).name()));
-    m_progress->setValue(total > 0 ? int(std::min(1.0, paid / total) * 1000) : 0);
+    m_progress->setValue(
+        total.isPositive() ? int(std::min(1.0, double(paid.cents()) / double(total.cents())) * 1000)
+                           : 0);
     const QColor bar = complete ? kGreen : paid > total ? kOrange : AppTheme::primary;
     m_progress->setStyleSheet(
         QStringLiteral("QProgressBar { background: " QSS_BORDER
@@ -122,7 +116,7 @@ void PaymentMethodDialog::_refresh() {
         statusIcon = QStringLiteral("check_circle");
         statusColour = kGreen;
         m_status->setText(QStringLiteral("Valor completo!"));
-    } else if (total - paid > 0) {
+    } else if ((total - paid).isPositive()) {
         statusIcon = QStringLiteral("info");
         statusColour = kBlue;
         m_status->setText(QStringLiteral("Faltam ") + reais(total - paid));
@@ -179,29 +173,29 @@ QCoro::Task<> PaymentMethodDialog::_confirmPayment() {
     QPointer<PaymentMethodDialog> self(this);
     PaymentChoice choice;
     choice.hasMultiple = m_split.isMultiple();
-    choice.totalCents = money::toCents(m_requestedTotal);
-    const auto shares = m_split.shares();
+    choice.total = m_split.totalAmount();
+    const QList<QPair<PaymentMethod, Money>> shares = m_split.shares();
     for (const auto& share : shares) {
-        ChosenPayment payment{share.first, money::toCents(share.second)};
+        ChosenPayment payment{share.first, share.second};
         if (share.first == PaymentMethod::Cash) {
             m_confirming = true;
             _refresh();
-            const double due = choice.hasMultiple ? share.second : m_split.totalAmount();
+            const Money due = choice.hasMultiple ? share.second : m_split.totalAmount();
             const std::optional<CashReceived> cash =
                 co_await showCashAmountDialog(due, choice.hasMultiple, this, m_alreadyPaid);
             if (!self) co_return;
             m_confirming = false;
             _refresh();
             if (!cash) co_return;
-            payment.amountPaidCents = cash->paidCents;
-            payment.changeCents = cash->changeCents;
+            payment.amountPaid = cash->paid;
+            payment.change = cash->change;
         }
         choice.payments.append(payment);
     }
     closeWithResult(this, QVariant::fromValue(choice));
 }
 
-QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double totalAmount,
+QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money totalAmount,
                                                                   QWidget* context,
                                                                   QString alreadyPaid) {
     auto* content = new PaymentMethodDialog(totalAmount, nullptr, std::move(alreadyPaid));

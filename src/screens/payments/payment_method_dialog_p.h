@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class Money;
+
 class QColor;
 class QLabel;
 class QLineEdit;
@@ -17,7 +19,8 @@ extern const QColor kBlue;
 extern const QColor kOrange;
 extern const QColor kGreen;
 
-QString reais(double amount);
+// "R$ 19.90": the sheets' way of writing an amount, with a decimal point.
+QString reais(Money amount);
 // Amounts are typed as the shop writes money ("50,5", "1.234,56"); an edit
 // that would not read as one (a third decimal, "1e2", past the ceiling)
 // never reaches the field.

@@ -316,24 +316,24 @@ QCoro::Task<std::optional<CustomerDetails>> ScreenCheckoutUi::showCpfEmailDialog
     co_return co_await showModalBottomSheet<CustomerDetails>(sheet, options, m_screen);
 }
 
-QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::showPaymentMethodDialog(double total) {
+QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::showPaymentMethodDialog(Money total) {
     if (!m_screen) co_return std::nullopt;
     co_return co_await ::showPaymentMethodDialog(total, m_screen);
 }
 
 QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
-    double total, QList<ApprovedPix> offered) {
+    Money total, QList<ApprovedPix> offered) {
     if (!m_screen) co_return std::nullopt;
     QPointer<QWidget> screen = m_screen;
     const QList<ApprovedPix> fit = SaleCheckout::pixThatFit(total, offered);
     QList<ApprovedPix> used;
-    qint64 usedCents = 0;
+    Money usedAmount;
     if (!fit.isEmpty()) {
         QStringList lines;
         for (const ApprovedPix& pix : fit) {
-            lines.append(QStringLiteral("• %1 (pagamento %2)")
-                             .arg(money::formatCurrency(pix.amount), pix.paymentId));
-            usedCents += money::toCents(pix.amount);
+            lines.append(
+                QStringLiteral("• %1 (pagamento %2)").arg(pix.amount.format(), pix.paymentId));
+            usedAmount += pix.amount;
         }
         // The customer already paid this: offered before anything else, so
         // that a PIX approved in a failed attempt is not charged again.
@@ -349,7 +349,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
         if (*use)
             used = fit;
         else
-            usedCents = 0;
+            usedAmount = Money();
     }
     QList<ApprovedPix> unused;
     for (const ApprovedPix& pix : offered) {
@@ -360,17 +360,16 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
     // Not in this sale: kept, and said again at the next one.
     if (!unused.isEmpty())
         showWarningMessage(screen, SaleCheckout::unclaimedPixNotice(unused), 6000);
-    const qint64 restCents = money::toCents(total) - usedCents;
+    const Money restAmount = total - usedAmount;
     std::optional<PaymentChoice> rest;
-    if (restCents > 0) {
+    if (restAmount.isPositive()) {
         // The sheet asks for the rest: the PIX already paid is named on it,
         // so "R$ 8,99" is not read as the whole sale.
-        const QString alreadyPaid =
-            usedCents > 0 ? QStringLiteral("%1 já pago por PIX; falta %2")
-                                .arg(money::formatCurrency(money::fromCents(usedCents)),
-                                     money::formatCurrency(money::fromCents(restCents)))
-                          : QString();
-        rest = co_await ::showPaymentMethodDialog(money::fromCents(restCents), screen, alreadyPaid);
+        const QString alreadyPaid = usedAmount.isPositive()
+                                        ? QStringLiteral("%1 já pago por PIX; falta %2")
+                                              .arg(usedAmount.format(), restAmount.format())
+                                        : QString();
+        rest = co_await ::showPaymentMethodDialog(restAmount, screen, alreadyPaid);
         if (!screen || !rest) co_return std::nullopt;
     }
     co_return SaleCheckout::withApprovedPix(used, rest, total);
@@ -420,7 +419,7 @@ void ScreenCheckoutUi::showLastingMessage(const QString& text, Tone tone) {
 }
 
 void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
-                                               std::optional<QString> email, double finalAmount,
+                                               std::optional<QString> email, Money finalAmount,
                                                ReceiptDelivery* receipt) {
     if (!m_screen || !isStillShown(m_screen)) return;
     auto* sheet = new QWidget;
@@ -467,7 +466,7 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
                                  sheet));
         auto* total =
             infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"),
-                     money::formatCurrency(finalAmount), QStringLiteral("saleTotalCard"), sheet);
+                     finalAmount.format(), QStringLiteral("saleTotalCard"), sheet);
         total->setStyleSheet(QStringLiteral("#saleTotalCard { background: %1; "
                                             "border: 2px solid %2; border-radius: 12px; }")
                                  .arg(tint(kGreen, 20), kGreen.name()));
@@ -511,10 +510,10 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     if (!m_screen || !isStillShown(m_screen)) return;
     const OrderedJson sale = data.value(u"sale");
     auto number = [](const OrderedJson& v) {
-        if (v.isNumber()) return v.toDouble();
+        if (v.isNumber()) return Money::fromDouble(v.toDouble());
         bool ok = false;
         const double x = v.toString().trimmed().toDouble(&ok);
-        return ok ? x : 0.0;
+        return ok ? Money::fromDouble(x) : Money();
     };
     const OrderedJson name = sale.value(u"customer_name");
     auto* content = new QWidget;
@@ -538,10 +537,9 @@ void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
                                     QStringLiteral("font-weight: 700;"), box));
     const QStringList lines{
         QStringLiteral("Cliente: ") + (name.isString() ? name.toString() : QStringLiteral("N/A")),
-        QStringLiteral("Valor: R$ ") + QString::number(number(sale.value(u"final_amount")), 'f', 2),
+        QStringLiteral("Valor: R$ ") + number(sale.value(u"final_amount")).formatDecimal(),
         QStringLiteral("Crédito Restante: R$ ") +
-            QString::number(number(data.value(u"customer_credit").value(u"available_credit")), 'f',
-                            2)};
+            number(data.value(u"customer_credit").value(u"available_credit")).formatDecimal()};
     for (int i = 0; i < lines.size(); ++i) {
         auto* l = plainLabel(lines[i], QString(), box);
         l->setObjectName(QStringLiteral("fiadoLine%1").arg(i));
@@ -621,7 +619,7 @@ void announceUnclaimedPix(QWidget* screen) {
 QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
     QString text = QStringLiteral("A venda #%1 (%2) já foi finalizada e paga, com os itens:\n")
                        .arg(sale.saleId)
-                       .arg(money::formatCurrency(sale.finalAmount));
+                       .arg(sale.finalAmount.format());
     for (const QString& line : sale.lines) text += QStringLiteral("• ") + line + '\n';
     text += QStringLiteral("\nO carrinho atual tem:\n");
     for (const QString& line : sale.cartLines) text += QStringLiteral("• ") + line + '\n';

@@ -16,8 +16,8 @@ public:
     explicit ScreenCheckoutUi(QWidget* screen);
 
     QCoro::Task<std::optional<CustomerDetails>> showCpfEmailDialog() override;
-    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(double total) override;
-    QCoro::Task<std::optional<PaymentChoice>> choosePayments(double total,
+    QCoro::Task<std::optional<PaymentChoice>> showPaymentMethodDialog(Money total) override;
+    QCoro::Task<std::optional<PaymentChoice>> choosePayments(Money total,
                                                              QList<ApprovedPix> offered) override;
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
         ProviderRequest request) override;
@@ -25,7 +25,7 @@ public:
     // A dialog "Venda não finalizada" that stays until "OK".
     void showLastingMessage(const QString& text, Tone tone) override;
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                 double finalAmount, ReceiptDelivery* receipt) override;
+                                 Money finalAmount, ReceiptDelivery* receipt) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;
     QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override;
     // The question's text: the finished sale (number, amount, lines) and the cart.
