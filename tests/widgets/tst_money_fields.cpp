@@ -159,9 +159,9 @@ Reading productField(QWidget* window, const QString& keys, const QString& fieldN
     Reading read{field->text(), std::nullopt};
     const Product product = product_form::buildProduct(form.values());
     if (fieldName == QStringLiteral("productSalePriceField"))
-        read.units = money::toCents(product.salePrice);
+        read.units = product.salePrice.amount()->cents();
     if (fieldName == QStringLiteral("productPurchasePriceField"))
-        read.units = money::toCents(product.purchasePrice);
+        read.units = product.purchasePrice.amount()->cents();
     if (fieldName == QStringLiteral("productWeightField") && product.weight)
         read.units = qRound64(*product.weight * 1000);
     return read;

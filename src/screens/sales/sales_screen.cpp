@@ -574,7 +574,7 @@ bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
     if (line && line->quantity + 1 > double(product.stockQuantity)) return false;
     m_sales->addItem(SaleItem{.productId = *product.id,
                               .productName = product.name,
-                              .unitPrice = product.salePrice,
+                              .unitPrice = product.salePrice.number(),
                               .quantity = 1,
                               .photoPath = product.photoPath,
                               .barcode = product.barcode,
