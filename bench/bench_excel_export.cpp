@@ -38,8 +38,8 @@ QList<Product> products() {
         p.description = QStringLiteral("Produto de número %1").arg(i + 1);
         p.barcode = QStringLiteral("789%1").arg(1000000000 + i);
         p.categoryId = i % 40 + 1;
-        p.purchasePrice = 12.5 + i % 13;
-        p.salePrice = 19.9 + i % 100;
+        p.purchasePrice = Money::fromCents(1250 + 100 * (i % 13));
+        p.salePrice = Money::fromCents(1990 + 100 * (i % 100));
         p.stockQuantity = i % 50;
         p.minStock = 5;
         if (i % 2) p.maxStock = 100;

@@ -28,7 +28,7 @@ const ProductCatalog& catalog() {
                         .name = QString::fromUtf8(kinds[i % 10]) + QStringLiteral(" marca ") +
                                 QString::number(i % 97) + QStringLiteral(" n") + n,
                         .barcode = QStringLiteral("789") + QString::number(1000000000 + i),
-                        .salePrice = 19.9,
+                        .salePrice = Money::fromCents(1990),
                         .stockQuantity = i % 250});
         }
         return ProductCatalog(products);

@@ -89,8 +89,8 @@ Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
     p.description = in.text("description");
     p.barcode = in.text("barcode");
     p.categoryId = in.integer("category_id");
-    p.purchasePrice = in.real("purchase_price");
-    p.salePrice = in.real("sale_price");
+    p.purchasePrice = ProductPrice::fromNumber(in.real("purchase_price"));
+    p.salePrice = ProductPrice::fromNumber(in.real("sale_price"));
     p.salePriceUnreadable = unreadablePriceText(map, "sale_price");
     p.stockQuantity = in.integer("stock_quantity");
     p.minStock = in.integer("min_stock");
@@ -123,8 +123,8 @@ OrderedJson fillApiMap(OrderedJson out, const Product& p) {
     out.insert(QStringLiteral("description"), orNull(p.description));
     out.insert(QStringLiteral("barcode"), orNull(p.barcode));
     out.insert(QStringLiteral("category_id"), orNull(p.categoryId));
-    out.insert(QStringLiteral("purchase_price"), p.purchasePrice);
-    out.insert(QStringLiteral("sale_price"), p.salePrice);
+    out.insert(QStringLiteral("purchase_price"), p.purchasePrice.number());
+    out.insert(QStringLiteral("sale_price"), p.salePrice.number());
     out.insert(QStringLiteral("stock_quantity"), p.stockQuantity);
     out.insert(QStringLiteral("min_stock"), p.minStock);
     out.insert(QStringLiteral("max_stock"), orNull(p.maxStock));
@@ -198,9 +198,9 @@ void ProductApiExtension::writeApiJson(const Product& p, JsonTextWriter& out) {
     out.literal(",\"category_id\":");
     writeOrNull(out, p.categoryId);
     out.literal(",\"purchase_price\":");
-    out.real(p.purchasePrice);
+    out.real(p.purchasePrice.number());
     out.literal(",\"sale_price\":");
-    out.real(p.salePrice);
+    out.real(p.salePrice.number());
     out.literal(",\"stock_quantity\":");
     out.integer(p.stockQuantity);
     out.literal(",\"min_stock\":");

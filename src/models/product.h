@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "models/product_price.h"
 #include "utils/date_time.h"
 #include "utils/optional_date_time.h"
 #include "utils/optional_text.h"
@@ -21,8 +22,8 @@ struct ProductChanges {
     std::optional<QString> description{};
     std::optional<QString> barcode{};
     std::optional<qint64> categoryId{};
-    std::optional<double> purchasePrice{};
-    std::optional<double> salePrice{};
+    std::optional<ProductPrice> purchasePrice{};
+    std::optional<ProductPrice> salePrice{};
     std::optional<qint64> stockQuantity{};
     std::optional<qint64> minStock{};
     std::optional<qint64> maxStock{};
@@ -55,8 +56,8 @@ struct Product {
     OptionalText description{};
     OptionalText barcode{};
     std::optional<qint64> categoryId{};
-    double purchasePrice = 0.0;
-    double salePrice = 0.0;
+    ProductPrice purchasePrice{};
+    ProductPrice salePrice{};
     qint64 stockQuantity = 0;
     qint64 minStock = 0;
     std::optional<qint64> maxStock{};

@@ -82,10 +82,10 @@ QString liveDescription(const QString& text) {
            (tail.contains(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral(" "));
 }
 
-std::optional<double> readPrice(const QString& text) {
+std::optional<Money> readPrice(const QString& text) {
     const std::optional<qint64> cents = money::typedCents(text);
     if (!cents) return std::nullopt;
-    return money::fromCents(*cents);
+    return Money::fromCents(*cents);
 }
 
 std::optional<double> readWeight(const QString& text) {
@@ -116,20 +116,20 @@ std::optional<QString> checkPurchasePrice(const QString& text, Mode mode) {
         if (mode == Mode::Create) return std::nullopt;
         return QStringLiteral("Preço inválido");
     }
-    const std::optional<double> price = readPrice(text);
-    if (!price || *price < 0) return QStringLiteral("Preço inválido");
+    const std::optional<Money> price = readPrice(text);
+    if (!price || price->isNegative()) return QStringLiteral("Preço inválido");
     return std::nullopt;
 }
 
 std::optional<QString> checkSalePrice(const QString& text, Mode mode) {
     if (mode == Mode::Edit) {
-        const std::optional<double> price = isBlank(text) ? std::nullopt : readPrice(text);
-        if (!price || *price <= 0) return QStringLiteral("Preço obrigatório");
+        const std::optional<Money> price = isBlank(text) ? std::nullopt : readPrice(text);
+        if (!price || !price->isPositive()) return QStringLiteral("Preço obrigatório");
         return std::nullopt;
     }
     if (isBlank(text)) return QStringLiteral("Preço de venda é obrigatório");
-    const std::optional<double> price = readPrice(text);
-    if (!price || *price <= 0) return QStringLiteral("Preço deve ser maior que zero");
+    const std::optional<Money> price = readPrice(text);
+    if (!price || !price->isPositive()) return QStringLiteral("Preço deve ser maior que zero");
     return std::nullopt;
 }
 
@@ -181,8 +181,8 @@ Product buildProduct(const Values& v) {
     p.description = optionalText(v.description);
     p.barcode = optionalText(v.barcode);
     p.categoryId = v.categoryId;
-    p.purchasePrice = isBlank(v.purchasePrice) ? 0.0 : readPrice(v.purchasePrice).value_or(0.0);
-    p.salePrice = isBlank(v.salePrice) ? 0.0 : readPrice(v.salePrice).value_or(0.0);
+    p.purchasePrice = readPrice(v.purchasePrice).value_or(Money());
+    p.salePrice = readPrice(v.salePrice).value_or(Money());
     p.stockQuantity = isBlank(v.stockQuantity) ? 0 : readWhole(v.stockQuantity).value_or(0);
     p.minStock = isBlank(v.minStock) ? 0 : readWhole(v.minStock).value_or(0);
     p.maxStock = isBlank(v.maxStock) ? std::nullopt : readWhole(v.maxStock);
@@ -209,8 +209,8 @@ Product buildEditedProduct(const Values& values, const Product& original, const 
     return p;
 }
 
-QString formatPrice(double amount) {
-    return QString::number(amount, 'f', 2);
+QString formatPrice(const ProductPrice& price) {
+    return QString::number(price.number(), 'f', 2);
 }
 
 QString formatWeight(double weight) {

@@ -44,9 +44,9 @@ QString liveName(const QString& text);
 QString liveDescription(const QString& text);
 
 // Readings of the typed texts: a price as the shop writes money ("19,90"
-// is 19.9, never 1990), a weight in kilograms with up to three decimals
+// is R$ 19,90, never 1990), a weight in kilograms with up to three decimals
 // ("0,5"), a count as a whole number. None when the text holds none.
-std::optional<double> readPrice(const QString& text);
+std::optional<Money> readPrice(const QString& text);
 std::optional<double> readWeight(const QString& text);
 std::optional<qint64> readWhole(const QString& text);
 
@@ -73,8 +73,10 @@ Product buildEditedProduct(const Values& values, const Product& original, const 
 
 // The edit form's start values.
 Values valuesOf(const Product& product);
-// Two decimals and a point: "10.50".
-QString formatPrice(double amount);
+// Two decimals and a point: "10.50". The backend's number as it is, so a
+// price no till can charge (1e16, -3) opens as that number and is refused on
+// save, never opened as 0.00 and saved as a price of nothing.
+QString formatPrice(const ProductPrice& price);
 // A comma, at most three decimals and at least one: "2,5", "0,125".
 QString formatWeight(double weight);
 

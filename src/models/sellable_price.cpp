@@ -13,11 +13,17 @@ bool isSellablePrice(double price) {
 }
 
 bool hasSellablePrice(const Product& product) {
-    return !product.salePriceUnreadable && isSellablePrice(product.salePrice);
+    return !product.salePriceUnreadable && isSellablePrice(product.salePrice.number());
 }
 
 QString invalidPriceText() {
     return QStringLiteral("Preço inválido");
+}
+
+QString salePriceText(const Product& product) {
+    const std::optional<Money> amount = product.salePrice.amount();
+    if (!hasSellablePrice(product) || !amount) return invalidPriceText();
+    return amount->formatPoint();
 }
 
 QString unsellablePriceMessage(const QString& productName) {

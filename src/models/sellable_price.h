@@ -16,6 +16,9 @@ bool isSellablePrice(double price);
 bool hasSellablePrice(const Product& product);
 // "Preço inválido", shown in place of the amount.
 QString invalidPriceText();
+// The sale price as the stock and sale screens show it, "R$ 19.90", or
+// invalidPriceText() when the till cannot charge it.
+QString salePriceText(const Product& product);
 // "Preço inválido: o produto "<name>" não pode ser vendido. ..." for the
 // seller who tried to add it.
 QString unsellablePriceMessage(const QString& productName);

@@ -51,7 +51,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
         case HasSkuRole:
             return p.sku.has_value();
         case SalePriceRole:
-            return p.salePrice;
+            return p.salePrice.number();
         case HasSellablePriceRole:
             return hasSellablePrice(p);
         case StockQuantityRole:

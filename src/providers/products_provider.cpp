@@ -200,7 +200,7 @@ QCoro::Task<bool> ProductsProvider::updateProduct(Product product) {
     _clearError();
     qDebug().noquote() << "🔄" << kTag << "Atualizando produto" << product.id.value_or(0) << "-"
                        << product.name << "- estoque:" << product.stockQuantity
-                       << "- preço:" << product.salePrice;
+                       << "- preço:" << product.salePrice.number();
     m_saveRefusal.clear();
     QString refusal;
     const Outcome<bool> answered = co_await attempt(ApiService::updateProduct(product, &refusal));

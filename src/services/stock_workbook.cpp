@@ -168,9 +168,9 @@ QString stockStatus(const Product& product) {
 }
 
 QString marginText(const Product& product) {
-    const double margin = product.salePrice > 0 ? (product.salePrice - product.purchasePrice) /
-                                                      product.salePrice * 100
-                                                : 0.0;
+    // A quotient of the backend's numbers, as they came: no amount of money.
+    const double sale = product.salePrice.number();
+    const double margin = sale > 0 ? (sale - product.purchasePrice.number()) / sale * 100 : 0.0;
     return QString::number(margin, 'f', 2);
 }
 
@@ -181,8 +181,8 @@ std::array<Cell, kColumnCount> rowCells(const Product& p, const CategoryNames& c
         text(textOf(p.description)),
         text(textOf(p.barcode)),
         text(p.categoryId ? categories.value(*p.categoryId) : QString()),
-        real(p.purchasePrice),
-        real(p.salePrice),
+        real(p.purchasePrice.number()),
+        real(p.salePrice.number()),
         integer(p.stockQuantity),
         integer(p.minStock),
         p.maxStock ? integer(*p.maxStock) : text(QString()),

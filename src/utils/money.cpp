@@ -14,6 +14,12 @@ namespace {
 
 // Below 2^53 every multiple of one eighth is exact in a double.
 constexpr double kExactIntegerLimit = 9007199254740992.0;
+// Beyond this a double no longer holds every cent, and no till holds it.
+constexpr double kHeldLimit = 1e15;
+
+bool held(double amount) {
+    return std::isfinite(amount) && std::fabs(amount) < kHeldLimit;
+}
 
 QString twoDecimalsOfMagnitude(double magnitude, QChar separator) {
     // A double lies exactly halfway between two cents only when it is an odd
@@ -56,13 +62,18 @@ QString formatGuarded(double amount) {
 }
 
 qint64 toCents(double amount) {
-    // Beyond this a double no longer holds every cent, and no till holds it.
-    constexpr double kLimit = 1e15;
-    if (!std::isfinite(amount) || std::fabs(amount) >= kLimit) return 0;
+    if (!held(amount)) return 0;
     const QString digits = twoDecimalsOfMagnitude(std::fabs(amount), QLatin1Char('.'));
     const qint64 whole = digits.left(digits.size() - 3).toLongLong();
     const qint64 cents = whole * 100 + digits.right(2).toLongLong();
     return amount < 0 ? -cents : cents;
+}
+
+QString formatPoint(double amount) {
+    if (const std::optional<Money> cents = Money::tryFromDouble(amount))
+        return cents->formatPoint();
+    if (!std::isfinite(amount)) return QStringLiteral("R$ —");
+    return QStringLiteral("R$ ") + formatDecimal(amount);
 }
 
 double fromCents(qint64 cents) {
@@ -143,6 +154,11 @@ QString typedText(qint64 cents) {
 
 }  // namespace money
 
+std::optional<Money> Money::tryFromDouble(double amount) {
+    if (!money::held(amount)) return std::nullopt;
+    return fromDouble(amount);
+}
+
 Money Money::fromJson(const OrderedJson& value) {
     return fromDouble(json_read::realByKind(value));
 }
@@ -157,6 +173,10 @@ QString Money::formatDecimal(QChar separator) const {
     const QString digits = QString::number(magnitude / 100) + separator +
                            QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     return m_cents < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString Money::formatPoint() const {
+    return QStringLiteral("R$ ") + formatDecimal(QLatin1Char('.'));
 }
 
 QString Money::format() const {

@@ -24,6 +24,13 @@ QString formatCurrency(double amount);
 // The money text of the models' getters: "R$ 0,00" for NaN and infinities.
 QString formatGuarded(double amount);
 
+// "R$ 19.90": the sale screens' amounts, with a decimal point and a minus
+// sign after the prefix. Every amount Money holds shows as Money::formatPoint
+// shows it; a larger finite one keeps all its digits (the labels cut it with
+// an ellipsis); one that is no number shows "R$ —", never a zero that would
+// pass for an amount.
+QString formatPoint(double amount);
+
 // Whole cents of an amount, by the rule of the texts above: the cent the
 // amount shows as (so 4.975, stored just below the half, is 497). Not a
 // finite number, or beyond what a till could hold, reads as 0.
@@ -79,6 +86,10 @@ public:
     // stored just below the half, is 4.97; 0.125 is 0.13); not a finite
     // number, or R$ 10^15 and beyond, reads as zero.
     static Money fromDouble(double amount) { return fromCents(money::toCents(amount)); }
+    // The same, or none where fromDouble would read zero for want of room:
+    // not a finite number, or R$ 10^15 and beyond. For a number that must
+    // not pass for R$ 0,00.
+    static std::optional<Money> tryFromDouble(double amount);
     // A JSON amount as the records read it: a number, or a text holding one
     // ("19.9", " 3.5 ", "1e3"), taken as a double and then as fromDouble;
     // anything else (null, a decimal comma, true, a list) reads as zero.
@@ -97,6 +108,8 @@ public:
     QString format() const;
     // "1234.56" with `separator` between whole part and cents, no prefix.
     QString formatDecimal(QChar separator = QLatin1Char('.')) const;
+    // "R$ 1234.56": as format(), with a decimal point (the sale screens).
+    QString formatPoint() const;
 
     constexpr bool isZero() const { return m_cents == 0; }
     constexpr bool isNegative() const { return m_cents < 0; }

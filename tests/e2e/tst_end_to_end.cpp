@@ -138,8 +138,8 @@ private slots:
 
         Product product;
         product.name = QStringLiteral("Caderno 96 folhas");
-        product.salePrice = 18.9;
-        product.purchasePrice = 9.5;
+        product.salePrice = Money::fromCents(1890);
+        product.purchasePrice = Money::fromCents(950);
         product.stockQuantity = 30;
         product.minStock = 5;
         product.isActive = true;
@@ -153,7 +153,7 @@ private slots:
             std::find_if(after.begin(), after.end(), [id](const Product& p) { return p.id == id; });
         QVERIFY(created != after.end());
         QCOMPARE(created->name, product.name);
-        QCOMPARE(created->salePrice, 18.9);
+        QCOMPARE(created->salePrice.number(), 18.9);
         QCOMPARE(created->stockQuantity, qint64(30));
         QVERIFY(!created->maxStock);
 

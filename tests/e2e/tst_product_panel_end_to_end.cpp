@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(found.size(), 1);
         const Product created = found.first();
         QCOMPARE(created.name, QStringLiteral("Caderno 96 folhas"));
-        QCOMPARE(created.salePrice, 18.9);
+        QCOMPARE(created.salePrice.number(), 18.9);
         QCOMPARE(created.stockQuantity, qint64(30));
         QCOMPARE(created.categoryId, provider<CategoriesProvider>()->categories().first().id);
         QVERIFY(created.photoPath && created.photoPath->startsWith(QStringLiteral("products/")));

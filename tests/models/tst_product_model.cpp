@@ -112,10 +112,43 @@ private slots:
         QFETCH(bool, readsAsNumber);
         const Product product = Product::fromApiMap(json(input));
         QCOMPARE(hasSellablePrice(product), sellable);
-        QCOMPARE(!std::isnan(product.salePrice), readsAsNumber);
-        if (product.salePriceUnreadable) QCOMPARE(product.salePrice, 0.0);
+        QCOMPARE(!std::isnan(product.salePrice.number()), readsAsNumber);
+        if (product.salePriceUnreadable) QCOMPARE(product.salePrice.number(), 0.0);
         // The purchase price keeps its reading: the cart never charges it.
-        QCOMPARE(Product::fromApiMap(json("{'purchase_price': '19,90'}")).purchasePrice, 0.0);
+        QCOMPARE(Product::fromApiMap(json("{'purchase_price': '19,90'}")).purchasePrice.number(),
+                 0.0);
+    }
+
+    // A price is money where Money holds it, as the cent it shows as; the
+    // reply's number is written back as it came, fractions of a cent and
+    // amounts no till holds included.
+    void pricesAreMoneyWhereMoneyHoldsThem_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<std::optional<qint64>>("cents");  // none: no amount
+        QTest::addColumn<QByteArray>("written");           // empty: no JSON text
+        using Cents = std::optional<qint64>;
+        QTest::newRow("cents") << QByteArray("19.9") << Cents(1990) << QByteArray("19.9");
+        QTest::newRow("whole") << QByteArray("25") << Cents(2500) << QByteArray("25.0");
+        QTest::newRow("negative") << QByteArray("-3") << Cents(-300) << QByteArray("-3.0");
+        QTest::newRow("a fraction of a cent")
+            << QByteArray("12.345") << Cents(1235) << QByteArray("12.345");
+        QTest::newRow("just below 10^15")
+            << QByteArray("999999999999999.875") << Cents(99999999999999988)
+            << QByteArray("999999999999999.9");
+        QTest::newRow("10^15") << QByteArray("1e15") << Cents() << QByteArray("1000000000000000.0");
+        QTest::newRow("infinite") << QByteArray("1e999") << Cents() << QByteArray();
+    }
+    void pricesAreMoneyWhereMoneyHoldsThem() {
+        QFETCH(QByteArray, reply);
+        QFETCH(std::optional<qint64>, cents);
+        QFETCH(QByteArray, written);
+        const Product product =
+            Product::fromApiMap(OrderedJson::parse("{\"sale_price\":" + reply + "}"));
+        const std::optional<Money> amount = product.salePrice.amount();
+        QCOMPARE(amount.has_value(), cents.has_value());
+        if (amount) QCOMPARE(amount->cents(), *cents);
+        if (written.isEmpty()) return;  // the writers refuse it (see below)
+        QCOMPARE(product.toApiMap().value(u"sale_price").toJson(), written);
     }
 
     void readsTolerantly() {
@@ -193,8 +226,9 @@ private slots:
         QTest::addColumn<Product>("product");
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         constexpr double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("purchase price NaN") << Product{.purchasePrice = nan};
-        QTest::newRow("sale price infinite") << Product{.salePrice = inf};
+        QTest::newRow("purchase price NaN")
+            << Product{.purchasePrice = ProductPrice::fromNumber(nan)};
+        QTest::newRow("sale price infinite") << Product{.salePrice = ProductPrice::fromNumber(inf)};
         QTest::newRow("weight minus infinity") << Product{.weight = -inf};
     }
     void bothWritersRefusePricesThatAreNotFinite() {
@@ -214,8 +248,8 @@ private slots:
 
     void formMadeProductWritesAbsentAsNull() {
         const Product product{.name = QStringLiteral("Caneta"),
-                              .purchasePrice = 1.0,
-                              .salePrice = 2.5,
+                              .purchasePrice = Money::fromCents(100),
+                              .salePrice = Money::fromCents(250),
                               .stockQuantity = 10,
                               .minStock = 1,
                               .isActive = true,
@@ -259,13 +293,13 @@ private slots:
         const DateTime newExpiry = DateTime::local(2027, 1, 1);
         const Product copy = original.copyWith({.id = 5,
                                                 .name = QStringLiteral("Outro"),
-                                                .salePrice = 10.0,
+                                                .salePrice = Money::fromCents(1000),
                                                 .maxStock = 99,
                                                 .isActive = false,
                                                 .expiryDate = newExpiry});
         QCOMPARE(copy.id, std::optional<qint64>(5));
         QCOMPARE(copy.name, QStringLiteral("Outro"));
-        QCOMPARE(copy.salePrice, 10.0);
+        QCOMPARE(copy.salePrice.number(), 10.0);
         QCOMPARE(copy.maxStock, std::optional<qint64>(99));
         QCOMPARE(copy.isActive, false);
         QVERIFY(copy.expiryDate == newExpiry);
@@ -312,6 +346,9 @@ private slots:
 };
 
 QList<Product> TestProductModel::directWriterCases(QStringList* names) {
+    // The backend's numbers as a reply gives them, fractions of a cent and
+    // amounts no till holds included: they are written back as they came.
+    constexpr auto price = ProductPrice::fromNumber;
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     constexpr qint64 least = std::numeric_limits<qint64>::min();
     const Product full = Product::fromApiMap(json(fixtureBytes("product_full.json")));
@@ -319,8 +356,8 @@ QList<Product> TestProductModel::directWriterCases(QStringList* names) {
         {"nothing set", Product{}},
         {"full reply", full},
         {"form-made, absent values", Product{.name = "Caneta",
-                                             .purchasePrice = 1.0,
-                                             .salePrice = 2.5,
+                                             .purchasePrice = Money::fromCents(100),
+                                             .salePrice = Money::fromCents(250),
                                              .stockQuantity = 10,
                                              .minStock = 1,
                                              .isActive = true}},
@@ -355,12 +392,14 @@ QList<Product> TestProductModel::directWriterCases(QStringList* names) {
                                                        .barcode = "12345678901234567",
                                                        .photoPath = "uploads/products/1.jpg"}},
         {"whole and signed zero prices",
-         Product{.purchasePrice = -0.0, .salePrice = 25.0, .weight = 0.0}},
-        {"decimal prices", Product{.purchasePrice = 0.1, .salePrice = 12.345, .weight = 0.35}},
+         Product{.purchasePrice = price(-0.0), .salePrice = price(25.0), .weight = 0.0}},
+        {"decimal prices",
+         Product{.purchasePrice = price(0.1), .salePrice = price(12.345), .weight = 0.35}},
         {"prices needing an exponent",
-         Product{.purchasePrice = 1e21, .salePrice = 1.5e-7, .weight = 1e300}},
-        {"large and tiny reals",
-         Product{.purchasePrice = 123456789012.5, .salePrice = 5e-324, .weight = -2.5e-308}},
+         Product{.purchasePrice = price(1e21), .salePrice = price(1.5e-7), .weight = 1e300}},
+        {"large and tiny reals", Product{.purchasePrice = price(123456789012.5),
+                                         .salePrice = price(5e-324),
+                                         .weight = -2.5e-308}},
         {"integer limits", Product{.id = most,
                                    .categoryId = least,
                                    .stockQuantity = least,

@@ -227,8 +227,8 @@ private slots:
         v.salePrice = QStringLiteral("15.9");
         const Product p = buildProduct(v);
         QCOMPARE(p.name, QStringLiteral("Arroz"));
-        QCOMPARE(p.salePrice, 15.9);
-        QCOMPARE(p.purchasePrice, 0.0);
+        QCOMPARE(p.salePrice.number(), 15.9);
+        QCOMPARE(p.purchasePrice.number(), 0.0);
         QCOMPARE(p.stockQuantity, 0);
         QCOMPARE(p.minStock, 0);
         QVERIFY(!p.maxStock && !p.weight && !p.categoryId && !p.photoPath && !p.expiryDate);
@@ -284,8 +284,8 @@ private slots:
     void editFormStartValues() {
         Product p;
         p.name = QStringLiteral("Arroz");
-        p.purchasePrice = 10.5;
-        p.salePrice = 15;
+        p.purchasePrice = Money::fromCents(1050);
+        p.salePrice = Money::fromCents(1500);
         p.stockQuantity = 7;
         p.minStock = 5;
         p.maxStock = 0;
@@ -307,7 +307,7 @@ private slots:
         // would read back as 125 kg, "10.50" must stay R$ 10,50.
         p.weight = 0.125;
         QCOMPARE(buildProduct(valuesOf(p)).weight, std::optional<double>(0.125));
-        QCOMPARE(buildProduct(valuesOf(p)).purchasePrice, 10.5);
+        QCOMPARE(buildProduct(valuesOf(p)).purchasePrice.number(), 10.5);
         p.maxStock.reset();
         p.weight.reset();
         QCOMPARE(valuesOf(p).maxStock, QString());

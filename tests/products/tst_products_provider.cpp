@@ -270,10 +270,11 @@ private slots:
         awaitTask(model.searchProductsFromApi(QStringLiteral("Produto")));
         QSignalSpy changed(&model, &ChangeNotifier::changed);
 
-        Product fresh{.name = QStringLiteral("Novo"), .salePrice = 4.5, .stockQuantity = 2};
+        Product fresh{
+            .name = QStringLiteral("Novo"), .salePrice = Money::fromCents(450), .stockQuantity = 2};
         QVERIFY(awaitTask(model.createProduct(fresh)));
         QCOMPARE(model.products().first().id, std::optional<qint64>(77));
-        QCOMPARE(model.products().first().salePrice, 4.5);
+        QCOMPARE(model.products().first().salePrice.number(), 4.5);
         QCOMPARE(model.currentOffset(), 3);
         QCOMPARE(changed.count(), 1);
 
@@ -320,8 +321,8 @@ private slots:
 
         const ProductPages shown = model.products();  // as the stock page holds it
         QSignalSpy changed(&model, &ChangeNotifier::changed);
-        QVERIFY(awaitTask(
-            model.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
+        QVERIFY(awaitTask(model.createProduct(
+            Product{.name = QStringLiteral("Novo"), .salePrice = Money::fromCents(200)})));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(model.products().size(), 50 * kPages + 1);
         QCOMPARE(model.products().first().id, std::optional<qint64>(9001));
@@ -361,8 +362,8 @@ private slots:
         QCOMPARE(model->rowCount(), 60);
         QCOMPARE(model->productAt(59).id, std::optional<qint64>(60));
 
-        QVERIFY(awaitTask(
-            provider.createProduct(Product{.name = QStringLiteral("Novo"), .salePrice = 2})));
+        QVERIFY(awaitTask(provider.createProduct(
+            Product{.name = QStringLiteral("Novo"), .salePrice = Money::fromCents(200)})));
         QCOMPARE(model->rowCount(), 61);
         QCOMPARE(model->productAt(0).id, std::optional<qint64>(77));
 

@@ -510,14 +510,14 @@ private slots:
         // A price text that is no number reads as 0 (the screens refuse the
         // product by hasSellablePrice); every other bad price is refused by
         // the cart itself, whoever hands the line over.
-        const bool lineIsMoney = isSellablePrice(product.salePrice);
+        const bool lineIsMoney = isSellablePrice(product.salePrice.number());
         QVERIFY(sellable || !lineIsMoney || product.salePriceUnreadable);
         SalesProvider cart;
         cart.addItem(line(1, 10.0));
-        cart.addItem(line(2, product.salePrice));
-        cart.addItem(line(2, product.salePrice));
+        cart.addItem(line(2, product.salePrice.number()));
+        cart.addItem(line(2, product.salePrice.number()));
         QCOMPARE(cart.saleItems().size(), lineIsMoney ? 2 : 1);
-        const qint64 expected = 1000 + (lineIsMoney ? 2 * money::toCents(product.salePrice) : 0);
+        const qint64 expected = 1000 + (lineIsMoney ? 2 * product.salePrice.amount()->cents() : 0);
         QCOMPARE(cart.finalAmountCents(), expected);
         const QByteArray body = cart.getSaleData(3).toJson();
         QVERIFY2(!body.contains(R"("unit_price":null)"), body.constData());

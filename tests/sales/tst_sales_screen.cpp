@@ -67,7 +67,10 @@ SaleItem line(qint64 id, const QString& name, double quantity, std::optional<QSt
 }
 
 Product product(qint64 id, const QString& name, qint64 stock, double price = 10) {
-    return Product{.id = id, .name = name, .salePrice = price, .stockQuantity = stock};
+    return Product{.id = id,
+                   .name = name,
+                   .salePrice = ProductPrice::fromNumber(price),
+                   .stockQuantity = stock};
 }
 
 class Fixture {

@@ -33,7 +33,7 @@ Product product(std::optional<qint64> id) {
     Product p;
     p.id = id;
     p.name = QStringLiteral("Arroz");
-    p.salePrice = 25.0;
+    p.salePrice = Money::fromCents(2500);
     p.stockQuantity = 3;
     return p;
 }

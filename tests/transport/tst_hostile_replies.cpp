@@ -340,13 +340,13 @@ private slots:
         const QList<Product> products = awaitTask(ApiService::getProducts(50));
 
         QCOMPARE(products.size(), 1);
-        const double price = products.first().salePrice;
+        const double price = products.first().salePrice.number();
         QCOMPARE(std::isinf(price), std::isinf(expected));
         if (std::isinf(expected))
             QCOMPARE(std::signbit(price), std::signbit(expected));
         else
             QCOMPARE(price, expected);
-        QCOMPARE(products.first().purchasePrice, 2.5);
+        QCOMPARE(products.first().purchasePrice.number(), 2.5);
         // The money text shows no amount for a price that is not a number.
         if (std::isinf(expected)) QCOMPARE(money::formatGuarded(price), QStringLiteral("R$ 0,00"));
     }

@@ -60,6 +60,41 @@ private slots:
         QCOMPARE(money::formatDecimal(amount), QString("0.00"));
     }
 
+    // The sale screens' text: a point, the prefix, the minus after it. What
+    // Money holds shows as Money shows it; a larger finite number keeps its
+    // digits, as it always did; no number is never shown as R$ 0.00.
+    void pointText_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("zero") << 0.0 << "R$ 0.00" << true;
+        QTest::newRow("negative") << -10.0 << "R$ -10.00" << true;
+        QTest::newRow("negative rounding to zero") << -0.001 << "R$ 0.00" << true;
+        QTest::newRow("exact half cent") << 0.125 << "R$ 0.13" << true;
+        QTest::newRow("stored just below the half") << 2.675 << "R$ 2.67" << true;
+        QTest::newRow("largest held") << 999999999999999.875 << "R$ 999999999999999.88" << true;
+        QTest::newRow("10^15") << 1e15 << "R$ 1000000000000000.00" << false;
+        QTest::newRow("-10^15") << -1e15 << "R$ -1000000000000000.00" << false;
+        QTest::newRow("NaN") << qQNaN() << "R$ —" << false;
+        QTest::newRow("infinity") << qInf() << "R$ —" << false;
+        QTest::newRow("minus infinity") << -qInf() << "R$ —" << false;
+    }
+    void pointText() {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QFETCH(bool, held);
+        QCOMPARE(money::formatPoint(amount), text);
+        const std::optional<Money> cents = Money::tryFromDouble(amount);
+        QCOMPARE(cents.has_value(), held);
+        if (cents) {
+            QCOMPARE(*cents, Money::fromDouble(amount));
+            QCOMPARE(cents->formatPoint(), text);
+        }
+        // Every finite number reads as the sale screens have always shown it.
+        if (std::isfinite(amount))
+            QCOMPARE(QStringLiteral("R$ ") + money::formatDecimal(amount), text);
+    }
+
     void currencyOfJsonValues_data() {
         QTest::addColumn<OrderedJson>("value");
         QTest::addColumn<QString>("text");

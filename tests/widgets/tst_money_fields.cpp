@@ -88,10 +88,11 @@ Reading cashReceived(QWidget* window, const QString& keys) {
 // readSaleAmount makes of the texts "Aplicar" hands over.
 Reading adjustment(QWidget* window, const QString& keys, const QString& fieldName) {
     QString discount, surcharge;
-    auto* dialog = new DiscountDialog(100, 0, 0, [&](const QString& d, const QString& s) {
-        discount = d;
-        surcharge = s;
-    });
+    auto* dialog = new DiscountDialog(Money::fromCents(10000), Money(), Money(),
+                                      [&](const QString& d, const QString& s) {
+                                          discount = d;
+                                          surcharge = s;
+                                      });
     DialogOptions options;
     options.focus = dialog->discountField();
     auto task = showAppDialog<bool>(dialog, options, window);
@@ -100,8 +101,8 @@ Reading adjustment(QWidget* window, const QString& keys, const QString& fieldNam
     Reading read{field->text(), std::nullopt};
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("discountApply")), Qt::LeftButton);
     awaitTask(std::move(task));
-    const qint64 cents = money::toCents(
-        readSaleAmount(fieldName == QStringLiteral("discountField") ? discount : surcharge));
+    const qint64 cents =
+        readSaleAmount(fieldName == QStringLiteral("discountField") ? discount : surcharge).cents();
     // No discount at all is what a text without an amount gives.
     if (cents != 0) read.units = cents;
     return read;
@@ -158,9 +159,9 @@ Reading productField(QWidget* window, const QString& keys, const QString& fieldN
     Reading read{field->text(), std::nullopt};
     const Product product = product_form::buildProduct(form.values());
     if (fieldName == QStringLiteral("productSalePriceField"))
-        read.units = money::toCents(product.salePrice);
+        read.units = product.salePrice.amount()->cents();
     if (fieldName == QStringLiteral("productPurchasePriceField"))
-        read.units = money::toCents(product.purchasePrice);
+        read.units = product.purchasePrice.amount()->cents();
     if (fieldName == QStringLiteral("productWeightField") && product.weight)
         read.units = qRound64(*product.weight * 1000);
     return read;

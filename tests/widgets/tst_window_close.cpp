@@ -184,7 +184,7 @@ private slots:
         Product product;
         product.id = 12;
         product.name = name;
-        product.salePrice = 4.5;
+        product.salePrice = Money::fromCents(450);
         auto task = showProductEditSidebar(page, product);
         Q_UNUSED(task);  // ends with the window
         return QTest::qWaitFor([&f] { return f.window->findChild<SidePanelRoute*>(); });

@@ -386,7 +386,7 @@ void ProductCatalogView::paintRow(QPainter& p, const QRect& rect, int row, bool 
     if (!priced) p.setPen(kRed);
     p.drawText(QRect(text.left(), secondTop, text.width() / 2, 24),
                Qt::AlignLeft | Qt::AlignVCenter,
-               priced ? QStringLiteral("R$ ") + money::formatDecimal(price) : invalidPriceText());
+               priced ? money::formatPoint(price) : invalidPriceText());
     const QColor stockColour = low ? kRed : kListGreen;
     QColor stockFill = stockColour;
     stockFill.setAlpha(28);

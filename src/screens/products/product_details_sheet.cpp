@@ -10,7 +10,6 @@
 
 #include "models/product.h"
 #include "models/sellable_price.h"
-#include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/card.h"
 #include "widgets/common/dialog_actions.h"
@@ -68,8 +67,7 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
                    QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 14px;"), priceBox));
     const bool sellable = hasSellablePrice(product);
     QLabel* price = plainLabel(
-        sellable ? QStringLiteral("R$ ") + money::formatDecimal(product.salePrice)
-                 : invalidPriceText(),
+        salePriceText(product),
         sellable ? QStringLiteral("color: " QSS_SUCCESS_TEXT "; font-size: 28px; font-weight: 700;")
                  : QStringLiteral("color: " QSS_ERROR "; font-size: 28px; font-weight: 700;"),
         priceBox);

@@ -489,7 +489,7 @@ void ProductsScreen::_addToCart(const Product& product) {
         if (!product.id) return;  // every listed product has one; a line needs it
         provider<SalesProvider>()->addItem(SaleItem{.productId = *product.id,
                                                     .productName = product.name,
-                                                    .unitPrice = product.salePrice,
+                                                    .unitPrice = product.salePrice.number(),
                                                     .quantity = 1,
                                                     .photoPath = product.photoPath,
                                                     .barcode = product.barcode,

@@ -17,7 +17,6 @@
 #include "models/sellable_price.h"
 #include "providers/product_catalog.h"
 #include "services/product_service.h"
-#include "utils/money.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -91,10 +90,7 @@ public:
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         const bool priced = hasSellablePrice(product);
-        QLabel* price =
-            plainLabel(priced ? QStringLiteral("R$ ") + money::formatDecimal(product.salePrice)
-                              : invalidPriceText(),
-                       Variant::Chip, this);
+        QLabel* price = plainLabel(salePriceText(product), Variant::Chip, this);
         setVariant(price, Variant::Chip, priced ? Tone::Success : Tone::Danger);
         price->setObjectName(QStringLiteral("rowPrice"));
         chips->addWidget(price);

@@ -19,10 +19,6 @@
 
 namespace {
 
-QString pointMoney(double amount) {
-    return QStringLiteral("R$ ") + money::formatDecimal(amount);
-}
-
 QFrame* box(const QString& name, Tone tone, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
@@ -106,18 +102,19 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     QFrame* figures = box(QStringLiteral("creditFiguresBox"), Tone::Neutral, body);
     auto* figureColumn = new QVBoxLayout(figures);
     figureColumn->setContentsMargins(16, 12, 16, 12);
-    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), pointMoney(finalAmount),
-                                   Qt::black, false, figures);
+    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"),
+                                   money::formatPoint(finalAmount), Qt::black, false, figures);
     sale->setObjectName(QStringLiteral("creditSaleRow"));
     figureColumn->addWidget(sale);
-    QWidget* credit = _buildValueRow(QStringLiteral("Crédito disponível:"), pointMoney(available),
-                                     AppTheme::success, false, figures);
+    QWidget* credit =
+        _buildValueRow(QStringLiteral("Crédito disponível:"), money::formatPoint(available),
+                       AppTheme::success, false, figures);
     credit->setObjectName(QStringLiteral("creditAvailableRow"));
     figureColumn->addWidget(credit);
     figureColumn->addWidget(divider(figures, AppTheme::border));
     QWidget* excess = _buildValueRow(
         QStringLiteral("Excesso:"),
-        pointMoney(money::fromCents(money::toCents(finalAmount) - money::toCents(available))),
+        (Money::fromDouble(finalAmount) - Money::fromDouble(available)).formatPoint(),
         AppTheme::danger, true, figures);
     excess->setObjectName(QStringLiteral("creditExcessRow"));
     figureColumn->addWidget(excess);

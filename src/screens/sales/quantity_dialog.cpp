@@ -61,9 +61,9 @@ QuantityDialog::QuantityDialog(const SaleItem& line, Confirm onConfirm, QWidget*
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     texts->addWidget(name);
-    QLabel* price = plainLabel(
-        QStringLiteral("R$ ") + money::formatDecimal(line.unitPrice) + QStringLiteral(" cada"),
-        QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_DARK ";"), product);
+    QLabel* price =
+        plainLabel(money::formatPoint(line.unitPrice) + QStringLiteral(" cada"),
+                   QStringLiteral("font-size: 13px; color: " QSS_SUCCESS_DARK ";"), product);
     price->setObjectName(QStringLiteral("quantityUnitPrice"));
     texts->addWidget(price);
     productRow->addLayout(texts, 1);

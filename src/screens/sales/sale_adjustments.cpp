@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "utils/money.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
@@ -18,21 +17,17 @@
 
 namespace {
 
-QString pointMoney(double amount) {
-    return QStringLiteral("R$ ") + money::formatDecimal(amount);
-}
-
-QString prefill(double amount) {
-    return amount > 0 ? money::formatDecimal(amount) : QString();
+QString prefill(Money amount) {
+    return amount.isPositive() ? amount.formatDecimal() : QString();
 }
 
 }  // namespace
 
-double readSaleAmount(const QString& text) {
-    return money::fromCents(money::typedCents(text).value_or(0));
+Money readSaleAmount(const QString& text) {
+    return Money::fromCents(money::typedCents(text).value_or(0));
 }
 
-DiscountDialog::DiscountDialog(double total, double discount, double surcharge, Apply onApply,
+DiscountDialog::DiscountDialog(Money total, Money discount, Money surcharge, Apply onApply,
                                QWidget* parent)
     : QWidget(parent), m_onApply(std::move(onApply)) {
     setObjectName(QStringLiteral("discountDialog"));
@@ -45,7 +40,7 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
         QStringLiteral("font-size: 19px; font-weight: 700; color: " QSS_TEXT ";"), this));
 
     auto makeField = [this](const QString& label, const QString& icon, const QString& name,
-                            double value) {
+                            Money value) {
         CustomTextField::Options options;
         options.label = label;
         options.hint = QStringLiteral("0,00");
@@ -89,11 +84,11 @@ DiscountDialog::DiscountDialog(double total, double discount, double surcharge, 
         row->addWidget(amount);
         summaryColumn->addLayout(row);
     };
-    summaryRow(QStringLiteral("Subtotal:"), pointMoney(total), QStringLiteral("discountSubtotal"),
+    summaryRow(QStringLiteral("Subtotal:"), total.formatPoint(), QStringLiteral("discountSubtotal"),
                false);
     summaryRow(QStringLiteral("Total Final:"),
-               pointMoney(total - readSaleAmount(m_discount->text()) +
-                          readSaleAmount(m_surcharge->text())),
+               (total - readSaleAmount(m_discount->text()) + readSaleAmount(m_surcharge->text()))
+                   .formatPoint(),
                QStringLiteral("discountFinal"), true);
     column->addWidget(summary);
 

@@ -3,12 +3,14 @@
 #include <QWidget>
 #include <functional>
 
+#include "utils/money.h"
+
 class CustomTextField;
 
 // An amount typed for a discount or surcharge, read as the shop writes
 // money ("10,50", "10.50", "1.234,56"). What holds no amount (empty, a
 // sign, letters, "1e2", a third decimal) reads as 0.
-double readSaleAmount(const QString& text);
+Money readSaleAmount(const QString& text);
 
 // "Desconto e Acréscimo": the discount and surcharge of the whole sale.
 // "Aplicar" hands both texts over and closes; "Cancelar" changes nothing.
@@ -17,7 +19,7 @@ class DiscountDialog : public QWidget {
 public:
     using Apply = std::function<void(const QString& discount, const QString& surcharge)>;
 
-    DiscountDialog(double total, double discount, double surcharge, Apply onApply,
+    DiscountDialog(Money total, Money discount, Money surcharge, Apply onApply,
                    QWidget* parent = nullptr);
 
     QWidget* discountField() const;

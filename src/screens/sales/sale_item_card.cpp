@@ -91,7 +91,7 @@ QString SaleItemCard::abbreviatedName(const QString& name) {
 QString SaleItemCard::compactMoney(double amount) {
     if (amount >= 1'000'000) return QStringLiteral("R$ %1M").arg(amount / 1'000'000, 0, 'f', 1);
     if (amount >= 10'000) return QStringLiteral("R$ %1K").arg(amount / 1'000, 0, 'f', 1);
-    return QStringLiteral("R$ ") + money::formatDecimal(amount);
+    return money::formatPoint(amount);
 }
 
 SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
@@ -262,7 +262,7 @@ void SaleItemCard::applyLine() {
                       (m_line.quantity == 1 ? QStringLiteral(" un") : QStringLiteral(" uns")));
     m_badge->setText(QString::number(m_line.quantity));
     setCappedText(m_total, compactMoney(m_line.totalPrice));
-    m_total->setToolTip(QStringLiteral("R$ ") + money::formatDecimal(m_line.totalPrice));
+    m_total->setToolTip(money::formatPoint(m_line.totalPrice));
 }
 
 void SaleItemCard::setHighlighted(bool highlighted) {

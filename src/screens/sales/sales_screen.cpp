@@ -574,7 +574,7 @@ bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
     if (line && line->quantity + 1 > double(product.stockQuantity)) return false;
     m_sales->addItem(SaleItem{.productId = *product.id,
                               .productName = product.name,
-                              .unitPrice = product.salePrice,
+                              .unitPrice = product.salePrice.number(),
                               .quantity = 1,
                               .photoPath = product.photoPath,
                               .barcode = product.barcode,
@@ -665,13 +665,13 @@ void SalesScreen::_toggleFiadoMode() {
 void SalesScreen::_showDiscountDialog() {
     if (m_sales->saleItems().isEmpty()) return;
     QPointer<SalesScreen> self(this);
-    auto* dialog =
-        new DiscountDialog(m_sales->total(), m_sales->discount(), m_sales->additionalAmount(),
-                           [self](const QString& discount, const QString& surcharge) {
-                               if (!self) return;
-                               self->m_sales->setDiscount(readSaleAmount(discount));
-                               self->m_sales->setAdditionalAmount(readSaleAmount(surcharge));
-                           });
+    auto* dialog = new DiscountDialog(
+        m_sales->totalMoney(), m_sales->discountMoney(), m_sales->additionalMoney(),
+        [self](const QString& discount, const QString& surcharge) {
+            if (!self) return;
+            self->m_sales->setDiscount(readSaleAmount(discount));
+            self->m_sales->setAdditionalAmount(readSaleAmount(surcharge));
+        });
     DialogOptions options;
     options.objectName = QStringLiteral("discountDialogRoute");
     options.focus = dialog->discountField();

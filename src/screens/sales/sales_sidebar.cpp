@@ -25,10 +25,6 @@
 
 namespace {
 
-QString pointMoney(double amount) {
-    return QStringLiteral("R$ ") + money::formatDecimal(amount);
-}
-
 // Money from the backend can be any size: cut with an ellipsis rather than
 // widening the sidebar past its column (and its buttons out of sight).
 class MoneyLabel : public ElidedLabel {
@@ -334,16 +330,16 @@ void SalesSidebar::refresh() {
     const QList<SaleItem> lines = m_sales->saleItems();
     const int n = int(lines.size());
     const bool hasLines = n > 0;
-    m_total->setFullText(pointMoney(m_sales->finalAmount()));
+    m_total->setFullText(m_sales->finalMoney().formatPoint());
     m_count->setText(lineCountText(n));
 
-    const double discount = m_sales->discount();
-    const double surcharge = m_sales->additionalAmount();
-    m_discountRow->setVisible(discount > 0);
-    m_discount->setFullText(QStringLiteral("- ") + pointMoney(discount));
-    m_surchargeRow->setVisible(surcharge > 0);
-    m_surcharge->setFullText(QStringLiteral("+ ") + pointMoney(surcharge));
-    m_adjustments->setVisible(discount > 0 || surcharge > 0);
+    const Money discount = m_sales->discountMoney();
+    const Money surcharge = m_sales->additionalMoney();
+    m_discountRow->setVisible(discount.isPositive());
+    m_discount->setFullText(QStringLiteral("- ") + discount.formatPoint());
+    m_surchargeRow->setVisible(surcharge.isPositive());
+    m_surcharge->setFullText(QStringLiteral("+ ") + surcharge.formatPoint());
+    m_adjustments->setVisible(discount.isPositive() || surcharge.isPositive());
 
     const bool fiado = m_sales->isFiadoMode();
     const bool showFiado = fiado && m_sales->fiadoCustomer().has_value();
@@ -353,7 +349,7 @@ void SalesSidebar::refresh() {
             m_sales->customerCredit()
                 ? m_sales->customerCredit()->value(QStringLiteral("available")).toDouble()
                 : 0.0;
-        m_fiadoCredit->setFullText(QStringLiteral("Crédito: ") + pointMoney(available));
+        m_fiadoCredit->setFullText(QStringLiteral("Crédito: ") + money::formatPoint(available));
     }
     m_fiadoBox->setVisible(showFiado);
     if (showFiado && m_blink->state() != QAbstractAnimation::Running) m_blink->start();

@@ -282,8 +282,8 @@ QCoro::Task<> NotificationSettingsScreen::_testNotification() {
     Product sample;
     sample.id = 999;
     sample.name = QStringLiteral("Produto Teste");
-    sample.purchasePrice = 0;
-    sample.salePrice = 10;
+    sample.purchasePrice = Money();
+    sample.salePrice = Money::fromCents(1000);
     sample.stockQuantity = 2;
     sample.minStock = 5;
     sample.isActive = true;
