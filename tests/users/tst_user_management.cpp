@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,6 +164,32 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QTRY_COMPARE(f.session.backend.count("GET", QStringLiteral("user_management")), 2);
         QCOMPARE(f.session.backend.last().rawQuery, query);
+        QTRY_VERIFY(!screen->isLoading());
+    }
+
+    // The × empties the search and lists every user again at once: nobody
+    // has to press Enter on an empty field to undo a search.
+    void clearingTheSearchListsEveryoneAgain() {
+        UsersFixture f;
+        f.signIn(QStringLiteral("owner"));
+        f.session.backend.on("GET", QStringLiteral("user_management"),
+                             FakeReply::json(200, usersReply({record(1, "seller", 5)})));
+        UserManagementScreen* screen = openList(f);
+        auto* box = child<QLineEdit>(screen, QStringLiteral("userSearchBox"));
+        box->setFocus();
+        for (const QChar c : QStringLiteral("ana")) typeChar(box, c);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_COMPARE(f.session.backend.count("GET", QStringLiteral("user_management")), 2);
+        QTRY_VERIFY(!screen->isLoading());
+
+        auto* clear = box->findChild<QAction*>(QStringLiteral("userSearchBoxClear"));
+        QVERIFY(clear);
+        QVERIFY(clear->isVisible());
+        clear->trigger();
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(screen->searchText(), QString());
+        QTRY_COMPARE(f.session.backend.count("GET", QStringLiteral("user_management")), 3);
+        QVERIFY(f.session.backend.last().rawQuery.isEmpty());
         QTRY_VERIFY(!screen->isLoading());
     }
 

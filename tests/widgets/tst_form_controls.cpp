@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/motion.h"
+#include "widgets/common/search_field.h"
 
 namespace {
 
@@ -426,6 +428,37 @@ private slots:
         QCOMPARE(button.sizeHint().height(), 48);
         button.setEnabled(true);
         QVERIFY(button.isEnabled());
+    }
+
+    // Every list's search field: one look and height, and a × that shows only
+    // while there is text, and empties it as typing would, so a list that
+    // searches on each edit or on Enter both hear of it.
+    void searchFieldClearsAsTypingWould() {
+        QWidget host;
+        auto* field =
+            new SearchField(QStringLiteral("listSearch"), QStringLiteral("Buscar..."), &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(field->objectName(), QStringLiteral("listSearch"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("Buscar..."));
+        QCOMPARE(field->height(), SearchField::kHeight);
+        QCOMPARE(field->property("variant").toString(), QStringLiteral("search"));
+        QVERIFY(field->styleSheet().isEmpty());
+        QAction* clear = field->clearAction();
+        QCOMPARE(clear->objectName(), QStringLiteral("listSearchClear"));
+        QVERIFY(!clear->isVisible());
+
+        QSignalSpy edited(field, &QLineEdit::textEdited);
+        QSignalSpy cleared(field, &SearchField::cleared);
+        QTest::keyClicks(field, "arroz");
+        QVERIFY(clear->isVisible());
+        edited.clear();
+        clear->trigger();
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!clear->isVisible());
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.first().first().toString(), QString());
+        QCOMPARE(cleared.count(), 1);
     }
 };
 

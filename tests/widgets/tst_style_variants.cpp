@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
 #include "program_look.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/note_box.h"
 #include "widgets/common/soft_shadow.h"
@@ -90,6 +92,12 @@ private slots:
             << QPoint(38, 38) << AppTheme::surfaceMuted;
         QTest::newRow("search field") << int(Kind::LineEdit) << int(Variant::SearchField) << button
                                       << QPoint(24, 40) << AppTheme::surfaceAlt;
+        QTest::newRow("action button") << int(Kind::Button) << int(Variant::ActionButton) << button
+                                       << inside << AppTheme::primary;
+        QTest::newRow("outlined button") << int(Kind::Button) << int(Variant::OutlinedButton)
+                                         << button << inside << QColor(Qt::white);
+        QTest::newRow("option tile") << int(Kind::Button) << int(Variant::OptionTile) << button
+                                     << inside << QColor(Qt::white);
         QTest::newRow("tinted") << int(Kind::Widget) << int(Variant::Tinted) << button << inside
                                 << AppTheme::background;
         QTest::newRow("surface") << int(Kind::Widget) << int(Variant::Surface) << button << inside
@@ -135,6 +143,12 @@ private slots:
             << int(Variant::ErrorText) << 16 << false << AppTheme::dangerStrong;
         QTest::newRow("on dark text")
             << int(Variant::OnDarkText) << 14 << false << QColor(Qt::white);
+        QTest::newRow("on primary title")
+            << int(Variant::OnPrimaryTitle) << 20 << true << QColor(Qt::white);
+        QTest::newRow("status title")
+            << int(Variant::StatusTitle) << 15 << true << AppTheme::textSecondary;
+        QTest::newRow("status figure")
+            << int(Variant::StatusFigure) << 26 << true << AppTheme::textSecondary;
     }
 
     void text() {
@@ -190,6 +204,105 @@ private slots:
         QCOMPARE(drawn.pixelColor(80, 20), rim);
         // The rounded corner lets the host show.
         QCOMPARE(drawn.pixelColor(20, 20), AppTheme::surfaceMuted);
+    }
+
+    // The toned buttons, bars and figures take the tone's colour, and the
+    // same look taken again without a tone shows its own colour: a tone given
+    // before does not linger (the payment bar turns back from orange to green).
+    void tonedLooks_data() {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<QColor>("toned");
+        QTest::addColumn<QColor>("plain");
+        QTest::newRow("action danger")
+            << int(Variant::ActionButton) << Tone::Danger << AppTheme::danger << AppTheme::primary;
+        QTest::newRow("action success") << int(Variant::ActionButton) << Tone::Success
+                                        << AppTheme::success << AppTheme::primary;
+        QTest::newRow("thin progress warning") << int(Variant::ThinProgress) << Tone::Warning
+                                               << AppTheme::warning << AppTheme::primary;
+        QTest::newRow("thin progress info")
+            << int(Variant::ThinProgress) << Tone::Info << AppTheme::info << AppTheme::primary;
+        QTest::newRow("count pill warning")
+            << int(Variant::CountPill) << Tone::Warning << AppTheme::warning << AppTheme::primary;
+    }
+
+    void tonedLooks() {
+        QFETCH(int, variant);
+        QFETCH(Tone, tone);
+        QFETCH(QColor, toned);
+        QFETCH(QColor, plain);
+        QWidget host;
+        host.resize(200, 80);
+        setVariant(&host, Variant::Muted);
+        QWidget* widget = nullptr;
+        if (Variant(variant) == Variant::ThinProgress) {
+            auto* bar = new QProgressBar(&host);
+            bar->setTextVisible(false);
+            bar->setRange(0, 100);
+            bar->setValue(100);
+            widget = bar;
+        } else if (Variant(variant) == Variant::CountPill) {
+            widget = new QLabel(&host);
+        } else {
+            widget = new QPushButton(&host);
+        }
+        widget->setGeometry(20, 20, 120, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QPoint inside(28, 40);
+        setVariant(widget, Variant(variant), tone);
+        QVERIFY(widget->styleSheet().isEmpty());
+        QCOMPARE(host.grab().toImage().pixelColor(inside), toned);
+        setVariant(widget, Variant(variant));
+        QCOMPARE(host.grab().toImage().pixelColor(inside), plain);
+    }
+
+    // A disabled action is grey in every tone, never a live colour.
+    void disabledActionIsGreyInEveryTone() {
+        for (const Tone tone : {Tone::Danger, Tone::Success, Tone::Info}) {
+            QWidget host;
+            host.resize(200, 80);
+            auto* button = new QPushButton(&host);
+            button->setGeometry(20, 20, 120, 40);
+            setVariant(button, Variant::ActionButton, tone);
+            button->setEnabled(false);
+            QCOMPARE(host.grab().toImage().pixelColor(28, 40), AppTheme::outline);
+        }
+    }
+
+    // The lines and drop-downs of a filter sheet are outlined in grey, and a
+    // field outside such a sheet keeps the general look.
+    void outlinedFieldsReachTheSheetsFields() {
+        QWidget host;
+        host.resize(300, 140);
+        setVariant(&host, Variant::Surface);
+        auto* sheet = new QWidget(&host);
+        sheet->setGeometry(0, 0, 300, 70);
+        setVariant(sheet, Variant::OutlinedFields);
+        auto* inside = new QLineEdit(sheet);
+        inside->setGeometry(10, 10, 200, 44);
+        auto* outside = new QLineEdit(&host);
+        outside->setGeometry(10, 80, 200, 44);
+        const QImage drawn = host.grab().toImage();
+        QCOMPARE(drawn.pixelColor(100, 10), AppTheme::outline);
+        QCOMPARE(drawn.pixelColor(100, 80), AppTheme::textHint);
+    }
+
+    // An icon tile paints its fill within rounded corners and takes a new one.
+    void iconTilePaintsItsFill() {
+        QWidget host;
+        host.resize(100, 100);
+        setVariant(&host, Variant::Surface);
+        auto* tile = new IconTile(QString(), Qt::white, 20, AppTheme::info, 48, 12, &host);
+        tile->move(10, 10);
+        QCOMPARE(tile->size(), QSize(48, 48));
+        QVERIFY(tile->styleSheet().isEmpty());
+        QImage drawn = host.grab().toImage();
+        QCOMPARE(drawn.pixelColor(34, 12), AppTheme::info);
+        QCOMPARE(drawn.pixelColor(10, 10), QColor(Qt::white));
+        tile->setFill(AppTheme::warning);
+        drawn = host.grab().toImage();
+        QCOMPARE(drawn.pixelColor(34, 12), AppTheme::warning);
     }
 
     // A status reads the same wherever it shows: these are the colours of the

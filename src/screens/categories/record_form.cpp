@@ -21,6 +21,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
@@ -165,12 +166,9 @@ QWidget* RecordForm::buildBanner(const Texts& texts) {
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
-    QLabel* icon = iconLabel(texts.bannerIcon, AppTheme::primary, 48, banner);
-    icon->setFixedSize(88, 88);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 20px;").arg(tint(AppTheme::primary, 31)));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(new IconTile(texts.bannerIcon, AppTheme::primary, 48,
+                                   tintColour(AppTheme::primary, 31), 88, 20, banner),
+                      0, Qt::AlignHCenter);
     column->addSpacing(8);
     QLabel* heading = plainLabel(
         texts.bannerHeading,

@@ -22,6 +22,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/modal_route.h"
+#include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -41,14 +42,7 @@ CustomerFilter customerFilter(const QString& search, const QString& status, cons
 }
 
 QLineEdit* searchField(QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("customerSearchField"));
-    field->setClearButtonEnabled(true);
-    field->setFixedHeight(44);
-    field->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-                     QLineEdit::LeadingPosition);
-    setVariant(field, Variant::SearchField);
-    return field;
+    return new SearchField(QStringLiteral("customerSearchField"), QString(), parent);
 }
 
 }  // namespace

@@ -45,13 +45,7 @@ QPushButton* filledButton(const QString& text, const QString& icon, const QStrin
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     if (!icon.isEmpty()) b->setIcon(AppIcons::icon(icon, Qt::white));
-    b->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
-            "font-size: 16px; font-weight: 700; padding: 0 18px; }"
-            "QPushButton:hover { background: %2; } QPushButton:focus { border: 2px "
-            "solid " QSS_ON_PRIMARY_CONTAINER "; }")
-            .arg(AppTheme::primary.name(), AppTheme::primary.darker(110).name()));
+    setVariant(b, Variant::ActionButton);
     return b;
 }
 
@@ -337,10 +331,7 @@ QWidget* MercadoPagoPaymentScreen::_buildPixContent() {
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(QStringLiteral("pixCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; color: " QSS_TEXT_SUBTLE
-                                         "; font-weight: 600; padding: 8px; }"
-                                         "QPushButton:focus { border: 1px solid " QSS_TEXT_MUTED
-                                         "; border-radius: 6px; }"));
+    setVariant(cancel, Variant::LinkButton, Tone::Neutral);
     connect(cancel, &QPushButton::clicked, this, [this] { _forgetPix(std::nullopt); });
     actions->addWidget(cancel, 0, Qt::AlignHCenter);
     actions->addStretch();

@@ -16,6 +16,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/flow_layout.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -42,6 +43,12 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent, const 
     return l;
 }
 
+QLabel* label(const QString& text, Variant variant, QWidget* parent, const QString& name) {
+    QLabel* l = label(text, QString(), parent, name);
+    setVariant(l, variant);
+    return l;
+}
+
 QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setPixmap(AppIcons::pixmap(icon, colour, size, parent->devicePixelRatioF()));
@@ -54,24 +61,7 @@ QPushButton* bottomButton(const QString& text, bool filled, QWidget* parent, con
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
-    if (filled) {
-        b->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                "font-size: 16px; font-weight: 700; padding: 0 16px; }"
-                "QPushButton:disabled { background: " QSS_OUTLINE "; color: " QSS_SURFACE_MUTED
-                "; }"
-                "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }")
-                .arg(AppTheme::primary.name()));
-    } else {
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: " QSS_TEXT_SECONDARY
-            "; border: 1px solid " QSS_OUTLINE
-            "; "
-            "border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 16px; }"
-            "QPushButton:hover { background: " QSS_SURFACE_MUTED
-            "; } QPushButton:focus { border: 2px solid " QSS_TEXT_MUTED "; }"));
-    }
+    setVariant(b, filled ? Variant::ActionButton : Variant::OutlinedButton);
     return b;
 }
 
@@ -132,20 +122,12 @@ PaymentMethodDialog::PaymentMethodDialog(Money totalAmount, QWidget* parent, QSt
 
     // Header.
     auto* header = new QHBoxLayout;
-    auto* badge = new QLabel(this);
-    badge->setFixedSize(44, 44);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(
-        AppIcons::pixmap(QStringLiteral("payment"), AppTheme::primary, 26, devicePixelRatioF()));
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(AppTheme::primary, 31)));
-    header->addWidget(badge);
+    header->addWidget(new IconTile(QStringLiteral("payment"), AppTheme::primary, 26,
+                                   tintColour(AppTheme::primary, 31), 44, 10, this));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(
-        label(QStringLiteral("Forma de Pagamento"),
-              QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"), this,
-              QStringLiteral("paymentTitle")));
+    titles->addWidget(label(QStringLiteral("Forma de Pagamento"), Variant::Heading, this,
+                            QStringLiteral("paymentTitle")));
     m_subtitle = label(QString(), QString(), this, QStringLiteral("paymentSubtitle"));
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -215,9 +197,8 @@ PaymentMethodDialog::PaymentMethodDialog(Money totalAmount, QWidget* parent, QSt
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
     left->addWidget(label(dueTitle, QStringLiteral("color: " QSS_TEXT_SUBTLE ";"), m_splitSummary));
-    left->addWidget(label(reais(totalAmount),
-                          QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-                          m_splitSummary, QStringLiteral("paymentSplitTotal")));
+    left->addWidget(label(reais(totalAmount), Variant::Heading, m_splitSummary,
+                          QStringLiteral("paymentSplitTotal")));
     figures->addLayout(left);
     figures->addStretch();
     auto* right = new QVBoxLayout;
@@ -328,13 +309,8 @@ PaymentMethodDialog::PaymentMethodDialog(Money totalAmount, QWidget* parent, QSt
         auto* row = new QHBoxLayout(card.frame);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(10);
-        auto* icon = new QLabel(card.frame);
-        icon->setFixedSize(44, 44);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(AppIcons::pixmap(option.icon, option.color, 26, devicePixelRatioF()));
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
-                                .arg(tint(option.color, 31)));
-        row->addWidget(icon);
+        row->addWidget(new IconTile(option.icon, option.color, 26, tintColour(option.color, 31), 44,
+                                    10, card.frame));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addStretch();

@@ -14,6 +14,8 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/icon_tile.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
@@ -29,16 +31,11 @@ CashAmountDialog::CashAmountDialog(Money amount, bool isPartialPayment, QWidget*
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);
 
-    auto* badge = new QLabel(this);
-    badge->setFixedSize(72, 72);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(AppIcons::pixmap(QStringLiteral("payments"), kGreen, 38, devicePixelRatioF()));
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 36px;").arg(tint(kGreen, 31)));
-    layout->addWidget(badge, 0, Qt::AlignHCenter);
-    auto* title = label(QStringLiteral("Pagamento em Dinheiro"),
-                        QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT ";"),
-                        this, QStringLiteral("cashTitle"));
+    layout->addWidget(
+        new IconTile(QStringLiteral("payments"), kGreen, 38, tintColour(kGreen, 31), 72, 36, this),
+        0, Qt::AlignHCenter);
+    auto* title = label(QStringLiteral("Pagamento em Dinheiro"), Variant::Heading, this,
+                        QStringLiteral("cashTitle"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* subtitle =
@@ -129,8 +126,7 @@ CashAmountDialog::CashAmountDialog(Money amount, bool isPartialPayment, QWidget*
     m_confirmButton =
         bottomButton(QStringLiteral("Confirmar"), true, this, QStringLiteral("cashConfirmButton"));
     m_confirmButton->setIcon(AppIcons::icon(QStringLiteral("check"), Qt::white));
-    m_confirmButton->setStyleSheet(
-        m_confirmButton->styleSheet().replace(AppTheme::primary.name(), kGreen.name()));
+    setVariant(m_confirmButton, Variant::ActionButton, Tone::Success);
     connect(m_confirmButton, &QPushButton::clicked, this, &CashAmountDialog::_confirm);
     bar->addWidget(cancel, 1);
     bar->addWidget(m_confirmButton, 2);
@@ -154,37 +150,32 @@ void CashAmountDialog::_onChanged(const QString& text) {
         return;
     }
     m_panel->show();
-    QColor colour;
+    Tone tone = Tone::Info;
     QString icon;
     if (!m_cash.canConfirm()) {
-        colour = kOrange;
+        tone = Tone::Warning;
         icon = QStringLiteral("warning");
         m_panelTitle->setText(QStringLiteral("Valor insuficiente"));
         m_panelValue->setText(QStringLiteral("Faltam ") + reais(m_cash.missing()));
     } else if (m_cash.change().isPositive()) {
-        colour = kGreen;
+        tone = Tone::Success;
         icon = QStringLiteral("monetization_on");
         m_panelTitle->setText(QStringLiteral("Troco"));
         m_panelValue->setText(reais(m_cash.change()));
     } else {
-        colour = kBlue;
         icon = QStringLiteral("check_circle");
         m_panelTitle->setText(QStringLiteral("Valor exato - sem troco"));
         m_panelValue->clear();
     }
-    m_panelIcon->setPixmap(AppIcons::pixmap(icon, colour.darker(120), 20, devicePixelRatioF()));
+    m_panelIcon->setPixmap(
+        AppIcons::pixmap(icon, AppTheme::toneInk(tone), 20, devicePixelRatioF()));
     m_panelIcon->setProperty("iconName", icon);
     m_panelValue->setVisible(!m_panelValue->text().isEmpty());
-    m_panel->setStyleSheet(
-        QStringLiteral(
-            "#cashStatusPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(tint(colour, 26), tint(colour, 102)));
-    m_panelTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;")
-                                    .arg(colour.darker(120).name()));
-    m_panelValue->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; font-size: %3px;")
-                                    .arg(colour.darker(120).name())
-                                    .arg(m_cash.change().isPositive() ? 800 : 500)
-                                    .arg(m_cash.change().isPositive() ? 26 : 14));
+    // The change is the figure the cashier reads out; what is missing is a line.
+    setVariant(m_panel, Variant::Panel, tone);
+    setVariant(m_panelTitle, Variant::StatusTitle, tone);
+    setVariant(m_panelValue,
+               m_cash.change().isPositive() ? Variant::StatusFigure : Variant::NoteText, tone);
 }
 
 void CashAmountDialog::_confirm() {

@@ -17,6 +17,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/input_formatter.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
@@ -104,12 +105,12 @@ void PaymentMethodDialog::_refresh() {
     m_progress->setValue(
         total.isPositive() ? int(std::min(1.0, double(paid.cents()) / double(total.cents())) * 1000)
                            : 0);
-    const QColor bar = complete ? kGreen : paid > total ? kOrange : AppTheme::primary;
-    m_progress->setStyleSheet(
-        QStringLiteral("QProgressBar { background: " QSS_BORDER
-                       "; border: none; border-radius: 4px; }"
-                       "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-            .arg(bar.name()));
+    if (complete)
+        setVariant(m_progress, Variant::ThinProgress, Tone::Success);
+    else if (paid > total)
+        setVariant(m_progress, Variant::ThinProgress, Tone::Warning);
+    else
+        setVariant(m_progress, Variant::ThinProgress);
     QString statusIcon;
     QColor statusColour;
     if (complete) {

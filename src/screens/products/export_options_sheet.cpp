@@ -8,6 +8,7 @@
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/style_variant.h"
@@ -25,21 +26,11 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(title);
     tile->setMinimumHeight(76);
-    tile->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid " QSS_BORDER
-                       "; border-radius: 12px;"
-                       " text-align: left; }"
-                       "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
-                       "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    setVariant(tile, Variant::OptionTile);
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
-    QLabel* badge = iconLabel(icon, colour, 28, tile);
-    badge->setFixedSize(48, 48);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(colour, 31)));
-    row->addWidget(badge);
+    row->addWidget(new IconTile(icon, colour, 28, tintColour(colour, 31), 48, 10, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(
@@ -47,10 +38,7 @@ QPushButton* _buildExportOption(const QString& key, const QString& title,
                    QStringLiteral("color: " QSS_TEXT "; font-size: 16px; font-weight: 600;"
                                   " background: transparent; border: none;"),
                    tile));
-    QLabel* line = plainLabel(description,
-                              QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 13px;"
-                                             " background: transparent; border: none;"),
-                              tile);
+    QLabel* line = plainLabel(description, Variant::Hint, tile);
     line->setObjectName(QStringLiteral("exportOptionDescription_") + key);
     line->setWordWrap(true);
     texts->addWidget(line);
@@ -81,20 +69,14 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 20, 24, 20);
     headerRow->setSpacing(16);
-    QLabel* icon = iconLabel(QStringLiteral("download"), Qt::white, 28, header);
-    icon->setFixedSize(48, 48);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px;").arg(tint(Qt::white, 51)));
-    headerRow->addWidget(icon);
+    headerRow->addWidget(new IconTile(QStringLiteral("download"), Qt::white, 28,
+                                      tintColour(Qt::white, 51), 48, 12, header));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(plainLabel(QStringLiteral("Exportar para Excel"),
-                                 QStringLiteral("color: white; font-size: 20px; font-weight: 700;"),
-                                 header));
-    titles->addWidget(plainLabel(
-        QStringLiteral("Escolha o conjunto de dados para exportar"),
-        QStringLiteral("color: %1; font-size: 14px;").arg(tint(Qt::white, 230)), header));
+    titles->addWidget(
+        plainLabel(QStringLiteral("Exportar para Excel"), Variant::OnPrimaryTitle, header));
+    titles->addWidget(plainLabel(QStringLiteral("Escolha o conjunto de dados para exportar"),
+                                 Variant::OnPrimaryNote, header));
     headerRow->addLayout(titles, 1);
     outer->addWidget(header);
 
@@ -133,11 +115,7 @@ ExportOptionsSheet::ExportOptionsSheet(const QString& searchText, QWidget* paren
     cancel->setObjectName(QStringLiteral("exportCancelButton"));
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setMinimumHeight(48);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { background: white; color: " QSS_TEXT_SUBTLE
-                                         "; border: 1px solid " QSS_OUTLINE ";"
-                                         " border-radius: 8px; font-size: 15px; font-weight: 600; }"
-                                         "QPushButton:focus { border: 2px solid " QSS_PRIMARY
-                                         "; }"));
+    setVariant(cancel, Variant::OutlinedButton);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     column->addWidget(cancel);
 }

@@ -88,12 +88,7 @@ private:
         tile->setIconSize(QSize(40, 40));
         tile->setFixedSize(140, 100);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setStyleSheet(
-            QStringLiteral("QToolButton { border: 1px solid " QSS_BORDER
-                           "; border-radius: 12px; background: white;"
-                           " font-size: 14px; color: " QSS_TEXT "; padding: 8px; }"
-                           "QToolButton:hover, QToolButton:focus { border-color: " QSS_PRIMARY
-                           "; background: " QSS_PRIMARY_TINT "; }"));
+        setVariant(tile, Variant::OptionTile);
         connect(tile, &QToolButton::clicked, this, [this, source] { run(source); });
         return tile;
     }

@@ -162,12 +162,7 @@ ProductDetailsSheet::ProductDetailsSheet(const Product& product, QWidget* parent
         add->setCursor(Qt::PointingHandCursor);
         add->setDefault(true);
     }
-    add->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                       "; color: white; border: none; border-radius: 12px;"
-                       " font-size: 16px; font-weight: 600; padding: 0 16px; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-                       "QPushButton:disabled { background: " QSS_OUTLINE "; color: white; }"));
+    setVariant(add, Variant::ActionButton);
     connect(add, &QPushButton::clicked, this, [this] { closeWithResult(this, kAddToCart); });
     actions->addWidget(add, 1);
 

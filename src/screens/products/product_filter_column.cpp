@@ -8,6 +8,7 @@
 
 #include "providers/categories_provider.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 
@@ -138,16 +139,11 @@ void ProductFilterColumn::rebuild() {
                              "QPushButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(12, 10, 12, 10);
-    QLabel* iconBox = iconLabel(QStringLiteral("warning"),
-                                m_lowStockOnly ? Qt::white : AppTheme::textMuted, 20, card);
-    iconBox->setFixedSize(36, 36);
-    iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setStyleSheet(
-        m_lowStockOnly ? QStringLiteral("background: " QSS_WARNING "; border-radius: 8px;")
-                       : QStringLiteral("background: " QSS_DIVIDER "; border-radius: 8px;"));
-    if (!m_lowStockOnly)
-        iconBox->setPixmap(AppIcons::pixmap(QStringLiteral("warning_amber"), AppTheme::textMuted,
-                                            20, devicePixelRatioF()));
+    auto* iconBox =
+        m_lowStockOnly
+            ? new IconTile(QStringLiteral("warning"), Qt::white, 20, AppTheme::warning, 36, 8, card)
+            : new IconTile(QStringLiteral("warning_amber"), AppTheme::textMuted, 20,
+                           AppTheme::divider, 36, 8, card);
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardRow->addWidget(iconBox);
     auto* cardText = new QVBoxLayout;

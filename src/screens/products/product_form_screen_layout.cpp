@@ -101,9 +101,7 @@ QToolButton* ProductFormScreen::suffixButton(const QString& icon, const QString&
     button->setIcon(AppIcons::icon(icon, AppTheme::primary, 22));
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(40, 40);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; border-radius: 20px; background: transparent; }"
-        "QToolButton:hover, QToolButton:focus { background: " QSS_PRIMARY_CONTAINER "; }"));
+    setVariant(button, Variant::RoundIconButton, Tone::Success);
     return button;
 }
 

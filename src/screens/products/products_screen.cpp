@@ -40,9 +40,11 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/icon_arrow_combo_box.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
+#include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -58,12 +60,8 @@ QWidget* outOfStockMessage(const QString& name) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    QLabel* icon = iconLabel(QStringLiteral("warning"), Qt::white, 24, box);
-    icon->setFixedSize(40, 40);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px;").arg(tint(Qt::white, 51)));
-    row->addWidget(icon);
+    row->addWidget(new IconTile(QStringLiteral("warning"), Qt::white, 24, tintColour(Qt::white, 51),
+                                40, 8, box));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Produto Sem Estoque!"),
@@ -235,14 +233,8 @@ QWidget* ProductsScreen::_buildToolbar() {
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
 
-    _searchController = new QLineEdit(bar);
-    _searchController->setObjectName(QStringLiteral("productSearchField"));
-    _searchController->setPlaceholderText(QStringLiteral("Buscar produtos..."));
-    _searchController->setClearButtonEnabled(true);
-    _searchController->setFixedHeight(40);
-    _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-                                 QLineEdit::LeadingPosition);
-    setVariant(_searchController, Variant::SearchField);
+    _searchController = new SearchField(QStringLiteral("productSearchField"),
+                                        QStringLiteral("Buscar produtos..."), bar);
     connect(_searchController, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_filter.search = text;
         _redrawProductsTab();
@@ -266,11 +258,7 @@ QWidget* ProductsScreen::_buildToolbar() {
 
     auto* badge = new QWidget(bar);
     badge->setObjectName(QStringLiteral("productCountBox"));
-    badge->setAttribute(Qt::WA_StyledBackground);
-    badge->setStyleSheet(QStringLiteral("#productCountBox { background: " QSS_PRIMARY_CONTAINER
-                                        "; border-radius: 8px; }"
-                                        "#productCountBadge { color: " QSS_SUCCESS_TEXT
-                                        "; font-weight: 600; background: transparent; }"));
+    setVariant(badge, Variant::PlainBox, Tone::Success);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(12, 8, 12, 8);
     badgeRow->setSpacing(6);
@@ -280,6 +268,10 @@ QWidget* ProductsScreen::_buildToolbar() {
     m_countBadge = new QLabel(badge);
     m_countBadge->setObjectName(QStringLiteral("productCountBadge"));
     m_countBadge->setTextFormat(Qt::PlainText);
+    setVariant(m_countBadge, Variant::NoteText, Tone::Success);
+    QFont countFont = m_countBadge->font();
+    countFont.setWeight(QFont::DemiBold);
+    m_countBadge->setFont(countFont);
     badgeRow->addWidget(m_countBadge);
     row->addWidget(badge);
 
@@ -535,10 +527,7 @@ QWidget* ProductsScreen::_buildExportProgress() {
     m_exportProgressBar->setObjectName(QStringLiteral("exportProgressBar"));
     m_exportProgressBar->setTextVisible(false);
     m_exportProgressBar->setFixedHeight(6);
-    m_exportProgressBar->setStyleSheet(
-        QStringLiteral("QProgressBar { background: " QSS_PRIMARY_OUTLINE
-                       "; border: none; border-radius: 3px; }"
-                       "QProgressBar::chunk { background: " QSS_PRIMARY "; border-radius: 3px; }"));
+    setVariant(m_exportProgressBar, Variant::ThinProgress);
     row->addWidget(m_exportProgressBar, 1);
     m_exportProgress->hide();
     connect(&ExcelExportService::instance(), &ExcelExportService::progress, this,

@@ -18,6 +18,7 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/elided_text.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/style_variant.h"
@@ -65,12 +66,8 @@ RecordCard::RecordCard(const RecordCardLook& look, const QString& name,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 14);
     column->setSpacing(8);
-    QLabel* tile = iconLabel(look.icon, look.accent, 32, this);
-    tile->setFixedSize(56, 56);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px;").arg(look.tint.name()));
-    column->addWidget(tile, 0, Qt::AlignHCenter);
+    column->addWidget(new IconTile(look.icon, look.accent, 32, look.tint, 56, 12, this), 0,
+                      Qt::AlignHCenter);
     auto* title = new ElidedText(name, 16, true, AppTheme::text, 2, Qt::AlignHCenter, this);
     title->setObjectName(QStringLiteral("cardName"));
     column->addWidget(title);

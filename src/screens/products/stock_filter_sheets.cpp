@@ -30,11 +30,7 @@ QHBoxLayout* titleRow(const QString& title, QPushButton* action, QWidget* parent
     auto* row = new QHBoxLayout;
     row->addWidget(plainLabel(title, Variant::Heading, parent));
     row->addStretch(1);
-    action->setStyleSheet(QStringLiteral(
-        "QPushButton { color: " QSS_PRIMARY
-        "; background: transparent; border: none; font-weight: 600;"
-        " padding: 8px; }"
-        "QPushButton:focus { border: 1px solid " QSS_PRIMARY "; border-radius: 6px; }"));
+    setVariant(action, Variant::LinkButton);
     action->setCursor(Qt::PointingHandCursor);
     row->addWidget(action);
     return row;
@@ -45,11 +41,8 @@ QPushButton* applyButton(QWidget* parent) {
     apply->setObjectName(QStringLiteral("applyFiltersButton"));
     apply->setCursor(Qt::PointingHandCursor);
     apply->setDefault(true);
-    apply->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                       "; color: white; border: none; border-radius: 8px;"
-                       " padding: 16px; font-size: 15px; font-weight: 600; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"));
+    apply->setMinimumHeight(52);
+    setVariant(apply, Variant::ActionButton);
     return apply;
 }
 
@@ -58,25 +51,13 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(
-        plainLabel(label, QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px;"), box));
+    column->addWidget(plainLabel(label, Variant::Hint, box));
     column->addWidget(field);
     return box;
 }
 
-const QString kFieldStyle =
-    QStringLiteral("QComboBox, QLineEdit { border: 1px solid " QSS_OUTLINE
-                   "; border-radius: 6px; padding: 8px 12px;"
-                   " min-height: 24px; background: white; font-size: 14px; }"
-                   "QComboBox:focus, QLineEdit:focus { border: 2px solid " QSS_PRIMARY
-                   "; }"
-                   // The style's own framed arrow box would cut into the rounded border;
-                   // OutlinedChoice draws the arrow instead.
-                   "QComboBox { padding-right: 36px; }"
-                   "QComboBox::drop-down { border: none; width: 32px; }"
-                   "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
-
-// A drop-down in the sheets' outlined look.
+// A drop-down in the sheets' outlined look: the style's own framed arrow box
+// would cut into the rounded border, so it draws the arrow itself.
 class OutlinedChoice : public IconArrowComboBox {
 public:
     explicit OutlinedChoice(QWidget* parent) : IconArrowComboBox(32, parent) {}
@@ -93,7 +74,7 @@ StockFilterSheet::StockFilterSheet(ProductsProvider* products, CategoriesProvide
       m_lowStock(new QCheckBox(QStringLiteral("Apenas com estoque baixo"), this)),
       m_outOfStock(new QCheckBox(QStringLiteral("Apenas sem estoque"), this)) {
     setObjectName(QStringLiteral("stockFilterSheet"));
-    setStyleSheet(kFieldStyle);
+    setVariant(this, Variant::OutlinedFields);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
@@ -164,7 +145,7 @@ MovementFilterSheet::MovementFilterSheet(StockMovementsProvider* movements, QWid
       m_end(new QLineEdit(this)),
       m_pickDate(defaultDatePicker()) {
     setObjectName(QStringLiteral("movementFilterSheet"));
-    setStyleSheet(kFieldStyle);
+    setVariant(this, Variant::OutlinedFields);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 0);
     column->setSpacing(0);

@@ -24,7 +24,6 @@
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/style_variant.h"
-#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -305,26 +304,26 @@ QWidget* StockMovementsScreen::_buildStats() {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(_buildStatCard(QStringLiteral("in"), QStringLiteral("Entradas"),
-                                  AppTheme::successStrong, QStringLiteral("arrow_downward")),
-                   1);
-    row->addWidget(_buildStatCard(QStringLiteral("out"), QStringLiteral("Saídas"),
-                                  AppTheme::dangerStrong, QStringLiteral("arrow_upward")),
-                   1);
+    row->addWidget(
+        _buildStatCard(QStringLiteral("in"), QStringLiteral("Entradas"), AppTheme::successStrong,
+                       Tone::Success, QStringLiteral("arrow_downward")),
+        1);
+    row->addWidget(
+        _buildStatCard(QStringLiteral("out"), QStringLiteral("Saídas"), AppTheme::dangerStrong,
+                       Tone::Danger, QStringLiteral("arrow_upward")),
+        1);
     row->addWidget(_buildStatCard(QStringLiteral("adjustment"), QStringLiteral("Ajustes"),
-                                  AppTheme::warningStrong, QStringLiteral("tune")),
+                                  AppTheme::warningStrong, Tone::Warning, QStringLiteral("tune")),
                    1);
     return strip;
 }
 
 QWidget* StockMovementsScreen::_buildStatCard(const QString& key, const QString& title,
-                                              const QColor& colour, const QString& icon) {
+                                              const QColor& colour, Tone tone,
+                                              const QString& icon) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("stat_") + key);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#stat_%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-            .arg(key, tint(colour, 20), tint(colour, 77)));
+    setVariant(card, Variant::Panel, tone);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+enum class Tone;
+
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -30,7 +32,7 @@ protected:
 private:
     QWidget* _buildStats();
     QWidget* _buildStatCard(const QString& key, const QString& title, const QColor& colour,
-                            const QString& icon);
+                            Tone tone, const QString& icon);
     void _redraw();
     void _onScrolled(int position);
     void _placeBusyRow();

@@ -11,6 +11,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/elided_text.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -31,13 +32,8 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     row->setSpacing(14);
 
     const QColor accent = AppTheme::primary;
-    auto* tile = new QLabel(header);
+    auto* tile = new IconTile(spec.icon, accent, 24, tintColour(accent, 28), 44, 10, header);
     tile->setObjectName(QStringLiteral("stockPanelIcon"));
-    tile->setFixedSize(44, 44);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(tint(accent, 28)));
-    tile->setPixmap(AppIcons::pixmap(spec.icon, accent, 24, parent->devicePixelRatioF()));
     row->addWidget(tile);
 
     auto* texts = new QVBoxLayout;
@@ -62,9 +58,7 @@ QWidget* buildHeader(QWidget* parent, const StockPanelHeader& spec, std::functio
     close->setIcon(AppIcons::icon(QStringLiteral("close"), AppTheme::textSubtle, 24));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
-    close->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: " QSS_DIVIDER "; }"));
+    setVariant(close, Variant::RoundIconButton);
     QObject::connect(close, &QToolButton::clicked, header, std::move(onClose));
     row->addWidget(close, 0, Qt::AlignVCenter);
     return header;

@@ -23,6 +23,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/scroll_column.h"
+#include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
@@ -281,15 +282,9 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     auto* searchBox = new QWidget(this);
     auto* searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(20, 4, 20, 12);
-    m_search = new QLineEdit(searchBox);
-    m_search->setObjectName(QStringLiteral("productSearchField"));
-    m_search->setPlaceholderText(
-        QStringLiteral("Buscar: Letras (nome) ou Números (SKU/código)..."));
-    m_search->setClearButtonEnabled(true);
-    m_search->setFixedHeight(46);
-    m_search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-                        QLineEdit::LeadingPosition);
-    setVariant(m_search, Variant::SearchField);
+    m_search = new SearchField(QStringLiteral("productSearchField"),
+                               QStringLiteral("Buscar: Letras (nome) ou Números (SKU/código)..."),
+                               searchBox);
     // The clear button emits textEdited with an empty text too.
     connect(m_search, &QLineEdit::textEdited, this, &AddProductSheet::_onSearchChanged);
     m_search->installEventFilter(this);

@@ -42,6 +42,7 @@
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/windows_custom_header.h"
@@ -124,26 +125,14 @@ QWidget* SalesHistoryScreen::_buildSearchBar() {
     setVariant(bar, Variant::Surface);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
-    _searchController = new QLineEdit(bar);
-    _searchController->setObjectName(QStringLiteral("salesSearchField"));
-    _searchController->setPlaceholderText(QStringLiteral("Buscar por cliente, ID da venda..."));
-    _searchController->setFixedHeight(44);
-    _searchController->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-                                 QLineEdit::LeadingPosition);
-    setVariant(_searchController, Variant::SearchField);
-    connect(_searchController, &QLineEdit::returnPressed, this, &SalesHistoryScreen::_submitSearch);
-    connect(_searchController, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_clearSearch->setVisible(!text.isEmpty()); });
-
+    auto* search = new SearchField(QStringLiteral("salesSearchField"),
+                                   QStringLiteral("Buscar por cliente, ID da venda..."), bar);
+    _searchController = search;
+    connect(search, &QLineEdit::returnPressed, this, &SalesHistoryScreen::_submitSearch);
     // The × at the field's end empties the search and loads again.
-    m_clearSearch = _searchController->addAction(
-        AppIcons::icon(QStringLiteral("close"), AppTheme::textMuted, 18),
-        QLineEdit::TrailingPosition);
+    m_clearSearch = search->clearAction();
     m_clearSearch->setObjectName(QStringLiteral("salesSearchClear"));
-    m_clearSearch->setToolTip(QStringLiteral("Limpar busca"));
-    m_clearSearch->setVisible(false);
-    connect(m_clearSearch, &QAction::triggered, this, [this] {
-        _searchController->clear();
+    connect(search, &SearchField::cleared, this, [this] {
         m_history->setSearch(QString());
         startDetached(_loadSales(), kTag);
     });

@@ -39,6 +39,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/scroll_column.h"
+#include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -145,17 +146,9 @@ QWidget* SalesScreen::_buildMainContent() {
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
 
-    auto* search = new QLineEdit(main);
-    search->setObjectName(QStringLiteral("cartSearchField"));
-    search->setPlaceholderText(QStringLiteral("Buscar: Letras (nome) ou Números (SKU/EAN)..."));
-    search->setClearButtonEnabled(true);
-    search->setFixedHeight(44);
-    search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-                      QLineEdit::LeadingPosition);
-    search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid " QSS_BORDER
-                                         "; border-radius: 10px; padding: 0 8px; background: white;"
-                                         " font-size: 14px; }"
-                                         "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    auto* search =
+        new SearchField(QStringLiteral("cartSearchField"),
+                        QStringLiteral("Buscar: Letras (nome) ou Números (SKU/EAN)..."), main);
     // The clear button emits textEdited with an empty text too.
     connect(search, &QLineEdit::textEdited, this, &SalesScreen::_onSearchEdited);
     column->addWidget(search);

@@ -171,10 +171,7 @@ QWidget* NotificationSettingsScreen::buildStockSection() {
     m_intervalValue->setObjectName(QStringLiteral("intervalValue"));
     m_intervalValue->setMinimumWidth(52);
     m_intervalValue->setAlignment(Qt::AlignCenter);
-    m_intervalValue->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
-                       "background: %1; border-radius: 10px; padding: 3px 8px;")
-            .arg(AppTheme::primary.name()));
+    setVariant(m_intervalValue, Variant::CountPill);
     sliderRow->addWidget(m_intervalValue);
     layout->addLayout(sliderRow);
     auto* marks = new QHBoxLayout;
@@ -224,10 +221,7 @@ QWidget* NotificationSettingsScreen::buildExpirySection() {
     m_daysValue->setObjectName(QStringLiteral("daysValue"));
     m_daysValue->setMinimumWidth(60);
     m_daysValue->setAlignment(Qt::AlignCenter);
-    m_daysValue->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 700; color: white; "
-                       "background: %1; border-radius: 10px; padding: 3px 8px;")
-            .arg(AppTheme::warningStrong.name()));
+    setVariant(m_daysValue, Variant::CountPill, Tone::Warning);
     sliderRow->addWidget(m_daysValue);
     details->addLayout(sliderRow);
     auto* marks = new QHBoxLayout;

@@ -24,9 +24,11 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tint.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/theme/app_theme.h"
 
@@ -82,17 +84,7 @@ public:
         m_body->setSpacing(10);
         auto* heading = new QHBoxLayout;
         heading->setSpacing(12);
-        auto* badge = iconLabel(icon, colour, 24, this);
-        badge->setFixedSize(40, 40);
-        badge->setAlignment(Qt::AlignCenter);
-        QColor soft = colour;
-        soft.setAlpha(30);
-        badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 10px;")
-                                 .arg(soft.red())
-                                 .arg(soft.green())
-                                 .arg(soft.blue())
-                                 .arg(soft.alpha()));
-        heading->addWidget(badge);
+        heading->addWidget(new IconTile(icon, colour, 24, tintColour(colour, 30), 40, 10, this));
         heading->addWidget(plainLabel(title, Variant::Title, this), 1);
         m_body->addLayout(heading);
         m_body->addSpacing(4);

@@ -23,6 +23,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/note_box.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -230,11 +231,7 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     m_bar->setObjectName(QStringLiteral("updateProgressBar"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
-    m_bar->setStyleSheet(
-        QStringLiteral("QProgressBar { background: " QSS_BORDER
-                       "; border: none; border-radius: 3px; }"
-                       "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-            .arg(AppTheme::infoDark.name()));
+    setVariant(m_bar, Variant::ThinProgress, Tone::Info);
     progress->addWidget(m_bar);
     m_statusLabel = wrappedLabel(
         QString(), QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), m_progressBox);
@@ -244,23 +241,12 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     content->addWidget(m_progressBox);
 
     if (isMandatory()) {
-        auto* notice = new QFrame(body);
-        notice->setObjectName(QStringLiteral("updateMandatoryNotice"));
-        notice->setStyleSheet(QStringLiteral("#updateMandatoryNotice { background: %1; border: 1px "
-                                             "solid %2; border-radius: 8px; }")
-                                  .arg(AppTheme::dangerContainer.name(), AppTheme::error.name()));
-        auto* row = new QHBoxLayout(notice);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(10);
-        row->addWidget(iconLabel(QStringLiteral("warning"), AppTheme::error, 20, notice), 0,
-                       Qt::AlignTop);
-        row->addWidget(
-            wrappedLabel(
-                QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
-                QStringLiteral("font-size: 13px; color: " QSS_DANGER_DEEP "; border: none;"),
-                notice),
-            1);
-        content->addWidget(notice);
+        const NoteBox notice =
+            noteBox(Tone::Danger,
+                    QStringLiteral("Esta atualização é obrigatória para continuar usando o app."),
+                    body, QStringLiteral("warning"));
+        notice.box->setObjectName(QStringLiteral("updateMandatoryNotice"));
+        content->addWidget(notice.box);
     }
     content->addStretch(1);
     scroll->setWidget(body);

@@ -32,6 +32,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/scroll_column.h"
+#include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/letter_avatar.h"
@@ -176,18 +177,14 @@ QWidget* UserManagementScreen::buildSearchBox() {
     auto* holder = new QWidget(this);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(24, m_standalone ? 16 : 8, 24, 8);
-    m_searchBox = new QLineEdit(holder);
-    m_searchBox->setObjectName(QStringLiteral("userSearchBox"));
-    m_searchBox->setPlaceholderText(QStringLiteral("Buscar por nome ou email..."));
-    m_searchBox->setClearButtonEnabled(false);
-    m_searchBox->setMinimumHeight(48);
-    m_searchBox->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
-                           QLineEdit::LeadingPosition);
-    setVariant(m_searchBox, Variant::SearchField);
-    // Typing only keeps the text; Enter searches.
+    auto* search = new SearchField(QStringLiteral("userSearchBox"),
+                                   QStringLiteral("Buscar por nome ou email..."), holder);
+    m_searchBox = search;
+    // Typing only keeps the text; Enter searches, and so does emptying it with the ×.
     connect(m_searchBox, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_search = text; });
     connect(m_searchBox, &QLineEdit::returnPressed, this, [this] { startLoad(); });
+    connect(search, &SearchField::cleared, this, [this] { startLoad(); });
     layout->addWidget(m_searchBox);
     return holder;
 }

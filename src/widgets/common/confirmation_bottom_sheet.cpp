@@ -14,6 +14,9 @@
 
 namespace {
 
+// The answers' height: a line of their 16 px text with room above and below.
+constexpr int kButtonHeight = 52;
+
 // The icon in a round badge tinted with its own colour.
 class IconBadge : public QWidget {
 public:
@@ -86,7 +89,7 @@ public:
         message->setTextFormat(Qt::PlainText);
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("font-size: 15px; color: " QSS_TEXT_SUBTLE ";"));
+        setVariant(message, Variant::Body);
         layout->addWidget(message);
         if (!fields.loss.isEmpty()) {
             layout->addSpacing(12);
@@ -105,24 +108,16 @@ public:
         auto* cancel = new QPushButton(fields.cancelText, this);
         cancel->setObjectName(QStringLiteral("confirmationCancelButton"));
         cancel->setCursor(Qt::PointingHandCursor);
-        cancel->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: white; color: " QSS_TEXT_SECONDARY
-                "; border: 1px solid " QSS_BORDER "; "
-                "border-radius: 12px; padding: 14px 16px; font-size: 16px; font-weight: 600; }"
-                "QPushButton:hover { background: " QSS_SURFACE_MUTED "; }"
-                "QPushButton:focus { border: 2px solid %1; padding: 13px 15px; }")
-                .arg(AppTheme::focusRing.name()));
+        cancel->setMinimumHeight(kButtonHeight);
+        setVariant(cancel, Variant::OutlinedButton);
         auto* confirm = new QPushButton(fields.confirmText, this);
         confirm->setObjectName(QStringLiteral("confirmationConfirmButton"));
         confirm->setCursor(Qt::PointingHandCursor);
-        confirm->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                           "border-radius: 12px; padding: 14px 16px; font-size: 16px; "
-                           "font-weight: 700; }"
-                           "QPushButton:hover { background: %2; }"
-                           "QPushButton:focus { border: 2px solid %3; padding: 12px 14px; }")
-                .arg(accent.name(), accent.darker(110).name(), AppTheme::focusRing.name()));
+        confirm->setMinimumHeight(kButtonHeight);
+        if (fields.isDestructive)
+            setVariant(confirm, Variant::ActionButton, Tone::Danger);
+        else
+            setVariant(confirm, Variant::ActionButton);
         buttons->addWidget(cancel, 1);
         buttons->addWidget(confirm, 1);
         layout->addLayout(buttons);

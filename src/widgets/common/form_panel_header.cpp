@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/common/app_icons.h"
+#include "widgets/common/icon_tile.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
@@ -20,24 +21,18 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     row->setContentsMargins(24, 20, 16, 20);
     row->setSpacing(16);
 
-    auto* icon = new QLabel(header);
+    auto* icon = new IconTile(spec.icon, Qt::white, 28, tintColour(Qt::white, 50), 48, 12, header);
     if (!spec.iconName.isEmpty()) icon->setObjectName(spec.iconName);
-    icon->setFixedSize(48, 48);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px;").arg(tint(Qt::white, 50)));
-    icon->setPixmap(AppIcons::pixmap(spec.icon, Qt::white, 28, parent->devicePixelRatioF()));
     row->addWidget(icon);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new QLabel(spec.title, header);
     title->setObjectName(spec.titleName);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 700;"));
+    setVariant(title, Variant::OnPrimaryTitle);
     auto* subtitle = new QLabel(spec.subtitle, header);
     subtitle->setObjectName(spec.subtitleName);
-    subtitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px;").arg(tint(Qt::white, 220)));
+    setVariant(subtitle, Variant::OnPrimaryNote);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -51,9 +46,7 @@ QWidget* buildFormPanelHeader(QWidget* parent, const FormPanelHeaderSpec& spec,
     close->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white, 24));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
-    close->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; border-radius: 20px; background: transparent; }"
-        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
+    setVariant(close, Variant::OnPrimaryIconButton);
     QObject::connect(close, &QToolButton::clicked, header, std::move(onClose));
     row->addWidget(close, 0, Qt::AlignTop);
     return header;

@@ -26,10 +26,7 @@ QToolButton* iconButton(QWidget* bar, const QString& name, const QString& icon,
     b->setIcon(AppIcons::icon(icon, Qt::white, 24));
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(40, 40);
-    b->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; }"
-                       "QToolButton:hover { background: rgba(255,255,255,40); }"
-                       "QToolButton:focus { border: 2px solid white; }"));
+    setVariant(b, Variant::OnPrimaryIconButton);
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
@@ -70,11 +67,7 @@ QPushButton* PageAppBar::addTextAction(const QString& name, const QString& text)
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-weight: 700; "
-        "font-size: 15px; padding: 8px 16px; }"
-        "QPushButton:hover, QPushButton:focus { background: rgba(255,255,255,40); "
-        "border-radius: 8px; }"));
+    setVariant(b, Variant::OnPrimaryTextButton);
     m_row->addWidget(b);
     return b;
 }

@@ -6,6 +6,32 @@
 
 const char* variantName(Variant variant) {
     switch (variant) {
+        case Variant::ActionButton:
+            return "action";
+        case Variant::OutlinedButton:
+            return "outlined";
+        case Variant::LinkButton:
+            return "link";
+        case Variant::OptionTile:
+            return "optionTile";
+        case Variant::RoundIconButton:
+            return "roundIcon";
+        case Variant::OnPrimaryTitle:
+            return "onPrimaryTitle";
+        case Variant::OnPrimaryNote:
+            return "onPrimaryNote";
+        case Variant::OnPrimaryTextButton:
+            return "onPrimaryText";
+        case Variant::ThinProgress:
+            return "thinProgress";
+        case Variant::CountPill:
+            return "countPill";
+        case Variant::StatusTitle:
+            return "statusTitle";
+        case Variant::StatusFigure:
+            return "statusFigure";
+        case Variant::OutlinedFields:
+            return "outlinedFields";
         case Variant::PrimaryButton:
             return "primary";
         case Variant::FloatingButton:
@@ -111,6 +137,8 @@ void repolish(QWidget* widget) {
 
 void setVariant(QWidget* widget, Variant variant) {
     widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
+    // A look taken without a tone shows its own colours, not a tone set before.
+    widget->setProperty("tone", QVariant());
     repolish(widget);
 }
 

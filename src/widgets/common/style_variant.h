@@ -9,6 +9,24 @@ class QWidget;
 // [variant="<name>"] (AppTheme::applicationStyleSheet), so the look of every
 // such widget is written once, in the theme.
 enum class Variant {
+    // Buttons, bars and figures shared by the sheets, side panels and bars.
+    ActionButton,     // a large filled button, 12 px corners, bold 16 px: the action that ends a
+                      // sheet; green, or its tone's colour (danger for a destructive one)
+    OutlinedButton,   // a large white button with a grey edge: the other choice beside an action
+    LinkButton,       // a bare bold text button, green; grey in the neutral tone
+    OptionTile,       // a white tile with a light edge, green edge and tint on hover and focus:
+                      // one choice of a sheet that lists choices
+    RoundIconButton,  // a bare round icon button, grey fill on hover and focus; green in the
+                      // success tone
+    OnPrimaryTitle,   // the white title of a green bar or head
+    OnPrimaryNote,    // the pale white line under it
+    OnPrimaryTextButton,  // a white text button on a green bar
+    ThinProgress,         // a thin progress bar on a grey track, green or in its tone's colour
+    CountPill,            // a white bold figure on a pill of green or its tone's colour
+    StatusTitle,          // the bold title of a panel in a tone (Panel), in the tone's ink
+    StatusFigure,         // the large figure of such a panel, in the tone's ink
+    OutlinedFields,       // a filter sheet whose drop-downs and lines are outlined in grey with
+                          // 6 px corners
     // Buttons and fields.
     PrimaryButton,        // green, white text: the one action of an empty or failed list
     FloatingButton,       // green, white text, well rounded: the action that floats over a page

@@ -35,6 +35,97 @@ QString toneRules() {
     return rules;
 }
 
+// The shared looks of buttons, bars and figures, with their tones. They come
+// first among the named looks.
+QString sharedLooks() {
+    QString rules = QStringLiteral(
+        R"(
+QPushButton[variant="action"] {
+    background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 12px;
+    padding: 0 16px; font-size: 16px; font-weight: 700;
+}
+QPushButton[variant="action"]:hover { background: )" QSS_PRIMARY_HOVER R"(; }
+QPushButton[variant="action"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
+QPushButton[variant="outlined"] {
+    background: white; color: )" QSS_TEXT_SECONDARY R"(; border: 1px solid )" QSS_OUTLINE R"(;
+    border-radius: 12px; padding: 0 16px; font-size: 16px; font-weight: 600;
+}
+QPushButton[variant="outlined"]:hover { background: )" QSS_SURFACE_MUTED R"(; }
+QPushButton[variant="outlined"]:focus { border: 2px solid )" QSS_FOCUS_RING R"(; }
+QPushButton[variant="link"] {
+    color: )" QSS_PRIMARY
+        R"(; background: transparent; border: none; font-weight: 600; padding: 8px;
+}
+QPushButton[variant="link"]:focus { border: 1px solid )" QSS_PRIMARY R"(; border-radius: 6px; }
+QPushButton[variant="link"][tone="neutral"] { color: )" QSS_TEXT_SUBTLE R"(; }
+QPushButton[variant="link"][tone="neutral"]:focus { border-color: )" QSS_TEXT_MUTED R"(; }
+QPushButton[variant="optionTile"], QToolButton[variant="optionTile"] {
+    background: white; border: 1px solid )" QSS_BORDER R"(; border-radius: 12px;
+}
+QPushButton[variant="optionTile"] { text-align: left; }
+QToolButton[variant="optionTile"] { font-size: 14px; color: )" QSS_TEXT R"(; padding: 8px; }
+QPushButton[variant="optionTile"]:hover, QToolButton[variant="optionTile"]:hover,
+QToolButton[variant="optionTile"]:focus {
+    background: )" QSS_PRIMARY_TINT R"(; border-color: )" QSS_PRIMARY R"(;
+}
+QPushButton[variant="optionTile"]:focus { border: 2px solid )" QSS_PRIMARY R"(; }
+QToolButton[variant="roundIcon"] { border: none; border-radius: 20px; background: transparent; }
+QToolButton[variant="roundIcon"]:hover, QToolButton[variant="roundIcon"]:focus {
+    background: )" QSS_DIVIDER R"(;
+}
+QToolButton[variant="roundIcon"][tone="success"]:hover,
+QToolButton[variant="roundIcon"][tone="success"]:focus { background: )" QSS_PRIMARY_CONTAINER R"(; }
+QLabel[variant="onPrimaryTitle"] { color: white; font-size: 20px; font-weight: 700; }
+QLabel[variant="onPrimaryNote"] { color: rgba(255,255,255,220); font-size: 13px; }
+QPushButton[variant="onPrimaryText"] {
+    background: transparent; color: white; border: none; font-weight: 700; font-size: 15px;
+    padding: 8px 16px;
+}
+QPushButton[variant="onPrimaryText"]:hover, QPushButton[variant="onPrimaryText"]:focus {
+    background: rgba(255,255,255,40); border-radius: 8px;
+}
+QProgressBar[variant="thinProgress"] { background: )" QSS_BORDER
+        R"(; border: none; border-radius: 3px; }
+QProgressBar[variant="thinProgress"]::chunk { background: )" QSS_PRIMARY R"(; border-radius: 3px; }
+QWidget[variant="outlinedFields"] QComboBox, QWidget[variant="outlinedFields"] QLineEdit {
+    border: 1px solid )" QSS_OUTLINE R"(; border-radius: 6px; padding: 8px 12px; min-height: 24px;
+    background: white; font-size: 14px;
+}
+QWidget[variant="outlinedFields"] QComboBox { padding-right: 36px; }
+QWidget[variant="outlinedFields"] QComboBox:focus,
+QWidget[variant="outlinedFields"] QLineEdit:focus { border: 2px solid )" QSS_PRIMARY R"(; }
+QLabel[variant="countPill"] {
+    color: white; background: )" QSS_PRIMARY R"(; border-radius: 10px; padding: 3px 8px;
+    font-size: 13px; font-weight: 700;
+}
+)");
+    for (const Tone tone : kTones) {
+        const QString colour = AppTheme::toneColour(tone).name();
+        const QString ink = AppTheme::toneInk(tone).name();
+        rules += QStringLiteral(
+                     "QPushButton[variant=\"action\"][tone=\"%1\"] { background: %2; }\n"
+                     "QPushButton[variant=\"action\"][tone=\"%1\"]:hover { background: %3; }\n"
+                     "QProgressBar[variant=\"thinProgress\"][tone=\"%1\"]::chunk { background: "
+                     "%2; }\n"
+                     "QLabel[variant=\"countPill\"][tone=\"%1\"] { background: %2; }\n"
+                     "QLabel[variant=\"statusTitle\"][tone=\"%1\"] { color: %4; }\n"
+                     "QLabel[variant=\"statusFigure\"][tone=\"%1\"] { color: %4; }\n")
+                     .arg(QLatin1String(toneName(tone)), colour,
+                          AppTheme::toneColour(tone).darker(110).name(), ink);
+    }
+    // After the tones, so that a disabled action is grey in every tone.
+    rules += QStringLiteral(R"(QPushButton[variant="action"]:disabled { background: )" QSS_OUTLINE
+                            R"(; color: )" QSS_SURFACE_MUTED R"(; }
+QLabel[variant="statusTitle"] {
+    color: )" QSS_TEXT_SECONDARY R"(; font-size: 15px; font-weight: 700; background: transparent;
+}
+QLabel[variant="statusFigure"] {
+    color: )" QSS_TEXT_SECONDARY R"(; font-size: 26px; font-weight: 800; background: transparent;
+}
+)");
+    return rules;
+}
+
 }  // namespace
 
 QColor AppTheme::toneColour(Tone tone) {
@@ -184,7 +275,9 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
                // The named looks (Variant, widgets/common/style_variant.h). They come
                // last, so at equal specificity a look wins over the general rule of its
                // kind (QPushButton:disabled, QLineEdit:focus), as a widget's own sheet did.
-               R"(
+               ) +
+           sharedLooks() +
+           QStringLiteral(R"(
 QPushButton[variant="primary"] {
     background: )" QSS_PRIMARY R"(; color: white; border: none; border-radius: 8px;
     padding: 8px 24px; font-weight: 600;
@@ -198,7 +291,7 @@ QPushButton[variant="floating"] {
 QPushButton[variant="floating"]:hover { background: )" QSS_PRIMARY_HOVER R"(; }
 QPushButton[variant="floating"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
 QPushButton[variant="sheetClose"] { background: )" QSS_SURFACE_MUTED
-               R"(; border: none; border-radius: 18px; }
+                          R"(; border: none; border-radius: 18px; }
 QPushButton[variant="sheetClose"]:focus { border: 2px solid )" QSS_TEXT_MUTED R"(; }
 QToolButton[variant="onPrimaryIcon"], QPushButton[variant="onPrimaryIcon"] {
     border: none; background: transparent;
@@ -221,7 +314,7 @@ QComboBox[variant="formChoice"]:focus { border: 2px solid )" QSS_PRIMARY R"(; }
 QComboBox[variant="formChoice"][error="true"] { border: 1px solid )" QSS_ERROR R"(; }
 QComboBox[variant="formChoice"][error="true"]:focus { border: 2px solid )" QSS_ERROR R"(; }
 QComboBox[variant="formChoice"]:disabled { color: )" QSS_TEXT_HINT R"(; border-color: )" QSS_BORDER
-               R"(; }
+                          R"(; }
 QComboBox[variant="formChoice"]::drop-down { border: none; width: 38px; }
 QLabel[variant="heading"] { font-size: 20px; font-weight: 700; color: )" QSS_TEXT R"(; }
 QLabel[variant="title"] { font-size: 18px; font-weight: 700; color: )" QSS_TEXT R"(; }
