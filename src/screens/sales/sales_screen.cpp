@@ -152,10 +152,7 @@ QWidget* SalesScreen::_buildMainContent() {
     search->setFixedHeight(44);
     search->addAction(AppIcons::icon(QStringLiteral("search"), AppTheme::textMuted, 20),
                       QLineEdit::LeadingPosition);
-    search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid " QSS_BORDER
-                                         "; border-radius: 10px; padding: 0 8px; background: white;"
-                                         " font-size: 14px; }"
-                                         "QLineEdit:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    setVariant(search, Variant::SearchField);
     // The clear button emits textEdited with an empty text too.
     connect(search, &QLineEdit::textEdited, this, &SalesScreen::_onSearchEdited);
     column->addWidget(search);
