@@ -1,6 +1,7 @@
 // The named looks of the application style sheet: each one has its rule, and
 // a widget that takes one draws as the theme says, with no sheet of its own.
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +17,12 @@
 #include "widgets/common/note_box.h"
 #include "widgets/common/soft_shadow.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tone_disc.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
 
-constexpr int kLastVariant = int(Variant::DividerLine);
+constexpr int kLastVariant = int(Variant::CardTitle);
 
 enum class Kind { Button, LineEdit, Widget, ScrollArea, Frame };
 
@@ -149,6 +151,11 @@ private slots:
             << int(Variant::StatusTitle) << 15 << true << AppTheme::textSecondary;
         QTest::newRow("status figure")
             << int(Variant::StatusFigure) << 26 << true << AppTheme::textSecondary;
+        QTest::newRow("on dark strong text")
+            << int(Variant::OnDarkStrongText) << 15 << true << QColor(Qt::white);
+        QTest::newRow("card title") << int(Variant::CardTitle) << 17 << true << AppTheme::text;
+        // A figure given no tone is neutral.
+        QTest::newRow("tone text") << int(Variant::ToneText) << 16 << true << AppTheme::textHint;
     }
 
     void text() {
@@ -303,6 +310,109 @@ private slots:
         tile->setFill(AppTheme::warning);
         drawn = host.grab().toImage();
         QCOMPARE(drawn.pixelColor(34, 12), AppTheme::warning);
+    }
+
+    // The looks in a tone take its colours: a tile its fill, a filled button
+    // and a figure its strong colour; a text button the brand green without one.
+    void toneLooks_data() {
+        QTest::addColumn<int>("tone");
+        for (const Tone t : {Tone::Neutral, Tone::Info, Tone::Success, Tone::Warning, Tone::Danger})
+            QTest::addRow("%s", toneName(t)) << int(t);
+    }
+
+    void toneLooks() {
+        QFETCH(int, tone);
+        const Tone t = Tone(tone);
+        QWidget host;
+        host.resize(240, 120);
+        setVariant(&host, Variant::Muted);
+        auto* tile = new QLabel(&host);
+        tile->setGeometry(10, 10, 48, 48);
+        setVariant(tile, Variant::IconTile, t);
+        auto* solid = new QPushButton(&host);
+        solid->setGeometry(80, 10, 120, 40);
+        setVariant(solid, Variant::SolidButton, t);
+        auto* figure = new QLabel(QStringLiteral("12%"), &host);
+        figure->move(10, 80);
+        setVariant(figure, Variant::ToneText, t);
+        auto* link = new QPushButton(QStringLiteral("Tentar"), &host);
+        link->move(100, 76);
+        setVariant(link, Variant::TextLink, t);
+        for (QWidget* w : host.findChildren<QWidget*>()) {
+            w->ensurePolished();
+            QVERIFY(w->styleSheet().isEmpty());
+        }
+        const QImage drawn = host.grab().toImage();
+        QCOMPARE(drawn.pixelColor(34, 34), AppTheme::toneFill(t));
+        QCOMPARE(drawn.pixelColor(10, 10), AppTheme::surfaceMuted);  // rounded off
+        QCOMPARE(drawn.pixelColor(84, 30), AppTheme::toneColour(t));
+        QCOMPARE(figure->palette().color(QPalette::WindowText), AppTheme::toneColour(t));
+        QCOMPARE(figure->font().pixelSize(), 16);
+        QCOMPARE(link->palette().color(QPalette::ButtonText), AppTheme::toneColour(t));
+
+        solid->setEnabled(false);
+        QCOMPARE(host.grab().toImage().pixelColor(84, 30), AppTheme::outline);
+    }
+
+    void linkWithoutToneIsGreen() {
+        QWidget host;
+        auto* link = new QPushButton(QStringLiteral("Cadastrar"), &host);
+        setVariant(link, Variant::TextLink);
+        link->ensurePolished();
+        QCOMPARE(link->palette().color(QPalette::ButtonText), AppTheme::primary);
+        QCOMPARE(link->font().pixelSize(), 14);
+    }
+
+    // The text of a side action greys out with its button, with no sheet of
+    // its own to restyle on each change.
+    void sideActionTextFollowsItsButton() {
+        QWidget host;
+        host.resize(240, 80);
+        auto* button = new QPushButton(&host);
+        button->setGeometry(10, 10, 200, 46);
+        setVariant(button, Variant::SideAction);
+        auto* row = new QHBoxLayout(button);
+        auto* text = new QLabel(QStringLiteral("Cliente"), button);
+        row->addWidget(text);
+        host.ensurePolished();
+        text->ensurePolished();
+        QCOMPARE(text->font().pixelSize(), 14);
+        QCOMPARE(text->font().weight(), QFont::DemiBold);
+        QCOMPARE(text->palette().color(QPalette::Active, QPalette::WindowText), AppTheme::text);
+        button->setEnabled(false);
+        QVERIFY(!text->isEnabled());
+        QCOMPARE(text->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 AppTheme::textHint);
+        QCOMPARE(host.grab().toImage().pixelColor(100, 12), QColor(Qt::white));
+    }
+
+    // A disc is round whatever its size: its fill reaches the rim at the middle
+    // of each side and leaves the corners to what lies behind.
+    void discsAreRound_data() {
+        QTest::addColumn<int>("diameter");
+        QTest::newRow("legend dot") << 12;
+        QTest::newRow("row state") << 40;
+        QTest::newRow("question head") << 72;
+    }
+
+    void discsAreRound() {
+        QFETCH(int, diameter);
+        QWidget host;
+        host.resize(2 * diameter + 30, diameter + 20);
+        setVariant(&host, Variant::Surface);
+        QLabel* disc =
+            iconDisc(QStringLiteral("pending"), Tone::Warning, diameter / 2, diameter, &host);
+        disc->move(10, 10);
+        QWidget* dot = toneDot(Tone::Info, diameter, &host);
+        dot->move(diameter + 20, 10);
+        QCOMPARE(disc->size(), QSize(diameter, diameter));
+        QVERIFY(!disc->pixmap().isNull());
+        const QImage drawn = host.grab().toImage();
+        const int r = diameter / 2;
+        QCOMPARE(drawn.pixelColor(10 + 2, 10 + r), AppTheme::warningContainer);
+        QCOMPARE(drawn.pixelColor(10, 10), QColor(Qt::white));
+        QCOMPARE(drawn.pixelColor(diameter + 20 + r, 10 + r), AppTheme::info);
+        QCOMPARE(drawn.pixelColor(diameter + 20, 10), QColor(Qt::white));
     }
 
     // A status reads the same wherever it shows: these are the colours of the

@@ -107,9 +107,7 @@ public:
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setStyleSheet(
-            QStringLiteral("#companyCard { background: white; border-radius: 12px; }"
-                           "#companyCard:hover { background: " QSS_SURFACE_ALT "; }"));
+        setVariant(this, Variant::RaisedCard);
         addShadow(this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_onTap) m_onTap();
@@ -185,8 +183,7 @@ CompanySelectionScreen::CompanySelectionScreen(QList<Company> companies, bool is
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("companySelectionHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#companySelectionHeader { background: white; border-radius: 12px; }"));
+    setVariant(header, Variant::RaisedCard);
     addShadow(header);
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(20, 20, 20, 20);

@@ -71,13 +71,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: 2px solid transparent;"
-                       " border-radius: 6px; padding: 4px 6px; color: %1; font-size: 14px;"
-                       " font-weight: 600; }"
-                       "QPushButton:hover { text-decoration: underline; }"
-                       "QPushButton:focus { border-color: %2; outline: none; }")
-            .arg(AppTheme::primary.name(), AppTheme::focusRing.name()));
+    setVariant(button, Variant::TextLink);
     // Reached by Tab only, so its focus look always means the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
     return button;

@@ -205,18 +205,18 @@ QVBoxLayout* pageFrame(QWidget* page, int logoSize, const QString& title, const 
     outer->setContentsMargins(0, 0, 0, 0);
 
     auto* scroll = scrollColumn(page, QStringLiteral("pageScroll"));
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, #pageContent, #pageColumn { background: %1; }")
-            .arg(AppTheme::background.name()));
+    setVariant(scroll, Variant::Tinted);
     outer->addWidget(scroll);
 
     // The column keeps a readable width on a wide window, centred.
     auto* content = new CentredColumn(kPageColumnWidth);
     content->setObjectName(QStringLiteral("pageContent"));
+    setVariant(content, Variant::Tinted);
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* columnWidget = new QWidget(content);
     columnWidget->setObjectName(QStringLiteral("pageColumn"));
+    setVariant(columnWidget, Variant::Tinted);
     centring->addWidget(columnWidget);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(24, 24, 24, 24);

@@ -329,8 +329,7 @@ QWidget* CustomerDetailScreen::_buildCreditTab() {
         retry->setObjectName(QStringLiteral("creditRetry"));
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
-        retry->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_INFO
-                                            "; border: none; font-weight: 600; padding: 6px; }"));
+        setVariant(retry, Variant::TextLink, Tone::Info);
         connect(retry, &QPushButton::clicked, this,
                 [this] { startDetached(_loadCustomerData(), kTag); });
         boxColumn->addWidget(retry, 0, Qt::AlignHCenter);
@@ -515,13 +514,7 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
     m_payButton->setCursor(Qt::PointingHandCursor);
     m_payButton->setMinimumHeight(52);
     m_payButton->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 22));
-    m_payButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_INFO
-                       "; color: white; font-size: 16px; font-weight: 700; "
-                       "border: none; border-radius: 8px; padding: 0 16px; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_INFO_CONTAINER "; }"
-                       "QPushButton:disabled { background: " QSS_OUTLINE
-                       "; color: " QSS_SURFACE_MUTED "; }"));
+    setVariant(m_payButton, Variant::SolidButton, Tone::Info);
     if (m_paying) {
         m_payButton->setText(QStringLiteral("Processando..."));
         m_payButton->setEnabled(false);

@@ -192,13 +192,7 @@ QWidget* CustomerDetailSidebar::buildHeader() {
     header->setObjectName(QStringLiteral("customerDetailHeader"));
     header->setProperty("owing", owing);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        owing ? QStringLiteral(
-                    "#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                    "stop:0 " QSS_WARNING ", stop:1 " QSS_WARNING_DARK "); }")
-              : QStringLiteral(
-                    "#customerDetailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                    "stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_TEXT "); }"));
+    setVariant(header, Variant::Banner, owing ? Tone::Warning : Tone::Success);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 20, 12, 20);
     row->setSpacing(14);
@@ -268,8 +262,7 @@ QWidget* CustomerDetailSidebar::buildTabRow() {
         row);
     layout->addWidget(info, 1);
     layout->addWidget(history, 1);
-    row->setStyleSheet(
-        QStringLiteral("#customerDetailTabRow { border-bottom: 1px solid " QSS_BORDER "; }"));
+    setVariant(row, Variant::TopBar);
     return row;
 }
 
@@ -508,13 +501,7 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
             connect(pay, &QPushButton::clicked, this,
                     [this] { startDetached(_receivePaymentTotal(), kTag); });
         }
-        pay->setStyleSheet(
-            QStringLiteral("QPushButton { background: " QSS_SUCCESS
-                           "; color: white; font-size: 15px; font-weight: 700; "
-                           "border: none; border-radius: 8px; padding: 0 16px; }"
-                           "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-                           "QPushButton:disabled { background: " QSS_OUTLINE
-                           "; color: " QSS_SURFACE_MUTED "; }"));
+        setVariant(pay, Variant::SolidButton, Tone::Success);
         column->addWidget(pay);
     }
     auto* row = new QHBoxLayout;

@@ -101,9 +101,7 @@ SaleHistoryCard::SaleHistoryCard(Sale sale, QWidget* parent)
     : QWidget(parent), m_sale(std::move(sale)) {
     setObjectName(QStringLiteral("saleHistoryCard_%1").arg(m_sale.id));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("SaleHistoryCard { background: white; border: 1px solid " QSS_BORDER "; "
-                       "border-radius: 12px; }"));
+    setVariant(this, Variant::Card);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 12, 12, 12);
     m_layout->setSpacing(8);

@@ -33,6 +33,7 @@
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tone_disc.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -61,11 +62,7 @@ QWidget* deleteConfirmation(const QString& name) {
 
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    QLabel* icon = iconLabel(QStringLiteral("delete_forever"), AppTheme::danger, 28, box);
-    icon->setFixedSize(48, 48);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: " QSS_DANGER_CONTAINER "; border-radius: 24px;"));
+    QLabel* icon = iconDisc(QStringLiteral("delete_forever"), Tone::Danger, 28, 48, box);
     head->addWidget(icon);
     QLabel* title = plainLabel(QStringLiteral("Confirmar Exclusão"), Variant::Heading, box);
     title->setObjectName(QStringLiteral("deleteCustomerTitle"));
@@ -261,12 +258,6 @@ void CustomersScreen::_showMenu(int row, const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("customerCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(
-        QStringLiteral("QMenu { background: white; border: 1px solid " QSS_BORDER
-                       "; border-radius: 8px; padding: 4px; }"
-                       "QMenu::item { padding: 8px 20px 8px 12px; font-size: 14px; color: " QSS_TEXT
-                       "; border-radius: 6px; }"
-                       "QMenu::item:selected { background: " QSS_SURFACE_MUTED "; }"));
     const struct {
         const char* value;
         const char* label;

@@ -229,9 +229,7 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     auto* header = new QWidget(sidebar);
     header->setObjectName(QStringLiteral("customersSidebarHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral(
-        "#customersSidebarHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-        " stop:0 " QSS_SUCCESS ", stop:1 " QSS_SUCCESS_DARK "); }"));
+    setVariant(header, Variant::Banner, Tone::Success);
     auto* headColumn = new QVBoxLayout(header);
     headColumn->setContentsMargins(20, 20, 20, 18);
     headColumn->setSpacing(4);

@@ -38,7 +38,7 @@ QWidget* heading(QWidget* parent) {
     auto* box = new QLabel(row);
     box->setFixedSize(48, 48);
     box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("background: " QSS_INFO_CONTAINER "; border-radius: 12px;"));
+    setVariant(box, Variant::IconTile, Tone::Info);
     box->setPixmap(
         AppIcons::pixmap(QStringLiteral("payment"), AppTheme::info, 28, row->devicePixelRatioF()));
     layout->addWidget(box);

@@ -15,7 +15,8 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
-#include "widgets/common/tint.h"
+#include "widgets/common/style_variant.h"
+#include "widgets/common/tone_disc.h"
 #include "widgets/theme/app_theme.h"
 
 using namespace financial_screen_detail;
@@ -155,14 +156,10 @@ QWidget* FinancialScreen::_buildSimpleTrendChart() {
     auto* legend = new QHBoxLayout;
     legend->setSpacing(20);
     legend->addStretch(1);
-    const std::array<std::pair<const char*, QColor>, 3> entries{
-        {{"Hoje", AppTheme::info}, {"Semana", AppTheme::success}, {"Mês", AppTheme::warning}}};
-    for (const auto& [text, colour] : entries) {
-        auto* dot = new QLabel(frame);
-        dot->setFixedSize(12, 12);
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 6px; border: none;").arg(colour.name()));
-        legend->addWidget(dot);
+    const std::array<std::pair<const char*, Tone>, 3> entries{
+        {{"Hoje", Tone::Info}, {"Semana", Tone::Success}, {"Mês", Tone::Warning}}};
+    for (const auto& [text, tone] : entries) {
+        legend->addWidget(toneDot(tone, 12, frame));
         legend->addWidget(plainLabel(
             QString::fromUtf8(text),
             QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px; border: none;"), frame));
@@ -188,12 +185,11 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(12);
     const auto box = [frame, boxes](const char* name, const QString& title,
-                                    const QColor& colour) -> std::pair<ElidedLabel*, ElidedLabel*> {
+                                    Tone tone) -> std::pair<ElidedLabel*, ElidedLabel*> {
+        const QColor colour = AppTheme::toneColour(tone);
         auto* b = new QFrame(frame);
         b->setObjectName(QString::fromLatin1(name) + QStringLiteral("Box"));
-        b->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3;"
-                                        " border-radius: 8px; }")
-                             .arg(b->objectName(), tint(colour, 24), tint(colour, 90)));
+        setVariant(b, Variant::Box, tone);
         auto* inner = new QVBoxLayout(b);
         inner->setContentsMargins(12, 10, 12, 10);
         inner->setSpacing(2);
@@ -219,10 +215,9 @@ QWidget* FinancialScreen::_buildFiadoComparison() {
         boxes->addWidget(b, 1);
         return {count, amount};
     };
-    std::tie(m_fiadoCount, m_fiadoAmount) =
-        box("fiado", QStringLiteral("Fiado"), AppTheme::warning);
+    std::tie(m_fiadoCount, m_fiadoAmount) = box("fiado", QStringLiteral("Fiado"), Tone::Warning);
     std::tie(m_notFiadoCount, m_notFiadoAmount) =
-        box("notFiado", QStringLiteral("Não Fiado"), AppTheme::success);
+        box("notFiado", QStringLiteral("Não Fiado"), Tone::Success);
     column->addLayout(boxes);
     return frame;
 }
@@ -295,11 +290,10 @@ void FinancialScreen::_updateAnalytics() {
     m_peakHour->setText(m_model->peakHour().value_or(QStringLiteral("N/A")));
     const std::optional<double> growth = m_model->weeklyGrowth();
     const bool rising = growthRising(growth);
-    const QColor colour = rising ? AppTheme::success : AppTheme::danger;
+    const Tone tone = rising ? Tone::Success : Tone::Danger;
+    const QColor colour = AppTheme::toneColour(tone);
     m_growth->setText(growthText(growth));
-    m_growth->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;"
-                                           " border: none;")
-                                .arg(colour.name()));
+    setVariant(m_growth, Variant::ToneText, tone);
     m_growthIcon->setPixmap(
         AppIcons::pixmap(rising ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
                          colour, 24, devicePixelRatioF()));

@@ -19,13 +19,8 @@ QWidget* FinancialScreen::_buildFiltersSidebar() {
     auto* sidebar = new QWidget(this);
     sidebar->setObjectName(QStringLiteral("filtersColumn"));
     sidebar->setAttribute(Qt::WA_StyledBackground);
-    sidebar->setStyleSheet(
-        QStringLiteral(
-            "#filtersColumn { background: white; border-right: 1px solid " QSS_BORDER "; }"
-            "QComboBox { background: white; border: 1px solid " QSS_OUTLINE "; border-radius: 8px;"
-            " padding: 8px 12px; font-size: 14px; color: " QSS_TEXT "; }"
-            "QComboBox:focus { border: 2px solid " QSS_PRIMARY "; }"
-            "QComboBox::drop-down { border: none; width: 32px; }"));
+    // Its drop-downs take the application's look of every drop-down.
+    setVariant(sidebar, Variant::SideColumn);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(8);

@@ -10,7 +10,7 @@
 #include "utils/json_readers.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
-#include "widgets/common/tint.h"
+#include "widgets/common/tone_disc.h"
 #include "widgets/theme/app_theme.h"
 
 using namespace financial_screen_detail;
@@ -93,12 +93,8 @@ void FinancialScreen::_updateTransactions() {
         line->setContentsMargins(8, 10, 8, 10);
         line->setSpacing(12);
         auto* icon =
-            iconLabel(completed ? QStringLiteral("check_circle") : QStringLiteral("pending"),
-                      colour, 24, row);
-        icon->setFixedSize(40, 40);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px; border: none;")
-                                .arg(tint(colour, 30)));
+            iconDisc(completed ? QStringLiteral("check_circle") : QStringLiteral("pending"),
+                     completed ? Tone::Success : Tone::Warning, 24, 40, row);
         icon->setObjectName(QStringLiteral("transactionIcon"));
         icon->setProperty("completed", completed);
         line->addWidget(icon);

@@ -79,8 +79,7 @@ StartLoadingScreen::StartLoadingScreen(QWidget* parent) : QWidget(parent) {
     text->setObjectName(QStringLiteral("startLoadingText"));
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(
-        QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 16px; font-weight: 500;"));
+    setVariant(text, Variant::EmptyText);
     column->addWidget(text);
     column->addStretch(1);
 }

@@ -246,8 +246,7 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     QLabel* tile = iconLabel(QStringLiteral("add_shopping_cart"), AppTheme::primary, 24, header);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(
-        QStringLiteral("background: " QSS_PRIMARY_CONTAINER "; border-radius: 12px;"));
+    setVariant(tile, Variant::IconTile, Tone::Success);
     headerRow->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);

@@ -13,6 +13,7 @@
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/tone_disc.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -122,11 +123,7 @@ NewSaleSheet::NewSaleSheet(const QString& fiadoCustomerName, QWidget* parent) : 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
-    QLabel* icon = iconLabel(QStringLiteral("shopping_cart"), AppTheme::warning, 36, this);
-    icon->setFixedSize(72, 72);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: " QSS_WARNING_CONTAINER "; border-radius: 36px;"));
+    QLabel* icon = iconDisc(QStringLiteral("shopping_cart"), Tone::Warning, 36, 72, this);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title =
         plainLabel(QStringLiteral("Iniciar Nova Venda"),

@@ -100,11 +100,6 @@ OptionBox optionBox(const QString& name, const QString& icon, const QString& tit
     box.field = new QLineEdit(box.frame);
     box.field->setObjectName(name + QStringLiteral("Field"));
     box.field->setPlaceholderText(hint);
-    box.field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid " QSS_OUTLINE
-                       "; border-radius: 8px; padding: 8px; background: white; }"
-                       "QLineEdit:focus { border: 2px solid %1; }")
-            .arg(kGreen.name()));
     layout->addWidget(box.field);
     auto refresh = [frame = box.frame, label, field = box.field, name](bool ticked) {
         label->setVisible(ticked);

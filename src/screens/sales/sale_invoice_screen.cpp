@@ -133,7 +133,7 @@ QWidget* SaleInvoiceScreen::_buildReceipt() {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("invoiceCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#invoiceCard { background: white; border-radius: 12px; }"));
+    setVariant(card, Variant::RaisedCard);
     card->setMinimumWidth(560);
     card->setMaximumWidth(720);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -346,9 +346,7 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
             auto* cash = new QWidget(box);
             cash->setObjectName(QStringLiteral("invoiceCashBox%1").arg(index));
             cash->setAttribute(Qt::WA_StyledBackground);
-            cash->setStyleSheet(
-                QStringLiteral("#%1 { background: " QSS_BACKGROUND "; border-radius: 8px; }")
-                    .arg(cash->objectName()));
+            setVariant(cash, Variant::PlainBox, Tone::Success);
             auto* lines = new QVBoxLayout(cash);
             lines->setContentsMargins(12, 8, 12, 8);
             auto* received = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
 #include "widgets/theme/app_theme.h"
 
@@ -140,9 +141,7 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
     auto chip = [this](const QString& icon, const QString& name, ElidedLabel** text) {
         auto* box = new QFrame(this);
         box->setObjectName(name + QStringLiteral("Chip"));
-        box->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: " QSS_BACKGROUND "; border-radius: 6px; }")
-                .arg(box->objectName()));
+        setVariant(box, Variant::Chip, Tone::Success);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(8, 3, 8, 3);
         line->setSpacing(4);

@@ -1,5 +1,4 @@
 #include "screens/sales/sale_messages.h"
-#include "widgets/common/tint.h"
 #include "widgets/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -11,13 +10,15 @@
 #include "widgets/common/elided_text.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/style_variant.h"
 
 namespace sale_messages {
 
 namespace {
 
-const QString kWhiteBold = QStringLiteral("color: white; font-weight: 700; font-size: 15px;");
-const QString kWhite = QStringLiteral("color: white; font-size: 14px;");
+// The texts of a message on its coloured band.
+constexpr Variant kWhiteBold = Variant::OnDarkStrongText;
+constexpr Variant kWhite = Variant::OnDarkText;
 
 void show(QWidget* context, QWidget* content, const QStringList& lines, const QColor& colour,
           int durationMs) {
@@ -40,8 +41,7 @@ QWidget* translucentBox(QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("messageBand"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#messageBand { background: %1; border-radius: 8px; }")
-                           .arg(tint(Qt::white, 46)));
+    setVariant(box, Variant::Veil);
     return box;
 }
 
@@ -62,8 +62,7 @@ void showInsufficientStock(QWidget* context, const QString& productName, qint64 
     QLabel* icon = iconLabel(QStringLiteral("warning"), Qt::white, 22, content);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px;").arg(tint(Qt::white, 51)));
+    setVariant(icon, Variant::Veil);
     head->addWidget(icon);
     head->addWidget(plainLabel(QStringLiteral("Estoque Insuficiente!"), kWhiteBold, content), 1);
     column->addLayout(head);
@@ -149,7 +148,7 @@ void showFiadoNotice(QWidget* context, const QString& customerName, double avail
     creditRow->addWidget(plainLabel(QStringLiteral("Crédito:"), kWhite, content));
     // A backend credit of any size is cut with an ellipsis at the message's width.
     auto* amount = new ElidedLabel(QString(), content);
-    amount->setStyleSheet(kWhiteBold);
+    setVariant(amount, kWhiteBold);
     amount->ensurePolished();
     amount->setFullText(credit);
     amount->setMinimumWidth(std::min(amount->sizeHint().width() + 1, 200));

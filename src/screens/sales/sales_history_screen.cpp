@@ -172,10 +172,7 @@ QWidget* SalesHistoryScreen::_buildFiltersBar() {
     clearAll->setObjectName(QStringLiteral("salesClearAllFilters"));
     clearAll->setCursor(Qt::PointingHandCursor);
     clearAll->setFlat(true);
-    clearAll->setStyleSheet(QStringLiteral("QPushButton { color: " QSS_ERROR
-                                           "; font-weight: 600; border: none; padding: 4px 8px; }"
-                                           "QPushButton:focus { border: 2px solid " QSS_ERROR
-                                           "; border-radius: 6px; }"));
+    setVariant(clearAll, Variant::TextLink, Tone::Danger);
     connect(clearAll, &QPushButton::clicked, this, &SalesHistoryScreen::_clearFilters);
     row->addWidget(clearAll);
     return bar;

@@ -67,11 +67,8 @@ SidebarActionButton::SidebarActionButton(const QColor& colour, const QString& ic
     row->addWidget(m_iconLabel);
     row->addWidget(m_text, 1);
     row->addWidget(m_chevron);
-    setStyleSheet(
-        QStringLiteral("SidebarActionButton { background: white; border: 1px solid " QSS_DIVIDER ";"
-                       " border-radius: 10px; text-align: left; }"
-                       "SidebarActionButton:hover { background: " QSS_SURFACE_ALT "; }"
-                       "SidebarActionButton:focus { border: 2px solid " QSS_PRIMARY "; }"));
+    // The label greys out with the button: the look follows its disabled state.
+    setVariant(this, Variant::SideAction);
     applyLook();
 }
 
@@ -93,8 +90,6 @@ void SidebarActionButton::applyLook() {
     const bool on = isEnabled();
     const QColor colour = on ? m_colour : AppTheme::outline;
     m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, colour, 22, devicePixelRatioF()));
-    m_text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
-                              .arg(on ? QStringLiteral(QSS_TEXT) : QStringLiteral(QSS_TEXT_HINT)));
     m_chevron->setPixmap(on ? AppIcons::pixmap(QStringLiteral("chevron_right"), AppTheme::textHint,
                                                18, devicePixelRatioF())
                             : QPixmap());

@@ -241,7 +241,7 @@ void UserFormFields::buildTypeSelector(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* caption = new QLabel(QStringLiteral("Tipo de Usuário *"), m_typeBlock);
-    caption->setStyleSheet(QStringLiteral("color: " QSS_TEXT_SUBTLE "; font-size: 13px;"));
+    setVariant(caption, Variant::Hint);
     layout->addWidget(caption);
 
     m_typeSelector = new TypeSelector(m_typeBlock);

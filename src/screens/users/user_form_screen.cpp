@@ -61,8 +61,7 @@ QWidget* UserFormScreen::buildCard(const QString& title, const QList<QWidget*>& 
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(12);
     auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: " QSS_TEXT ";"));
+    setVariant(heading, Variant::CardTitle);
     layout->addWidget(heading);
     for (QWidget* child : children) {
         child->setParent(card);

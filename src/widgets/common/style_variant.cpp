@@ -102,6 +102,26 @@ const char* variantName(Variant variant) {
             return "borderLine";
         case Variant::DividerLine:
             return "dividerLine";
+        case Variant::IconTile:
+            return "iconTile";
+        case Variant::SolidButton:
+            return "solid";
+        case Variant::TextLink:
+            return "textLink";
+        case Variant::RaisedCard:
+            return "raisedCard";
+        case Variant::ToneText:
+            return "toneText";
+        case Variant::Banner:
+            return "banner";
+        case Variant::SideAction:
+            return "sideAction";
+        case Variant::Veil:
+            return "veil";
+        case Variant::OnDarkStrongText:
+            return "onDarkStrongText";
+        case Variant::CardTitle:
+            return "cardTitle";
     }
     return "";
 }
@@ -146,7 +166,7 @@ void setVariant(QWidget* widget, Variant variant, Tone tone) {
     widget->setProperty("variant", QString::fromLatin1(variantName(variant)));
     widget->setProperty("tone", QString::fromLatin1(toneName(tone)));
     if (variant == Variant::Box || variant == Variant::Panel || variant == Variant::PlainBox ||
-        variant == Variant::Chip)
+        variant == Variant::Chip || variant == Variant::IconTile || variant == Variant::Banner)
         widget->setAttribute(Qt::WA_StyledBackground);
     repolish(widget);
 }

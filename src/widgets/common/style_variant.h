@@ -66,6 +66,20 @@ enum class Variant {
     Rule,          // a line of the line role (QFrame::HLine)
     BorderLine,    // a one-pixel line in the border colour
     DividerLine,   // a one-pixel line in the divider colour
+    // Shared by the screens of sales, customers, the dashboard and sign-in.
+    IconTile,          // a tile in a tone's pale fill behind an icon (12 px corners)
+    SolidButton,       // a button filled in a tone's strong colour, white text: pay, confirm
+    TextLink,          // a text button without a frame, in the brand green or a tone's colour:
+                       // a link of a page (underlined under the pointer)
+    RaisedCard,        // a white card with rounded corners and no edge, set off by a shadow
+                       // or the page around it; as a button it lightens under the pointer
+    ToneText,          // a figure in a tone's strong colour: a growth, a rise or a fall
+    Banner,            // the head of a side column in a tone's gradient
+    SideAction,        // a white rounded button of a side column that opens a list or a
+                       // sheet; its labels grey out with it
+    Veil,              // a translucent light box on a coloured band, a message's detail
+    OnDarkStrongText,  // bold text on a dark or coloured band: a message's heading
+    CardTitle,         // the title of a card of a form (17 px, bold)
 };
 
 // The name the style sheet matches.

@@ -126,6 +126,76 @@ QLabel[variant="statusFigure"] {
     return rules;
 }
 
+// The deeper end of a tone's gradient, where a banner's light falls off.
+QColor toneDeep(Tone tone) {
+    switch (tone) {
+        case Tone::Neutral:
+            return AppTheme::textMuted;
+        case Tone::Info:
+            return AppTheme::infoDark;
+        case Tone::Success:
+            return AppTheme::successDark;
+        case Tone::Warning:
+            return AppTheme::warningDark;
+        case Tone::Danger:
+            return AppTheme::dangerText;
+    }
+    return AppTheme::textMuted;
+}
+
+// The looks shared by the screens of sales, customers, the dashboard and
+// sign-in, each in every tone where it takes one. They follow the boxes, so a
+// button's disabled rule here wins over its tone at equal specificity.
+QString screenLooks() {
+    QString rules = QStringLiteral(
+        R"(
+QPushButton[variant="textLink"] {
+    background: transparent; border: 2px solid transparent; border-radius: 6px; padding: 4px 6px;
+    color: )" QSS_PRIMARY R"(; font-size: 14px; font-weight: 600;
+}
+QPushButton[variant="textLink"]:hover { text-decoration: underline; }
+QPushButton[variant="textLink"]:focus { border-color: )" QSS_FOCUS_RING R"(; outline: none; }
+QWidget[variant="raisedCard"] { background: white; border-radius: 12px; }
+QAbstractButton[variant="raisedCard"]:hover { background: )" QSS_SURFACE_ALT R"(; }
+QPushButton[variant="sideAction"] {
+    background: white; border: 1px solid )" QSS_DIVIDER R"(; border-radius: 10px; text-align: left;
+}
+QPushButton[variant="sideAction"]:hover { background: )" QSS_SURFACE_ALT R"(; }
+QPushButton[variant="sideAction"]:focus { border: 2px solid )" QSS_PRIMARY R"(; }
+QPushButton[variant="sideAction"] QLabel { font-size: 14px; font-weight: 600; color: )" QSS_TEXT
+        R"(; }
+QPushButton[variant="sideAction"] QLabel:disabled { color: )" QSS_TEXT_HINT R"(; }
+QWidget[variant="veil"] { background: rgba(255,255,255,46); border-radius: 8px; }
+QLabel[variant="onDarkStrongText"] { font-size: 15px; font-weight: 700; color: white; }
+QLabel[variant="cardTitle"] { font-size: 17px; font-weight: 700; color: )" QSS_TEXT R"(; }
+)");
+    const auto looks = [&](const QString& selector, Tone tone) {
+        const QString colour = AppTheme::toneColour(tone).name();
+        rules += QStringLiteral(
+                     "QWidget[variant=\"iconTile\"]%1 { background: %2; border: none; "
+                     "border-radius: 12px; }\n"
+                     "QPushButton[variant=\"solid\"]%1 { background: %3; color: white; border: "
+                     "none; border-radius: 8px; padding: 0 16px; font-size: 16px; font-weight: "
+                     "700; }\n"
+                     "QPushButton[variant=\"solid\"]%1:focus { border: 2px solid %4; }\n"
+                     "QLabel[variant=\"toneText\"]%1 { color: %3; font-size: 16px; font-weight: "
+                     "700; border: none; }\n"
+                     "QWidget[variant=\"banner\"]%1 { background: qlineargradient(x1:0, y1:0, "
+                     "x2:1, y2:1, stop:0 %3, stop:1 %5); }\n")
+                     .arg(selector, AppTheme::toneFill(tone).name(), colour,
+                          AppTheme::toneInk(tone).name(), toneDeep(tone).name());
+        if (!selector.isEmpty())
+            rules += QStringLiteral("QPushButton[variant=\"textLink\"]%1 { color: %2; }\n")
+                         .arg(selector, colour);
+    };
+    looks(QString(), Tone::Neutral);
+    for (const Tone tone : kTones)
+        looks(QStringLiteral("[tone=\"%1\"]").arg(QLatin1String(toneName(tone))), tone);
+    rules += QStringLiteral("QPushButton[variant=\"solid\"]:disabled { background: " QSS_OUTLINE
+                            "; color: " QSS_SURFACE_MUTED "; }\n");
+    return rules;
+}
+
 }  // namespace
 
 QColor AppTheme::toneColour(Tone tone) {
@@ -341,5 +411,6 @@ QWidget[variant="sheetHandle"] { background: )" QSS_BORDER R"(; border-radius: 2
 QFrame[variant="rule"] { color: )" QSS_BORDER R"(; }
 QFrame[variant="borderLine"] { background: )" QSS_BORDER R"(; border: none; }
 QFrame[variant="dividerLine"] { background: )" QSS_DIVIDER R"(; border: none; }
-)") + toneRules();
+)") + toneRules() +
+           screenLooks();
 }
