@@ -176,6 +176,22 @@ private slots:
         f.window->grab().save(QStringLiteral("/tmp/categories_tab_900.png"));
     }
 
+    // A reply landing while the tab is out of sight (signing in shows the
+    // sales first) builds no cards: they are built once, when it shows.
+    void aHiddenTabRedrawsWhenItShows() {
+        Fixture f;
+        QVERIFY(f.open(0));
+        QTRY_COMPARE(f.gets(QStringLiteral("categories.php")), 1);
+        QTRY_VERIFY(!provider<CategoriesProvider>()->isLoading());
+        RecordCardsTab* tab = f.tab("categoriesTab");
+        QVERIFY(tab && !tab->isVisible());
+        QVERIFY(tab->cards().isEmpty());
+        f.window->findChild<QTabBar*>(QStringLiteral("stockTabs"))->setCurrentIndex(1);
+        QVERIFY(tab->isVisible());
+        QTRY_COMPARE(tab->currentState()->objectName(), QStringLiteral("categoriesGrid"));
+        QCOMPARE(cardNames(tab), (QStringList{"Grãos", "Bebidas", "Antigos"}));
+    }
+
     void gridsTabShowsInactiveBadge() {
         Fixture f;
         QVERIFY(f.open(2));

@@ -11,6 +11,7 @@
 #include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/when_shown.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ ProductFilterColumn::ProductFilterColumn(CategoriesProvider* categories, QWidget
     m_layout = new QVBoxLayout(m_body);
     m_layout->setContentsMargins(16, 16, 16, 16);
     m_layout->setSpacing(8);
-    connect(m_categories, &ChangeNotifier::changed, this, &ProductFilterColumn::rebuild);
+    connect(m_categories, &ChangeNotifier::changed, this,
+            [this] { redrawWhenShown(this, [this] { rebuild(); }); });
     rebuild();
 }
 

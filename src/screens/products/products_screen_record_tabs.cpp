@@ -13,6 +13,7 @@
 #include "screens/products/products_screen.h"
 #include "screens/products/record_cards_tab.h"
 #include "utils/outcome.h"
+#include "widgets/common/when_shown.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -43,14 +44,16 @@ RecordCardLook gridLook() {
 
 QWidget* ProductsScreen::_buildCategoriesList() {
     m_categoriesTab = new RecordCardsTab(categoryLook(), [this] { _pullToRefresh(); });
-    connect(m_categories, &ChangeNotifier::changed, this, &ProductsScreen::_redrawCategoriesList);
+    connect(m_categories, &ChangeNotifier::changed, this,
+            [this] { redrawWhenShown(m_categoriesTab, [this] { _redrawCategoriesList(); }); });
     _redrawCategoriesList();
     return m_categoriesTab;
 }
 
 QWidget* ProductsScreen::_buildGridsList() {
     m_gridsTab = new RecordCardsTab(gridLook(), [this] { _pullToRefresh(); });
-    connect(m_grids, &ChangeNotifier::changed, this, &ProductsScreen::_redrawGridsList);
+    connect(m_grids, &ChangeNotifier::changed, this,
+            [this] { redrawWhenShown(m_gridsTab, [this] { _redrawGridsList(); }); });
     _redrawGridsList();
     return m_gridsTab;
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// Runs `redraw` at once when `widget` is on screen, else the next time it
+// shows: a list hidden behind another section or tab need not rebuild its
+// rows on every change of its data (a reply landing while signing in cost
+// a frame), only once when it is seen. Asked again while hidden, the last
+// redraw asked is the one that runs.
+void redrawWhenShown(QWidget* widget, std::function<void()> redraw);
