@@ -1,7 +1,6 @@
 #include "models/sale_history_item.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "models/payment_method.h"
 #include "utils/json_readers.h"
@@ -24,6 +23,11 @@ QList<OrderedJson> objectsOf(const char* key, const OrderedJson& list) {
     return objects;
 }
 
+std::optional<Money> optionalMoney(std::optional<double> amount) {
+    if (!amount) return std::nullopt;
+    return Money::fromDouble(*amount);
+}
+
 }  // namespace
 
 SaleHistoryPayment SaleHistoryPayment::fromJson(const OrderedJson& map) {
@@ -32,9 +36,9 @@ SaleHistoryPayment SaleHistoryPayment::fromJson(const OrderedJson& map) {
     SaleHistoryPayment p;
     strict.optionalInteger("id");
     p.paymentMethod = strict.optionalString("payment_method").value_or(QStringLiteral("N/A"));
-    p.amount = tolerant.real("amount");
-    p.amountPaid = tolerant.optionalReal("amount_paid");
-    p.change = tolerant.optionalReal("change");
+    p.amount = Money::fromDouble(tolerant.real("amount"));
+    p.amountPaid = optionalMoney(tolerant.optionalReal("amount_paid"));
+    p.change = optionalMoney(tolerant.optionalReal("change"));
     strict.optionalInteger("installments");
     strict.optionalString("notes");
     return p;
@@ -48,8 +52,8 @@ SaleHistoryItemDetail SaleHistoryItemDetail::fromJson(const OrderedJson& map) {
     strict.optionalInteger("product_id");
     line.productName = strict.optionalString("product_name").value_or(QStringLiteral("Produto"));
     line.quantity = strict.optionalInteger("quantity").value_or(1);
-    line.unitPrice = tolerant.real("unit_price");
-    line.totalPrice = tolerant.real("total_price");
+    line.unitPrice = Money::fromDouble(tolerant.real("unit_price"));
+    line.totalPrice = Money::fromDouble(tolerant.real("total_price"));
     return line;
 }
 
@@ -77,10 +81,10 @@ SaleHistoryItem SaleHistoryItem::fromJson(const OrderedJson& map) {
     strict.optionalString("customer_phone");
     sale.customerCpf = strict.optionalString("customer_cpf");
     sale.userName = strict.optionalString("user_name");
-    sale.finalAmount = tolerant.real("final_amount");
-    sale.totalAmount = tolerant.real("total_amount");
-    sale.discountAmount = tolerant.real("discount_amount");
-    sale.additionalAmount = tolerant.real("additional_amount");
+    sale.finalAmount = Money::fromDouble(tolerant.real("final_amount"));
+    sale.totalAmount = Money::fromDouble(tolerant.real("total_amount"));
+    sale.discountAmount = Money::fromDouble(tolerant.real("discount_amount"));
+    sale.additionalAmount = Money::fromDouble(tolerant.real("additional_amount"));
     sale.status = strict.optionalString("status").value_or(QStringLiteral("pending"));
     sale.saleDate = strict.optionalDateTimeString("sale_date").value_or(DateTime::now());
     strict.optionalString("notes");
@@ -111,18 +115,18 @@ bool SaleHistoryItem::isCreditSale() const {
     return credit || std::any_of(payments.begin(), payments.end(), isCreditEntry);
 }
 
-double SaleHistoryItem::receivedAmount() const {
-    qint64 received = 0;
+Money SaleHistoryItem::receivedAmount() const {
+    Money received;
     for (const SaleHistoryPayment& payment : payments)
-        if (!isCreditEntry(payment)) received += money::toCents(payment.amount);
-    return double(received) / 100.0;
+        if (!isCreditEntry(payment)) received += payment.amount;
+    return received;
 }
 
 bool SaleHistoryItem::loweredStock() const {
     if (status.toLower() != u"completed") return false;
     if (!isCreditSale()) return true;
     if (!paymentStatus.isEmpty()) return paymentStatus.toLower() == u"completed";
-    return money::toCents(receivedAmount()) >= money::toCents(finalAmount);
+    return receivedAmount() >= finalAmount;
 }
 
 namespace sale_status {

@@ -6,6 +6,7 @@
 
 #include "models/tone.h"
 #include "utils/date_time.h"
+#include "utils/money.h"
 
 class OrderedJson;
 
@@ -18,14 +19,15 @@ class OrderedJson;
 // given as text or as a real, a text field holding another kind, a list
 // holding something other than objects, or an unreadable date throws
 // (JsonTypeError or FormatException), and the caller drops the whole reply;
-// amounts read by the tolerant number rule and never fail.
+// amounts read by the tolerant number rule, to the cent they show as, and
+// never fail.
 
 // One payment of a listed sale.
 struct SaleHistoryPayment {
     QString paymentMethod = QStringLiteral("N/A");  // the stored code, "N/A" without one
-    double amount = 0;
-    std::optional<double> amountPaid{};  // cash handed over
-    std::optional<double> change{};      // change given back
+    Money amount{};
+    std::optional<Money> amountPaid{};  // cash handed over
+    std::optional<Money> change{};      // change given back
 
     static SaleHistoryPayment fromJson(const OrderedJson& map);
 };
@@ -34,8 +36,8 @@ struct SaleHistoryPayment {
 struct SaleHistoryItemDetail {
     QString productName = QStringLiteral("Produto");
     qint64 quantity = 1;
-    double unitPrice = 0;
-    double totalPrice = 0;  // the backend's, never recomputed
+    Money unitPrice{};
+    Money totalPrice{};  // the backend's, never recomputed
 
     static SaleHistoryItemDetail fromJson(const OrderedJson& map);
 };
@@ -46,10 +48,10 @@ struct SaleHistoryItem {
     std::optional<QString> customerName{};
     std::optional<QString> customerCpf{};
     std::optional<QString> userName{};  // the seller
-    double finalAmount = 0;
-    double totalAmount = 0;  // gross
-    double discountAmount = 0;
-    double additionalAmount = 0;
+    Money finalAmount{};
+    Money totalAmount{};  // gross
+    Money discountAmount{};
+    Money additionalAmount{};
     QString status = QStringLiteral("pending");
     // UTC when the text carried "Z" or an offset, local otherwise.
     DateTime saleDate{};
@@ -70,7 +72,7 @@ struct SaleHistoryItem {
     // among its payments.
     bool isCreditSale() const;
     // The money taken on it: its payments without the credit entry.
-    double receivedAmount() const;
+    Money receivedAmount() const;
     // Whether the backend took its goods out of stock, which a cancel puts
     // back: a finished sale did; a credit sale only once paid off; a draft
     // never.

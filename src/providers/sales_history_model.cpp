@@ -37,7 +37,7 @@ QVariant SalesHistoryModel::data(const QModelIndex& index, int role) const {
         case ItemCountRole:
             return int(sale.items.size());
         case FinalAmountRole:
-            return sale.finalAmount;
+            return sale.finalAmount.toDouble();
         case StatusRole:
             return sale.status;
         case StatusTextRole:

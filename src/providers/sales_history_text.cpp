@@ -95,9 +95,9 @@ QString cancelQuestion(const SaleHistoryItem& sale) {
                    QString::number(sale.id) + QStringLiteral("?\n\n");
     // The money stays taken: the seller decides what to do with it before
     // the sale is gone from the open ones.
-    if (const double received = sale.receivedAmount(); received > 0)
-        text += QStringLiteral("Valor já recebido nesta venda: ") +
-                money::formatCurrency(received) + QStringLiteral(".\n\n");
+    if (const Money received = sale.receivedAmount(); received.isPositive())
+        text += QStringLiteral("Valor já recebido nesta venda: ") + received.format() +
+                QStringLiteral(".\n\n");
     return text + QStringLiteral("Esta ação não pode ser desfeita.");
 }
 

@@ -233,18 +233,17 @@ bool SalesProvider::_passesCreditCheck(const QList<SaleItem>& lines,
                                        const std::function<void()>& apply) {
     if (!m_isFiadoMode || !m_customerCredit) return true;
     const Money final = totalOf(lines) - m_discount + m_additionalAmount;
-    const double finalAmount = final.toDouble();
-    const double available = m_customerCredit->value(QStringLiteral("available")).toDouble();
+    const Money available =
+        Money::fromDouble(m_customerCredit->value(QStringLiteral("available")).toDouble());
     // Equal to the cent passes.
-    if (final <= Money::fromDouble(available)) return true;
+    if (final <= available) return true;
     if (hasCreditLimitCallback()) {
         // A copy: the callback may replace itself while it runs.
         const CreditLimitCallback ask = creditLimitCallback;
-        ask(finalAmount, available, apply, [] {});
+        ask(final, available, apply, [] {});
     } else {
         qDebug().noquote() << QStringLiteral("⚠️ Limite de crédito excedido: %1 > %2")
-                                  .arg(finalAmount, 0, 'f', 2)
-                                  .arg(available, 0, 'f', 2);
+                                  .arg(final.formatDecimal(), available.formatDecimal());
     }
     return false;
 }

@@ -25,7 +25,7 @@ public:
     // credit: the new final amount, the available credit, and the actions
     // that apply the change or drop it.
     using CreditLimitCallback =
-        std::function<void(double finalAmount, double available, std::function<void()> onContinue,
+        std::function<void(Money finalAmount, Money available, std::function<void()> onContinue,
                            std::function<void()> onCancel)>;
 
     explicit SalesProvider(QObject* parent = nullptr);

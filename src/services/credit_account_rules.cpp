@@ -188,11 +188,12 @@ QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& metho
     if (!result.processedSales.isArray()) return {};
     const qint64 windowUs = qint64(kLatePaymentGrace.count()) * 1000;
     QStringList twice;
-    QList<qint64> extraCents;
+    QList<Money> extras;
     for (const OrderedJson& entry : result.processedSales.elements()) {
         const qint64 saleId = entry.value(u"sale_id").toInteger();
-        const qint64 share = money::toCents(entry.value(u"amount_paid").toDouble());
-        if (saleId <= 0 || share <= 0) continue;
+        // A number only: a share given as text is no share this payment made.
+        const Money share = Money::fromDouble(entry.value(u"amount_paid").toDouble());
+        if (saleId <= 0 || !share.isPositive()) continue;
         const auto sale = std::find_if(history.cbegin(), history.cend(),
                                        [&](const Sale& s) { return s.id == saleId; });
         if (sale == history.cend()) continue;
@@ -205,29 +206,28 @@ QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& metho
                 p.notes.value_or(QString()).trimmed() == notes.trimmed())
                 alike.append(&p);
         const auto own = std::find_if(alike.cbegin(), alike.cend(),
-                                      [&](const Payment* p) { return p->amount.cents() == share; });
+                                      [&](const Payment* p) { return p->amount == share; });
         if (own == alike.cend()) continue;
         const qint64 at = (*own)->createdAt.microsecondsSinceEpoch();
-        qint64 extra = 0;
+        Money extra;
         for (const Payment* p : std::as_const(alike)) {
             if (p == *own) continue;
             if (std::llabs(p->createdAt.microsecondsSinceEpoch() - at) > windowUs) continue;
-            extra += p->amount.cents();
+            extra += p->amount;
         }
-        if (extra <= 0) continue;
+        if (!extra.isPositive()) continue;
         twice.append(QStringLiteral("#%1").arg(saleId));
-        extraCents.append(extra);
+        extras.append(extra);
     }
     if (twice.isEmpty()) return {};
     QString where;
     if (twice.size() == 1) {
         where = QStringLiteral("a venda %1 recebeu outro de %2")
-                    .arg(twice.first(), reaisText(double(extraCents.first()) / 100));
+                    .arg(twice.first(), reaisText(extras.first()));
     } else {
         QStringList parts;
         for (qsizetype i = 0; i < twice.size(); ++i)
-            parts.append(twice[i] + QStringLiteral(" (") + reaisText(double(extraCents[i]) / 100) +
-                         u')');
+            parts.append(twice[i] + QStringLiteral(" (") + reaisText(extras[i]) + u')');
         where =
             QStringLiteral("as vendas %1 receberam outros").arg(parts.join(QStringLiteral(", ")));
     }

@@ -29,6 +29,7 @@
 #include "screens/sales/credit_limit_sheet.h"
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sales_history_filter_sheet.h"
+#include "utils/money.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/modal_route.h"
@@ -74,7 +75,9 @@ Opener opener(const QString& sheet) {
             options.minHeightFraction = 1.0;
             options.maxHeightFraction = 1.0;
             Q_UNUSED(showModalBottomSheet<QString>(
-                new CreditLimitSheet(QStringLiteral("Ana"), 110, 100), options, w));
+                new CreditLimitSheet(QStringLiteral("Ana"), Money::fromCents(11000),
+                                     Money::fromCents(10000)),
+                options, w));
         };
     if (sheet == u"customerPanel")
         return [](QWidget* w) { openCustomerSidebar(w, std::nullopt, {}, {}); };

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(data);
         SalesProvider cart;
         replaceCart(cart, ResumedSale::fromJson(*data));
-        QCOMPARE(cart.finalAmount(), pending->finalAmount);
+        QCOMPARE(cart.finalAmount(), pending->finalAmount.toDouble());
         QVERIFY(!cart.saleItems().isEmpty());
 
         QVERIFY(awaitTask(ApiService::cancelSale(pending->id)));

@@ -466,10 +466,10 @@ private slots:
         cart.addItem(line);
         QCOMPARE(cart.saleItems().first().quantity, 3.0);
         std::function<void()> proceed;
-        cart.creditLimitCallback = [&](double finalAmount, double available,
-                                       std::function<void()> go, std::function<void()>) {
-            QCOMPARE(finalAmount, 30.0);
-            QCOMPARE(available, 25.0);
+        cart.creditLimitCallback = [&](Money finalAmount, Money available, std::function<void()> go,
+                                       std::function<void()>) {
+            QCOMPARE(finalAmount.toDouble(), 30.0);
+            QCOMPARE(available.toDouble(), 25.0);
             proceed = go;
         };
         cart.addItem(line);

@@ -19,8 +19,8 @@ namespace {
 QString optional(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("~");
 }
-QString optional(const std::optional<double>& value) {
-    return value ? QString::number(*value) : QStringLiteral("~");
+QString optional(const std::optional<Money>& value) {
+    return value ? QString::number(value->toDouble()) : QStringLiteral("~");
 }
 
 // Every field of a sale in one line, so a table row states the whole record.
@@ -29,10 +29,10 @@ QString describe(const SaleHistoryItem& s) {
                       optional(s.customerName),
                       optional(s.customerCpf),
                       optional(s.userName),
-                      QString::number(s.finalAmount),
-                      QString::number(s.totalAmount),
-                      QString::number(s.discountAmount),
-                      QString::number(s.additionalAmount),
+                      QString::number(s.finalAmount.toDouble()),
+                      QString::number(s.totalAmount.toDouble()),
+                      QString::number(s.discountAmount.toDouble()),
+                      QString::number(s.additionalAmount.toDouble()),
                       s.status,
                       optional(s.paymentMethod)};
     QStringList lines;
@@ -40,13 +40,13 @@ QString describe(const SaleHistoryItem& s) {
         lines << QStringLiteral("%1x%2@%3=%4")
                      .arg(l.productName)
                      .arg(l.quantity)
-                     .arg(l.unitPrice)
-                     .arg(l.totalPrice);
+                     .arg(l.unitPrice.toDouble())
+                     .arg(l.totalPrice.toDouble());
     QStringList payments;
     for (const SaleHistoryPayment& p : s.payments)
         payments << QStringLiteral("%1:%2/%3/%4")
                         .arg(p.paymentMethod)
-                        .arg(p.amount)
+                        .arg(p.amount.toDouble())
                         .arg(optional(p.amountPaid), optional(p.change));
     parts << QLatin1Char('[') + lines.join(QLatin1Char(',')) + QLatin1Char(']')
           << QLatin1Char('[') + payments.join(QLatin1Char(',')) + QLatin1Char(']');

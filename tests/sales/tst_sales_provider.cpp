@@ -209,9 +209,9 @@ private slots:
         cart.setAdditionalAmount(surcharge);
         enterCredit(cart, 100.0);
         std::optional<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+        cart.creditLimitCallback = [&](Money f, Money a, std::function<void()> go,
                                        std::function<void()> stop) {
-            asked = Asked{f, a, go, stop};
+            asked = Asked{f.toDouble(), a.toDouble(), go, stop};
         };
         cart.addItem(line(2, price));
         QCOMPARE(bool(asked), asks);
@@ -227,9 +227,9 @@ private slots:
         cart.addItem(line(1, 30.0, 2));
         enterCredit(cart, 70.0);
         QList<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+        cart.creditLimitCallback = [&](Money f, Money a, std::function<void()> go,
                                        std::function<void()> stop) {
-            asked.append(Asked{f, a, go, stop});
+            asked.append(Asked{f.toDouble(), a.toDouble(), go, stop});
         };
         QSignalSpy changed(&cart, &ChangeNotifier::changed);
 
@@ -286,9 +286,9 @@ private slots:
         cart.addItem(line(2, 5.0));
         enterCredit(cart, 70.0);
         QList<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+        cart.creditLimitCallback = [&](Money f, Money a, std::function<void()> go,
                                        std::function<void()> stop) {
-            asked.append(Asked{f, a, go, stop});
+            asked.append(Asked{f.toDouble(), a.toDouble(), go, stop});
         };
         QVERIFY(!cart.isCreditExcessAuthorised());
         cart.updateItemQuantity(1, 3);              // 95 > 70
@@ -325,9 +325,9 @@ private slots:
         SalesProvider cart;
         enterCredit(cart, 5.0);
         QList<Asked> asked;
-        cart.creditLimitCallback = [&](double f, double a, std::function<void()> go,
+        cart.creditLimitCallback = [&](Money f, Money a, std::function<void()> go,
                                        std::function<void()> stop) {
-            asked.append(Asked{f, a, go, stop});
+            asked.append(Asked{f.toDouble(), a.toDouble(), go, stop});
         };
         for (int i = 0; i < 3; ++i) cart.addItem(line(1, 10.0));
         cart.addItem(line(2, 10.0));
@@ -353,9 +353,8 @@ private slots:
         int askedSecond = 0;
         auto first = std::make_unique<QObject>();
         auto second = std::make_unique<QObject>();
-        cart.setCreditLimitCallback(first.get(), [&](double, double, auto, auto) { ++askedFirst; });
-        cart.setCreditLimitCallback(second.get(),
-                                    [&](double, double, auto, auto) { ++askedSecond; });
+        cart.setCreditLimitCallback(first.get(), [&](Money, Money, auto, auto) { ++askedFirst; });
+        cart.setCreditLimitCallback(second.get(), [&](Money, Money, auto, auto) { ++askedSecond; });
         cart.releaseCreditLimitCallback(first.get());
         first.reset();
         cart.addItem(line(1, 1.0));
@@ -377,7 +376,7 @@ private slots:
         cart.setCurrentSaleId(41);
         cart.setFinalizingSale(true);
         enterCredit(cart, 100);
-        cart.creditLimitCallback = [](double, double, auto, auto) {};
+        cart.creditLimitCallback = [](Money, Money, auto, auto) {};
 
         cart.clearFiadoMode();  // lines and amounts stay
         QVERIFY(!cart.isFiadoMode());
@@ -464,7 +463,7 @@ private slots:
         SalesProvider cart;
         cart.setFiadoMode({{"id", 1}}, {{"available", available}});
         int asked = 0;
-        cart.creditLimitCallback = [&asked](double, double, std::function<void()>,
+        cart.creditLimitCallback = [&asked](Money, Money, std::function<void()>,
                                             std::function<void()>) { ++asked; };
         for (const SaleItem& l : lines) cart.addItem(l);
         QCOMPARE(asked, fits ? 0 : 1);

@@ -51,8 +51,8 @@ QWidget* CreditLimitSheet::_buildValueRow(const QString& label, const QString& v
     return row;
 }
 
-CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmount,
-                                   double available, QWidget* parent)
+CreditLimitSheet::CreditLimitSheet(const QString& customerName, Money finalAmount, Money available,
+                                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("creditLimitSheet"));
     auto* outer = new QVBoxLayout(this);
@@ -102,20 +102,18 @@ CreditLimitSheet::CreditLimitSheet(const QString& customerName, double finalAmou
     QFrame* figures = box(QStringLiteral("creditFiguresBox"), Tone::Neutral, body);
     auto* figureColumn = new QVBoxLayout(figures);
     figureColumn->setContentsMargins(16, 12, 16, 12);
-    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"),
-                                   money::formatPoint(finalAmount), Qt::black, false, figures);
+    QWidget* sale = _buildValueRow(QStringLiteral("Valor da venda:"), finalAmount.formatPoint(),
+                                   Qt::black, false, figures);
     sale->setObjectName(QStringLiteral("creditSaleRow"));
     figureColumn->addWidget(sale);
-    QWidget* credit =
-        _buildValueRow(QStringLiteral("Crédito disponível:"), money::formatPoint(available),
-                       AppTheme::success, false, figures);
+    QWidget* credit = _buildValueRow(QStringLiteral("Crédito disponível:"), available.formatPoint(),
+                                     AppTheme::success, false, figures);
     credit->setObjectName(QStringLiteral("creditAvailableRow"));
     figureColumn->addWidget(credit);
     figureColumn->addWidget(divider(figures, AppTheme::border));
-    QWidget* excess = _buildValueRow(
-        QStringLiteral("Excesso:"),
-        (Money::fromDouble(finalAmount) - Money::fromDouble(available)).formatPoint(),
-        AppTheme::danger, true, figures);
+    QWidget* excess =
+        _buildValueRow(QStringLiteral("Excesso:"), (finalAmount - available).formatPoint(),
+                       AppTheme::danger, true, figures);
     excess->setObjectName(QStringLiteral("creditExcessRow"));
     figureColumn->addWidget(excess);
     column->addWidget(figures);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class Money;
 class QHBoxLayout;
 
 // "Limite de Crédito Excedido": asks the seller whether a cart change that
@@ -14,7 +15,7 @@ public:
     static inline const QString kContinue = QStringLiteral("continue");
     static inline const QString kRemove = QStringLiteral("remove");
 
-    CreditLimitSheet(const QString& customerName, double finalAmount, double available,
+    CreditLimitSheet(const QString& customerName, Money finalAmount, Money available,
                      QWidget* parent = nullptr);
 
     // A row with `label` at the left and `value` at the right in `colour`,

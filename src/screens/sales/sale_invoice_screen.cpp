@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "models/sale_history_item.h"
 #include "providers/auth_provider.h"
@@ -38,8 +37,8 @@ namespace {
 const char* kTag = "[SALE_INVOICE]";
 
 // Money text of the amount's size: a negative zero, or a sign, never shows.
-QString amountText(double amount) {
-    return money::formatCurrency(std::fabs(amount));
+QString amountText(Money amount) {
+    return amount.abs().format();
 }
 
 QString paymentIcon(const QString& method) {
@@ -255,9 +254,8 @@ QWidget* SaleInvoiceScreen::_buildItems(QWidget* parent) {
         nameBox->setContentsMargins(4, 8, 4, 8);
         nameBox->addWidget(
             new ElidedText(line.productName, 14, false, AppTheme::text, 2, Qt::AlignLeft, name));
-        const QString cells[] = {QString::number(line.quantity),
-                                 money::formatCurrency(line.unitPrice),
-                                 money::formatCurrency(line.totalPrice)};
+        const QString cells[] = {QString::number(line.quantity), line.unitPrice.format(),
+                                 line.totalPrice.format()};
         grid->addWidget(name, row, 0);
         for (int c = 0; c < 3; ++c) {
             QLabel* cell = plainLabel(cells[c], style, box);
@@ -293,11 +291,11 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
     const QString plain = QStringLiteral("font-size: 14px; color: " QSS_TEXT ";");
     addRow(QStringLiteral("invoiceSubtotal"), QStringLiteral("Subtotal"),
            amountText(sale.totalAmount), plain);
-    if (sale.discountAmount > 0)
+    if (sale.discountAmount.isPositive())
         addRow(QStringLiteral("invoiceDiscount"), QStringLiteral("Desconto"),
                amountText(sale.discountAmount),
                QStringLiteral("font-size: 14px; color: " QSS_DANGER ";"));
-    if (sale.additionalAmount > 0)
+    if (sale.additionalAmount.isPositive())
         addRow(QStringLiteral("invoiceAdditional"), QStringLiteral("Acréscimo"),
                amountText(sale.additionalAmount),
                QStringLiteral("font-size: 14px; color: " QSS_WARNING ";"));
@@ -337,7 +335,7 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
         row->addStretch(1);
         row->addWidget(named(
             plainLabel(
-                money::formatCurrency(payment.amount),
+                payment.amount.format(),
                 QStringLiteral("font-size: 14px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"),
                 box),
             QStringLiteral("invoicePaymentAmount%1").arg(index)));
@@ -353,23 +351,23 @@ QWidget* SaleInvoiceScreen::_buildPayments(QWidget* parent) {
             received->addWidget(plainLabel(QStringLiteral("Valor Recebido:"),
                                            QStringLiteral("font-size: 13px;"), cash));
             received->addStretch(1);
-            received->addWidget(plainLabel(money::formatCurrency(*payment.amountPaid),
+            received->addWidget(plainLabel(payment.amountPaid->format(),
                                            QStringLiteral("font-size: 13px; font-weight: 600;"),
                                            cash));
             lines->addLayout(received);
-            if (payment.change && *payment.change > 0) {
+            if (payment.change && payment.change->isPositive()) {
                 auto* change = new QHBoxLayout;
                 change->addWidget(
                     plainLabel(QStringLiteral("Troco:"), QStringLiteral("font-size: 13px;"), cash));
                 change->addStretch(1);
                 change->addWidget(named(
-                    plainLabel(money::formatCurrency(*payment.change),
+                    plainLabel(payment.change->format(),
                                QStringLiteral(
                                    "font-size: 13px; font-weight: 600; color: " QSS_INFO_DARK ";"),
                                cash),
                     QStringLiteral("invoiceChange%1").arg(index)));
                 lines->addLayout(change);
-            } else if (payment.change && *payment.change == 0) {
+            } else if (payment.change && payment.change->isZero()) {
                 auto* exact = new QHBoxLayout;
                 exact->addWidget(
                     iconLabel(QStringLiteral("check_circle"), AppTheme::success, 16, cash));

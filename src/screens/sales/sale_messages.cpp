@@ -161,10 +161,10 @@ void showFiadoNotice(QWidget* context, const QString& customerName, double avail
          AppTheme::infoDark, 5000);
 }
 
-void showCreditExceeded(QWidget* context, double excess) {
+void showCreditExceeded(QWidget* context, Money excess) {
     showTwoLines(
         context, QStringLiteral("creditExceededMessage"), QStringLiteral("warning"),
-        QStringLiteral("Limite excedido em R$ ") + money::formatDecimal(excess) + QLatin1Char('.'),
+        QStringLiteral("Limite excedido em R$ ") + excess.formatDecimal() + QLatin1Char('.'),
         QStringLiteral("Venda autorizada pelo vendedor."), AppTheme::warning, 4000);
 }
 

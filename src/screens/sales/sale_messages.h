@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class Money;
 class QWidget;
 
 // The point of sale's floating messages with content of their own. Each is
@@ -29,7 +30,7 @@ void showFiadoNotice(QWidget* context, const QString& customerName, double avail
 
 // "Limite excedido em R$ <excess>." over "Venda autorizada pelo
 // vendedor."; orange, 4 s. Content name "creditExceededMessage".
-void showCreditExceeded(QWidget* context, double excess);
+void showCreditExceeded(QWidget* context, Money excess);
 
 // A message of two lines with an icon: green, etc. Content name `name`.
 void showTwoLines(QWidget* context, const QString& name, const QString& icon, const QString& first,

@@ -298,7 +298,8 @@ void SalesHistoryTable::paintItem(QPainter& p, const QRect& r, int row, const It
          Qt::AlignHCenter);
     p.setFont(fontOf(font(), 14, QFont::Bold));
     p.setPen(kAmountGreen);
-    text(Amount, money::formatCurrency(index.data(SalesHistoryModel::FinalAmountRole).toDouble()),
+    text(Amount,
+         Money::fromDouble(index.data(SalesHistoryModel::FinalAmountRole).toDouble()).format(),
          Qt::AlignRight);
 
     // The status chip: its label in the status colour, on that colour at 10 %.

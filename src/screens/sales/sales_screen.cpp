@@ -260,7 +260,7 @@ void SalesScreen::_afterFirstFrame() {
     if (!isStillShown(this)) return;
     QPointer<SalesScreen> self(this);
     m_sales->setCreditLimitCallback(
-        this, [self](double finalAmount, double available, std::function<void()> go,
+        this, [self](Money finalAmount, Money available, std::function<void()> go,
                      std::function<void()> stop) {
             if (!self) {
                 stop();
@@ -576,14 +576,14 @@ bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
     return after && after->quantity > (line ? line->quantity : 0.0);
 }
 
-void SalesScreen::_showCreditLimitExceededDialog(double finalAmount, double available,
+void SalesScreen::_showCreditLimitExceededDialog(Money finalAmount, Money available,
                                                  std::function<void()> onContinue,
                                                  std::function<void()> onCancel) {
     QString name;
     if (m_sales->fiadoCustomer())
         name = m_sales->fiadoCustomer()->value(QStringLiteral("name")).toString();
     if (name.isEmpty()) name = QStringLiteral("Cliente");
-    auto run = [](QPointer<SalesScreen> self, QWidget* sheet, double excess,
+    auto run = [](QPointer<SalesScreen> self, QWidget* sheet, Money excess,
                   std::function<void()> go, std::function<void()> stop) -> QCoro::Task<> {
         BottomSheetOptions options;
         options.barrierDismissible = false;

@@ -12,6 +12,7 @@
 #include "models/product.h"
 
 class AddProductSheet;
+class Money;
 class ProductsProvider;
 class QAbstractAnimation;
 class QLabel;
@@ -90,7 +91,7 @@ private:
     void _reportAdded(const QList<QPair<Product, int>>& chosen, const QMap<qint64, double>& before,
                       const QStringList& unpriced);
     bool _addProductToSaleQuietly(const Product& product);
-    void _showCreditLimitExceededDialog(double finalAmount, double available,
+    void _showCreditLimitExceededDialog(Money finalAmount, Money available,
                                         std::function<void()> onContinue,
                                         std::function<void()> onCancel);
     void _toggleFiadoMode();
