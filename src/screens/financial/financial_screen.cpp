@@ -27,6 +27,7 @@
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
+#include "widgets/common/when_shown.h"
 #include "widgets/theme/app_theme.h"
 
 namespace financial_screen_detail {
@@ -254,7 +255,11 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     column->addWidget(_buildProductsSection());
     column->addSpacing(20 - column->spacing());
     column->addStretch(1);
-    m_dashboardScroll->setWidget(body);
+    // Set in its scroll area once first seen: that polishes and lays out
+    // the whole dashboard, most of a frame, which a page built behind
+    // another section while signing in need not spend yet.
+    body->hide();
+    redrawWhenShown(m_dashboardScroll, [this, body] { m_dashboardScroll->setWidget(body); });
     row->addWidget(m_dashboardScroll, 1);
 
     // The pull indicator floats over the page while the user pulls.
