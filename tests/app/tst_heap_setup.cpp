@@ -1,6 +1,7 @@
 // The program's heap set-up: however many workers allocate at once, the C
-// library's heap keeps to two arenas (one was silently left at one per thread
-// when the set-up compiled to nothing).
+// library's heap keeps to one arena (one per thread was silently left when
+// the set-up compiled to nothing; a second one for the workers gathered the
+// network's and the keyring's blocks among the lists').
 #include <QTest>
 
 #include <barrier>
@@ -44,13 +45,13 @@ int arenaCount() {
 class TestHeapSetup : public QObject {
     Q_OBJECT
 private slots:
-    void workersShareTwoArenas_data() {
+    void workersShareOneArena_data() {
         QTest::addColumn<int>("workers");
         QTest::newRow("one worker") << 1;
         QTest::newRow("three workers") << 3;
         QTest::newRow("more workers than cores") << int(std::thread::hardware_concurrency()) + 2;
     }
-    void workersShareTwoArenas() {
+    void workersShareOneArena() {
         QFETCH(int, workers);
         // The C library's arenas are neither used nor set up then, so there
         // is nothing to count.
@@ -69,7 +70,7 @@ private slots:
             });
         for (std::thread& thread : threads) thread.join();
         for (void* block : blocks) std::free(block);
-        QCOMPARE(arenaCount(), 2);
+        QCOMPARE(arenaCount(), 1);
     }
 };
 

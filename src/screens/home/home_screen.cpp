@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/font_cache.h"
 #include "platform/ui/window_shell.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
@@ -126,9 +127,14 @@ HomeScreen::~HomeScreen() {
     // once they are all gone (a session ended).
     // The style's cached drawings (buttons, frames, gradients of every size
     // the session showed) go too: the login page needs few of them.
+    // So do the fonts of every size and weight it drew, once nothing of it
+    // is left to draw: the login page loads again the few it shows.
     QPixmapCache::clear();
     if (QCoreApplication* app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, &ReplyWorker::returnFreedMemoryLater);
+        QTimer::singleShot(0, app, [] {
+            releaseFontCaches();
+            ReplyWorker::returnFreedMemoryLater();
+        });
 }
 
 QList<const NavigationItem*> HomeScreen::_allowedItems() const {
