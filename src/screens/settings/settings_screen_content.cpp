@@ -30,6 +30,7 @@
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/common/when_shown.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -145,7 +146,11 @@ QWidget* SettingsScreen::buildSettingsContent() {
         layout->addWidget(buildAdvancedCard());
     }
     layout->addStretch(1);
-    scroll->setWidget(content);
+    // Set in its scroll area once first seen: that polishes and lays out
+    // every card, the most of building this page, which the main window
+    // builds behind another section while signing in.
+    content->hide();
+    redrawWhenShown(scroll, [scroll, content] { scroll->setWidget(content); });
     return scroll;
 }
 
