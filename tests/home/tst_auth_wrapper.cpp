@@ -92,6 +92,17 @@ private slots:
         QCOMPARE(f.navigator()->depth(), 1);
     }
 
+    // The stock checks wait for the frame that shows the main window: a
+    // posted call ran in the pass that built it.
+    void stockChecksStartAfterTheFrame() {
+        ScreenFixture f;
+        const int before = stockChecks();
+        startStockChecksAfterSignIn();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(stockChecks(), before);
+        QTRY_COMPARE(stockChecks(), before + 1);
+    }
+
     // A sign-in on the start screen's login page keeps that page until it
     // ends; the login page (or the company choice it opens) then opens
     // "/home" in place of the start screen, and the stock checks start once

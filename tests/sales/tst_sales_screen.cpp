@@ -1159,6 +1159,16 @@ private slots:
         QTRY_COMPARE(inWindow(button), rest);
     }
 
+    // What waits for the page's first frame runs on a turn of its own: a
+    // posted call ran in the pass that built the page, ahead of its frame.
+    void firstFrameComesBeforeTheCartHandOver() {
+        Fixture f;
+        f.window->navigator()->setRoot(new SalesScreen());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!f.cart()->hasCreditLimitCallback());
+        QTRY_VERIFY(f.cart()->hasCreditLimitCallback());
+    }
+
     // The cart outlives the screen (the main window is rebuilt on every
     // hand-off): it keeps its lines and stops asking the closed screen.
     void closingTheScreenKeepsTheCart() {

@@ -37,8 +37,9 @@ QCoro::Task<> runStockChecks() {
 }  // namespace
 
 void startStockChecksAfterSignIn() {
-    // After the frame that shows the main window.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    // After the frame that shows the main window: a zero timer, as a posted
+    // call would run in the pass that builds it, ahead of its first frame.
+    window_shell::nextTurn(QCoreApplication::instance(), [] {
         auto task = runStockChecks();
         Q_UNUSED(task);
     });

@@ -18,6 +18,7 @@
 
 #include "models/sale_item.h"
 #include "models/sellable_price.h"
+#include "platform/ui/window_shell.h"
 #include "providers/product_catalog.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
@@ -122,10 +123,9 @@ SalesScreen::SalesScreen(QWidget* parent)
     });
     _redraw();
 
-    QPointer<SalesScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->_afterFirstFrame();
-    });
+    // A zero timer, not a posted call: one posted now would run in this
+    // same pass, ahead of the frame that shows the page.
+    window_shell::nextTurn(this, [this] { _afterFirstFrame(); });
 }
 
 SalesScreen::~SalesScreen() {
