@@ -1,5 +1,6 @@
 #include "platform/ui/window_shell.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <deque>
 #include <stdexcept>
 
 namespace window_shell {
@@ -49,7 +51,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Jobs asked for in one turn run one per later turn. Zero timers that fall
+// due together all fire in one pass of the event loop, back to back, so two
+// pieces of deferred work asked for while building a page (a section and a
+// check after it) would make one stall again.
+class TurnQueue : public QObject {
+public:
+    explicit TurnQueue(QObject* parent) : QObject(parent) {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &TurnQueue::runNext);
+    }
+    void add(QObject* context, std::function<void()> run) {
+        m_jobs.push_back({context, std::move(run)});
+        if (!m_timer.isActive()) m_timer.start();
+    }
+
+private:
+    void runNext() {
+        while (!m_jobs.empty()) {
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            if (!job.context) continue;  // its owner is gone: no turn spent on it
+            if (!m_jobs.empty()) m_timer.start();
+            job.run();
+            return;
+        }
+    }
+
+    struct Job {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    std::deque<Job> m_jobs;
+    QTimer m_timer;
+};
+
+}  // namespace
+
 void nextTurn(QObject* context, std::function<void()> run) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && context->thread() == app->thread()) {
+        static QPointer<TurnQueue> queue;
+        if (!queue) queue = new TurnQueue(app);
+        queue->add(context, std::move(run));
+        return;
+    }
     auto* timer = new QTimer(context);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, context, [timer, run = std::move(run)] {

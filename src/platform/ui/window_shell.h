@@ -21,6 +21,7 @@ void afterFirstFrame(QWidget* widget, std::function<void()> run);
 // had its turn to draw: a zero timer, not a posted call. Posted calls that
 // post the next one all run in one pass ahead of the window's repaint (a
 // low-priority posted event), so a chain of them holds the window frozen
-// until the chain ends. Nothing runs once `context` is gone.
+// until the chain ends. Jobs asked for together run one per turn, in the
+// order asked. Nothing runs once `context` is gone.
 void nextTurn(QObject* context, std::function<void()> run);
 }  // namespace window_shell
