@@ -39,6 +39,31 @@ private slots:
             QVERIFY2(ranAt[i] > ranAt[i - 1], qPrintable(QString::number(i)));
     }
 
+    // Asked for by a timer in a pass where the queue's own timer is due too:
+    // the job still waits for a later pass.
+    void askedWithinAPassWaitsForTheNext() {
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+        ticker.start();
+        QObject owner;
+        int askedAt = -1;
+        int ranAt = -1;
+        QTimer asker;
+        asker.setSingleShot(true);
+        connect(&asker, &QTimer::timeout, &owner, [&] {
+            askedAt = turns;
+            window_shell::nextTurn(&owner, [&] { ranAt = turns; });
+        });
+        asker.start(0);
+        auto* gone = new QObject;
+        window_shell::nextTurn(gone, [] {});  // the queue's timer falls due after the asker's
+        delete gone;
+        QTRY_VERIFY(ranAt >= 0);
+        QVERIFY2(ranAt > askedAt, qPrintable(QStringLiteral("%1 %2").arg(askedAt).arg(ranAt)));
+    }
+
     // A job whose owner has gone neither runs nor holds the ones after it.
     void ownerGoneSkipsItsJob() {
         auto* gone = new QObject;

@@ -285,7 +285,7 @@ private slots:
         QTRY_COMPARE(home->findChild<QStackedWidget*>(QStringLiteral("homeSections"))->count(), 5);
         QCOMPARE(builtAt.size(), 5);
         for (qsizetype i = 1; i < builtAt.size(); ++i)
-            QVERIFY2(builtAt[i] > builtAt[i - 1], qPrintable(QString::number(i)));
+            QVERIFY2(builtAt[i] > builtAt[i - 1], qPrintable(QDebug::toString(builtAt)));
     }
 
     void nobodySignedInSeesTheNoPermissionPage() {

@@ -66,7 +66,9 @@ public:
     }
     void add(QObject* context, std::function<void()> run) {
         m_jobs.push_back({context, std::move(run)});
-        if (!m_timer.isActive()) m_timer.start();
+        // Started afresh: a timer already due could otherwise fire later in
+        // this same pass and run the job in the turn that asked for it.
+        m_timer.start();
     }
 
 private:
