@@ -8,6 +8,21 @@
 
 #include "platform/ui/window_shell.h"
 
+namespace {
+
+// Counts the passes of the event loop's timers: a zero timer fires once in each.
+struct TurnCount {
+    TurnCount() {
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [this] { ++count; });
+        ticker.start();
+    }
+    int count = 0;
+    QTimer ticker;
+};
+
+}  // namespace
+
 class TestNextTurn : public QObject {
     Q_OBJECT
 private slots:
@@ -18,18 +33,14 @@ private slots:
     }
     void askedTogetherRunOnePerTurn() {
         QFETCH(int, jobs);
-        int turns = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
-        ticker.start();
+        TurnCount turns;
         QObject owner;
         QList<int> order;
         QList<int> ranAt;
         for (int i = 0; i < jobs; ++i)
             window_shell::nextTurn(&owner, [&, i] {
                 order << i;
-                ranAt << turns;
+                ranAt << turns.count;
             });
         QCoreApplication::sendPostedEvents();
         QVERIFY(order.isEmpty());  // never in the turn that asked
@@ -42,19 +53,15 @@ private slots:
     // Asked for by a timer in a pass where the queue's own timer is due too:
     // the job still waits for a later pass.
     void askedWithinAPassWaitsForTheNext() {
-        int turns = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
-        ticker.start();
+        TurnCount turns;
         QObject owner;
         int askedAt = -1;
         int ranAt = -1;
         QTimer asker;
         asker.setSingleShot(true);
         connect(&asker, &QTimer::timeout, &owner, [&] {
-            askedAt = turns;
-            window_shell::nextTurn(&owner, [&] { ranAt = turns; });
+            askedAt = turns.count;
+            window_shell::nextTurn(&owner, [&] { ranAt = turns.count; });
         });
         asker.start(0);
         auto* gone = new QObject;
