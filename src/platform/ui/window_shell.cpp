@@ -94,20 +94,11 @@ private:
 }  // namespace
 
 void nextTurn(QObject* context, std::function<void()> run) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && context->thread() == app->thread()) {
-        static QPointer<TurnQueue> queue;
-        if (!queue) queue = new TurnQueue(app);
-        queue->add(context, std::move(run));
-        return;
-    }
-    auto* timer = new QTimer(context);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, run = std::move(run)] {
-        timer->deleteLater();
-        run();
-    });
-    timer->start(0);
+    // The window's thread only: the queue's timer runs there.
+    Q_ASSERT(context->thread() == QCoreApplication::instance()->thread());
+    static QPointer<TurnQueue> queue;
+    if (!queue) queue = new TurnQueue(QCoreApplication::instance());
+    queue->add(context, std::move(run));
 }
 
 void afterFirstFrame(QWidget* widget, std::function<void()> run) {

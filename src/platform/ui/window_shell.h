@@ -22,6 +22,6 @@ void afterFirstFrame(QWidget* widget, std::function<void()> run);
 // post the next one all run in one pass ahead of the window's repaint (a
 // low-priority posted event), so a chain of them holds the window frozen
 // until the chain ends. Jobs asked for together run one per turn, in the
-// order asked. Nothing runs once `context` is gone.
+// order asked. Nothing runs once `context` is gone. The window's thread only.
 void nextTurn(QObject* context, std::function<void()> run);
 }  // namespace window_shell

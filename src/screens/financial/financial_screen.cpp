@@ -255,11 +255,8 @@ QWidget* FinancialScreen::_buildDesktopLayout() {
     column->addWidget(_buildProductsSection());
     column->addSpacing(20 - column->spacing());
     column->addStretch(1);
-    // Set in its scroll area once first seen: that polishes and lays out
-    // the whole dashboard, most of a frame, which a page built behind
-    // another section while signing in need not spend yet.
-    body->hide();
-    redrawWhenShown(m_dashboardScroll, [this, body] { m_dashboardScroll->setWidget(body); });
+    // Built behind another section while signing in: laid out once seen.
+    setWidgetWhenShown(m_dashboardScroll, body);
     row->addWidget(m_dashboardScroll, 1);
 
     // The pull indicator floats over the page while the user pulls.

@@ -146,11 +146,8 @@ QWidget* SettingsScreen::buildSettingsContent() {
         layout->addWidget(buildAdvancedCard());
     }
     layout->addStretch(1);
-    // Set in its scroll area once first seen: that polishes and lays out
-    // every card, the most of building this page, which the main window
-    // builds behind another section while signing in.
-    content->hide();
-    redrawWhenShown(scroll, [scroll, content] { scroll->setWidget(content); });
+    // The main window builds this page behind another section while signing in.
+    setWidgetWhenShown(scroll, content);
     return scroll;
 }
 

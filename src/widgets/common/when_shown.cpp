@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace {
@@ -45,4 +47,11 @@ void redrawWhenShown(QWidget* widget, std::function<void()> redraw) {
         pending->replace(std::move(redraw));
     else
         new PendingRedraw(widget, std::move(redraw));
+}
+
+void setWidgetWhenShown(QScrollArea* scroll, QWidget* content) {
+    content->hide();
+    redrawWhenShown(scroll, [scroll, content = QPointer<QWidget>(content)] {
+        if (content) scroll->setWidget(content);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QWidget;
 
 // Runs `redraw` at once when `widget` is on screen, else the next time it
@@ -10,3 +11,8 @@ class QWidget;
 // a frame), only once when it is seen. Asked again while hidden, the last
 // redraw asked is the one that runs.
 void redrawWhenShown(QWidget* widget, std::function<void()> redraw);
+
+// Puts `content` in `scroll` once `scroll` is first seen (at once when it is
+// on screen): setting it polishes and lays out all of `content`, most of
+// building a page that is built behind another section.
+void setWidgetWhenShown(QScrollArea* scroll, QWidget* content);
