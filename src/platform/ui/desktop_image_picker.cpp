@@ -1,14 +1,24 @@
 #include "platform/ui/desktop_image_picker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "utils/app_exception.h"
 #include "utils/completer.h"
 
 QString DesktopImagePicker::fileFilter() {
-    return QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)");
+    return QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)");
+}
+
+QString DesktopImagePicker::startFolder(const QString& pictures, const QString& home) {
+    // Without the desktop's own list of folders Qt names an English
+    // "Pictures" that often does not exist; the dialog would open on a
+    // folder the shop never made.
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return home;
 }
 
 QCoro::Task<std::optional<QString>> DesktopImagePicker::pickImage(Source source, Limits limits) {
@@ -22,7 +32,9 @@ QCoro::Task<std::optional<QString>> DesktopImagePicker::pickImage(Source source,
     // so never. Its parent window closing first still ends the wait.
     auto* dialog = new QFileDialog(
         QApplication::activeWindow(), QString(),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), fileFilter());
+        startFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                    QDir::homePath()),
+        fileFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

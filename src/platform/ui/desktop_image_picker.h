@@ -2,6 +2,7 @@
 
 #include "platform/image_picker.h"
 
+class QString;
 class QWidget;
 
 // The desktop's picker: the gallery is an open-file dialog over pictures that
@@ -11,6 +12,9 @@ class DesktopImagePicker : public ImagePicker {
 public:
     // The dialog's single filter.
     static QString fileFilter();
+    // Where the dialog opens: the desktop's pictures folder when it exists,
+    // else the home folder.
+    static QString startFolder(const QString& pictures, const QString& home);
 
     QCoro::Task<std::optional<QString>> pickImage(Source source, Limits limits) override;
 };
