@@ -24,6 +24,7 @@
 #include "providers/stock_movements_provider.h"
 #include "screens/customers/customer_sidebar.h"
 #include "screens/customers/debt_payment_sheet.h"
+#include "screens/payments/payment_method_dialog.h"
 #include "screens/products/image_service.h"
 #include "screens/products/stock_filter_sheets.h"
 #include "screens/sales/credit_limit_sheet.h"
@@ -36,6 +37,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/window_chrome.h"
 #include "window_fixture.h"
 
 namespace {
@@ -78,6 +80,10 @@ Opener opener(const QString& sheet) {
                 new CreditLimitSheet(QStringLiteral("Ana"), Money::fromCents(11000),
                                      Money::fromCents(10000)),
                 options, w));
+        };
+    if (sheet == u"payment")
+        return [](QWidget* w) {
+            Q_UNUSED(showPaymentMethodDialog(Money::fromCents(4990), w, QString()));
         };
     if (sheet == u"customerPanel")
         return [](QWidget* w) { openCustomerSidebar(w, std::nullopt, {}, {}); };
@@ -227,6 +233,38 @@ private slots:
                             {QStringLiteral("notes"), choice.notes}};
         }
         QCOMPARE(*closedWith, answer);
+    }
+
+    // However short the window, a sheet leaves the title bar and its
+    // minimise, maximise and close buttons uncovered; what does not fit
+    // scrolls within the sheet.
+    void sheetsStayBelowTheTitleBar_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QSize>("size");
+        for (const char* sheet : {"creditLimit", "debtPayment", "payment"})
+            for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)})
+                QTest::addRow("%s, %dx%d", sheet, size.width(), size.height())
+                    << QString::fromLatin1(sheet) << size;
+    }
+    void sheetsStayBelowTheTitleBar() {
+        QFETCH(QString, sheet);
+        QFETCH(QSize, size);
+        ui_test::WindowFixture f;
+        f.window->navigator()->setRoot(ui_test::standIn(QStringLiteral("page"), sheet));
+        f.window->resize(size);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        opener(sheet)(f.window.get());
+        QPointer<ModalRoute> route = f.window->overlayHost()->topRoute();
+        QVERIFY(route);
+        QCoreApplication::processEvents();
+        ui_test::snapshot(f.window.get(),
+                          QStringLiteral("sheet_top_%1_%2").arg(sheet).arg(size.width()));
+        const QRect surface = route->restingGeometry();
+        QVERIFY2(surface.top() >= window_chrome::kHeight,
+                 qPrintable(QString::number(surface.top())));
+        QCOMPARE(surface.bottom(), f.window->rect().bottom());
+        route->close();
     }
 };
 

@@ -67,7 +67,11 @@ QRect BottomSheetRoute::surfaceGeometry(qreal progress) const {
     // In a short window a part of its height may not hold what the content
     // needs at least (the payment methods squeezed to a strip): the sheet then
     // grows to that, as far as the window allows.
-    h = std::max(h, std::min(layout->totalMinimumSize().height(), height()));
+    // It never grows over the window's title bar, whose buttons stay usable;
+    // a taller content scrolls.
+    const int room = height() - chromeTop();
+    h = std::max(h, std::min(layout->totalMinimumSize().height(), room));
+    h = std::min(h, room);
     const int x = (width() - w) / 2;
     const int y = height() - qRound(h * progress);
     return {x, y, w, h};

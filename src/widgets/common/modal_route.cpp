@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/window_chrome.h"
 
 // The dimming layer under a modal's surface. It takes every click outside
 // the surface and paints the surface's shadow.
@@ -356,4 +358,10 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_surface && event->type() == QEvent::LayoutRequest && !m_closing)
         QMetaObject::invokeMethod(this, &ModalRoute::relayout, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
+}
+
+int ModalRoute::chromeTop() const {
+    const OverlayHost* layer = host();
+    if (!layer || !qobject_cast<const AppWindow*>(layer->target())) return 0;
+    return std::min(window_chrome::kHeight, height() / 4);
 }

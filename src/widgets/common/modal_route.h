@@ -99,6 +99,10 @@ protected:
     virtual QRect surfaceGeometry(qreal progress) const = 0;
     virtual void applyProgress(qreal progress);
     void relayout();
+    // How far from the top a surface must stay: over the whole window, below
+    // the title bar every page draws, so the window's own minimise, maximise
+    // and close stay in sight. A page's own layer has no title bar.
+    int chromeTop() const;
 
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -67,21 +67,12 @@ int SidePanelRoute::panelWidth() const {
     return m_panel.width ? m_panel.width(width()) : width() / 2;
 }
 
-int SidePanelRoute::contentTop() const {
-    // Over the whole window the panel stays below the title bar every page
-    // draws at its top: the window's own minimise, maximise and close stay in
-    // sight. A page's own layer has no title bar.
-    const OverlayHost* layer = host();
-    if (!layer || !qobject_cast<const AppWindow*>(layer->target())) return 0;
-    return std::min(window_chrome::kHeight, height() / 4);
-}
-
 QRect SidePanelRoute::surfaceGeometry(qreal progress) const {
     const int w = panelWidth();
     const int distance =
         m_panel.slideDistance == SidePanelOptions::SlideDistance::WindowWidth ? width() : w;
     const int offset = qRound(distance * (1.0 - progress));
-    const int top = contentTop();
+    const int top = chromeTop();
     return {width() - w + offset, top, w, height() - top};
 }
 

@@ -38,7 +38,6 @@ protected:
 
 private:
     QStringList formState() const;
-    int contentTop() const;
 
     SidePanelOptions m_panel;
     QStringList m_openingState;
