@@ -54,31 +54,30 @@ QCoro::Task<> CustomersProvider::loadCustomers(bool refresh) {
     if (refresh) {
         m_sweepHalted = false;
         // Page 1 afresh: the reply of any page asked for before is dropped.
+        // The customers shown stay until it arrives.
         const ListLoad::Ticket ticket = m_load.restart();
-        m_model->setCustomers({});
-        m_load.setHasMore(true);
-        co_await requestPage(ticket, 1);
+        co_await requestPage(ticket, ticket.offset);
         co_return;
     }
     if (m_load.isLoading()) co_return;
-    co_await requestPage(m_load.resume(), m_load.offset());
+    const ListLoad::Ticket ticket = m_load.resume();
+    co_await requestPage(ticket, ticket.offset);
 }
 
 QCoro::Task<> CustomersProvider::loadMoreCustomers() {
     if (m_load.isLoading()) co_return;
     // The page number moves on only once the page has arrived, so a failed
     // page is asked for again next time.
-    co_await requestPage(m_load.resume(), m_load.offset() + 1);
+    const ListLoad::Ticket ticket = m_load.resume();
+    co_await requestPage(ticket, ticket.offset + 1);
 }
 
 QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) {
-    // A first page reads every figure afresh, the sales made so far included.
-    if (page == 1) {
-        m_salesSeen = sales_changes::generation();
-        m_customerChangesSeen = customer_changes::generation();
-    }
     notifyListeners();
 
+    // A first page reads every figure afresh, the sales made so far included.
+    const quint64 salesSeen = sales_changes::generation();
+    const quint64 customerChangesSeen = customer_changes::generation();
     QPointer<CustomersProvider> self(this);
     Outcome<CustomersPage> received = Outcome<CustomersPage>::failure(
         AppException::notSignedIn(QStringLiteral("Token não encontrado")).describe());
@@ -88,6 +87,7 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
     m_load.finish();
     if (!received.ok()) {
         // Asking again at once would fail again: the sweep waits for the user.
+        // The customers shown and the page they reach stay as they were.
         m_sweepHalted = true;
         if (m_model->loadedCount() == 0) m_load.fail(received.error());
         notifyListeners();
@@ -96,11 +96,14 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
     }
     const CustomersPage& reply = received.value();
     m_load.clearError();
-    m_load.setOffset(page);
-    if (page == 1)
+    m_load.take(ticket, page);
+    if (page == 1) {
+        m_salesSeen = salesSeen;
+        m_customerChangesSeen = customerChangesSeen;
         m_model->setCustomers(reply.customers);
-    else
+    } else {
         m_model->appendCustomers(reply.customers);
+    }
     const OrderedJson* totalPages =
         reply.pagination.isObject() ? reply.pagination.find(u"total_pages") : nullptr;
     if (!totalPages || !totalPages->isNumber()) {

@@ -13,15 +13,22 @@
 // its await: a load that replaces the list starts a new generation, and the
 // reply of any load begun in an older generation is stale and dropped.
 //
+// The offset always belongs to the rows on screen: it moves only when a
+// reply is taken (take()), never when a load starts. A load that fails or is
+// overtaken leaves the list and its offset as they were, so the next page
+// asks for the rows after those shown, never for the first page again.
+//
 // The offset is in the unit the list pages in (rows for an offset query,
-// pages for a page number); a restart puts it back where it started. What a
-// restart does to "has more" and the error differs from list to list, so the
-// provider sets those itself.
+// pages for a page number). What a reply does to "has more" and the error
+// differs from list to list, so the provider sets those itself.
 class ListLoad {
 public:
-    // Names the generation a load began in.
+    // Names the generation a load began in and where it asks from.
     struct Ticket {
         quint64 generation = 0;
+        // The first page for a load that replaces the list; the offset of
+        // the rows shown when it began for one that continues them.
+        int offset = 0;
     };
 
     explicit ListLoad(int firstOffset = 0, bool hasMore = true, bool loading = false)
@@ -30,29 +37,46 @@ public:
           m_hasMore(hasMore),
           m_loading(loading) {}
 
-    // A load that replaces the list: every load begun before it is stale from
-    // now on, and the offset goes back to the first page.
+    // A load that replaces the list: every load begun before it is stale
+    // from now on, whether it replaces the list or continues it. It asks
+    // from the first page; the offset stays until its reply is taken.
     Ticket restart() {
         ++m_generation;
-        m_offset = m_firstOffset;
         m_loading = true;
-        return Ticket{m_generation};
+        return Ticket{m_generation, m_firstOffset};
     }
     // A load that continues the list (the next page): stale once a load that
     // replaces the list starts after it.
     Ticket resume() {
         m_loading = true;
-        return Ticket{m_generation};
+        return Ticket{m_generation, m_offset};
     }
     // Makes every load begun so far stale without starting one: the list was
     // replaced by other means.
     void supersede() { ++m_generation; }
+    // The list was emptied by other means (a session ended, a filter that
+    // makes the shown rows wrong): every load begun so far is stale, the
+    // offset is back at the first page and nothing loads.
+    void reset() {
+        supersede();
+        m_offset = m_firstOffset;
+        m_loading = false;
+    }
     // Whether the reply of the load holding `ticket` may still be applied.
     bool isCurrent(Ticket ticket) const { return ticket.generation == m_generation; }
 
-    // The load ended (applied or failed); a stale one ends nothing.
+    // The reply of the load holding `ticket` was taken into the list: the
+    // offset becomes `offset`, where the next page starts. A stale reply is
+    // never taken. The provider ends the load (finish()) when its list has
+    // taken in all of the reply.
+    void take(Ticket ticket, int offset) {
+        Q_ASSERT(isCurrent(ticket));
+        if (isCurrent(ticket)) m_offset = offset;
+    }
+
+    // The load ended; a stale one ends nothing.
     void finish() { m_loading = false; }
-    // The load ended with `error`.
+    // The load ended with `error`; the list and its offset stay.
     void fail(const QString& error) {
         m_loading = false;
         m_error = error;
@@ -61,11 +85,10 @@ public:
     void setError(const QString& error) { m_error = error; }
     void clearError() { m_error.reset(); }
 
-    void setOffset(int offset) { m_offset = offset; }
-    void advance(int by) { m_offset += by; }
     void setHasMore(bool hasMore) { m_hasMore = hasMore; }
     void setLoading(bool loading) { m_loading = loading; }
 
+    int firstOffset() const { return m_firstOffset; }
     int offset() const { return m_offset; }
     bool hasMore() const { return m_hasMore; }
     bool isLoading() const { return m_loading; }

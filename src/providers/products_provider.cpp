@@ -77,7 +77,7 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
     if (loaded.ok()) {
         const int count = int(loaded.value().size());
         _setProducts(std::move(loaded.value()));
-        m_load.setOffset(count);
+        m_load.take(ticket, count);
         m_load.setHasMore(false);
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados";
         notifyListeners();
@@ -90,31 +90,32 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
 
 QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
     QPointer<ProductsProvider> self(this);  // the model may be gone when a reply comes
-    if (m_load.isLoading()) co_return;
-    if (refresh && !m_products.isEmpty()) _setProducts({});
-    if (refresh) m_load.setHasMore(true);
-    if (!m_load.hasMore()) co_return;
-    // A refresh starts a new generation at offset 0; a next page continues
-    // the list as it stands and is dropped if a load replaces it meanwhile.
+    // A refresh always runs: it follows a sale or a cancellation, whose stock
+    // the list must show, and overtakes whatever load runs. A next page
+    // waits for the running load and for a list that has more.
+    if (!refresh && (m_load.isLoading() || !m_load.hasMore())) co_return;
+    // The list on screen stays until the reply is taken: a refresh that
+    // fails leaves it, with the offset of its next page, as it was.
     const ListLoad::Ticket ticket = refresh ? _startReplacing() : m_load.resume();
     if (!refresh) {
         _clearError();
         notifyListeners();
     }
-    const int offset = m_load.offset();
-    qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << offset;
-    Outcome<QList<Product>> page = co_await attempt(ApiService::getProducts(kPageSize, offset));
+    qDebug().noquote() << "🔄" << kTag << "Carregando página a partir de" << ticket.offset;
+    Outcome<QList<Product>> page =
+        co_await attempt(ApiService::getProducts(kPageSize, ticket.offset));
     if (!self || _isStale(ticket)) co_return;
     if (page.ok()) {
         const int count = int(page.value().size());
-        if (count < kPageSize) m_load.setHasMore(false);
         if (refresh) {
             _setProducts(std::move(page.value()));
         } else if (count > 0) {
             m_products.append(std::move(page.value()));
             _productsChanged();
         }
-        m_load.advance(count);
+        m_load.take(ticket, ticket.offset + count);
+        // A page of exactly 50 may have a successor.
+        m_load.setHasMore(count >= kPageSize);
         qDebug().noquote() << "✅" << kTag << count << "produtos carregados; total"
                            << m_products.size();
         notifyListeners();
@@ -139,7 +140,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
     if (found.ok()) {
         const int count = int(found.value().size());
         _setProducts(std::move(found.value()));
-        m_load.setOffset(count);
+        m_load.take(ticket, count);
         m_load.setHasMore(count >= kSearchLimit);
         qDebug().noquote() << "✅" << kTag << count << "produtos encontrados";
         notifyListeners();
@@ -152,8 +153,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
 
 void ProductsProvider::clear() {
     // Every load begun so far belongs to the session that ended.
-    m_load.restart();
-    m_load.finish();
+    m_load.reset();
     _setProducts({});
     m_load.setHasMore(true);
     m_load.clearError();

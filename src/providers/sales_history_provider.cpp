@@ -87,7 +87,9 @@ QCoro::Task<> SalesHistoryProvider::loadSales(bool loadMore) {
     if (!loadMore) m_load.clearError();
     notifyListeners();
 
-    const int offset = loadMore ? m_load.offset() * kRowsPerPage : 0;
+    // A full load asks for the first rows; a next page for those after the
+    // pages shown. The page counter moves only when a reply is taken.
+    const int offset = loadMore ? ticket.offset * kRowsPerPage : 0;
     const SalesHistoryQuery query = m_query;
     QPointer<SalesHistoryProvider> self(this);
     const Outcome<OrderedJson> reply = co_await attempt(ApiService::getSales(
@@ -103,7 +105,7 @@ QCoro::Task<> SalesHistoryProvider::loadSales(bool loadMore) {
         self->fail(failureDetail(page.reason()));
         co_return;
     }
-    self->applyPage(std::move(page.value()), loadMore);
+    self->applyPage(ticket, std::move(page.value()), loadMore);
 }
 
 bool SalesHistoryProvider::loadMoreSales() {
@@ -113,7 +115,8 @@ bool SalesHistoryProvider::loadMoreSales() {
     return true;
 }
 
-void SalesHistoryProvider::applyPage(SalesHistoryPage page, bool loadMore) {
+void SalesHistoryProvider::applyPage(ListLoad::Ticket ticket, SalesHistoryPage page,
+                                     bool loadMore) {
     QList<std::shared_ptr<const SaleHistoryItem>> sales;
     sales.reserve(page.sales.size());
     for (SaleHistoryItem& sale : page.sales)
@@ -122,7 +125,8 @@ void SalesHistoryProvider::applyPage(SalesHistoryPage page, bool loadMore) {
     // asking again would only bring the same rows.
     const bool hasMore = page.hasPagination && page.hasMore && sales.size() >= kRowsPerPage;
     m_load.setHasMore(hasMore);
-    if (loadMore && page.hasPagination) m_load.advance(1);
+    // A full load shows page 1; a next page counts only with pagination.
+    m_load.take(ticket, loadMore ? ticket.offset + (page.hasPagination ? 1 : 0) : ticket.offset);
     if (loadMore)
         m_model->appendSales(sales, hasMore);
     else

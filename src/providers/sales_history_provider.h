@@ -78,7 +78,7 @@ public:
     bool loadMoreSales();
 
 private:
-    void applyPage(SalesHistoryPage page, bool loadMore);
+    void applyPage(ListLoad::Ticket ticket, SalesHistoryPage page, bool loadMore);
     void fail(const QString& text);
 
     SalesHistoryModel* m_model;

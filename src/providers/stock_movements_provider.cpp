@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDebug>
 #include <QPointer>
+#include <algorithm>
 
 #include "providers/stock_movement_list_model.h"
 #include "services/api_service.h"
@@ -82,31 +83,34 @@ std::optional<QString> StockMovementsProvider::endDate() const {
     return dateText(m_endDate);
 }
 
+int StockMovementsProvider::offset() const {
+    // The load state keeps where the next page starts.
+    return std::max(0, m_load.offset() - kPageSize);
+}
+
 QCoro::Task<> StockMovementsProvider::loadMovements(bool refresh) {
     QPointer<StockMovementsProvider> self(this);  // the model may be gone when a reply comes
-    // A refresh (a filter change) drops the reply of any page asked for before it.
+    // A refresh drops the reply of any page asked for before it; the
+    // movements shown stay until its own reply is taken.
     const ListLoad::Ticket ticket = refresh ? m_load.restart() : m_load.resume();
-    if (refresh) {
-        m_model->setMovements({});
-        m_load.setHasMore(false);
-    }
     m_load.clearError();
     notifyListeners();
     const Outcome<OrderedJson> reply = co_await attempt(
-        ApiService::getStockMovements(m_load.offset(), m_movementType, m_startDate, m_endDate));
+        ApiService::getStockMovements(ticket.offset, m_movementType, m_startDate, m_endDate));
     if (!self || !m_load.isCurrent(ticket)) co_return;
     if (!reply.ok()) {
         m_load.fail(kLoadFailed + QStringLiteral(": ") + failureDetail(reply.reason()));
     } else if (!envelope::succeeded(reply.value())) {
         const QString message = envelope::message(reply.value(), QString());
         m_load.fail(message.isEmpty() ? kLoadFailed : message);
-    } else if (_applyPage(reply.value(), refresh)) {
+    } else if (_applyPage(ticket, reply.value(), refresh)) {
         m_load.finish();
     }
     notifyListeners();
 }
 
-bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) {
+bool StockMovementsProvider::_applyPage(ListLoad::Ticket ticket, const OrderedJson& reply,
+                                        bool refresh) {
     const OrderedJson* found = reply.find(u"data");
     const OrderedJson data = found && found->isObject() ? *found : OrderedJson::object();
     const auto failed = [this](const QString& detail) {
@@ -120,6 +124,10 @@ bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
         m_model->setMovements(page.value().kept);
     else
         m_model->appendMovements(page.value().kept);
+    // The backend counts the records it sent, dropped ones included: the
+    // next page starts a whole page on.
+    const int next = ticket.offset + kPageSize;
+    m_load.take(ticket, next);
 
     // The page is in place before "total" and "stats" are read: a malformed
     // one fails the load but keeps what was shown.
@@ -129,7 +137,7 @@ bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
         return failed(failureDetail(total.reason()));
     }
     m_total = total.value();
-    m_load.setHasMore(page.value().received >= kPageSize && m_load.offset() + kPageSize < m_total);
+    m_load.setHasMore(page.value().received >= kPageSize && next < m_total);
 
     Outcome<std::optional<OrderedJson>> stats = attemptNow([&data] { return readStats(data); });
     if (!stats.ok()) return failed(failureDetail(stats.reason()));
@@ -140,12 +148,17 @@ bool StockMovementsProvider::_applyPage(const OrderedJson& reply, bool refresh) 
 
 QCoro::Task<> StockMovementsProvider::loadMore() {
     if (!m_load.canLoadMore()) co_return;
-    // Advanced before asking: a page that fails is not asked for again.
-    m_load.advance(kPageSize);
+    // The offset moves when the page arrives: a page that fails is asked
+    // for again by the next loadMore, never skipped.
     co_await loadMovements(false);
 }
 
 void StockMovementsProvider::_reload() {
+    // The movements shown belong to the filters just changed: they go at
+    // once, with their paging.
+    m_load.reset();
+    m_load.setHasMore(false);
+    m_model->setMovements({});
     runDetached(loadMovements(true), QStringLiteral("❌ ") + kLoadFailed + QStringLiteral(":"));
 }
 

@@ -23,8 +23,9 @@ class StockMovementListModel;
 // Only the newest request's reply is applied: a page asked for before a
 // refresh (a filter change) is ignored when it arrives after it.
 //
-// The loaded movements are the rows of `model()`: a refresh empties it at
-// once, and a further page adds its rows after the shown ones.
+// The loaded movements are the rows of `model()`: a filter change empties it
+// at once, a refresh replaces it when its reply comes, and a further page
+// adds its rows after the shown ones.
 class StockMovementsProvider : public ChangeNotifier {
     Q_OBJECT
 public:
@@ -38,7 +39,8 @@ public:
     bool isLoading() const { return m_load.isLoading(); }
     const std::optional<QString>& error() const { return m_load.error(); }
     qint64 total() const { return m_total; }
-    int offset() const { return m_load.offset(); }
+    // The offset of the last page taken into the list.
+    int offset() const;
     const std::optional<QString>& movementType() const { return m_movementType; }
     // The date filters as "yyyy-MM-dd", or none.
     std::optional<QString> startDate() const;
@@ -47,7 +49,8 @@ public:
     // A further page may exist: the last page was full and ended before `total`.
     bool hasMore() const { return m_load.hasMore(); }
 
-    // One page with the active filters; from the first page with `refresh`.
+    // One page with the active filters: the page after those shown, or
+    // the first page again with `refresh`.
     QCoro::Task<> loadMovements(bool refresh = false);
     // The next page, when none is loading and more exist.
     QCoro::Task<> loadMore();
@@ -62,7 +65,7 @@ public:
 private:
     void _reload();
     // False when the page failed to read (the error is set).
-    bool _applyPage(const OrderedJson& reply, bool refresh);
+    bool _applyPage(ListLoad::Ticket ticket, const OrderedJson& reply, bool refresh);
 
     StockMovementListModel* m_model;
     ListLoad m_load{0, false};

@@ -85,10 +85,14 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
-    void aRefreshWhileAFullLoadRunsDoesNothing() {
+    // The refresh after a sale runs even while a full load does: it
+    // overtakes it, its first page is shown with its stock, and the full
+    // load's later reply is set aside.
+    void aRefreshOvertakesARunningFullLoad() {
         FakeBackend backend;
         TransportUnderTest transport(backend, 2000ms);
-        backend.on("GET", QStringLiteral("products.php"), {okPage(3), okPage(120, 1, 150)});
+        backend.on("GET", QStringLiteral("products.php"),
+                   {okPage(3), okPage(120, 1, 150), okPage(50, 500)});
         ProductsProvider model;
         awaitTask(model.loadAllProducts());
         QCOMPARE(query(backend.last()), QStringLiteral("limit=1000&offset=0"));
@@ -97,13 +101,18 @@ private slots:
 
         QCoro::Task<> full = model.loadAllProducts();
         QVERIFY(model.isLoading());
-        awaitTask(model.loadProducts(true));
-        QCOMPARE(model.products().size(), 3);  // not emptied
-        awaitTask(std::move(full));
-        QCOMPARE(model.products().size(), 120);
-        QCOMPARE(model.currentOffset(), 120);
-        QCOMPARE(backend.count("GET", QStringLiteral("products.php")), 2);
+        QCoro::Task<> refresh = model.loadProducts(true);
+        QCOMPARE(model.products().size(), 3);  // kept until the reply
+        awaitTask(std::move(refresh));
+        QCOMPARE(query(backend.last()), QStringLiteral("limit=50&offset=0"));
+        QCOMPARE(model.products().size(), 50);
+        QCOMPARE(model.products().at(0).id, std::optional<qint64>(500));
         QVERIFY(!model.isLoading());
+        awaitTask(std::move(full));
+        QCOMPARE(model.products().size(), 50);
+        QCOMPARE(model.currentOffset(), 50);
+        QVERIFY(model.hasMore());
+        QCOMPARE(backend.count("GET", QStringLiteral("products.php")), 3);
     }
 
     // The stock page opens with its first page and a full load side by side:
@@ -214,8 +223,9 @@ private slots:
         QVERIFY(model.error()->contains(QStringLiteral("Banco fora do ar")));
         QVERIFY(!answer);
         QVERIFY(!model.isLoading());
-        // A failed refresh leaves the list empty; every other failure keeps it.
-        QCOMPARE(model.products().size(), operation == 1 ? 0 : 2);
+        // No failure empties the list, a failed refresh included.
+        QCOMPARE(model.products().size(), 2);
+        QCOMPARE(model.currentOffset(), 2);
     }
 
     void aNonSuccessReplyEmptiesWithoutError() {

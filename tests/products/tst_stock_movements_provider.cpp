@@ -87,8 +87,8 @@ private slots:
     }
 
     // The rows the tab draws are the provider's own: a further page adds its
-    // rows after the shown ones (the view keeps its place), a refresh empties
-    // them at once and puts the new first page in.
+    // rows after the shown ones (the view keeps its place), a refresh keeps
+    // them until its reply puts the new first page in.
     void theModelHoldsThePages() {
         FakeBackend backend;
         TransportUnderTest transport(backend);
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(reset.count(), 0);
 
         QCoro::Task<> refresh = provider.loadMovements(true);
-        QCOMPARE(model->rowCount(), 0);  // emptied before the reply
+        QCOMPARE(model->rowCount(), 60);  // kept until the reply replaces them
         awaitTask(std::move(refresh));
         QCOMPARE(idsOf(model->movements()), (QList<qint64>{100, 101}));
         QCOMPARE(&provider.movements(), &model->movements());

@@ -41,35 +41,56 @@ private slots:
         QVERIFY(load.isCurrent(load.resume()));
     }
 
-    // A restart goes back to the first page whatever the unit, and leaves
-    // "has more" and the error for the list to decide.
-    void restartGoesBackToTheFirstPage_data() {
+    // The offset belongs to the rows shown: a load asks from the first page
+    // (a restart) or from the rows shown (a resume), and the offset moves
+    // only when a reply is taken; a load that fails or is overtaken leaves
+    // it where the shown rows end, whatever the unit.
+    void theOffsetMovesOnlyWhenAReplyIsTaken_data() {
         QTest::addColumn<int>("firstOffset");
-        QTest::addColumn<int>("pages");
         QTest::addColumn<int>("pageSize");
-        QTest::newRow("row offsets") << 0 << 3 << 50;
-        QTest::newRow("page numbers") << 1 << 2 << 1;
+        QTest::newRow("row offsets") << 0 << 50;
+        QTest::newRow("page numbers") << 1 << 1;
     }
-    void restartGoesBackToTheFirstPage() {
+    void theOffsetMovesOnlyWhenAReplyIsTaken() {
         QFETCH(int, firstOffset);
-        QFETCH(int, pages);
         QFETCH(int, pageSize);
         ListLoad load(firstOffset);
         QCOMPARE(load.offset(), firstOffset);
-        for (int i = 0; i < pages; ++i) {
-            load.resume();
-            load.advance(pageSize);
+        for (int i = 0; i < 3; ++i) {
+            const ListLoad::Ticket page = load.resume();
+            QCOMPARE(page.offset, firstOffset + i * pageSize);
+            load.take(page, page.offset + pageSize);
             load.finish();
         }
-        QCOMPARE(load.offset(), firstOffset + pages * pageSize);
-        load.setHasMore(false);
-        load.fail(QStringLiteral("Erro ao carregar: sem rede"));
-        load.restart();
-        QCOMPARE(load.offset(), firstOffset);
+        const int shown = firstOffset + 3 * pageSize;
+        QCOMPARE(load.offset(), shown);
+
+        // A refresh asks from the first page and fails: nothing moves.
+        const ListLoad::Ticket failed = load.restart();
+        QCOMPARE(failed.offset, firstOffset);
         QVERIFY(load.isLoading());
-        QVERIFY(!load.hasMore());
+        QCOMPARE(load.offset(), shown);
+        load.fail(QStringLiteral("Erro ao carregar: sem rede"));
+        QCOMPARE(load.offset(), shown);
+        QCOMPARE(load.resume().offset, shown);  // the next page after the rows shown
+
+        // A refresh overtakes that page; the page's reply is never taken.
+        const ListLoad::Ticket page = load.resume();
+        const ListLoad::Ticket refresh = load.restart();
+        QVERIFY(!load.isCurrent(page));
+        QCOMPARE(load.offset(), shown);
+        load.take(refresh, firstOffset + pageSize);
+        QCOMPARE(load.offset(), firstOffset + pageSize);
         QCOMPARE(load.error(),
                  std::optional<QString>(QStringLiteral("Erro ao carregar: sem rede")));
+
+        // Emptied by other means: back at the first page, nothing loads,
+        // every load begun before is stale.
+        const ListLoad::Ticket before = load.resume();
+        load.reset();
+        QVERIFY(!load.isLoading());
+        QVERIFY(!load.isCurrent(before));
+        QCOMPARE(load.offset(), firstOffset);
     }
 
     void aNextPageWaitsForMoreAndForTheRunningLoad() {

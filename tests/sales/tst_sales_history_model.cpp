@@ -190,9 +190,10 @@ private slots:
 
         auto running = history.loadSales();
         QVERIFY(history.isLoading());
-        QCOMPARE(history.pageCounter(), 1);
+        QCOMPARE(history.pageCounter(), 2);  // the rows shown still reach page 2
         QCOMPARE(model.saleCount(), 40);
         awaitTask(std::move(running));
+        QCOMPARE(history.pageCounter(), 1);
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
         QCOMPARE(ids(model), (QList<qint64>{100, 101, 102}));
     }
