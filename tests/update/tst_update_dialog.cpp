@@ -1,5 +1,6 @@
 // The update dialog: what it shows, its states, its refusals to close, the
 // download-error dialog, and the whole flow against the stand-in backend.
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -331,9 +332,48 @@ private slots:
             QVERIFY(dialog->refusal().isEmpty());
             QVERIFY(visible(dialog, "updateLater"));
         }
-        // Idle again, Escape closes what may be closed.
+        // Idle again, Escape closes what may be closed: an optional update,
+        // never a mandatory one.
         QTest::keyClick(route, Qt::Key_Escape);
-        QTRY_VERIFY(!route || route->isClosing());
+        if (mandatory) {
+            QCoreApplication::processEvents();
+            QVERIFY(route && !route->isClosing());
+            QVERIFY(m_exits.isEmpty());
+        } else {
+            QTRY_VERIFY(!route || route->isClosing());
+        }
+    }
+
+    // The keys a user presses to put a mandatory update aside: Enter starts
+    // the download, Escape cancels it, Escape again. The dialog stays, with
+    // the retry focused (a stray Enter downloads again, never quits) and its
+    // one way out, "Sair", which ends the program.
+    void aMandatoryUpdateStaysMandatoryByKeys() {
+        serve(2 * kMin, kMin, true);
+        UpdateDialog* dialog = open(info(true), service(std::chrono::milliseconds(60'000)));
+        QPointer<ModalRoute> route(routeOf(dialog));
+        QPushButton* update = button(dialog, "updateNow");
+        m_window->activateWindow();
+        QTRY_VERIFY(update->hasFocus());
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(dialog->statusText().startsWith(QStringLiteral("Baixando... 5.0 MB")));
+            QTest::keyClick(route, Qt::Key_Escape);
+            QTRY_VERIFY(dialog->isIdle());
+            QCOMPARE(dialog->refusal(), UpdateService::cancelledText());
+            QVERIFY(visible(dialog, "updateQuit") && visible(dialog, "updateNow"));
+            QCOMPARE(button(dialog, "updateQuit")->text(), QStringLiteral("Sair"));
+            QTRY_VERIFY(update->hasFocus());
+
+            QTest::keyClick(route, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            QVERIFY(route && !route->isClosing());
+            QVERIFY(!route->barrier()->isHidden());
+            QVERIFY(dialog->isVisible());
+            QVERIFY(m_exits.isEmpty());
+        }
+        QTest::mouseClick(button(dialog, "updateQuit"), Qt::LeftButton);
+        QCOMPARE(m_exits, QList<int>{0});
     }
 
     // Looked at: the download under way, its size unknown, at the common
@@ -357,7 +397,7 @@ private slots:
             QVERIFY(cancel->width() >= cancel->sizeHint().width());
             QTest::mouseClick(cancel, Qt::LeftButton);
             QTRY_VERIFY(dialog->isIdle());
-            QTest::keyClick(routeOf(dialog), Qt::Key_Escape);
+            routeOf(dialog)->close();  // mandatory: only "Sair" would close it
             QTRY_VERIFY(!host()->topRoute() || host()->topRoute()->isClosing());
         }
     }
@@ -476,9 +516,9 @@ private slots:
         QVERIFY(view->height() <= 180);  // the rest scrolls inside the view
     }
 
-    // A mandatory update that failed, for whatever reason, says why and lets
-    // the user out: Escape or the barrier close the dialog, "Fechar o
-    // programa" ends the program, "Abrir no Navegador" fetches the installer.
+    // A mandatory update that failed, for whatever reason, says why and
+    // stays mandatory: Escape and the barrier leave the dialog open, "Sair"
+    // ends the program, "Abrir no Navegador" fetches the installer.
     void mandatoryFailureLeavesAWayOut_data() {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("way");
@@ -491,7 +531,7 @@ private slots:
             << "404"
             << "barrier"
             << "Arquivo não encontrado no servidor. Por favor, baixe manualmente.";
-        QTest::newRow("no publisher, Fechar o programa")
+        QTest::newRow("no publisher, Sair")
             << "publisher"
             << "quit"
             << "Instalador recusado: editor das atualizações não configurado (update/publisher).";
@@ -549,16 +589,18 @@ private slots:
         QVERIFY(visible(dialog, "updateQuit") && visible(dialog, "updateOpenBrowser"));
         QVERIFY(visible(dialog, "updateNow"));  // a retry is still offered
         QVERIFY(!visible(dialog, "updateLater"));
-        QCOMPARE(button(dialog, "updateQuit")->text(), QStringLiteral("Fechar o programa"));
+        QCOMPARE(button(dialog, "updateQuit")->text(), QStringLiteral("Sair"));
         QCOMPARE(button(dialog, "updateOpenBrowser")->text(), QStringLiteral("Abrir no Navegador"));
 
-        if (way == QLatin1String("escape")) {
-            QTest::keyClick(route, Qt::Key_Escape);
-            QTRY_VERIFY(!route || route->isClosing());
+        if (way == QLatin1String("escape") || way == QLatin1String("barrier")) {
+            if (way == QLatin1String("escape"))
+                QTest::keyClick(route, Qt::Key_Escape);
+            else
+                QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+            QCoreApplication::processEvents();
+            QVERIFY(route && !route->isClosing());
+            QVERIFY(visible(dialog, "updateQuit"));
             QVERIFY(m_exits.isEmpty());
-        } else if (way == QLatin1String("barrier")) {
-            QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
-            QTRY_VERIFY(!route || route->isClosing());
         } else if (way == QLatin1String("quit")) {
             QTest::mouseClick(button(dialog, "updateQuit"), Qt::LeftButton);
             QCOMPARE(m_exits, QList<int>{0});
@@ -602,7 +644,8 @@ private slots:
                 QPushButton* b = button(dialog, name);
                 QVERIFY2(b->width() >= b->sizeHint().width(), name);
             }
-            QTest::keyClick(routeOf(dialog), Qt::Key_Escape);
+            // Nothing the user does closes it but "Sair": put away for the next size.
+            routeOf(dialog)->close();
             QTRY_VERIFY(!host()->topRoute() || host()->topRoute()->isClosing());
         }
     }

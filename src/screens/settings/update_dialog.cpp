@@ -305,8 +305,8 @@ UpdateDialog::UpdateDialog(UpdateInfo info, std::shared_ptr<UpdateService> servi
     m_later = createDialogButton(QStringLiteral("Depois"), DialogButtonStyle::Text,
                                  AppTheme::textSubtle, this);
     m_later->setObjectName(QStringLiteral("updateLater"));
-    m_quit = createDialogButton(QStringLiteral("Fechar o programa"), DialogButtonStyle::Text,
-                                AppTheme::error, this);
+    m_quit =
+        createDialogButton(QStringLiteral("Sair"), DialogButtonStyle::Text, AppTheme::error, this);
     m_quit->setObjectName(QStringLiteral("updateQuit"));
     m_update = createDialogButton(QStringLiteral("Atualizar Agora"), DialogButtonStyle::Filled,
                                   AppTheme::infoDark, this);
@@ -434,6 +434,10 @@ void UpdateDialog::refresh() {
     m_update->setVisible(!working);
     m_cancel->setVisible(m_downloading);
     m_cancel->setEnabled(!m_cancelling);
+    // Back from a download the focus left with "Cancelar" and could land on
+    // "Sair": it goes to the retry, so a stray Enter never ends the program.
+    if (m_shownWorking && !working) m_update->setFocus(Qt::OtherFocusReason);
+    m_shownWorking = working;
     // The dialog grows to show the progress, and shrinks back.
     if (QWidget* body = m_progressBox->parentWidget()) body->updateGeometry();
     if (auto* scroll = findChild<QScrollArea*>()) scroll->updateGeometry();
@@ -558,7 +562,7 @@ QCoro::Task<> UpdateDialog::_downloadAndInstall() {
 DialogRoute* UpdateDialog::open(QWidget* context, UpdateDialog* dialog) {
     DialogOptions options;
     // Every request to close goes through the guard: a mandatory update
-    // refuses it until an attempt failed.
+    // refuses it always.
     options.barrierDismissible = true;
     options.minWidth = 440;
     options.maxWidth = 520;

@@ -18,10 +18,12 @@ class UpdateService;
 // Presents an update the backend offers: what it brings, the download with
 // its progress, the start of the installer, and, when the download fails,
 // the way to fetch the installer by hand in the browser. It cannot be closed
-// while it works, nor when the update is mandatory until the update has
-// failed: then it says why and offers to fetch the installer or to close the
-// program, and Escape closes it. A download under way can be cancelled
-// ("Cancelar", or Escape), mandatory or not.
+// while it works, nor ever when the update is mandatory: no Escape, barrier
+// or back leads past a mandatory update to the program. When a mandatory
+// update failed or its download was cancelled, the dialog says why and
+// offers to try again, to fetch the installer by hand, or to leave the
+// program ("Sair"). A download under way can be cancelled ("Cancelar", or
+// Escape), mandatory or not.
 class UpdateDialog : public QWidget {
     Q_OBJECT
 public:
@@ -52,8 +54,9 @@ public:
     QString statusText() const { return m_status; }
     // Why the last attempt at a mandatory update failed; empty before one failed.
     QString refusal() const { return m_refusal; }
-    // Whether a request to close (barrier, Escape, back) is granted now.
-    bool mayClose() const { return isIdle() && (!isMandatory() || !m_refusal.isEmpty()); }
+    // Whether a request to close (barrier, Escape, back) is granted now:
+    // never for a mandatory update, whose one way out ends the program.
+    bool mayClose() const { return isIdle() && !isMandatory(); }
 
     // The pause between a finished download and the installer's start.
     void setInstallDelay(std::chrono::milliseconds delay) { m_installDelay = delay; }
@@ -62,7 +65,7 @@ public:
 
     QCoro::Task<> _startUpdate();
     // "Cancelar": stops the download under way; the dialog goes back to idle
-    // (for a mandatory update, to its way out).
+    // (for a mandatory update, to its way out, never to the program).
     void cancelDownload();
 
 signals:
@@ -90,6 +93,8 @@ private:
     bool m_cancelling = false;
     // The server announced no size: the bar runs without a fraction.
     bool m_sizeUnknown = false;
+    // Whether the dialog last showed a download or an install under way.
+    bool m_shownWorking = false;
     double m_progress = 0;
     QString m_status;
     QString m_refusal;
