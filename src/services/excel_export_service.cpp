@@ -14,6 +14,7 @@
 #include "services/stock_workbook.h"
 #include "utils/app_exception.h"
 #include "utils/date_time.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 
 namespace {
@@ -287,7 +288,7 @@ QCoro::Task<std::optional<QString>> ExcelExportService::_export(
                 co_await std::move(discarding);
                 co_return _fail(Kind::Failed, QStringLiteral("não foi possível carregar os "
                                                              "produtos (") +
-                                                  loaded.error() + u')');
+                                                  failureDetail(loaded.reason()) + u')');
             }
             batch = std::move(loaded.value());
             more = batch.size() >= kAllProductsLimit;
@@ -318,7 +319,7 @@ QCoro::Task<std::optional<QString>> ExcelExportService::_export(
                 folder = _exportFolder();
                 return reserveWorkFile(folder, fileName);
             });
-            if (!opened.ok()) co_return _fail(Kind::Failed, opened.error());
+            if (!opened.ok()) co_return _fail(Kind::Failed, failureDetail(opened.reason()));
             work = opened.value();
             std::function<std::shared_ptr<StockWorkbook::Writer>()> open = [work] {
                 return std::make_shared<StockWorkbook::Writer>(work);
@@ -329,7 +330,7 @@ QCoro::Task<std::optional<QString>> ExcelExportService::_export(
                 QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
                 co_await std::move(discarding);
                 co_return _fail(Kind::Failed, QStringLiteral("erro ao montar a planilha (") +
-                                                  made.error() + u')');
+                                                  failureDetail(made.reason()) + u')');
             }
             writer = std::move(made.value());
         }
@@ -345,8 +346,8 @@ QCoro::Task<std::optional<QString>> ExcelExportService::_export(
         if (!wrote.ok()) {
             QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
             co_await std::move(discarding);
-            co_return _fail(Kind::Failed,
-                            QStringLiteral("erro ao montar a planilha (") + wrote.error() + u')');
+            co_return _fail(Kind::Failed, QStringLiteral("erro ao montar a planilha (") +
+                                              failureDetail(wrote.reason()) + u')');
         }
     }
     if (!writer) co_return _fail(Kind::NothingToExport, nothing);
@@ -367,7 +368,7 @@ QCoro::Task<std::optional<QString>> ExcelExportService::_export(
     if (!path.ok()) {
         QCoro::Task<> discarding = discardWork(std::exchange(writer, nullptr), work);
         co_await std::move(discarding);
-        co_return _fail(Kind::Failed, path.error());
+        co_return _fail(Kind::Failed, failureDetail(path.reason()));
     }
     writer.reset();
     qDebug().noquote() << "✅" << kTag << rows << "produtos exportados para" << path.value();

@@ -27,6 +27,7 @@
 #include "services/http_client.h"
 #include "utils/app_exception.h"
 #include "utils/completer.h"
+#include "utils/failure_detail.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
 
@@ -171,6 +172,44 @@ QNetworkRequest downloadRequest(const QUrl& url, const QByteArray& extraTrustedC
         request.setSslConfiguration(tls);
     }
     return request;
+}
+
+// What the seller reads of a download the network layer broke off, by the
+// kind of failure. The layer's own words are English and may carry the
+// address with its signed query: only the kind and the bare address go to
+// the console.
+QString transferFailureText(const QNetworkReply* reply) {
+    const QNetworkReply::NetworkError error = reply->error();
+    qWarning().noquote() << QStringLiteral("❌ [UPDATE_SERVICE] Falha de rede (código %1) em %2")
+                                .arg(int(error))
+                                .arg(loggable(reply->url()));
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+            return QStringLiteral("não foi possível conectar ao servidor de download");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral(
+                "não foi possível estabelecer uma conexão segura com o servidor de download");
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError:
+            return QStringLiteral("o servidor de download não respondeu a tempo");
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral("o servidor de download fechou a conexão antes do fim");
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::ProtocolFailure:
+            return QStringLiteral("o servidor de download respondeu de forma inválida");
+        default:
+            break;
+    }
+    // After a status of 200 a content error is a body that could not be
+    // read: a compressed installer that does not inflate.
+    if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        return QStringLiteral("o arquivo chegou num formato que não pôde ser lido");
+    return QStringLiteral("a conexão com o servidor de download foi interrompida");
 }
 
 QString silenceText(std::chrono::milliseconds stall) {
@@ -394,7 +433,8 @@ QCoro::Task<std::optional<QString>> UpdateService::downloadUpdate(UpdateInfo inf
     Outcome<std::optional<QString>> file =
         co_await attempt(_download(std::move(info), fail, std::move(onProgress)));
     if (file.ok()) co_return std::move(file.value());
-    fail(QStringLiteral("Erro ao baixar atualização: %1").arg(file.error()));
+    // The failure's own words, without the class name of its text form.
+    fail(QStringLiteral("Erro ao baixar atualização: %1").arg(failureDetail(file.reason())));
     co_return std::nullopt;
 }
 
@@ -508,7 +548,7 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
             co_return std::nullopt;
         }
         if (transfer->stalled()) throw AppException(silenceText(m_options.stallTimeout));
-        if (!transfer->statusKnown()) throw AppException(transfer->reply()->errorString());
+        if (!transfer->statusKnown()) throw AppException(transferFailureText(transfer->reply()));
         const int status =
             transfer->reply()->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (!isFollowedRedirect(status)) break;
@@ -620,7 +660,7 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
     const bool cutShort = reply->error() == QNetworkReply::RemoteHostClosedError && announced > 0 &&
                           received < announced;
     if (reply->error() != QNetworkReply::NoError && !cutShort)
-        throw AppException(reply->errorString());
+        throw AppException(transferFailureText(reply));
     file.flush();
     file.close();
 

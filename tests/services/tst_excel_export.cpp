@@ -360,9 +360,19 @@ private slots:
         QTest::addColumn<ExcelExportService::Problem::Kind>("problem");
         QTest::addColumn<QString>("because");
         using Kind = ExcelExportService::Problem::Kind;
+        // The failure's own words, never a class name ("ApiException: ").
         QTest::newRow("all, request failed")
             << "all" << FakeReply::raw(500, "{}", "application/json") << Kind::Failed
-            << "não foi possível carregar os produtos (ApiException: ";
+            << "não foi possível carregar os produtos (Erro de conexão após 3 tentativas: Erro "
+               "desconhecido)";
+        QTest::newRow("all, refused with the backend's words")
+            << "all" << FakeReply::json(500, R"({"success":false,"message":"Falha"})")
+            << Kind::Failed
+            << "não foi possível carregar os produtos (Erro de conexão após 3 tentativas: Falha)";
+        QTest::newRow("low stock, request failed")
+            << "low_stock" << FakeReply::json(503, R"({"success":false,"message":"Falha"})")
+            << Kind::Failed
+            << "não foi possível carregar os produtos (Erro de conexão após 3 tentativas: Falha)";
         QTest::newRow("all, empty stock") << "all" << products({}) << Kind::NothingToExport
                                           << "Nenhum produto cadastrado para exportar";
         QTest::newRow("low stock, none low")
@@ -394,8 +404,7 @@ private slots:
         // Why, in words: a failed request is a failure, nothing to export is not.
         QVERIFY(service.lastProblem());
         QCOMPARE(service.lastProblem()->kind, problem);
-        QVERIFY2(service.lastProblem()->text.startsWith(because),
-                 qPrintable(service.lastProblem()->text));
+        QCOMPARE(service.lastProblem()->text, because);
     }
 
     void failedCategoriesLeaveTheColumnEmpty() {

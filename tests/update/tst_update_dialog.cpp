@@ -269,8 +269,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
         QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")),
-                 QStringLiteral("Erro ao baixar atualização: Exception: nenhum dado recebido em "
-                                "1.5 s"));
+                 QStringLiteral("Erro ao baixar atualização: nenhum dado recebido em 1.5 s"));
         QVERIFY(dialog->isIdle());
         QTest::mouseClick(button(errorDialog(), "updateManualClose"), Qt::LeftButton);
         QTRY_VERIFY(!errorDialog());
@@ -418,7 +417,7 @@ private slots:
             << "Endereço de download recusado: use https://." << false << "";
         QTest::newRow("browser fails")
             << "" << true << "Arquivo não encontrado no servidor. Por favor, baixe manualmente."
-            << false << "Erro ao abrir navegador: Exception: navegador ausente";
+            << false << "Erro ao abrir navegador: navegador ausente";
     }
     void downloadErrorOffersTheBrowser() {
         QFETCH(QString, url);

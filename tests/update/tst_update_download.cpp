@@ -457,8 +457,9 @@ private slots:
         QCOMPARE(out.file, std::nullopt);
         QCOMPARE(out.errors.size(), 1);
         if (message == QLatin1String("*")) {
-            QVERIFY2(out.errors.first().startsWith(QStringLiteral("Erro ao baixar atualização: ")),
-                     qPrintable(out.errors.first()));
+            QCOMPARE(out.errors.first(),
+                     QStringLiteral("Erro ao baixar atualização: não foi possível estabelecer uma "
+                                    "conexão segura com o servidor de download"));
             QCOMPARE(secure.requestCount(), 0);  // nothing was sent over the untrusted link
         } else {
             QCOMPARE(out.errors.first(), message);
@@ -748,9 +749,65 @@ private slots:
         const Outcome out = download(s, info());
         QCOMPARE(out.file, std::nullopt);
         QCOMPARE(out.errors, QStringList{QStringLiteral(
-                                 "Erro ao baixar atualização: Exception: nenhum dado recebido em "
-                                 "0.3 s")});
+                                 "Erro ao baixar atualização: nenhum dado recebido em 0.3 s")});
         QCOMPARE(leftFiles(), QStringList());  // the part that came is of no use
+    }
+
+    // Every failure of the download reads as the seller's Portuguese, by
+    // its kind: never a class name ("Exception: "), never the network
+    // layer's English ("Connection refused", "Decompression failed: ").
+    void failureTexts_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection refused")
+            << "refused"
+            << "Erro ao baixar atualização: não foi possível conectar ao servidor de download";
+        QTest::newRow("silence") << "silence"
+                                 << "Erro ao baixar atualização: nenhum dado recebido em 0.3 s";
+        QTest::newRow("compressed body that does not inflate")
+            << "inflate"
+            << "Erro ao baixar atualização: o arquivo chegou num formato que não pôde ser lido";
+        const QString noAddress = QStringLiteral(
+            "Erro ao baixar: HTTP %1 sem um endereço de destino utilizável (cabeçalho Location "
+            "ausente ou longo demais).");
+        QTest::newRow("302 with an empty Location") << "302" << noAddress.arg(302);
+        QTest::newRow("301 with an empty Location, its body up to the close")
+            << "301" << noAddress.arg(301);
+        QTest::newRow("307 with an empty Location, the connection kept open")
+            << "307" << noAddress.arg(307);
+    }
+    void failureTexts() {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        UpdateInfo i = info();
+        InstallerServer::Answer answer;
+        answer.contentLength = kMin;
+        answer.body = InstallerServer::body(kMin);
+        if (cause == QLatin1String("refused")) {
+            delete m_server;
+            m_server = new InstallerServer;
+        } else if (cause == QLatin1String("silence")) {
+            answer.body = InstallerServer::body(1024);
+            answer.hold = true;
+        } else if (cause == QLatin1String("inflate")) {
+            answer.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+            answer.contentLength = 64;
+            answer.body = QByteArray(64, 'x');
+        } else {
+            answer.status = cause.toInt();
+            answer.contentType = "text/html";
+            answer.body = answer.status == 302 ? QByteArray() : QByteArray("moved");
+            answer.contentLength = answer.body.size();
+            if (answer.status == 301) answer.contentLength.reset();
+            answer.hold = answer.status == 307;
+            answer.headers.append(qMakePair(QByteArray("Location"), QByteArray()));
+        }
+        m_server->setAnswer(answer);
+        UpdateService s = service(true, std::chrono::milliseconds(300));
+        const Outcome out = download(s, i);
+        QCOMPARE(out.file, std::nullopt);
+        QCOMPARE(out.errors, QStringList{message});
+        QCOMPARE(leftFiles(), QStringList());
     }
 
     void unreachableServerFails() {

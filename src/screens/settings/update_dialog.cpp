@@ -18,6 +18,7 @@
 
 #include "platform/url_opener.h"
 #include "services/update_service.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -405,7 +406,9 @@ void UpdateDialog::openInBrowser() {
         if (web && opener.canLaunch(url)) opener.openUrl(url);
     });
     if (!opened.ok() && self)
-        showErrorMessage(self, QStringLiteral("Erro ao abrir navegador: %1").arg(opened.error()));
+        showErrorMessage(
+            self,
+            QStringLiteral("Erro ao abrir navegador: %1").arg(failureDetail(opened.reason())));
 }
 
 QString UpdateDialog::_formatDate(const QString& date) {
@@ -472,7 +475,8 @@ QCoro::Task<> UpdateDialog::_startUpdate() {
     QPointer<UpdateDialog> self(this);
     const Outcome<void> updated = co_await attempt(_downloadAndInstall());
     if (!updated.ok() && self)
-        self->_showError(QStringLiteral("Erro ao atualizar: %1").arg(updated.error()));
+        self->_showError(
+            QStringLiteral("Erro ao atualizar: %1").arg(failureDetail(updated.reason())));
 }
 
 void UpdateDialog::cancelDownload() {
