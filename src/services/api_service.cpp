@@ -197,12 +197,37 @@ ApiException redirectRefusal(const HttpResult& reply) {
     return ApiException(text, std::move(reason));
 }
 
+// The content coding of a reply that the network layer does not undo: it
+// inflates a body under one coding it knows, and hands any other on as it
+// came, bytes the program cannot read: the same coding twice ("gzip,
+// gzip"), or one it does not know. Empty for a body it can read.
+QByteArray undecodedCoding(const HttpResult& reply) {
+    const QByteArray coding = reply.header("Content-Encoding").trimmed();
+    if (coding.isEmpty()) return {};
+    for (const char* known : {"identity", "gzip", "x-gzip", "deflate", "br", "zstd"})
+        if (coding.compare(known, Qt::CaseInsensitive) == 0) return {};
+    return coding;
+}
+
+// Such a reply is refused in words at once: asking again brings the same
+// bytes, which read as broken JSON.
+ApiException codingRefusal(const QByteArray& coding) {
+    qWarning().noquote() << "❌ [API_SERVICE] Resposta com codificação não suportada:"
+                         << QString::fromLatin1(coding.left(80));
+    return ApiException(
+        QStringLiteral(
+            "O servidor enviou a resposta compactada num formato que o programa não lê."),
+        reasonOf(FailureKind::Format));
+}
+
 // The transport's checks and the decoding of a reply (see _handleResponse);
 // with a sink, the lists under `listKey` in the reply object are handed out
 // (see OrderedJson::parse).
 OrderedJson decodeReply(const HttpResult& reply, QLatin1StringView listKey = {},
                         OrderedJsonListSink* sink = nullptr, int* lists = nullptr) {
     if (reply.refusedRedirect.isValid()) throw redirectRefusal(reply);
+    if (const QByteArray coding = undecodedCoding(reply); !coding.isEmpty())
+        throw codingRefusal(coding);
     try {
         QByteArray body = utf8Body(reply);
         if (body.isEmpty()) {
@@ -348,6 +373,8 @@ QCoro::Task<> ApiService::_getReading(QString path, std::optional<QueryParams> q
             throw ApiException(result.errorText, reasonOf(result));
         if (result.refusedRedirect.isValid()) throw redirectRefusal(result);
         if (result.kind == HttpResult::Kind::Replied) {
+            if (const QByteArray coding = undecodedCoding(result); !coding.isEmpty())
+                throw codingRefusal(coding);
             try {
                 // A list of thousands of records takes long enough to decode
                 // that the window would stall: such a body is read on a worker.

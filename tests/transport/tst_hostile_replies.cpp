@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "models/product.h"
+#include "providers/products_provider.h"
 #include "services/api_service.h"
 #include "services/http_client.h"
 #include "services/multi_tenant_auth_service.h"
@@ -263,6 +264,66 @@ private slots:
         QCOMPARE(actual, QLatin1Char('!') + HttpClient::tooLargeText(HttpClient::replyLimit()));
         QVERIFY2(actual.contains(QLatin1String("Resposta grande demais")), qPrintable(actual));
         QCOMPARE(home.count(operation, QStringLiteral("big.php")), 1);
+        QCOMPARE(transport.pauses().size(), 0);
+    }
+
+    // A reply whose content codings the network layer does not undo (the
+    // same coding twice, one it does not know) is refused at once, in words:
+    // asking again brings the same bytes, read as broken JSON three times.
+    void contentCodings_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("sent");
+        const QString refused = QStringLiteral(
+            "!O servidor enviou a resposta compactada num formato que o programa não lê.");
+        QTest::newRow("gzip, gzip; GET")
+            << QByteArray("gzip, gzip") << QByteArray("GET") << refused << 1;
+        QTest::newRow("gzip, gzip; POST")
+            << QByteArray("gzip, gzip") << QByteArray("POST") << refused << 1;
+        QTest::newRow("gzip, gzip; PUT")
+            << QByteArray("gzip, gzip") << QByteArray("PUT")
+            << "!Erro de conexão: ApiException: " + refused.mid(1) << 1;
+        QTest::newRow("gzip; GET")
+            << QByteArray("gzip") << QByteArray("GET") << QString::fromLatin1(kOk) << 1;
+        QTest::newRow("GZIP; GET")
+            << QByteArray("GZIP") << QByteArray("GET") << QString::fromLatin1(kOk) << 1;
+        QTest::newRow("a coding nobody knows; GET")
+            << QByteArray("x-unknown") << QByteArray("GET") << refused << 1;
+    }
+    void contentCodings() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, operation);
+        QFETCH(QString, expected);
+        QFETCH(int, sent);
+        FakeBackend home;
+        TransportUnderTest transport(home, 2000ms);
+        QByteArray body = compressed("gzip", kOk, 0, "");
+        if (encoding.contains(',')) body = compressed("gzip", body, 0, "");
+        FakeReply reply = FakeReply::json(200, body);
+        reply.headers.append({"Content-Encoding", encoding});
+        home.on(operation, QStringLiteral("coded.php"), reply);
+
+        const QString actual = run(operation, QStringLiteral("coded.php"));
+
+        QCOMPARE(actual, expected);
+        QCOMPARE(home.count(operation, QStringLiteral("coded.php")), sent);
+    }
+
+    // What the seller reads of it: the stock list's error, after one request.
+    void aRepeatedCodingReadsAsAFormatError() {
+        FakeBackend home;
+        TransportUnderTest transport(home, 2000ms);
+        FakeReply reply =
+            FakeReply::json(200, compressed("gzip", compressed("gzip", kOk, 0, ""), 0, ""));
+        reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip, gzip")));
+        home.on("GET", QStringLiteral("products.php"), reply);
+        ProductsProvider products;
+        awaitTask(products.loadAllProducts());
+        QCOMPARE(products.error(),
+                 std::optional<QString>(QStringLiteral(
+                     "Erro ao carregar produtos: resposta do servidor em formato inesperado")));
+        QCOMPARE(home.count("GET", QStringLiteral("products.php")), 1);
         QCOMPARE(transport.pauses().size(), 0);
     }
 
