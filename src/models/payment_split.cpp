@@ -42,11 +42,27 @@ void PaymentSplit::toggle(PaymentMethod method) {
         m_shares.append({method, Money()});
     }
     if (m_shares.size() == 1) {
-        m_multiple = false;
+        m_multiple = m_multipleAsked;
         m_shares.first().second = m_total;
     } else if (m_shares.size() >= 2) {
+        m_multipleAsked = false;  // the split is made: from here on it follows the choices
         distributeEqually();
+    } else {
+        m_multiple = m_multipleAsked = false;
     }
+}
+
+void PaymentSplit::leaveMultiple() {
+    if (m_shares.size() >= 2) return;
+    m_multiple = m_multipleAsked = false;
+    if (!m_shares.isEmpty()) m_shares.first().second = m_total;
+}
+
+QList<PaymentMethod> PaymentSplit::emptyShares() const {
+    QList<PaymentMethod> empty;
+    for (const auto& share : m_shares)
+        if (!share.second.isPositive()) empty.append(share.first);
+    return empty;
 }
 
 void PaymentSplit::spread(Money amount, const QList<PaymentMethod>& methods) {
@@ -117,7 +133,7 @@ bool PaymentSplit::isComplete() const {
 bool PaymentSplit::canConfirm() const {
     if (m_shares.isEmpty()) return false;
     if (!m_multiple) return true;
-    if (!isComplete()) return false;
+    if (m_shares.size() < 2 || !isComplete()) return false;
     for (const auto& share : m_shares)
         if (!share.second.isPositive()) return false;
     return true;

@@ -27,8 +27,17 @@ public:
     Money amountOf(PaymentMethod method) const;
     bool isMultiple() const { return m_multiple; }
 
-    // "Pagar com múltiplas formas": split mode before anything is chosen.
-    void startMultiple() { m_multiple = true; }
+    // "Pagar com múltiplas formas": split mode before anything is chosen. It
+    // lasts while the first method is chosen, until a second one is (or the
+    // seller leaves it, or un-chooses everything).
+    void startMultiple() { m_multiple = m_multipleAsked = true; }
+    // Back to one method from a split asked for but not yet made: the method
+    // chosen, if any, pays everything.
+    void leaveMultiple();
+    // Split mode asked for with fewer than two methods chosen.
+    bool awaitsSecondMethod() const { return m_multiple && m_shares.size() < 2; }
+    // The chosen methods whose share is R$ 0,00 (a split cannot be confirmed with one).
+    QList<PaymentMethod> emptyShares() const;
     // Chooses the method, or un-chooses it when chosen, and spreads the total again.
     void toggle(PaymentMethod method);
     // Spreads the total over the chosen methods in multiples of five when
@@ -60,6 +69,7 @@ private:
     Money m_total;
     QList<QPair<PaymentMethod, Money>> m_shares;
     bool m_multiple = false;
+    bool m_multipleAsked = false;  // by the button, until a second method is chosen
 };
 
 // The cash-received dialog's arithmetic: the cash due, what the customer

@@ -108,9 +108,10 @@ private slots:
         QTest::newRow("thirds in cents")
             << 112.0 << QStringList{"Cartão", "PIX", "Mercado Pago"}
             << QStringList{"37.33", "37.33", "37.34"} << "Valor completo!" << true;
+        // Not "Valor completo!" in green beside a grey Confirmar: the line says why.
         QTest::newRow("a zero share keeps Confirmar off")
             << 3.0 << QStringList{"Cartão", "PIX"} << QStringList{"0.00", "3.00"}
-            << "Valor completo!" << false;
+            << "Cartão está com R$ 0.00: informe um valor ou desmarque" << false;
     }
     void sheetSpreadsAndConfirms() {
         QFETCH(double, total);
@@ -123,6 +124,10 @@ private slots:
         for (const QString& m : methods) choose(sheet, m);
         for (int i = 0; i < methods.size(); ++i) QCOMPARE(fieldOf(sheet, methods[i]), fields[i]);
         QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(), status);
+        // The success tick only where Confirmar goes on.
+        QCOMPARE(child(sheet, "paymentStatusIcon")->property("iconName").toString() ==
+                     QLatin1String("check_circle"),
+                 canConfirm);
         ui_test::snapshot(window(),
                           QStringLiteral("payment_sheet_%1").arg(QTest::currentDataTag()));
         QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(),
@@ -211,6 +216,72 @@ private slots:
         QCOMPARE(entry.amountPaid, std::optional<Money>(Money::fromCents(5000)));
         QCOMPARE(entry.change, std::optional<Money>(Money::fromCents(750)));
         QCOMPARE(result->hasMultiple, false);
+    }
+
+    // "Pagar com múltiplas formas" stays a split while the first method is
+    // chosen: Confirmar waits for a second one and says so, and Enter opens
+    // no cash dialog for the whole sale. Left by its own button, the one
+    // method pays everything; the cash dialog then leaves on Escape.
+    void splitWaitsForASecondMethod_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("900x600") << QSize(900, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void splitWaitsForASecondMethod() {
+        QFETCH(QSize, size);
+        window()->resize(size);
+        auto task = showPaymentMethodDialog(Money::fromCents(5000), window());
+        auto* sheet = child<PaymentMethodDialog>(window(), "paymentMethodDialog");
+        auto* multiple = child<QPushButton>(sheet, "paymentMultipleButton");
+        auto* confirm = child<QPushButton>(sheet, "paymentConfirmButton");
+        QTest::mouseClick(multiple, Qt::LeftButton);
+        choose(sheet, "Dinheiro");
+        QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(),
+                 QStringLiteral("Múltiplas formas de pagamento"));
+        QCOMPARE(child<QLabel>(sheet, "paymentStatus")->text(),
+                 QStringLiteral("Escolha mais uma forma de pagamento"));
+        QVERIFY(child(sheet, "paymentAmount_Dinheiro")->isVisible());
+        QVERIFY(!confirm->isEnabled());
+        QVERIFY(multiple->isVisible());
+        QCOMPARE(multiple->text(), QStringLiteral("Pagar com uma forma só"));
+        ui_test::snapshot(window(), QStringLiteral("payment_split_waits_%1").arg(size.width()));
+        QTest::keyClick(child(sheet, "paymentOption_Dinheiro"), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!window()->findChild<CashAmountDialog*>("cashAmountDialog"));
+        choose(sheet, "PIX");
+        QCOMPARE(fieldOf(sheet, "Dinheiro"), QStringLiteral("25.00"));
+        QCOMPARE(fieldOf(sheet, "PIX"), QStringLiteral("25.00"));
+        QVERIFY(confirm->isEnabled());
+        QVERIFY(!multiple->isVisible());
+        choose(sheet, "PIX");  // the split made and undone: one method pays it all
+        QVERIFY(confirm->isEnabled());
+        QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(),
+                 QStringLiteral("Escolha como deseja receber"));
+
+        choose(sheet, "Dinheiro");
+        QTest::mouseClick(multiple, Qt::LeftButton);
+        choose(sheet, "Dinheiro");
+        QVERIFY(!confirm->isEnabled());
+        QTest::mouseClick(multiple, Qt::LeftButton);  // "Pagar com uma forma só"
+        QCOMPARE(child<QLabel>(sheet, "paymentSubtitle")->text(),
+                 QStringLiteral("Escolha como deseja receber"));
+        QVERIFY(!child(sheet, "paymentAmount_Dinheiro")->isVisible());
+        QVERIFY(confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        CashAmountDialog* cash = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (cash = window()->findChild<CashAmountDialog*>("cashAmountDialog")), 2000);
+        QCOMPARE(child<QLabel>(cash, "cashDueValue")->text(), QStringLiteral("R$ 50.00"));
+        typeInto(cash->amountField(), QStringLiteral("20"));
+        ui_test::snapshot(window(), QStringLiteral("cash_dialog_%1").arg(size.width()));
+        QTest::keyClick(cash->amountField(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<CashAmountDialog*>("cashAmountDialog"), 2000);
+        QVERIFY(!task.isReady());  // the sheet stays, with its choice
+        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), 2000);
+        QVERIFY(sheet->split().isChosen(PaymentMethod::Cash));
+        QTest::mouseClick(child(sheet, "paymentCloseButton"), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
     }
 
     // What the sheet hands the checkout, chosen and typed as a seller would:

@@ -110,18 +110,43 @@ private slots:
         split.toggle(PaymentMethod::Pix);
         QCOMPARE(labels(split.chosen()), (QStringList{"Dinheiro", "PIX"}));
 
-        // "Pagar com múltiplas formas", then one method: single mode again.
+        // "Pagar com múltiplas formas", then one method: the split waits for
+        // a second one (a lone method in it cannot be confirmed).
         PaymentSplit multiple(Money::fromCents(5000));
         multiple.startMultiple();
         QVERIFY(multiple.isMultiple());
         QVERIFY(!multiple.canConfirm());
         QCOMPARE(multiple.remaining().toDouble(), 50.0);
         multiple.toggle(PaymentMethod::Card);
+        QVERIFY(multiple.isMultiple());
+        QVERIFY(multiple.awaitsSecondMethod());
+        QVERIFY(!multiple.canConfirm());
+        QCOMPARE(multiple.amountOf(PaymentMethod::Card).toDouble(), 50.0);
+        multiple.toggle(PaymentMethod::Pix);
+        QVERIFY(!multiple.awaitsSecondMethod());
+        QVERIFY(multiple.canConfirm());
+        // Once made, the split follows the choices: one method left pays it all.
+        multiple.toggle(PaymentMethod::Pix);
         QVERIFY(!multiple.isMultiple());
         QVERIFY(multiple.canConfirm());
         multiple.toggle(PaymentMethod::Card);
         QVERIFY(!multiple.isMultiple());
         QVERIFY(!multiple.canConfirm());
+
+        // Left before a second method: the one chosen pays everything.
+        PaymentSplit left(Money::fromCents(5000));
+        left.startMultiple();
+        left.toggle(PaymentMethod::Cash);
+        left.leaveMultiple();
+        QVERIFY(!left.isMultiple());
+        QVERIFY(left.canConfirm());
+        QCOMPARE(left.amountOf(PaymentMethod::Cash).toDouble(), 50.0);
+        // Un-choosing the only method leaves the split too.
+        PaymentSplit none(Money::fromCents(5000));
+        none.startMultiple();
+        none.toggle(PaymentMethod::Cash);
+        none.toggle(PaymentMethod::Cash);
+        QVERIFY(!none.isMultiple());
     }
 
     void typedAmounts_data() {

@@ -155,7 +155,13 @@ PaymentMethodDialog::PaymentMethodDialog(Money totalAmount, QWidget* parent, QSt
             "; }")
             .arg(kBlue.name()));
     connect(m_multipleButton, &QPushButton::clicked, this, [this] {
-        m_split.startMultiple();
+        if (m_split.awaitsSecondMethod()) {
+            const bool hadMethod = !m_split.shares().isEmpty();
+            m_split.leaveMultiple();
+            if (hadMethod) _writeFields();
+        } else {
+            m_split.startMultiple();
+        }
         _refresh();
     });
     // What shows and hides above the options keeps its room, so that no card

@@ -139,6 +139,12 @@ void CashAmountDialog::keyPressEvent(QKeyEvent* event) {
         _confirm();
         return;
     }
+    // A click beside the dialog must not lose the amount typed, but Escape
+    // is asked for: it does what "Cancelar" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeWithoutValue(this);
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -93,12 +93,23 @@ void PaymentMethodDialog::_refresh() {
     m_subtitle->setStyleSheet(
         multiple ? QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::primary.name())
                  : QStringLiteral("color: " QSS_TEXT_MUTED ";"));
-    m_multipleButton->setVisible(!multiple && count == 0);
+    // Before the split is made the seller can go back to one method.
+    const bool awaiting = m_split.awaitsSecondMethod();
+    m_multipleButton->setText(awaiting ? QStringLiteral("Pagar com uma forma só")
+                                       : QStringLiteral("Pagar com múltiplas formas"));
+    m_multipleButton->setIcon(
+        AppIcons::icon(awaiting ? QStringLiteral("arrow_back") : QStringLiteral("add"), Qt::white));
+    m_multipleButton->setVisible((!multiple && count == 0) || awaiting);
     m_summaryStack->setCurrentWidget(multiple ? m_splitSummary : m_singleSummary);
 
     const Money paid = m_split.totalPaid();
     const Money total = m_split.totalAmount();
-    const bool complete = m_split.isComplete();
+    // Complete only when it can be confirmed: a split of one method, or with
+    // a share of R$ 0.00, says what it still needs instead.
+    const QList<PaymentMethod> empty = m_split.emptyShares();
+    const bool oneOfTwo = awaiting && count == 1;
+    const bool zeroShare = !oneOfTwo && m_split.isComplete() && !empty.isEmpty();
+    const bool complete = m_split.isComplete() && !oneOfTwo && !zeroShare;
     m_paid->setText(reais(paid));
     m_paid->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;")
                               .arg((complete ? kGreen : AppTheme::primary).name()));
@@ -107,7 +118,9 @@ void PaymentMethodDialog::_refresh() {
                            : 0);
     if (complete)
         setVariant(m_progress, Variant::ThinProgress, Tone::Success);
-    else if (paid > total)
+    else if (oneOfTwo)
+        setVariant(m_progress, Variant::ThinProgress, Tone::Info);
+    else if (paid > total || zeroShare)
         setVariant(m_progress, Variant::ThinProgress, Tone::Warning);
     else
         setVariant(m_progress, Variant::ThinProgress);
@@ -117,6 +130,20 @@ void PaymentMethodDialog::_refresh() {
         statusIcon = QStringLiteral("check_circle");
         statusColour = kGreen;
         m_status->setText(QStringLiteral("Valor completo!"));
+    } else if (oneOfTwo) {
+        statusIcon = QStringLiteral("info");
+        statusColour = kBlue;
+        m_status->setText(QStringLiteral("Escolha mais uma forma de pagamento"));
+    } else if (zeroShare) {
+        QStringList names;
+        for (const PaymentMethod method : empty) names.append(payment_method::label(method));
+        statusIcon = QStringLiteral("warning");
+        statusColour = kOrange;
+        m_status->setText(
+            (names.size() == 1
+                 ? QStringLiteral("%1 está com R$ 0.00: informe um valor ou desmarque")
+                 : QStringLiteral("%1 estão com R$ 0.00: informe um valor ou desmarque"))
+                .arg(names.join(QStringLiteral(" e "))));
     } else if ((total - paid).isPositive()) {
         statusIcon = QStringLiteral("info");
         statusColour = kBlue;
