@@ -349,8 +349,16 @@ private slots:
         menuAction(cardOf(screen, 5), "delete")->trigger();
         ModalRoute* dialog = f.window->overlayHost()->topRoute();
         QVERIFY(dialog);
+        // A user is deactivated, not deleted: the title says so.
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("alertDialogTitle"))->text(),
-                 QStringLiteral("Confirmar Exclusão"));
+                 QStringLiteral("Desativar usuário?"));
+        if (how == u"confirm" && deletes == 1 && green)
+            for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+                f.window->resize(size);
+                QTest::qWait(0);
+                ui_test::snapshot(f.window.get(),
+                                  QStringLiteral("user-deactivate-%1").arg(size.width()));
+            }
         QCOMPARE(child<QLabel>(dialog, QStringLiteral("alertDialogMessage"))->text(),
                  QStringLiteral("Deseja realmente desativar o usuário \"Ana\"?"));
         auto* cancel = child<QPushButton>(dialog, QStringLiteral("alertDialogAction0"));

@@ -520,7 +520,7 @@ QCoro::Task<> UserManagementScreen::_deleteUser(qint64 id, QString name) {
         co_return;
 
     QPointer<UserManagementScreen> self(this);
-    const QString title = QStringLiteral("Confirmar Exclusão");
+    const QString title = QStringLiteral("Desativar usuário?");
     const QString question =
         QStringLiteral("Deseja realmente desativar o usuário \"") + name + QStringLiteral("\"?");
     const QString cancel = QStringLiteral("Cancelar");
