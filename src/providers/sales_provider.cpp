@@ -254,6 +254,11 @@ bool SalesProvider::isCreditExcessAuthorised() const {
     return m_isFiadoMode && m_authorisedExcess && finalMoney() <= *m_authorisedExcess;
 }
 
+void SalesProvider::authoriseCreditExcess() {
+    _authoriseExcess();
+    notifyListeners();
+}
+
 void SalesProvider::_authoriseExcess() {
     if (m_isFiadoMode) m_authorisedExcess = finalMoney();
 }

@@ -99,6 +99,9 @@ public:
     // a surcharge above the allowed amount, another customer or a new cart
     // end it. Removing a line or a discount keeps it.
     bool isCreditExcessAuthorised() const;
+    // The seller answered "continue" for the cart as it stands, when credit
+    // mode began with a cart already above the customer's credit.
+    void authoriseCreditExcess();
     void setCreditSaleUnconfirmed(bool unconfirmed);
 
     // Asked before a change in credit mode would exceed the available credit;

@@ -31,6 +31,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 
@@ -1116,6 +1117,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.cart()->saleItems().size(), 1, 5000);
         QCOMPARE(f.cart()->saleItems().first().productName, QStringLiteral("Feijão"));
         QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
+        QCOMPARE(f.find<QLineEdit>(QStringLiteral("cartSearchField"))->text(), QString());
+    }
+
+    // Whenever the till comes back (from the history by Escape, after "Nova
+    // Venda" and "Limpar e Iniciar", after a sheet closed) a reader's 13
+    // digits and Enter, typed into the window, add the product: the focus
+    // is on "Adicionar Produto", not on the side-bar button pressed last
+    // (where Enter opens the history again) or in the cart's search.
+    void firstScanLandsWhenTheTillIsBack_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("back from the history by Escape") << "history";
+        QTest::newRow("Nova Venda, Limpar e Iniciar") << "new sale";
+        QTest::newRow("Desconto/Acréscimo applied") << "discount";
+    }
+    void firstScanLandsWhenTheTillIsBack() {
+        QFETCH(QString, path);
+        const QString code = QStringLiteral("7891000316003");
+        Fixture f;
+        f.signIn();
+        f.cart()->addItem(line(1, QStringLiteral("Arroz"), 2));
+        f.backend.setFallback([code](const RecordedRequest& request) {
+            const bool scanned =
+                !request.query().isEmpty() && request.query().last().second == code;
+            return list(scanned ? QList<QByteArray>{productJson(3, "Feijão", 5,
+                                                                R"(,"barcode":"7891000316003")")}
+                                : QList<QByteArray>{});
+        });
+        QVERIFY(f.open());
+        QVERIFY(f.activate());
+        if (path == u"history") {
+            f.clickInWindow(f.find(QStringLiteral("historyButton")));
+            QTRY_COMPARE(f.window->navigator()->depth(), 2);
+            f.key(Qt::Key_Escape);
+            QTRY_COMPARE(f.window->navigator()->depth(), 1);
+        } else if (path == u"new sale") {
+            f.clickInWindow(f.find(QStringLiteral("newSaleButton")));
+            QTRY_VERIFY(f.find(QStringLiteral("newSaleConfirm")));
+            f.clickInWindow(f.find(QStringLiteral("newSaleConfirm")));
+            QTRY_VERIFY(f.cart()->saleItems().isEmpty());
+        } else {
+            f.clickInWindow(f.find(QStringLiteral("discountButton")));
+            QTRY_VERIFY(f.find(QStringLiteral("discountApply")));
+            f.clickInWindow(f.find(QStringLiteral("discountApply")));
+        }
+        QTRY_VERIFY(f.window->overlayHost()->routes().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
+        f.typeKeys(code);
+        f.key(Qt::Key_Return);
+        auto hasScanned = [&f] {
+            for (const SaleItem& l : f.cart()->saleItems())
+                if (l.productId == 3) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasScanned(), 5000);
         QCOMPARE(f.find<QLineEdit>(QStringLiteral("cartSearchField"))->text(), QString());
     }
 

@@ -19,6 +19,7 @@
 #include "models/sale_item.h"
 #include "models/sellable_price.h"
 #include "platform/ui/window_shell.h"
+#include "providers/auth_provider.h"
 #include "providers/product_catalog.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
@@ -39,6 +40,8 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/overlay_host.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
@@ -200,7 +203,18 @@ QWidget* SalesScreen::_buildMainContent() {
 
 void SalesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The window's messenger is known only once the screen is in a window.
+    // The till became the page shown (sign-in, its tab, back from another
+    // page): a reader's first code must add a product, wherever the focus
+    // was before. A window brought back from the task bar keeps its focus.
+    if (!event->spontaneous()) focusScanTarget();
+    if (m_firstFrameDone) _askIfAboveTheCredit();
+    // The overlays are known only once the screen is in a window.
+    if (OverlayHost* host = OverlayHost::of(this); host && host != m_watchedHost) {
+        if (m_watchedHost) m_watchedHost->disconnect(this);
+        m_watchedHost = host;
+        connect(host, &OverlayHost::routesChanged, this, &SalesScreen::_watchRoutes);
+        _watchRoutes();
+    }
     SnackBarMessenger* messenger = SnackBarMessenger::of(this);
     if (messenger && messenger != m_watchedMessenger) {
         if (m_watchedMessenger) m_watchedMessenger->disconnect(this);
@@ -279,12 +293,45 @@ void SalesScreen::_afterFirstFrame() {
     } else {
         qDebug().noquote() << "ℹ️" << kTag << "Venda normal: modo fiado inativo";
     }
+    m_firstFrameDone = true;
+    _askIfAboveTheCredit();
     announceUnclaimedPix(this);
 }
 
+void SalesScreen::_askIfAboveTheCredit() {
+    // Once per customer: a cart that another customer's answer let pass
+    // (or that was filled before credit mode) is asked about for this one.
+    if (!isVisible()) return;  // asked when the till is shown
+    std::optional<QString> customer;
+    if (m_sales->isFiadoMode() && m_sales->fiadoCustomer())
+        customer = m_sales->fiadoCustomer()->value(QStringLiteral("id")).toString();
+    if (customer == m_creditAskedFor) return;
+    m_creditAskedFor = customer;
+    if (!customer || !m_sales->customerCredit() || m_sales->isCreditExcessAuthorised()) return;
+    const Money available =
+        Money::fromDouble(m_sales->customerCredit()->value(QStringLiteral("available")).toDouble());
+    const Money finalAmount = m_sales->finalMoney();
+    if (finalAmount <= available) return;
+    QPointer<SalesProvider> cart = m_sales;
+    _showCreditLimitExceededDialog(
+        finalAmount, available,
+        [cart] {
+            if (cart) cart->authoriseCreditExcess();
+        },
+        [] {});
+}
+
 void SalesScreen::_redraw() {
+    // A side-bar button that the cart's change disables (the finish button
+    // while a sale is sent or checked, "Nova Venda" once the cart is empty)
+    // would hand the focus on to the next one, where a reader's Enter would
+    // act: it goes where a scan lands instead.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool inSidebar = focused && m_sidebar->isAncestorOf(focused);
     m_sidebar->refresh();
+    if (inSidebar && focused && !focused->isEnabled()) focusScanTarget();
     _redrawCart();
+    if (m_firstFrameDone) _askIfAboveTheCredit();
 }
 
 void SalesScreen::_redrawCart() {
@@ -444,6 +491,25 @@ void SalesScreen::_removeItem(int position) {
 
 void SalesScreen::focusScanTarget() {
     m_addButton->setFocus(Qt::OtherFocusReason);
+}
+
+void SalesScreen::_watchRoutes() {
+    if (!m_watchedHost) return;
+    for (ModalRoute* route : m_watchedHost->routes())
+        connect(route, &ModalRoute::closing, this, &SalesScreen::_afterRouteClosing,
+                Qt::UniqueConnection);
+}
+
+void SalesScreen::_afterRouteClosing() {
+    // The route has given the focus back to where it was when it opened (a
+    // side-bar button, a card, the cart search); on the till it belongs
+    // where a scan lands, once no other sheet or dialog stays open.
+    if (!isVisible() || !m_watchedHost || m_watchedHost->topRoute()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() != window()) return;  // another window's
+    if (focused && focused != this && !isAncestorOf(focused) && !focused->isAncestorOf(this))
+        return;  // the title bar's, not the till's
+    focusScanTarget();
 }
 
 void SalesScreen::_editQuantity(int position) {
@@ -640,11 +706,20 @@ void SalesScreen::_toggleFiadoMode() {
         }
         AlertDialogSpec spec;
         spec.title = QStringLiteral("Modo Fiado");
-        spec.message = QStringLiteral(
-            "Para ativar o modo fiado, acesse a tela de Clientes e selecione um cliente com "
-            "crédito disponível.\n\n"
-            "Você também pode usar a opção \"Cliente\" no menu de vendas para selecionar "
-            "rapidamente.");
+        // Credit mode starts only from a customer's card in "Clientes": a
+        // role without that section hears what it can do instead.
+        spec.message = provider<AuthProvider>()->hasPermission(QStringLiteral("clientes"))
+                           ? QStringLiteral(
+                                 "Para ativar o modo fiado, acesse a tela de Clientes e "
+                                 "selecione um cliente com crédito disponível.\n\n"
+                                 "No cartão do cliente, abra o menu de ações e escolha "
+                                 "\"Venda Fiada\".")
+                           : QStringLiteral(
+                                 "Vendas fiadas começam na tela de Clientes, que o seu perfil "
+                                 "não acessa.\n\n"
+                                 "Você pode finalizar esta venda em dinheiro, cartão ou PIX, ou "
+                                 "pedir a quem acessa Clientes (vendedor, supervisor, gerente, "
+                                 "administrador ou proprietário) que inicie a venda fiada.");
         spec.icon = QStringLiteral("info");
         spec.iconColour = AppTheme::infoDark;
         spec.actions = {DialogAction{.text = QStringLiteral("Entendi"), .result = true}};

@@ -14,6 +14,7 @@
 class AddProductSheet;
 class Money;
 class ProductsProvider;
+class OverlayHost;
 class QAbstractAnimation;
 class QLabel;
 class QLineEdit;
@@ -98,6 +99,13 @@ private:
     void _showDiscountDialog();
     void _startNewSale();
     void _afterFirstFrame();
+    // Credit mode for a customer whose credit the cart already passes: the
+    // over-limit question, as for any change that passes it.
+    void _askIfAboveTheCredit();
+    // Follows the sheets and dialogs of the window, so that the focus comes
+    // back to "Adicionar Produto" once the last of them closes.
+    void _watchRoutes();
+    void _afterRouteClosing();
 
     SalesProvider* m_sales;
     ProductsProvider* m_products;
@@ -117,7 +125,11 @@ private:
     QWidget* m_cartArea = nullptr;
     QPushButton* m_addButton = nullptr;
     QPointer<QObject> m_watchedMessenger;
+    QPointer<OverlayHost> m_watchedHost;
     int m_sheetSearchDelay = 500;
+    bool m_firstFrameDone = false;
+    // The credit customer the cart was last measured against (none: no credit mode).
+    std::optional<QString> m_creditAskedFor;
     // Credit-limit questions open now; reports of added products wait for
     // their answers.
     int m_openCreditQuestions = 0;
