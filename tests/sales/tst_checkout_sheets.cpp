@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "await_task.h"
 #include "models/sale_item.h"
@@ -24,10 +25,12 @@
 #include "screens/sales/sales_screen.h"
 #include "services/preference_store.h"
 #include "services/till_journal.h"
+#include "utils/money.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
 #include "window_fixture.h"
 
 using ui_test::child;
@@ -490,6 +493,90 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ok);  // its only way out has the focus
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(!window()->findChild<QWidget*>("checkoutFailureDialog"));
+    }
+
+    // One message at a time: what was under way ("Confirmando com o
+    // servidor...") goes the moment its answer is shown, a dialog or a
+    // message, instead of standing beside it or holding it back.
+    void anAnswerReplacesTheCheckUnderWay_data() {
+        QTest::addColumn<bool>("lasting");
+        QTest::newRow("Venda não finalizada") << true;
+        QTest::newRow("a warning message") << false;
+    }
+    void anAnswerReplacesTheCheckUnderWay() {
+        QFETCH(bool, lasting);
+        ScreenCheckoutUi ui(m_root);
+        SnackBarMessenger* messenger = SnackBarMessenger::of(m_root);
+        const QString checking =
+            QStringLiteral("Confirmando com o servidor se a venda #1137 foi finalizada...");
+        ui.showMessage(checking, Tone::Neutral, 4000);
+        QTRY_COMPARE(messenger->currentText(), checking);
+        const QString answer = QStringLiteral(
+            "Erro ao finalizar venda: a venda #1137 continua em aberto no servidor.");
+        if (lasting) {
+            ui.showLastingMessage(answer, Tone::Danger);
+            QTRY_VERIFY(window()->findChild<QWidget*>("checkoutFailureDialog"));
+            QTRY_VERIFY_WITH_TIMEOUT(!messenger->isShowing(), 1500);
+            QCOMPARE(messenger->queuedCount(), 0);
+            QTest::mouseClick(buttonWithText(window(), "OK"), Qt::LeftButton);
+            QTRY_VERIFY(!window()->findChild<QWidget*>("checkoutFailureDialog"));
+        } else {
+            ui.showMessage(answer, Tone::Warning, 6000);
+            QTRY_COMPARE_WITH_TIMEOUT(messenger->currentText(), answer, 1500);
+        }
+    }
+
+    // "Verificar Fiado" (a credit sale whose outcome is unknown) promises no
+    // success before the answer: a neutral look. A check the backend refuses
+    // shows its outcome, and the focus goes back where a scan lands.
+    void creditCheckIsNeutralAndAnswers() {
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        TillJournal::resetShared();
+        User seller;
+        seller.id = 7;
+        seller.companyId = 3;
+        m_fx->auth()->setCurrentUser(seller);
+        TillJournal::forCompany(3).setUnconfirmedCredit(
+            {4, Money::fromCents(2000), QStringLiteral("Venda fiada criada via app - Cliente: Ana"),
+             QDateTime::currentDateTimeUtc().addSecs(-600)});
+        m_fx->session.backend.on(
+            "GET", QStringLiteral("customer_credit"),
+            FakeReply::json(403, R"({"success":false,"message":"Sem acesso"})"));
+        SalesProvider* cart = provider<SalesProvider>();
+        cart->addItem(SaleItem{.productId = 1,
+                               .productName = QStringLiteral("Arroz"),
+                               .unitPrice = 10,
+                               .quantity = 2});
+        cart->setFiadoMode(
+            {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana")}},
+            {{QStringLiteral("available"), 100.0}});
+        cart->setCreditSaleUnconfirmed(true);
+        auto* screen = new SalesScreen;
+        m_fx->navigator()->setRoot(screen);
+        m_fx->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QCOMPARE(child<QLabel>(window(), QStringLiteral("finishSaleText"))->text(),
+                 QStringLiteral("Verificar Fiado"));
+        QCOMPARE(child(window(), QStringLiteral("finishSaleIcon"))->property("iconName").toString(),
+                 QStringLiteral("manage_search"));
+        QVERIFY(child(window(), QStringLiteral("finishSaleButton"))->property("checking").toBool());
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            m_fx->window->resize(size);
+            ui_test::snapshot(window(), QStringLiteral("verificar-fiado-%1").arg(size.width()));
+        }
+        QWidget* finish = child(window(), QStringLiteral("finishSaleButton"));
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {},
+                          finish->mapTo(window(), finish->rect().center()));
+        SnackBarMessenger* messenger = SnackBarMessenger::of(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentText().startsWith(QStringLiteral(
+                                     "Não foi possível confirmar se a venda fiada foi registrada")),
+                                 3000);
+        QVERIFY(messenger->currentSnackBar()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), child(window(), QStringLiteral("addProductButton")));
+        QVERIFY(cart->isCreditSaleUnconfirmed());
+        m_fx->navigator()->setRoot(new QWidget);
+        TillJournal::resetShared();
     }
 
     void creditSaleCompleted_data() {

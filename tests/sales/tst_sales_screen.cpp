@@ -989,6 +989,42 @@ private slots:
         QVERIFY(!f.cart()->isFiadoMode());
     }
 
+    // "Ativar Modo Fiado" explains how credit mode starts: from a customer's
+    // card in "Clientes" for a role that has that section; a role without
+    // it (the cashier) hears what it can do instead, not to go where it
+    // cannot. Neither names a "Cliente" option the till does not have.
+    void creditModeHelpFitsTheRole_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("seller") << "seller"
+                                << "escolha \"Venda Fiada\"";
+        QTest::newRow("cashier") << "cashier"
+                                 << "que o seu perfil não acessa";
+    }
+    void creditModeHelpFitsTheRole() {
+        QFETCH(QString, type);
+        QFETCH(QString, says);
+        Fixture f;
+        User user;
+        user.id = 7;
+        user.userType = type;
+        provider<AuthProvider>()->setCurrentUser(user);
+        QVERIFY(f.open());
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("fiadoToggleButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("fiadoInfoDialog")));
+        const QString text = f.label("alertDialogMessage");
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("\"Cliente\"")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("acesse a tela de Clientes")), type != u"cashier");
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            f.window->resize(size);
+            QTest::qWait(0);
+            f.window->grab().save(
+                QStringLiteral("/tmp/till_fiado_help_%1_%2.png").arg(type).arg(size.width()));
+        }
+        QVERIFY(!f.cart()->isFiadoMode());
+    }
+
     // "Continuar Venda" lets this cart exceed the credit: "Salvar Venda
     // Fiada" then sends it (the backend's own refusal shows in its words);
     // a cart made dearer afterwards is refused before anything is sent.

@@ -376,8 +376,24 @@ QCoro::Task<std::optional<ProviderApproval>> ScreenCheckoutUi::processMercadoPag
     co_return co_await MercadoPagoPaymentScreen::open(std::move(request), m_screen);
 }
 
+void ScreenCheckoutUi::_endStandingMessage() {
+    if (!m_standing) return;
+    if (SnackBarMessenger* messenger = SnackBarMessenger::of(m_screen)) {
+        // Still waiting behind another message (the credit-mode greeting):
+        // the seller waits for this answer, which comes next.
+        if (messenger->isShowing() && !messenger->currentSnackBar()->isAncestorOf(m_standing) &&
+            messenger->currentSnackBar() != m_standing)
+            messenger->hideCurrentSnackBar();
+        messenger->dismissSnackBar(m_standing);
+    }
+    m_standing = nullptr;
+}
+
 void ScreenCheckoutUi::showMessage(const QString& text, Tone tone, int durationMs) {
     if (!m_screen || !isStillShown(m_screen)) return;
+    // What was under way ("Confirmando com o servidor...") has its answer
+    // now: the answer takes its place instead of queueing behind it.
+    _endStandingMessage();
     switch (tone) {
         case Tone::Success:
             showSuccessMessage(m_screen, text, durationMs);
@@ -390,13 +406,21 @@ void ScreenCheckoutUi::showMessage(const QString& text, Tone tone, int durationM
             break;
         case Tone::Neutral:
         case Tone::Info:
-            showSnackBar(m_screen, text, QColor(), durationMs);
+            if (SnackBarMessenger* messenger = SnackBarMessenger::of(m_screen)) {
+                // The seller pressed for this: it shows now, not after a
+                // greeting that happens to stand.
+                if (messenger->isShowing()) messenger->hideCurrentSnackBar();
+                SnackBarOptions options;
+                options.durationMs = durationMs;
+                m_standing = messenger->showStandingSnackBar(text, options);
+            }
             break;
     }
 }
 
 void ScreenCheckoutUi::showLastingMessage(const QString& text, Tone tone) {
     if (!m_screen || !isStillShown(m_screen)) return;
+    _endStandingMessage();
     AlertDialogSpec spec;
     spec.title = QStringLiteral("Venda não finalizada");
     spec.message = text;
@@ -417,6 +441,7 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
                                                std::optional<QString> email, Money finalAmount,
                                                ReceiptDelivery* receipt) {
     if (!m_screen || !isStillShown(m_screen)) return;
+    _endStandingMessage();
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("saleCompletedSheet"));
     auto* layout = new QVBoxLayout(sheet);
@@ -503,6 +528,7 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
 
 void ScreenCheckoutUi::showFiadoSaleCompletedDialog(OrderedJson data) {
     if (!m_screen || !isStillShown(m_screen)) return;
+    _endStandingMessage();
     const OrderedJson sale = data.value(u"sale");
     auto number = [](const OrderedJson& v) {
         if (v.isNumber()) return Money::fromDouble(v.toDouble());

@@ -44,7 +44,11 @@ public:
     static QString _formatDateTime(const QDateTime& when);
 
 private:
+    // Takes back the message of something under way, if it still stands.
+    void _endStandingMessage();
+
     QPointer<QWidget> m_screen;
+    QPointer<QWidget> m_standing;  // the last neutral message: a check under way
 };
 
 // Starts the finish action of the point-of-sale screen `screen` without waiting.

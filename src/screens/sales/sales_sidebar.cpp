@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QSequentialAnimationGroup>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -275,17 +276,21 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     m_finish->setFixedHeight(50);
     m_finish->setCursor(Qt::PointingHandCursor);
     m_finish->setStyleSheet(
-        QStringLiteral("QPushButton { background: " QSS_PRIMARY
-                       "; border: none; border-radius: 10px; }"
-                       "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
-                       "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
-                       "QPushButton:disabled { background: " QSS_BORDER "; }"));
+        QStringLiteral(
+            "QPushButton { background: " QSS_PRIMARY "; border: none; border-radius: 10px; }"
+            "QPushButton:hover { background: " QSS_PRIMARY_HOVER "; }"
+            "QPushButton:focus { border: 2px solid " QSS_ON_PRIMARY_CONTAINER "; }"
+            // Checking what became of a credit sale promises no success: neutral.
+            "QPushButton[checking=\"true\"] { background: " QSS_TEXT_SECONDARY "; }"
+            "QPushButton[checking=\"true\"]:hover { background: " QSS_INVERSE_SURFACE "; }"
+            "QPushButton:disabled { background: " QSS_BORDER "; }"));
     auto* finishRow = new QHBoxLayout(m_finish);
     finishRow->setContentsMargins(12, 0, 12, 0);
     finishRow->setSpacing(10);
     finishRow->addStretch(1);
     m_finishBusy = new CircularProgressIndicator(18, 2, Qt::white, m_finish);
     m_finishIcon = new QLabel(m_finish);
+    m_finishIcon->setObjectName(QStringLiteral("finishSaleIcon"));
     m_finishText = plainLabel(QString(), QString(), m_finish);
     m_finishText->setObjectName(QStringLiteral("finishSaleText"));
     for (QWidget* w : {static_cast<QWidget*>(m_finishBusy), static_cast<QWidget*>(m_finishIcon),
@@ -367,14 +372,21 @@ void SalesSidebar::refresh() {
     m_finishBusy->setVisible(finalizing);
     m_finishIcon->setVisible(!finalizing);
     // After a credit sale whose outcome is unknown the button only checks.
+    const bool checking = fiado && m_sales->isCreditSaleUnconfirmed();
+    if (m_finish->property("checking").toBool() != checking) {
+        m_finish->setProperty("checking", checking);
+        m_finish->style()->unpolish(m_finish);
+        m_finish->style()->polish(m_finish);
+    }
     const QString label = finalizing ? QStringLiteral("Finalizando...")
-                          : fiado && m_sales->isCreditSaleUnconfirmed()
-                              ? QStringLiteral("Verificar Fiado")
-                          : fiado ? QStringLiteral("Salvar Venda Fiada")
-                                  : QStringLiteral("Finalizar Venda");
+                          : checking ? QStringLiteral("Verificar Fiado")
+                          : fiado    ? QStringLiteral("Salvar Venda Fiada")
+                                     : QStringLiteral("Finalizar Venda");
     m_finish->setAccessibleName(label);
     const bool on = m_finish->isEnabled() || finalizing;
-    m_finishIcon->setPixmap(AppIcons::pixmap(QStringLiteral("check_circle"),
+    m_finishIcon->setProperty(
+        "iconName", checking ? QStringLiteral("manage_search") : QStringLiteral("check_circle"));
+    m_finishIcon->setPixmap(AppIcons::pixmap(m_finishIcon->property("iconName").toString(),
                                              on ? Qt::white : AppTheme::textHint, 22,
                                              devicePixelRatioF()));
     m_finishText->setStyleSheet(
