@@ -1,0 +1,179 @@
+#include <QDateTime>
+#include <algorithm>
+
+#include "services/till_journal.h"
+#include "services/till_journal_p.h"
+
+using namespace till_journal_detail;
+
+const QList<qint64>& TillJournal::drafts() {
+    adoptGoneTills();
+    return m_drafts;
+}
+
+void TillJournal::addDraft(qint64 saleId) {
+    if (m_drafts.contains(saleId)) return;
+    m_drafts.append(saleId);
+    save();
+}
+
+void TillJournal::removeDraft(qint64 saleId) {
+    if (m_drafts.removeAll(saleId) > 0) save();
+}
+
+const QList<TillJournal::UnknownCreate>& TillJournal::unknownCreates() {
+    adoptGoneTills();
+    return m_unknownCreates;
+}
+
+void TillJournal::addUnknownCreate(const UnknownCreate& create) {
+    m_unknownCreates.append(create);
+    save();
+}
+
+void TillJournal::removeUnknownCreate(const UnknownCreate& create) {
+    const qsizetype at = m_unknownCreates.indexOf(create);
+    if (at < 0) return;
+    m_unknownCreates.removeAt(at);
+    save();
+}
+
+const QList<TillJournal::Pix>& TillJournal::pix() {
+    adoptGoneTills();
+    return m_pix;
+}
+
+std::optional<TillJournal::Pix> TillJournal::findPix(const QString& paymentId) {
+    adoptGoneTills();
+    for (const Pix& p : std::as_const(m_pix))
+        if (p.paymentId == paymentId) return p;
+    return std::nullopt;
+}
+
+void TillJournal::pixShown(const QString& paymentId, const QString& code, Money amount,
+                           const QString& reference) {
+    if (paymentId.isEmpty()) return;
+    if (std::any_of(m_pix.cbegin(), m_pix.cend(),
+                    [&](const Pix& p) { return p.paymentId == paymentId; }))
+        return;
+    const QDateTime shownAt = m_now ? m_now().toUTC() : QDateTime::currentDateTimeUtc();
+    m_pix.append({paymentId, code, amount, reference, false, shownAt});
+    save();
+}
+
+void TillJournal::pixApproved(const QString& paymentId, Money amount, const QString& reference) {
+    if (paymentId.isEmpty()) return;
+    for (Pix& p : m_pix) {
+        if (p.paymentId != paymentId) continue;
+        if (p.approved && p.amount == amount) return;
+        p.approved = true;
+        p.amount = amount;
+        save();
+        return;
+    }
+    m_pix.append({paymentId, QString(), amount, reference, true, QDateTime::currentDateTimeUtc()});
+    save();
+}
+
+void TillJournal::forgetPix(const QString& paymentId) {
+    const qsizetype before = m_pix.size();
+    m_pix.removeIf([&](const Pix& p) { return p.paymentId == paymentId; });
+    if (m_pix.size() != before) save();
+}
+
+QList<TillJournal::Pix> TillJournal::approvedPix() {
+    QList<Pix> list;
+    for (const Pix& p : pix())
+        if (p.approved) list.append(p);
+    return list;
+}
+
+QList<TillJournal::Pix> TillJournal::unapprovedPix() {
+    QList<Pix> list;
+    for (const Pix& p : pix())
+        if (!p.approved) list.append(p);
+    return list;
+}
+
+std::optional<TillJournal::UnconfirmedCredit> TillJournal::unconfirmedCredit(qint64 customerId) {
+    adoptGoneTills();
+    for (const UnconfirmedCredit& c : std::as_const(m_credits))
+        if (c.customerId == customerId) return c;
+    return std::nullopt;
+}
+
+bool TillJournal::UnconfirmedCredit::sameAttempt(const UnconfirmedCredit& other) const {
+    // The file keeps whole seconds.
+    return customerId == other.customerId && finalAmount == other.finalAmount &&
+           notes == other.notes && sentAt.toSecsSinceEpoch() == other.sentAt.toSecsSinceEpoch();
+}
+
+void TillJournal::setUnconfirmedCredit(const UnconfirmedCredit& credit) {
+    // Another attempt for the customer, never yet looked for, is kept.
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
+    m_credits.append(credit);
+    save();
+}
+
+void TillJournal::clearUnconfirmedCredit(const UnconfirmedCredit& credit) {
+    const qsizetype before = m_credits.size();
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
+    if (m_credits.size() != before) save();
+}
+
+void TillJournal::giveUpCredit(const UnconfirmedCredit& credit) {
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
+    m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });
+    m_givenUp.append({credit, false});
+    save();
+}
+
+QList<TillJournal::GivenUpCredit> TillJournal::givenUpCredits(qint64 customerId) {
+    adoptGoneTills();
+    // Past a day no request is still on its way.
+    const QDateTime now = m_now ? m_now().toUTC() : QDateTime::currentDateTimeUtc();
+    const qsizetype before = m_givenUp.size();
+    m_givenUp.removeIf([&](const GivenUpCredit& g) {
+        return g.sent.sentAt.isValid() && g.sent.sentAt.secsTo(now) > kGivenUpCreditHorizonSecs;
+    });
+    if (m_givenUp.size() != before) save();
+    QList<GivenUpCredit> list;
+    for (const GivenUpCredit& g : std::as_const(m_givenUp))
+        if (g.sent.customerId == customerId) list.append(g);
+    return list;
+}
+
+void TillJournal::creditResent(qint64 customerId, Money finalAmount) {
+    bool changed = false;
+    for (GivenUpCredit& g : m_givenUp) {
+        if (g.sent.customerId != customerId || g.sent.finalAmount != finalAmount || g.resent)
+            continue;
+        g.resent = true;
+        changed = true;
+    }
+    if (changed) save();
+}
+
+void TillJournal::forgetGivenUpCredit(const UnconfirmedCredit& credit) {
+    const qsizetype before = m_givenUp.size();
+    m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });
+    if (m_givenUp.size() != before) save();
+}
+
+bool TillJournal::knowsCreditSale(qint64 saleId) {
+    adoptGoneTills();
+    return m_knownCredit.contains(saleId);
+}
+
+void TillJournal::addKnownCreditSale(qint64 saleId) {
+    if (saleId <= 0 || m_knownCredit.contains(saleId)) return;
+    m_knownCredit.append(saleId);
+    while (m_knownCredit.size() > kKnownCreditSales) m_knownCredit.removeFirst();
+    save();
+}
+
+bool TillJournal::isEmpty() {
+    adoptGoneTills();
+    return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() &&
+           m_credits.isEmpty();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Inside of TillJournal shared by its storage, entry, file and take-over
+// files; not for use elsewhere.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QLockFile>
+#include <QString>
+#include <filesystem>
+#include <memory>
+
+#include "services/till_journal.h"
+
+struct TillJournal::HeldFile {
+    QString path;
+    std::unique_ptr<QLockFile> lock;
+    // Removed once this till's own file carries what it held; a file set
+    // aside or that could not be moved stays, held until this till ends.
+    bool remove = false;
+};
+
+namespace till_journal_detail {
+
+// Enough to tell a lost credit sale from an older twin; older ones are
+// long settled or long forgotten by the seller.
+constexpr int kKnownCreditSales = 200;
+
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString stemOf(const QString& path);
+QString lockPathOf(const QString& journalFile);
+std::filesystem::path fsPath(const QString& path);
+// There, as a file, a folder or a link (even one pointing nowhere).
+bool present(const QString& path);
+
+// Why a file was not taken as it stood.
+enum class Unread { None, Link, NotAFile, TooLarge, Unreadable, Empty, Damaged, OtherVersion };
+
+struct FileRead {
+    Unread why = Unread::None;
+    qint64 size = 0;
+    QString version;  // as the file gives it, for OtherVersion
+    TillJournal::Contents contents;
+    int unreadEntries = 0;
+};
+
+// Refused by its size, kind and version before anything is taken from it.
+FileRead readJournalFile(const QString& path);
+// The file's bytes for `contents`, as readJournalFile reads them.
+QByteArray journalBytes(const TillJournal::Contents& contents);
+
+qsizetype pendingCount(const TillJournal::Contents& c);
+
+// What the seller reads about a file that was not taken as it stood.
+QString noticeFor(const QString& file, const QString& aside, const FileRead& read);
+
+}  // namespace till_journal_detail
