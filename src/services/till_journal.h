@@ -26,13 +26,21 @@ class QLockFile;
 // runs. A till never reads or writes the file of a till whose lock is held:
 // what another window is still doing is never settled here. The file of a
 // till that is gone (closed, killed) is taken over by the next till that
-// reads its journal, under that till's lock so that only one takes it; so is
-// "<journal>.json", the one file of earlier versions.
+// reads its journal, under that till's lock; so is "<journal>.json", the one
+// file of earlier versions. A till takes over only while it holds the
+// company's "<journal>.takeover.lock", and takes every gone till's file at
+// once: a till killed after writing what it took and before removing it
+// leaves the entries in two files, and one till takes both, each entry once
+// (known by draft id, attempt reference and PIX id). A gone till's lock that
+// holds no readable owner (empty, garbled, a link) is judged by whether a
+// running program still holds it locked; one that cannot be judged is told
+// to the seller, never passed over in silence.
 //
 // A file that does not read (damaged, cut, empty, unreadable, too large,
 // another version, a link in place of the file) is never overwritten nor
 // read as empty: it is moved aside under a name with the time, what could be
-// read from it is kept, and the seller is told (takeNotices()).
+// read from it is kept (from a damaged one, each entry still whole), and the
+// seller is told (takeNotices()).
 //
 // Amounts are Money, kept in the file as whole cents. Every change is
 // written at once: what is not on disk is what a crash forgets.
@@ -78,6 +86,9 @@ public:
     // it first, so settlement sees this till's entries and those of tills
     // that are gone, never those of a till still running.
     void adoptGoneTills();
+
+    // The lock a till holds while it takes over the files of gone tills.
+    QString takeOverLockPath() const;
 
     // The clock that names set-aside files and dates a PIX shown (tests fix it).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -177,7 +188,10 @@ public:
 private:
     struct HeldFile;
     void lockThisTill();
+    QStringList goneTillFiles() const;
     void adopt(const QString& file);
+    void absorb(const Contents& found);
+    void tellUnjudged(const QString& file, const QString& why);
     void save();
     bool writeOwnFile(const QByteArray& bytes);
     QString setAside(const QString& file);
@@ -193,6 +207,8 @@ private:
     bool m_writeOk = true;
     bool m_toldUnwritable = false;
     QStringList m_notices;
+    // Files of gone tills whose lock could not be judged, told once each.
+    QStringList m_toldUnjudged;
     std::function<QDateTime()> m_now;
     QList<qint64> m_drafts;
     QList<UnknownCreate> m_unknownCreates;

@@ -80,9 +80,6 @@ std::optional<qint64> wholeFrom(const QJsonValue& v, double least) {
         return std::nullopt;
     return qint64(d);
 }
-std::optional<qint64> idFrom(const QJsonValue& v) {
-    return wholeFrom(v, 1);
-}
 std::optional<qint64> centsFrom(const QJsonValue& v) {
     return wholeFrom(v, 0);
 }
@@ -176,6 +173,24 @@ void readList(const QJsonObject& root, QLatin1String name, FileRead& result, Rea
 
 }  // namespace
 
+QString checkAdvice() {
+    return QStringLiteral(
+        "Antes de cobrar de novo, confira no histórico de vendas as vendas em aberto e no Mercado "
+        "Pago os PIX recebidos.");
+}
+
+std::optional<qint64> idFrom(const QJsonValue& v) {
+    return wholeFrom(v, 1);
+}
+
+bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into) {
+    if (entry.contains(key::approved)) return readPix(entry, into);
+    if (entry.contains(key::resent)) return readGivenUp(entry, into);
+    if (entry.contains(key::userId)) return readCreate(entry, into);
+    if (entry.contains(key::customerId)) return readCredit(entry, into);
+    return false;
+}
+
 QString stemOf(const QString& path) {
     return path.endsWith(QLatin1String(".json")) ? path.chopped(5) : path;
 }
@@ -236,6 +251,7 @@ FileRead readJournalFile(const QString& path) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         result.why = Unread::Damaged;
+        salvage(bytes, result);
         return result;
     }
     const QJsonObject root = document.object();
@@ -367,14 +383,24 @@ QString unreadReason(const FileRead& read) {
     return {};
 }
 
-const QString kCheckAdvice = QStringLiteral(
-    "Antes de cobrar de novo, confira no histórico de vendas as vendas em aberto e no Mercado "
-    "Pago os PIX recebidos.");
-
 QString keptAs(const QString& aside) {
     return aside.isEmpty()
                ? QStringLiteral("Ele não pôde ser renomeado e será deixado como está.")
                : QStringLiteral("Ele foi guardado como \"%1\".").arg(QFileInfo(aside).fileName());
+}
+
+// Ids seen in entries too broken to take, for the seller to look for.
+QString fragmentsText(const FileRead& read) {
+    QStringList parts;
+    if (!read.pixFragments.isEmpty())
+        parts << QStringLiteral("PIX ") + read.pixFragments.join(QStringLiteral(", "));
+    if (!read.referenceFragments.isEmpty())
+        parts << QStringLiteral("vendas fiadas de referência ") +
+                     read.referenceFragments.join(QStringLiteral(", "));
+    if (parts.isEmpty()) return {};
+    return QStringLiteral(" Incompletos, e por isso não recuperados: ") +
+           parts.join(QStringLiteral("; ")) +
+           QStringLiteral(" (confira esses no Mercado Pago e no histórico de vendas).");
 }
 
 }  // namespace
@@ -387,13 +413,24 @@ QString noticeFor(const QString& file, const QString& aside, const FileRead& rea
                    "O arquivo de pendências do caixa \"%1\" era um atalho para outro arquivo e "
                    "não foi usado; o arquivo para onde ele aponta não foi lido nem alterado. %2 "
                    "%3")
-            .arg(name, keptAs(aside), kCheckAdvice);
-    if (read.why != Unread::None)
+            .arg(name, keptAs(aside), checkAdvice());
+    const QString recovered = recoveredText(read.contents);
+    const QString broken = fragmentsText(read);
+    if (read.why != Unread::None && recovered.isEmpty() && broken.isEmpty())
         return QStringLiteral(
                    "As pendências do caixa gravadas em \"%1\" não puderam ser lidas (%2). Nada "
                    "pôde ser recuperado. %3 %4")
-            .arg(name, unreadReason(read), keptAs(aside), kCheckAdvice);
-    const QString recovered = recoveredText(read.contents);
+            .arg(name, unreadReason(read), keptAs(aside), checkAdvice());
+    if (read.why != Unread::None)
+        return QStringLiteral(
+                   "As pendências do caixa gravadas em \"%1\" não puderam ser lidas por inteiro "
+                   "(%2). %3%4 %5 %6")
+            .arg(name, unreadReason(read),
+                 recovered.isEmpty()
+                     ? QStringLiteral("Nenhum item estava inteiro.")
+                     : QStringLiteral("Foram recuperados os itens inteiros: ") + recovered +
+                           QStringLiteral(", que serão conferidos como os demais."),
+                 broken, keptAs(aside), checkAdvice());
     return QStringLiteral(
                "Parte das pendências do caixa gravadas em \"%1\" não pôde ser lida: %2 %3. %4 "
                "%5")
@@ -403,7 +440,7 @@ QString noticeFor(const QString& file, const QString& aside, const FileRead& rea
                                            .arg(read.unreadEntries),
              recovered.isEmpty() ? QStringLiteral("e nada mais havia para recuperar")
                                  : QStringLiteral("e foram recuperados: ") + recovered,
-             keptAs(aside), kCheckAdvice);
+             keptAs(aside), checkAdvice());
 }
 
 }  // namespace till_journal_detail

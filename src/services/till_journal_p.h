@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "services/till_journal.h"
 
@@ -43,15 +47,30 @@ struct FileRead {
     QString version;  // as the file gives it, for OtherVersion
     TillJournal::Contents contents;
     int unreadEntries = 0;
+    // Damaged: what was taken from its well-formed parts (in `contents`), and
+    // the PIX ids and credit-sale references seen in parts too broken to take.
+    bool salvaged = false;
+    QStringList pixFragments{};
+    QStringList referenceFragments{};
 };
 
 // Refused by its size, kind and version before anything is taken from it.
 FileRead readJournalFile(const QString& path);
+// One entry of any list, of the kind its keys tell; false when it is not a
+// whole entry as this program writes it.
+bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into);
+// A sale id as the file keeps it: a whole JSON number from 1 to 2^53.
+std::optional<qint64> idFrom(const QJsonValue& v);
+// What a damaged file's well-formed parts still hold, into `read`.
+void salvage(const QByteArray& bytes, FileRead& read);
+
 // The file's bytes for `contents`, as readJournalFile reads them.
 QByteArray journalBytes(const TillJournal::Contents& contents);
 
 qsizetype pendingCount(const TillJournal::Contents& c);
 
+// What the seller is asked to check before charging again.
+QString checkAdvice();
 // What the seller reads about a file that was not taken as it stood.
 QString noticeFor(const QString& file, const QString& aside, const FileRead& read);
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -313,6 +314,251 @@ private slots:
         QVERIFY(next.isEmpty());
     }
 
+    // The same crash, and two tills start at that moment: while one takes the
+    // files over, the other takes none, so each entry goes to one till, once
+    // (one paid PIX never pays two sales).
+    void twoTillsStartingAfterACrashedTakeOver() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        const TillJournal::UnconfirmedCredit credit = unconfirmedCredit();
+        QString goneFile, takerFile;
+        {
+            TillJournal gone(path);
+            gone.addDraft(78);
+            gone.pixApproved(QStringLiteral("555"), Money::fromCents(2815), QStringLiteral("78"));
+            gone.setUnconfirmedCredit(credit);
+            goneFile = gone.tillFilePath();
+        }
+        const QByteArray goneBytes = readAll(goneFile);
+        {
+            TillJournal taker(path);
+            QCOMPARE(taker.approvedPix().size(), 1);
+            takerFile = taker.tillFilePath();
+            write(goneFile, goneBytes);  // killed before removing what it took
+        }
+        TillJournal first(path);
+        TillJournal second(path);
+        QList<TillJournal::Pix> firstSaw;
+        {
+            // The second is in the middle of its take-over: it holds the
+            // company's take-over lock and the lock of the file it took first.
+            QLockFile takingOver(second.takeOverLockPath());
+            QLockFile takenFirst(takerFile.chopped(5) + QStringLiteral(".lock"));
+            QVERIFY(takingOver.tryLock(0));
+            QVERIFY(takenFirst.tryLock(0));
+            firstSaw = first.approvedPix();
+        }
+        const QList<TillJournal::Pix> secondSaw = second.approvedPix();
+        QCOMPARE(firstSaw.size() + secondSaw.size() + first.approvedPix().size(), 1);
+        QCOMPARE(first.drafts().size() + second.drafts().size(), 1);
+        QCOMPARE(int(bool(first.unconfirmedCredit(12))) + int(bool(second.unconfirmedCredit(12))),
+                 1);
+        QVERIFY(!QFileInfo::exists(goneFile));
+        QVERIFY(!QFileInfo::exists(takerFile));
+        QVERIFY(first.takeNotices().isEmpty());
+        QVERIFY(second.takeNotices().isEmpty());
+    }
+
+    // Copies of one entry that went different ways (the gone till's file
+    // could not be removed, and the till that took it went on): the entry is
+    // kept once, as far as it went: a credit sale given up is not looked for
+    // again as unconfirmed, a PIX seen approved stays approved.
+    void copiesThatWentApartAreKeptOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        const TillJournal::UnconfirmedCredit credit = unconfirmedCredit();
+        QString goneFile;
+        {
+            TillJournal gone(path);
+            gone.pixShown(QStringLiteral("555"), QStringLiteral("000201pix"),
+                          Money::fromCents(2815), QStringLiteral("78"));
+            gone.setUnconfirmedCredit(credit);
+            goneFile = gone.tillFilePath();
+        }
+        const QByteArray goneBytes = readAll(goneFile);
+        {
+            TillJournal taker(path);
+            QVERIFY(taker.unconfirmedCredit(12));
+            taker.giveUpCredit(credit);
+            taker.pixApproved(QStringLiteral("555"), Money::fromCents(2815), QStringLiteral("78"));
+            write(goneFile, goneBytes);
+        }
+        TillJournal next(path);
+        QVERIFY(!next.unconfirmedCredit(12));
+        next.setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC); });
+        QCOMPARE(next.givenUpCredits(12).size(), 1);
+        QCOMPARE(next.pix().size(), 1);
+        QCOMPARE(next.approvedPix().size(), 1);
+    }
+
+    // A gone till's lock that names no holder (empty, garbled, a link) is
+    // judged by whether a running program holds it: none does, so its file
+    // is taken over and the link's target left as it was. One a running
+    // program holds is left to it; one that cannot be judged is told once.
+    void goneTillsLockIsJudged_data() {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("empty") << QStringLiteral("empty") << true << QString();
+        QTest::newRow("garbled") << QStringLiteral("garbled") << true << QString();
+        QTest::newRow("a link to another file") << QStringLiteral("link") << true << QString();
+        QTest::newRow("a link to nowhere") << QStringLiteral("dangling") << true << QString();
+        QTest::newRow("held by a running program") << QStringLiteral("held") << false << QString();
+        QTest::newRow("held by a running program, garbled")
+            << QStringLiteral("held garbled") << false
+            << QStringLiteral("não diz qual programa a mantém");
+        QTest::newRow("a folder in its place")
+            << QStringLiteral("folder") << false << QStringLiteral("há uma pasta");
+    }
+    void goneTillsLockIsJudged() {
+        QFETCH(QString, lock);
+        QFETCH(bool, taken);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        QString goneFile;
+        {
+            TillJournal gone(path);
+            gone.addDraft(78);
+            gone.pixApproved(QStringLiteral("555"), Money::fromCents(2815), QStringLiteral("78"));
+            goneFile = gone.tillFilePath();
+        }
+        const QString lockFile = goneFile.chopped(5) + QStringLiteral(".lock");
+        const QString target = dir.filePath(QStringLiteral("documento.txt"));
+        write(target, "documento importante\n");
+        std::unique_ptr<QLockFile> holder;
+        if (lock == QLatin1String("empty")) write(lockFile, "");
+        if (lock == QLatin1String("garbled")) write(lockFile, "\x01lixo\n\xff\n");
+        if (lock == QLatin1String("link")) QVERIFY(QFile::link(target, lockFile));
+        if (lock == QLatin1String("dangling"))
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nada")), lockFile));
+        if (lock == QLatin1String("folder")) QVERIFY(QDir().mkpath(lockFile));
+        if (lock.startsWith(QLatin1String("held"))) {
+            holder = std::make_unique<QLockFile>(lockFile);
+            QVERIFY(holder->tryLock(0));
+        }
+        if (lock == QLatin1String("held garbled")) write(lockFile, "lixo");
+
+        TillJournal next(path);
+        QCOMPARE(next.approvedPix().size(), taken ? 1 : 0);
+        QCOMPARE(next.drafts(), taken ? QList<qint64>{78} : QList<qint64>{});
+        QCOMPARE(QFileInfo::exists(goneFile), !taken);
+        const QStringList notices = next.takeNotices();
+        if (told.isEmpty()) {
+            QVERIFY2(notices.isEmpty(), qPrintable(notices.join(" | ")));
+        } else {
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices.first().contains(told), qPrintable(notices.first()));
+            QVERIFY(notices.first().contains(QFileInfo(goneFile).fileName()));
+        }
+        QVERIFY(next.drafts().size() == (taken ? 1 : 0));
+        QVERIFY(next.takeNotices().isEmpty());  // told once
+        QCOMPARE(readAll(target), QByteArray("documento importante\n"));
+        // The program that held it closes: its file is taken over then.
+        if (holder) {
+            holder.reset();
+            QCOMPARE(next.approvedPix().size(), 1);
+            QVERIFY(!QFileInfo::exists(goneFile));
+        }
+    }
+
+    // A damaged file still gives each entry that is whole: the till takes
+    // them as it takes a sound file's, and the next till finds them again.
+    // A number the damage cut short is not taken (it would name another
+    // sale), and what is too broken to take is named for the seller.
+    void damagedFileGivesItsWholeEntries_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QList<qint64>>("drafts");
+        QTest::addColumn<int>("pix");
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("cut inside the credit sale")
+            << QStringLiteral("cut credit") << QList<qint64>{78, 79} << 2 << false
+            << QStringLiteral("vendas fiadas de referência 0a0b0c0d0e0f");
+        QTest::newRow("garbage between the PIX")
+            << QStringLiteral("garbage") << QList<qint64>{78, 79} << 2 << true << QString();
+        QTest::newRow("cut inside a draft's number")
+            << QStringLiteral("cut draft") << QList<qint64>{78} << 0 << false << QString();
+    }
+    void damagedFileGivesItsWholeEntries() {
+        QFETCH(QString, damage);
+        QFETCH(QList<qint64>, drafts);
+        QFETCH(int, pix);
+        QFETCH(bool, credit);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        QString goneFile;
+        {
+            TillJournal gone(path);
+            gone.addDraft(78);
+            gone.addDraft(79);
+            gone.pixApproved(QStringLiteral("555"), Money::fromCents(2815), QStringLiteral("78"));
+            gone.pixShown(QStringLiteral("556"), QStringLiteral("000201pix"),
+                          Money::fromCents(1000), QStringLiteral("79"));
+            gone.setUnconfirmedCredit(unconfirmedCredit());
+            goneFile = gone.tillFilePath();
+        }
+        QByteArray bytes = readAll(goneFile);
+        if (damage == QLatin1String("cut credit"))
+            bytes.truncate(bytes.indexOf("\"sent_at\"", bytes.indexOf("unconfirmed_credit")));
+        if (damage == QLatin1String("garbage")) {
+            const qsizetype between = bytes.indexOf("},{\"approved\"");
+            QVERIFY(between > 0);
+            bytes.replace(between + 1, 1, QByteArray("\x00}}]]\"{", 7));
+        }
+        if (damage == QLatin1String("cut draft")) bytes.truncate(bytes.indexOf("79]") + 1);
+        write(goneFile, bytes);
+
+        {
+            TillJournal next(path);
+            next.setClock([] { return kAsideTime; });
+            QCOMPARE(next.drafts(), drafts);
+            QCOMPARE(next.approvedPix().size(), pix / 2);
+            QCOMPARE(next.unapprovedPix().size(), pix / 2);
+            if (pix) QCOMPARE(next.approvedPix().first().amount.cents(), 2815);
+            QCOMPARE(bool(next.unconfirmedCredit(12)), credit);
+            const QStringList notices = next.takeNotices();
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(
+                notices.first().contains(QStringLiteral("Foram recuperados os itens inteiros")),
+                qPrintable(notices.first()));
+            QVERIFY2(notices.first().contains(named), qPrintable(notices.first()));
+            // Set aside as it was, and told.
+            QCOMPARE(readAll(goneFile + kAsideSuffix), bytes);
+            QVERIFY(!QFileInfo::exists(goneFile));
+        }
+        TillJournal after(path);
+        QCOMPARE(after.drafts(), drafts);
+        QCOMPARE(after.approvedPix().size(), pix / 2);
+        QVERIFY(after.takeNotices().isEmpty());
+    }
+
+    // A credit sale of unknown outcome taken over from a gone till and a new
+    // one of this till for the same customer are two attempts: both are
+    // looked for, and settling this till's leaves the other.
+    void newCreditSaleKeepsATakenOverOneOfTheSameCustomer() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa.json"));
+        const TillJournal::UnconfirmedCredit other = unconfirmedCredit();
+        TillJournal(path).setUnconfirmedCredit(other);  // a till that closed
+        TillJournal::UnconfirmedCredit mine = other;
+        mine.notes =
+            QStringLiteral("Venda fiada criada via app - Cliente: Ana (ref. 222222222222)");
+        mine.sentAt = other.sentAt.addSecs(600);
+        {
+            TillJournal journal(path);
+            QCOMPARE(journal.unconfirmedCredit(12)->notes, other.notes);  // taken over
+            journal.setUnconfirmedCredit(mine);
+            journal.clearUnconfirmedCredit(mine);
+            QVERIFY(journal.unconfirmedCredit(12));
+            QCOMPARE(journal.unconfirmedCredit(12)->notes, other.notes);
+        }
+        TillJournal again(path);
+        QVERIFY(again.unconfirmedCredit(12));
+        QCOMPARE(again.unconfirmedCredit(12)->notes, other.notes);
+    }
+
     // The one file of the earlier program is taken over, then removed.
     void earlierProgramsFileIsTakenOver() {
         QTemporaryDir dir;
@@ -371,10 +617,16 @@ private slots:
         QTest::addColumn<int>("recoveredPix");
 
         const QList<qint64> none;
-        QTest::newRow("damaged") << QByteArray("{\"drafts\":[78]]}garbage") << "danificado" << none
-                                 << 0;
+        // Damaged: the entries still whole are taken, the rest is named.
+        QTest::newRow("damaged") << QByteArray("{\"drafts\":[78]]}garbage")
+                                 << "danificado ou incompleto). Foram recuperados os itens "
+                                    "inteiros: 1 venda em aberto"
+                                 << QList<qint64>{78} << 0;
         QTest::newRow("truncated")
-            << kEarlierFile.left(kEarlierFile.size() / 2) << "danificado" << none << 0;
+            << kEarlierFile.left(kEarlierFile.size() / 2)
+            << "inteiros: 1 venda em aberto, 1 venda sem confirmação de criação, que serão "
+               "conferidos como os demais. Incompletos, e por isso não recuperados: PIX 555 "
+            << QList<qint64>{78} << 0;
         QTest::newRow("empty") << QByteArray() << "está vazio" << none << 0;
         QTest::newRow("only spaces") << QByteArray("  \n") << "está vazio" << none << 0;
         QTest::newRow("not an object") << QByteArray("[78]") << "danificado" << none << 0;
@@ -402,7 +654,7 @@ private slots:
             << "2 itens ilegíveis foram deixados de fora e nada mais havia para recuperar" << none
             << 0;
         QTest::newRow("number past a double")
-            << QByteArray(R"({"drafts":[78,1e999]})") << "danificado" << none << 0;
+            << QByteArray(R"({"drafts":[78,1e999]})") << "danificado" << QList<qint64>{78} << 0;
         QTest::newRow("list of another kind")
             << QByteArray(R"({"drafts":"78","known_credit":[300]})")
             << "1 item ilegível foi deixado de fora" << none << 0;
@@ -431,7 +683,8 @@ private slots:
                  qPrintable(notices.first()));
         const bool partly = notices.first().contains(QStringLiteral("deixado de fora")) ||
                             notices.first().contains(QStringLiteral("deixados de fora"));
-        QCOMPARE(notices.first().contains(QStringLiteral("Nada pôde ser recuperado")), !partly);
+        QCOMPARE(notices.first().contains(QStringLiteral("Nada pôde ser recuperado")),
+                 !partly && recoveredDrafts.isEmpty());
         QVERIFY(journal.takeNotices().isEmpty());
 
         // Kept whole, under its name and the time; never written over.
@@ -549,6 +802,32 @@ private slots:
         journal.addDraft(6);
         QVERIFY(journal.takeNotices().isEmpty());
         QVERIFY(!journal.checkWritable());
+    }
+
+    // A write that failed is said so until one succeeds: asked before a
+    // sale, the till does not answer that the journal works while what it
+    // keeps lives in memory only. Once the folder is back, the next check
+    // writes what was kept.
+    void failedWriteIsNotTakenForWritable() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("dados"));
+        QVERIFY(QDir().mkpath(folder));
+        TillJournal journal(folder + QStringLiteral("/caixa.json"));
+        QVERIFY(journal.checkWritable());
+        // The folder is lost under the running till (a network folder, a drive).
+        QVERIFY(QDir(folder).removeRecursively());
+        journal.addDraft(5);
+        QVERIFY(!journal.lastWriteOk());
+        QVERIFY(!journal.checkWritable());
+        QVERIFY(!journal.checkWritable());
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().contains(QStringLiteral("não podem ser gravadas")));
+
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(journal.checkWritable());
+        QVERIFY(journal.lastWriteOk());
+        QVERIFY(readAll(journal.tillFilePath()).contains("\"drafts\":[5]"));
     }
 
     // Two tills of one company in one folder: neither sees, settles or
