@@ -625,6 +625,90 @@ private slots:
         QVERIFY(m_journal->isEmpty());
     }
 
+    // The journal's file is damaged on disk (a bad sector, a cut write)
+    // while it holds an open draft and a paid PIX. Restarted, the file is set
+    // aside and told, and what it held whole is settled as usual: the draft
+    // cancelled, the paid PIX offered and carried by the next sale, once.
+    void damagedJournalIsStillSettled_data() {
+        QTest::addColumn<bool>("garbageInside");
+        QTest::newRow("cut short") << false;
+        QTest::newRow("garbage inside") << true;
+    }
+    void damagedJournalIsStillSettled() {
+        QFETCH(bool, garbageInside);
+        fill();
+        m_ui->methods = {PaymentMethod::MercadoPago};
+        m_faults.add("POST", "finish_sale.php", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(m_journal->approvedPix().size(), 1);
+        const QString paid = m_journal->approvedPix().first().paymentId;
+        const std::optional<qint64> draft = m_cart->currentSaleId();
+        QVERIFY(draft);
+        m_faults.rules.clear();
+
+        QFile file(m_journal->tillFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (garbageInside)
+            bytes.replace(bytes.indexOf("\"pix\""), 0, QByteArray("\x01}]\"{", 5));
+        else
+            bytes.chop(12);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        restart();
+        fill();
+        press();
+        QCOMPARE(m_ui->offers.size(), 1);
+        QCOMPARE(m_ui->offers.first().size(), 1);
+        QCOMPARE(m_ui->offers.first().first().paymentId, paid);
+        QVERIFY2(completed().size() == 1, qPrintable(m_ui->messages.join(" | ")));
+        QCOMPARE(m_backend->server.state().sales[*draft].status, QStringLiteral("cancelled"));
+        QCOMPARE(pending().size(), 0);
+        QCOMPARE(m_backend->pixUses().value(paid), 1);
+        QCOMPARE(m_ui->pixCreated, 0);
+        const QStringList notices = m_journal->takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("Foram recuperados os itens inteiros: "
+                                                         "1 venda em aberto, 1 PIX")),
+                 qPrintable(notices.first()));
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    // A draft of an earlier cart whose cancel is refused is still pending on
+    // the backend: it stays in the journal, on disk too, and a later press
+    // cancels it before anything new is sold.
+    void draftIsKeptWhileItsCancelFails() {
+        fill();
+        m_ui->methods = {PaymentMethod::MercadoPago};
+        m_ui->customerPays = [] { return false; };
+        press();  // the customer walks away: the draft stays with the cart
+        const std::optional<qint64> draft = m_cart->currentSaleId();
+        QVERIFY(draft);
+
+        restart();
+        fill();
+        m_faults.add("POST", "cancel_sale.php", Fault::Refuse);
+        press();
+        QVERIFY2(
+            m_ui->told(
+                QStringLiteral("Não foi possível cancelar o rascunho da venda #%1").arg(*draft)),
+            qPrintable(m_ui->messages.join(" | ")));
+        QCOMPARE(m_backend->server.state().sales[*draft].status, QStringLiteral("pending"));
+        QCOMPARE(m_journal->drafts(), QList<qint64>{*draft});
+        QCOMPARE(completed().size(), 0);
+
+        restart();
+        fill();
+        press();
+        QCOMPARE(m_backend->server.state().sales[*draft].status, QStringLiteral("cancelled"));
+        QCOMPARE(completed().size(), 1);
+        QCOMPARE(pending().size(), 0);
+        QVERIFY(m_journal->drafts().isEmpty());
+    }
+
     void pixLeftOnThePageIsLookedForAgain_data() {
         QTest::addColumn<bool>("paidMeanwhile");
         QTest::newRow("paid after it was cancelled") << true;
