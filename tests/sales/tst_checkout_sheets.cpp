@@ -628,7 +628,10 @@ private slots:
         QTest::addColumn<bool>("unwritable");
         QTest::addColumn<QString>("told");
         QTest::newRow("a damaged file set aside")
-            << false << QStringLiteral("não puderam ser lidas (o conteúdo está danificado");
+            << false
+            << QStringLiteral(
+                   "não puderam ser lidas por inteiro (o conteúdo está danificado ou "
+                   "incompleto). Foram recuperados os itens inteiros: 1 venda em aberto");
         QTest::newRow("a folder that cannot be written")
             << true << QStringLiteral("não podem ser gravadas");
     }
