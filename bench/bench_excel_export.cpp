@@ -17,6 +17,7 @@
 #include "models/product.h"
 #include "services/excel_export_service.h"
 #include "services/stock_workbook.h"
+#include "utils/app_exception.h"
 
 namespace {
 
@@ -99,7 +100,12 @@ void BM_DirectWrite(benchmark::State& state) {
         lxw_workbook_options options{};
         options.tmpdir = const_cast<char*>(tmpdir.c_str());
         lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Estoque");
+        lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook, "Estoque") : nullptr;
+        if (!sheet) {
+            if (workbook) lxw_workbook_free(workbook);
+            state.SkipWithError("workbook_new_opt failed");
+            break;
+        }
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c) {
                 const PreparedCell& cell = rows[r][c];
@@ -109,7 +115,10 @@ void BM_DirectWrite(benchmark::State& state) {
                     worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.c_str(),
                                            nullptr);
             }
-        if (workbook_close(workbook) != LXW_NO_ERROR) state.SkipWithError("workbook_close failed");
+        if (workbook_close(workbook) != LXW_NO_ERROR) {
+            state.SkipWithError("workbook_close failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
@@ -121,9 +130,19 @@ void BM_StockExport(benchmark::State& state) {
     QDir(home.path()).mkpath(QStringLiteral("Downloads"));
     qputenv("HOME", home.path().toLocal8Bit());
     for (auto _ : state) {
-        const QByteArray bytes = StockWorkbook::encode(list, names);
-        if (!ExcelExportService::_saveToFile(bytes, QStringLiteral("estoque_produtos_bench.xlsx")))
-            state.SkipWithError("save failed");
+        // A failure is the benchmark's result, with its reason: thrown out of
+        // this loop it would end the whole run.
+        try {
+            const QByteArray bytes = StockWorkbook::encode(list, names);
+            if (!ExcelExportService::_saveToFile(bytes,
+                                                 QStringLiteral("estoque_produtos_bench.xlsx"))) {
+                state.SkipWithError("save failed");
+                break;
+            }
+        } catch (const AppException& e) {
+            state.SkipWithError(e.message().toStdString().c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kProducts);
 }

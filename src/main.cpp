@@ -17,8 +17,13 @@ int main(int argc, char** argv) {
     startSessionBusWarmUp();
     window_shell::setSystemOverlayStyle(AppTheme::primary);
     QApplication app(argc, argv);
-    // Runs before the application object goes, whichever way main ends.
-    const auto busLookupEnded = qScopeGuard([] { finishSessionBusWarmUp(); });
+    int exitCode = 1;
+    // Runs before the application object goes, whichever way main ends. A
+    // bus that never answered still holds the lookup: the program's own work
+    // is done by then, and the process ends there rather than wait on it.
+    const auto busLookupEnded = qScopeGuard([&exitCode] {
+        if (!finishSessionBusWarmUp()) endProcessNow(exitCode);
+    });
     QuorvelApp root;
     AppWindow* window = root.build();
     installTerminationHandler([window] { window->close(); });
@@ -33,5 +38,6 @@ int main(int argc, char** argv) {
         window->show();
         root.reportStartProblems();
     }
-    return app.exec();
+    exitCode = app.exec();
+    return exitCode;
 }

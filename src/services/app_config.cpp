@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "build_config.h"
+#include "platform/local_file.h"
 
 namespace {
 
@@ -54,12 +55,30 @@ int firstMalformedLine(const QByteArray& text) {
     return 0;
 }
 
-QString checkFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Não foi possível ler o arquivo de configuração %1 (%2).")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray text = file.readAll();
+// Far more than any installation's settings: a larger file is no settings file.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// Why the file cannot be used, naming it; empty when it can. Set when it
+// is there but unusable: none when it is missing.
+QString checkFile(const QString& path, bool& missing) {
+    // A FIFO, a device (a link to /dev/zero) or a huge file is refused
+    // before anything is read: it would block the start or fill the memory.
+    const LocalFile::Contents file = LocalFile::read(path, kMaxFileBytes);
+    missing = file.check.problem == LocalFile::Problem::Missing;
+    switch (file.check.problem) {
+        case LocalFile::Problem::None:
+            break;
+        case LocalFile::Problem::Missing:
+            return {};
+        case LocalFile::Problem::Unreadable:
+            return QStringLiteral("Não foi possível ler o arquivo de configuração %1 (%2).")
+                .arg(QDir::toNativeSeparators(path), file.check.detail);
+        case LocalFile::Problem::NotRegular:
+        case LocalFile::Problem::TooLarge:
+            return QStringLiteral("Arquivo de configuração recusado: %1.")
+                .arg(LocalFile::describe(path, file.check));
+    }
+    const QByteArray& text = file.bytes;
     if (text.contains('\0'))
         return QStringLiteral("O arquivo de configuração %1 está corrompido.")
             .arg(QDir::toNativeSeparators(path));
@@ -71,9 +90,19 @@ QString checkFile(const QString& path) {
 }
 
 void readIni(Values& v, const QString& path) {
-    if (!QFileInfo::exists(path)) return;
-    v.fileProblem = checkFile(path);
+    bool missing = false;
+    v.fileProblem = checkFile(path, missing);
+    if (missing) return;
     if (!v.fileProblem.isEmpty()) {
+        qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
+        return;
+    }
+    // Judged again just before the settings reader opens it, which would
+    // wait for good on a FIFO put in its place meanwhile.
+    const LocalFile::Check again = LocalFile::inspect(path, kMaxFileBytes);
+    if (again.problem != LocalFile::Problem::None) {
+        v.fileProblem = QStringLiteral("Arquivo de configuração recusado: %1.")
+                            .arg(LocalFile::describe(path, again));
         qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
         return;
     }

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <utility>
 
+#include "platform/local_file.h"
 #include "services/api_service.h"
 #include "services/credential_store.h"
 #include "utils/app_exception.h"
@@ -72,11 +74,55 @@ private:
 
 const QString authTokenKey = QString::fromLatin1(PreferenceKeys::authToken);
 
+// Far more than every key of the store: a larger file is no preferences file.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// What the user is told about the file, each text once per listener.
+struct Notices {
+    std::function<void(const QString&)> listener;
+    QStringList pending;
+    QStringList delivered;
+};
+
+Notices& notices() {
+    static Notices n;
+    return n;
+}
+
+void tellUser(const QString& text) {
+    Notices& n = notices();
+    if (n.delivered.contains(text) || n.pending.contains(text)) return;
+    if (n.listener) {
+        n.delivered.append(text);
+        n.listener(text);
+    } else {
+        n.pending.append(text);
+    }
+}
+
 }  // namespace
 
 PreferenceStore::PreferenceStore(QString filePath, std::shared_ptr<CredentialStore> credentials)
-    : m_settings(std::make_unique<QSettings>(withoutLink(filePath), QSettings::IniFormat)),
-      m_credentials(std::move(credentials)) {}
+    : m_filePath(std::move(filePath)), m_credentials(std::move(credentials)) {
+    // The settings reader opens the file as it is made: a FIFO there would
+    // block the start for good, so the file (and its folder) is judged first.
+    // One that cannot be used leaves the store in memory for this run, on
+    // its defaults, and is neither read nor written.
+    const QString refusal = usabilityProblem(m_filePath);
+    if (refusal.isEmpty()) {
+        m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        return;
+    }
+    m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    m_refused = true;
+    m_unsaved = true;
+    qWarning().noquote()
+        << QStringLiteral(
+               "⚠️ [PREFERENCES] %1: preferências não lidas nem gravadas; valem "
+               "só até o programa fechar")
+               .arg(refusal);
+    tellUser(refusedText(refusal));
+}
 
 PreferenceStore::~PreferenceStore() = default;
 
@@ -99,14 +145,36 @@ void PreferenceStore::setInstance(std::unique_ptr<PreferenceStore> store) {
 }
 
 QString PreferenceStore::defaultFilePath() {
-    // %APPDATA%\Quorvel\preferences.ini on Windows, ~/.config/Quorvel/ elsewhere.
+#ifdef Q_OS_WIN
+    // %APPDATA%\Quorvel\preferences.ini.
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvel"),
                      QStringLiteral("preferences"))
         .fileName();
+#else
+    // ~/.config/Quorvel/preferences.ini, where the settings reader would put
+    // it; worked out without one, which would open (and wait on) the file.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quorvel/preferences.ini");
+#endif
 }
 
 QString PreferenceStore::filePath() const {
-    return m_settings->fileName();
+    return m_filePath;
+}
+
+QString PreferenceStore::usabilityProblem(const QString& path) {
+    // The folder is never followed through a link: the file, and the
+    // owner-only mode the folder is given, would land wherever it points.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isSymLink())
+        return QStringLiteral("a pasta %1 é um link para outra pasta")
+            .arg(QDir::toNativeSeparators(folder));
+    withoutLink(path);
+    const LocalFile::Check check = LocalFile::inspect(path, kMaxFileBytes);
+    if (check.problem == LocalFile::Problem::NotRegular ||
+        check.problem == LocalFile::Problem::TooLarge)
+        return LocalFile::describe(path, check);
+    return {};
 }
 
 bool PreferenceStore::contains(const QString& key) const {
@@ -228,18 +296,27 @@ void PreferenceStore::flush() {
         m_flushPending = true;
         return;
     }
+    // Refused at the start: nothing goes to the disk in this run.
+    if (m_refused) return;
+    const QFileInfo file(m_filePath);
+    const QString folder = file.absolutePath();
+    // A link or a FIFO put in the folder's or the file's place since the
+    // start refuses the write: the reader would follow it, or wait on it.
+    if (QFileInfo(folder).isSymLink()) {
+        reportUnsaved();
+        return;
+    }
     // The file names the signed-in user and company: other local users may
     // not read it. The folder is closed first, so the moment the new file
-    // exists with the usual 0644 it is already out of their reach.
-    const QFileInfo file(m_settings->fileName());
-    const QString folder = file.absolutePath();
+    // exists with the usual 0644 it is already out of their reach. That is
+    // the program's own folder, a real one here (never a link's target).
     if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
     if (QFileInfo(folder).isDir()) keepToOwner(folder);
     // A link put in the file's place since it was read: removed before the
     // write, which would otherwise follow it. One that cannot be removed
     // refuses the write.
     withoutLink(file.absoluteFilePath());
-    if (QFileInfo(file.absoluteFilePath()).isSymLink()) {
+    if (QFileInfo(file.absoluteFilePath()).isSymLink() || !usabilityProblem(m_filePath).isEmpty()) {
         reportUnsaved();
         return;
     }
@@ -252,37 +329,17 @@ void PreferenceStore::flush() {
     if (m_settings->status() == QSettings::AccessError) reportUnsaved();
 }
 
-namespace {
-
-// What the user is told about the file, each text once per listener.
-struct Notices {
-    std::function<void(const QString&)> listener;
-    QStringList pending;
-    QStringList delivered;
-};
-
-Notices& notices() {
-    static Notices n;
-    return n;
-}
-
-void tellUser(const QString& text) {
-    Notices& n = notices();
-    if (n.delivered.contains(text) || n.pending.contains(text)) return;
-    if (n.listener) {
-        n.delivered.append(text);
-        n.listener(text);
-    } else {
-        n.pending.append(text);
-    }
-}
-
-}  // namespace
-
 QString PreferenceStore::unsavedText() {
     return QStringLiteral(
         "Não foi possível salvar as preferências neste computador. Você continua conectado até "
         "fechar o programa, mas precisará entrar novamente na próxima vez.");
+}
+
+QString PreferenceStore::refusedText(const QString& why) {
+    return QStringLiteral(
+               "As preferências deste computador não foram lidas: %1. O programa começou com as "
+               "preferências padrão, que valem só até ele fechar.")
+        .arg(why);
 }
 
 QString PreferenceStore::linkReplacedText() {
@@ -335,9 +392,9 @@ QCoro::Task<> PreferenceStore::clear() {
 }
 
 void PreferenceStore::reload() {
-    withoutLink(filePath());
-    m_settings->sync();
     m_knownToken.reset();
+    if (m_refused || !usabilityProblem(m_filePath).isEmpty()) return;
+    m_settings->sync();
 }
 
 QCoro::Task<std::optional<QString>> PreferenceStore::readAuthToken() {

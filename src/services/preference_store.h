@@ -90,6 +90,9 @@ public:
     bool isUnsaved() const { return m_unsaved; }
     // The user's text for preferences that could not be saved.
     static QString unsavedText();
+    // The user's text for a file (or folder) that could not be used at all,
+    // `why` naming it: the store then lives in memory for the run.
+    static QString refusedText(const QString& why);
     // The user's text for a file that was a link to another file and was
     // replaced by a plain one (the other file left as it was).
     static QString linkReplacedText();
@@ -109,13 +112,21 @@ public:
 private:
     // `path`, after removing a link found in its place (the user is told).
     static QString withoutLink(const QString& path);
+    // Why the file at `path` may not be read or written (its folder is a
+    // link; it is no regular file, or far too large), naming it; else empty.
+    // A link in the file's own place is removed first.
+    static QString usabilityProblem(const QString& path);
     void write(const QString& key, PreferenceKind kind, const QString& text);
     void flush();
     void removePlainAuthToken();
     void warnCredentialStoreUnavailable(const QString& error);
     void reportUnsaved();
 
+    QString m_filePath;
     std::unique_ptr<QSettings> m_settings;
+    // The file could not be used at the start: this run keeps the store in
+    // memory and never touches the file.
+    bool m_refused = false;
     std::shared_ptr<CredentialStore> m_credentials;
     // The last token given could not be kept (no credential store answered,
     // or the preferences cannot be written): the session that uses it lasts

@@ -1,8 +1,10 @@
 #include "services/stock_workbook.h"
 
 #include <xlsxwriter.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -20,6 +22,11 @@ namespace {
 constexpr qsizetype kProgressEvery = 250;
 const QString kWorkFolderPrefix = QStringLiteral("quorvel-planilha-");
 const QString kInUseName = QStringLiteral("em-uso.lock");
+// A work folder is locked the moment after it is made; one seen without its
+// lock is taken for abandoned only once it is this old, so a folder another
+// export (another program, or another Quorvel) has just made and not yet
+// locked is never removed under it.
+constexpr qint64 kUnlockedFolderGraceSeconds = 60 * 60;
 
 QString textOf(const std::optional<QString>& text) {
     return text.value_or(QString());
@@ -205,24 +212,53 @@ int removeAbandonedWorkFolders(const QString& tempRoot) {
     int removed = 0;
     const QStringList names = QDir(root).entryList(
         {kWorkFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QString& name : names) {
         QDir folder(root + u'/' + name);
-        {
-            // Another running export keeps its lock; only a dead one's goes.
-            QLockFile inUse(folder.filePath(kInUseName));
-            inUse.setStaleLockTime(0);
-            if (!inUse.tryLock(0)) continue;
+        const QString lockPath = folder.filePath(kInUseName);
+        if (!QFileInfo::exists(lockPath)) {
+            const QDateTime made = QFileInfo(folder.path()).lastModified().toUTC();
+            if (!made.isValid() || made.secsTo(now) < kUnlockedFolderGraceSeconds) continue;
         }
+        // Another running export keeps its lock; only a dead one's goes. The
+        // lock is held while the folder goes, so nobody takes it meanwhile.
+        QLockFile inUse(lockPath);
+        inUse.setStaleLockTime(0);
+        if (!inUse.tryLock(0)) continue;
         if (folder.removeRecursively()) ++removed;
     }
     return removed;
 }
 
+namespace {
+
+// A folder of the system's temporary folder for one workbook's files, locked
+// for as long as it lives: removeAbandonedWorkFolders, run by any Quorvel
+// that starts, leaves it alone.
+struct WorkFolder {
+    QTemporaryDir folder{QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX")};
+    std::unique_ptr<QLockFile> inUse;
+
+    WorkFolder() {
+        if (!folder.isValid())
+            throw AppException(QStringLiteral("Pasta temporária indisponível: ") +
+                               folder.errorString());
+        // Released before the folder is removed; a killed export leaves it
+        // stale, which marks the folder as abandoned.
+        inUse = std::make_unique<QLockFile>(folder.filePath(kInUseName));
+        inUse->setStaleLockTime(0);
+        if (!inUse->tryLock(0)) throw AppException(QStringLiteral("Pasta temporária indisponível"));
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+};
+
+}  // namespace
+
 // The work folder of one workbook: libxlsxwriter keeps each sheet's rows
 // there until the file is written. Held (locked) for as long as it is used.
 struct Writer::State {
-    QTemporaryDir folder{QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX")};
-    std::unique_ptr<QLockFile> inUse;
+    WorkFolder work;
     QByteArray path;
     QByteArray tmpdir;
     lxw_workbook* workbook = nullptr;
@@ -233,16 +269,8 @@ struct Writer::State {
 
 Writer::Writer(const QString& path) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
-    if (!s.folder.isValid())
-        throw AppException(QStringLiteral("Pasta temporária indisponível: ") +
-                           s.folder.errorString());
-    // Held while the folder is in use, released before it is removed; a
-    // killed export leaves it stale, which marks the folder as abandoned.
-    s.inUse = std::make_unique<QLockFile>(s.folder.filePath(kInUseName));
-    s.inUse->setStaleLockTime(0);
-    if (!s.inUse->lock()) throw AppException(QStringLiteral("Pasta temporária indisponível"));
     s.path = QDir::toNativeSeparators(path).toLocal8Bit();
-    s.tmpdir = QDir::toNativeSeparators(s.folder.path()).toLocal8Bit();
+    s.tmpdir = QDir::toNativeSeparators(s.work.folder.path()).toLocal8Bit();
     lxw_workbook_options options{};
     // Each row goes to the work folder as soon as the next one starts: the
     // memory stays that of one row whatever the stock's size. Rows must come
@@ -291,10 +319,10 @@ void Writer::close() {
 
 QByteArray encode(const QList<Product>& products, const CategoryNames& categories,
                   const Progress& progress) {
-    QTemporaryDir out(QDir::tempPath() + u'/' + kWorkFolderPrefix + QStringLiteral("XXXXXX"));
-    if (!out.isValid())
-        throw AppException(QStringLiteral("Pasta temporária indisponível: ") + out.errorString());
-    const QString path = out.filePath(QStringLiteral("estoque.xlsx"));
+    // Locked like the writer's own folder: the finished file is read back
+    // from here, and another Quorvel starting meanwhile must not remove it.
+    const WorkFolder out;
+    const QString path = out.folder.filePath(QStringLiteral("estoque.xlsx"));
     {
         Writer writer(path);
         writer.addRows(products, categories, progress, products.size());

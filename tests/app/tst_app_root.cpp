@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "await_task.h"
+#include "fifo_guard.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
@@ -251,6 +252,55 @@ private slots:
         window->setUpWindow();
         root.reportStartProblems();
         QCOMPARE(SnackBarMessenger::of(window)->currentText(), problem);
+    }
+
+    // A quorvel.ini that is no regular file of a sane size is refused
+    // before it is read, naming it, and the settings stay the defaults: a
+    // FIFO blocked the start for good, a link to /dev/zero grew the memory
+    // without end.
+    void unusableSettingsFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FIFO") << "fifo"
+                              << "não é um arquivo comum (é um FIFO)";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "não é um arquivo comum (é um dispositivo)";
+        QTest::newRow("folder") << "folder"
+                                << "não é um arquivo comum (é uma pasta)";
+        QTest::newRow("over 1 MiB") << "large"
+                                    << "é grande demais (1048577 bytes)";
+    }
+    void unusableSettingsFileIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvel.ini"));
+        AppConfig::loadFrom(QString());
+        const QString defaultRoot = AppConfig::apiRoot();
+        auto restore = qScopeGuard([] { AppConfig::loadFrom(QString()); });
+        std::unique_ptr<FifoGuard> fifo;
+        if (kind == u"fifo") {
+            fifo = std::make_unique<FifoGuard>(path);
+            QVERIFY(fifo->made());
+        } else if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray line = QByteArray(63, ';') + '\n';
+            for (int i = 0; i < 16384; ++i) file.write(line);
+            file.write("\n");
+        }
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(path)));
+        AppConfig::loadFrom(path);
+        if (fifo) QVERIFY2(!fifo->blocked(), "the settings file was opened as a FIFO");
+        const QString problem = AppConfig::fileProblem();
+        QVERIFY2(problem.contains(path) && problem.contains(expected), qPrintable(problem));
+        QCOMPARE(AppConfig::apiRootProblem(), problem);
+        QCOMPARE(AppConfig::apiRoot(), defaultRoot);
     }
 
     // The same, as the program starts from its folder.

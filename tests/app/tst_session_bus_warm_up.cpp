@@ -3,6 +3,10 @@
 // thread: had the worker been first, the application would run on a thread Qt
 // thinks secondary, and its per-thread font data was torn down twice at exit.
 #include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -38,6 +42,9 @@ bool busThreadStarted() {
 
 bool g_workerWasFirst = false;
 
+// Exit code of a run whose lookup was left to the process's end.
+constexpr int kLeftRunning = 3;
+
 }  // namespace
 
 class TestSessionBusWarmUp : public QObject {
@@ -48,9 +55,43 @@ private slots:
         QVERIFY(!g_wrongThread);
         QCOMPARE(QCoreApplication::instance()->thread(), QThread::currentThread());
     }
+
+    // A bus that accepts and never answers holds the lookup for good: the
+    // program used to wait for it at exit without end. It now waits a while,
+    // then ends, leaving the lookup to the process's end.
+    void silentBusDoesNotHoldTheExit() {
+        QTemporaryDir dir;
+        QLocalServer bus;
+        QVERIFY(bus.listen(dir.filePath(QStringLiteral("bus"))));
+        QList<QLocalSocket*> held;
+        connect(&bus, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket* client = bus.nextPendingConnection()) held.append(client);
+        });
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + bus.fullServerName());
+        env.insert(QStringLiteral("QUORVEL_SILENT_BUS_RUN"), QStringLiteral("1"));
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), kLeftRunning);
+        QVERIFY(!held.isEmpty());
+        if (run.state() != QProcess::NotRunning) run.kill();
+    }
 };
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QUORVEL_SILENT_BUS_RUN")) {
+        // As the program ends: the lookup gets a short while, then the
+        // process ends without waiting on it.
+        startSessionBusWarmUp();
+        QCoreApplication app(argc, argv);
+        if (!finishSessionBusWarmUp(std::chrono::milliseconds(300))) endProcessNow(kLeftRunning);
+        return 0;
+    }
     g_previous = qInstallMessageHandler(watchMessages);
     startSessionBusWarmUp();
     // The worker gets every chance to touch Qt before the application object.
@@ -61,8 +102,9 @@ int main(int argc, char** argv) {
     TestSessionBusWarmUp test;
     const int failures = QTest::qExec(&test, argc, argv);
     // As the program does: the lookup ends before the application object
-    // goes, or it sets up Qt's D-Bus types while Qt tears them down.
-    finishSessionBusWarmUp();
+    // goes, or it sets up Qt's D-Bus types while Qt tears them down; one
+    // that a bus never answers is left to the process's end.
+    if (!finishSessionBusWarmUp()) endProcessNow(failures);
     return failures;
 }
 

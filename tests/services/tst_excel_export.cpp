@@ -1,6 +1,7 @@
 // The stock spreadsheet: exports against the fake backend, read back from
 // the written file with a real .xlsx reader (openpyxl), the file names from a
 // fixed clock and the Downloads folder rules.
+#include <sys/time.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -12,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cstdlib>
+#include <ctime>
 
 #include "services/excel_export_service.h"
 #include "services/stock_workbook.h"
@@ -125,6 +128,12 @@ const bool kLockAndDie = [] {
     held.setStaleLockTime(0);
     std::_Exit(held.tryLock(0) ? 0 : 1);
 }();
+
+// Dates a folder two hours back, as one left long ago.
+void makeOld(const QString& folder) {
+    const timeval old[2] = {{::time(nullptr) - 2 * 3600, 0}, {::time(nullptr) - 2 * 3600, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(folder).constData(), old), 0);
+}
 
 }  // namespace
 
@@ -611,6 +620,7 @@ private slots:
             QVERIFY(partial.open(QIODevice::WriteOnly));
         }
         QVERIFY(temp.mkpath(QStringLiteral("quorvel-planilha-sem-trava")));
+        makeOld(temp.filePath(QStringLiteral("quorvel-planilha-sem-trava")));
         QLockFile running(temp.filePath(QStringLiteral("quorvel-planilha-viva/em-uso.lock")));
         QVERIFY(running.tryLock(0));
         QProcess killed;
@@ -627,6 +637,7 @@ private slots:
         QCOMPARE(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{"outra-pasta", "quorvel-planilha-viva"}));
         running.unlock();
+        makeOld(temp.filePath(QStringLiteral("quorvel-planilha-viva")));
         QCOMPARE(StockWorkbook::removeAbandonedWorkFolders(root.path()), 1);
 
         // An export cleans up after itself.
@@ -638,6 +649,28 @@ private slots:
         QVERIFY(awaitTask(ExcelExportService::instance().exportProductsToExcel(
             QList<Product>{Product{.name = QStringLiteral("Café")}})));
         QCOMPARE(temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"outra-pasta"});
+    }
+
+    // Another Quorvel starting while a workbook is written removes the
+    // abandoned work folders: a folder just made (its lock not taken yet)
+    // and the folder the finished file is read back from stay. Both went,
+    // and the workbook failed to close or to be read.
+    void workFoldersInUseSurviveAnotherStart() {
+        QTemporaryDir root;
+        qputenv("TMPDIR", root.path().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("TMPDIR"); });
+        const QDir temp(root.path());
+        QVERIFY(temp.mkpath(QStringLiteral("quorvel-planilha-recem-feita")));
+        QCOMPARE(StockWorkbook::removeAbandonedWorkFolders(), 0);
+        QVERIFY(temp.exists(QStringLiteral("quorvel-planilha-recem-feita")));
+
+        int sweeps = 0;
+        const QByteArray book = StockWorkbook::encode(
+            {Product{.name = QStringLiteral("Café")}}, {}, [&sweeps](qsizetype, qsizetype) {
+                sweeps += StockWorkbook::removeAbandonedWorkFolders() >= 0;
+            });
+        QVERIFY(sweeps > 0);
+        QVERIFY(book.startsWith("PK"));
     }
 };
 

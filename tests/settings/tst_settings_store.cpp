@@ -9,6 +9,7 @@
 
 #include "await_task.h"
 #include "fake_credential_store.h"
+#include "fifo_guard.h"
 #include "models/user.h"
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
@@ -355,6 +356,96 @@ private slots:
                  std::optional<QString>(QStringLiteral("Mercadinho")));
         QVERIFY(!store->isUnsaved());
         QCOMPARE(notices, QStringList{PreferenceStore::linkReplacedText()});
+    }
+
+    // A preferences file that is no regular file of a sane size is neither
+    // read nor written: the store starts on its defaults, keeps what is
+    // written for this run, and the user is told, with the path. A FIFO
+    // blocked the start for good.
+    void unusableFileIsNotOpened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FIFO") << "fifo"
+                              << "não é um arquivo comum (é um FIFO)";
+        QTest::newRow("folder") << "folder"
+                                << "não é um arquivo comum (é uma pasta)";
+        QTest::newRow("over 1 MiB") << "large"
+                                    << "é grande demais (1048577 bytes)";
+    }
+    void unusableFileIsNotOpened() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        std::unique_ptr<FifoGuard> fifo;
+        QByteArray original;
+        if (kind == u"fifo") {
+            fifo = std::make_unique<FifoGuard>(path());
+            QVERIFY(fifo->made());
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path()));
+        } else {
+            original = "[bool]\nsound_enabled=false\n" + QByteArray(1024 * 1024 - 27, ';') + '\n';
+            QCOMPARE(original.size(), 1024 * 1024 + 1);
+            writeFile(original);
+        }
+        QStringList notices;
+        PreferenceStore::setUnsavedListener([&](const QString& text) { notices.append(text); });
+        auto forget = qScopeGuard([] { PreferenceStore::setUnsavedListener(nullptr); });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QRegularExpression::escape(
+                                 QDir::toNativeSeparators(path()) + u' ' + expected)));
+
+        auto store = open();
+        QCOMPARE(store->getBool(QStringLiteral("sound_enabled")), std::nullopt);
+        store->setBool(QStringLiteral("sound_enabled"), false);
+        store->reload();
+        QCOMPARE(store->getBool(QStringLiteral("sound_enabled")), std::optional(false));
+        if (fifo) QVERIFY2(!fifo->blocked(), "the preferences file was opened as a FIFO");
+
+        QVERIFY(store->isUnsaved());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QDir::toNativeSeparators(path()) + u' ' + expected),
+                 qPrintable(notices.first()));
+        // Left as it was.
+        const QFileInfo left(path());
+        if (kind == u"fifo") QVERIFY(!left.isFile() && left.exists());
+        if (kind == u"folder") QVERIFY(left.isDir());
+        if (kind == u"large") {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), original);
+        }
+    }
+
+    // A settings folder that is a link to another folder is not followed:
+    // nothing is written there and the other folder keeps its mode (it was
+    // made 0700). The store lives in memory for the run and the user is told.
+    void linkedFolderIsNotFollowed() {
+        const QString target = m_dir->filePath(QStringLiteral("outra-pasta"));
+        QVERIFY(QDir().mkpath(target));
+        const auto wide = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                          QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(target, wide));
+        const QString folder = m_dir->filePath(QStringLiteral("Quorvel"));
+        QVERIFY(QFile::link(target, folder));
+        QStringList notices;
+        PreferenceStore::setUnsavedListener([&](const QString& text) { notices.append(text); });
+        auto forget = qScopeGuard([] { PreferenceStore::setUnsavedListener(nullptr); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("é um link")));
+
+        PreferenceStore store(folder + QStringLiteral("/preferences.ini"),
+                              std::make_shared<FakeCredentialStore>());
+        store.setString(QStringLiteral("company_name"), QStringLiteral("Mercadinho"));
+        QCOMPARE(store.getString(QStringLiteral("company_name")),
+                 std::optional<QString>(QStringLiteral("Mercadinho")));
+
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QFile::permissions(target), wide);
+        QVERIFY(QFileInfo(folder).isSymLink());
+        QVERIFY(store.isUnsaved());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().contains(QDir::toNativeSeparators(folder)));
     }
 
     void loginTokenIsNeverWrittenInTheClear() {

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "await_task.h"
+#include "platform/authenticode_certificate.h"
 #include "platform/installer_signature_osslsigncode.h"
 
 namespace {
@@ -82,15 +83,18 @@ private:
         return true;
     }
 
-    // A code-signing certificate for `commonName`, issued by `ca` (or by itself).
-    bool makeSigner(const QString& name, const QString& subject, const QString& ca) {
+    // A code-signing certificate for `subject`, issued by `ca`; `config` (an
+    // openssl req configuration) can choose the strings' ASN.1 type.
+    bool makeSigner(const QString& name, const QString& subject, const QString& ca,
+                    const QString& config = {}) {
         const QString ext = path(QStringLiteral("code.cnf"));
-        if (!run(QStringLiteral("openssl"),
-                 {QStringLiteral("req"), QStringLiteral("-utf8"), QStringLiteral("-newkey"),
-                  QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                  path(name + ".key"), QStringLiteral("-out"), path(name + ".csr"),
-                  QStringLiteral("-subj"), subject}))
-            return false;
+        QStringList request{QStringLiteral("req"), QStringLiteral("-utf8")};
+        if (!config.isEmpty()) request << QStringLiteral("-config") << path(config);
+        request << QStringLiteral("-newkey") << QStringLiteral("rsa:2048")
+                << QStringLiteral("-nodes") << QStringLiteral("-keyout") << path(name + ".key")
+                << QStringLiteral("-out") << path(name + ".csr") << QStringLiteral("-subj")
+                << subject;
+        if (!run(QStringLiteral("openssl"), request)) return false;
         return run(QStringLiteral("openssl"),
                    {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                     path(name + ".csr"), QStringLiteral("-CA"), path(ca + ".pem"),
@@ -135,6 +139,12 @@ private slots:
             "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
             "extendedKeyUsage=codeSigning\n");
         ext.close();
+        // Every string of the subject as a BMPString (UTF-16), as some
+        // certificate authorities write names.
+        QFile bmp(path(QStringLiteral("bmp.cnf")));
+        QVERIFY(bmp.open(QIODevice::WriteOnly));
+        bmp.write("[req]\ndistinguished_name = dn\nstring_mask = MASK:0x800\nutf8 = yes\n[dn]\n");
+        bmp.close();
         QVERIFY(makeCa(QStringLiteral("ca"), QStringLiteral("Quorvel Test Root")));
         QVERIFY(makeCa(QStringLiteral("stranger-ca"), QStringLiteral("Untrusted Root")));
         QVERIFY(makeSigner(QStringLiteral("vendor"),
@@ -163,6 +173,17 @@ private slots:
         QVERIFY(makeSigner(QStringLiteral("trailing-tab"),
                            QStringLiteral("/CN=") + kVendor + QStringLiteral("\t"),
                            QStringLiteral("ca")));
+        // The text a signature tool prints for "Vendor" with its last byte
+        // escaped, as the name itself ("\\" is one backslash to openssl).
+        QVERIFY(makeSigner(QStringLiteral("escape-text"), QStringLiteral("/CN=Vendo\\\\x72"),
+                           QStringLiteral("ca")));
+        QVERIFY(makeSigner(QStringLiteral("bmp"), QStringLiteral("/O=Loja/CN=Vendor"),
+                           QStringLiteral("ca"), QStringLiteral("bmp.cnf")));
+        QVERIFY(makeSigner(QStringLiteral("multi-valued"), QStringLiteral("/O=Loja+CN=Vendor"),
+                           QStringLiteral("ca")));
+        QVERIFY(makeSigner(QStringLiteral("bmp-accented"),
+                           QStringLiteral("/CN=Distribuidora São João"), QStringLiteral("ca"),
+                           QStringLiteral("bmp.cnf")));
 
         QFile pe(path(QStringLiteral("plain.exe")));
         QVERIFY(pe.open(QIODevice::WriteOnly));
@@ -172,7 +193,9 @@ private slots:
              {QStringLiteral("vendor"), QStringLiteral("other"), QStringLiteral("disguised"),
               QStringLiteral("untrusted"), QStringLiteral("two-names"),
               QStringLiteral("trailing-space"), QStringLiteral("leading-space"),
-              QStringLiteral("trailing-tab"), QStringLiteral("accented")})
+              QStringLiteral("trailing-tab"), QStringLiteral("accented"),
+              QStringLiteral("escape-text"), QStringLiteral("bmp"), QStringLiteral("multi-valued"),
+              QStringLiteral("bmp-accented")})
             QVERIFY(sign(signer, pe.fileName(), path(signer + QStringLiteral(".exe"))));
 
         // One byte of the program changed after signing.
@@ -266,34 +289,96 @@ private slots:
         QCOMPARE(check.problem, problem);
     }
 
-    void signerSubjectReading_data() {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<QStringList>("attributes");  // "key=value" in order
-        QTest::newRow("vendor")
-            << "Signer's certificate:\n\tSigner #0:\n\t\tSubject: /O=A B/CN=A B\n"
-               "\t\tIssuer : /CN=Root\n"
-            << QStringList{"O=A B", "CN=A B"};
-        QTest::newRow("escaped slash") << "Signer's certificate:\n\t\tSubject: /O=Evil\\/CN=X\n"
-                                       << QStringList{"O=Evil/CN=X"};
-        QTest::newRow("escaped bytes")
-            << "Signer's certificate:\n\t\tSubject: /CN=A\\x09B\\xC3\\xA3\n"
-            << QStringList{QString::fromUtf8("CN=A\tB\xc3\xa3")};
-        QTest::newRow("blanks kept") << "Signer's certificate:\n\t\tSubject: /CN=A B \n"
-                                     << QStringList{"CN=A B "};
-        QTest::newRow("chain subjects ignored")
-            << "Subject: /CN=Before\nSigner's certificate:\n\t\tSubject: /CN=Signer\n"
-               "\t\tSubject: /CN=Root\n"
-            << QStringList{"CN=Signer"};
+    // The signer's name is read from its certificate, whatever the string
+    // type and whatever shares its RDN, and compared exactly.
+    void signerNameFromTheCertificate_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("publisher");
+        QTest::addColumn<QString>("problem");  // empty: valid
+        QTest::newRow("escaped text is not the byte it stands for")
+            << "escape-text.exe"
+            << "Vendor"
+            << "assinado por outro editor (Vendo\\x72)";
+        QTest::newRow("escaped text matches only itself") << "escape-text.exe"
+                                                          << "Vendo\\x72"
+                                                          << "";
+        QTest::newRow("BMPString") << "bmp.exe"
+                                   << "Vendor"
+                                   << "";
+        QTest::newRow("inside a multi-valued RDN") << "multi-valued.exe"
+                                                   << "Vendor"
+                                                   << "";
+        QTest::newRow("BMPString outside ASCII") << "bmp-accented.exe"
+                                                 << "Distribuidora São João"
+                                                 << "";
+        QTest::newRow("BMPString outside ASCII, accents dropped")
+            << "bmp-accented.exe"
+            << "Distribuidora Sao Joao"
+            << "assinado por outro editor (Distribuidora São João)";
+        QTest::newRow("UTF8String outside ASCII") << "accented.exe"
+                                                  << "Comércio São João"
+                                                  << "";
     }
-    void signerSubjectReading() {
-        QFETCH(QString, report);
-        QFETCH(QStringList, attributes);
-        const auto subject = OsslsigncodeVerifier::signerSubject(report);
-        QVERIFY(subject);
-        QStringList seen;
-        for (const auto& [key, value] : *subject) seen.append(key + QLatin1Char('=') + value);
-        QCOMPARE(seen, attributes);
-        QVERIFY(!OsslsigncodeVerifier::signerSubject(QStringLiteral("Subject: /CN=X\n")));
+    void signerNameFromTheCertificate() {
+        QFETCH(QString, file);
+        QFETCH(QString, publisher);
+        QFETCH(QString, problem);
+        const SignatureCheck check = verify(path(file), publisher);
+        QCOMPARE(check.problem, problem);
+        QCOMPARE(check.valid, problem.isEmpty());
+    }
+
+    // The certificate table is read from the file: one signature entry and
+    // nothing else, every length checked.
+    void signatureTableIsReadStrictly_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("intact") << ""
+                                << "";
+        QTest::newRow("no table") << "no table"
+                                  << "arquivo sem assinatura";
+        QTest::newRow("table past the end") << "table past the end"
+                                            << "tabela de certificados inválida";
+        QTest::newRow("entry longer than the table") << "long entry"
+                                                     << "tabela de certificados inválida";
+        QTest::newRow("a second entry") << "second entry"
+                                        << "mais de uma entrada na tabela de certificados";
+        QTest::newRow("not a program") << "not a program"
+                                       << "não é um programa do Windows";
+    }
+    void signatureTableIsReadStrictly() {
+        QFETCH(QString, damage);
+        QFETCH(QString, problem);
+        QFile signedFile(path(QStringLiteral("vendor.exe")));
+        QVERIFY(signedFile.open(QIODevice::ReadOnly));
+        QByteArray bytes = signedFile.readAll();
+        // PE32: the security directory is the fifth, after 96 bytes of fields.
+        const int directory = 0x44 + 20 + 96 + 4 * 8;
+        const quint32 at = qFromLittleEndian<quint32>(bytes.constData() + directory);
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + directory + 4);
+        QVERIFY(at > 0 && size > 8 && at + size == quint32(bytes.size()));
+        if (damage == u"no table") {
+            qToLittleEndian<quint32>(0, bytes.data() + directory);
+            qToLittleEndian<quint32>(0, bytes.data() + directory + 4);
+        } else if (damage == u"table past the end") {
+            qToLittleEndian<quint32>(size + 8, bytes.data() + directory + 4);
+        } else if (damage == u"long entry") {
+            qToLittleEndian<quint32>(size + 8, bytes.data() + at);
+        } else if (damage == u"second entry") {
+            const QByteArray entry = bytes.mid(at, size);
+            bytes.append(entry);
+            qToLittleEndian<quint32>(size * 2, bytes.data() + directory + 4);
+        } else if (damage == u"not a program") {
+            bytes[0x40] = 'X';
+        }
+        const QString damaged = path(QStringLiteral("damaged.exe"));
+        QFile out(damaged);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        const AuthenticodeSigner signer = readAuthenticodeSigner(damaged);
+        QCOMPARE(signer.problem, problem);
+        if (problem.isEmpty()) QCOMPARE(signer.commonNames, QStringList{kVendor});
     }
 };
 
