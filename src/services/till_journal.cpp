@@ -58,6 +58,17 @@ QString TillJournal::tillFilePath() const {
 // process that held it is gone.
 void TillJournal::lockThisTill() {
     const QString folder = QFileInfo(m_path).absolutePath();
+    // The folder is never followed through a link, as for the preferences:
+    // the payments would land wherever it points. The till then runs
+    // unjournaled and says so.
+    if (QFileInfo(folder).isSymLink()) {
+        m_writeOk = false;
+        if (!m_toldUnwritable)
+            qWarning().noquote() << "❌ [TILL] A pasta do caixa é um link; não será usada:"
+                                 << folder;
+        tellUnwritable();
+        return;
+    }
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
     auto lock = std::make_unique<QLockFile>(lockPathOf(tillFilePath()));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/local_file.h"
 #include "services/till_journal_p.h"
 
 namespace till_journal_detail {
@@ -226,23 +227,25 @@ FileRead readJournalFile(const QString& path) {
         result.why = Unread::NotAFile;
         return result;
     }
-    result.size = info.size();
-    if (result.size > TillJournal::kMaxFileBytes) {
-        result.why = Unread::TooLarge;
-        return result;
+    // Opened without blocking and judged again once open: a FIFO put in the
+    // file's place since it was looked at would hold the start for good.
+    const LocalFile::Contents read = LocalFile::read(path, TillJournal::kMaxFileBytes);
+    result.size = qMax(read.check.size, info.size());
+    switch (read.check.problem) {
+        case LocalFile::Problem::None:
+            break;
+        case LocalFile::Problem::TooLarge:
+            result.why = Unread::TooLarge;
+            return result;
+        case LocalFile::Problem::NotRegular:
+            result.why = Unread::NotAFile;
+            return result;
+        case LocalFile::Problem::Missing:
+        case LocalFile::Problem::Unreadable:
+            result.why = Unread::Unreadable;
+            return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.why = Unread::Unreadable;
-        return result;
-    }
-    // Bounded again: the file may have grown since it was measured.
-    const QByteArray bytes = file.read(TillJournal::kMaxFileBytes + 1);
-    if (bytes.size() > TillJournal::kMaxFileBytes) {
-        result.why = Unread::TooLarge;
-        result.size = qMax<qint64>(result.size, bytes.size());
-        return result;
-    }
+    const QByteArray& bytes = read.bytes;
     if (bytes.trimmed().isEmpty()) {
         result.why = Unread::Empty;
         return result;

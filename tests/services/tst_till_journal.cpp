@@ -782,11 +782,18 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::newRow("no such place") << QStringLiteral("/proc/quorvel-nao-existe");
         QTest::newRow("a file where the folder would be") << QStringLiteral("arquivo");
+        // The payments would land wherever the link points.
+        QTest::newRow("a link in the folder's place") << QStringLiteral("link");
     }
     void unwritableFolder() {
         QFETCH(QString, folder);
         QTemporaryDir dir;
-        if (!folder.startsWith(u'/')) {
+        const QString target = dir.filePath(QStringLiteral("outra"));
+        if (folder == u"link") {
+            QVERIFY(QDir().mkpath(target));
+            folder = dir.filePath(QStringLiteral("dados"));
+            QVERIFY(QFile::link(target, folder));
+        } else if (!folder.startsWith(u'/')) {
             write(dir.filePath(folder), "não é uma pasta");
             folder = dir.filePath(folder);
         }
@@ -802,6 +809,7 @@ private slots:
         journal.addDraft(6);
         QVERIFY(journal.takeNotices().isEmpty());
         QVERIFY(!journal.checkWritable());
+        QVERIFY(!QFileInfo::exists(target) || QDir(target).isEmpty());
     }
 
     // A write that failed is said so until one succeeds: asked before a
