@@ -24,13 +24,17 @@ void replace(Field& field, const std::optional<T>& change) {
     if (change) field = *change;
 }
 
-// A sale price text that is there and is no number. It still reads as 0,
-// as every unreadable number does; the flag keeps it out of a cart.
-bool unreadablePriceText(const OrderedJson& map, const char* key) {
-    if (!map.isObject()) return false;
-    const OrderedJson* value = map.find(QLatin1StringView(key));
-    return value && value->isString() && !value->toString().trimmed().isEmpty() &&
-           !json_read::parseDecimalNumber(value->toString());
+// A sale price that is no number: absent, null, a truth value, a list, an
+// object, or a text that is empty or holds no number. It still reads as 0,
+// as every unreadable number does, but the shop never set that 0: the flag
+// keeps such a product out of a cart. A 0 the backend sent ("0.00", 0) is a
+// price like any other.
+bool unreadablePrice(const OrderedJson& map, const char* key) {
+    const OrderedJson* value = map.isObject() ? map.find(QLatin1StringView(key)) : nullptr;
+    if (!value) return true;
+    if (value->isNumber()) return false;
+    if (value->isString()) return !json_read::parseDecimalNumber(value->toString());
+    return true;
 }
 
 }  // namespace
@@ -91,7 +95,7 @@ Product ProductApiExtension::fromApiMap(const OrderedJson& map) {
     p.categoryId = in.integer("category_id");
     p.purchasePrice = ProductPrice::fromNumber(in.real("purchase_price"));
     p.salePrice = ProductPrice::fromNumber(in.real("sale_price"));
-    p.salePriceUnreadable = unreadablePriceText(map, "sale_price");
+    p.salePriceUnreadable = unreadablePrice(map, "sale_price");
     p.stockQuantity = in.integer("stock_quantity");
     p.minStock = in.integer("min_stock");
     // Absent stays absent: "no maximum" must not come back as a maximum of 0.

@@ -74,9 +74,10 @@ struct Product {
     OptionalText batchNumber{};
     OptionalDateTime createdAt{};
     OptionalDateTime updatedAt{};
-    // The reply held a sale price text that is no number ("NaN", "19,90"):
-    // it reads as 0 like any unreadable number, but 0 is not what the shop
-    // charges, so such a product is never sold. Not a backend key.
+    // The reply held no number as the sale price: the key absent, null, "",
+    // "NaN", "19,90", true, a list or an object. It reads as 0 like any
+    // unreadable number, but 0 is not what the shop charges, so such a
+    // product is never sold. Not a backend key.
     bool salePriceUnreadable = false;
 
     // The expiry day lies before today (local calendar dates).

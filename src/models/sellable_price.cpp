@@ -1,8 +1,10 @@
 #include "models/sellable_price.h"
 
 #include <cmath>
+#include <limits>
 
 #include "models/product.h"
+#include "models/sale_item.h"
 #include "utils/money.h"
 
 bool isSellablePrice(double price) {
@@ -31,4 +33,16 @@ QString unsellablePriceMessage(const QString& productName) {
                "Preço inválido: o produto \"%1\" não pode ser vendido. Corrija o preço de venda "
                "no estoque.")
         .arg(productName);
+}
+
+SaleItem saleItemOf(const Product& product, double quantity) {
+    const double price = product.salePriceUnreadable ? std::numeric_limits<double>::quiet_NaN()
+                                                     : product.salePrice.number();
+    return SaleItem{.productId = product.id.value_or(0),
+                    .productName = product.name,
+                    .unitPrice = price,
+                    .quantity = quantity,
+                    .photoPath = product.photoPath,
+                    .barcode = product.barcode,
+                    .sku = product.sku};
 }

@@ -91,7 +91,9 @@ OrderedJson SalesProvider::getSaleData(qint64 userId) const {
 
 void SalesProvider::addItem(const SaleItem& item) {
     // A price that is not money would count as R$ 0,00 (or be subtracted)
-    // and go out as "unit_price": null: such a line never enters the cart.
+    // and go out as "unit_price": null: such a line never enters the cart,
+    // whatever the caller checked. A product whose price is no number at all
+    // hands it over as no number (saleItemOf), never as a free line.
     if (!isSellablePrice(item.unitPrice)) {
         qDebug().noquote() << QStringLiteral(
                                   "⚠️ Preço inválido recusado no carrinho: produto %1")

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <compare>
+#include <concepts>
 #include <limits>
 #include <optional>
 
@@ -122,6 +123,10 @@ public:
     Money operator-(Money other) const;
     // Times a whole number: a quantity, a count of instalments.
     Money operator*(qint64 factor) const;
+    // A fraction is no whole number: taken as one it would be cut (R$ 12,90
+    // times 2.75 would be R$ 25,80). times() rounds a fractional product.
+    template <std::floating_point Fraction>
+    Money operator*(Fraction factor) const = delete;
     // A unit price times a quantity that may be a fraction (1,5 kg): the
     // product taken in doubles, then to the cent it shows as, as the cart
     // has always counted a line (0,35 kg at R$ 12,90 is R$ 4,51: the product
@@ -131,6 +136,8 @@ public:
     Money& operator+=(Money other) { return *this = *this + other; }
     Money& operator-=(Money other) { return *this = *this - other; }
     Money& operator*=(qint64 factor) { return *this = *this * factor; }
+    template <std::floating_point Fraction>
+    Money& operator*=(Fraction factor) = delete;
 
     constexpr auto operator<=>(const Money&) const = default;
 
@@ -146,3 +153,5 @@ private:
 inline Money operator*(qint64 factor, Money amount) {
     return amount * factor;
 }
+template <std::floating_point Fraction>
+Money operator*(Fraction factor, Money amount) = delete;

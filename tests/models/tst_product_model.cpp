@@ -7,6 +7,7 @@
 
 #include "model_json.h"
 #include "models/product.h"
+#include "models/sale_item.h"
 #include "models/sellable_price.h"
 #include "utils/date_time.h"
 #include "utils/format_exception.h"
@@ -90,33 +91,70 @@ private slots:
             << jsonText("{'max_stock': 0, 'weight': 0.0}");
     }
     // Prices that are not money are known for what they are; what reads as
-    // a number still does.
+    // a number still does. A sale price the reply gives as no number at all
+    // (absent, null, empty, a truth value, a list, an object) is no price
+    // either: it reads as 0, but the shop never set that 0. A 0 it gave is
+    // a price like any other.
     void pricesThatAreNotMoney_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<bool>("sellable");
         QTest::addColumn<bool>("readsAsNumber");
-        // A text that is no number reads as 0, as every unreadable number
-        // does, but a product priced so is not sold at R$ 0,00.
-        QTest::newRow("comma decimal") << jsonText("{'sale_price': '19,90'}") << false << true;
-        QTest::newRow("NaN text") << jsonText("{'sale_price': 'NaN'}") << false << true;
-        QTest::newRow("infinity") << jsonText("{'sale_price': 1e999}") << false << true;
-        QTest::newRow("above the ceiling") << jsonText("{'sale_price': 1e16}") << false << true;
-        QTest::newRow("negative") << jsonText("{'sale_price': '-3'}") << false << true;
-        QTest::newRow("padded text") << jsonText("{'sale_price': ' 19.90 '}") << true << true;
-        QTest::newRow("blank text is 0") << jsonText("{'sale_price': '  '}") << true << true;
-        QTest::newRow("missing is 0") << jsonText("{}") << true << true;
+        QTest::addColumn<QString>("shown");
+        const QString invalid = QStringLiteral("Preço inválido");
+        QTest::newRow("comma decimal")
+            << jsonText("{'sale_price': '19,90'}") << false << true << invalid;
+        QTest::newRow("NaN text") << jsonText("{'sale_price': 'NaN'}") << false << true << invalid;
+        QTest::newRow("infinity") << jsonText("{'sale_price': 1e999}") << false << true << invalid;
+        QTest::newRow("above the ceiling")
+            << jsonText("{'sale_price': 1e16}") << false << true << invalid;
+        QTest::newRow("negative") << jsonText("{'sale_price': '-3'}") << false << true << invalid;
+        QTest::newRow("padded text")
+            << jsonText("{'sale_price': ' 19.90 '}") << true << true << "R$ 19.90";
+        QTest::newRow("missing") << jsonText("{}") << false << true << invalid;
+        QTest::newRow("null") << jsonText("{'sale_price': null}") << false << true << invalid;
+        QTest::newRow("empty text") << jsonText("{'sale_price': ''}") << false << true << invalid;
+        QTest::newRow("blank text") << jsonText("{'sale_price': '  '}") << false << true << invalid;
+        QTest::newRow("true") << jsonText("{'sale_price': true}") << false << true << invalid;
+        QTest::newRow("false") << jsonText("{'sale_price': false}") << false << true << invalid;
+        QTest::newRow("empty list") << jsonText("{'sale_price': []}") << false << true << invalid;
+        QTest::newRow("list of a price")
+            << jsonText("{'sale_price': [19.9]}") << false << true << invalid;
+        QTest::newRow("empty object") << jsonText("{'sale_price': {}}") << false << true << invalid;
+        QTest::newRow("object with a price")
+            << jsonText("{'sale_price': {'valor': 19.9}}") << false << true << invalid;
+        QTest::newRow("zero") << jsonText("{'sale_price': 0}") << true << true << "R$ 0.00";
+        QTest::newRow("zero as a real")
+            << jsonText("{'sale_price': 0.0}") << true << true << "R$ 0.00";
+        QTest::newRow("zero as text")
+            << jsonText("{'sale_price': '0.00'}") << true << true << "R$ 0.00";
     }
     void pricesThatAreNotMoney() {
         QFETCH(QByteArray, input);
         QFETCH(bool, sellable);
         QFETCH(bool, readsAsNumber);
+        QFETCH(QString, shown);
         const Product product = Product::fromApiMap(json(input));
         QCOMPARE(hasSellablePrice(product), sellable);
+        QCOMPARE(salePriceText(product), shown);
         QCOMPARE(!std::isnan(product.salePrice.number()), readsAsNumber);
         if (product.salePriceUnreadable) QCOMPARE(product.salePrice.number(), 0.0);
+        // Its cart line carries a price the cart can charge only when the
+        // product is sellable: no number never becomes R$ 0,00.
+        QCOMPARE(isSellablePrice(saleItemOf(product).unitPrice), sellable);
         // The purchase price keeps its reading: the cart never charges it.
         QCOMPARE(Product::fromApiMap(json("{'purchase_price': '19,90'}")).purchasePrice.number(),
                  0.0);
+    }
+
+    // A price set again (a form, an edit) is the price: the product sells.
+    void aNewPriceReplacesAnUnreadableOne() {
+        const Product unpriced = Product::fromApiMap(json("{'id': 4, 'sale_price': null}"));
+        QVERIFY(!hasSellablePrice(unpriced));
+        ProductChanges changes;
+        changes.salePrice = Money::fromCents(1250);
+        const Product priced = unpriced.copyWith(changes);
+        QVERIFY(hasSellablePrice(priced));
+        QCOMPARE(saleItemOf(priced).unitPrice, 12.5);
     }
 
     // A price is money where Money holds it, as the cent it shows as; the

@@ -8,6 +8,7 @@
 
 #include "models/payment_split.h"
 #include "models/product.h"
+#include "models/sale_item.h"
 #include "models/sellable_price.h"
 #include "providers/product_catalog.h"
 #include "providers/sales_provider.h"
@@ -481,11 +482,12 @@ private slots:
     }
 
     // Prices that are not money, as the backend may send them: the product
-    // reads them as no sellable price and the cart refuses its line, so a
-    // R$ 10,00 item beside seven of them still sells for R$ 10,00 and no
-    // draft carries "unit_price": null. Numeric text still reads.
+    // reads them as no sellable price and the cart itself refuses its line,
+    // whoever hands it over without the screens' check, so a R$ 10,00 item
+    // beside two units of it still sells for R$ 10,00 and no draft carries
+    // "unit_price": null. Numeric text and a real 0 still read and sell.
     void pricesThatAreNotMoneyStayOut_data() {
-        QTest::addColumn<QByteArray>("salePrice");
+        QTest::addColumn<QByteArray>("salePrice");  // empty: no key
         QTest::addColumn<bool>("sellable");
         QTest::newRow("infinite number") << QByteArray("1e999") << false;
         QTest::newRow("infinite text") << QByteArray(R"("1e999")") << false;
@@ -495,28 +497,34 @@ private slots:
         QTest::newRow("a cent above the ceiling") << QByteArray("10000000.01") << false;
         QTest::newRow("negative") << QByteArray("-4.5") << false;
         QTest::newRow("negative cent") << QByteArray("-0.01") << false;
+        QTest::newRow("absent") << QByteArray() << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("empty text") << QByteArray(R"("")") << false;
+        QTest::newRow("true") << QByteArray("true") << false;
+        QTest::newRow("false") << QByteArray("false") << false;
+        QTest::newRow("list") << QByteArray("[12.5]") << false;
+        QTest::newRow("object") << QByteArray(R"({"valor":12.5})") << false;
         QTest::newRow("at the ceiling") << QByteArray("10000000") << true;
         QTest::newRow("numeric text") << QByteArray(R"(" 12.50 ")") << true;
         QTest::newRow("zero") << QByteArray("0") << true;
-        QTest::newRow("null") << QByteArray("null") << true;
+        QTest::newRow("zero as text") << QByteArray(R"("0.00")") << true;
     }
     void pricesThatAreNotMoneyStayOut() {
         QFETCH(QByteArray, salePrice);
         QFETCH(bool, sellable);
-        const Product product = Product::fromApiMap(OrderedJson::parse(
-            R"({"id":2,"name":"Caneta","stock_quantity":5,"sale_price":)" + salePrice + "}"));
+        QByteArray reply = R"({"id":2,"name":"Caneta","stock_quantity":5)";
+        if (!salePrice.isEmpty()) reply += R"(,"sale_price":)" + salePrice;
+        const Product product = Product::fromApiMap(OrderedJson::parse(reply + "}"));
         QCOMPARE(hasSellablePrice(product), sellable);
-        // A price text that is no number reads as 0 (the screens refuse the
-        // product by hasSellablePrice); every other bad price is refused by
-        // the cart itself, whoever hands the line over.
-        const bool lineIsMoney = isSellablePrice(product.salePrice.number());
-        QVERIFY(sellable || !lineIsMoney || product.salePriceUnreadable);
         SalesProvider cart;
         cart.addItem(line(1, 10.0));
-        cart.addItem(line(2, product.salePrice.number()));
-        cart.addItem(line(2, product.salePrice.number()));
-        QCOMPARE(cart.saleItems().size(), lineIsMoney ? 2 : 1);
-        const qint64 expected = 1000 + (lineIsMoney ? 2 * product.salePrice.amount()->cents() : 0);
+        QSignalSpy notified(&cart, &SalesProvider::changed);
+        // No hasSellablePrice check here: the cart decides on its own.
+        cart.addItem(saleItemOf(product));
+        cart.addItem(saleItemOf(product));
+        QCOMPARE(cart.saleItems().size(), sellable ? 2 : 1);
+        QCOMPARE(notified.size(), sellable ? 2 : 0);
+        const qint64 expected = 1000 + (sellable ? 2 * product.salePrice.amount()->cents() : 0);
         QCOMPARE(cart.finalAmountCents(), expected);
         const QByteArray body = cart.getSaleData(3).toJson();
         QVERIFY2(!body.contains(R"("unit_price":null)"), body.constData());

@@ -479,13 +479,7 @@ void ProductsScreen::_addToCart(const Product& product) {
     }
     if (product.stockQuantity > 0) {
         if (!product.id) return;  // every listed product has one; a line needs it
-        provider<SalesProvider>()->addItem(SaleItem{.productId = *product.id,
-                                                    .productName = product.name,
-                                                    .unitPrice = product.salePrice.number(),
-                                                    .quantity = 1,
-                                                    .photoPath = product.photoPath,
-                                                    .barcode = product.barcode,
-                                                    .sku = product.sku});
+        provider<SalesProvider>()->addItem(saleItemOf(product));
         showSnackBar(this, product.name + QStringLiteral(" adicionado ao carrinho"),
                      AppTheme::primary);
         return;

@@ -631,13 +631,7 @@ bool SalesScreen::_addProductToSaleQuietly(const Product& product) {
     if (product.stockQuantity <= 0 || !product.id || !hasSellablePrice(product)) return false;
     const std::optional<SaleItem> line = lineOf(m_sales->saleItems(), *product.id);
     if (line && line->quantity + 1 > double(product.stockQuantity)) return false;
-    m_sales->addItem(SaleItem{.productId = *product.id,
-                              .productName = product.name,
-                              .unitPrice = product.salePrice.number(),
-                              .quantity = 1,
-                              .photoPath = product.photoPath,
-                              .barcode = product.barcode,
-                              .sku = product.sku});
+    m_sales->addItem(saleItemOf(product));
     const std::optional<SaleItem> after = lineOf(m_sales->saleItems(), *product.id);
     return after && after->quantity > (line ? line->quantity : 0.0);
 }
