@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
@@ -8,6 +9,33 @@
 #include "utils/ordered_json.h"
 
 Q_DECLARE_METATYPE(Money)
+
+namespace {
+
+template <typename Factor>
+concept ScalesMoney = requires(Money amount, Factor factor) {
+    amount* factor;
+    factor* amount;
+    amount *= factor;
+};
+
+// Up to R$ 2^46 (about R$ 70 trillion) a double's step stays under a cent,
+// so the JSON number of every amount reads back as that amount.
+constexpr qint64 kExactCents = (qint64(1) << 46) * 100;
+
+// The amount as a body carries it, written as text and read back.
+Money throughJson(Money amount) {
+    OrderedJson body = OrderedJson::object();
+    body.insert(QStringLiteral("amount"), amount.toJson());
+    return Money::fromJson(OrderedJson::parse(body.toJson()).value(u"amount"));
+}
+
+}  // namespace
+
+// Money scales by whole numbers only: a fraction taken as a factor would be
+// cut (R$ 12,90 times 2.75 gave R$ 25,80). Money::times rounds one instead.
+static_assert(ScalesMoney<qint64> && ScalesMoney<int>);
+static_assert(!ScalesMoney<double> && !ScalesMoney<float>);
 
 class TestMoney : public QObject {
     Q_OBJECT
@@ -340,6 +368,7 @@ private slots:
         QTest::newRow("a half cent stored above") << qint64(99) << 2.5 << qint64(248);
         QTest::newRow("exact half away from zero") << qint64(25) << 0.5 << qint64(13);
         QTest::newRow("three thirds") << qint64(10) << 3.0 << qint64(30);
+        QTest::newRow("a fraction is not cut") << qint64(1290) << 2.75 << qint64(3548);
         QTest::newRow("quantity zero") << qint64(999) << 0.0 << qint64(0);
         QTest::newRow("infinite quantity") << qint64(200) << qInf() << qint64(0);
         QTest::newRow("NaN quantity") << qint64(200) << qQNaN() << qint64(0);
@@ -354,6 +383,71 @@ private slots:
         QCOMPARE(unit.times(quantity).cents(), totalCents);
         // The rule the cart has always applied to the doubles.
         QCOMPARE(unit.times(quantity).cents(), money::toCents(unit.toDouble() * quantity));
+    }
+
+    // Times a whole number, a negative one too (a return, a reversal): the
+    // exact product, or past an edge the edge the sign of the product points
+    // to, never the other one.
+    void timesAWholeNumber_data() {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<qint64>("factor");
+        QTest::addColumn<qint64>("product");
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+        const qint64 top = Money::max().cents();
+        const qint64 bottom = Money::min().cents();
+        QTest::newRow("three returned") << qint64(1290) << qint64(-3) << qint64(-3870);
+        QTest::newRow("a debt reversed twice") << qint64(-1290) << qint64(-2) << qint64(2580);
+        QTest::newRow("a debt times three") << qint64(-1290) << qint64(3) << qint64(-3870);
+        QTest::newRow("nothing times anything") << qint64(0) << lowest << qint64(0);
+        QTest::newRow("a price past the bottom") << qint64(1290) << lowest / 1000 << bottom;
+        QTest::newRow("a debt past the top") << qint64(-1290) << lowest / 1000 << top;
+        QTest::newRow("a debt past the bottom") << qint64(-1290) << top / 1000 << bottom;
+        QTest::newRow("a price past the top") << qint64(1290) << top / 1000 << top;
+        QTest::newRow("the top negated") << top << qint64(-1) << bottom;
+        QTest::newRow("the bottom negated") << bottom << qint64(-1) << top;
+        QTest::newRow("the bottom doubled back") << bottom << qint64(-2) << top;
+        QTest::newRow("a cent times the lowest factor") << qint64(1) << lowest << bottom;
+        QTest::newRow("minus a cent times the lowest factor") << qint64(-1) << lowest << top;
+    }
+    void timesAWholeNumber() {
+        QFETCH(qint64, cents);
+        QFETCH(qint64, factor);
+        QFETCH(qint64, product);
+        const Money amount = Money::fromCents(cents);
+        QCOMPARE((amount * factor).cents(), product);
+        QCOMPARE((factor * amount).cents(), product);
+        Money scaled = amount;
+        scaled *= factor;
+        QCOMPARE(scaled.cents(), product);
+    }
+
+    // Large amounts go out as JSON numbers and come back to the cent: bands
+    // around each power of ten and of two up to R$ 2^46, both signs, the
+    // typed-money ceiling, and a spread in between.
+    void largeAmountsRoundTripThroughJson() {
+        QList<qint64> amounts;
+        auto band = [&amounts](qint64 centre) {
+            for (qint64 c = centre - 64; c <= centre + 64; ++c)
+                if (c > 0 && c <= kExactCents) amounts << c << -c;
+        };
+        for (qint64 power = 100'000'000; power <= kExactCents; power *= 10) band(power);
+        for (int bits = 27; bits <= 52; ++bits) band(qint64(1) << bits);
+        band(kExactCents);
+        band(money::kMaxTypedCents);
+        QRandomGenerator random(20251216);
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 c = qint64(random.bounded(quint64(kExactCents))) + 1;
+            amounts << c << -c;
+        }
+        QStringList wrong;
+        for (const qint64 c : std::as_const(amounts)) {
+            const Money back = throughJson(Money::fromCents(c));
+            if (back.cents() != c && wrong.size() < 5)
+                wrong << QStringLiteral("%1 -> %2").arg(c).arg(back.cents());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+        QCOMPARE(throughJson(Money::fromCents(kExactCents - 1)).formatDecimal(),
+                 QStringLiteral("70368744177663.99"));
     }
 
     void typedTextIsWhatAFieldShows() {
