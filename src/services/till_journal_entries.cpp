@@ -168,7 +168,7 @@ bool TillJournal::knowsCreditSale(qint64 saleId) {
 void TillJournal::addKnownCreditSale(qint64 saleId) {
     if (saleId <= 0 || m_knownCredit.contains(saleId)) return;
     m_knownCredit.append(saleId);
-    while (m_knownCredit.size() > kKnownCreditSales) m_knownCredit.removeFirst();
+    keepNewestKnown(m_knownCredit);
     save();
 }
 

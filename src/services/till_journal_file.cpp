@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -190,6 +191,10 @@ bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into) {
     if (entry.contains(key::userId)) return readCreate(entry, into);
     if (entry.contains(key::customerId)) return readCredit(entry, into);
     return false;
+}
+
+void keepNewestKnown(QList<qint64>& ids) {
+    while (ids.size() > kKnownCreditSales) ids.erase(std::min_element(ids.begin(), ids.end()));
 }
 
 QString stemOf(const QString& path) {

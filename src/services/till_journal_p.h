@@ -29,6 +29,9 @@ namespace till_journal_detail {
 // Enough to tell a lost credit sale from an older twin; older ones are
 // long settled or long forgotten by the seller.
 constexpr int kKnownCreditSales = 200;
+// Keeps the newest kKnownCreditSales. The backend numbers sales in order, so
+// the lowest ids go, whatever order a taken-over till's list was joined in.
+void keepNewestKnown(QList<qint64>& ids);
 
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 

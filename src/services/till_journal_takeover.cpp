@@ -241,7 +241,7 @@ void TillJournal::absorb(const Contents& found) {
     }
     for (qint64 id : found.knownCredit)
         if (!m_knownCredit.contains(id)) m_knownCredit.append(id);
-    while (m_knownCredit.size() > kKnownCreditSales) m_knownCredit.removeFirst();
+    keepNewestKnown(m_knownCredit);
 }
 
 void TillJournal::tellUnjudged(const QString& file, const QString& why) {
