@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 #include "await_task.h"
@@ -713,6 +714,44 @@ private slots:
             QVERIFY2(!card.intersects(button), qPrintable(QStringLiteral("card %1").arg(row)));
         }
         snapshot(f.window.get(), QStringLiteral("customers_fab_end_") + QTest::currentDataTag());
+    }
+
+    // At 1920x1080 the floating "Novo Cliente" lay over a card's "Pendente"
+    // while the list was not at its end: wherever the list is scrolled, no
+    // part of a card passes beneath the button, which stays bottom right.
+    void floatingButtonNeverCoversACard_data() { floatingButtonLeavesTheLastCardsClear_data(); }
+    void floatingButtonNeverCoversACard() {
+        QFETCH(QSize, window);
+        Fixture f;
+        f.all = people(45);
+        for (Person& p : f.all) p.debt = 17.98;
+        f.window->resize(window);
+        CustomersScreen* s = f.showComplete(window.width());
+        f.window->resize(window);
+        QTRY_COMPARE(f.window->size(), window);
+        QWidget* fab = child<QWidget>(s, QStringLiteral("newCustomerFab"));
+        const QRect button(fab->mapTo(s, QPoint(0, 0)), fab->size());
+        QVERIFY(fab->isVisible());
+        QCOMPARE(s->width() - button.right() - 1, 16);
+        QCOMPARE(s->height() - button.bottom() - 1, 16);
+        CustomerCardView* view = s->cardView();
+        const QPoint origin = view->viewport()->mapTo(s, QPoint(0, 0));
+        const int last = view->verticalScrollBar()->maximum();
+        QVERIFY(last > 0);
+        for (int position = 0;; position = std::min(last, position + 37)) {
+            scrollTo(s, position);
+            for (int row = 0; row < view->itemCount(); ++row) {
+                // What of the card is in sight: the viewport clips the rest.
+                const QRect shown = view->itemRect(row).intersected(view->viewport()->rect());
+                if (shown.isEmpty()) continue;
+                QVERIFY2(!shown.translated(origin).intersects(button),
+                         qPrintable(QStringLiteral("card %1 at %2").arg(row).arg(position)));
+            }
+            if (position == 0)
+                snapshot(f.window.get(),
+                         QStringLiteral("customers_fab_top_") + QTest::currentDataTag());
+            if (position == last) break;
+        }
     }
 
     // --- layout -------------------------------------------------------------

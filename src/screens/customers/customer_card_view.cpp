@@ -74,17 +74,17 @@ void CustomerCardView::setColumns(int columns) {
     viewport()->update();
 }
 
-void CustomerCardView::setEndSpace(int pixels) {
+void CustomerCardView::setBottomStrip(int pixels) {
     pixels = std::max(0, pixels);
-    if (m_endSpace == pixels) return;
-    m_endSpace = pixels;
-    updateGeometries();
-    viewport()->update();
+    if (m_bottomStrip == pixels) return;
+    m_bottomStrip = pixels;
+    // The viewport ends above the strip, so no card is ever painted there;
+    // its new height sets the scroll range again.
+    setViewportMargins(0, 0, 0, pixels);
 }
 
 CustomerCardView::Layout CustomerCardView::layout() const {
     Layout l;
-    l.endSpace = m_endSpace;
     const int width = viewport()->width();
     l.trailingHeight = kBusyItemHeight;
     if (m_mode == Mode::Grid) {

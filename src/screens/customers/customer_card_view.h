@@ -32,8 +32,10 @@ public:
     Mode mode() const { return m_mode; }
     // Grid columns (the list always has one).
     void setColumns(int columns);
-    // Room after the last card, kept free of the floating "Novo Cliente".
-    void setEndSpace(int pixels);
+    // A strip at the bottom kept clear of cards, where the floating "Novo
+    // Cliente" stands: the cards scroll above it, never beneath the button.
+    void setBottomStrip(int pixels);
+    int bottomStrip() const { return m_bottomStrip; }
 
     // A last item holding a centred busy spinner.
     void setBusyItemVisible(bool visible) { setTrailingCellVisible(visible); }
@@ -62,6 +64,6 @@ private:
 
     Mode m_mode = Mode::Grid;
     int m_columns = 2;
-    int m_endSpace = 0;
+    int m_bottomStrip = 0;
     CircularProgressIndicator* m_spinner;
 };

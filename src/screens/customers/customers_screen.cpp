@@ -140,10 +140,11 @@ void CustomersScreen::resizeEvent(QResizeEvent* event) {
 
 void CustomersScreen::_placeFloatingButton() {
     m_fab->adjustSize();
-    m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
-    // The list ends with room for the button, so scrolled to its end no
-    // card's figures ("Pendente") lie under it.
-    m_view->setEndSpace(m_fab->height() + 16 + 16);
+    m_fab->move(width() - m_fab->width() - kFloatingButtonMargin,
+                height() - m_fab->height() - kFloatingButtonMargin);
+    // The cards stop above the button's strip, so at no scroll position does
+    // a card's figure ("Pendente") lie under it.
+    m_view->setBottomStrip(m_fab->height() + kFloatingButtonMargin + kFloatingButtonGap);
 }
 
 void CustomersScreen::_applyLayout() {

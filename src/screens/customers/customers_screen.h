@@ -39,6 +39,8 @@ public:
     static constexpr int kThreeColumnsAbove = 1400;  // wider: three grid columns
     static constexpr int kLoadMoreDistance = 200;
     static constexpr int kSidebarWidth = 280;
+    static constexpr int kFloatingButtonMargin = 16;  // from the bottom and right edges
+    static constexpr int kFloatingButtonGap = 12;     // between the cards and the button
 
     explicit CustomersScreen(QWidget* parent = nullptr);
     ~CustomersScreen() override;

@@ -121,9 +121,7 @@ int CardGridView::partAt(int, const QPoint&) const {
 void CardGridView::updateGeometries() {
     const int count = itemCount();
     int contentHeight = 0;
-    if (count > 0)
-        contentHeight =
-            contentRect(count - 1).bottom() + 1 + std::max(layout().margin, layout().endSpace);
+    if (count > 0) contentHeight = contentRect(count - 1).bottom() + 1 + layout().margin;
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     m_settingRange = true;

@@ -31,9 +31,6 @@ public:
         // The trailing cell's height on a line of its own below the rows (as
         // wide as the lines); 0 puts it in the next slot of the grid instead.
         int trailingHeight = 0;
-        // Room kept free after the last cell, so a button floating over the
-        // list's end can be scrolled clear of the cards.
-        int endSpace = 0;
     };
 
     // What a row's painting needs to know besides its data.
