@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -141,7 +142,15 @@ public:
     CustomersScreen* show(int width = AppWindow::kWidth) {
         window->resize(width, AppWindow::kHeight);
         screen = new CustomersScreen;
-        navigator()->setRoot(screen);
+        if (behindAnotherSection) {
+            // As the main window keeps it: built at once, shown when chosen.
+            sections = new QStackedWidget;
+            sections->addWidget(new QWidget);
+            sections->addWidget(screen);
+            navigator()->setRoot(sections);
+        } else {
+            navigator()->setRoot(screen);
+        }
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("window not exposed");
         return screen;
@@ -181,6 +190,8 @@ public:
     bool giveTotal = false;  // whether "pagination" says how many customers there are
     QSet<int> failPages;
     QHash<int, int> delays;
+    bool behindAnotherSection = false;  // shown only once sections->setCurrentWidget(screen)
+    QStackedWidget* sections = nullptr;
     CustomersScreen* screen = nullptr;
 };
 
@@ -786,6 +797,59 @@ private slots:
             QVERIFY(qAbs(card.width() - card.height() * 2.8) < 3.0);
         }
         snapshot(f.window.get(), QStringLiteral("customers_") + QString::number(width));
+    }
+
+    // The chosen filter read "Todos os Client✓": its check mark was placed
+    // once, for the width the button had then. Whatever width the sidebar
+    // gets, the label is whole and the mark stands beside it.
+    void choiceMarkStandsBesideTheLabel_data() {
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("hidden");  // loaded behind another section, then chosen
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            QTest::addRow("wide from the start, %dx%d", size.width(), size.height())
+                << size.width() << size << false;
+            QTest::addRow("narrow, then %dx%d", size.width(), size.height())
+                << 900 << size << false;
+            QTest::addRow("loaded behind another section, %dx%d", size.width(), size.height())
+                << size.width() << size << true;
+        }
+    }
+    void choiceMarkStandsBesideTheLabel() {
+        QFETCH(int, firstWidth);
+        QFETCH(QSize, window);
+        QFETCH(bool, hidden);
+        Fixture f;
+        f.all = people(3);
+        f.behindAnotherSection = hidden;
+        CustomersScreen* s = f.showComplete(firstWidth);
+        f.window->resize(window);
+        if (hidden) f.sections->setCurrentWidget(s);
+        QTRY_VERIFY(!s->isNarrow());
+        auto check = [&](const QString& name) {
+            auto* button = child<QPushButton>(s, name);
+            QTRY_VERIFY(button->isVisible());
+            QLabel* mark = button->findChild<QLabel*>(QStringLiteral("choiceCheck"));
+            QVERIFY(mark);
+            QTRY_VERIFY(mark->isVisible());
+            // The label's end: padding, icon, a little room, then the text.
+            const int textEnd = 12 + button->iconSize().width() + 4 +
+                                button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(mark->geometry().left() >= textEnd,
+                     qPrintable(QStringLiteral("%1: mark at %2, text to %3, button %4 wide")
+                                    .arg(name)
+                                    .arg(mark->geometry().left())
+                                    .arg(textEnd)
+                                    .arg(button->width())));
+            QVERIFY(button->rect().contains(mark->geometry()));
+        };
+        check(QStringLiteral("filter_all"));
+        check(QStringLiteral("sort_name"));
+        QTest::mouseClick(child<QPushButton>(s, QStringLiteral("filter_with_debt")),
+                          Qt::LeftButton);
+        QCOMPARE(s->filterStatus(), QStringLiteral("with_debt"));
+        check(QStringLiteral("filter_with_debt"));
+        snapshot(f.window.get(), QStringLiteral("customers_choice_") + QTest::currentDataTag());
     }
 
     // --- cards, menu, panels, pages -----------------------------------------

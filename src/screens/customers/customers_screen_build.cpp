@@ -178,6 +178,18 @@ QPushButton* CustomersScreen::_buildFilterButton(const QString& icon, const QStr
     button->setProperty("choiceColour", colour.isValid() ? colour : AppTheme::info);
     button->setProperty("choiceIcon", icon);
     button->setCheckable(true);
+    // The check mark of the chosen one stands at the right, kept there by a
+    // layout whatever width the sidebar gives the button; the label's right
+    // padding leaves it that room.
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->addStretch(1);
+    QLabel* check = iconLabel(QStringLiteral("check_circle"),
+                              colour.isValid() ? colour : AppTheme::info, 18, button);
+    check->setObjectName(QStringLiteral("choiceCheck"));
+    check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    check->hide();
+    row->addWidget(check, 0, Qt::AlignVCenter);
     return button;
 }
 
@@ -188,7 +200,8 @@ void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
     button->setIcon(AppIcons::icon(icon, selected ? colour : AppTheme::textMuted, 18));
     if (selected) {
         button->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: 2px solid %1;"
+            QStringLiteral("QPushButton { text-align: left; padding: 0 38px 0 12px;"
+                           " border: 2px solid %1;"
                            " border-radius: 8px; background: rgba(%2,%3,%4,25); color: %1;"
                            " font-weight: 700; font-size: 13px; }"
                            "QPushButton:focus { border: 2px solid " QSS_TEXT "; }")
@@ -198,22 +211,15 @@ void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
                 .arg(colour.blue()));
     } else {
         button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { text-align: left; padding: 0 12px; border: 1px solid " QSS_BORDER ";"
-                " border-radius: 8px; background: white; color: " QSS_TEXT_SUBTLE
-                "; font-size: 13px; }"
-                "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
-                "QPushButton:focus { border: 2px solid " QSS_SUCCESS "; }"));
+            QStringLiteral("QPushButton { text-align: left; padding: 0 38px 0 12px;"
+                           " border: 1px solid " QSS_BORDER ";"
+                           " border-radius: 8px; background: white; color: " QSS_TEXT_SUBTLE
+                           "; font-size: 13px; }"
+                           "QPushButton:hover { background: " QSS_SURFACE_ALT "; }"
+                           "QPushButton:focus { border: 2px solid " QSS_SUCCESS "; }"));
     }
-    // The check mark at the right of the selected choice.
-    auto* check = button->findChild<QLabel*>(QStringLiteral("choiceCheck"));
-    if (!check) {
-        check = iconLabel(QStringLiteral("check_circle"), colour, 18, button);
-        check->setObjectName(QStringLiteral("choiceCheck"));
-        check->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    check->move(button->width() - 30, (button->height() - check->height()) / 2);
-    check->setVisible(selected);
+    if (auto* check = button->findChild<QLabel*>(QStringLiteral("choiceCheck")))
+        check->setVisible(selected);
 }
 
 QWidget* CustomersScreen::_buildLeftSidebar() {
