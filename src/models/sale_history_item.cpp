@@ -147,4 +147,8 @@ Tone tone(const QString& status) {
     return Tone::Neutral;
 }
 
+Tone amountTone(const QString& status) {
+    return status.toLower() == u"cancelled" ? Tone::Neutral : Tone::Success;
+}
+
 }  // namespace sale_status

@@ -84,4 +84,7 @@ struct SaleHistoryItem {
 namespace sale_status {
 QString text(const QString& status);
 Tone tone(const QString& status);
+// The tone of a sale's amount: success green, but a cancelled sale's amount
+// is neutral, money that did not come in beside its red "Cancelada".
+Tone amountTone(const QString& status);
 }  // namespace sale_status

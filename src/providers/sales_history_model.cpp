@@ -44,6 +44,8 @@ QVariant SalesHistoryModel::data(const QModelIndex& index, int role) const {
             return sale_status::text(sale.status);
         case StatusToneRole:
             return QVariant::fromValue(sale_status::tone(sale.status));
+        case AmountToneRole:
+            return QVariant::fromValue(sale_status::amountTone(sale.status));
         case IsPendingRole:
             return sale.isPending();
         case IsCancelledRole:
@@ -68,6 +70,7 @@ QHash<int, QByteArray> SalesHistoryModel::roleNames() const {
                   {StatusRole, "status"},
                   {StatusTextRole, "statusText"},
                   {StatusToneRole, "statusTone"},
+                  {AmountToneRole, "amountTone"},
                   {IsPendingRole, "isPending"},
                   {IsCancelledRole, "isCancelled"},
                   {IsBusyRowRole, "isBusyRow"}});

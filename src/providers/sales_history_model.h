@@ -25,6 +25,7 @@ public:
         StatusRole,                     // QString: as received
         StatusTextRole,                 // QString: the label
         StatusToneRole,                 // Tone
+        AmountToneRole,                 // Tone: the final amount's, neutral when cancelled
         IsPendingRole,                  // bool
         IsCancelledRole,                // bool
         IsBusyRowRole,                  // bool: the busy row after the last sale

@@ -266,18 +266,25 @@ private slots:
         QTest::addColumn<Tone>("tone");
         QTest::addColumn<bool>("pending");
         QTest::addColumn<bool>("cancelled");
-        QTest::newRow("completed") << "completed"
-                                   << "Concluída" << Tone::Success << false << false;
+        // The amount: green, but a cancelled sale's is neutral.
+        QTest::addColumn<Tone>("amountTone");
+        QTest::newRow("completed")
+            << "completed"
+            << "Concluída" << Tone::Success << false << false << Tone::Success;
         QTest::newRow("capitals") << "COMPLETED"
-                                  << "Concluída" << Tone::Success << false << false;
+                                  << "Concluída" << Tone::Success << false << false
+                                  << Tone::Success;
         QTest::newRow("pending") << "Pending"
-                                 << "Pendente" << Tone::Warning << true << false;
+                                 << "Pendente" << Tone::Warning << true << false << Tone::Success;
+        QTest::newRow("cancelled in capitals")
+            << "CANCELLED"
+            << "Cancelada" << Tone::Danger << false << true << Tone::Neutral;
         QTest::newRow("cancelled") << "cancelled"
-                                   << "Cancelada" << Tone::Danger << false << true;
+                                   << "Cancelada" << Tone::Danger << false << true << Tone::Neutral;
         QTest::newRow("other") << "Refunded"
-                               << "Refunded" << Tone::Neutral << false << false;
+                               << "Refunded" << Tone::Neutral << false << false << Tone::Success;
         QTest::newRow("empty") << ""
-                               << "" << Tone::Neutral << false << false;
+                               << "" << Tone::Neutral << false << false << Tone::Success;
     }
     void statusLabelsAndTones() {
         QFETCH(QString, status);
@@ -285,8 +292,10 @@ private slots:
         QFETCH(Tone, tone);
         QFETCH(bool, pending);
         QFETCH(bool, cancelled);
+        QFETCH(Tone, amountTone);
         QCOMPARE(sale_status::text(status), label);
         QCOMPARE(sale_status::tone(status), tone);
+        QCOMPARE(sale_status::amountTone(status), amountTone);
         SaleHistoryItem sale;
         sale.status = status;
         QCOMPARE(sale.isPending(), pending);

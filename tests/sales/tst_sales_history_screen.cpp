@@ -123,6 +123,17 @@ public:
     QPointer<SalesHistoryScreen> history;
 };
 
+// How many pixels of `image` are exactly `colour`: the body of text painted in it.
+int pixelsOf(const QImage& image, const QColor& colour) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = colour.rgb();
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (rgb.pixel(x, y) == wanted) ++count;
+    return count;
+}
+
 void clickAction(SalesHistoryTable* table, int row, Action action) {
     const QRect rect = table->actionRect(row, action);
     QVERIFY2(rect.isValid(), "the row does not offer that action");
@@ -796,6 +807,39 @@ private slots:
         QVERIFY(SnackBarMessenger::of(f.window.get())
                     ->currentSnackBar()
                     ->findChild<QAbstractButton*>());
+    }
+
+    // A cancelled sale kept its amount in success green beside a red
+    // "Cancelada", in the table and on its receipt: its amount is neutral.
+    void cancelledSaleAmountIsNotGreen() {
+        HistoryFixture f;
+        f.session.backend.on(
+            "GET", kList,
+            listing({sale(3, "completed"), sale(2, "pending"), sale(1, "cancelled")}));
+        SalesHistoryScreen* screen = f.open();
+        SalesHistoryTable* table = screen->table();
+        QTRY_COMPARE(screen->model()->saleCount(), 3);
+        const QImage rows = table->viewport()->grab().toImage();
+        const qreal ratio = rows.devicePixelRatio();
+        auto greenIn = [&rows, ratio](const QRect& rect) {
+            const QRect box(rect.topLeft() * ratio, rect.size() * ratio);
+            return pixelsOf(rows.copy(box), AppTheme::successText);
+        };
+        QVERIFY(greenIn(table->rowRect(0)) > 0);
+        QVERIFY(greenIn(table->rowRect(1)) > 0);
+        QCOMPARE(greenIn(table->rowRect(2)), 0);
+        snapshot(f.window.get(), QStringLiteral("sales_history_cancelled_amount"));
+
+        for (const char* status : {"completed", "cancelled"}) {
+            SaleInvoiceScreen* receipt = f.openReceipt(
+                R"({"id":12,"final_amount":41,"total_amount":41,"status":")" + QByteArray(status) +
+                R"(","sale_date":"2024-03-10T15:30:00Z","items":[],"payments":[]})");
+            auto* total = child<QLabel>(receipt, QStringLiteral("invoiceTotal"));
+            QTRY_VERIFY(total->isVisible());
+            const int green = pixelsOf(total->grab().toImage(), AppTheme::successText);
+            QVERIFY2(qstrcmp(status, "cancelled") == 0 ? green == 0 : green > 0, status);
+            snapshot(f.window.get(), QStringLiteral("sale_invoice_") + QLatin1String(status));
+        }
     }
 
     // Details open the receipt of the same record, not a copy.

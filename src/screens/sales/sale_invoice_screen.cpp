@@ -303,10 +303,15 @@ QWidget* SaleInvoiceScreen::_buildTotals(QWidget* parent) {
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(plainLabel(QStringLiteral("TOTAL GERAL"), Variant::Title, box));
     totalRow->addStretch(1);
+    // A cancelled sale's total is money that did not come in: not in green.
+    const bool green = sale_status::amountTone(sale.status) == Tone::Success;
     totalRow->addWidget(named(
         plainLabel(
             amountText(sale.finalAmount),
-            QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";"), box),
+            green
+                ? QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_SUCCESS_TEXT ";")
+                : QStringLiteral("font-size: 20px; font-weight: 700; color: " QSS_TEXT_MUTED ";"),
+            box),
         QStringLiteral("invoiceTotal")));
     column->addLayout(totalRow);
     return box;

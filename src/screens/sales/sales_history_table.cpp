@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "models/tone.h"
 #include "providers/sales_history_model.h"
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
@@ -297,7 +298,8 @@ void SalesHistoryTable::paintItem(QPainter& p, const QRect& r, int row, const It
     text(Items, QString::number(index.data(SalesHistoryModel::ItemCountRole).toInt()),
          Qt::AlignHCenter);
     p.setFont(fontOf(font(), 14, QFont::Bold));
-    p.setPen(kAmountGreen);
+    const Tone amountTone = index.data(SalesHistoryModel::AmountToneRole).value<Tone>();
+    p.setPen(amountTone == Tone::Success ? kAmountGreen : kSubtle);
     text(Amount,
          Money::fromDouble(index.data(SalesHistoryModel::FinalAmountRole).toDouble()).format(),
          Qt::AlignRight);
