@@ -852,6 +852,72 @@ private slots:
         snapshot(f.window.get(), QStringLiteral("customers_choice_") + QTest::currentDataTag());
     }
 
+    // At 900x600 "Filtrar por Status" and "Ordenar por" were gone with
+    // nothing to bring them back, while a filter chosen on a wide window
+    // still hid customers. The narrow top bar shows the filter in force and
+    // offers the sidebar's choices.
+    void narrowLayoutShowsAndChangesFilterAndSort() {
+        Fixture f;
+        f.all = {{1, QStringLiteral("Ana"), 10, 100},
+                 {2, QStringLiteral("Bia"), 0, 500},
+                 {3, QStringLiteral("Caio"), 30, 50}};
+        CustomersScreen* s = f.showComplete(1366);
+        press(s, QStringLiteral("filter_with_debt"));
+        f.window->resize(900, 600);
+        QTRY_VERIFY(s->isNarrow());
+        auto* chip = child<QLabel>(s, QStringLiteral("customersActiveFilter"));
+        QTRY_VERIFY(chip->isVisible());
+        QCOMPARE(chip->text(), QStringLiteral("Com Pendências"));
+        QCOMPARE(s->listModel()->rowCount(), 2);
+        snapshot(f.window.get(), QStringLiteral("customers_narrow_filter_in_force"));
+
+        auto* button = child<QPushButton>(s, QStringLiteral("customersChoicesButton"));
+        QVERIFY(button->isVisible());
+        auto shownMenu = [s] {
+            auto* menu = s->findChild<QMenu*>(QStringLiteral("customersChoicesMenu"));
+            return menu && menu->isVisible() ? menu : nullptr;
+        };
+        // By keyboard: the button takes focus and Space opens the choices.
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = shownMenu()));
+        QStringList labels;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) labels.append(a->text());
+        QCOMPARE(
+            labels,
+            (QStringList{QStringLiteral("Filtrar por Status"), QStringLiteral("Todos os Clientes"),
+                         QStringLiteral("Com Pendências"), QStringLiteral("Sem Pendências"),
+                         QStringLiteral("Ordenar por"), QStringLiteral("Nome"),
+                         QStringLiteral("Maior Débito"), QStringLiteral("Maior Limite")}));
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("choice_filter_with_debt"))->isChecked());
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("choice_sort_name"))->isChecked());
+        snapshot(f.window.get(), QStringLiteral("customers_narrow_choices"));
+        snapshot(menu, QStringLiteral("customers_narrow_choices_menu"));
+        menu->findChild<QAction*>(QStringLiteral("choice_sort_debt"))->trigger();
+        menu->close();
+        QCOMPARE(s->sortBy(), QStringLiteral("debt"));
+        QCOMPARE(s->listModel()->customerAt(0).id, 3);
+        QCOMPARE(s->listModel()->customerAt(1).id, 1);
+
+        // By mouse: every customer again, and no filter shown.
+        QTRY_VERIFY(!s->findChild<QMenu*>(QStringLiteral("customersChoicesMenu")));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY((menu = shownMenu()));
+        menu->findChild<QAction*>(QStringLiteral("choice_filter_all"))->trigger();
+        menu->close();
+        QCOMPARE(s->filterStatus(), QStringLiteral("all"));
+        QCOMPARE(s->listModel()->rowCount(), 3);
+        QVERIFY(!chip->isVisible());
+
+        // The wide sidebar shows what was chosen on the narrow window.
+        f.window->resize(1366, 768);
+        QTRY_VERIFY(!s->isNarrow());
+        QVERIFY(child<QPushButton>(s, QStringLiteral("filter_all"))->isChecked());
+        QVERIFY(child<QPushButton>(s, QStringLiteral("sort_debt"))->isChecked());
+    }
+
     // --- cards, menu, panels, pages -----------------------------------------
 
     void cardClickAndMenu() {

@@ -221,6 +221,7 @@ void CustomersScreen::_redraw() {
         _styleChoice(button, value == _filterStatus);
     for (const auto& [button, value] : std::as_const(m_sortButtons))
         _styleChoice(button, value == _sortBy);
+    _showChoicesInForce();
 
     const bool searching = !_searchController->text().isEmpty();
     const bool sweeping = isSearchingAllPages();

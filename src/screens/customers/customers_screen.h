@@ -108,6 +108,9 @@ private:
     void _redraw();
     void _styleChoice(QPushButton* button, bool selected);
     void _showMenu(int row, const QPoint& at);
+    // The narrow layout's menu of the sidebar's filter and sort choices.
+    void _showChoicesMenu();
+    void _showChoicesInForce();
     void _placeFloatingButton();
     void _announceLoadFailure(const QString& error);
     QCoro::Task<> _pushForm(std::optional<Customer> customer);
@@ -151,6 +154,8 @@ private:
     QProgressBar* m_searchProgressBar = nullptr;
     QLabel* m_sidebarCount = nullptr;
     QLabel* m_narrowCount = nullptr;
+    QLabel* m_narrowFilter = nullptr;
+    QPushButton* m_narrowChoices = nullptr;
     QLabel* m_statTotal = nullptr;
     QLabel* m_statPending = nullptr;
     QLabel* m_statDebt = nullptr;

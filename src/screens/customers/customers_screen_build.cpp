@@ -1,13 +1,16 @@
 // The customers section's widgets: the results with their search progress
 // and empty state, the wide layout's sidebar and the narrow layout's top.
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "models/tone.h"
 #include "providers/customer_list_model.h"
 #include "providers/customers_provider.h"
 #include "screens/customers/customer_card_view.h"
@@ -21,6 +24,31 @@
 namespace {
 
 const char* kTag = "[CUSTOMERS_SCREEN]";
+
+// One filter or sort choice: the sidebar's button and the narrow layout's
+// menu entry are made from the same list.
+// Its colour is its tone's.
+struct Choice {
+    const char* icon;
+    const char* label;
+    Tone tone;
+    const char* value;
+};
+
+const Choice kFilterChoices[] = {{"people", "Todos os Clientes", Tone::Info, "all"},
+                                 {"warning", "Com Pendências", Tone::Warning, "with_debt"},
+                                 {"check_circle", "Sem Pendências", Tone::Success, "no_debt"}};
+const Choice kSortChoices[] = {{"sort_by_alpha", "Nome", Tone::Info, "name"},
+                               {"trending_down", "Maior Débito", Tone::Danger, "debt"},
+                               {"credit_card", "Maior Limite", Tone::Success, "credit_limit"}};
+
+const Choice* choiceOf(const QString& value) {
+    for (const Choice& c : kFilterChoices)
+        if (value == QLatin1String(c.value)) return &c;
+    for (const Choice& c : kSortChoices)
+        if (value == QLatin1String(c.value)) return &c;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -285,17 +313,10 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
 
     b->addWidget(_buildSidebarSection(QStringLiteral("filter_list"),
                                       QStringLiteral("Filtrar por Status"), body));
-    const struct {
-        const char* icon;
-        const char* label;
-        QColor colour;
-        const char* value;
-    } filters[] = {{"people", "Todos os Clientes", AppTheme::info, "all"},
-                   {"warning", "Com Pendências", AppTheme::warning, "with_debt"},
-                   {"check_circle", "Sem Pendências", AppTheme::success, "no_debt"}};
-    for (const auto& f : filters) {
-        QPushButton* button = _buildFilterButton(QString::fromLatin1(f.icon),
-                                                 QString::fromUtf8(f.label), f.colour, body);
+    for (const Choice& f : kFilterChoices) {
+        QPushButton* button =
+            _buildFilterButton(QString::fromLatin1(f.icon), QString::fromUtf8(f.label),
+                               AppTheme::toneColour(f.tone), body);
         const QString value = QString::fromLatin1(f.value);
         button->setObjectName(QStringLiteral("filter_") + value);
         connect(button, &QPushButton::clicked, this, [this, value] { _setFilter(value); });
@@ -304,18 +325,11 @@ QWidget* CustomersScreen::_buildLeftSidebar() {
     }
 
     b->addWidget(_buildSidebarSection(QStringLiteral("sort"), QStringLiteral("Ordenar por"), body));
-    const struct {
-        const char* icon;
-        const char* label;
-        QColor colour;
-        const char* value;
-    } sorts[] = {{"sort_by_alpha", "Nome", AppTheme::info, "name"},
-                 {"trending_down", "Maior Débito", AppTheme::danger, "debt"},
-                 {"credit_card", "Maior Limite", AppTheme::success, "credit_limit"}};
-    for (const auto& s : sorts) {
-        QPushButton* button = _buildFilterButton(QString::fromLatin1(s.icon),
-                                                 QString::fromUtf8(s.label), s.colour, body);
-        const QString value = QString::fromLatin1(s.value);
+    for (const Choice& c : kSortChoices) {
+        QPushButton* button =
+            _buildFilterButton(QString::fromLatin1(c.icon), QString::fromUtf8(c.label),
+                               AppTheme::toneColour(c.tone), body);
+        const QString value = QString::fromLatin1(c.value);
         button->setObjectName(QStringLiteral("sort_") + value);
         connect(button, &QPushButton::clicked, this, [this, value] { _setSort(value); });
         m_sortButtons.append({button, value});
@@ -375,6 +389,21 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
     barRow->addWidget(plainLabel(QStringLiteral("Clientes"), Variant::Heading, bar), 1);
+    // The narrow layout has no sidebar: the filter in force shows here, and
+    // one button offers the sidebar's filter and sort choices.
+    m_narrowFilter = plainLabel(QString(), Variant::Chip, bar);
+    m_narrowFilter->setObjectName(QStringLiteral("customersActiveFilter"));
+    m_narrowFilter->hide();
+    barRow->addWidget(m_narrowFilter, 0, Qt::AlignVCenter);
+    m_narrowChoices = new QPushButton(QStringLiteral("Filtrar e ordenar"), bar);
+    m_narrowChoices->setObjectName(QStringLiteral("customersChoicesButton"));
+    m_narrowChoices->setIcon(
+        AppIcons::icon(QStringLiteral("filter_list"), AppTheme::textSubtle, 20));
+    m_narrowChoices->setCursor(Qt::PointingHandCursor);
+    m_narrowChoices->setFixedHeight(36);
+    setVariant(m_narrowChoices, Variant::OutlinedButton);
+    connect(m_narrowChoices, &QPushButton::clicked, this, &CustomersScreen::_showChoicesMenu);
+    barRow->addWidget(m_narrowChoices);
     m_narrowCount =
         plainLabel(QString(),
                    QStringLiteral("background: " QSS_SUCCESS "; color: white; border-radius: 12px;"
@@ -414,4 +443,60 @@ QWidget* CustomersScreen::_buildNarrowTop() {
     blockColumn->addWidget(m_cardsRow);
     column->addWidget(block);
     return top;
+}
+
+void CustomersScreen::_showChoicesMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("customersChoicesMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QFont bold = menu->font();
+    bold.setBold(true);
+    auto section = [menu, bold](const QString& icon, const QString& title) {
+        QAction* head = menu->addAction(AppIcons::icon(icon, AppTheme::textSubtle, 18), title);
+        head->setFont(bold);
+        head->setEnabled(false);
+    };
+    // The one in force reads as in the sidebar: a check mark in its colour, in bold.
+    auto entries = [this, menu, bold](const auto& choices, const QString& current,
+                                      const QString& prefix,
+                                      void (CustomersScreen::*choose)(const QString&)) {
+        auto* group = new QActionGroup(menu);
+        for (const Choice& c : choices) {
+            const QString value = QString::fromLatin1(c.value);
+            const bool chosen = value == current;
+            QAction* action = menu->addAction(
+                chosen ? AppIcons::icon(QStringLiteral("check_circle"),
+                                        AppTheme::toneColour(c.tone), 20)
+                       : AppIcons::icon(QString::fromLatin1(c.icon), AppTheme::textMuted, 20),
+                QString::fromUtf8(c.label));
+            action->setObjectName(prefix + value);
+            action->setCheckable(true);
+            action->setChecked(chosen);
+            if (chosen) action->setFont(bold);
+            group->addAction(action);
+            connect(action, &QAction::triggered, this,
+                    [this, choose, value] { (this->*choose)(value); });
+        }
+    };
+    section(QStringLiteral("filter_list"), QStringLiteral("Filtrar por Status"));
+    entries(kFilterChoices, _filterStatus, QStringLiteral("choice_filter_"),
+            &CustomersScreen::_setFilter);
+    menu->addSeparator();
+    section(QStringLiteral("sort"), QStringLiteral("Ordenar por"));
+    entries(kSortChoices, _sortBy, QStringLiteral("choice_sort_"), &CustomersScreen::_setSort);
+    menu->popup(m_narrowChoices->mapToGlobal(QPoint(0, m_narrowChoices->height())));
+}
+
+void CustomersScreen::_showChoicesInForce() {
+    const Choice* filter = choiceOf(_filterStatus);
+    const Choice* sort = choiceOf(_sortBy);
+    const bool filtered = filter && _filterStatus != QLatin1String("all");
+    if (filtered) {
+        m_narrowFilter->setText(QString::fromUtf8(filter->label));
+        setVariant(m_narrowFilter, Variant::Chip, filter->tone);
+    }
+    m_narrowFilter->setVisible(filtered);
+    m_narrowChoices->setToolTip(QStringLiteral("Filtrar por Status: %1\nOrdenar por: %2")
+                                    .arg(filter ? QString::fromUtf8(filter->label) : _filterStatus,
+                                         sort ? QString::fromUtf8(sort->label) : _sortBy));
 }
