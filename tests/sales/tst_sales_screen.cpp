@@ -655,6 +655,40 @@ private slots:
         QCOMPARE(f.rich(QStringLiteral("productsAddedMessage")), message);
     }
 
+    // "Produto Adicionado!" stood over "Continuar" of the sheet "Finalizar
+    // Venda" opens, until it went: a message already at rest moves off the
+    // buttons of a sheet that opens after it.
+    void addedMessageLeavesTheFinishSheetButtonsClear_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("900x600") << QSize(900, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void addedMessageLeavesTheFinishSheetButtonsClear() {
+        QFETCH(QSize, size);
+        Fixture f;
+        f.signIn();
+        f.window->resize(size);
+        QVERIFY(f.open());
+        f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
+        QCOMPARE(f.rich(QStringLiteral("productsAddedMessage")),
+                 QStringLiteral("Produto Adicionado!\n1 tipo de produto"));
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.find(QStringLiteral("cpfEmailSheet")));
+        QCoreApplication::processEvents();
+        QWidget* message = SnackBarMessenger::of(f.window.get())->currentSnackBar();
+        QVERIFY(message && message->isAncestorOf(f.find(QStringLiteral("productsAddedMessage"))));
+        const QRect bar(message->mapTo(f.window.get(), QPoint(0, 0)), message->size());
+        QStringList covered;
+        for (auto* button : f.find(QStringLiteral("cpfEmailSheet"))->findChildren<QPushButton*>()) {
+            const QRect box(button->mapTo(f.window.get(), QPoint(0, 0)), button->size());
+            if (button->isVisible() && box.intersects(bar)) covered.append(button->text());
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+        ui_test::snapshot(f.window.get(),
+                          QStringLiteral("sales_added_then_finish_") + QTest::currentDataTag());
+    }
+
     // Enter in the search field acts on the text it holds, never on an
     // older pick alone: a reader's code ends with Enter before the pause.
     void enterActsOnTheSearchText_data() {

@@ -327,6 +327,19 @@ void ModalRoute::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+// A surface counts for what keeps clear of it (a message standing at the
+// bottom) only while it is drawn: its resting place is first known while it
+// is still hidden, so its showing and hiding are told as moves too.
+void ModalRoute::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_host) m_host->noteSurfaceMoved();
+}
+
+void ModalRoute::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_host) m_host->noteSurfaceMoved();
+}
+
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         requestDismiss();
