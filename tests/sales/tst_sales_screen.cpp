@@ -689,6 +689,28 @@ private slots:
                           QStringLiteral("sales_added_then_finish_") + QTest::currentDataTag());
     }
 
+    // On a short window "Produto Adicionado!" lay over "Finalizar Venda" and
+    // took the click meant for it: a message with nothing to press lets the
+    // click through. Clicked where the window system delivers it.
+    void finishTakesTheClickUnderTheAddedMessage_data() {
+        addedMessageLeavesTheFinishSheetButtonsClear_data();
+    }
+    void finishTakesTheClickUnderTheAddedMessage() {
+        QFETCH(QSize, size);
+        Fixture f;
+        f.signIn();
+        f.window->resize(size);
+        QVERIFY(f.open());
+        f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
+        QWidget* message = SnackBarMessenger::of(f.window.get())->currentSnackBar();
+        QVERIFY(message);
+        QCoreApplication::processEvents();
+        auto* finish = f.find<QPushButton>(QStringLiteral("finishSaleButton"));
+        const QPoint at = finish->mapTo(f.window.get(), finish->rect().center());
+        QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(f.find(QStringLiteral("cpfEmailSheet")));
+    }
+
     // Enter in the search field acts on the text it holds, never on an
     // older pick alone: a reader's code ends with Enter before the pause.
     void enterActsOnTheSearchText_data() {

@@ -492,7 +492,14 @@ private slots:
         // Full width, at the bottom of the window, above the page.
         QCOMPARE(bar->geometry().bottom(), m_window->height() - 1);
         QCOMPARE(bar->width(), m_window->width());
-        QCOMPARE(m_window->childAt(bar->geometry().center()), label);
+        QVERIFY(bar->visibleRegion().contains(label->geometry().center()));
+        // Clicks go through a message with nothing to press, to the page
+        // beneath (the till's "Finalizar Venda" on a short window).
+        QWidget* under = m_window->childAt(bar->geometry().center());
+        QVERIFY(under);
+        QVERIFY(under != bar && !bar->isAncestorOf(under));
+        QVERIFY(m_pageButton->parentWidget() == under ||
+                m_pageButton->parentWidget()->isAncestorOf(under));
     }
 
     void messagesQueueOneAtATime() {

@@ -1,5 +1,6 @@
 #include "widgets/common/snack_bar.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -159,6 +160,8 @@ void SnackBarMessenger::showNext() {
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
 
+    m_currentPlain = !entry.options.action &&
+                     (!entry.content || entry.content->findChildren<QAbstractButton*>().isEmpty());
     m_current = bar;
     m_currentText = entry.text;
     m_currentColour = colour;
@@ -206,6 +209,11 @@ void SnackBarMessenger::place() {
     // when neither leaves room at the bottom it stands at the top.
     QRect area = m_host->target()->rect();
     const QList<QRect> surfaces = openSurfaces();
+    // A message with nothing to press lets clicks through to the page: on a
+    // short window it lies over the till's "Finalizar Venda" for seconds
+    // after each added product. Over an open sheet or panel it stays solid,
+    // or a click on it would land on the barrier and close what is open.
+    m_current->setAttribute(Qt::WA_TransparentForMouseEvents, m_currentPlain && surfaces.isEmpty());
     QList<QRect> rest;
     for (const QRect& surface : surfaces) {
         const bool sidePanel = surface.right() >= area.right() && surface.left() > area.left() &&

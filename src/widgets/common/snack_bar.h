@@ -97,6 +97,7 @@ private:
     QPointer<QWidget> m_current;
     QString m_currentText;
     QColor m_currentColour;
+    bool m_currentPlain = false;
     bool m_currentFloating = false;
     bool m_leaving = false;
     QRect m_bottomCover;
