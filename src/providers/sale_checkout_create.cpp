@@ -1,0 +1,105 @@
+#include <QDebug>
+
+#include "providers/sale_checkout.h"
+#include "providers/sale_checkout_steps.h"
+#include "providers/sale_settlement.h"
+#include "providers/sales_provider.h"
+#include "services/api_service.h"
+#include "services/till_journal.h"
+#include "utils/app_exception.h"
+#include "utils/failure_detail.h"
+#include "utils/text_form_exception.h"
+
+namespace sale_checkout_steps {
+
+// create_sale.php for the cart, its notes carrying this attempt's reference.
+// When the answer tells nothing, the draft it may have made is looked for
+// by that reference before anything else is sent: found, it is this cart's
+// sale; not found, the failure stands and the creation stays in the journal,
+// looked for again at later settlements (a request still on its way may yet
+// make it), where a late draft is cancelled. Answered at once, the attempt
+// is handed back so that a copy made by the request delivered twice can be
+// looked for once the sale is done.
+QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
+    SaleCheckoutContext c, std::optional<QString> cpf) {
+    const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
+    if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
+    OrderedJson body = c.cart->getSaleData(*userId);
+    if (cpf && !cpf->isEmpty()) body.insert(QStringLiteral("customer_cpf"), *cpf);
+    TillJournal::UnknownCreate print = SaleSettlement::fingerprint(*c.cart, *userId);
+    print.reference = SaleCheckout::newAttemptReference();
+    body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(print.reference));
+    print.sentAt = SaleSettlement::nowOf(c);
+    std::optional<ApiException> unknown;
+    try {
+        const qint64 id = co_await ApiService::createSale(body);
+        if (c.journal) c.journal->addDraft(id);
+        c.cart->setCurrentSaleId(id);
+        co_return print;
+    } catch (const ApiException& e) {
+        if (!e.outcomeUnknown() || !c.journal) throw;
+        unknown = e;
+    }
+    c.journal->addUnknownCreate(print);
+    say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), Tone::Neutral,
+        kPlainMs);
+    QList<qint64> found;
+    try {
+        found = co_await SaleSettlement::findDrafts(print, c.journal->drafts());
+    } catch (...) {
+        throw OutcomePending(
+            QStringLiteral(
+                "Não foi possível confirmar se a venda foi criada (%1). Ao finalizar de novo, "
+                "ela será conferida antes de criar outra.")
+                .arg(failureDetail(unknown->describe())));
+    }
+    if (found.isEmpty()) throw *unknown;
+    // The first is this cart's; a second (delivered twice) is cancelled at
+    // the next settlement as a draft of an earlier cart.
+    c.journal->removeUnknownCreate(print);
+    for (qint64 id : std::as_const(found)) c.journal->addDraft(id);
+    c.cart->setCurrentSaleId(found.first());
+    co_return std::nullopt;
+}
+
+// The drafts a create_sale.php answered at once made besides `kept` (the
+// network delivered it twice): found by the attempt's reference, each is
+// cancelled (it holds no payment) and the seller told. One that cannot be
+// cancelled now stays in the journal and is cancelled before the next sale.
+// A read that fails leaves things as they were: a draft moves no money.
+QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate attempt,
+                                 qint64 kept) {
+    QList<qint64> twins;
+    try {
+        QList<qint64> excluded{kept};
+        twins = co_await SaleSettlement::findDrafts(attempt, excluded);
+    } catch (...) {
+        qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao procurar cópias da venda:"
+                             << exceptionText(std::current_exception());
+        co_return;
+    }
+    for (qint64 twin : std::as_const(twins)) {
+        if (c.journal) c.journal->addDraft(twin);
+        const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin);
+        if (after.state == SaleSettlement::SaleState::Cancelled ||
+            after.state == SaleSettlement::SaleState::Gone) {
+            if (c.journal) c.journal->removeDraft(twin);
+            say(c,
+                QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor; a cópia #%2 "
+                               "(rascunho, sem pagamento) foi cancelada.")
+                    .arg(kept)
+                    .arg(twin),
+                Tone::Warning, kFailureMs);
+        } else {
+            say(c,
+                QStringLiteral("A venda #%1 foi registrada duas vezes pelo servidor. A cópia #%2 "
+                               "(rascunho, sem pagamento) não pôde ser cancelada agora; ela será "
+                               "cancelada antes da próxima venda.")
+                    .arg(kept)
+                    .arg(twin),
+                Tone::Warning, kFailureMs);
+        }
+    }
+}
+
+}  // namespace sale_checkout_steps

@@ -1,0 +1,299 @@
+#include <QDebug>
+
+#include "providers/sale_checkout.h"
+#include "providers/sale_checkout_steps.h"
+#include "providers/sale_settlement.h"
+#include "providers/sales_changes.h"
+#include "providers/sales_provider.h"
+#include "services/api_service.h"
+#include "services/till_journal.h"
+#include "utils/app_exception.h"
+#include "utils/failure_detail.h"
+#include "utils/money.h"
+#include "utils/outcome.h"
+
+using namespace sale_checkout_steps;
+
+namespace {
+
+// A receipt request started without waiting: its outcome goes to `delivery`
+// (which the completed sheet shows) and, while the screen is shown, to a message.
+QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString email, qint64 userId,
+                                 QPointer<ReceiptDelivery> delivery) {
+    const Outcome<OrderedJson> reply =
+        co_await attempt(ApiService::sendSaleReceipt(email, saleId, userId));
+    if (!reply.ok()) {
+        const QString text = failureDetail(reply.reason());
+        if (delivery) delivery->finish(ReceiptDelivery::State::Failed, text);
+        say(c, QStringLiteral("Erro ao enviar comprovante: ") + text, Tone::Warning, kSuccessMs);
+    } else if (reply.value().value(u"success").toBool()) {
+        if (delivery) delivery->finish(ReceiptDelivery::State::Sent);
+        say(c, QStringLiteral("Comprovante enviado para ") + email, Tone::Success, kSuccessMs);
+    } else if (delivery) {
+        delivery->finish(ReceiptDelivery::State::NotConfirmed);
+    }
+}
+
+// After a finish: clear, reload, tell the seller and open the completed sheet.
+QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
+                                   std::optional<OrderedJson> data, std::optional<QString> email,
+                                   std::optional<qint64> userId, QStringList carriedPix) {
+    const Money finalAmount = c.cart->finalMoney();
+    if (c.journal) {
+        c.journal->removeDraft(saleId);
+        for (const QString& id : carriedPix) c.journal->forgetPix(id);
+    }
+    c.cart->clearCart();
+    sales_changes::raise();
+    co_await reload(c);
+    if (!alive(c)) co_return;
+    c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), Tone::Success, kSuccessMs);
+    ReceiptDelivery* delivery = nullptr;
+    if (email && !email->isEmpty() && userId) {
+        delivery = new ReceiptDelivery(c.owner);
+        sendReceiptByEmail(c, saleId, *email, *userId, delivery);
+    }
+    c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery);
+}
+
+// finish_sale.php; when the answer tells nothing, the sale is read back:
+// finished, the finish counts; otherwise the seller hears what it holds.
+QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, qint64 userId,
+                                         QList<OrderedJson> payments) {
+    std::optional<ApiException> unknown;
+    try {
+        co_return co_await ApiService::finishSale(saleId, userId, payments);
+    } catch (const ApiException& e) {
+        if (!e.outcomeUnknown()) throw;
+        unknown = e;
+    }
+    say(c,
+        QStringLiteral("Confirmando com o servidor se a venda #%1 foi finalizada...").arg(saleId),
+        Tone::Neutral, kPlainMs);
+    const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(saleId);
+    switch (read.state) {
+        case SaleSettlement::SaleState::Completed: {
+            OrderedJson reply = OrderedJson::object();
+            OrderedJson data = OrderedJson::object();
+            data.insert(QStringLiteral("sale"), read.sale);
+            reply.insert(QStringLiteral("success"), true);
+            reply.insert(QStringLiteral("data"), data);
+            co_return reply;
+        }
+        case SaleSettlement::SaleState::Pending:
+            throw AppException(
+                QStringLiteral("a venda #%1 continua em aberto no servidor. Tente novamente.")
+                    .arg(saleId));
+        case SaleSettlement::SaleState::Cancelled:
+        case SaleSettlement::SaleState::Gone:
+            // Its draft is settled at the next press, which sells the cart anew.
+            throw AppException(
+                QStringLiteral("a venda #%1 não está mais em aberto no servidor.").arg(saleId));
+        case SaleSettlement::SaleState::Unreadable:
+            break;
+    }
+    throw OutcomePending(
+        QStringLiteral(
+            "Não foi possível confirmar se a venda #%1 foi finalizada (%2). Ao finalizar de "
+            "novo, ela será conferida antes de qualquer nova cobrança.")
+            .arg(saleId)
+            .arg(failureDetail(unknown->describe())));
+}
+
+}  // namespace
+
+namespace sale_checkout_steps {
+
+QCoro::Task<> reload(const SaleCheckoutContext& c) {
+    if (!c.reloadProducts) co_return;
+    // The sale is done whatever the reload does: its failure is not the sale's.
+    const Outcome<void> reloaded = co_await attempt(c.reloadProducts());
+    if (!reloaded.ok())
+        qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao recarregar produtos:"
+                             << reloaded.error();
+}
+
+}  // namespace sale_checkout_steps
+
+QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
+    SalesProvider* cart = c.cart;
+    if (cart->saleItems().isEmpty()) {
+        say(c,
+            cart->isFiadoMode() ? QStringLiteral("Adicione itens à venda fiada antes de salvar")
+                                : QStringLiteral("Adicione itens à venda antes de finalizar"),
+            Tone::Neutral, kPlainMs);
+        co_return;
+    }
+    if (cart->isFinalizingSale()) co_return;
+    if (cart->isFiadoMode()) {
+        co_await handleFiadoSale(c);
+        co_return;
+    }
+
+    // What earlier attempts left is read back first: a kept sale that was
+    // already finished is never charged again, and a draft of an earlier
+    // cart is settled before another is made.
+    if (cart->currentSaleId() || (c.journal && !c.journal->isEmpty())) {
+        const std::optional<qint64> kept = cart->currentSaleId();
+        cart->setFinalizingSale(true);
+        OrderedJson finished;
+        const Outcome<SaleSettlement::Next> settled =
+            co_await attempt(SaleSettlement::settleBeforeSale(c, &finished));
+        if (!settled.ok())
+            say(c, QStringLiteral("Erro ao finalizar venda: ") + failureDetail(settled.reason()),
+                Tone::Danger, kFailureMs);
+        const SaleSettlement::Next next =
+            settled.ok() ? settled.value() : SaleSettlement::Next::Stop;
+        cart->setFinalizingSale(false);
+        if (next == SaleSettlement::Next::CartFinished && kept && cart->currentSaleId() == kept) {
+            OrderedJson data = OrderedJson::object();
+            data.insert(QStringLiteral("sale"), finished);
+            co_await completeFinishedSale(c, *kept, data, std::nullopt, std::nullopt,
+                                          SaleSettlement::providerIdsOf(finished));
+            co_return;
+        }
+        if (next != SaleSettlement::Next::Proceed || !alive(c)) co_return;
+    }
+    QList<ApprovedPix> offered;
+    if (c.journal) {
+        // Each open PIX is read from the provider, which can be slow: the
+        // finish button shows the till at work meanwhile.
+        const bool reading = c.providerPayment && !c.journal->unapprovedPix().isEmpty();
+        if (reading) cart->setFinalizingSale(true);
+        offered = co_await refreshPix(c);
+        if (reading) cart->setFinalizingSale(false);
+    }
+    if (!alive(c)) co_return;
+
+    const std::optional<CustomerDetails> details = co_await c.ui->showCpfEmailDialog();
+    if (!alive(c) || !details || !details->proceed) co_return;
+    const std::optional<PaymentChoice> choice =
+        co_await c.ui->choosePayments(cart->finalMoney(), offered);
+    if (!alive(c) || !choice || choice->payments.isEmpty()) co_return;
+    if (cart->isFinalizingSale()) co_return;
+    // Shares that do not add up to the sale, to the cent, would finish it
+    // short (or overcharged): nothing is sent, nobody is charged.
+    Money chosen;
+    for (const ChosenPayment& payment : choice->payments) chosen += payment.amount;
+    if (chosen != cart->finalMoney()) {
+        say(c,
+            QStringLiteral("Os pagamentos somam %1, mas a venda é de %2. Nada foi cobrado; "
+                           "escolha as formas de pagamento de novo.")
+                .arg(chosen.format(), cart->finalMoney().format()),
+            Tone::Danger, kFailureMs);
+        co_return;
+    }
+
+    cart->setFinalizingSale(true);
+    // PIX the customer has paid for this sale: a failure after them must not
+    // read as an unpaid cart.
+    Money paidPix;
+    // This press's create_sale.php, answered at once: its copies are looked
+    // for once, whether the finish then goes through or not.
+    std::optional<TillJournal::UnknownCreate> answered;
+    std::optional<qint64> created;
+    try {
+        const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
+        if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
+        if (!cart->currentSaleId()) {
+            answered = co_await createSaleWithCpf(c, details->cpf);
+            if (answered) created = cart->currentSaleId();
+        }
+        const std::optional<qint64> saleId = cart->currentSaleId();
+        if (!saleId) throw AppException(QStringLiteral("Erro ao criar venda"));
+        const QString reference = QString::number(*saleId);
+
+        QList<OrderedJson> payments;
+        QStringList providerIds;
+        for (const ChosenPayment& payment : choice->payments) {
+            std::optional<QString> providerId;
+            if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
+                providerId = *payment.providerPaymentId;
+            } else if (payment.method == PaymentMethod::MercadoPago) {
+                const Money share = payment.amount;
+                QList<QPair<QString, QString>> earlier;
+                if (c.journal) {
+                    // An approval already seen for this share of this sale pays it.
+                    for (const TillJournal::Pix& p : c.journal->approvedPix()) {
+                        if (p.reference != reference || p.amount != share ||
+                            providerIds.contains(p.paymentId))
+                            continue;
+                        providerId = p.paymentId;
+                        break;
+                    }
+                    for (const TillJournal::Pix& p : c.journal->unapprovedPix())
+                        if (p.reference == reference && p.amount == share)
+                            earlier.append({p.paymentId, p.code});
+                }
+                if (!providerId) {
+                    if (!alive(c))
+                        throw AppException(
+                            QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
+                    ProviderRequest request;
+                    request.email = details->email;
+                    request.description = QStringLiteral("Venda #%1").arg(*saleId);
+                    if (choice->hasMultiple)
+                        request.description += QStringLiteral(" - Parcial (") +
+                                               payment_method::label(payment.method) + ')';
+                    request.externalReference = reference;
+                    request.amount = payment.amount;
+                    request.earlierPix = earlier;
+                    if (TillJournal* journal = c.journal) {
+                        request.onPaymentShown = [journal, share, reference](const QString& id,
+                                                                             const QString& code) {
+                            journal->pixShown(id, code, share, reference);
+                        };
+                    }
+                    const std::optional<ProviderApproval> approval =
+                        co_await c.ui->processMercadoPagoPayment(request);
+                    if (approval &&
+                        approval->status == QLatin1String(ProviderApproval::kUnconfirmed))
+                        throw OutcomePending(
+                            QStringLiteral(
+                                "Não foi possível confirmar o pagamento PIX de %1: o Mercado Pago "
+                                "não respondeu. Se o cliente já pagou, o PIX será encontrado ao "
+                                "finalizar de novo; não gere outro.")
+                                .arg(payment.amount.format()));
+                    if (!approval || approval->paymentId.isEmpty())
+                        throw AppException(
+                            QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
+                    providerId = approval->paymentId;
+                    // Kept until a finished sale carries it: a later failure,
+                    // a cart change or a crash must not make the customer pay again.
+                    if (c.journal) c.journal->pixApproved(*providerId, share, reference);
+                }
+            }
+            if (providerId) {
+                providerIds.append(*providerId);
+                paidPix += payment.amount;
+            }
+            payments.append(paymentEntry(payment, choice->hasMultiple, providerId));
+        }
+
+        const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
+        if (answered && created) {
+            const TillJournal::UnknownCreate attempt = *std::exchange(answered, std::nullopt);
+            co_await cancelCreatedTwins(c, attempt, *created);
+        }
+        const OrderedJson* data = reply.find(u"data");
+        std::optional<OrderedJson> replyData;
+        if (data && data->isObject()) replyData = *data;
+        co_await completeFinishedSale(c, *saleId, replyData, details->email, userId, providerIds);
+    } catch (const OutcomePending& pending) {
+        say(c, pending.text(), Tone::Warning, kFailureMs);
+    } catch (...) {
+        const QString text =
+            QStringLiteral("Erro ao finalizar venda: ") + exceptionDetail(std::current_exception());
+        if (paidPix.isPositive() && alive(c))
+            c.ui->showLastingMessage(
+                text + QStringLiteral("\n\nO PIX de %1 já pago pelo cliente está guardado: ele "
+                                      "será usado ao finalizar esta venda de novo. Não cobre "
+                                      "outra vez.")
+                           .arg(paidPix.format()),
+                Tone::Danger);
+        else
+            say(c, text, Tone::Danger, kFailureMs);
+    }
+    if (answered && created) co_await cancelCreatedTwins(c, *answered, *created);
+    cart->setFinalizingSale(false);
+}

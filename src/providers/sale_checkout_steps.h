@@ -1,0 +1,69 @@
+#pragma once
+
+// The steps of finishing a sale, shared by the files that hold them: what
+// the checkout says, how a finished sale is completed, how a creation, a
+// finish and a credit sale are read back. Not for use outside the checkout.
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+
+#include "models/pending_sale.h"
+#include "providers/sale_checkout.h"
+#include "services/till_journal.h"
+#include "utils/ordered_json.h"
+
+namespace sale_checkout_steps {
+
+inline constexpr int kSuccessMs = 3000;
+inline constexpr int kFailureMs = 5000;
+inline constexpr int kPlainMs = 4000;
+
+inline bool alive(const SaleCheckoutContext& c) {
+    return !c.owner.isNull();
+}
+
+inline void say(const SaleCheckoutContext& c, const QString& text, Tone tone, int ms) {
+    if (alive(c)) c.ui->showMessage(text, tone, ms);
+}
+
+// The seller is told the outcome is being read back, not that it failed.
+class OutcomePending : public std::exception {
+public:
+    explicit OutcomePending(QString text) : m_text(std::move(text)) {}
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return "OutcomePending"; }
+
+private:
+    QString m_text;
+};
+
+// Reloads the products; its failure is not the sale's.
+QCoro::Task<> reload(const SaleCheckoutContext& c);
+
+// --- Sale creation (sale_checkout_create.cpp). ----------------------------
+QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
+    SaleCheckoutContext c, std::optional<QString> cpf);
+QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate attempt,
+                                 qint64 kept);
+
+// --- Credit sales read back (sale_credit_readback.cpp). -------------------
+QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
+                                                TillJournal::UnconfirmedCredit sent);
+bool carriesReference(const QString& notes);
+QCoro::Task<std::optional<PendingSale>> chooseCreditSale(SaleCheckoutContext c,
+                                                         QList<PendingSale> found);
+QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> twins);
+QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
+                               qint64 kept);
+QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId);
+OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, Money available,
+                            Money finalAmount);
+enum class CreditCheck { Saved, NotSaved, NotYet, Unreadable };
+extern const QString kCreditLeftAlone;
+extern const QString kNotYetSeen;
+
+}  // namespace sale_checkout_steps

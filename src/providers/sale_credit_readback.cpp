@@ -1,0 +1,204 @@
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "providers/sale_checkout.h"
+#include "providers/sale_checkout_steps.h"
+#include "providers/sale_settlement.h"
+#include "services/till_journal.h"
+#include "utils/app_exception.h"
+#include "utils/money.h"
+
+namespace sale_checkout_steps {
+
+// The open credit sales of the customer that the lost request made: the
+// note with this attempt's reference, to the cent, none this till already
+// knew; more than one when the request was delivered twice. Oldest first.
+// Throws when the account cannot be read.
+QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
+                                                TillJournal::UnconfirmedCredit sent) {
+    if (!c.openCreditSales) throw AppException(QStringLiteral("conta do cliente indisponível"));
+    const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
+    QList<PendingSale> found;
+    for (const PendingSale& sale : open) {
+        if (sale.remainingAmount != sent.finalAmount) continue;
+        // Another till's identical sale carries another reference (or none).
+        if (!sale.notes || *sale.notes != sent.notes) continue;
+        if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
+        // Kept in order as they come (oldest first).
+        const auto at =
+            std::upper_bound(found.cbegin(), found.cend(), sale.id,
+                             [](qint64 id, const PendingSale& other) { return id < other.id; });
+        found.insert(at, sale);
+    }
+    co_return found;
+}
+
+// A credit sale sent by an older version carries no reference in its notes:
+// another till's identical sale (one login, the same cart) fits it as well.
+bool carriesReference(const QString& notes) {
+    static const QRegularExpression reference(QStringLiteral(R"( \(ref\. [0-9a-f]{12}\)$)"));
+    return reference.match(notes).hasMatch();
+}
+
+// Several open credit sales fit an entry without a reference: the seller
+// says which is this till's. None (the safe answer, or no screen to ask
+// on): nothing may be taken or cancelled.
+QCoro::Task<std::optional<PendingSale>> chooseCreditSale(SaleCheckoutContext c,
+                                                         QList<PendingSale> found) {
+    if (!alive(c)) co_return std::nullopt;
+    AmbiguousReadBack question{AmbiguousReadBack::Kind::CreditSale, {}};
+    for (const PendingSale& sale : std::as_const(found))
+        question.candidates.append({sale.id, sale.remainingAmount, sale.saleDate.formatDateTime()});
+    const std::optional<qint64> chosen = co_await c.ui->chooseReadBack(std::move(question));
+    for (const PendingSale& sale : std::as_const(found))
+        if (sale.id == chosen) co_return sale;
+    co_return std::nullopt;
+}
+
+const QString kCreditLeftAlone = QStringLiteral(
+    "Nenhuma venda fiada do cliente foi alterada. Confira a conta do cliente e pressione "
+    "\"Verificar Fiado\" para indicar qual delas é desta venda.");
+
+// Credit sales made twice by one request (delivered twice): all but `kept`
+// are cancelled, and the seller is told; one that cannot be cancelled is
+// named with what to do.
+QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> twins) {
+    for (const PendingSale& twin : twins) {
+        if (twin.id == kept) continue;
+        const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin.id);
+        if (after.state == SaleSettlement::SaleState::Cancelled ||
+            after.state == SaleSettlement::SaleState::Gone) {
+            say(c,
+                QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor; a cópia "
+                               "#%1 (%2) foi cancelada.")
+                    .arg(twin.id)
+                    .arg(twin.remainingAmount.format()),
+                Tone::Warning, kFailureMs);
+        } else {
+            say(c,
+                QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor: cancele a "
+                               "cópia #%1 (%2) no histórico de vendas.")
+                    .arg(twin.id)
+                    .arg(twin.remainingAmount.format()),
+                Tone::Danger, kFailureMs);
+        }
+    }
+}
+
+// After a credit sale was saved: its twins, made by the same request
+// delivered twice, are looked for and undone (the read is tried three
+// times; when none answers, nothing changes).
+QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
+                               qint64 kept) {
+    if (!c.openCreditSales || !c.journal) co_return;
+    // A read costs little; a twin left unseen is a debt recorded twice.
+    for (int read = 0; read < 3; ++read) {
+        try {
+            const QList<PendingSale> twins = co_await findCreditSales(c, sent);
+            co_await undoTwins(c, kept, twins);
+            co_return;
+        } catch (...) {
+        }
+    }
+}
+
+// Credit sales the seller was told were not recorded, turned up late: one
+// saved again since is a second debt and is cancelled like a twin (named
+// with what to do when that fails); one never saved again is the purchase's
+// only record and stays, the seller told not to save it again. A read that
+// fails leaves them to the next one. True when one never saved again
+// turned up: the cart in credit mode may be that purchase.
+QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId) {
+    bool turnedUp = false;
+    if (!c.journal || !c.openCreditSales) co_return turnedUp;
+    const QList<TillJournal::GivenUpCredit> givenUp = c.journal->givenUpCredits(customerId);
+    for (const TillJournal::GivenUpCredit& given : givenUp) {
+        QList<PendingSale> late;
+        try {
+            late = co_await findCreditSales(c, given.sent);
+        } catch (...) {
+            co_return turnedUp;
+        }
+        if (late.isEmpty()) continue;
+        if (late.size() > 1 && !carriesReference(given.sent.notes)) {
+            const std::optional<PendingSale> chosen = co_await chooseCreditSale(c, late);
+            if (!chosen) {
+                // None is taken or cancelled and the entry waits; a cart not
+                // saved again since may be that very purchase.
+                if (!given.resent) turnedUp = true;
+                say(c,
+                    QStringLiteral("Há %1 vendas fiadas iguais de %2 na conta do cliente e uma "
+                                   "delas pode ser a venda dada como não registrada; nenhuma foi "
+                                   "alterada. Confira a conta do cliente antes de salvar outra.")
+                        .arg(late.size())
+                        .arg(late.first().remainingAmount.format()),
+                    Tone::Warning, kFailureMs);
+                continue;
+            }
+            late = {*chosen};
+        }
+        bool settled = true;
+        for (const PendingSale& sale : std::as_const(late)) {
+            const QString amount = sale.remainingAmount.format();
+            if (!given.resent) {
+                turnedUp = true;
+                c.journal->addKnownCreditSale(sale.id);
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2) e está na conta do cliente. Não a salve "
+                                   "de novo.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    Tone::Warning, kFailureMs);
+                continue;
+            }
+            const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(sale.id);
+            if (after.state == SaleSettlement::SaleState::Cancelled ||
+                after.state == SaleSettlement::SaleState::Gone) {
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2) e foi cancelada: ela já havia sido "
+                                   "salva de novo.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    Tone::Warning, kFailureMs);
+            } else {
+                settled = false;
+                say(c,
+                    QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
+                                   "servidor depois (#%2), mas ela já havia sido salva de novo: "
+                                   "cancele a venda #%2 no histórico de vendas.")
+                        .arg(amount)
+                        .arg(sale.id),
+                    Tone::Danger, kFailureMs);
+            }
+        }
+        if (settled) c.journal->forgetGivenUpCredit(given.sent);
+    }
+    co_return turnedUp;
+}
+
+// The completed dialog's record for a credit sale found by reading the
+// account back (its own answer was lost).
+OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, Money available,
+                            Money finalAmount) {
+    OrderedJson record = OrderedJson::object();
+    record.insert(QStringLiteral("id"), sale.id);
+    if (customer.contains(QStringLiteral("name")))
+        record.insert(QStringLiteral("customer_name"),
+                      customer.value(QStringLiteral("name")).toString());
+    record.insert(QStringLiteral("final_amount"), finalAmount.toJson());
+    OrderedJson credit = OrderedJson::object();
+    credit.insert(QStringLiteral("available_credit"), (available - finalAmount).toJson());
+    OrderedJson data = OrderedJson::object();
+    data.insert(QStringLiteral("sale"), record);
+    data.insert(QStringLiteral("customer_credit"), credit);
+    return data;
+}
+
+const QString kNotYetSeen = QStringLiteral(
+    "A venda fiada ainda não apareceu no servidor, mas o pedido pode estar a caminho. Nada foi "
+    "enviado de novo; aguarde um instante e pressione \"Verificar Fiado\" para consultar outra "
+    "vez.");
+
+}  // namespace sale_checkout_steps
