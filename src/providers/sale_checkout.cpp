@@ -30,6 +30,11 @@ QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {
     co_return true;
 }
 
+QCoro::Task<SamePurchase> CheckoutUi::askSamePurchase(FinishedSaleSummary sale) {
+    const bool same = co_await confirmSamePurchase(std::move(sale));
+    co_return same ? SamePurchase::Same : SamePurchase::Other;
+}
+
 QCoro::Task<std::optional<qint64>> CheckoutUi::chooseReadBack(AmbiguousReadBack) {
     co_return std::nullopt;
 }
@@ -101,6 +106,11 @@ SaleCheckoutContext SaleCheckout::appContext(QObject* owner, CheckoutUi* ui) {
     c.openCreditSales = [](qint64 customerId) -> QCoro::Task<QList<PendingSale>> {
         CustomerService service;
         co_return co_await service.getPendingSales(customerId);
+    };
+    c.customerSales = [](qint64 customerId) -> QCoro::Task<QList<Sale>> {
+        CustomerService service;
+        const CustomerSalesHistory history = co_await service.getSalesHistory(customerId);
+        co_return history.salesHistory;
     };
     return c;
 }

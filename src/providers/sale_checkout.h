@@ -14,6 +14,7 @@
 
 #include "models/payment_choice.h"
 #include "models/pending_sale.h"
+#include "models/sale.h"
 #include "models/tone.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
@@ -88,6 +89,26 @@ struct FinishedSaleSummary {
     Money finalAmount{};
     QStringList lines;      // "2 × Arroz 5 kg", in the sale's order
     QStringList cartLines;  // the cart's, in the same form
+    // How the cart stands to the sale, line by line (product and quantity).
+    enum class Fit {
+        Same,   // the very lines of the sale
+        More,   // all of the sale and more: `addedLines` is the rest
+        Less,   // part of the sale only: `missingLines` is what it lacks
+        Other,  // some of each, or lines that could not be compared
+    };
+    Fit fit = Fit::Other;
+    QStringList addedLines{};    // what the cart holds beyond the sale
+    Money addedAmount{};         // their value at the cart's prices
+    QStringList missingLines{};  // what the sale holds beyond the cart
+    // The sale is a credit sale: nothing is charged for a difference here.
+    bool credit = false;
+};
+
+// The seller's answer to "is this cart the purchase already finished?".
+enum class SamePurchase {
+    Same,              // clear the cart, charge nothing (the safe answer)
+    ChargeDifference,  // the cart holds the sale plus more: charge only the added lines
+    Other,             // another purchase: sell the whole cart
 };
 
 // A sale read back that may be the one a lost request of this till made.
@@ -131,6 +152,10 @@ public:
     // cleared, nothing is charged), false when it is another one. Opens on
     // the safe answer; a screen that cannot ask answers true.
     virtual QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale);
+    // The same question with the cart's difference: "Cobrar a diferença"
+    // is offered when the cart holds the sale plus more. Opens on the safe
+    // answer; by default confirmSamePurchase's answer (Same or Other).
+    virtual QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale);
     // Several sales fit an entry without a reference: the one the seller
     // says is this till's, or none (the safe answer: nothing is taken or
     // cancelled and the entry is kept for later). Opens on the safe answer;
@@ -157,6 +182,10 @@ struct SaleCheckoutContext {
     std::function<QCoro::Task<std::optional<OrderedJson>>(QString paymentId)> providerPayment;
     // A customer's open credit sales; throws when they cannot be read.
     std::function<QCoro::Task<QList<PendingSale>>(qint64 customerId)> openCreditSales;
+    // Every sale of a customer, paid-off credit sales included (its
+    // history); throws when it cannot be read. None: a late copy is looked
+    // for among the open credit sales only.
+    std::function<QCoro::Task<QList<Sale>>(qint64 customerId)> customerSales;
     // "Now", UTC (empty: the system clock), and how long after it was sent
     // a request whose answer was lost may still reach the backend: until
     // then a read that does not find it is not final.
@@ -189,6 +218,18 @@ QList<ApprovedPix> pixThatFit(Money total, const QList<ApprovedPix>& offered);
 // then what the payment sheet chose for the rest (none when they pay it all).
 PaymentChoice withApprovedPix(const QList<ApprovedPix>& used,
                               const std::optional<PaymentChoice>& rest, Money total);
+
+// The watch over requests whose answer was lost, run when the till starts
+// and before every finish: credit sales given up as not recorded that turned
+// up late (a copy still open is cancelled, one already paid is named with
+// what to do), credit sales and sale creations whose outcome is unknown,
+// looked for by their reference. The seller is told what was found. Returns
+// the customers whose given-up purchase turned up and was never saved
+// again: their cart may be that very purchase.
+// `atStart`: the till has just opened; credit sales and sale creations whose
+// outcome is unknown are looked for too (at a press, the press does it for
+// its own customer or cart).
+QCoro::Task<QList<qint64>> settleWatch(SaleCheckoutContext context, bool atStart = false);
 
 // Reads what the till left unsettled with the provider (PIX shown and since
 // paid or dropped): the approved PIX that no sale carries, for the seller.

@@ -8,11 +8,14 @@
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
 #include "utils/failure_detail.h"
+#include "utils/outcome.h"
 #include "utils/text_form_exception.h"
 
 namespace sale_checkout_steps {
 
 // create_sale.php for the cart, its notes carrying this attempt's reference.
+// The attempt is in the journal before the request leaves: a program killed
+// while it is on its way finds it at the next start and looks for its draft.
 // When the answer tells nothing, the draft it may have made is looked for
 // by that reference before anything else is sent: found, it is this cart's
 // sale; not found, the failure stands and the creation stays in the journal,
@@ -30,35 +33,38 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
     print.reference = SaleCheckout::newAttemptReference();
     body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(print.reference));
     print.sentAt = SaleSettlement::nowOf(c);
-    std::optional<ApiException> unknown;
-    try {
-        const qint64 id = co_await ApiService::createSale(body);
-        if (c.journal) c.journal->addDraft(id);
-        c.cart->setCurrentSaleId(id);
+    if (c.journal) c.journal->addUnknownCreate(print);
+    const Outcome<qint64> created = co_await attempt(ApiService::createSale(body));
+    if (created.ok()) {
+        // The draft first: a kill between the two leaves it known either way.
+        if (c.journal) {
+            c.journal->addDraft(created.value());
+            c.journal->removeUnknownCreate(print);
+        }
+        c.cart->setCurrentSaleId(created.value());
         co_return print;
-    } catch (const ApiException& e) {
-        if (!e.outcomeUnknown() || !c.journal) throw;
-        unknown = e;
     }
-    c.journal->addUnknownCreate(print);
+    if (!created.reason().outcomeUnknown || !c.journal) {
+        // Refused or never sent: no draft can come of it.
+        if (c.journal) c.journal->removeUnknownCreate(print);
+        throw StepFailure(created.reason());
+    }
     say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), Tone::Neutral,
         kPlainMs);
-    QList<qint64> found;
-    try {
-        found = co_await SaleSettlement::findDrafts(print, c.journal->drafts());
-    } catch (...) {
+    const Outcome<QList<qint64>> found =
+        co_await attempt(SaleSettlement::findDrafts(print, c.journal->drafts()));
+    if (!found.ok())
         throw OutcomePending(
             QStringLiteral(
                 "Não foi possível confirmar se a venda foi criada (%1). Ao finalizar de novo, "
                 "ela será conferida antes de criar outra.")
-                .arg(failureDetail(unknown->describe())));
-    }
-    if (found.isEmpty()) throw *unknown;
+                .arg(failureDetail(created.reason())));
+    if (found.value().isEmpty()) throw StepFailure(created.reason());
     // The first is this cart's; a second (delivered twice) is cancelled at
     // the next settlement as a draft of an earlier cart.
+    for (qint64 id : found.value()) c.journal->addDraft(id);
     c.journal->removeUnknownCreate(print);
-    for (qint64 id : std::as_const(found)) c.journal->addDraft(id);
-    c.cart->setCurrentSaleId(found.first());
+    c.cart->setCurrentSaleId(found.value().first());
     co_return std::nullopt;
 }
 

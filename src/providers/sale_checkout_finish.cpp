@@ -130,6 +130,15 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         co_return;
     }
 
+    // Credit sales given up as not recorded may have turned up late: the
+    // watch reads them at every press, whatever the cart.
+    if (c.journal && !c.journal->givenUpCredits().isEmpty()) {
+        cart->setFinalizingSale(true);
+        co_await settleWatch(c);
+        cart->setFinalizingSale(false);
+        if (!alive(c)) co_return;
+    }
+
     // What earlier attempts left is read back first: a kept sale that was
     // already finished is never charged again, and a draft of an earlier
     // cart is settled before another is made.

@@ -15,6 +15,7 @@
 #include "providers/sale_checkout.h"
 #include "services/till_journal.h"
 #include "utils/ordered_json.h"
+#include "utils/text_form_exception.h"
 
 namespace sale_checkout_steps {
 
@@ -23,11 +24,11 @@ inline constexpr int kFailureMs = 5000;
 inline constexpr int kPlainMs = 4000;
 
 inline bool alive(const SaleCheckoutContext& c) {
-    return !c.owner.isNull();
+    return !c.owner.isNull() && c.ui;
 }
 
 inline void say(const SaleCheckoutContext& c, const QString& text, Tone tone, int ms) {
-    if (alive(c)) c.ui->showMessage(text, tone, ms);
+    if (alive(c) && c.ui) c.ui->showMessage(text, tone, ms);
 }
 
 // The seller is told the outcome is being read back, not that it failed.
@@ -39,6 +40,19 @@ public:
 
 private:
     QString m_text;
+};
+
+// A failure read from an Outcome, raised again as it was: callers that
+// catch it read the same kind, words and text form.
+class StepFailure : public TextFormException {
+public:
+    explicit StepFailure(FailureReason reason) : m_reason(std::move(reason)) {}
+    QString toString() const override { return m_reason.text; }
+    FailureReason describe() const override { return m_reason; }
+    const char* what() const noexcept override { return "StepFailure"; }
+
+private:
+    FailureReason m_reason;
 };
 
 // Reloads the products; its failure is not the sale's.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "providers/late_watch.h"
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
@@ -11,6 +12,7 @@
 #include "utils/failure_detail.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
+#include "utils/outcome.h"
 #include "utils/text_form_exception.h"
 
 namespace SaleSettlement {
@@ -53,24 +55,34 @@ QString quantityText(double quantity) {
     return QString::number(quantity, 'g', 10);
 }
 
-FinishedSaleSummary summaryOf(qint64 saleId, const OrderedJson& sale, const SalesProvider& cart) {
-    FinishedSaleSummary summary;
-    summary.saleId = saleId;
-    summary.finalAmount = moneyOf(sale.value(u"final_amount"));
+// Quantities per product, in thousandths: a line merged or split compares
+// equal, and 0.1 + 0.2 is 0.3.
+using Units = QMap<qint64, qint64>;
+qint64 thousandths(double quantity) {
+    return std::llround(quantity * 1000);
+}
+Units saleUnits(const OrderedJson& sale) {
+    Units units;
     for (const OrderedJson& item : sale.value(u"items").elements())
-        summary.lines.append(quantityText(numberOf(item.value(u"quantity"))) +
-                             QStringLiteral(" × ") +
-                             json_read::textForm(item.value(u"product_name")));
+        units[wholeOf(item.value(u"product_id"))] += thousandths(numberOf(item.value(u"quantity")));
+    return units;
+}
+Units cartUnits(const SalesProvider& cart) {
+    Units units;
     for (const SaleItem& line : cart.saleItems())
-        summary.cartLines.append(quantityText(line.quantity) + QStringLiteral(" × ") +
-                                 line.productName);
-    return summary;
+        units[line.productId] += thousandths(line.quantity);
+    return units;
+}
+QString unitsText(qint64 units, const QString& name) {
+    return quantityText(double(units) / 1000) + QStringLiteral(" × ") + name;
 }
 
 // A finished sale found where a draft was kept: its provider payments are
 // carried, and the seller hears of it with its number and amount. With a
 // cart waiting, the seller is asked whether it is that same purchase before
-// anything is charged: the safe answer clears the cart and stops.
+// anything is charged: the safe answer clears the cart and stops, telling
+// what the cart held beyond the sale (left uncharged); a cart that holds
+// the sale plus more can be charged the difference only.
 QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                                  const OrderedJson& sale) {
     for (const QString& id : providerIdsOf(sale)) c.journal->forgetPix(id);
@@ -83,17 +95,38 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
         say(c, told, Tone::Warning);
         co_return Next::Proceed;
     }
-    bool same = true;
+    const FinishedSaleSummary summary = summarize(saleId, sale, *cart);
+    SamePurchase answer = SamePurchase::Same;
     if (!c.owner.isNull() && c.ui) {
         say(c, told, Tone::Warning);
-        FinishedSaleSummary summary = summaryOf(saleId, sale, *cart);
-        same = co_await c.ui->confirmSamePurchase(std::move(summary));
+        answer = co_await c.ui->askSamePurchase(summary);
+        // Offered only for a cart that holds the sale plus more.
+        if (answer == SamePurchase::ChargeDifference &&
+            summary.fit != FinishedSaleSummary::Fit::More)
+            answer = SamePurchase::Same;
     }
-    if (same) {
-        cart->clearCart();
-        say(c, told + QStringLiteral(" O carrinho foi limpo e nada foi cobrado de novo."),
-            Tone::Warning);
-        co_return Next::Stop;
+    switch (answer) {
+        case SamePurchase::Same: {
+            cart->clearCart();
+            QString text =
+                told + QStringLiteral(" O carrinho foi limpo e nada foi cobrado de novo.");
+            if (summary.fit == FinishedSaleSummary::Fit::More)
+                text += QStringLiteral(" Ficaram sem cobrar: %1 (%2).")
+                            .arg(summary.addedLines.join(QStringLiteral(", ")),
+                                 summary.addedAmount.format());
+            say(c, text, Tone::Warning);
+            co_return Next::Stop;
+        }
+        case SamePurchase::ChargeDifference:
+            keepDifference(*cart, sale);
+            say(c,
+                told + QStringLiteral(" Será cobrada só a diferença: %1 (%2).")
+                           .arg(summary.addedLines.join(QStringLiteral(", ")),
+                                cart->finalMoney().format()),
+                Tone::Warning);
+            co_return Next::Proceed;
+        case SamePurchase::Other:
+            break;
     }
     say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
         Tone::Warning);
@@ -176,12 +209,74 @@ QDateTime nowOf(const SaleCheckoutContext& c) {
 }
 
 bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt) {
-    if (!sentAt.isValid()) return true;
-    return sentAt.msecsTo(nowOf(c)) >= c.lateGrace.count();
+    return late_watch::pastGrace(sentAt, nowOf(c), c.lateGrace);
 }
 
 bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
     return a.userId == b.userId && a.finalAmount == b.finalAmount && a.lines == b.lines;
+}
+
+FinishedSaleSummary summarize(qint64 saleId, const OrderedJson& sale, const SalesProvider& cart) {
+    FinishedSaleSummary summary;
+    summary.saleId = saleId;
+    summary.finalAmount = moneyOf(sale.value(u"final_amount"));
+    QHash<qint64, QString> names;
+    for (const OrderedJson& item : sale.value(u"items").elements()) {
+        const QString name = json_read::textForm(item.value(u"product_name"));
+        names.insert(wholeOf(item.value(u"product_id")), name);
+        summary.lines.append(quantityText(numberOf(item.value(u"quantity"))) +
+                             QStringLiteral(" × ") + name);
+    }
+    for (const SaleItem& line : cart.saleItems()) {
+        names.insert(line.productId, line.productName);
+        summary.cartLines.append(quantityText(line.quantity) + QStringLiteral(" × ") +
+                                 line.productName);
+    }
+    if (summary.lines.isEmpty()) return summary;  // nothing to compare with
+    const Units sold = saleUnits(sale);
+    const Units held = cartUnits(cart);
+    bool more = false, less = false;
+    SalesProvider added;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const qint64 beyond = it.value() - sold.value(it.key());
+        if (beyond <= 0) continue;
+        more = true;
+        summary.addedLines.append(unitsText(beyond, names.value(it.key())));
+        for (const SaleItem& line : cart.saleItems())
+            if (line.productId == it.key()) {
+                SaleItem part = line;
+                part.quantity = double(beyond) / 1000;
+                added.addItem(part);
+                break;
+            }
+    }
+    for (auto it = sold.cbegin(); it != sold.cend(); ++it) {
+        const qint64 short_ = it.value() - held.value(it.key());
+        if (short_ <= 0) continue;
+        less = true;
+        summary.missingLines.append(unitsText(short_, names.value(it.key())));
+    }
+    summary.addedAmount = added.totalMoney();
+    summary.fit = more && less ? FinishedSaleSummary::Fit::Other
+                  : more       ? FinishedSaleSummary::Fit::More
+                  : less       ? FinishedSaleSummary::Fit::Less
+                               : FinishedSaleSummary::Fit::Same;
+    return summary;
+}
+
+void keepDifference(SalesProvider& cart, const OrderedJson& sale) {
+    const Units sold = saleUnits(sale);
+    for (const SaleItem& line : cart.saleItems()) {
+        const qint64 left = thousandths(line.quantity) - sold.value(line.productId);
+        if (left <= 0)
+            cart.removeItem(line.productId);
+        else
+            cart.updateItemQuantity(line.productId, double(left) / 1000);
+    }
+    cart.setDiscount(
+        std::max(Money(), cart.discountMoney() - moneyOf(sale.value(u"discount_amount"))));
+    cart.setAdditionalAmount(
+        std::max(Money(), cart.additionalMoney() - moneyOf(sale.value(u"additional_amount"))));
 }
 
 QStringList providerIdsOf(const OrderedJson& sale) {
@@ -326,26 +421,28 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     const QList<TillJournal::UnknownCreate> creates = c.journal->unknownCreates();
     for (const TillJournal::UnknownCreate& create : creates) {
-        const QDateTime now = nowOf(c);
-        if (create.sentAt.isValid() &&
-            create.sentAt.secsTo(now) >
-                std::chrono::duration_cast<std::chrono::seconds>(kUnknownCreateHorizon).count()) {
-            c.journal->removeUnknownCreate(create);
-            continue;
-        }
-        QList<ReadBackCandidate> candidates;
-        try {
-            candidates = co_await draftCandidates(create, c.journal->drafts());
-        } catch (...) {
+        const Outcome<QList<ReadBackCandidate>> read =
+            co_await attempt(draftCandidates(create, c.journal->drafts()));
+        if (!read.ok()) {
+            // Once looked for past the grace it is only watched for: a draft
+            // moves no money, so a failed read does not hold the sale.
+            if (create.laterReads > 0) continue;
             say(c,
                 QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
                                "Nada foi enviado; tente novamente.")
-                    .arg(exceptionDetail(std::current_exception())),
+                    .arg(failureDetail(read.reason())),
                 Tone::Danger);
             co_return Next::Stop;
         }
+        QList<ReadBackCandidate> candidates = read.value();
         if (candidates.isEmpty()) {
-            if (pastGrace(c, create.sentAt)) c.journal->removeUnknownCreate(create);
+            // Past the grace the request may still land (held on its way):
+            // it is looked for at later settlements until the watch ends.
+            if (pastGrace(c, create.sentAt)) {
+                c.journal->lookedForCreate(create);
+                if (late_watch::over(create.sentAt, create.laterReads + 1, nowOf(c)))
+                    c.journal->removeUnknownCreate(create);
+            }
             continue;
         }
         // An entry of an older version carries no reference: another till's

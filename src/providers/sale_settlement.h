@@ -10,6 +10,7 @@
 #include "utils/ordered_json.h"
 
 struct SaleCheckoutContext;
+struct FinishedSaleSummary;
 class SalesProvider;
 
 // Reading back what the backend holds after a request whose outcome is
@@ -49,9 +50,6 @@ QDateTime nowOf(const SaleCheckoutContext& c);
 // True once a request sent at `sentAt` can no longer be on its way (an
 // unknown time counts as long past).
 bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt);
-// After this long a creation whose draft was never found is forgotten, even
-// when the sales could not be read.
-inline constexpr std::chrono::hours kUnknownCreateHorizon{24};
 
 // What the settling before a new sale decided.
 enum class Next {
@@ -60,6 +58,14 @@ enum class Next {
     CartFinished,  // the cart's own sale was already finished (`finished` holds it)
 };
 QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* finished);
+
+// The finished sale `sale` (the backend's record; its lines may be missing)
+// beside the cart, as the seller is asked about it: both sets of lines and
+// how the cart stands to the sale.
+FinishedSaleSummary summarize(qint64 saleId, const OrderedJson& sale, const SalesProvider& cart);
+// Leaves in the cart only what it holds beyond the finished sale: the
+// added units, and the discount and surcharge beyond the sale's.
+void keepDifference(SalesProvider& cart, const OrderedJson& sale);
 
 // The provider payment ids carried by a sale record's payments.
 QStringList providerIdsOf(const OrderedJson& sale);

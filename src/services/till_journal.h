@@ -111,7 +111,11 @@ public:
         // This till's reference of the attempt, carried in the draft's notes.
         QString reference{};
         QDateTime sentAt{};  // UTC
-        bool operator==(const UnknownCreate&) const = default;
+        // Reads made past the grace that did not find its draft: the
+        // creation is watched for until late_watch says it may end.
+        int laterReads = 0;
+        // The same attempt, however often it was looked for.
+        bool operator==(const UnknownCreate& other) const;
     };
     const QList<UnknownCreate>& unknownCreates();
     void addUnknownCreate(const UnknownCreate& create);
@@ -155,10 +159,12 @@ public:
     // A credit sale read past the grace and not found: the seller was told it
     // was not recorded. Its request may still reach the backend; once the
     // seller saved that sale again (`resent`), a late one is a second debt.
-    // Kept a day (kGivenUpCreditHorizonSecs), whatever the reads say.
+    // Kept until the checkout's watch ends it (a day and a number of reads).
     struct GivenUpCredit {
         UnconfirmedCredit sent;
         bool resent = false;
+        // Reads since it was given up that did not find it.
+        int laterReads = 0;
     };
     static constexpr qint64 kGivenUpCreditHorizonSecs = 24 * 3600;
     // Moves the attempt from the unconfirmed to the given up.
@@ -174,6 +180,19 @@ public:
     void addKnownCreditSale(qint64 saleId);
 
     bool isEmpty();
+
+    // --- The watch over requests whose answer was lost. -------------------
+    // Every attempt of every customer whose outcome is unknown, and every
+    // one given up, oldest first.
+    QList<UnconfirmedCredit> unconfirmedCredits();
+    QList<GivenUpCredit> givenUpCredits();
+    // One more read past the grace missed it.
+    void lookedForCreate(const UnknownCreate& create);
+    void lookedForGivenUpCredit(const UnconfirmedCredit& credit);
+    // A send time later than `now` (the clock was put back) becomes `now`,
+    // so the grace counts from the present instead of blocking for as long
+    // as the clock moved. True when something changed.
+    bool clampFutureTimes(const QDateTime& now);
 
     // What one file held (the parts above).
     struct Contents {

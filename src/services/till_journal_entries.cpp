@@ -130,13 +130,7 @@ void TillJournal::giveUpCredit(const UnconfirmedCredit& credit) {
 
 QList<TillJournal::GivenUpCredit> TillJournal::givenUpCredits(qint64 customerId) {
     adoptGoneTills();
-    // Past a day no request is still on its way.
-    const QDateTime now = m_now ? m_now().toUTC() : QDateTime::currentDateTimeUtc();
-    const qsizetype before = m_givenUp.size();
-    m_givenUp.removeIf([&](const GivenUpCredit& g) {
-        return g.sent.sentAt.isValid() && g.sent.sentAt.secsTo(now) > kGivenUpCreditHorizonSecs;
-    });
-    if (m_givenUp.size() != before) save();
+    // Not ended by the clock here: a clock put forward would end it at once.
     QList<GivenUpCredit> list;
     for (const GivenUpCredit& g : std::as_const(m_givenUp))
         if (g.sent.customerId == customerId) list.append(g);

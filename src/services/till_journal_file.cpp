@@ -27,11 +27,12 @@ constexpr double kLargestQuantity = 1e9;
 //   version             1
 //   drafts              [sale id]
 //   unknown_creates     [{user_id, cents, lines: [[product id, quantity]], reference,
-//                         sent_at}]
+//                         sent_at, later_reads?}]
 //   pix                 [{id, code, cents, reference, approved, shown_at}]
 //   unconfirmed_credit  [{customer_id, cents, notes, sent_at}]
 //   known_credit        [sale id]
-//   given_up_credit     [{customer_id, cents, notes, sent_at, resent}]
+//   given_up_credit     [{customer_id, cents, notes, sent_at, resent, later_reads?}]
+// ("?": written only when above 0; absent reads as 0)
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -52,7 +53,12 @@ constexpr QLatin1String approved{"approved"};
 constexpr QLatin1String shownAt{"shown_at"};
 constexpr QLatin1String notes{"notes"};
 constexpr QLatin1String sentAt{"sent_at"};
+constexpr QLatin1String laterReads{"later_reads"};
 }  // namespace key
+
+int laterReadsFrom(const QJsonObject& o) {
+    return std::max(0, o.value(key::laterReads).toInt(0));
+}
 
 // --- Writing ----------------------------------------------------------------
 
@@ -120,7 +126,8 @@ bool readCreate(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<QString> reference = textFrom(o.value(key::reference));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
     if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt) return false;
-    into.unknownCreates.append({*user, Money::fromCents(*cents), *lines, *reference, *sentAt});
+    into.unknownCreates.append(
+        {*user, Money::fromCents(*cents), *lines, *reference, *sentAt, laterReadsFrom(o)});
     return true;
 }
 
@@ -155,7 +162,7 @@ bool readGivenUp(const QJsonValue& v, TillJournal::Contents& into) {
     TillJournal::Contents one;
     const QJsonValue resent = v.toObject().value(key::resent);
     if (!resent.isBool() || !readCredit(v, one)) return false;
-    into.givenUp.append({one.credits.first(), resent.toBool()});
+    into.givenUp.append({one.credits.first(), resent.toBool(), laterReadsFrom(v.toObject())});
     return true;
 }
 
@@ -300,6 +307,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::lines, linesJson(c.lines));
         o.insert(key::reference, c.reference);
         o.insert(key::sentAt, utcText(c.sentAt));
+        if (c.laterReads > 0) o.insert(key::laterReads, c.laterReads);
         creates.append(o);
     }
     QJsonArray pix;
@@ -330,6 +338,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::notes, g.sent.notes);
         o.insert(key::sentAt, utcText(g.sent.sentAt));
         o.insert(key::resent, g.resent);
+        if (g.laterReads > 0) o.insert(key::laterReads, g.laterReads);
         givenUp.append(o);
     }
     QJsonObject root;

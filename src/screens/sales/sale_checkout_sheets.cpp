@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "providers/sales_provider.h"
 #include "screens/common/page_context.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
 #include "screens/payments/payment_method_dialog.h"
@@ -605,6 +606,17 @@ QCoro::Task<> finalizeWithJournalNews(SaleCheckoutContext context) {
 QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
     // Told at once: a journal set aside or that cannot be written.
     co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
+    if (c.owner.isNull()) co_return;
+    // What requests of an earlier run left unknown is looked for now; the
+    // finish button waits meanwhile.
+    if (!c.cart->isFinalizingSale()) {
+        c.cart->setFinalizingSale(true);
+        const Outcome<QList<qint64>> watched = co_await attempt(SaleCheckout::settleWatch(c, true));
+        c.cart->setFinalizingSale(false);
+        if (!watched.ok())
+            qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao conferir pedidos sem resposta:"
+                                 << watched.error();
+    }
     if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
     const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
     auto* screen = qobject_cast<QWidget*>(c.owner.data());
@@ -626,7 +638,9 @@ void startFinalizeSale(QWidget* screen) {
 }
 
 void announceUnclaimedPix(QWidget* screen) {
-    SaleCheckoutContext context = SaleCheckout::appContext(screen, nullptr);
+    auto* ui = screen->findChild<ScreenCheckoutUi*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!ui) ui = new ScreenCheckoutUi(screen);
+    SaleCheckoutContext context = SaleCheckout::appContext(screen, ui);
     if (!context.journal) return;
     // Not awaited: a slow provider never holds the till.
     [](SaleCheckoutContext c) -> QCoro::Task<> {
@@ -638,40 +652,76 @@ void announceUnclaimedPix(QWidget* screen) {
 }
 
 QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
-    QString text = QStringLiteral("A venda #%1 (%2) já foi finalizada e paga, com os itens:\n")
-                       .arg(sale.saleId)
-                       .arg(sale.finalAmount.format());
+    QString text =
+        (sale.credit ? QStringLiteral("A venda fiada #%1 (%2) já foi registrada na conta do "
+                                      "cliente, com os itens:\n")
+                     : QStringLiteral("A venda #%1 (%2) já foi finalizada e paga, com os itens:\n"))
+            .arg(sale.saleId)
+            .arg(sale.finalAmount.format());
     for (const QString& line : sale.lines) text += QStringLiteral("• ") + line + '\n';
     text += QStringLiteral("\nO carrinho atual tem:\n");
     for (const QString& line : sale.cartLines) text += QStringLiteral("• ") + line + '\n';
+    switch (sale.fit) {
+        case FinishedSaleSummary::Fit::More:
+            text += QStringLiteral("\nO carrinho tem tudo o que já foi %1 e mais: %2 (%3).")
+                        .arg(sale.credit ? QStringLiteral("registrado") : QStringLiteral("pago"),
+                             sale.addedLines.join(QStringLiteral(", ")), sale.addedAmount.format());
+            if (!sale.credit)
+                text += QStringLiteral(
+                    " Com \"Cobrar a diferença\", só o que foi acrescentado será cobrado.");
+            break;
+        case FinishedSaleSummary::Fit::Less:
+            text += QStringLiteral(
+                        "\nO carrinho tem menos do que a venda #%1 (falta: %2). Se o cliente "
+                        "levou menos, cancele a venda #%1 no histórico de vendas e registre o "
+                        "carrinho como uma nova venda.")
+                        .arg(sale.saleId)
+                        .arg(sale.missingLines.join(QStringLiteral(", ")));
+            break;
+        case FinishedSaleSummary::Fit::Same:
+        case FinishedSaleSummary::Fit::Other:
+            break;
+    }
     text += QStringLiteral(
-        "\nSe for a mesma compra, o carrinho será limpo e nada será cobrado de novo.");
+        "\n\nSe for a mesma compra, o carrinho será limpo e nada será cobrado de novo.");
     return text;
 }
 
 QCoro::Task<bool> ScreenCheckoutUi::confirmSamePurchase(FinishedSaleSummary sale) {
+    co_return co_await askSamePurchase(std::move(sale)) != SamePurchase::Other;
+}
+
+QCoro::Task<SamePurchase> ScreenCheckoutUi::askSamePurchase(FinishedSaleSummary sale) {
     // Without a screen to ask on, the safe answer: nothing is charged.
-    if (!m_screen) co_return true;
+    if (!m_screen) co_return SamePurchase::Same;
     AlertDialogSpec spec;
-    spec.title = QStringLiteral("Esta compra já foi paga?");
+    spec.title = sale.credit ? QStringLiteral("Esta venda fiada já foi salva?")
+                             : QStringLiteral("Esta compra já foi paga?");
     spec.message = samePurchaseText(sale);
     spec.icon = QStringLiteral("warning");
     spec.iconColour = AppTheme::warning;
+    spec.actions.append({QStringLiteral("Não, é outra compra"),
+                         QVariant(int(SamePurchase::Other)),
+                         DialogButtonStyle::Text,
+                         AppTheme::textSubtle,
+                         {}});
+    if (sale.fit == FinishedSaleSummary::Fit::More && !sale.credit)
+        spec.actions.append({QStringLiteral("Cobrar a diferença"),
+                             QVariant(int(SamePurchase::ChargeDifference)),
+                             DialogButtonStyle::Text,
+                             AppTheme::primary,
+                             {}});
     // The dialog opens on its filled button: the safe answer.
-    spec.actions = {
-        {QStringLiteral("Não, é outra compra"),
-         QVariant(false),
-         DialogButtonStyle::Text,
-         AppTheme::textSubtle,
-         {}},
-        {QStringLiteral("Sim, é a mesma compra"),
-         QVariant(true),
-         DialogButtonStyle::Filled,
-         QColor(),
-         {}},
-    };
-    const std::optional<bool> answer = co_await showAlertDialog<bool>(spec, {}, m_screen);
-    co_return answer.value_or(true);
+    spec.actions.append({QStringLiteral("Sim, é a mesma compra"),
+                         QVariant(int(SamePurchase::Same)),
+                         DialogButtonStyle::Filled,
+                         QColor(),
+                         {}});
+    spec.opensOn = int(spec.actions.size()) - 1;
+    DialogOptions options;
+    options.objectName = QStringLiteral("samePurchaseDialog");
+    const std::optional<int> answer = co_await showAlertDialog<int>(spec, options, m_screen);
+    co_return answer ? SamePurchase(*answer) : SamePurchase::Same;
 }
 
 QString ScreenCheckoutUi::readBackText(const AmbiguousReadBack& question) {

@@ -28,6 +28,9 @@ public:
                                  Money finalAmount, ReceiptDelivery* receipt) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;
     QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override;
+    // Opens on "Sim, é a mesma compra"; "Cobrar a diferença" is offered when
+    // the cart holds a finished (not credit) sale plus more.
+    QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override;
     // The question's text: the finished sale (number, amount, lines) and the cart.
     static QString samePurchaseText(const FinishedSaleSummary& sale);
     // Opens on "Conferir depois" (Enter and Escape give it too); up to
@@ -53,6 +56,8 @@ private:
 
 // Starts the finish action of the point-of-sale screen `screen` without waiting.
 void startFinalizeSale(QWidget* screen);
-// Reads the PIX this till showed and tells the seller of any approved one
-// that no sale carries yet (a failed finish, a program that was closed).
+// At the screen's start: looks for what requests of an earlier run left
+// unknown (the watch), reads the PIX this till showed and tells the seller
+// of any approved one that no sale carries yet (a failed finish, a program
+// that was closed).
 void announceUnclaimedPix(QWidget* screen);
