@@ -125,6 +125,8 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         co_return;
     }
     if (cart->isFinalizingSale()) co_return;
+    // A send time the clock has since gone back past counts from now.
+    if (c.journal) c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
     if (cart->isFiadoMode()) {
         co_await handleFiadoSale(c);
         co_return;

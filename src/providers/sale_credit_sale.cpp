@@ -195,6 +195,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         say(c, QStringLiteral("Dados do cliente não disponíveis"), Tone::Neutral, kPlainMs);
         co_return;
     }
+    if (c.journal) c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
     CreditCart cc;
     cc.customer = *cart->fiadoCustomer();
     cc.available =

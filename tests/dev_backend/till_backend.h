@@ -5,6 +5,8 @@
 // `TillSeller`, which answers as the real ones would.
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +129,13 @@ public:
     QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override {
         askedSame.append(sale);
         co_return samePurchase;
+    }
+    // When set, the answer to the question with the cart's difference.
+    std::optional<SamePurchase> answerSame;
+    QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override {
+        if (!answerSame) co_return co_await CheckoutUi::askSamePurchase(std::move(sale));
+        askedSame.append(sale);
+        co_return *answerSame;
     }
 
     bool told(const QString& start) const {
@@ -261,7 +270,22 @@ inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJ
         CustomerService service(kWait);
         co_return co_await service.getPendingSales(customerId);
     };
+    context.customerSales = [](qint64 customerId) -> QCoro::Task<QList<Sale>> {
+        CustomerService service(kWait);
+        const CustomerSalesHistory history = co_await service.getSalesHistory(customerId);
+        co_return history.salesHistory;
+    };
     return context;
+}
+
+// The program killed the moment a request arrives: only what its journal
+// held on disk then survives. `journalDir` is copied, its lock files left
+// out (the dead program holds none), into `into`.
+inline void snapshotJournal(const QString& journalDir, const QString& into) {
+    QDir().mkpath(into);
+    const QDir from(journalDir);
+    for (const QString& name : from.entryList({QStringLiteral("*.json")}, QDir::Files))
+        QFile::copy(from.filePath(name), QDir(into).filePath(name));
 }
 
 // A fault switch that faults the first `times` requests whose path holds

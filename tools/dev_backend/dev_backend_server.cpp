@@ -69,6 +69,10 @@ struct DevBackendServer::Private {
     FaultSwitch faultSwitch;
 
     int held = 0;
+    // Held requests not carried out yet, by number, so that a test can have
+    // them carried out at once.
+    QMap<quint64, std::function<void()>> heldRuns;
+    quint64 nextHeld = 0;
 
     ApiReply authenticate(ApiRequest& request) {
         const QByteArray header = request.header("Authorization").trimmed();
@@ -212,6 +216,13 @@ int DevBackendServer::heldDelayFor(const QString& path) const {
     return m_heldMs;
 }
 
+void DevBackendServer::carryOutHeldNow() {
+    while (!d->heldRuns.isEmpty()) {
+        const std::function<void()> run = d->heldRuns.take(d->heldRuns.firstKey());
+        run();
+    }
+}
+
 int DevBackendServer::heldRequests() const {
     return d->held;
 }
@@ -230,12 +241,16 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         ++d->held;
         Private::Parsed parsed = Private::parse(request);
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(heldDelayFor(request.url().path()), this, [this, parsed, guard] {
+        const quint64 number = ++d->nextHeld;
+        d->heldRuns.insert(number, [this, parsed, guard] {
             const ApiReply late = d->answer(parsed);
             --d->held;
             qInfo().noquote() << "[DEV_BACKEND] (atrasado)" << parsed.request.method
                               << parsed.absolutePath << "->" << late.status;
             if (guard) guard->abort();
+        });
+        QTimer::singleShot(heldDelayFor(request.url().path()), this, [this, number] {
+            if (const std::function<void()> run = d->heldRuns.take(number)) run();
         });
         return true;
     }

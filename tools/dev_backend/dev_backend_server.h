@@ -71,6 +71,8 @@ public:
     int heldDelayFor(const QString& path) const;
     // Held requests not carried out yet.
     int heldRequests() const;
+    // Carries out every held request now, in the order they arrived.
+    void carryOutHeldNow();
     // "drop" and the other names --fault takes; none for an unknown name.
     static std::optional<Fault> faultNamed(const QString& name);
 

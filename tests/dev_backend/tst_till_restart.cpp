@@ -1,0 +1,351 @@
+// A till killed with a money request on its way, started again on what its
+// journal held, late requests watched for at every start and press whatever
+// the clock says, and a cart changed after a finished sale: the checkout
+// against the real stand-in backend.
+#include <QTest>
+
+#include "await_task.h"
+#include "providers/sale_settlement.h"
+#include "services/customer_service.h"
+#include "till_backend.h"
+
+using namespace till;
+
+Q_DECLARE_METATYPE(till::Fault)
+
+class TestTillRestart : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<SalesProvider> m_cart;
+    std::unique_ptr<TillSeller> m_ui;
+    std::unique_ptr<TillJournal> m_journal;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_journalDir;
+    QSet<qint64> m_before;
+    // The kill: the first request whose path holds `m_killAt` is handled
+    // with `m_killFault` after the journal's disk is copied; every later
+    // request of the dying program is refused.
+    QString m_killAt;
+    Fault m_killFault = Fault::DropAfterHandling;
+    bool m_dying = false;
+    int m_restarts = 0;
+    FaultPlan m_faults;
+
+    SaleCheckoutContext context() {
+        return contextFor(*m_cart, *m_ui, m_journal.get(), m_backend->userId);
+    }
+    void press() {
+        m_ui->attemptStart = m_ui->messages.size();
+        awaitTask(SaleCheckout::finalizeSale(context()));
+    }
+    void startTill() { awaitTask(SaleCheckout::settleWatch(context(), true)); }
+    void fillCredit() {
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), 2));
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", 1'000'000.0}});
+    }
+    void fill() {
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), 2));
+        m_cart->addItem(m_backend->item(m_backend->products.at(1), 1));
+    }
+    // Started again after a kill: a new program on what the journal's disk
+    // held at the kill.
+    void restartAfterKill() {
+        m_dying = false;
+        m_journalDir = m_dir->filePath(QStringLiteral("depois-%1").arg(++m_restarts));
+        m_ui = std::make_unique<TillSeller>(m_backend->server);
+        m_cart = std::make_unique<SalesProvider>();
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+    }
+    // Started again on the same journal (closed normally, or another window).
+    void restart() {
+        m_ui = std::make_unique<TillSeller>(m_backend->server);
+        m_cart = std::make_unique<SalesProvider>();
+        m_journal = std::make_unique<TillJournal>(m_journal->filePath());
+    }
+    QList<const devbackend::Sale*> liveCredit() {
+        QList<const devbackend::Sale*> found;
+        for (const devbackend::Sale& s : m_backend->server.state().sales)
+            if (!m_before.contains(s.id) && s.fiado && s.status != QLatin1String("cancelled"))
+                found.append(&s);
+        return found;
+    }
+    int orphanDrafts() {
+        int orphans = 0;
+        for (const devbackend::Sale* s :
+             m_backend->sales(m_before, QStringLiteral("pending"), false))
+            if (!m_journal->drafts().contains(s->id)) ++orphans;
+        return orphans;
+    }
+    QString said() const { return m_ui->messages.join(QStringLiteral(" | ")); }
+    bool toldPart(const QString& part) const {
+        for (const QString& m : m_ui->messages)
+            if (m.contains(part)) return true;
+        return false;
+    }
+    // A credit sale given up as not recorded whose request is still held on
+    // its way, saved again since: the copy lands once `landLate()` runs.
+    void giveUpCreditAndSaveAgain() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        fillCredit();
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
+                 qPrintable(said()));
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+    }
+    // The held request is carried out now.
+    void landLate() {
+        m_backend->server.carryOutHeldNow();
+        QCOMPARE(m_backend->server.heldRequests(), 0);
+    }
+
+private slots:
+    void init() {
+        clockShift() = std::chrono::milliseconds(0);
+        m_backend = std::make_unique<Backend>();
+        QVERIFY(m_backend->start());
+        m_before = m_backend->saleIds();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_journalDir = m_dir->filePath(QStringLiteral("antes"));
+        QVERIFY(QDir().mkpath(m_journalDir));
+        m_cart = std::make_unique<SalesProvider>();
+        m_ui = std::make_unique<TillSeller>(m_backend->server);
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+        m_killAt.clear();
+        m_dying = false;
+        m_faults = {};
+        m_backend->server.setFaultSwitch([this](const QByteArray& method, const QString& path) {
+            if (m_dying) return Fault::Refuse;
+            if (!m_killAt.isEmpty() && path.contains(m_killAt)) {
+                m_killAt.clear();
+                m_dying = true;
+                snapshotJournal(m_journalDir,
+                                m_dir->filePath(QStringLiteral("depois-%1").arg(m_restarts + 1)));
+                return m_killFault;
+            }
+            for (FaultPlan::Rule& r : m_faults.rules) {
+                if (r.times == 0 || !path.contains(r.pathPart) ||
+                    (!r.method.isEmpty() && r.method != method))
+                    continue;
+                --r.times;
+                return r.fault;
+            }
+            return Fault::None;
+        });
+    }
+    void cleanup() {
+        m_backend->server.setFaultSwitch({});
+        m_ui.reset();
+        m_cart.reset();
+        m_journal.reset();
+        m_backend.reset();
+    }
+
+    // Killed with create_fiado_sale on its way, which the backend carries
+    // out: started again, the seller is told at once, and entering the same
+    // purchase asks whether it is the one already saved; the safe answer
+    // saves nothing more.
+    void creditSaleInFlightAtKill() {
+        fillCredit();
+        m_killAt = QStringLiteral("create_fiado_sale");
+        press();
+        QVERIFY(m_dying);
+        QCOMPARE(liveCredit().size(), 1);
+        const qint64 saved = liveCredit().first()->id;
+
+        restartAfterKill();
+        startTill();
+        QVERIFY2(toldPart(QStringLiteral("foi registrada (#%1)").arg(saved)), qPrintable(said()));
+        fillCredit();
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QVERIFY(m_ui->askedSame.first().credit);
+        QCOMPARE(m_ui->askedSame.first().saleId, saved);
+        QCOMPARE(m_ui->askedSame.first().fit, FinishedSaleSummary::Fit::Same);
+        QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), qPrintable(said()));
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY(!m_journal->unconfirmedCredit(m_backend->customerId));
+    }
+
+    void saleCreationInFlightAtKill_data() {
+        QTest::addColumn<bool>("settledAtStart");
+        QTest::newRow("found when the till starts") << true;
+        QTest::newRow("found when the same cart is pressed") << false;
+    }
+    // Killed with create_sale.php on its way, which the backend carries
+    // out: started again and the same cart sold, no draft is left behind.
+    void saleCreationInFlightAtKill() {
+        QFETCH(bool, settledAtStart);
+        fill();
+        m_killAt = QStringLiteral("create_sale.php");
+        press();
+        QVERIFY(m_dying);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 1);
+
+        restartAfterKill();
+        if (settledAtStart) startTill();
+        fill();
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+        QCOMPARE(orphanDrafts(), 0);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 0);
+    }
+
+    // A sale creation whose request lands past the grace, after the cart
+    // was sold with a new draft: the late draft is found at a later
+    // settlement by its reference and cancelled, none left pending.
+    void lateDraftIsCancelled() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_sale.php"), 60'000);
+        m_faults.add("POST", "create_sale.php", Fault::HeldLate);
+        fill();
+        press();
+        QVERIFY(!m_cart->saleItems().isEmpty());
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        landLate();
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 1);
+        restart();
+        startTill();
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 0);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+        QVERIFY(m_journal->unknownCreates().isEmpty());
+    }
+
+    void lateCreditCopyFoundAtStart_data() {
+        QTest::addColumn<bool>("paidFirst");
+        QTest::addColumn<qint64>("clockMs");
+        const qint64 day = 24 * 3600 * 1000;
+        QTest::newRow("still open") << false << qint64(0);
+        QTest::newRow("still open, clock put forward a day") << false << day;
+        QTest::newRow("still open, clock put back a day") << false << -day;
+        QTest::newRow("paid before anyone looked") << true << qint64(0);
+    }
+    // A credit sale given up as not recorded and saved again; its first
+    // request lands later. The till's next start finds the copy: cancelled
+    // while open, named with what to do once paid. A clock moved a day
+    // either way does not end the watch.
+    void lateCreditCopyFoundAtStart() {
+        QFETCH(bool, paidFirst);
+        QFETCH(qint64, clockMs);
+        giveUpCreditAndSaveAgain();
+        // Read once more before it lands, the clock already moved.
+        clockShift() += std::chrono::milliseconds(clockMs);
+        restart();
+        startTill();
+        landLate();
+        QCOMPARE(liveCredit().size(), 2);
+        const qint64 copy = liveCredit().last()->id;
+        if (paidFirst) {
+            CustomerService service(kWait);
+            QList<qint64> ids;
+            for (const devbackend::Sale* s : liveCredit()) ids.append(s->id);
+            const double owed = m_backend->server.state().usedCredit(m_backend->customerId);
+            awaitTask(service.payMultipleDebts(ids, Money::fromDouble(owed),
+                                               QStringLiteral("dinheiro"), QString()));
+        }
+        restart();
+        startTill();
+        if (paidFirst) {
+            QVERIFY2(toldPart(QStringLiteral("Devolva")), qPrintable(said()));
+            QVERIFY2(toldPart(QStringLiteral("#%1").arg(copy)), qPrintable(said()));
+        } else {
+            QVERIFY2(toldPart(QStringLiteral("(#%1) e foi cancelada").arg(copy)),
+                     qPrintable(said()));
+            QCOMPARE(liveCredit().size(), 1);
+        }
+        QVERIFY(m_journal->givenUpCredits().isEmpty());
+    }
+
+    // The clock put back a day after a credit sale's answer was lost: one
+    // wait of the grace is enough to settle it; the customer is not held
+    // for a day.
+    void clockPutBackDoesNotBlockTheCustomer() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        fillCredit();
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
+                 qPrintable(said()));
+        clockShift() -= std::chrono::hours(24);
+        press();
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+    }
+
+    void changedCartAfterLostFinish_data() {
+        QTest::addColumn<int>("change");  // units of the first product added (-1: removed)
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("fit");
+        QTest::newRow("one more unit, charge the difference")
+            << 1 << int(SamePurchase::ChargeDifference) << int(FinishedSaleSummary::Fit::More);
+        QTest::newRow("one more unit, the safe answer")
+            << 1 << int(SamePurchase::Same) << int(FinishedSaleSummary::Fit::More);
+        QTest::newRow("one unit less, the safe answer")
+            << -1 << int(SamePurchase::Same) << int(FinishedSaleSummary::Fit::Less);
+    }
+    // The finish is carried out and its answer and read-back lost; the
+    // customer takes one more unit (or one less) and the seller presses
+    // again. Both carts are shown; the difference alone can be charged when
+    // the cart holds the sale plus more; the safe answer charges nothing
+    // and says what it left uncharged.
+    void changedCartAfterLostFinish() {
+        QFETCH(int, change);
+        QFETCH(int, answer);
+        QFETCH(int, fit);
+        fill();
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        const QList<const devbackend::Sale*> first =
+            m_backend->sales(m_before, QStringLiteral("completed"), false);
+        QCOMPARE(first.size(), 1);
+        const qint64 firstId = first.first()->id;
+        m_faults.rules.clear();
+
+        const SaleItem one = m_backend->item(m_backend->products.at(0), 1);
+        const Money unit = Money::fromDouble(one.unitPrice);
+        if (change > 0)
+            m_cart->addItem(one);
+        else
+            m_cart->updateItemQuantity(one.productId, 1);
+        m_ui->answerSame = SamePurchase(answer);
+        m_ui->methods = {PaymentMethod::Cash};
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        const FinishedSaleSummary asked = m_ui->askedSame.first();
+        QCOMPARE(asked.saleId, firstId);
+        QCOMPARE(int(asked.fit), fit);
+        QCOMPARE(asked.lines.size(), 2);
+        QCOMPARE(asked.cartLines.size(), 2);
+        const QList<const devbackend::Sale*> done =
+            m_backend->sales(m_before, QStringLiteral("completed"), false);
+        if (answer == int(SamePurchase::ChargeDifference)) {
+            QCOMPARE(asked.addedAmount, unit);
+            QCOMPARE(done.size(), 2);
+            QCOMPARE(Money::fromDouble(done.last()->finalAmount), unit);
+            QCOMPARE(done.last()->items.size(), 1);
+        } else {
+            QCOMPARE(done.size(), 1);
+            QVERIFY(m_cart->saleItems().isEmpty());
+            if (change > 0)
+                QVERIFY2(toldPart(QStringLiteral("Ficaram sem cobrar: 1 × ")), qPrintable(said()));
+            else
+                QCOMPARE(asked.missingLines.size(), 1);
+        }
+        QCOMPARE(orphanDrafts(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTillRestart)
+#include "tst_till_restart.moc"
