@@ -219,17 +219,24 @@ QList<ApprovedPix> pixThatFit(Money total, const QList<ApprovedPix>& offered);
 PaymentChoice withApprovedPix(const QList<ApprovedPix>& used,
                               const std::optional<PaymentChoice>& rest, Money total);
 
+// A credit sale given up as not recorded that turned up late and was never
+// saved again: the customer's cart may be that very purchase.
+struct TurnedUpCredit {
+    qint64 customerId = 0;
+    PendingSale sale;
+};
+
 // The watch over requests whose answer was lost, run when the till starts
 // and before every finish: credit sales given up as not recorded that turned
 // up late (a copy still open is cancelled, one already paid is named with
 // what to do), credit sales and sale creations whose outcome is unknown,
 // looked for by their reference. The seller is told what was found. Returns
-// the customers whose given-up purchase turned up and was never saved
-// again: their cart may be that very purchase.
+// the given-up purchases that turned up and were never saved again.
 // `atStart`: the till has just opened; credit sales and sale creations whose
-// outcome is unknown are looked for too (at a press, the press does it for
-// its own customer or cart).
-QCoro::Task<QList<qint64>> settleWatch(SaleCheckoutContext context, bool atStart = false);
+// outcome is unknown, and drafts finished meanwhile, are looked for too and
+// told (the next press settles them for its own customer or cart, asking
+// whether the cart is that purchase).
+QCoro::Task<QList<TurnedUpCredit>> settleWatch(SaleCheckoutContext context, bool atStart = false);
 
 // Reads what the till left unsettled with the provider (PIX shown and since
 // paid or dropped): the approved PIX that no sale carries, for the seller.

@@ -73,18 +73,18 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
 // cancelled (it holds no payment) and the seller told. One that cannot be
 // cancelled now stays in the journal and is cancelled before the next sale.
 // A read that fails leaves things as they were: a draft moves no money.
-QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate attempt,
+QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate sent,
                                  qint64 kept) {
-    QList<qint64> twins;
-    try {
-        QList<qint64> excluded{kept};
-        twins = co_await SaleSettlement::findDrafts(attempt, excluded);
-    } catch (...) {
+    QList<qint64> excluded{kept};
+    const Outcome<QList<qint64>> read =
+        co_await attempt(SaleSettlement::findDrafts(sent, excluded));
+    if (!read.ok()) {
         qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao procurar cópias da venda:"
-                             << exceptionText(std::current_exception());
+                             << read.error();
         co_return;
     }
-    for (qint64 twin : std::as_const(twins)) {
+    const QList<qint64>& twins = read.value();
+    for (qint64 twin : twins) {
         if (c.journal) c.journal->addDraft(twin);
         const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin);
         if (after.state == SaleSettlement::SaleState::Cancelled ||

@@ -61,7 +61,7 @@ QCoro::Task<> reload(const SaleCheckoutContext& c);
 // --- Sale creation (sale_checkout_create.cpp). ----------------------------
 QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
     SaleCheckoutContext c, std::optional<QString> cpf);
-QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate attempt,
+QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCreate sent,
                                  qint64 kept);
 
 // --- Credit sales read back (sale_credit_readback.cpp). -------------------
@@ -73,7 +73,10 @@ QCoro::Task<std::optional<PendingSale>> chooseCreditSale(SaleCheckoutContext c,
 QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> twins);
 QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
                                qint64 kept);
-QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId);
+// The given-up purchase of the customer that turned up and was never saved
+// again, if any.
+QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext c,
+                                                             qint64 customerId);
 OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, Money available,
                             Money finalAmount);
 enum class CreditCheck { Saved, NotSaved, NotYet, Unreadable };

@@ -46,6 +46,19 @@ QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data) {
     c.ui->showFiadoSaleCompletedDialog(std::move(data));
 }
 
+// An earlier credit sale of the customer turned out recorded: the cart may
+// be that purchase entered again (after a restart, say). Only the seller
+// can tell, and the safe answer saves nothing more. True when the cart is
+// another purchase, to be sent now.
+QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSale found,
+                                 Money amount) {
+    SamePurchase answer = SamePurchase::Same;
+    if (alive(c)) answer = co_await c.ui->askSamePurchase(co_await creditSummary(c, found, amount));
+    if (answer != SamePurchase::Same) co_return true;
+    co_await completeCreditSale(c, foundCreditData(found, cc.customer, cc.available, amount));
+    co_return false;
+}
+
 // A credit sale of this customer sent before, whose outcome is unknown: the
 // account is read first, and nothing is sent until it answers. Found, the
 // seller says whether the cart is that same purchase (the safe answer
@@ -99,22 +112,12 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
     c.journal->addKnownCreditSale(found->id);
     c.journal->creditResent(cc.customerId, sent.finalAmount);
     sales_changes::raise();
-    // The cart may be that purchase entered again (after a restart, say):
-    // only the seller can tell, and the safe answer saves nothing more.
-    SamePurchase answer = SamePurchase::Same;
-    if (alive(c)) {
-        say(c,
-            QStringLiteral("A venda fiada anterior (%1) foi registrada (#%2).")
-                .arg(sent.finalAmount.format())
-                .arg(found->id),
-            Tone::Warning, kFailureMs);
-        answer =
-            co_await c.ui->askSamePurchase(co_await creditSummary(c, *found, sent.finalAmount));
-    }
-    if (answer != SamePurchase::Same) co_return true;
-    co_await completeCreditSale(
-        c, foundCreditData(*found, cc.customer, cc.available, sent.finalAmount));
-    co_return false;
+    say(c,
+        QStringLiteral("A venda fiada anterior (%1) foi registrada (#%2).")
+            .arg(sent.finalAmount.format())
+            .arg(found->id),
+        Tone::Warning, kFailureMs);
+    co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount);
 }
 
 // create_fiado_sale for the cart. The attempt is in the journal before the
@@ -216,9 +219,13 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     // reached the backend since: the watch reads them before anything else.
     if (c.journal && !c.journal->givenUpCredits().isEmpty()) {
         cart->setFinalizingSale(true);
-        const QList<qint64> turnedUp = co_await settleWatch(c);
+        const QList<TurnedUpCredit> turnedUp = co_await settleWatch(c);
         cart->setFinalizingSale(false);
-        if (cc.idOk && turnedUp.contains(cc.customerId)) co_return;
+        for (const TurnedUpCredit& late : turnedUp) {
+            if (!cc.idOk || late.customerId != cc.customerId) continue;
+            if (!co_await sendUnlessSame(c, cc, late.sale, late.sale.remainingAmount)) co_return;
+            break;
+        }
     }
 
     if (cc.idOk && c.journal) {

@@ -168,34 +168,48 @@ QString timeOf(const OrderedJson& sale) {
 }
 
 // The drafts findDrafts() names, each with its amount and time.
-QCoro::Task<QList<ReadBackCandidate>> draftCandidates(TillJournal::UnknownCreate create,
-                                                      QList<qint64> excluded) {
-    // A journal written before references were carried: the fixed note only.
-    const QString note = create.reference.isEmpty() ? kDraftNote : draftNotes(create.reference);
-    QList<ReadBackCandidate> found;
+// The pending sales the backend lists first (newest first): a lost draft
+// is among them. Throws when they cannot be read.
+QCoro::Task<QList<OrderedJson>> pendingSales() {
+    QList<OrderedJson> all;
     for (int page = 0; page < kDraftPages; ++page) {
         const OrderedJson reply =
             co_await ApiService::getSales(page * 20, QStringLiteral("pending"));
         const QList<OrderedJson> sales = reply.value(u"data").elements();
-        for (const OrderedJson& sale : sales) {
-            const qint64 id = wholeOf(sale.value(u"id"));
-            if (id <= 0 || excluded.contains(id)) continue;
-            if (sale.value(u"notes").toString() != note) continue;
-            const OrderedJson* user = sale.find(u"user_id");
-            if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
-            if (moneyOf(sale.value(u"final_amount")) != create.finalAmount) continue;
-            if (!sameLines(sale.value(u"items"), create.lines)) continue;
-            const bool seen =
-                std::any_of(found.cbegin(), found.cend(),
-                            [id](const ReadBackCandidate& d) { return d.saleId == id; });
-            if (!seen) found.append({id, create.finalAmount, timeOf(sale)});
-        }
+        all += sales;
         if (sales.size() < 20) break;
+    }
+    co_return all;
+}
+
+// The drafts among `sales` that `create` made, none of `excluded`, oldest first.
+QList<ReadBackCandidate> draftsOf(const TillJournal::UnknownCreate& create,
+                                  const QList<qint64>& excluded, const QList<OrderedJson>& sales) {
+    // A journal written before references were carried: the fixed note only.
+    const QString note = create.reference.isEmpty() ? kDraftNote : draftNotes(create.reference);
+    QList<ReadBackCandidate> found;
+    for (const OrderedJson& sale : sales) {
+        const qint64 id = wholeOf(sale.value(u"id"));
+        if (id <= 0 || excluded.contains(id)) continue;
+        if (sale.value(u"notes").toString() != note) continue;
+        const OrderedJson* user = sale.find(u"user_id");
+        if (user && !user->isNull() && wholeOf(*user) != create.userId) continue;
+        if (moneyOf(sale.value(u"final_amount")) != create.finalAmount) continue;
+        if (!sameLines(sale.value(u"items"), create.lines)) continue;
+        const bool seen = std::any_of(found.cbegin(), found.cend(),
+                                      [id](const ReadBackCandidate& d) { return d.saleId == id; });
+        if (!seen) found.append({id, create.finalAmount, timeOf(sale)});
     }
     std::sort(
         found.begin(), found.end(),
         [](const ReadBackCandidate& a, const ReadBackCandidate& b) { return a.saleId < b.saleId; });
-    co_return found;
+    return found;
+}
+
+QCoro::Task<QList<ReadBackCandidate>> draftCandidates(TillJournal::UnknownCreate create,
+                                                      QList<qint64> excluded) {
+    const QList<OrderedJson> sales = co_await pendingSales();
+    co_return draftsOf(create, excluded, sales);
 }
 
 }  // namespace
@@ -420,9 +434,14 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
     // later settlements until a read made past the grace finds nothing.
     const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
     const QList<TillJournal::UnknownCreate> creates = c.journal->unknownCreates();
+    // One read of the pending sales serves every creation looked for.
+    std::optional<Outcome<QList<OrderedJson>>> pending;
     for (const TillJournal::UnknownCreate& create : creates) {
+        if (!pending || !pending->ok()) pending = co_await attempt(pendingSales());
         const Outcome<QList<ReadBackCandidate>> read =
-            co_await attempt(draftCandidates(create, c.journal->drafts()));
+            pending->ok() ? Outcome<QList<ReadBackCandidate>>::success(
+                                draftsOf(create, c.journal->drafts(), pending->value()))
+                          : Outcome<QList<ReadBackCandidate>>::failure(pending->reason());
         if (!read.ok()) {
             // Once looked for past the grace it is only watched for: a draft
             // moves no money, so a failed read does not hold the sale.

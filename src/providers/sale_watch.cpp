@@ -106,6 +106,32 @@ QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::Uncon
         Tone::Warning, kFailureMs);
 }
 
+// At the till's start, the drafts of this till and the creations whose
+// answer never came: a creation's draft found is kept as a draft, and a
+// draft found finished is told. Nothing is cancelled or cleared yet: the
+// seller may be about to ring that very purchase again, and the next press
+// asks whether the cart is it.
+QCoro::Task<> lookAtDrafts(SaleCheckoutContext c) {
+    for (const TillJournal::UnknownCreate& create : c.journal->unknownCreates()) {
+        const Outcome<QList<qint64>> found =
+            co_await attempt(SaleSettlement::findDrafts(create, c.journal->drafts()));
+        if (!found.ok() || found.value().isEmpty()) continue;
+        for (qint64 id : found.value()) c.journal->addDraft(id);
+        c.journal->removeUnknownCreate(create);
+    }
+    for (qint64 id : c.journal->drafts()) {
+        if (c.cart && c.cart->currentSaleId() == id) continue;
+        const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(id);
+        if (read.state != SaleSettlement::SaleState::Completed || !c.cart) continue;
+        say(c,
+            QStringLiteral("A venda #%1 (%2) já havia sido finalizada antes de o programa "
+                           "fechar. Se o cliente ainda estiver aqui, não a cobre de novo.")
+                .arg(id)
+                .arg(SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format()),
+            Tone::Warning, kFailureMs);
+    }
+}
+
 }  // namespace
 
 namespace sale_checkout_steps {
@@ -116,13 +142,18 @@ namespace sale_checkout_steps {
 // never saved again is the purchase's only record and stays, the seller
 // told not to save it again. Each read that finds nothing counts; the watch
 // ends after a day and enough reads. A read that fails leaves them to the
-// next one. True when one never saved again turned up: the cart in credit
-// mode may be that purchase.
-QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId) {
-    bool turnedUp = false;
+// next one. Hands back one never saved again that turned up: the cart in
+// credit mode may be that purchase.
+QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext c,
+                                                             qint64 customerId) {
+    std::optional<PendingSale> turnedUp;
     if (!c.journal || !c.openCreditSales) co_return turnedUp;
-    const QList<TillJournal::GivenUpCredit> givenUp = c.journal->givenUpCredits(customerId);
-    for (const TillJournal::GivenUpCredit& given : givenUp) {
+    const QList<TillJournal::GivenUpCredit> entries = c.journal->givenUpCredits(customerId);
+    for (const TillJournal::GivenUpCredit& entry : entries) {
+        // As it stands now: an earlier one turning up marks the others resent.
+        TillJournal::GivenUpCredit given = entry;
+        for (const TillJournal::GivenUpCredit& now : c.journal->givenUpCredits(customerId))
+            if (now.sent.sameAttempt(entry.sent)) given = now;
         const Outcome<QList<PendingSale>> read = co_await attempt(findCreditSales(c, given.sent));
         if (!read.ok()) co_return turnedUp;
         QList<PendingSale> late = read.value();
@@ -133,7 +164,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
                 tellPaidCopy(c, given, *paid.value());
                 c.journal->addKnownCreditSale(paid.value()->id);
                 c.journal->forgetGivenUpCredit(given.sent);
-                if (!given.resent) turnedUp = true;
+                if (!given.resent) c.journal->creditResent(customerId, given.sent.finalAmount);
                 continue;
             }
             c.journal->lookedForGivenUpCredit(given.sent);
@@ -146,7 +177,7 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
             if (!chosen) {
                 // None is taken or cancelled and the entry waits; a cart not
                 // saved again since may be that very purchase.
-                if (!given.resent) turnedUp = true;
+                if (!given.resent && !turnedUp) turnedUp = late.first();
                 say(c,
                     QStringLiteral("Há %1 vendas fiadas iguais de %2 na conta do cliente e uma "
                                    "delas pode ser a venda dada como não registrada; nenhuma foi "
@@ -162,8 +193,11 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
         for (const PendingSale& sale : std::as_const(late)) {
             const QString amount = sale.remainingAmount.format();
             if (!given.resent) {
-                turnedUp = true;
+                // The purchase's record: later attempts at it (given up
+                // too) are copies if they turn up.
+                if (!turnedUp) turnedUp = sale;
                 c.journal->addKnownCreditSale(sale.id);
+                c.journal->creditResent(customerId, given.sent.finalAmount);
                 say(c,
                     QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
                                    "servidor depois (#%2) e está na conta do cliente. Não a salve "
@@ -202,25 +236,21 @@ QCoro::Task<bool> settleGivenUpCredits(SaleCheckoutContext c, qint64 customerId)
 
 }  // namespace sale_checkout_steps
 
-QCoro::Task<QList<qint64>> SaleCheckout::settleWatch(SaleCheckoutContext c, bool atStart) {
-    QList<qint64> turnedUp;
+QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleCheckoutContext c,
+                                                                           bool atStart) {
+    QList<TurnedUpCredit> turnedUp;
     if (!c.journal) co_return turnedUp;
     c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
     QList<qint64> customers;
     for (const TillJournal::GivenUpCredit& given : c.journal->givenUpCredits())
         if (!customers.contains(given.sent.customerId)) customers.append(given.sent.customerId);
     for (qint64 customer : std::as_const(customers))
-        if (co_await settleGivenUpCredits(c, customer)) turnedUp.append(customer);
+        if (const std::optional<PendingSale> sale = co_await settleGivenUpCredits(c, customer))
+            turnedUp.append({customer, *sale});
     if (!atStart) co_return turnedUp;
     if (c.openCreditSales)
         for (const TillJournal::UnconfirmedCredit& sent : c.journal->unconfirmedCredits())
             co_await lookForUnconfirmedCredit(c, sent);
-    // Drafts and creations: with no cart yet, each found draft is settled
-    // (finished ones told, pending ones cancelled).
-    if (c.cart && c.cart->saleItems().isEmpty() && !c.cart->currentSaleId() &&
-        (!c.journal->drafts().isEmpty() || !c.journal->unknownCreates().isEmpty())) {
-        OrderedJson finished;
-        co_await attempt(SaleSettlement::settleBeforeSale(c, &finished));
-    }
+    co_await lookAtDrafts(c);
     co_return turnedUp;
 }

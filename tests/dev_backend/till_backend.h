@@ -132,7 +132,14 @@ public:
     }
     // When set, the answer to the question with the cart's difference.
     std::optional<SamePurchase> answerSame;
+    // A seller who compares the two carts: the same lines are the same purchase.
+    bool judgeByLines = false;
     QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override {
+        if (judgeByLines) {
+            askedSame.append(sale);
+            co_return sale.fit == FinishedSaleSummary::Fit::Same ? SamePurchase::Same
+                                                                 : SamePurchase::Other;
+        }
         if (!answerSame) co_return co_await CheckoutUi::askSamePurchase(std::move(sale));
         askedSame.append(sale);
         co_return *answerSame;

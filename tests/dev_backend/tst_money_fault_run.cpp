@@ -15,6 +15,11 @@
 // recorded twice; money recorded but the seller told it failed; money lost
 // (told recorded, not recorded); approved PIX payments not in exactly one
 // finished sale and not shown to the seller; orphan drafts.
+//
+// killedAndRestarted() kills the till at random the moment a money request
+// arrives (the backend carries it out, or holds it and carries it out
+// later, past the grace when the seller does not wait), starts it again on
+// what its journal held and rings the same operation, with the same counts.
 #include <QTest>
 #include <cstdio>
 
@@ -476,6 +481,234 @@ private slots:
         QCOMPARE(orphanDrafts, 0);
         QCOMPARE(toldFailed, 0);
         QCOMPARE(lost, 0);
+        QCOMPARE(gaveUp, 0);
+    }
+
+    void killedAndRestarted_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 20261215") << 20261215u;
+        QTest::newRow("seed 7") << 7u;
+    }
+    // The program killed at random with a money request on its way. Each
+    // operation has a cart of its own (the first product's quantity is the
+    // operation's number), so every sale on the backend is known by it.
+    void killedAndRestarted() {
+        QFETCH(quint32, seed);
+        constexpr int kKillOperations = 60;
+        QRandomGenerator rng(seed);
+        Backend backend;
+        QVERIFY(backend.start());
+        clockShift() = std::chrono::milliseconds(0);
+        backend.server.setHeldDelay(QString(), 600'000);  // carried out when the test says
+        devbackend::BackendState& state = backend.server.state();
+        QTemporaryDir dir;
+        int restarts = 0;
+        QString journalDir = dir.filePath(QStringLiteral("caixa-0"));
+        QVERIFY(QDir().mkpath(journalDir));
+
+        QString killAt;  // the request the program dies on
+        Fault killFault = Fault::DropAfterHandling;
+        bool dying = false;
+        int kills = 0, lateKills = 0, randomFaults = 0;
+        backend.server.setFaultSwitch([&](const QByteArray&, const QString& path) {
+            if (dying) return Fault::Refuse;
+            if (!killAt.isEmpty() && path.contains(killAt)) {
+                killAt.clear();
+                dying = true;
+                ++kills;
+                if (killFault == Fault::HeldLate) ++lateKills;
+                snapshotJournal(journalDir,
+                                dir.filePath(QStringLiteral("caixa-%1").arg(restarts + 1)));
+                return killFault;
+            }
+            bool money = false;
+            for (const char* name : {"create_sale.php", "finish_sale.php", "get_sale.php",
+                                     "list_sales.php", "cancel_sale.php", "create_fiado_sale",
+                                     "customer_credit", "/mercadopago/v1/payments"})
+                money = money || path.contains(QLatin1String(name));
+            if (!money || rng.generateDouble() >= 0.12) return Fault::None;
+            static const QList<Fault> kinds{Fault::DropAfterHandling, Fault::ServerError,
+                                            Fault::CutBody,           Fault::Refuse,
+                                            Fault::HeldLate,          Fault::DeliveredTwice};
+            ++randomFaults;
+            return kinds.at(rng.bounded(int(kinds.size())));
+        });
+
+        auto cart = std::make_unique<SalesProvider>();
+        auto ui = std::make_unique<TillSeller>(backend.server);
+        auto journal = std::make_unique<TillJournal>(journalDir + QStringLiteral("/caixa.json"));
+        ui->judgeByLines = true;
+        QSet<qint64> toldFinished;
+        auto context = [&] { return contextFor(*cart, *ui, journal.get(), backend.userId); };
+        auto startTill = [&] { awaitTask(SaleCheckout::settleWatch(context(), true)); };
+        auto restart = [&] {
+            toldFinished += ui->toldFinished;
+            dying = false;
+            journalDir = dir.filePath(QStringLiteral("caixa-%1").arg(++restarts));
+            ui = std::make_unique<TillSeller>(backend.server);
+            ui->judgeByLines = true;
+            cart = std::make_unique<SalesProvider>();
+            journal = std::make_unique<TillJournal>(journalDir + QStringLiteral("/caixa.json"));
+            startTill();
+        };
+        const QList<PaymentMethod> methods{PaymentMethod::Cash, PaymentMethod::Card,
+                                           PaymentMethod::Pix, PaymentMethod::MercadoPago};
+        const QSet<qint64> seeded = backend.saleIds();
+        const qint64 marker = backend.products.at(0);
+        // The sales of operation `op` that count: finished ones, or credit
+        // sales not cancelled.
+        auto salesOf = [&](int op, bool fiado) {
+            int count = 0;
+            for (const devbackend::Sale& s : state.sales) {
+                if (seeded.contains(s.id) || s.fiado != fiado) continue;
+                if (fiado ? s.status == QLatin1String("cancelled")
+                          : s.status != QLatin1String("completed"))
+                    continue;
+                for (const devbackend::SaleLine& line : s.items)
+                    if (line.productId == marker && line.quantity == op + 1) ++count;
+            }
+            return count;
+        };
+
+        int saleOps = 0, creditOps = 0, attempts = 0, waits = 0, gaveUp = 0;
+        QList<QPair<int, bool>> done;  // operation, credit; and whether it ended done
+        QList<bool> ended;
+        for (int op = 0; op < kKillOperations; ++op) {
+            const bool credit = rng.generateDouble() < 0.4;
+            credit ? ++creditOps : ++saleOps;
+            QList<SaleItem> lines{backend.item(marker, double(op + 1))};
+            if (rng.generateDouble() < 0.5)
+                lines.append(backend.item(
+                    backend.products.at(1 + rng.bounded(int(backend.products.size()) - 1)),
+                    double(1 + rng.bounded(3))));
+            QList<PaymentMethod> chosen{methods.at(rng.bounded(4))};
+            if (rng.generateDouble() < 0.4) {
+                const PaymentMethod second = methods.at(rng.bounded(4));
+                if (!chosen.contains(second)) chosen.append(second);
+            }
+            auto ring = [&] {
+                cart->clearCart();
+                for (const SaleItem& line : lines) cart->addItem(line);
+                if (credit)
+                    cart->setFiadoMode({{"id", backend.customerId}, {"name", backend.customerName}},
+                                       {{"available", 1'000'000.0}});
+                ui->methods = chosen;
+            };
+            ring();
+            int attempt = 0;
+            while (!cart->saleItems().isEmpty() && attempt < kMostAttempts) {
+                ++attempt;
+                if (rng.generateDouble() < 0.3) {
+                    static const QStringList kSale{QStringLiteral("create_sale.php"),
+                                                   QStringLiteral("finish_sale.php")};
+                    killAt =
+                        credit ? QStringLiteral("create_fiado_sale") : kSale.at(rng.bounded(2));
+                    killFault =
+                        rng.generateDouble() < 0.4 ? Fault::HeldLate : Fault::DropAfterHandling;
+                }
+                ui->attemptStart = ui->messages.size();
+                awaitTask(SaleCheckout::finalizeSale(context()));
+                killAt.clear();
+                if (dying) {
+                    // Gone with its request on the way; started again, the
+                    // seller rings the same operation.
+                    restart();
+                    ring();
+                    continue;
+                }
+                bool wait = false;
+                for (qsizetype i = ui->attemptStart; i < ui->messages.size(); ++i)
+                    wait = wait || ui->messages[i].contains(QLatin1String("Verificar"));
+                if (wait) {
+                    // The seller waits out the grace; what is held on its way
+                    // lands now, or later (past the grace).
+                    ++waits;
+                    if (rng.generateDouble() < 0.5) backend.server.carryOutHeldNow();
+                    clockShift() += kCheckoutLateGrace;
+                }
+                if (rng.generateDouble() < 0.2) backend.server.carryOutHeldNow();
+            }
+            attempts += attempt;
+            const bool finished = cart->saleItems().isEmpty();
+            if (!finished) ++gaveUp;
+            done.append({op, credit});
+            ended.append(finished);
+        }
+        // The next day: every held request has landed, the till starts and
+        // settles what was left; the approved PIX no sale carries are shown.
+        backend.server.carryOutHeldNow();
+        clockShift() += kCheckoutLateGrace;
+        snapshotJournal(journalDir, dir.filePath(QStringLiteral("caixa-%1").arg(restarts + 1)));
+        restart();
+        OrderedJson ignored;
+        awaitTask(SaleSettlement::settleBeforeSale(context(), &ignored));
+        const QList<ApprovedPix> shownAtStart = awaitTask(SaleCheckout::refreshPix(context()));
+
+        int salesTwice = 0, creditTwice = 0, toldFailed = 0, lost = 0;
+        for (qsizetype i = 0; i < done.size(); ++i) {
+            const int count = salesOf(done[i].first, done[i].second);
+            if (count > 1) ++(done[i].second ? creditTwice : salesTwice);
+            if (count == 1 && !ended[i]) ++toldFailed;
+            if (count == 0 && ended[i]) ++lost;
+        }
+        const QHash<QString, int> uses = backend.pixUses();
+        QSet<QString> shown;
+        for (const ApprovedPix& p : shownAtStart) shown.insert(p.paymentId);
+        int approved = 0, pixWrong = 0;
+        for (const devbackend::ProviderPayment& p : backend.server.paymentProvider().payments) {
+            const QString id = QString::number(p.id);
+            if (p.status != QLatin1String("approved")) {
+                if (uses.value(id) != 0) ++pixWrong;
+                continue;
+            }
+            ++approved;
+            if (uses.value(id) == 1 || (uses.value(id) == 0 && shown.contains(id))) continue;
+            ++pixWrong;
+        }
+        int orphanDrafts = 0;
+        for (const devbackend::Sale& s : state.sales)
+            if (!seeded.contains(s.id) && s.status == QLatin1String("pending") &&
+                s.notes.startsWith(QLatin1String("Rascunho de venda")) &&
+                !journal->drafts().contains(s.id)) {
+                ++orphanDrafts;
+            }
+
+        QStringList report;
+        report << QStringLiteral(
+                      "semente %1 (programa morto e reiniciado): %2 operações (%3 vendas, %4 "
+                      "fiado), %5 tentativas, %6 mortes com pedido a caminho (%7 executados "
+                      "depois), %8 falhas ao acaso, %9 esperas pelo prazo")
+                      .arg(seed)
+                      .arg(kKillOperations)
+                      .arg(saleOps)
+                      .arg(creditOps)
+                      .arg(attempts)
+                      .arg(kills)
+                      .arg(lateKills)
+                      .arg(randomFaults)
+                      .arg(waits);
+        report << QStringLiteral("vendas registradas duas vezes: %1").arg(salesTwice);
+        report << QStringLiteral("vendas fiado registradas duas vezes: %1").arg(creditTwice);
+        report << QStringLiteral("dinheiro registrado mas dito como falha: %1").arg(toldFailed);
+        report
+            << QStringLiteral("dinheiro perdido (dito registrado, não registrado): %1").arg(lost);
+        report << QStringLiteral(
+                      "PIX aprovados fora de exatamente uma venda finalizada e não mostrados: %1 "
+                      "(de %2)")
+                      .arg(pixWrong)
+                      .arg(approved);
+        report << QStringLiteral("rascunhos órfãos: %1").arg(orphanDrafts);
+        report << QStringLiteral("desistências: %1").arg(gaveUp);
+        for (const QString& line : std::as_const(report))
+            std::fprintf(stderr, "[CAIXA] %s\n", qPrintable(line));
+
+        QVERIFY(kills > 0 && lateKills > 0);
+        QCOMPARE(salesTwice, 0);
+        QCOMPARE(creditTwice, 0);
+        QCOMPARE(toldFailed, 0);
+        QCOMPARE(lost, 0);
+        QCOMPARE(pixWrong, 0);
+        QCOMPARE(orphanDrafts, 0);
         QCOMPARE(gaveUp, 0);
     }
 };

@@ -322,7 +322,8 @@ private slots:
     // recorded"; its request reaches the backend later still. When the
     // seller had saved it again, the late one is a second debt: the next
     // read of the account cancels it and tells the seller. When not, it is
-    // the purchase's only record: it stays, and the cart is not sent again.
+    // the purchase's only record: it stays, the cart is not sent again, and
+    // the seller is asked whether the cart is that purchase.
     void creditSaleTurningUpAfterItWasGivenUp() {
         QFETCH(bool, savedAgain);
         auto creditCart = [this] {
@@ -369,14 +370,19 @@ private slots:
             QVERIFY(!m_cart->isFiadoMode());
         } else {
             QCOMPARE(cancelled.size(), 0);
-            QCOMPARE(m_ui->messages,
-                     QStringList{QStringLiteral("A venda fiada de %1 dada como não registrada "
-                                                "chegou ao servidor depois (#%2) e está na conta "
-                                                "do cliente. Não a salve de novo.")
-                                     .arg(money::formatCurrency(credit().first()->finalAmount))
-                                     .arg(late)});
+            QCOMPARE(m_ui->messages.first(),
+                     QStringLiteral("A venda fiada de %1 dada como não registrada "
+                                    "chegou ao servidor depois (#%2) e está na conta "
+                                    "do cliente. Não a salve de novo.")
+                         .arg(money::formatCurrency(credit().first()->finalAmount))
+                         .arg(late));
+            // The cart may be that purchase: the seller is asked, and the
+            // safe answer saves nothing more and clears it.
+            QCOMPARE(m_ui->askedSame.size(), 1);
+            QCOMPARE(m_ui->askedSame.first().saleId, late);
+            QCOMPARE(m_ui->askedSame.first().fit, FinishedSaleSummary::Fit::Same);
             QCOMPARE(credit().size(), 1);
-            QVERIFY(m_cart->isFiadoMode());
+            QVERIFY(!m_cart->isFiadoMode());
         }
         QVERIFY(m_journal->givenUpCredits(m_backend->customerId).isEmpty());
     }

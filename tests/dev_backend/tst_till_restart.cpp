@@ -216,8 +216,10 @@ private slots:
         QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 1);
         restart();
         startTill();
+        m_cart->addItem(m_backend->item(m_backend->products.at(1), 3));
+        press();
         QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 0);
-        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 2);
         QVERIFY(m_journal->unknownCreates().isEmpty());
     }
 

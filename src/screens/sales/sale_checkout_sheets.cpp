@@ -611,7 +611,7 @@ QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
     // finish button waits meanwhile.
     if (!c.cart->isFinalizingSale()) {
         c.cart->setFinalizingSale(true);
-        const Outcome<QList<qint64>> watched = co_await attempt(SaleCheckout::settleWatch(c, true));
+        const auto watched = co_await attempt(SaleCheckout::settleWatch(c, true));
         c.cart->setFinalizingSale(false);
         if (!watched.ok())
             qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao conferir pedidos sem resposta:"
