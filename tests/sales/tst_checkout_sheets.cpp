@@ -293,6 +293,63 @@ private slots:
         QCOMPARE(awaitTask(std::move(asked)), same);
     }
 
+    void changedCartQuestion_data() {
+        QTest::addColumn<int>("fit");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QStringList>("shown");
+        const int more = int(FinishedSaleSummary::Fit::More);
+        const int less = int(FinishedSaleSummary::Fit::Less);
+        QTest::newRow("more: charge the difference")
+            << more << "Cobrar a diferença" << int(SamePurchase::ChargeDifference)
+            << QStringList{"tudo o que já foi pago e mais: 1 × Arroz 5 kg (R$ 7,90)"};
+        QTest::newRow("more: Enter gives the safe answer")
+            << more << "Enter" << int(SamePurchase::Same) << QStringList{"Cobrar a diferença"};
+        QTest::newRow("less: points to cancelling")
+            << less << "Enter" << int(SamePurchase::Same)
+            << QStringList{"O carrinho tem menos do que a venda #137 (falta: 1 × Feijão)",
+                           "cancele a venda #137 no histórico de vendas"};
+    }
+    // A cart changed after a finished sale: both carts are shown; a cart
+    // holding the sale plus more is offered "Cobrar a diferença", one holding
+    // less is pointed to cancelling that sale; Enter still charges nothing.
+    void changedCartQuestion() {
+        QFETCH(int, fit);
+        QFETCH(QString, press);
+        QFETCH(int, expected);
+        QFETCH(QStringList, shown);
+        ScreenCheckoutUi ui(m_root);
+        FinishedSaleSummary sale{137,
+                                 Money::fromCents(2815),
+                                 {"2 × Arroz 5 kg", "1 × Feijão"},
+                                 {"3 × Arroz 5 kg", "1 × Feijão"}};
+        sale.fit = FinishedSaleSummary::Fit(fit);
+        if (sale.fit == FinishedSaleSummary::Fit::More) {
+            sale.addedLines = {QStringLiteral("1 × Arroz 5 kg")};
+            sale.addedAmount = Money::fromCents(790);
+        } else {
+            sale.cartLines = {QStringLiteral("2 × Arroz 5 kg")};
+            sale.missingLines = {QStringLiteral("1 × Feijão")};
+        }
+        QCoro::Task<SamePurchase> asked = ui.askSamePurchase(sale);
+        QPushButton* safe = nullptr;
+        QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
+        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        QCOMPARE(buttonWithText(window(), "Cobrar a diferença") != nullptr,
+                 sale.fit == FinishedSaleSummary::Fit::More);
+        const QString text = visibleTexts(window()).join('\n');
+        for (const QString& part : shown) QVERIFY2(text.contains(part), qPrintable(text));
+        if (qEnvironmentVariableIsSet("QUORVEL_SHOTS"))
+            for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+                window()->resize(size);
+                QCoreApplication::processEvents();
+                window()->grab().save(
+                    QStringLiteral("/tmp/same-%1-%2.png").arg(fit).arg(size.width()));
+            }
+        answer(window(), press);
+        QCOMPARE(int(awaitTask(std::move(asked))), expected);
+    }
+
     void readBackQuestion_data() {
         QTest::addColumn<QString>("press");  // a key name, or the button's text
         QTest::addColumn<qint64>("chosen");  // 0: none

@@ -720,6 +720,8 @@ QCoro::Task<SamePurchase> ScreenCheckoutUi::askSamePurchase(FinishedSaleSummary 
     spec.opensOn = int(spec.actions.size()) - 1;
     DialogOptions options;
     options.objectName = QStringLiteral("samePurchaseDialog");
+    // Three answers side by side need more than the usual width.
+    if (spec.actions.size() > 2) options.minWidth = options.maxWidth = 700;
     const std::optional<int> answer = co_await showAlertDialog<int>(spec, options, m_screen);
     co_return answer ? SamePurchase(*answer) : SamePurchase::Same;
 }
