@@ -46,10 +46,10 @@ QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data) {
     c.ui->showFiadoSaleCompletedDialog(std::move(data));
 }
 
-// An earlier credit sale of the customer turned out recorded: the cart may
-// be that purchase entered again (after a restart, say). Only the seller
-// can tell, and the safe answer saves nothing more. True when the cart is
-// another purchase, to be sent now.
+// An earlier credit sale of the customer, of the cart's amount, turned out
+// recorded: the cart may be that purchase entered again (after a restart,
+// say). Only the seller can tell, and the safe answer saves nothing more.
+// True when the cart is another purchase, to be sent now.
 QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSale found,
                                  Money amount) {
     SamePurchase answer = SamePurchase::Same;
@@ -112,11 +112,15 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
     c.journal->addKnownCreditSale(found->id);
     c.journal->creditResent(cc.customerId, sent.finalAmount);
     sales_changes::raise();
-    say(c,
-        QStringLiteral("A venda fiada anterior (%1) foi registrada (#%2).")
-            .arg(sent.finalAmount.format())
-            .arg(found->id),
-        Tone::Warning, kFailureMs);
+    if (cc.finalAmount != sent.finalAmount) {
+        // Another amount: another purchase, sent at the next press.
+        say(c,
+            QStringLiteral("A venda fiada anterior (%1) foi registrada. Confira o crédito do "
+                           "cliente antes de salvar outra.")
+                .arg(found->remainingAmount.format()),
+            Tone::Warning, kFailureMs);
+        co_return false;
+    }
     co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount);
 }
 
@@ -223,6 +227,8 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         cart->setFinalizingSale(false);
         for (const TurnedUpCredit& late : turnedUp) {
             if (!cc.idOk || late.customerId != cc.customerId) continue;
+            // The cart is sent at the next press when it is not that purchase.
+            if (cc.finalAmount != late.sale.remainingAmount) co_return;
             if (!co_await sendUnlessSame(c, cc, late.sale, late.sale.remainingAmount)) co_return;
             break;
         }

@@ -607,16 +607,12 @@ QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
     // Told at once: a journal set aside or that cannot be written.
     co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
     if (c.owner.isNull()) co_return;
-    // What requests of an earlier run left unknown is looked for now; the
-    // finish button waits meanwhile.
-    if (!c.cart->isFinalizingSale()) {
-        c.cart->setFinalizingSale(true);
-        const auto watched = co_await attempt(SaleCheckout::settleWatch(c, true));
-        c.cart->setFinalizingSale(false);
-        if (!watched.ok())
-            qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao conferir pedidos sem resposta:"
-                                 << watched.error();
-    }
+    // What requests of an earlier run left unknown is looked for now. It
+    // does not hold the finish button: a press settles what it needs itself.
+    const auto watched = co_await attempt(SaleCheckout::settleWatch(c, true));
+    if (!watched.ok())
+        qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao conferir pedidos sem resposta:"
+                             << watched.error();
     if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
     const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
     auto* screen = qobject_cast<QWidget*>(c.owner.data());
