@@ -512,10 +512,16 @@ private slots:
         QCOMPARE(backend().count("POST", QStringLiteral("edit_product.php")), 0);
     }
 
-    void headerCloseLeavesAtOnce() {
+    // The header's "Fechar" is one more way out: a changed form asks first,
+    // and leaves with false once the user discards.
+    void headerCloseAsksFirst() {
         auto opened = showProductEditSidebar(page(), storedProduct());
         type(field(top(), QStringLiteral("productNameField")), QStringLiteral("Outro"));
         click(QStringLiteral("stockPanelCloseButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(),
+                 QStringLiteral("Descartar alterações?"));
+        click(QStringLiteral("alertDialogAction1"));
         QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(false));
     }
 
@@ -584,7 +590,10 @@ private slots:
             QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
         } else {
             QVERIFY(!opened.isReady());
+            // Still changed after the refusal: leaving asks.
             click(QStringLiteral("stockPanelCloseButton"));
+            QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+            click(QStringLiteral("alertDialogAction1"));
             awaitTask(std::move(opened));
         }
     }
@@ -646,6 +655,8 @@ private slots:
         QVERIFY(m_fx->messages.isEmpty());
         QCOMPARE(backend().count("POST", QStringLiteral("edit_product.php")), 0);
         click(QStringLiteral("stockPanelCloseButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        click(QStringLiteral("alertDialogAction1"));
         awaitTask(std::move(opened));
     }
 
@@ -675,7 +686,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
                                   QStringLiteral("Imagem removida com sucesso!"), 5000);
         QCOMPARE(backend().count("DELETE", QStringLiteral("upload")), 1);
+        // The form is changed: its "Fechar" asks, and "Descartar" leaves.
         click(QStringLiteral("stockPanelCloseButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        click(QStringLiteral("alertDialogAction1"));
         awaitTask(std::move(opened));
     }
 

@@ -9,22 +9,28 @@
 #include "await_task.h"
 #include "screens/products/stock_side_panel.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/window_chrome.h"
+#include "window_fixture.h"
 
 namespace {
 
-// A form that calls its success callback from a "save" button and, while
-// `dirty`, answers the leave check with `allowLeave`.
-class StandInForm : public QWidget, public LeaveConfirmingForm {
+// A form that calls its success callback from a "save" button and asks
+// before its typed note is dropped, as every form of the program does.
+class StandInForm : public QWidget {
 public:
-    StandInForm(std::function<void()> onSuccess, bool* asked, bool allowLeave)
-        : m_asked(asked), m_allow(allowLeave) {
+    explicit StandInForm(std::function<void()> onSuccess) {
         auto* layout = new QVBoxLayout(this);
+        auto* note =
+            new CustomTextField(CustomTextField::Options{.label = QStringLiteral("Nota")}, this);
+        note->setObjectName(QStringLiteral("note"));
+        layout->addWidget(note);
         auto* save = new QPushButton(QStringLiteral("save"), this);
         save->setObjectName(QStringLiteral("save"));
         connect(save, &QPushButton::clicked, this, [onSuccess] { onSuccess(); });
@@ -33,16 +39,15 @@ public:
         leave->setObjectName(QStringLiteral("leave"));
         connect(leave, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
         layout->addWidget(leave);
+        new FormLeaveGuard(this);
     }
-    QCoro::Task<bool> confirmLeave() override {
-        if (m_asked) *m_asked = true;
-        co_return m_allow;
-    }
-
-private:
-    bool* m_asked;
-    bool m_allow;
 };
+
+QPushButton* visibleButton(QWidget* root, const QString& text) {
+    for (QPushButton* button : root->findChildren<QPushButton*>())
+        if (button->text() == text && button->isVisible()) return button;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -51,22 +56,48 @@ class TestStockSidePanel : public QObject {
 
     std::unique_ptr<AppWindow> m_window;
     QWidget* m_page = nullptr;
-    bool m_asked = false;
 
     ModalRoute* top() const { return m_window->overlayHost()->topRoute(); }
 
-    QCoro::Task<std::optional<bool>> open(bool withHeader, bool allowLeave = true) {
+    QCoro::Task<std::optional<bool>> open(bool withHeader) {
         std::optional<StockPanelHeader> header;
         if (withHeader)
             header = StockPanelHeader{QStringLiteral("edit"), QStringLiteral("Editar Produto"),
                                       QStringLiteral("Um nome de produto bem comprido")};
-        bool* asked = &m_asked;
         return showStockSidePanel(
             m_page,
-            [asked, allowLeave](std::function<void()> onSuccess) -> QWidget* {
-                return new StandInForm(std::move(onSuccess), asked, allowLeave);
+            [](std::function<void()> onSuccess) -> QWidget* {
+                return new StandInForm(std::move(onSuccess));
             },
             header, QStringLiteral("testPanel"));
+    }
+
+    // Types into the panel's note, then leaves by `leave`; with something
+    // typed the discard question comes, is answered by `answer` and the
+    // panel stays on "Continuar editando".
+    void leaveWith(const std::function<void(ModalRoute*)>& leave, bool typed, const QString& answer,
+                   QCoro::Task<std::optional<bool>>& task, std::optional<bool> leftWith) {
+        ModalRoute* panel = top();
+        if (typed) ui_test::type(panel, QStringLiteral("note"), QStringLiteral("meio cadastro"));
+        leave(panel);
+        if (!typed) {
+            QCOMPARE(awaitTask(std::move(task)), leftWith);
+            QVERIFY(!visibleButton(m_window.get(), QStringLiteral("Descartar")));
+            return;
+        }
+        QPushButton* button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = visibleButton(m_window.get(), answer)), 2000);
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (answer == QStringLiteral("Descartar")) {
+            QCOMPARE(awaitTask(std::move(task)), leftWith);
+            return;
+        }
+        QTRY_VERIFY(!visibleButton(m_window.get(), answer));
+        QVERIFY(!panel->isClosing());
+        QCOMPARE(ui_test::field(panel, QStringLiteral("note"))->text(),
+                 QStringLiteral("meio cadastro"));
+        QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(true));
     }
 
 private slots:
@@ -78,7 +109,6 @@ private slots:
         m_page = new QWidget;
         m_window->navigator()->setRoot(m_page);
         m_window->show();
-        m_asked = false;
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup() { m_window.reset(); }
@@ -142,17 +172,29 @@ private slots:
         QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(true));
     }
 
-    void headerCloseGivesFalseWithoutAsking() {
-        auto task = open(true, false);
+    void leaveAnswers_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("untouched: at once") << false << QString();
+        QTest::newRow("typed, discarded") << true << QStringLiteral("Descartar");
+        QTest::newRow("typed, kept") << true << QStringLiteral("Continuar editando");
+    }
+
+    // The header's "Fechar" gives false; typed work is asked about first,
+    // as every other way out of the form does.
+    void headerCloseGivesFalse_data() { leaveAnswers_data(); }
+    void headerCloseGivesFalse() {
+        QFETCH(bool, typed);
+        QFETCH(QString, answer);
+        auto task = open(true);
         ModalRoute* panel = top();
         QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("stockPanelTitle"))->text(),
                  QStringLiteral("Editar Produto"));
         auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("stockPanelCloseButton"));
         QVERIFY(close);
         QCOMPARE(close->toolTip(), QStringLiteral("Fechar"));
-        QTest::mouseClick(close, Qt::LeftButton);
-        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(false));
-        QVERIFY(!m_asked);
+        leaveWith([close](ModalRoute*) { QTest::mouseClick(close, Qt::LeftButton); }, typed, answer,
+                  task, std::optional<bool>(false));
     }
 
     void formLeavingGivesNone() {
@@ -161,25 +203,17 @@ private slots:
         QCOMPARE(awaitTask(std::move(task)), std::nullopt);
     }
 
-    void backdropAsksTheForm_data() {
-        QTest::addColumn<bool>("allowLeave");
-        QTest::newRow("form lets go") << true;
-        QTest::newRow("form keeps the panel") << false;
-    }
+    void backdropAsksTheForm_data() { leaveAnswers_data(); }
     void backdropAsksTheForm() {
-        QFETCH(bool, allowLeave);
-        auto task = open(true, allowLeave);
-        ModalRoute* panel = top();
-        QCOMPARE(panel->barrier()->accessibleName(), QStringLiteral("Fechar"));
-        QTest::mouseClick(panel->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY_WITH_TIMEOUT(m_asked, 2000);
-        if (allowLeave) {
-            QCOMPARE(awaitTask(std::move(task)), std::nullopt);
-            return;
-        }
-        QVERIFY(!panel->isClosing());
-        QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
-        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(true));
+        QFETCH(bool, typed);
+        QFETCH(QString, answer);
+        auto task = open(true);
+        QCOMPARE(top()->barrier()->accessibleName(), QStringLiteral("Fechar"));
+        leaveWith(
+            [](ModalRoute* panel) {
+                QTest::mouseClick(panel->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+            },
+            typed, answer, task, std::nullopt);
     }
 };
 

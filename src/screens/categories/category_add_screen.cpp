@@ -23,6 +23,7 @@ RecordForm::Texts addTexts() {
 CategoryAddScreen::CategoryAddScreen(std::function<void()> onSuccess, QWidget* parent)
     : RecordForm(addTexts(), true, std::move(onSuccess), parent) {
     setObjectName(QStringLiteral("categoryAddScreen"));
+    watchForLeaving();
 }
 
 QCoro::Task<> CategoryAddScreen::_saveCategory() {

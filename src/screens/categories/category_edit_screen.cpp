@@ -27,6 +27,7 @@ CategoryEditScreen::CategoryEditScreen(Category category, std::function<void()> 
     setObjectName(QStringLiteral("categoryEditScreen"));
     _nameController->setText(m_category.name);
     _descriptionController->setText(m_category.description.value_or(QString()));
+    watchForLeaving();
 }
 
 QCoro::Task<> CategoryEditScreen::_saveCategory() {

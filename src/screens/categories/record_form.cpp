@@ -23,6 +23,7 @@
 #include "widgets/common/form_state.h"
 #include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/scroll_column.h"
@@ -101,7 +102,7 @@ RecordForm::RecordForm(const Texts& texts, bool initiallyActive, std::function<v
         createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), page);
     m_cancel->setObjectName(texts.objectPrefix + QStringLiteral("CancelButton"));
     m_cancel->setMinimumHeight(48);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { requestLeave(this); });
     m_column->addWidget(m_cancel);
     m_column->addStretch(1);
 
@@ -149,8 +150,8 @@ QWidget* RecordForm::buildTitleBar(const Texts& texts) {
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
     setVariant(back, Variant::OnPrimaryIconButton);
-    // Leaving never waits for a running save.
-    connect(back, &QToolButton::clicked, this, [this] { closeWithoutValue(this); });
+    // Leaving never waits for a running save; typed work is asked about first.
+    connect(back, &QToolButton::clicked, this, [this] { requestLeave(this); });
     row->addWidget(back);
 
     QLabel* title = plainLabel(
@@ -228,6 +229,11 @@ void RecordForm::drawStatus() {
         _isActive ? AppTheme::primary : AppTheme::textHint, 32, devicePixelRatioF()));
     m_statusIcon->setProperty("active", _isActive);
     m_statusText->setText(_isActive ? m_statusOn : m_statusOff);
+}
+
+void RecordForm::watchForLeaving() {
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([this] { return m_busy; });
 }
 
 void RecordForm::insertBlock(QWidget* block) {

@@ -55,6 +55,10 @@ protected:
     RecordForm(const Texts& texts, bool initiallyActive, std::function<void()> onSuccess,
                QWidget* parent);
 
+    // Once the form is filled: from then on what is typed, switched or added
+    // is asked about before the form is left (back, "Cancelar", Escape, a
+    // click beside its panel, closing the window).
+    void watchForLeaving();
     // Places `block` between the description field and the status block.
     void insertBlock(QWidget* block);
     // Runs every field's check; true when all pass.

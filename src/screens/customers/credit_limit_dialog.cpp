@@ -14,6 +14,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/input_formatter.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/style_variant.h"
 
 QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWidget* context) {
@@ -44,8 +45,7 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWid
     QPushButton* cancel =
         createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Text, QColor(), content);
     cancel->setObjectName(QStringLiteral("creditLimitCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, content,
-                     [content] { closeWithoutValue(content); });
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { requestLeave(content); });
     QPushButton* apply =
         createDialogButton(QStringLiteral("Alterar"), DialogButtonStyle::Filled, QColor(), content);
     apply->setObjectName(QStringLiteral("creditLimitApply"));
@@ -61,6 +61,8 @@ QCoro::Task<std::optional<double>> showCreditLimitDialog(qint64 limitCents, QWid
     buttons->addWidget(apply);
     column->addLayout(buttons);
     desktop_manners::submitOnEnter(content, apply);
+    // A new limit typed in is asked about before "Cancelar" or Escape drops it.
+    new FormLeaveGuard(content);
 
     DialogOptions dialog;
     dialog.focus = field->lineEdit();

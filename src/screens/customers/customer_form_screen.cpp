@@ -19,6 +19,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/page_app_bar.h"
@@ -33,6 +34,11 @@ CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget
 
     QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
     m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("customerFormBody"));
+    // Filled: what is typed from here on is asked about before the page goes.
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([this] { return m_saving; });
+    connect(m_fields->birthDate(), &BirthDateField::dateChanged, guard,
+            [guard] { guard->markChanged(); });
 }
 
 CustomerFormScreen::~CustomerFormScreen() = default;
@@ -46,8 +52,7 @@ QWidget* CustomerFormScreen::buildAppBar() {
         QStringLiteral("customerForm"),
         isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente"),
         QStringLiteral("SALVAR"), this);
-    connect(bar.bar->backButton(), &QToolButton::clicked, this,
-            [this] { closeWithoutValue(this); });
+    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { requestLeave(this); });
     m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveCustomer(); });
     return bar.bar;

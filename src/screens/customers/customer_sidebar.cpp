@@ -19,6 +19,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_panel_header.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/side_panel.h"
@@ -84,6 +85,11 @@ CustomerSidebar::CustomerSidebar(std::optional<Customer> customer, std::function
     // "Salvar" does.
     setFocusProxy(m_fields->name()->editor());
     desktop_manners::submitOnEnter(this, m_save);
+    // Filled: what is typed from here on is asked about before the panel goes.
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([this] { return m_saving; });
+    connect(m_fields->birthDate(), &BirthDateField::dateChanged, guard,
+            [guard] { guard->markChanged(); });
 }
 
 CustomerSidebar::~CustomerSidebar() = default;
@@ -103,7 +109,7 @@ QWidget* CustomerSidebar::buildHeader() {
     spec.title = isEditing() ? QStringLiteral("Editar Cliente") : QStringLiteral("Novo Cliente");
     spec.subtitle = isEditing() ? QStringLiteral("Atualize as informações do cliente")
                                 : QStringLiteral("Preencha os dados do novo cliente");
-    return buildFormPanelHeader(this, spec, [this] { closePanel(); });
+    return buildFormPanelHeader(this, spec, [this] { leavePanel(); });
 }
 
 QWidget* CustomerSidebar::_buildSectionTitle(const QString& icon, const QString& title,
@@ -196,7 +202,7 @@ QWidget* CustomerSidebar::buildFooter() {
                                   footer);
     m_cancel->setObjectName(QStringLiteral("customerSidebarCancel"));
     m_cancel->setMinimumHeight(48);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { closePanel(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { leavePanel(); });
 
     m_save = createDialogButton(QStringLiteral("Salvar Cliente"), DialogButtonStyle::Filled,
                                 AppTheme::primary, footer);
@@ -228,6 +234,10 @@ void CustomerSidebar::setSaving(bool saving) {
         m_spinner->move(x, (m_save->height() - 16) / 2);
     }
     m_spinner->setVisible(saving);
+}
+
+void CustomerSidebar::leavePanel() {
+    requestLeave(this, [this] { closePanel(); });
 }
 
 void CustomerSidebar::closePanel() {

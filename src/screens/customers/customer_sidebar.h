@@ -39,6 +39,8 @@ public:
     QCoro::Task<> _saveCustomer();
     // Slides out, then calls onClose.
     void closePanel();
+    // "Fechar" and "Cancelar": asks first when something was typed, then closes.
+    void leavePanel();
 
 private:
     QWidget* buildHeader();

@@ -40,6 +40,7 @@ GridAddScreen::GridAddScreen(std::function<void()> onSuccess, QWidget* parent)
     insertBlock(buildValuesBlock());
     _addValueField();
     _addValueField();
+    watchForLeaving();
 }
 
 QWidget* GridAddScreen::buildValuesBlock() {

@@ -51,6 +51,7 @@ GridEditScreen::GridEditScreen(ProductGrid grid, std::function<void()> onSuccess
     insertBlock(valuesNotice());
     _nameController->setText(m_grid.name);
     _descriptionController->setText(m_grid.description.value_or(QString()));
+    watchForLeaving();
 }
 
 QCoro::Task<> GridEditScreen::_saveGrid() {

@@ -12,8 +12,8 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
-#include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
 
@@ -58,12 +58,8 @@ void ProductEditScreen::refreshState() {
 }
 
 QCoro::Task<bool> ProductEditScreen::_onWillPop() {
-    if (!m_changed) co_return true;
-    co_return co_await askDiscardChanges(this);
-}
-
-QCoro::Task<bool> ProductEditScreen::confirmLeave() {
-    return _onWillPop();
+    // The one rule every form leaves by: unchanged goes at once, changed asks.
+    co_return co_await confirmLeaving(this);
 }
 
 QCoro::Task<> ProductEditScreen::_saveProduct() {

@@ -15,7 +15,6 @@ public:
     QCoro::Task<> _submit() override { return _saveProduct(); }
     // Answers whether the form may be left (asking when it is changed).
     QCoro::Task<bool> _onWillPop();
-    QCoro::Task<bool> confirmLeave() override;
 
 protected:
     QString titleText() const override;

@@ -26,6 +26,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
@@ -145,6 +146,12 @@ void ProductFormScreen::build(const product_form::Values& start) {
     _setupEnterMovesOn();
     connect(provider<CategoriesProvider>(), &ChangeNotifier::changed, this,
             &ProductFormScreen::refreshCategories);
+    // Filled: from here on what the user types is work that leaving would lose.
+    m_leaveGuard = new FormLeaveGuard(this);
+    m_leaveGuard->setSavingTest([this] { return m_saving; });
+    // The edit form's own mark also counts an edit typed back to the stored value.
+    if (m_mode == product_form::Mode::Edit)
+        m_leaveGuard->setChangedTest([this] { return m_changed; });
     refreshState();
 }
 
@@ -337,6 +344,8 @@ QCoro::Task<> ProductFormScreen::_selectAndUploadImage() {
                     QStringLiteral(" Tamanho: %1 KB").arg(size->toDouble() / 1024.0, 0, 'f', 1);
             showSuccessMessage(this, message);
             markChanged();
+            // A picture sent for a product not yet created is work as well.
+            if (m_leaveGuard) m_leaveGuard->markChanged();
         }
     }
     m_uploading = false;
@@ -369,6 +378,7 @@ QCoro::Task<> ProductFormScreen::_removeImage() {
     }
     m_photoPath.reset();
     markChanged();
+    if (m_leaveGuard) m_leaveGuard->markChanged();
     refreshImageSection();
     showSuccessMessage(this, QStringLiteral("Imagem removida com sucesso!"));
 }
@@ -428,13 +438,7 @@ QCoro::Task<> ProductFormScreen::_pickExpiryDate() {
     m_expiry->setText(product_form::formatExpiry(*picked));
 }
 
-QCoro::Task<bool> ProductFormScreen::confirmLeave() {
-    co_return true;
-}
-
-QCoro::Task<> ProductFormScreen::_cancel() {
-    if (m_saving) co_return;
-    QPointer<ProductFormScreen> self(this);
-    const bool leave = co_await confirmLeave();
-    if (self && leave) closeWithoutValue(this);
+void ProductFormScreen::_cancel() {
+    if (m_saving) return;
+    requestLeave(this);
 }

@@ -8,10 +8,10 @@
 
 #include "models/product.h"
 #include "models/product_form.h"
-#include "screens/products/stock_side_panel.h"
 
 class CircularProgressIndicator;
 class CustomTextField;
+class FormLeaveGuard;
 class LoadingButton;
 class ProductImage;
 class QComboBox;
@@ -24,7 +24,7 @@ class ToggleSwitch;
 // fields, the picture section, the scan buttons, the expiry picker and the
 // bottom bar. The two forms differ in their title, checks, change tracking,
 // leave confirmation and save (see ProductAddScreen, ProductEditScreen).
-class ProductFormScreen : public QWidget, public LeaveConfirmingForm {
+class ProductFormScreen : public QWidget {
     Q_OBJECT
 public:
     ~ProductFormScreen() override;
@@ -47,9 +47,8 @@ public:
     // Runs the save of the form ("Criar Produto" or "Salvar Alterações").
     virtual QCoro::Task<> _submit() = 0;
 
-    QCoro::Task<bool> confirmLeave() override;
-    // "Cancelar": leaves (after asking, in the edit form) with no result.
-    QCoro::Task<> _cancel();
+    // "Cancelar": leaves with no result, after asking when something was typed.
+    void _cancel();
 
     // "Today" for the expiry picker (tests fix it).
     static void setTodayForTesting(std::optional<QDate> today);
@@ -135,6 +134,8 @@ protected:
     bool m_uploading = false;
     bool m_changed = false;
     bool m_tracking = false;
+    // Asks before typed work is dropped, whichever way the form is left.
+    FormLeaveGuard* m_leaveGuard = nullptr;
     // What the normalised fields held when the form opened: a field left as
     // it was is not rewritten when the focus leaves it.
     QHash<const CustomTextField*, QString> m_openingTexts;

@@ -451,7 +451,7 @@ QWidget* ProductFormScreen::buildFooter() {
                                   footer);
     m_cancel->setObjectName(QStringLiteral("productCancelButton"));
     m_cancel->setMinimumHeight(48);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { startDetached(_cancel(), kTag); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { _cancel(); });
     m_main = new LoadingButton(mainButtonText(), footer);
     m_main->setObjectName(QStringLiteral("productSaveButton"));
     connect(m_main, &QAbstractButton::clicked, this, [this] { startDetached(_submit(), kTag); });

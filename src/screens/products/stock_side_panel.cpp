@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "widgets/common/app_icons.h"
-#include "widgets/common/dialog_actions.h"
 #include "widgets/common/elided_text.h"
 #include "widgets/common/icon_tile.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -71,8 +71,9 @@ QWidget* wrapWithHeader(QWidget* form, const StockPanelHeader& spec) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The close button leaves at once with false, without asking the form.
-    layout->addWidget(buildHeader(box, spec, [box] { closeWithFalse(box); }));
+    // The close button leaves with false; typed work is asked about first,
+    // as every other way out of the form does.
+    layout->addWidget(buildHeader(box, spec, [box] { requestLeave(box, QVariant(false)); }));
     auto* line = new QFrame(box);
     line->setObjectName(QStringLiteral("stockPanelDivider"));
     line->setFixedHeight(1);
@@ -81,12 +82,6 @@ QWidget* wrapWithHeader(QWidget* form, const StockPanelHeader& spec) {
     form->setParent(box);
     layout->addWidget(form, 1);
     return box;
-}
-
-// A free coroutine: nothing it needs lives in a lambda's captures.
-QCoro::Task<bool> askForm(LeaveConfirmingForm* form, QPointer<QWidget> alive) {
-    if (!alive) co_return true;
-    co_return co_await form->confirmLeave();
 }
 
 }  // namespace
@@ -120,10 +115,6 @@ QCoro::Task<std::optional<bool>> showStockSidePanel(QWidget* context, StockFormB
     options.objectName = std::move(objectName);
     SidePanelRoute* panel = openSidePanel(content, std::move(options), context);
     *route = panel;
-    if (auto* guarded = dynamic_cast<LeaveConfirmingForm*>(form)) {
-        QPointer<QWidget> alive(form);
-        panel->setDismissGuard([guarded, alive] { return askForm(guarded, alive); });
-    }
     auto result = panel->result();
     co_return optionalResult<bool>(co_await std::move(result));
 }

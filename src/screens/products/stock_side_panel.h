@@ -13,7 +13,8 @@ struct SidePanelOptions;
 // window width away in 300 ms along an ease-out cubic curve over a dimmed
 // backdrop. The opener's result (true: saved; false: closed with the header's
 // "Fechar"; none: dismissed or the form left without a result) arrives as
-// soon as the panel starts to close.
+// soon as the panel starts to close. Every way out of a form with typed work
+// in it (the header's "Fechar" too) asks first (leave_guard.h).
 
 // The header a product panel draws above its form; category and grid forms
 // carry their own title bar and get none.
@@ -26,15 +27,6 @@ struct StockPanelHeader {
 // Builds the hosted form. `onSuccess` closes the panel with true; the form
 // calls it once after a successful save.
 using StockFormBuilder = std::function<QWidget*(std::function<void()> onSuccess)>;
-
-// A hosted form that asks before it is left (unsaved changes): a click on the
-// backdrop or Escape asks it; the header's close button does not.
-class LeaveConfirmingForm {
-public:
-    virtual ~LeaveConfirmingForm() = default;
-    // Answers whether the form may be left now (asking the user if needed).
-    virtual QCoro::Task<bool> confirmLeave() = 0;
-};
 
 // The options every stock panel shares.
 SidePanelOptions stockSidePanelOptions();

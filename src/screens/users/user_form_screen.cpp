@@ -17,6 +17,7 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/page_app_bar.h"
@@ -34,6 +35,9 @@ UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent)
 
     QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
     m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("userFormBody"));
+    // Filled: what is typed from here on is asked about before the page goes.
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([this] { return m_saving; });
 }
 
 UserFormScreen::~UserFormScreen() = default;
@@ -47,8 +51,7 @@ QWidget* UserFormScreen::buildAppBar() {
         QStringLiteral("userForm"),
         isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário"),
         QStringLiteral("Salvar"), this);
-    connect(bar.bar->backButton(), &QToolButton::clicked, this,
-            [this] { closeWithoutValue(this); });
+    connect(bar.bar->backButton(), &QToolButton::clicked, this, [this] { requestLeave(this); });
     m_saveAction = bar.save;
     connect(m_saveAction, &QPushButton::clicked, this, [this] { _saveUser(); });
     return bar.bar;

@@ -18,6 +18,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/form_panel_header.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/scroll_column.h"
@@ -66,6 +67,9 @@ detail::UserFormSidebarContent::UserFormSidebarContent(std::optional<OrderedJson
     m_body->addWidget(new LoadingWidget(m_body));
     layout->addWidget(m_body, 1);
     layout->addWidget(buildFooter());
+    // Filled: what is typed from here on is asked about before the panel goes.
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([this] { return m_saving; });
 }
 
 detail::UserFormSidebarContent::~UserFormSidebarContent() = default;
@@ -85,7 +89,7 @@ QWidget* detail::UserFormSidebarContent::buildHeader() {
     spec.title = isEditing() ? QStringLiteral("Editar Usuário") : QStringLiteral("Novo Usuário");
     spec.subtitle = isEditing() ? QStringLiteral("Atualize as informações do usuário")
                                 : QStringLiteral("Preencha os dados do novo usuário");
-    return buildFormPanelHeader(this, spec, [this] { closeWithoutValue(this); });
+    return buildFormPanelHeader(this, spec, [this] { requestLeave(this); });
 }
 
 QWidget* detail::UserFormSidebarContent::_buildSectionTitle(const QString& icon,
@@ -157,7 +161,7 @@ QWidget* detail::UserFormSidebarContent::buildFooter() {
                                   footer);
     m_cancel->setObjectName(QStringLiteral("userFormCancelButton"));
     m_cancel->setMinimumHeight(48);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { requestLeave(this); });
     m_submit = new LoadingButton(
         isEditing() ? QStringLiteral("Atualizar") : QStringLiteral("Criar"), footer);
     connect(m_submit, &QAbstractButton::clicked, this, [this] { _saveUser(); });

@@ -11,10 +11,10 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
-#include "widgets/common/side_panel.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ void AppWindow::keyPressEvent(QKeyEvent* event) {
             return;
         }
         if (m_navigator->canPop()) {
-            m_navigator->pop();
+            m_navigator->requestPop();
             event->accept();
             return;
         }
@@ -198,19 +198,20 @@ void AppWindow::raiseEdges() {
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
-    if (m_closeConfirmed || !sidePanelsMayHoldUnsavedWork(this)) {
+    if (m_closeConfirmed || !leavingNeedsAsking(this)) {
         QWidget::closeEvent(event);
         return;
     }
     // The answer comes from a dialog: hold the window open meanwhile and close
-    // again once every changed form may be left.
+    // again once every changed form, and whatever else the window holds (an
+    // open cart), may be left.
     event->ignore();
     if (m_askingToClose) return;
     m_askingToClose = true;
     auto ask = [](QPointer<AppWindow> self) -> QCoro::Task<> {
         bool leave = false;
         try {
-            leave = co_await confirmLeavingSidePanels(self.data());
+            leave = co_await confirmLeaving(self.data());
         } catch (...) {
             qWarning().noquote() << "❌ Erro ao confirmar o fechamento da janela";
         }

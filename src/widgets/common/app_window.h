@@ -37,7 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Alt+F4 or the ✕: a changed form in a side panel is asked about first.
+    // Alt+F4 or the ✕: every form with typed work (in a panel or a page) is
+    // asked about first, then the window's own questions (an open cart).
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "widgets/common/app_window.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/window_chrome.h"
@@ -262,6 +263,13 @@ void ModalRoute::requestDismiss() {
     if (m_guard) {
         m_guardRunning = true;
         runDismissGuard(QPointer<ModalRoute>(this), m_guard);
+        return;
+    }
+    // A form inside with typed work asks before it goes, as its Cancelar does.
+    if (leavingNeedsAsking(m_content)) {
+        m_guardRunning = true;
+        QPointer<QWidget> content(m_content);
+        runDismissGuard(QPointer<ModalRoute>(this), [content] { return confirmLeaving(content); });
         return;
     }
     if (m_options.barrierClosesAtOnce) {

@@ -61,7 +61,8 @@ public:
     // The first close wins; later calls are ignored.
     void close(const QVariant& result = {});
     // A request to leave from the barrier or Escape: ignored when the barrier
-    // is not dismissible; asks the dismiss guard when there is one.
+    // is not dismissible; asks the dismiss guard when there is one, else the
+    // forms inside about what was typed (leave_guard.h).
     void requestDismiss();
     // Asked before a barrier click or Escape closes the route; answers
     // whether it may close (e.g. a form with unsaved changes asks first).

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/page_app_bar.h"
 #include "widgets/common/window_chrome.h"
 
@@ -69,7 +70,7 @@ QWidget* Navigator::shownFor(QWidget* page) {
     const QString title = page->windowTitle();
     auto* strip = new TitleStrip(title.isEmpty() ? QStringLiteral("Quorvel") : title, frame);
     strip->setObjectName(QStringLiteral("pageTitleStrip"));
-    connect(strip, &TitleStrip::backRequested, this, [this, page] { popPage(page); });
+    connect(strip, &TitleStrip::backRequested, this, [this, page] { requestPop(page); });
     column->addWidget(strip);
     column->addWidget(page, 1);
     m_frames.insert(page, frame);
@@ -150,6 +151,17 @@ void Navigator::pop(const QVariant& result) {
     removePage(m_stack.last(), result);
 }
 
+void Navigator::requestPop(QWidget* page) {
+    if (!canPop()) return;
+    QPointer<QWidget> target(page ? page : currentPage());
+    if (!target) return;
+    const QPointer<QWidget> frame = m_frames.value(target);
+    QPointer<Navigator> self(this);
+    requestLeave(frame ? frame.data() : target.data(), [self, target] {
+        if (self && target && self->holds(target)) self->popPage(target);
+    });
+}
+
 void Navigator::popPage(QWidget* page, const QVariant& result) {
     for (const auto& p : m_stack) {
         if (p == page) {
@@ -197,7 +209,7 @@ QWidget* Navigator::titleStripOf(const QWidget* page) const {
 void Navigator::keyPressEvent(QKeyEvent* event) {
     // Reaches here only when the page left Escape unused.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && canPop()) {
-        pop();
+        requestPop();
         event->accept();
         return;
     }

@@ -47,6 +47,9 @@ public:
                                  const std::function<bool(QWidget*)>& keep = {});
     bool canPop() const;
     void pop(const QVariant& result = {});
+    // Going back by the user's hand (Escape, the title strip's back): a form
+    // on `page` (null: the top page) with typed work asks first.
+    void requestPop(QWidget* page = nullptr);
     // Pops the page that holds `widget` (or the top page when it is not on the stack).
     void popPage(QWidget* page, const QVariant& result = {});
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <functional>
 
 #include "widgets/common/modal_route.h"
@@ -30,17 +29,12 @@ public:
 
     const SidePanelOptions& panelOptions() const { return m_panel; }
     int panelWidth() const;
-    // The panel's form holds what the user typed or switched since it opened.
-    bool hasUnsavedChanges() const;
 
 protected:
     QRect surfaceGeometry(qreal progress) const override;
 
 private:
-    QStringList formState() const;
-
     SidePanelOptions m_panel;
-    QStringList m_openingState;
 };
 
 // Opens `content` in a side panel; the panel takes the content.
@@ -55,14 +49,3 @@ QCoro::Task<std::optional<T>> showSidePanel(QWidget* content, SidePanelOptions o
     auto result = openSidePanel(content, std::move(options), context)->result();
     co_return optionalResult<T>(co_await std::move(result));
 }
-
-// Before the window closes: every open side panel in `window`, top first, whose
-// form changed asks "Descartar alterações?" as its Cancelar does (a panel with
-// a leave question of its own asks that one). True when all may be left.
-QCoro::Task<bool> confirmLeavingSidePanels(QWidget* window);
-// Whether closing `window` has anything to ask first.
-bool sidePanelsMayHoldUnsavedWork(const QWidget* window);
-
-// The one question before a changed form is dropped: "Descartar alterações?",
-// true on "Descartar"; "Continuar editando" or any other way out is false.
-QCoro::Task<bool> askDiscardChanges(QWidget* context);
