@@ -19,6 +19,7 @@
 #include "screens/common/page_key.h"
 #include "screens/financial/financial_dashboard_model.h"
 #include "screens/home/floating_action_button.h"
+#include "screens/home/open_cart_question.h"
 #include "screens/products/inventory_actions.h"
 #include "screens/products/products_screen_state.h"
 #include "services/reply_worker.h"
@@ -69,6 +70,8 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
       m_stack(new QStackedWidget(this)),
       m_fab(new FloatingActionButton(this)) {
     setObjectName(QStringLiteral("homeScreen"));
+    // The cart is lost when the window closes: closing asks while it holds items.
+    new OpenCartQuestion(this);
     setAttribute(Qt::WA_StyledBackground);
     setVariant(this, Variant::Tinted);
     auto* layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "models/cart_loss.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
@@ -350,13 +351,8 @@ QCoro::Task<> SettingsScreen::_handleLogout() {
     // The cart is the signed-in user's: signing out discards it, so the
     // question says so while one is open.
     QString loss;
-    if (ProviderRegistry::instance().isCreated<SalesProvider>()) {
-        const qsizetype lines = provider<SalesProvider>()->saleItems().size();
-        if (lines == 1)
-            loss = QStringLiteral("Há 1 item no carrinho; ele será descartado.");
-        else if (lines > 1)
-            loss = QStringLiteral("Há %1 itens no carrinho; eles serão descartados.").arg(lines);
-    }
+    if (ProviderRegistry::instance().isCreated<SalesProvider>())
+        loss = cart_loss::text(provider<SalesProvider>()->saleItems().size());
     const std::optional<bool> confirmed = co_await showConfirmationBottomSheet(this, loss);
     if (confirmed != true || !self || !isStillShown(self)) co_return;
     co_await provider<AuthProvider>()->logout();
