@@ -3,6 +3,7 @@
 // "Continuar editando" (Enter keeps the form); untouched, the form goes at
 // once; "Descartar" lets it go.
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -223,6 +224,26 @@ class TestLeavingForms : public QObject {
         }
     }
 
+    // The window over a stand-in stock page, signed in as the owner.
+    static QWidget* setUp(WindowFixture& f) {
+        User owner;
+        owner.id = 7;
+        owner.name = QStringLiteral("Dona Maria");
+        owner.email = QStringLiteral("dona@loja.com");
+        owner.userType = QStringLiteral("owner");
+        f.auth()->setCurrentUser(owner);
+        auto& registry = ProviderRegistry::instance();
+        registry.registerProvider<ProductsProvider>();
+        registry.registerProvider<CategoriesProvider>();
+        registry.registerProvider<GridsProvider>();
+        QWidget* page = standIn(QStringLiteral("stockPage"), QStringLiteral("Estoque"));
+        f.navigator()->setRoot(page);
+        f.window->resize(1366, 768);
+        f.window->show();
+        f.window->activateWindow();
+        return QTest::qWaitForWindowActive(f.window.get()) ? page : nullptr;
+    }
+
 private slots:
     void initTestCase() {
         setUpLook();
@@ -258,22 +279,8 @@ private slots:
         QFETCH(QString, form);
         QFETCH(Way, way);
         WindowFixture f;
-        User owner;
-        owner.id = 7;
-        owner.name = QStringLiteral("Dona Maria");
-        owner.email = QStringLiteral("dona@loja.com");
-        owner.userType = QStringLiteral("owner");
-        f.auth()->setCurrentUser(owner);
-        auto& registry = ProviderRegistry::instance();
-        registry.registerProvider<ProductsProvider>();
-        registry.registerProvider<CategoriesProvider>();
-        registry.registerProvider<GridsProvider>();
-        QWidget* page = standIn(QStringLiteral("stockPage"), QStringLiteral("Estoque"));
-        f.navigator()->setRoot(page);
-        f.window->resize(1366, 768);
-        f.window->show();
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QWidget* page = setUp(f);
+        QVERIFY(page);
 
         // Typed: the question, opening on its safe answer; Enter keeps the form.
         Opened opened = openForm(f, page, form);
@@ -319,6 +326,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, 2000);
         QVERIFY(!visibleButton(f.window.get(), QStringLiteral("Descartar")));
         QCOMPARE(f.navigator()->currentPage(), page);
+    }
+
+    // What counts as work: a choice or a switch made by hand, a text typed
+    // back to what it was in the product edit form (it tracks every edit);
+    // not an empty value row added, nor a switch turned back.
+    void whatCountsAsWork_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("another access level chosen") << "editar usuário"
+                                                     << "level" << true;
+        QTest::newRow("status switched") << "editar categoria"
+                                         << "switch" << true;
+        QTest::newRow("status switched and back") << "editar categoria"
+                                                  << "switch twice" << false;
+        QTest::newRow("empty value row added") << "nova grade"
+                                               << "add value" << false;
+        QTest::newRow("name typed back as stored") << "editar produto"
+                                                   << "retype" << true;
+    }
+    void whatCountsAsWork() {
+        QFETCH(QString, form);
+        QFETCH(QString, done);
+        QFETCH(bool, asks);
+        WindowFixture f;
+        QWidget* page = setUp(f);
+        QVERIFY(page);
+        Opened opened = openForm(f, page, form);
+        QVERIFY(opened.holder);
+        QCoreApplication::processEvents();
+        if (done == u"level") {
+            auto* level = child<QComboBox>(opened.holder, QStringLiteral("userTypeSelector"));
+            level->setFocus();
+            QTest::keyClick(level, Qt::Key_Down);
+        } else if (done.startsWith(u"switch")) {
+            auto* status = child<QWidget>(opened.holder, QStringLiteral("categoryActiveSwitch"));
+            clickInWindow(status);
+            if (done == u"switch twice") clickInWindow(status);
+        } else if (done == u"add value") {
+            clickInWindow(child<QWidget>(opened.holder, QStringLiteral("gridAddValueButton")));
+            QTRY_VERIFY(opened.holder->findChild<QWidget*>(QStringLiteral("gridValueField3")));
+        } else {
+            type(opened.holder, QStringLiteral("productNameField"), QStringLiteral("Arroz"));
+            type(opened.holder, QStringLiteral("productNameField"), QStringLiteral("Arroz 1 kg"));
+        }
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Escape);
+        if (!asks) {
+            QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, 2000);
+            QVERIFY(!visibleButton(f.window.get(), QStringLiteral("Descartar")));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visibleButton(f.window.get(), QStringLiteral("Descartar")), 2000);
+        QVERIFY(opened.holder);
     }
 };
 
