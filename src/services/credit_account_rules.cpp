@@ -111,7 +111,7 @@ PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent) {
     if (remaining > 0) {
         report.lines = {
             QStringLiteral("Valor: ") + reaisText(amountSent),
-            QStringLiteral("Restante: ") + reaisText(remaining),
+            QStringLiteral("Troco a devolver: ") + reaisText(remaining),
             QString::number(paidOff + partial) + QStringLiteral(" venda(s) processada(s)")};
         return report;
     }
@@ -139,104 +139,9 @@ void setLatePaymentClock(std::function<QDateTime()> clock) {
     latePaymentClock() = std::move(clock);
 }
 
-DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
-                                  const std::optional<QList<PendingSale>>& now,
-                                  const QDateTime& readAt) {
-    DebtPaymentCheck check;
-    if (!now) return check;
-    // Compared in cents, sale by sale, over the sales the payment was sent
-    // for only: a credit sale made since then changes nothing.
-    qint64 before = 0;
-    qint64 after = 0;
-    OrderedJson processed = OrderedJson::array();
-    for (const PendingSale& held : payment.held) {
-        const auto found = std::find_if(
-            now->begin(), now->end(), [&](const PendingSale& sale) { return sale.id == held.id; });
-        const qint64 owedBefore = held.remainingAmount.cents();
-        const qint64 owedNow = found == now->end() ? 0 : found->remainingAmount.cents();
-        before += owedBefore;
-        after += owedNow;
-        if (owedNow < owedBefore) {
-            OrderedJson entry = OrderedJson::object();
-            entry.insert(QStringLiteral("status"),
-                         owedNow <= 0 ? QStringLiteral("completed") : QStringLiteral("partial"));
-            processed.append(entry);
-        }
-    }
-    const qint64 covered = std::min(payment.amount.cents(), before);
-    const qint64 paid = before - after;
-    if (paid == 0) {
-        // One read that does not show it is not final while it may still arrive.
-        const bool withinGrace = payment.sentAt.isValid() && readAt.isValid() &&
-                                 payment.sentAt.msecsTo(readAt) < kLatePaymentGrace.count();
-        check.found =
-            withinGrace ? DebtPaymentCheck::Found::NotYetSeen : DebtPaymentCheck::Found::NotApplied;
-    } else if (paid == covered) {
-        check.found = DebtPaymentCheck::Found::Applied;
-        DebtPaymentResult shown;
-        shown.processedSales = processed;
-        shown.remainingPayment = (payment.amount - Money::fromCents(covered)).toJson();
-        check.report = paymentReport(shown, payment.amount);
-    } else {
-        check.found = DebtPaymentCheck::Found::Unclear;
-    }
-    return check;
-}
-
-QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& methodCode,
-                           const QString& notes, const QList<Sale>& history) {
-    if (!result.processedSales.isArray()) return {};
-    const qint64 windowUs = qint64(kLatePaymentGrace.count()) * 1000;
-    QStringList twice;
-    QList<Money> extras;
-    for (const OrderedJson& entry : result.processedSales.elements()) {
-        const qint64 saleId = entry.value(u"sale_id").toInteger();
-        // A number only: a share given as text is no share this payment made.
-        const Money share = Money::fromDouble(entry.value(u"amount_paid").toDouble());
-        if (saleId <= 0 || !share.isPositive()) continue;
-        const auto sale = std::find_if(history.cbegin(), history.cend(),
-                                       [&](const Sale& s) { return s.id == saleId; });
-        if (sale == history.cend()) continue;
-        // This payment's share on the sale, then the others of the same
-        // method and notes made within the request window: the copy pays
-        // what was left when it ran, so its amount may be smaller.
-        QList<const Payment*> alike;
-        for (const Payment& p : sale->payments)
-            if (p.paymentMethod == methodCode &&
-                p.notes.value_or(QString()).trimmed() == notes.trimmed())
-                alike.append(&p);
-        const auto own = std::find_if(alike.cbegin(), alike.cend(),
-                                      [&](const Payment* p) { return p->amount == share; });
-        if (own == alike.cend()) continue;
-        const qint64 at = (*own)->createdAt.microsecondsSinceEpoch();
-        Money extra;
-        for (const Payment* p : std::as_const(alike)) {
-            if (p == *own) continue;
-            if (std::llabs(p->createdAt.microsecondsSinceEpoch() - at) > windowUs) continue;
-            extra += p->amount;
-        }
-        if (!extra.isPositive()) continue;
-        twice.append(QStringLiteral("#%1").arg(saleId));
-        extras.append(extra);
-    }
-    if (twice.isEmpty()) return {};
-    QString where;
-    if (twice.size() == 1) {
-        where = QStringLiteral("a venda %1 recebeu outro de %2")
-                    .arg(twice.first(), reaisText(extras.first()));
-    } else {
-        QStringList parts;
-        for (qsizetype i = 0; i < twice.size(); ++i)
-            parts.append(twice[i] + QStringLiteral(" (") + reaisText(extras[i]) + u')');
-        where =
-            QStringLiteral("as vendas %1 receberam outros").arg(parts.join(QStringLiteral(", ")));
-    }
-    return QStringLiteral(
-               "O pagamento pode ter sido registrado duas vezes pelo servidor: além deste "
-               "pagamento, %1 quase ao mesmo tempo. Nada foi apagado. Confira o histórico de "
-               "compras; se o cliente pagou uma vez só, peça a quem administra o sistema que "
-               "estorne a cópia.")
-        .arg(where);
+QString overpayQuestion(Money excess) {
+    const QString change = reaisText(excess);
+    return QStringLiteral("O valor excede a dívida em %1. Devolva %1 de troco.").arg(change);
 }
 
 Tone saleStatusTone(const Sale& sale) {

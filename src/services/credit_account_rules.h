@@ -67,21 +67,14 @@ QString overdueText(qint64 daysOverdue);
 // What a recorded payment's message shows.
 struct PaymentReport {
     bool readable = false;  // the reply's summary could be read
-    QStringList lines;      // amount, remaining and processed count, when something was left over
+    QStringList lines;      // amount, change to hand back and processed count, when some was left over
     QStringList chips;      // "✓ n quitada(s)" and "◐ n parcial(is)" otherwise
 };
-// `amountSent` is the amount the user typed. A reply whose processed sales
+// `amountSent` is the amount the user typed; what the backend did not apply
+// of it is change to hand back. A reply whose processed sales
 // are not a list or whose remaining payment is not a number gives a report
 // that is not readable: the payment still went through.
 PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent);
-
-// A payment of debts whose outcome is unknown (no answer told whether the
-// backend recorded it), kept until a read of the account shows it.
-struct UnconfirmedDebtPayment {
-    QList<PendingSale> held;  // the open sales it was sent for, as shown then
-    Money amount{};           // what was sent
-    QDateTime sentAt{};       // UTC; unknown: long ago
-};
 
 // How long after it was sent a payment whose answer was lost may still
 // reach the backend (past the client's 60 s time-out, with room for one
@@ -90,25 +83,6 @@ inline constexpr std::chrono::milliseconds kLatePaymentGrace = std::chrono::minu
 // "Now" (UTC) for those reads; tests move it. Empty: the system clock.
 QDateTime latePaymentNow();
 void setLatePaymentClock(std::function<QDateTime()> clock);
-
-// What a read of the open sales says of such a payment.
-struct DebtPaymentCheck {
-    enum class Found {
-        Applied,     // the debt of those sales went down by what the amount covers
-        NotApplied,  // their debt is as it was, read past the grace
-        NotYetSeen,  // their debt is as it was, but the payment may still be on its way
-        Unclear,     // it went down by some other amount: no telling which payment did it
-        Unread       // the open sales could not be read
-    };
-    Found found = Found::Unread;
-    PaymentReport report;  // when applied: what the reply would have said
-};
-// `now`: the customer's open sales as read after the payment, none when
-// that read failed. A sale no longer open is counted as paid off.
-// `readAt`: when that read was made (unknown: past the grace).
-DebtPaymentCheck checkDebtPayment(const UnconfirmedDebtPayment& payment,
-                                  const std::optional<QList<PendingSale>>& now,
-                                  const QDateTime& readAt = {});
 
 // The messages of a payment whose outcome is unknown.
 inline const QString kConfirmingPaymentText =
@@ -130,16 +104,9 @@ inline const QString kPendingUnreadText =
 // The pay button while a payment waits to be confirmed: it reads, never pays.
 inline const QString kVerifyPaymentLabel = QStringLiteral("Verificar Pagamento");
 
-// A payment of debts answered at once may still have been carried out twice
-// (the network delivered the request twice): a sale it paid then shows, next
-// to this payment's share, another of the same method and notes made within
-// the request window (the copy pays what was left, so maybe less). Those
-// notes are the seller's own (often empty) and no id of the payment comes
-// back, so nothing tells the copy from a second real payment for sure: the
-// seller is told what to look at, and nothing is undone. Empty when no sale
-// the reply names shows such a pair in `history`.
-QString paymentTwiceNotice(const DebtPaymentResult& result, const QString& methodCode,
-                           const QString& notes, const QList<Sale>& history);
+// Asked before receiving more than is owed: "O valor excede a dívida em
+// R$ X. Devolva R$ X de troco."
+QString overpayQuestion(Money excess);
 
 // The tone of a sale in the purchase history: neutral when cancelled, success
 // when paid off, warning otherwise.

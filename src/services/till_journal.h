@@ -11,12 +11,15 @@
 
 #include "utils/money.h"
 
+class QJsonObject;
+class QJsonValue;
 class QLockFile;
 
 // What this till must settle with the backend or the payment provider later:
 // the draft sales it created and has not finished or cancelled, the sale
 // creations whose answer never came, the PIX payments shown to customers that
-// no finished sale carries yet, and a credit sale whose outcome is unknown.
+// no finished sale carries yet, a credit sale whose outcome is unknown and
+// the debt payments sent and not yet seen recorded.
 // Kept on disk (owner-only) beside the preference file, so that a cart
 // change, a sign-out or a killed program forgets none of it.
 //
@@ -179,6 +182,32 @@ public:
     bool knowsCreditSale(qint64 saleId);
     void addKnownCreditSale(qint64 saleId);
 
+    // --- Debt payments sent, until a read of the customer's purchases ---
+    // --- shows the record that carries their reference.              ---
+    // (Kept and read in till_journal_debt.cpp.)
+    struct DebtPayment {
+        qint64 customerId = 0;
+        QString customerName;  // to name the customer at the next start
+        QList<qint64> saleIds;
+        Money amount;
+        QString method;     // the payment method's code
+        QString notes;      // as sent: the seller's text and the reference
+        QString reference;  // this till's reference of the attempt
+        QDateTime sentAt;   // UTC
+        // Read past the grace without its record: the seller was told it was
+        // not recorded. It is still looked for at later reads, for a day and
+        // at least kDebtWatchReads reads, in case it arrives late.
+        bool givenUp = false;
+        bool resent = false;  // another payment of the customer was sent since
+        int readsSince = 0;   // reads made since it was given up
+    };
+    static constexpr int kDebtWatchReads = 10;
+    // The customer's, oldest first; customerId 0: every customer's.
+    QList<DebtPayment> debtPayments(qint64 customerId = 0);
+    // Kept by its reference: replaces the entry of that reference or adds it.
+    void putDebtPayment(const DebtPayment& payment);
+    void removeDebtPayment(const QString& reference);
+
     bool isEmpty();
 
     // --- The watch over requests whose answer was lost. -------------------
@@ -202,7 +231,12 @@ public:
         QList<UnconfirmedCredit> credits;
         QList<qint64> knownCredit;
         QList<GivenUpCredit> givenUp{};
+        QList<DebtPayment> debtPayments{};
     };
+    // The debt payments' part of the file (till_journal_debt.cpp): one entry
+    // read into `into` (false: not this program's), all of them written.
+    static bool readDebtPayment(const QJsonValue& value, Contents& into);
+    static void writeDebtPayments(const QList<DebtPayment>& payments, QJsonObject& root);
 
 private:
     struct HeldFile;
@@ -216,6 +250,7 @@ private:
     QString setAside(const QString& file);
     void tell(const QString& text);
     void tellUnwritable();
+    void adoptDebtPayments(const QList<DebtPayment>& found);
 
     QString m_path;
     QString m_tillId;
@@ -235,4 +270,5 @@ private:
     QList<UnconfirmedCredit> m_credits;
     QList<qint64> m_knownCredit;
     QList<GivenUpCredit> m_givenUp;
+    QList<DebtPayment> m_debtPayments;
 };

@@ -33,6 +33,9 @@ constexpr double kLargestQuantity = 1e9;
 //   known_credit        [sale id]
 //   given_up_credit     [{customer_id, cents, notes, sent_at, resent, later_reads?}]
 // ("?": written only when above 0; absent reads as 0)
+//   debt_payments       [{customer_id, customer_name, sale_ids, cents, method, notes,
+//                         reference, sent_at, given_up, resent, reads}]
+//                       (till_journal_debt.cpp; the list only when not empty)
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -41,6 +44,7 @@ constexpr QLatin1String pix{"pix"};
 constexpr QLatin1String unconfirmedCredit{"unconfirmed_credit"};
 constexpr QLatin1String knownCredit{"known_credit"};
 constexpr QLatin1String givenUpCredit{"given_up_credit"};
+constexpr QLatin1String debtPayments{"debt_payments"};
 constexpr QLatin1String resent{"resent"};
 constexpr QLatin1String userId{"user_id"};
 constexpr QLatin1String customerId{"customer_id"};
@@ -295,6 +299,8 @@ FileRead readJournalFile(const QString& path) {
     });
     readList(root, key::givenUpCredit, result,
              [&](const QJsonValue& v) { return readGivenUp(v, c); });
+    readList(root, key::debtPayments, result,
+             [&](const QJsonValue& v) { return TillJournal::readDebtPayment(v, c); });
     return result;
 }
 
@@ -349,12 +355,13 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
     root.insert(key::unconfirmedCredit, credits);
     root.insert(key::knownCredit, idsJson(contents.knownCredit));
     root.insert(key::givenUpCredit, givenUp);
+    TillJournal::writeDebtPayments(contents.debtPayments, root);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 qsizetype pendingCount(const TillJournal::Contents& c) {
     return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size() +
-           c.givenUp.size();
+           c.givenUp.size() + c.debtPayments.size();
 }
 
 namespace {
@@ -373,6 +380,8 @@ QString recoveredText(const TillJournal::Contents& c) {
     count(c.credits.size(), "1 venda fiada sem confirmação", "%1 vendas fiadas sem confirmação");
     count(c.givenUp.size(), "1 venda fiada dada como não registrada",
           "%1 vendas fiadas dadas como não registradas");
+    count(c.debtPayments.size(), "1 pagamento de dívida sem confirmação",
+          "%1 pagamentos de dívida sem confirmação");
     return parts.join(QStringLiteral(", "));
 }
 

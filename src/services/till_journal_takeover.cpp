@@ -239,6 +239,7 @@ void TillJournal::absorb(const Contents& found) {
                         [&](const GivenUpCredit& g) { return sameCredit(g.sent, credit); });
         if (!kept) m_credits.append(credit);
     }
+    adoptDebtPayments(found.debtPayments);
     for (qint64 id : found.knownCredit)
         if (!m_knownCredit.contains(id)) m_knownCredit.append(id);
     keepNewestKnown(m_knownCredit);

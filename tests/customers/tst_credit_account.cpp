@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "models/sale.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
+#include "providers/debt_payment_settlement.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
 #include "screens/customers/customer_detail_screen.h"
@@ -75,8 +77,12 @@ public:
     explicit AccountFixture(bool withUser = true) {
         ProviderRegistry::instance().registerProvider<AuthProvider>();
         if (withUser) signIn();
+        debt_payment::setJournalForCustomers(&journal);
     }
-    ~AccountFixture() { ProviderRegistry::instance().clear(); }
+    ~AccountFixture() {
+        debt_payment::setJournalForCustomers(nullptr);
+        ProviderRegistry::instance().clear();
+    }
 
     void signIn() {
         ProviderRegistry::instance().get<AuthProvider>()->setCurrentUser(User::fromMap(
@@ -147,6 +153,7 @@ public:
 
     std::shared_ptr<Script> script;
     std::optional<QCoro::Task<QVariant>> pageResult;
+    TillJournal journal;  // in memory: each test starts with nothing unconfirmed
 };
 
 DebtPaymentSheet* openSheet(QWidget* root) {
@@ -157,6 +164,26 @@ DebtPaymentSheet* openSheet(QWidget* root) {
         [&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; }, 3000);
     if (!sheet) qFatal("the payment sheet did not open");
     return sheet;
+}
+
+// The body with the attempt's reference written "<ref>".
+QByteArray withoutReference(QByteArray body) {
+    static const QRegularExpression reference(QStringLiteral(R"(\(ref\. [0-9a-f]{12}\))"));
+    return QString::fromUtf8(body).replace(reference, QStringLiteral("<ref>")).toUtf8();
+}
+
+// The overpay question's button with `text`, once it is shown; null when no
+// question comes.
+QPushButton* overpayAnswer(QWidget* window, const QString& text) {
+    QPushButton* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QPushButton* b : window->findChildren<QPushButton*>())
+                if (b->text() == text && b->isVisible()) found = b;
+            return found != nullptr;
+        },
+        500);
+    return found;
 }
 
 void receive(DebtPaymentSheet* sheet, const QString& amount) {
@@ -513,29 +540,29 @@ private slots:
             << QByteArray(
                    R"({"success":true,"data":{"processed_sales":[{"status":"partial"}],"total_payment":50.5,"remaining_payment":0}})")
             << QByteArray(
-                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja"})")
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja <ref>"})")
             << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial";
         QTest::newRow("more than owed")
             << "200"
             << QByteArray(
                    R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":80}})")
             << QByteArray(
-                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja"})")
-            << "Pagamento processado!\nValor: R$ 200,00\nRestante: R$ 80,00\n2 venda(s) "
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja <ref>"})")
+            << "Pagamento processado!\nValor: R$ 200,00\nTroco a devolver: R$ 80,00\n2 venda(s) "
                "processada(s)";
         QTest::newRow("grouping dot")
             << "1.000"
             << QByteArray(
                    R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":880}})")
             << QByteArray(
-                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja"})")
-            << "Pagamento processado!\nValor: R$ 1000,00\nRestante: R$ 880,00\n2 venda(s) "
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja <ref>"})")
+            << "Pagamento processado!\nValor: R$ 1000,00\nTroco a devolver: R$ 880,00\n2 venda(s) "
                "processada(s)";
         // The money was recorded even though the summary cannot be read.
         QTest::newRow("summary unreadable")
             << "120" << QByteArray(R"({"success":true,"data":{"total_payment":120}})")
             << QByteArray(
-                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja"})")
+                   R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja <ref>"})")
             << "Pagamento processado!";
     }
     void paymentRequestAndMessages() {
@@ -576,8 +603,12 @@ private slots:
                          QStringLiteral("  na loja "));
         const quint64 salesBefore = sales_changes::generation();
         receive(sheet, typed);
+        // Above the R$ 120,00 owed, the seller is asked first and goes on.
+        if (QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim")))
+            QTest::mouseClick(go, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
-        QCOMPARE(f.requestsOf("POST").first().body, body);
+        // The notes carry this attempt's reference after the seller's text.
+        QCOMPARE(withoutReference(f.requestsOf("POST").first().body), body);
         QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), message, 3000);
         // The customers section and the dashboard read their figures again when next shown.
         QCOMPARE(sales_changes::generation(), salesBefore + 1);

@@ -1,6 +1,5 @@
 // The customer credit account's rules without a window: usage texts, the pay
-// button, typed amounts, payment reports and the check of a payment whose
-// answer was lost.
+// button, typed amounts, payment reports and the overpay question.
 #include <QTest>
 
 #include "models/customer.h"
@@ -22,8 +21,6 @@ OrderedJson parsed(const QByteArray& json) {
     if (!error.isEmpty()) qFatal("bad fixture json: %s", qPrintable(error));
     return value;
 }
-
-constexpr int kOnlyOne = 1'000'000;
 
 PendingSale pending(qint64 id, double remaining, qint64 overdue = 0) {
     PendingSale sale;
@@ -52,12 +49,7 @@ private slots:
     void limitPrefills();
     void paymentReports_data();
     void paymentReports();
-    void debtPaymentChecks_data();
-    void debtPaymentChecks();
-    void nothingMovedIsFinalOnlyPastTheGrace_data();
-    void nothingMovedIsFinalOnlyPastTheGrace();
-    void paymentShownTwice_data();
-    void paymentShownTwice();
+    void overpayQuestionNamesTheChange();
     void overdueTexts();
     void creditStatus_data();
     void creditStatus();
@@ -154,7 +146,8 @@ private slots:
             << QByteArray(
                    R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":25.5})")
             << 145.5 << true
-            << QStringList{"Valor: R$ 145,50", "Restante: R$ 25,50", "2 venda(s) processada(s)"}
+            << QStringList{"Valor: R$ 145,50", "Troco a devolver: R$ 25,50",
+                           "2 venda(s) processada(s)"}
             << QStringList{};
         QTest::newRow("two paid off")
             << QByteArray(
@@ -191,143 +184,11 @@ private slots:
         QCOMPARE(report.chips, chips);
     }
 
-    // A payment whose answer was lost, judged by the open sales read after
-    // it: only the sales it was sent for count, in cents.
-    void debtPaymentChecks_data() {
-        using Found = DebtPaymentCheck::Found;
-        QTest::addColumn<double>("sent");
-        QTest::addColumn<QList<PendingSale> >("now");
-        QTest::addColumn<bool>("read");
-        QTest::addColumn<int>("found");
-        QTest::addColumn<QStringList>("report");  // lines, then chips
-        const QList<PendingSale> same{pending(11, 70), pending(12, 50)};
-        QTest::newRow("nothing moved")
-            << 50.5 << same << true << int(Found::NotApplied) << QStringList{};
-        QTest::newRow("part of the first sale")
-            << 50.5 << QList<PendingSale>{pending(11, 19.5), pending(12, 50)} << true
-            << int(Found::Applied) << QStringList{"✓ 0 quitadas", "◐ 1 parcial"};
-        QTest::newRow("the first paid off, the second in part")
-            << 90.1 << QList<PendingSale>{pending(12, 29.9)} << true << int(Found::Applied)
-            << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
-        QTest::newRow("more than owed: all paid off, the rest left over")
-            << 200.0 << QList<PendingSale>{pending(13, 30)} << true << int(Found::Applied)
-            << QStringList{"Valor: R$ 200,00", "Restante: R$ 80,00", "2 venda(s) processada(s)"};
-        QTest::newRow("a cent short of the amount")
-            << 50.5 << QList<PendingSale>{pending(11, 19.51), pending(12, 50)} << true
-            << int(Found::Unclear) << QStringList{};
-        QTest::newRow("twice the amount")
-            << 20.0 << QList<PendingSale>{pending(11, 30), pending(12, 50)} << true
-            << int(Found::Unclear) << QStringList{};
-        QTest::newRow("not read") << 50.5 << QList<PendingSale>{} << false << int(Found::Unread)
-                                  << QStringList{};
-    }
-    void debtPaymentChecks() {
-        QFETCH(double, sent);
-        QFETCH(QList<PendingSale>, now);
-        QFETCH(bool, read);
-        QFETCH(int, found);
-        QFETCH(QStringList, report);
-        const UnconfirmedDebtPayment payment{{pending(11, 70), pending(12, 50)},
-                                             Money::fromDouble(sent)};
-        const DebtPaymentCheck check =
-            checkDebtPayment(payment, read ? std::optional(now) : std::nullopt);
-        QCOMPARE(int(check.found), found);
-        QCOMPARE(check.report.lines + check.report.chips, report);
-    }
-
-    void nothingMovedIsFinalOnlyPastTheGrace_data() {
-        using Found = DebtPaymentCheck::Found;
-        QTest::addColumn<qint64>("sentMsAgo");  // -1: unknown
-        QTest::addColumn<bool>("readTimeKnown");
-        QTest::addColumn<int>("found");
-        const qint64 grace = kLatePaymentGrace.count();
-        QTest::newRow("read at once") << qint64(0) << true << int(Found::NotYetSeen);
-        QTest::newRow("a millisecond inside the grace")
-            << grace - 1 << true << int(Found::NotYetSeen);
-        QTest::newRow("at the grace") << grace << true << int(Found::NotApplied);
-        QTest::newRow("sent at an unknown time") << qint64(-1) << true << int(Found::NotApplied);
-        QTest::newRow("read at an unknown time") << qint64(0) << false << int(Found::NotApplied);
-    }
-    // A read that shows the debt unchanged says "not recorded" only once the
-    // payment can no longer be on its way.
-    void nothingMovedIsFinalOnlyPastTheGrace() {
-        QFETCH(qint64, sentMsAgo);
-        QFETCH(bool, readTimeKnown);
-        QFETCH(int, found);
-        const QDateTime readAt = QDateTime::fromString("2026-03-05T12:00:00Z", Qt::ISODate);
-        const QList<PendingSale> held{pending(11, 70), pending(12, 50)};
-        UnconfirmedDebtPayment payment{held, Money::fromCents(5050)};
-        if (sentMsAgo >= 0) payment.sentAt = readAt.addMSecs(-sentMsAgo);
-        const DebtPaymentCheck check =
-            checkDebtPayment(payment, held, readTimeKnown ? readAt : QDateTime());
-        QCOMPARE(int(check.found), found);
-        QCOMPARE(kLatePaymentGrace, std::chrono::milliseconds(std::chrono::minutes(3)));
-    }
-
-    // A payment answered at once, then read in the purchase history: two
-    // payments of the same share, method and notes within the request
-    // window on a sale it paid are told (nothing is undone); any difference,
-    // or time apart, is two payments.
-    void paymentShownTwice_data() {
-        QTest::addColumn<int>("secondsApart");  // kOnlyOne: one payment only
-        QTest::addColumn<double>("amount");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("notes");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("same second") << 0 << 30.37 << "dinheiro"
-                                     << "" << true;
-        QTest::newRow("the copy paid what was left") << 0 << 8.06 << "dinheiro"
-                                                     << "" << true;
-        QTest::newRow("within the window") << 179 << 30.37 << "dinheiro"
-                                           << "" << true;
-        QTest::newRow("earlier, within the window") << -179 << 30.37 << "dinheiro"
-                                                    << "" << true;
-        QTest::newRow("past the window") << 181 << 30.37 << "dinheiro"
-                                         << "" << false;
-        QTest::newRow("other notes") << 0 << 30.37 << "dinheiro"
-                                     << "troco depois" << false;
-        QTest::newRow("other method") << 0 << 30.37 << "pix"
-                                      << "" << false;
-        QTest::newRow("one payment only") << kOnlyOne << 30.37 << "dinheiro"
-                                          << "" << false;
-    }
-    void paymentShownTwice() {
-        QFETCH(int, secondsApart);
-        QFETCH(double, amount);
-        QFETCH(QString, method);
-        QFETCH(QString, notes);
-        QFETCH(bool, told);
-        const DateTime at = DateTime::utc(2026, 12, 16, 10, 0, 0);
-        Sale sale;
-        sale.id = 5;
-        sale.payments.append(Payment{.id = 41,
-                                     .saleId = 5,
-                                     .amount = Money::fromCents(3037),
-                                     .paymentMethod = QStringLiteral("dinheiro"),
-                                     .notes = std::nullopt,
-                                     .createdAt = at});
-        if (secondsApart != kOnlyOne)
-            sale.payments.append(Payment{.id = 42,
-                                         .saleId = 5,
-                                         .amount = Money::fromDouble(amount),
-                                         .paymentMethod = method,
-                                         .notes = notes,
-                                         .createdAt = at.addSeconds(secondsApart)});
-        Sale other;
-        other.id = 6;
-        DebtPaymentResult result;
-        result.processedSales = parsed(R"([{"sale_id":5,"amount_paid":30.37,"status":"pending"}])");
-        const QString notice =
-            paymentTwiceNotice(result, QStringLiteral("dinheiro"), QString(), {other, sale});
-        QCOMPARE(notice.isEmpty(), !told);
-        if (told)
-            QCOMPARE(notice,
-                     QStringLiteral("O pagamento pode ter sido registrado duas vezes pelo "
-                                    "servidor: além deste pagamento, a venda #5 recebeu outro "
-                                    "de %1 quase ao mesmo tempo. Nada foi apagado. Confira o "
-                                    "histórico de compras; se o cliente pagou uma vez só, peça "
-                                    "a quem administra o sistema que estorne a cópia.")
-                         .arg(reaisText(amount)));
+    // Above the debt, the difference is change the seller hands back.
+    void overpayQuestionNamesTheChange() {
+        QCOMPARE(overpayQuestion(Money::fromCents(51517)),
+                 QStringLiteral("O valor excede a dívida em R$ 515,17. Devolva R$ 515,17 de "
+                                "troco."));
     }
 
     void overdueTexts() {

@@ -25,7 +25,7 @@
 
 #include "await_task.h"
 #include "providers/sale_settlement.h"
-#include "services/credit_account_rules.h"
+#include "providers/debt_payment_settlement.h"
 #include "till_backend.h"
 
 using namespace till;
@@ -332,51 +332,38 @@ private slots:
                 const double amount =
                     std::min(std::round(debt * 100) / 100, double(5 + rng.bounded(20)));
                 const double before = paidOn(backend.customerId);
-                auto tillNow = [] {
-                    return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
+                auto clock = [] {
+                    debt_payment::Clock c;
+                    c.grace = kCheckoutLateGrace;
+                    c.now = QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
+                    return c;
                 };
-                credit_account::UnconfirmedDebtPayment sent{*open, Money::fromDouble(amount),
-                                                            tillNow()};
                 bool settled = false;
-                bool pay = true;
                 int attempt = 0;
                 while (!settled && attempt < kMostAttempts) {
                     ++attempt;
-                    if (pay) {
-                        sent.sentAt = tillNow();
-                        try {
-                            awaitTask(service.payMultipleDebts(ids, Money::fromDouble(amount),
-                                                               QStringLiteral("dinheiro"),
-                                                               QString()));
-                            settled = true;
-                            break;
-                        } catch (const OutcomeUnknownException&) {
-                        } catch (...) {
-                            continue;  // refused or not sent: try again
+                    const debt_payment::Attempt paid = awaitTask(debt_payment::pay(
+                        *journal, service, backend.customerId, backend.customerName, ids,
+                        Money::fromDouble(amount), PaymentMethod::Cash, QString(), clock()));
+                    if (paid.kind == debt_payment::Attempt::Kind::Answered) {
+                        settled = true;
+                        break;
+                    }
+                    // Read back, as the account page does, until a verdict.
+                    for (int read = 0; read < kMostAttempts && !settled; ++read) {
+                        using debt_payment::Verdict;
+                        const QList<debt_payment::Finding> found = awaitTask(
+                            debt_payment::settle(*journal, service, backend.customerId, clock()));
+                        bool waiting = false;
+                        for (const debt_payment::Finding& f : found) {
+                            if (f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate)
+                                settled = true;
+                            if (f.verdict == Verdict::NotYetSeen) waitPastGrace();
+                            waiting = waiting || f.verdict == Verdict::NotYetSeen ||
+                                      f.verdict == Verdict::Unread;
                         }
-                    }
-                    std::optional<QList<PendingSale>> now;
-                    try {
-                        now = awaitTask(service.getPendingSales(backend.customerId));
-                    } catch (...) {
-                    }
-                    const credit_account::DebtPaymentCheck check =
-                        credit_account::checkDebtPayment(sent, now, tillNow());
-                    switch (check.found) {
-                        case credit_account::DebtPaymentCheck::Found::Applied:
-                            settled = true;
-                            break;
-                        case credit_account::DebtPaymentCheck::Found::NotApplied:
-                            pay = true;
-                            break;
-                        case credit_account::DebtPaymentCheck::Found::NotYetSeen:
-                            pay = false;
-                            waitPastGrace();
-                            break;
-                        case credit_account::DebtPaymentCheck::Found::Unclear:
-                        case credit_account::DebtPaymentCheck::Found::Unread:
-                            pay = false;
-                            break;
+                        // Told it was not recorded (or it failed plainly): paid again.
+                        if (!waiting) break;
                     }
                 }
                 attempts += attempt;

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-#include "providers/sales_changes.h"
 
 namespace {
 
@@ -33,33 +32,7 @@ QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64
     co_return read;
 }
 
-QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             Money amount, PaymentMethod method, QString notes) {
-    DebtPaymentSent sent;
-    Outcome<DebtPaymentResult> paid = co_await attempt(service.payMultipleDebts(
-        std::move(saleIds), amount, payment_method::code(method), std::move(notes)));
-    if (paid.ok()) {
-        sent.result = std::move(paid.value());
-        sales_changes::raise();
-        co_return sent;
-    }
-    sent.failure = paid.error();
-    sent.outcomeUnknown = paid.reason().outcomeUnknown;
-    // It may have been paid: reading the figures again costs little.
-    if (sent.outcomeUnknown) sales_changes::raise();
-    co_return sent;
-}
-
-std::optional<credit_account::DebtPaymentCheck> judgeUnconfirmedPayment(
-    std::optional<credit_account::UnconfirmedDebtPayment>& unconfirmed,
-    const Outcome<QList<PendingSale>>& pendingSales) {
-    using credit_account::DebtPaymentCheck;
-    if (!unconfirmed) return std::nullopt;
-    const DebtPaymentCheck check = credit_account::checkDebtPayment(
-        *unconfirmed, pendingSales.ok() ? std::optional(pendingSales.value()) : std::nullopt,
-        credit_account::latePaymentNow());
-    if (check.found != DebtPaymentCheck::Found::Unread &&
-        check.found != DebtPaymentCheck::Found::NotYetSeen)
-        unconfirmed.reset();
-    return check;
+std::optional<QList<Sale>> historyRecords(const CreditAccountRead& read) {
+    if (!read.history.ok() || !read.history.value().success) return std::nullopt;
+    return read.history.value().salesHistory;
 }

@@ -8,9 +8,7 @@
 
 #include "models/customer.h"
 #include "models/customer_credit.h"
-#include "models/payment_method.h"
 #include "models/pending_sale.h"
-#include "services/credit_account_rules.h"
 #include "services/customer_service.h"
 #include "utils/outcome.h"
 
@@ -30,20 +28,6 @@ struct CreditAccountRead {
 QCoro::Task<CreditAccountRead> readCreditAccount(CustomerService service, qint64 customerId,
                                                  QString tag, QPointer<QObject> owner);
 
-// What became of one payment sent over several credit sales: the backend's
-// result, or the failure's text form and whether the payment may have been
-// recorded all the same (then it is read back, never sent again).
-struct DebtPaymentSent {
-    std::optional<DebtPaymentResult> result;
-    QString failure;
-    bool outcomeUnknown = false;
-};
-QCoro::Task<DebtPaymentSent> sendDebtPayment(CustomerService service, QList<qint64> saleIds,
-                                             Money amount, PaymentMethod method, QString notes);
-
-// Judges a payment whose answer was lost by the open sales just read and
-// forgets it once the judgement is final (not while they could not be read
-// or the payment may still be on its way). None when none was waiting.
-std::optional<credit_account::DebtPaymentCheck> judgeUnconfirmedPayment(
-    std::optional<credit_account::UnconfirmedDebtPayment>& unconfirmed,
-    const Outcome<QList<PendingSale>>& pendingSales);
+// The purchases the read holds, none when they could not be read: then no
+// payment can be judged by its record.
+std::optional<QList<Sale>> historyRecords(const CreditAccountRead& read);

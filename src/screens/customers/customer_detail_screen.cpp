@@ -17,6 +17,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/customer_changes.h"
+#include "providers/debt_payment_settlement.h"
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
 #include "screens/customers/credit_account_read.h"
@@ -131,6 +132,10 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
 
 CustomerDetailScreen::~CustomerDetailScreen() = default;
 
+bool CustomerDetailScreen::awaitsPaymentCheck() const {
+    return debt_payment::awaitsVerdict(debt_payment::journalForCustomers(), m_customerId);
+}
+
 int CustomerDetailScreen::currentTab() const {
     return m_tabBar->currentIndex();
 }
@@ -189,6 +194,10 @@ void CustomerDetailScreen::redraw() {
 }
 
 QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
+    co_await loadAccount(true);
+}
+
+QCoro::Task<> CustomerDetailScreen::loadAccount(bool tell) {
     QPointer<CustomerDetailScreen> self(this);
     const quint64 serial = ++m_loadSerial;
     setLoading(true);
@@ -230,14 +239,16 @@ QCoro::Task<> CustomerDetailScreen::_loadCustomerData() {
     } else {
         failed << kHistoryPart;
     }
-    // A payment whose answer was lost is judged by the open sales just read.
-    const std::optional<DebtPaymentCheck> check =
-        judgeUnconfirmedPayment(m_unconfirmed, read.pendingSales);
+    // Payments of this customer whose answer was lost, here or at another
+    // page or till, are judged by their records in the purchases just read.
+    const QList<debt_payment::Finding> findings = debt_payment::judgeJournaled(
+        debt_payment::journalForCustomers(), m_customerId, historyRecords(read),
+        debt_payment::clockNow());
     setLoading(false);
     redraw();
-    if (check) {
+    if (tell && tellsSomething(findings)) {
         QPointer<CustomerDetailScreen> target(this);
-        m_paymentNotice = showDebtPaymentCheck(this, *check, m_paymentNotice, [target] {
+        m_paymentNotice = showDebtPaymentFindings(this, findings, m_paymentNotice, [target] {
             if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
         });
     } else if (!failed.isEmpty()) {
@@ -442,7 +453,7 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
         emptyColumn->addStretch(1);
         // Waiting for a payment to be confirmed, no open sale means they could
         // not be read: the customer is not shown as owing nothing.
-        const bool unread = m_unconfirmed.has_value();
+        const bool unread = awaitsPaymentCheck();
         emptyColumn->addWidget(
             unread ? iconLabel(QStringLiteral("warning"), AppTheme::warning, 64, empty)
                    : iconLabel(QStringLiteral("check_circle"), AppTheme::success, 64, empty),
@@ -505,7 +516,8 @@ QWidget* CustomerDetailScreen::_buildSalesTab() {
 // The pay button under the open sales; while a payment waits to be
 // confirmed it reads the account instead, even with no open sale shown.
 QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
-    if (m_pendingSales.isEmpty() && !m_unconfirmed) return nullptr;
+    const bool awaiting = awaitsPaymentCheck();
+    if (m_pendingSales.isEmpty() && !awaiting) return nullptr;
     auto* footer = new QWidget(parent);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(16, 8, 16, 16);
@@ -518,7 +530,7 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
     if (m_paying) {
         m_payButton->setText(QStringLiteral("Processando..."));
         m_payButton->setEnabled(false);
-    } else if (m_unconfirmed) {
+    } else if (awaiting) {
         m_payButton->setText(kVerifyPaymentLabel);
         connect(m_payButton, &QPushButton::clicked, this,
                 [this] { startDetached(_loadCustomerData(), kTag); });
@@ -558,7 +570,7 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
 }
 
 QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
-    if (m_paying || m_unconfirmed || m_pendingSales.isEmpty()) co_return;
+    if (m_paying || awaitsPaymentCheck() || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailScreen> self(this);
     const std::optional<DebtPaymentChoice> choice =
         co_await showDebtPaymentSheet(m_pendingSales, this);
@@ -569,11 +581,10 @@ QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
 QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice choice) {
     // One payment at a time: the button stays busy until the reply is
     // handled, and shut while one waits to be confirmed.
-    if (m_paying || m_unconfirmed) co_return;
+    if (m_paying || awaitsPaymentCheck()) co_return;
     QPointer<CustomerDetailScreen> self(this);
-    const QList<PendingSale> held = m_pendingSales;
     QList<qint64> ids;
-    for (const PendingSale& sale : held) ids.append(sale.id);
+    for (const PendingSale& sale : std::as_const(m_pendingSales)) ids.append(sale.id);
     qDebug().noquote() << "🔍 DEBUG: Pagamento de" << choice.amount.formatDecimal() << "via"
                        << payment_method::code(choice.method) << "nas vendas" << ids;
     if (!signedIn()) {
@@ -584,23 +595,38 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     }
     m_paying = true;
     redraw();
-    const QDateTime sentAt = latePaymentNow();
-    const DebtPaymentSent paid =
-        co_await sendDebtPayment(m_service, ids, choice.amount, choice.method, choice.notes);
+    // Bound first: temporaries in a call inside co_await are not safe here.
+    const QString name = m_customer ? m_customer->name : QString();
+    const debt_payment::Clock clock = debt_payment::clockNow();
+    TillJournal& journal = debt_payment::journalForCustomers();
+    const debt_payment::Attempt paid =
+        co_await debt_payment::pay(journal, m_service, m_customerId, name, ids, choice.amount,
+                                   choice.method, choice.notes, clock);
     if (!self) co_return;
     m_paying = false;
     if (!isStillShown(self)) co_return;
-    if (paid.outcomeUnknown) {
+    using Kind = debt_payment::Attempt::Kind;
+    if (paid.kind == Kind::Held) {
+        // An earlier payment of this customer is still unconfirmed or has
+        // just turned up: the seller hears of it and nothing was sent.
+        qDebug().noquote() << "🔍 DEBUG: Pagamento anterior pendente; nada foi enviado";
+        QPointer<CustomerDetailScreen> target(this);
+        m_paymentNotice = showDebtPaymentFindings(this, paid.settled, m_paymentNotice, [target] {
+            if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
+        });
+        co_await loadAccount(false);
+        co_return;
+    }
+    if (paid.kind == Kind::Unknown) {
         // It may be recorded: the account is read back before anything else
         // can be paid, and that read tells the seller what became of it.
         qDebug().noquote() << "🔍 DEBUG: Pagamento sem resposta, confirmando:" << paid.failure;
-        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount, sentAt};
         m_paymentNotice = showConfirmingPaymentMessage(this);
         redraw();
         co_await _loadCustomerData();
         co_return;
     }
-    if (!paid.result) {
+    if (paid.kind == Kind::Failed) {
         qDebug().noquote() << "🔍 DEBUG: Falha no pagamento:" << paid.failure;
         redraw();
         showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.failure);
@@ -615,10 +641,11 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     qDebug().noquote() << "🔍 DEBUG: Recarregando dados do cliente";
     co_await _loadCustomerData();
     if (!self || !isStillShown(self)) co_return;
-    // Delivered twice by the network, it shows as two equal payments.
+    // Delivered twice by the network, its reference shows on two records.
     showPaymentTwiceNotice(
-        this, credit_account::paymentTwiceNotice(*paid.result, payment_method::code(choice.method),
-                                                 choice.notes, m_history));
+        this, debt_payment::copiesText(
+                  choice.amount,
+                  debt_payment::recordsOf(paid.reference, choice.amount, m_history).copies));
 }
 
 QCoro::Task<> CustomerDetailScreen::editCustomer() {

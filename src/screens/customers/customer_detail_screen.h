@@ -41,9 +41,10 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isPaying() const { return m_paying; }
-    // A payment was sent and no answer told whether it was recorded: until a
-    // read of the account shows it, the pay button reads, it never pays.
-    bool awaitsPaymentCheck() const { return m_unconfirmed.has_value(); }
+    // A payment of this customer was sent and no answer told whether it was
+    // recorded (this page, another or a till that stopped): until a read of
+    // the account shows it, the pay button reads, it never pays.
+    bool awaitsPaymentCheck() const;
     const std::optional<Customer>& customer() const { return m_customer; }
     const std::optional<CustomerCredit>& credit() const { return m_credit; }
     const QList<PendingSale>& pendingSales() const { return m_pendingSales; }
@@ -60,6 +61,8 @@ private:
     void redraw();
     void setLoading(bool loading);
     void showRetryMessage(const QString& text, const QColor& colour);
+    // The load; `tell`: what it finds of journaled payments is shown.
+    QCoro::Task<> loadAccount(bool tell);
     QCoro::Task<> editCustomer();
     QWidget* buildPayFooter(QWidget* parent);
 
@@ -72,8 +75,7 @@ private:
     bool m_loading = false;
     bool m_paying = false;
     quint64 m_loadSerial = 0;  // only the newest load applies what it read
-    std::optional<credit_account::UnconfirmedDebtPayment> m_unconfirmed;
-    QPointer<QWidget> m_paymentNotice;  // the message standing for it meanwhile
+    QPointer<QWidget> m_paymentNotice;  // the message standing for a payment unconfirmed
 
     QLabel* m_title = nullptr;
     QTabBar* m_tabBar = nullptr;

@@ -18,6 +18,8 @@
 #include "screens/customers/customer_history_list.h"
 #include "screens/customers/customer_sidebar.h"
 #include "screens/customers/debt_payment_sheet.h"
+#include "providers/debt_payment_settlement.h"
+#include "utils/attempt_reference.h"
 #include "services/credit_account_rules.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -365,13 +367,15 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
     }
     when->addStretch(1);
     column->addLayout(when);
-    if (present(sale.notes)) {
+    const QString notes = attempt_reference::withoutReference(sale.notes.value_or(QString()));
+    if (!notes.trimmed().isEmpty()) {
         auto* noteRow = new QHBoxLayout;
         noteRow->setSpacing(6);
         noteRow->addWidget(iconLabel(QStringLiteral("note"), AppTheme::textMuted, 16, box), 0,
                            Qt::AlignTop);
         QLabel* note = plainLabel(
-            *sale.notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
+            notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
+        note->setObjectName(QStringLiteral("pendingSaleNotes"));
         note->setWordWrap(true);
         note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
         noteRow->addWidget(note, 1);
@@ -482,7 +486,8 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
     column->setSpacing(10);
     // While a payment waits to be confirmed the button reads the account,
     // even when the open sales could not be read.
-    if (!m_pendingSales.isEmpty() || m_unconfirmed) {
+    const bool awaiting = awaitsPaymentCheck();
+    if (!m_pendingSales.isEmpty() || awaiting) {
         auto* pay = new QPushButton(footer);
         pay->setObjectName(QStringLiteral("customerDetailPay"));
         pay->setCursor(Qt::PointingHandCursor);
@@ -491,7 +496,7 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
         if (m_paying) {
             pay->setText(QStringLiteral("Processando..."));
             pay->setEnabled(false);
-        } else if (m_unconfirmed) {
+        } else if (awaiting) {
             pay->setText(kVerifyPaymentLabel);
             pay->setEnabled(!m_loading);
             connect(pay, &QPushButton::clicked, this,
@@ -536,7 +541,15 @@ void CustomerDetailSidebar::_closeSidebar() {
     if (m_onClose) m_onClose();
 }
 
+bool CustomerDetailSidebar::awaitsPaymentCheck() const {
+    return debt_payment::awaitsVerdict(debt_payment::journalForCustomers(), m_customerId);
+}
+
 QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
+    co_await loadAccount(true);
+}
+
+QCoro::Task<> CustomerDetailSidebar::loadAccount(bool tell) {
     QPointer<CustomerDetailSidebar> self(this);
     const quint64 serial = ++m_loadSerial;
     setLoading(true);
@@ -557,20 +570,28 @@ QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
     }
     if (read.history.ok() && read.history.value().success)
         m_history = read.history.value().salesHistory;
-    // A payment whose answer was lost is judged by the open sales just read.
-    const std::optional<DebtPaymentCheck> check =
-        judgeUnconfirmedPayment(m_unconfirmed, read.pendingSales);
+    // Payments of this customer whose answer was lost, here or at another
+    // panel or till, are judged by their records in the purchases just read.
+    const QList<debt_payment::Finding> findings = debt_payment::judgeJournaled(
+        debt_payment::journalForCustomers(), m_customerId, historyRecords(read),
+        debt_payment::clockNow());
     setLoading(false);
-    if (!check) co_return;
-    QPointer<CustomerDetailSidebar> target(this);
-    m_paymentNotice = showDebtPaymentCheck(this, *check, m_paymentNotice, [target] {
-        if (target) startDetached(target->_loadCustomerData(), kTag);
-    });
-    if (check->found == DebtPaymentCheck::Found::Applied && m_onChanged) m_onChanged();
+    const bool landed =
+        std::any_of(findings.cbegin(), findings.cend(), [](const debt_payment::Finding& f) {
+            return f.verdict == debt_payment::Verdict::Recorded ||
+                   f.verdict == debt_payment::Verdict::ArrivedLate;
+        });
+    if (tell && tellsSomething(findings)) {
+        QPointer<CustomerDetailSidebar> target(this);
+        m_paymentNotice = showDebtPaymentFindings(this, findings, m_paymentNotice, [target] {
+            if (target) startDetached(target->_loadCustomerData(), kTag);
+        });
+    }
+    if (landed && m_onChanged) m_onChanged();
 }
 
 QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
-    if (m_paying || m_unconfirmed || m_pendingSales.isEmpty()) co_return;
+    if (m_paying || awaitsPaymentCheck() || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
     const std::optional<DebtPaymentChoice> choice =
         co_await showDebtPaymentSheet(m_pendingSales, this);
@@ -579,28 +600,41 @@ QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
 }
 
 QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice choice) {
-    if (m_paying || m_unconfirmed || !signedIn()) co_return;
+    if (m_paying || awaitsPaymentCheck() || !signedIn()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
-    const QList<PendingSale> held = m_pendingSales;
     QList<qint64> ids;
-    for (const PendingSale& sale : held) ids.append(sale.id);
+    for (const PendingSale& sale : std::as_const(m_pendingSales)) ids.append(sale.id);
     m_paying = true;
     redraw();
-    const QDateTime sentAt = latePaymentNow();
-    const DebtPaymentSent paid =
-        co_await sendDebtPayment(m_service, ids, choice.amount, choice.method, choice.notes);
+    // Bound first: temporaries in a call inside co_await are not safe here.
+    const QString name = m_customer.name;
+    const debt_payment::Clock clock = debt_payment::clockNow();
+    TillJournal& journal = debt_payment::journalForCustomers();
+    const debt_payment::Attempt paid =
+        co_await debt_payment::pay(journal, m_service, m_customerId, name, ids, choice.amount,
+                                   choice.method, choice.notes, clock);
     if (!self) co_return;
     m_paying = false;
-    if (paid.outcomeUnknown) {
+    using Kind = debt_payment::Attempt::Kind;
+    if (paid.kind == Kind::Held) {
+        // An earlier payment of this customer is still unconfirmed or has
+        // just turned up: the seller hears of it and nothing was sent.
+        QPointer<CustomerDetailSidebar> target(this);
+        m_paymentNotice = showDebtPaymentFindings(this, paid.settled, m_paymentNotice, [target] {
+            if (target) startDetached(target->_loadCustomerData(), kTag);
+        });
+        co_await loadAccount(false);
+        co_return;
+    }
+    if (paid.kind == Kind::Unknown) {
         // It may be recorded: the account is read back before anything else
         // can be paid, and that read tells the seller what became of it.
-        m_unconfirmed = UnconfirmedDebtPayment{held, choice.amount, sentAt};
         m_paymentNotice = showConfirmingPaymentMessage(this);
         redraw();
         co_await _loadCustomerData();
         co_return;
     }
-    if (!paid.result) {
+    if (paid.kind == Kind::Failed) {
         redraw();
         showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.failure);
         co_return;
@@ -613,8 +647,9 @@ QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice 
     if (m_onChanged) m_onChanged();
     co_await _loadCustomerData();
     if (!self) co_return;
-    // Delivered twice by the network, it shows as two equal payments.
+    // Delivered twice by the network, its reference shows on two records.
     showPaymentTwiceNotice(
-        this, credit_account::paymentTwiceNotice(*paid.result, payment_method::code(choice.method),
-                                                 choice.notes, m_history));
+        this, debt_payment::copiesText(
+                  choice.amount,
+                  debt_payment::recordsOf(paid.reference, choice.amount, m_history).copies));
 }

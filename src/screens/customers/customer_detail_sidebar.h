@@ -48,9 +48,10 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isPaying() const { return m_paying; }
-    // A payment was sent and no answer told whether it was recorded: until a
-    // read of the account shows it, the pay button reads, it never pays.
-    bool awaitsPaymentCheck() const { return m_unconfirmed.has_value(); }
+    // A payment of this customer was sent and no answer told whether it was
+    // recorded (this panel, another or a till that stopped): until a read of
+    // the account shows it, the pay button reads, it never pays.
+    bool awaitsPaymentCheck() const;
     int chosenTab() const { return m_tab; }
     void chooseTab(int tab);
     const Customer& customer() const { return m_customer; }
@@ -70,6 +71,8 @@ private:
     QWidget* _buildFooter();
     void redraw();
     void setLoading(bool loading);
+    // The load; `tell`: what it finds of journaled payments is shown.
+    QCoro::Task<> loadAccount(bool tell);
 
     const qint64 m_customerId;
     CustomerService m_service;
@@ -86,8 +89,7 @@ private:
     // sales held then may already be paid and are never offered again.
     bool m_pendingStale = false;
     quint64 m_loadSerial = 0;
-    std::optional<credit_account::UnconfirmedDebtPayment> m_unconfirmed;
-    QPointer<QWidget> m_paymentNotice;  // the message standing for it meanwhile
+    QPointer<QWidget> m_paymentNotice;  // the message standing for a payment unconfirmed
     int m_tab = 0;
     bool m_closing = false;
 

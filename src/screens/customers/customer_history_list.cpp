@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "services/credit_account_rules.h"
+#include "utils/attempt_reference.h"
 #include "utils/money.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/scroll_column.h"
@@ -192,8 +193,11 @@ QWidget* SaleHistoryCard::buildBody() {
                                  credit_account::remainingBalanceText(m_sale),
                                  AppTheme::toneColour(credit_account::remainingBalanceTone(m_sale)),
                                  QStringLiteral("saleHistoryRemaining"), box));
-    if (m_sale.notes && !m_sale.notes->isEmpty())
-        details->addWidget(detailRow(QStringLiteral("Observações:"), *m_sale.notes, {},
+    // Shown as written: the till's reference of the attempt is not the seller's.
+    const QString saleNotes =
+        attempt_reference::withoutReference(m_sale.notes.value_or(QString()));
+    if (!saleNotes.trimmed().isEmpty())
+        details->addWidget(detailRow(QStringLiteral("Observações:"), saleNotes, {},
                                      QStringLiteral("saleHistoryNotes"), box));
     column->addWidget(box);
 
@@ -253,11 +257,14 @@ QWidget* SaleHistoryCard::buildBody() {
                 parts->setObjectName(QStringLiteral("saleHistoryInstallments"));
                 texts->addWidget(parts);
             }
-            if (payment.notes && !payment.notes->isEmpty()) {
-                QLabel* notes = plainLabel(*payment.notes,
+            const QString paymentNotes =
+                attempt_reference::withoutReference(payment.notes.value_or(QString()));
+            if (!paymentNotes.trimmed().isEmpty()) {
+                QLabel* notes = plainLabel(paymentNotes,
                                            QStringLiteral("font-size: 12px; color: " QSS_TEXT_MUTED
                                                           "; font-style: italic;"),
                                            line);
+                notes->setObjectName(QStringLiteral("saleHistoryPaymentNotes"));
                 notes->setWordWrap(true);
                 texts->addWidget(notes);
             }

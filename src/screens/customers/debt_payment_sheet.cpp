@@ -1,6 +1,8 @@
 #include "screens/customers/debt_payment_sheet.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,8 +10,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "providers/debt_payment_settlement.h"
 #include "services/credit_account_rules.h"
 #include "utils/money.h"
+#include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
@@ -167,9 +171,36 @@ std::optional<DebtPaymentChoice> DebtPaymentSheet::currentChoice() const {
 }
 
 void DebtPaymentSheet::receive() {
+    if (m_asking) return;
     const std::optional<DebtPaymentChoice> choice = currentChoice();
     if (!choice) return;
-    closeWithResult(this, QVariant::fromValue(*choice));
+    if (choice->amount <= m_totalDebt) {
+        closeWithResult(this, QVariant::fromValue(*choice));
+        return;
+    }
+    m_asking = true;
+    startDetached(askOverpay(*choice), QStringLiteral("[DEBT_PAYMENT]"));
+}
+
+// More than is owed is change the seller must hand back: said before
+// anything is sent, on the answer that corrects the amount.
+QCoro::Task<> DebtPaymentSheet::askOverpay(DebtPaymentChoice choice) {
+    QPointer<DebtPaymentSheet> self(this);
+    // Bound first: temporaries in a call inside co_await are not safe here.
+    const QString title = QStringLiteral("Valor acima da dívida");
+    const QString question = credit_account::overpayQuestion(choice.amount - m_totalDebt);
+    const QString correct = QStringLiteral("Corrigir valor");
+    const QString proceed = QStringLiteral("Receber assim");
+    const std::optional<bool> go = co_await showConfirmationDialog(
+        title, question, correct, proceed, AppTheme::success, this, QuestionFocus::Cancel);
+    if (!self) co_return;
+    m_asking = false;
+    if (go.value_or(false)) {
+        closeWithResult(this, QVariant::fromValue(choice));
+        co_return;
+    }
+    m_amount->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* line = m_amount->lineEdit()) line->selectAll();
 }
 
 QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<PendingSale> sales,
@@ -238,37 +269,53 @@ void showPaymentTwiceNotice(QWidget* context, const QString& text) {
     showSnackBar(context, text, AppTheme::warning, 15000);
 }
 
-QPointer<QWidget> showDebtPaymentCheck(QWidget* context,
-                                       const credit_account::DebtPaymentCheck& check,
-                                       const QWidget* standing, std::function<void()> verify) {
-    using Found = credit_account::DebtPaymentCheck::Found;
+bool tellsSomething(const QList<debt_payment::Finding>& findings) {
+    return std::any_of(findings.cbegin(), findings.cend(), [](const debt_payment::Finding& f) {
+        return f.verdict != debt_payment::Verdict::Watching &&
+               f.verdict != debt_payment::Verdict::WatchEnded;
+    });
+}
+
+QPointer<QWidget> showDebtPaymentFindings(QWidget* context,
+                                          const QList<debt_payment::Finding>& findings,
+                                          const QWidget* standing, std::function<void()> verify) {
+    using debt_payment::Verdict;
     SnackBarMessenger* messenger = SnackBarMessenger::of(context);
     if (!messenger) return nullptr;
     messenger->dismissSnackBar(standing);
-    switch (check.found) {
-        case Found::Applied:
-            showPaymentProcessedMessage(context, check.report);
-            break;
-        case Found::NotApplied:
-            showErrorMessage(context, credit_account::kPaymentNotRecordedText, 6000);
-            break;
-        case Found::Unclear:
-            showSnackBar(context, credit_account::kPaymentUnclearText, AppTheme::warning, 8000);
-            break;
-        case Found::NotYetSeen:
-        case Found::Unread: {
-            SnackBarOptions options;
-            options.backgroundColour =
-                check.found == Found::NotYetSeen ? AppTheme::warning : AppTheme::danger;
-            options.durationMs = 8000;
-            if (verify)
-                options.action = SnackBarAction{credit_account::kVerifyPaymentLabel,
-                                                std::move(verify), Qt::white};
-            return messenger->showStandingSnackBar(check.found == Found::NotYetSeen
-                                                       ? credit_account::kPaymentNotYetSeenText
-                                                       : credit_account::kPaymentUnconfirmedText,
-                                                   options);
+    // What is settled first; one still unconfirmed stands last, with "Verificar".
+    std::optional<debt_payment::Finding> open;
+    for (const debt_payment::Finding& f : findings) {
+        switch (f.verdict) {
+            case Verdict::Recorded:
+                showPaymentProcessedMessage(context, f.report);
+                showPaymentTwiceNotice(context,
+                                       debt_payment::copiesText(f.payment.amount, f.records.copies));
+                break;
+            case Verdict::NotRecorded:
+                showErrorMessage(context, debt_payment::findingText(f), 6000);
+                break;
+            case Verdict::ArrivedLate:
+                showSnackBar(context, debt_payment::findingText(f), AppTheme::warning, 15000);
+                showPaymentTwiceNotice(context,
+                                       debt_payment::copiesText(f.payment.amount, f.records.copies));
+                break;
+            case Verdict::NotYetSeen:
+            case Verdict::Unread:
+                if (!open || f.verdict == Verdict::Unread) open = f;
+                break;
+            case Verdict::Watching:
+            case Verdict::WatchEnded:
+                break;
         }
     }
-    return nullptr;
+    if (!open) return nullptr;
+    SnackBarOptions options;
+    options.backgroundColour =
+        open->verdict == Verdict::NotYetSeen ? AppTheme::warning : AppTheme::danger;
+    options.durationMs = 8000;
+    if (verify)
+        options.action =
+            SnackBarAction{credit_account::kVerifyPaymentLabel, std::move(verify), Qt::white};
+    return messenger->showStandingSnackBar(debt_payment::findingText(*open), options);
 }

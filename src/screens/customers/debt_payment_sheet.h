@@ -15,9 +15,11 @@ class CustomTextField;
 class QComboBox;
 
 namespace credit_account {
-struct DebtPaymentCheck;
 struct PaymentReport;
 }  // namespace credit_account
+namespace debt_payment {
+struct Finding;
+}  // namespace debt_payment
 
 // What the user chose to pay on a customer's open credit sales.
 struct DebtPaymentChoice {
@@ -30,6 +32,7 @@ struct DebtPaymentChoice {
 // owes, the amount to receive, the method and a note. "Receber" closes it
 // with the choice only when the amount, read as the shop writes money
 // ("1.000" is R$ 1.000,00), is above 0; otherwise it stays open, silently.
+// Above the total debt it asks first, opening on "Corrigir valor".
 class DebtPaymentSheet : public QWidget {
     Q_OBJECT
 public:
@@ -41,11 +44,13 @@ public:
 
 private:
     void receive();
+    QCoro::Task<> askOverpay(DebtPaymentChoice choice);
 
     Money m_totalDebt{};
     CustomTextField* m_amount = nullptr;
     QComboBox* m_method = nullptr;
     CustomTextField* m_notes = nullptr;
+    bool m_asking = false;
 };
 
 // Opens the sheet over the whole window height and waits: the choice, or
@@ -56,18 +61,23 @@ QCoro::Task<std::optional<DebtPaymentChoice>> showDebtPaymentSheet(QList<Pending
 // The green floating message of a recorded payment, for 5 seconds.
 void showPaymentProcessedMessage(QWidget* context, const credit_account::PaymentReport& report);
 
-// A recorded payment that the account read afterwards shows twice
-// (credit_account::paymentTwiceNotice): told in a long warning, nothing undone.
+// A recorded payment whose reference the account read afterwards shows on
+// more records than it made (debt_payment::copiesText): told in a long
+// warning, nothing undone.
 void showPaymentTwiceNotice(QWidget* context, const QString& text);
 
 // "Confirmando o pagamento com o servidor...", which stands until the
-// payment's fate is told (showDebtPaymentCheck takes it back).
+// payment's fate is told (showDebtPaymentFindings takes it back).
 QPointer<QWidget> showConfirmingPaymentMessage(QWidget* context);
 
-// What a read of the account says of a payment whose outcome was unknown,
-// in place of `standing`, the message that stood for it until then. When
-// the account could not be read, the message offers `verify`, which reads
-// it again, and is returned: it stands until the next check.
-QPointer<QWidget> showDebtPaymentCheck(QWidget* context,
-                                       const credit_account::DebtPaymentCheck& check,
-                                       const QWidget* standing, std::function<void()> verify);
+// Whether the findings hold something to tell (not only payments given up
+// and still looked for).
+bool tellsSomething(const QList<debt_payment::Finding>& findings);
+// What a read of the account says of the customer's journaled payments, in
+// place of `standing`, the message that stood for one until then. One still
+// unconfirmed (not yet seen, or the account unread) gets a message that
+// offers `verify`, which reads again, and is returned: it stands until the
+// next check.
+QPointer<QWidget> showDebtPaymentFindings(QWidget* context,
+                                          const QList<debt_payment::Finding>& findings,
+                                          const QWidget* standing, std::function<void()> verify);

@@ -1,0 +1,273 @@
+#include "providers/debt_payment_settlement.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "models/sale.h"
+#include "models/user.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_changes.h"
+#include "utils/attempt_reference.h"
+#include "utils/ordered_json.h"
+#include "utils/outcome.h"
+
+namespace debt_payment {
+
+namespace {
+
+TillJournal*& givenJournal() {
+    static TillJournal* journal = nullptr;
+    return journal;
+}
+
+// The answer the backend would have given, from the records found.
+credit_account::PaymentReport reportOf(const TillJournal::DebtPayment& payment,
+                                       const Records& records, const QList<Sale>& history) {
+    OrderedJson processed = OrderedJson::array();
+    Money applied;
+    for (const Payment& record : records.own) {
+        applied += record.amount;
+        const auto sale = std::find_if(history.cbegin(), history.cend(),
+                                       [&](const Sale& s) { return s.id == record.saleId; });
+        const bool paidOff = sale != history.cend() && !sale->remainingAmount.isPositive();
+        OrderedJson entry = OrderedJson::object();
+        entry.insert(QStringLiteral("sale_id"), record.saleId);
+        entry.insert(QStringLiteral("amount_paid"), record.amount.toJson());
+        entry.insert(QStringLiteral("status"),
+                     paidOff ? QStringLiteral("completed") : QStringLiteral("partial"));
+        processed.append(entry);
+    }
+    DebtPaymentResult shown;
+    shown.processedSales = processed;
+    const Money left = payment.amount - applied;
+    shown.remainingPayment = (left.isPositive() ? left : Money()).toJson();
+    return credit_account::paymentReport(shown, payment.amount);
+}
+
+// "pagamento #58 (R$ 30,00, venda #12)", joined with "e".
+QString recordsNamed(const QList<Payment>& records) {
+    QStringList names;
+    for (const Payment& r : records)
+        names.append(QStringLiteral("#%1 (%2, venda #%3)")
+                         .arg(r.id)
+                         .arg(r.amount.format())
+                         .arg(r.saleId));
+    if (names.size() == 1) return QStringLiteral("o pagamento ") + names.first();
+    const QString last = names.takeLast();
+    return QStringLiteral("os pagamentos ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(" e ") + last;
+}
+
+QString sentText(const TillJournal::DebtPayment& payment) {
+    return payment.sentAt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+}  // namespace
+
+Records recordsOf(const QString& reference, Money amount, const QList<Sale>& history) {
+    QList<Payment> carrying;
+    if (reference.isEmpty()) return {};
+    for (const Sale& sale : history)
+        for (Payment p : sale.payments) {
+            if (attempt_reference::of(p.notes.value_or(QString())) != reference) continue;
+            if (p.saleId == 0) p.saleId = sale.id;
+            carrying.append(p);
+        }
+    std::sort(carrying.begin(), carrying.end(), [](const Payment& a, const Payment& b) {
+        if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
+        return a.id < b.id;
+    });
+    Records records;
+    Money own;
+    for (const Payment& p : std::as_const(carrying)) {
+        const bool saleTwice = std::any_of(records.own.cbegin(), records.own.cend(),
+                                           [&](const Payment& o) { return o.saleId == p.saleId; });
+        if (!saleTwice && own + p.amount <= amount) {
+            records.own.append(p);
+            own += p.amount;
+        } else {
+            records.copies.append(p);
+        }
+    }
+    return records;
+}
+
+QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
+                              const std::optional<QList<Sale>>& history, const Clock& clock) {
+    QList<Finding> findings;
+    for (TillJournal::DebtPayment p : journal.debtPayments(customerId)) {
+        // Sent "later" than now: the clock was moved back. It counts from now.
+        if (!p.sentAt.isValid() || p.sentAt > clock.now) {
+            p.sentAt = clock.now;
+            journal.putDebtPayment(p);
+        }
+        const qint64 elapsedMs = p.sentAt.msecsTo(clock.now);
+        Finding f;
+        if (!history) {
+            f.verdict = p.givenUp ? Verdict::Watching : Verdict::Unread;
+        } else {
+            f.records = recordsOf(p.reference, p.amount, *history);
+            if (f.records.found()) {
+                f.verdict = p.givenUp ? Verdict::ArrivedLate : Verdict::Recorded;
+                f.report = reportOf(p, f.records, *history);
+                journal.removeDebtPayment(p.reference);
+            } else if (p.givenUp) {
+                ++p.readsSince;
+                const bool dayGone =
+                    elapsedMs >= std::chrono::milliseconds(clock.watch).count();
+                if (dayGone && p.readsSince >= TillJournal::kDebtWatchReads) {
+                    f.verdict = Verdict::WatchEnded;
+                    journal.removeDebtPayment(p.reference);
+                } else {
+                    f.verdict = Verdict::Watching;
+                    journal.putDebtPayment(p);
+                }
+            } else if (elapsedMs < clock.grace.count()) {
+                f.verdict = Verdict::NotYetSeen;
+            } else {
+                f.verdict = Verdict::NotRecorded;
+                p.givenUp = true;
+                p.readsSince = 0;
+                journal.putDebtPayment(p);
+            }
+        }
+        f.payment = p;
+        findings.append(f);
+    }
+    return findings;
+}
+
+QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service,
+                                   qint64 customerId, Clock clock) {
+    QList<qint64> customers;
+    for (const TillJournal::DebtPayment& p : journal.debtPayments(customerId))
+        if (!customers.contains(p.customerId)) customers.append(p.customerId);
+    QList<Finding> findings;
+    for (qint64 customer : std::as_const(customers)) {
+        const Outcome<CustomerSalesHistory> read =
+            co_await attempt(service.getSalesHistory(customer));
+        std::optional<QList<Sale>> history;
+        if (read.ok() && read.value().success) history = read.value().salesHistory;
+        findings += judgeJournaled(journal, customer, history, clock);
+    }
+    co_return findings;
+}
+
+bool awaitsVerdict(TillJournal& journal, qint64 customerId) {
+    const QList<TillJournal::DebtPayment> kept = journal.debtPayments(customerId);
+    return std::any_of(kept.cbegin(), kept.cend(),
+                       [](const TillJournal::DebtPayment& p) { return !p.givenUp; });
+}
+
+QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 customerId,
+                         QString customerName, QList<qint64> saleIds, Money amount,
+                         PaymentMethod method, QString sellerNotes, Clock clock) {
+    Attempt a;
+    if (!journal.debtPayments(customerId).isEmpty()) {
+        a.settled = co_await settle(journal, service, customerId, clock);
+        for (const Finding& f : std::as_const(a.settled))
+            if (f.verdict != Verdict::Watching && f.verdict != Verdict::WatchEnded) {
+                a.kind = Attempt::Kind::Held;
+                co_return a;
+            }
+    }
+    // Given up and still looked for: arriving now, it would be a second payment.
+    for (TillJournal::DebtPayment p : journal.debtPayments(customerId))
+        if (p.givenUp && !p.resent) {
+            p.resent = true;
+            journal.putDebtPayment(p);
+        }
+    TillJournal::DebtPayment sent;
+    sent.customerId = customerId;
+    sent.customerName = customerName;
+    sent.saleIds = saleIds;
+    sent.amount = amount;
+    sent.method = payment_method::code(method);
+    sent.reference = attempt_reference::make();
+    sent.notes = attempt_reference::appendTo(sellerNotes, sent.reference);
+    sent.sentAt = clock.now;
+    // On disk before it leaves: a kill mid-request is settled at the next start.
+    journal.putDebtPayment(sent);
+    a.reference = sent.reference;
+    Outcome<DebtPaymentResult> paid = co_await attempt(
+        service.payMultipleDebts(std::move(saleIds), amount, sent.method, sent.notes));
+    if (paid.ok()) {
+        journal.removeDebtPayment(sent.reference);
+        a.kind = Attempt::Kind::Answered;
+        a.result = std::move(paid.value());
+        sales_changes::raise();
+        co_return a;
+    }
+    a.failure = paid.error();
+    if (paid.reason().outcomeUnknown) {
+        a.kind = Attempt::Kind::Unknown;
+        // It may have been paid: reading the figures again costs little.
+        sales_changes::raise();
+        co_return a;
+    }
+    journal.removeDebtPayment(sent.reference);
+    a.kind = Attempt::Kind::Failed;
+    co_return a;
+}
+
+QString findingText(const Finding& finding) {
+    const TillJournal::DebtPayment& p = finding.payment;
+    switch (finding.verdict) {
+        case Verdict::NotYetSeen:
+            return credit_account::kPaymentNotYetSeenText;
+        case Verdict::Unread:
+            return credit_account::kPaymentUnconfirmedText;
+        case Verdict::NotRecorded:
+            return credit_account::kPaymentNotRecordedText;
+        case Verdict::ArrivedLate: {
+            QString text = QStringLiteral(
+                               "O pagamento de %1 enviado em %2 e dado como não registrado "
+                               "chegou ao servidor depois e está registrado: %3.")
+                               .arg(p.amount.format(), sentText(p), recordsNamed(finding.records.own));
+            if (p.resent)
+                text += QStringLiteral(
+                    " Outro pagamento deste cliente foi recebido depois dele: se o cliente pagou "
+                    "uma vez só, peça a quem administra o sistema que estorne o pagamento que "
+                    "chegou atrasado.");
+            else
+                text += QStringLiteral(" Não o receba de novo.");
+            return text;
+        }
+        case Verdict::Recorded:
+        case Verdict::Watching:
+        case Verdict::WatchEnded:
+            break;
+    }
+    return {};
+}
+
+QString copiesText(Money amount, const QList<Payment>& copies) {
+    if (copies.isEmpty()) return {};
+    return QStringLiteral(
+               "O pagamento de %1 foi registrado duas vezes pelo servidor: a cópia %2 %3. Nada "
+               "foi apagado; se o cliente pagou uma vez só, peça a quem administra o sistema que "
+               "estorne a cópia.")
+        .arg(amount.format(), copies.size() == 1 ? QStringLiteral("é") : QStringLiteral("são"),
+             recordsNamed(copies));
+}
+
+Clock clockNow() {
+    Clock clock;
+    clock.now = credit_account::latePaymentNow();
+    return clock;
+}
+
+TillJournal& journalForCustomers() {
+    if (TillJournal* given = givenJournal()) return *given;
+    const std::optional<User>& user = provider<AuthProvider>()->user();
+    if (user && user->companyId) return TillJournal::forCompany(*user->companyId);
+    static TillJournal inMemory;
+    return inMemory;
+}
+
+void setJournalForCustomers(TillJournal* journal) {
+    givenJournal() = journal;
+}
+
+}  // namespace debt_payment

@@ -1,0 +1,132 @@
+// The debt payments' part of the till journal: what is kept of a payment
+// sent over a customer's credit sales until a read shows its record.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "services/till_journal.h"
+
+namespace {
+
+namespace key {
+constexpr QLatin1String debtPayments{"debt_payments"};
+constexpr QLatin1String customerId{"customer_id"};
+constexpr QLatin1String customerName{"customer_name"};
+constexpr QLatin1String saleIds{"sale_ids"};
+constexpr QLatin1String cents{"cents"};
+constexpr QLatin1String method{"method"};
+constexpr QLatin1String notes{"notes"};
+constexpr QLatin1String reference{"reference"};
+constexpr QLatin1String sentAt{"sent_at"};
+constexpr QLatin1String givenUp{"given_up"};
+constexpr QLatin1String resent{"resent"};
+constexpr QLatin1String reads{"reads"};
+}  // namespace key
+
+// Whole JSON numbers from `least` to 2^53: ids, cents, counts.
+std::optional<qint64> wholeFrom(const QJsonValue& v, double least) {
+    if (!v.isDouble()) return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < least || d > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(d);
+}
+
+}  // namespace
+
+bool TillJournal::readDebtPayment(const QJsonValue& value, Contents& into) {
+    if (!value.isObject()) return false;
+    const QJsonObject o = value.toObject();
+    DebtPayment p;
+    const std::optional<qint64> customer = wholeFrom(o.value(key::customerId), 1);
+    const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 1);
+    const std::optional<qint64> reads = wholeFrom(o.value(key::reads), 0);
+    const QJsonValue ids = o.value(key::saleIds);
+    if (!customer || !cents || !reads || !ids.isArray()) return false;
+    for (const QJsonValue& id : ids.toArray()) {
+        const std::optional<qint64> saleId = wholeFrom(id, 1);
+        if (!saleId) return false;
+        p.saleIds.append(*saleId);
+    }
+    for (const QLatin1String text :
+         {key::customerName, key::method, key::notes, key::reference, key::sentAt})
+        if (!o.value(text).isString()) return false;
+    for (const QLatin1String flag : {key::givenUp, key::resent})
+        if (!o.value(flag).isBool()) return false;
+    p.customerId = *customer;
+    p.customerName = o.value(key::customerName).toString();
+    p.amount = Money::fromCents(*cents);
+    p.method = o.value(key::method).toString();
+    p.notes = o.value(key::notes).toString();
+    p.reference = o.value(key::reference).toString();
+    p.sentAt = QDateTime::fromString(o.value(key::sentAt).toString(), Qt::ISODate).toUTC();
+    p.givenUp = o.value(key::givenUp).toBool();
+    p.resent = o.value(key::resent).toBool();
+    p.readsSince = int(std::min<qint64>(*reads, 1'000'000));
+    // Without its reference nothing could ever tell its record.
+    if (p.reference.isEmpty()) return false;
+    into.debtPayments.append(p);
+    return true;
+}
+
+void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObject& root) {
+    QJsonArray list;
+    for (const DebtPayment& p : payments) {
+        QJsonArray ids;
+        for (qint64 id : p.saleIds) ids.append(double(id));
+        QJsonObject o;
+        o.insert(key::customerId, double(p.customerId));
+        o.insert(key::customerName, p.customerName);
+        o.insert(key::saleIds, ids);
+        o.insert(key::cents, double(p.amount.cents()));
+        o.insert(key::method, p.method);
+        o.insert(key::notes, p.notes);
+        o.insert(key::reference, p.reference);
+        o.insert(key::sentAt, p.sentAt.toUTC().toString(Qt::ISODate));
+        o.insert(key::givenUp, p.givenUp);
+        o.insert(key::resent, p.resent);
+        o.insert(key::reads, p.readsSince);
+        list.append(o);
+    }
+    root.insert(key::debtPayments, list);
+}
+
+// Known by its reference: a till that died between writing its own file and
+// removing the one it took over leaves the same entry in both.
+void TillJournal::adoptDebtPayments(const QList<DebtPayment>& found) {
+    for (const DebtPayment& p : found) {
+        const bool kept =
+            std::any_of(m_debtPayments.cbegin(), m_debtPayments.cend(),
+                        [&](const DebtPayment& mine) { return mine.reference == p.reference; });
+        if (!kept) m_debtPayments.append(p);
+    }
+}
+
+QList<TillJournal::DebtPayment> TillJournal::debtPayments(qint64 customerId) {
+    adoptGoneTills();
+    QList<DebtPayment> list;
+    for (const DebtPayment& p : std::as_const(m_debtPayments))
+        if (customerId == 0 || p.customerId == customerId) list.append(p);
+    return list;
+}
+
+void TillJournal::putDebtPayment(const DebtPayment& payment) {
+    const auto same = std::find_if(m_debtPayments.begin(), m_debtPayments.end(),
+                                   [&](const DebtPayment& p) {
+                                       return p.reference == payment.reference;
+                                   });
+    if (same == m_debtPayments.end())
+        m_debtPayments.append(payment);
+    else
+        *same = payment;
+    save();
+}
+
+void TillJournal::removeDebtPayment(const QString& reference) {
+    const qsizetype before = m_debtPayments.size();
+    m_debtPayments.removeIf([&](const DebtPayment& p) { return p.reference == reference; });
+    if (m_debtPayments.size() != before) save();
+}
