@@ -105,7 +105,7 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
         const qint64 elapsedMs = p.sentAt.msecsTo(clock.now);
         Finding f;
         if (!history) {
-            f.verdict = p.givenUp ? Verdict::Watching : Verdict::Unread;
+            f.verdict = Verdict::Unread;
         } else {
             f.records = recordsOf(p.reference, p.amount, *history);
             if (f.records.found()) {

@@ -41,7 +41,7 @@ enum class Verdict {
     Recorded,     // its record is there
     NotYetSeen,   // not there, but read within the grace: it may still arrive
     NotRecorded,  // not there, read past the grace: the seller may pay again
-    Unread,       // the purchases could not be read
+    Unread,       // the purchases could not be read (one given up stays given up)
     ArrivedLate,  // given up earlier, its record turned up since
     Watching,     // given up, still not there
     WatchEnded,   // given up a day and many reads ago: no longer looked for
@@ -99,7 +99,8 @@ struct Attempt {
 // Settles the customer's journaled payments first (one read, only when the
 // journal keeps one), then journals this attempt with a new reference and
 // sends it, `sellerNotes` followed by the reference. Held when a payment is
-// still waiting or one given up has just turned up.
+// still waiting, one given up has just turned up, or the purchases could not
+// be read to look for them (one given up may have landed since).
 QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 customerId,
                          QString customerName, QList<qint64> saleIds, Money amount,
                          PaymentMethod method, QString sellerNotes, Clock clock);

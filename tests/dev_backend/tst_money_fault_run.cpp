@@ -38,6 +38,9 @@ constexpr double kFaultRate = 0.25;
 // A held request is carried out this long after it arrived: past the
 // client's time-out and its read-back.
 constexpr int kHeldMs = int(kWait.count()) * 3;
+// Two tills paying one customer's debt: fewer operations, more faults.
+constexpr int kDebtOperations = 80;
+constexpr double kDebtFaultRate = 0.4;
 
 }  // namespace
 
@@ -696,6 +699,211 @@ private slots:
         QCOMPARE(lost, 0);
         QCOMPARE(pixWrong, 0);
         QCOMPARE(orphanDrafts, 0);
+        QCOMPARE(gaveUp, 0);
+    }
+
+    // Two tills take payments on the same customer's debt, every debt
+    // request and read faulted at random (the answer lost after the work,
+    // 500 after it, answered past the time-out, cut, refused, delivered
+    // twice, carried out late, some of those past the grace): each payment
+    // is judged by the record bearing its reference, and one the seller was
+    // told was not recorded is looked for before paying again. Prints, and
+    // requires to be 0: a payment the seller handed over once recorded under
+    // two references; recorded but never told; told recorded but absent; a
+    // copy made by the network that the records do not name.
+    void twoTillsPayOneDebt() {
+        const quint32 seed = qEnvironmentVariableIsSet("QUORVEL_TILL_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("QUORVEL_TILL_SEED"))
+                                 : 20270105u;
+        QRandomGenerator rng(seed);
+        Backend backend;
+        QVERIFY(backend.start());
+        clockShift() = std::chrono::milliseconds(0);
+        backend.server.setHeldDelay(QString(), kHeldMs);
+        devbackend::BackendState& state = backend.server.state();
+        // What the customer owes: a few credit sales, enough for the day.
+        for (int i = 0; i < 5; ++i) {
+            devbackend::Sale debt;
+            debt.companyId = backend.companyId;
+            debt.userId = backend.userId;
+            debt.customerId = backend.customerId;
+            debt.totalAmount = debt.finalAmount = 400;
+            debt.fiado = true;
+            debt.status = QStringLiteral("completed");
+            debt.saleDate = debt.createdAt = debt.updatedAt = state.now().addSecs(i);
+            debt.id = devbackend::BackendState::nextId(state.sales);
+            state.sales.insert(debt.id, debt);
+        }
+
+        QMap<QString, int> faults;
+        bool faulting = true;
+        backend.server.setFaultSwitch([&](const QByteArray& method, const QString& path) {
+            if (!faulting) return Fault::None;
+            if (!path.contains(QLatin1String("customer_credit")) &&
+                !path.contains(QLatin1String("sales_history")))
+                return Fault::None;
+            if (rng.generateDouble() >= kDebtFaultRate) return Fault::None;
+            static const QList<QPair<Fault, QString>> kinds{
+                {Fault::DropAfterHandling, QStringLiteral("queda após gravar")},
+                {Fault::ServerError, QStringLiteral("500 após gravar")},
+                {Fault::NeverAnswer, QStringLiteral("resposta após o tempo limite")},
+                {Fault::CutBody, QStringLiteral("resposta cortada")},
+                {Fault::Refuse, QStringLiteral("recusada antes")},
+                {Fault::HeldLate, QStringLiteral("executada depois")},
+                {Fault::DeliveredTwice, QStringLiteral("entregue em dobro")}};
+            const auto kind = kinds.at(rng.bounded(int(kinds.size())));
+            ++faults[(method == "POST" ? QStringLiteral("pagamento / ")
+                                       : QStringLiteral("leitura / ")) +
+                     kind.second];
+            return kind.first;
+        });
+
+        QTemporaryDir dir;
+        TillJournal journalA(dir.filePath(QStringLiteral("caixa-a.json")));
+        TillJournal journalB(dir.filePath(QStringLiteral("caixa-b.json")));
+        auto clock = [] {
+            debt_payment::Clock c;
+            c.grace = kCheckoutLateGrace;
+            c.now = QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
+            return c;
+        };
+        // What one seller was handed once, and what the till told of it.
+        struct Handed {
+            Money amount;
+            QStringList references;  // every attempt sent for it
+            bool toldRecorded = false;
+        };
+        QList<Handed> handed;
+        int attempts = 0, waits = 0, pastGrace = 0, toldNotRecorded = 0, toldLate = 0;
+        // Told of findings: the intent whose attempt it was learns of it.
+        auto hear = [&](const QList<debt_payment::Finding>& found, bool* waiting) {
+            using debt_payment::Verdict;
+            for (const debt_payment::Finding& f : found) {
+                for (Handed& h : handed)
+                    if (h.references.contains(f.payment.reference) &&
+                        (f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate))
+                        h.toldRecorded = true;
+                if (f.verdict == Verdict::ArrivedLate) ++toldLate;
+                if (f.verdict == Verdict::NotRecorded) ++toldNotRecorded;
+                if (f.verdict == Verdict::NotYetSeen || f.verdict == Verdict::Unread)
+                    *waiting = true;
+                if (f.verdict != Verdict::NotYetSeen) continue;
+                // The seller waits; now and then the request is still held
+                // when the grace has passed (it lands past the grace).
+                ++waits;
+                if (rng.generateDouble() < 0.5) {
+                    QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+                } else {
+                    ++pastGrace;
+                }
+                clockShift() += kCheckoutLateGrace;
+            }
+        };
+
+        for (int op = 0; op < kDebtOperations; ++op) {
+            TillJournal& journal = rng.generateDouble() < 0.5 ? journalA : journalB;
+            CustomerService service(kWait);
+            handed.append({Money::fromCents(500 + rng.bounded(2000)), {}, false});
+            const qsizetype me = handed.size() - 1;
+            for (int attempt = 0; attempt < kMostAttempts && !handed[me].toldRecorded;
+                 ++attempt) {
+                ++attempts;
+                // A payment told not recorded may still be on its way: the
+                // seller takes a moment before paying again, and it lands.
+                QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+                std::optional<QList<PendingSale>> open;
+                for (int read = 0; read < kMostAttempts && !open; ++read) {
+                    try {
+                        open = awaitTask(service.getPendingSales(backend.customerId));
+                    } catch (...) {
+                    }
+                }
+                QVERIFY(open && !open->isEmpty());
+                QList<qint64> ids;
+                for (const PendingSale& sale : std::as_const(*open)) ids.append(sale.id);
+                const debt_payment::Attempt paid = awaitTask(debt_payment::pay(
+                    journal, service, backend.customerId, backend.customerName, ids,
+                    handed[me].amount, PaymentMethod::Cash, QString(), clock()));
+                if (!paid.reference.isEmpty()) handed[me].references.append(paid.reference);
+                bool waiting = false;
+                hear(paid.settled, &waiting);
+                if (paid.kind == debt_payment::Attempt::Kind::Answered) {
+                    handed[me].toldRecorded = true;
+                    break;
+                }
+                if (paid.kind == debt_payment::Attempt::Kind::Failed) continue;
+                // Read back, as the account page does, until a verdict.
+                for (int read = 0; read < kMostAttempts && !handed[me].toldRecorded; ++read) {
+                    waiting = false;
+                    hear(awaitTask(debt_payment::settle(journal, service, backend.customerId,
+                                                        clock())),
+                         &waiting);
+                    if (!waiting) break;
+                }
+            }
+        }
+        // The next day: what was on its way has landed; both tills settle.
+        faulting = false;
+        QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+        clockShift() += kCheckoutLateGrace;
+        for (TillJournal* journal : {&journalA, &journalB}) {
+            bool waiting = false;
+            hear(awaitTask(debt_payment::settle(*journal, CustomerService(kWait),
+                                                backend.customerId, clock())),
+                 &waiting);
+        }
+
+        // What the backend holds, read as the till reads it.
+        const QList<Sale> history =
+            awaitTask(CustomerService(kWait).getSalesHistory(backend.customerId)).salesHistory;
+        int twice = 0, toldFailed = 0, lost = 0, copies = 0, unnamed = 0, gaveUp = 0;
+        for (const Handed& h : std::as_const(handed)) {
+            int recorded = 0;
+            for (const QString& reference : h.references) {
+                const debt_payment::Records records =
+                    debt_payment::recordsOf(reference, h.amount, history);
+                if (records.found()) ++recorded;
+                copies += int(records.copies.size());
+                int bearing = 0;
+                for (const devbackend::Sale& sale : state.sales)
+                    for (const devbackend::SalePayment& p : sale.payments)
+                        if (p.notes.endsWith(QStringLiteral("(ref. ") + reference + u')'))
+                            ++bearing;
+                unnamed += bearing - int(records.own.size() + records.copies.size());
+            }
+            if (recorded > 1) ++twice;
+            if (recorded > 0 && !h.toldRecorded) ++toldFailed;
+            if (h.toldRecorded && recorded == 0) ++lost;
+            if (!h.toldRecorded) ++gaveUp;
+        }
+        QStringList report;
+        report << QStringLiteral(
+                      "semente %1: %2 pagamentos de dívida em dois caixas, %3 tentativas, %4 "
+                      "esperas pelo prazo (%5 com o pedido ainda a caminho), %6 ditos não "
+                      "registrados, %7 achados depois do prazo")
+                      .arg(seed)
+                      .arg(kDebtOperations)
+                      .arg(attempts)
+                      .arg(waits)
+                      .arg(pastGrace)
+                      .arg(toldNotRecorded)
+                      .arg(toldLate);
+        report << QStringLiteral("pagamentos de dívida registrados duas vezes: %1").arg(twice);
+        report << QStringLiteral("pagamentos registrados mas ditos como falha: %1").arg(toldFailed);
+        report << QStringLiteral("pagamentos perdidos (ditos registrados, não registrados): %1")
+                      .arg(lost);
+        report << QStringLiteral("cópias feitas pela rede: %1 (não nomeadas: %2)")
+                      .arg(copies)
+                      .arg(unnamed);
+        report << QStringLiteral("desistências: %1").arg(gaveUp);
+        for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+            report << QStringLiteral("falha %1: %2").arg(it.key()).arg(it.value());
+        for (const QString& line : std::as_const(report))
+            std::fprintf(stderr, "[DÍVIDA] %s\n", qPrintable(line));
+        QCOMPARE(twice, 0);
+        QCOMPARE(toldFailed, 0);
+        QCOMPARE(lost, 0);
+        QCOMPARE(unnamed, 0);
         QCOMPARE(gaveUp, 0);
     }
 };

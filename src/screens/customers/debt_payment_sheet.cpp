@@ -269,11 +269,18 @@ void showPaymentTwiceNotice(QWidget* context, const QString& text) {
     showSnackBar(context, text, AppTheme::warning, 15000);
 }
 
+namespace {
+// Given up and still looked for, the seller has nothing new to hear of it
+// until it turns up (an unread account is said by the load itself).
+bool quiet(const debt_payment::Finding& f) {
+    using debt_payment::Verdict;
+    return f.verdict == Verdict::Watching || f.verdict == Verdict::WatchEnded ||
+           (f.verdict == Verdict::Unread && f.payment.givenUp);
+}
+}  // namespace
+
 bool tellsSomething(const QList<debt_payment::Finding>& findings) {
-    return std::any_of(findings.cbegin(), findings.cend(), [](const debt_payment::Finding& f) {
-        return f.verdict != debt_payment::Verdict::Watching &&
-               f.verdict != debt_payment::Verdict::WatchEnded;
-    });
+    return !std::all_of(findings.cbegin(), findings.cend(), quiet);
 }
 
 QPointer<QWidget> showDebtPaymentFindings(QWidget* context,
