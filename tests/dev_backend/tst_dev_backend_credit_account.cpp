@@ -1,12 +1,15 @@
 // A customer's credit account page against the stand-in backend: the debts
 // it shows are paid through the page, and the backend lowers them; a payment
 // whose answer is lost is read back, never sent twice.
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "dev_backend_server.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
+#include "providers/debt_payment_settlement.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_detail_sidebar.h"
@@ -115,11 +119,30 @@ class TestDevBackendCreditAccount : public QObject {
     Q_OBJECT
 
     std::unique_ptr<devbackend::DevBackendServer> m_server;
+    // This till's journal, a file of the test's own.
+    QTemporaryDir m_dir;
+    std::unique_ptr<TillJournal> m_journal;
+
+    void startTill() {
+        debt_payment::setJournalForCustomers(nullptr);
+        m_journal.reset();
+        m_journal = std::make_unique<TillJournal>(m_dir.filePath(QStringLiteral("caixa.json")));
+        debt_payment::setJournalForCustomers(m_journal.get());
+    }
+    // The seller waits past the grace.
+    static void pastTheGrace() {
+        const QDateTime later = QDateTime::currentDateTimeUtc().addMSecs(
+            credit_account::kLatePaymentGrace.count() + 1000);
+        credit_account::setLatePaymentClock([later] { return later; });
+    }
 
     QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()); }
 
 private slots:
     void init() {
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(m_dir.filePath(name));
+        startTill();
         m_server = std::make_unique<devbackend::DevBackendServer>();
         QString error;
         QVERIFY2(m_server->loadSeedFile(QStringLiteral(QUORVEL_DEV_BACKEND_SEED), &error),
@@ -143,6 +166,8 @@ private slots:
                 &parseError)));
     }
     void cleanup() {
+        debt_payment::setJournalForCustomers(nullptr);
+        m_journal.reset();
         credit_account::setLatePaymentClock({});
         ProviderRegistry::instance().clear();
         ApiService::clearAuthToken();
@@ -274,13 +299,19 @@ private slots:
         AppWindow window;
         QStringList seen;
         showWindow(window, &seen);
-        const auto told = [&seen] {
+        // The copy is named by its record: the second payment on the sale.
+        const auto told = [&] {
+            const QList<devbackend::SalePayment>& records =
+                m_server->state().sales[kOpenSale].payments;
+            if (records.size() < 2) return false;
+            const QString copy =
+                QStringLiteral("O pagamento de R$ 30,37 foi registrado duas vezes pelo servidor: "
+                               "a cópia é o pagamento #%1 (R$ %2, venda #%3).")
+                    .arg(records[1].id)
+                    .arg(QString::number(records[1].amount, 'f', 2).replace(u'.', u','))
+                    .arg(kOpenSale);
             for (const QString& text : std::as_const(seen))
-                if (text.startsWith(QStringLiteral("O pagamento pode ter sido registrado duas "
-                                                   "vezes pelo servidor: além deste pagamento, "
-                                                   "a venda #%1 recebeu outro de R$ ")
-                                        .arg(kOpenSale)))
-                    return true;
+                if (text.startsWith(copy)) return true;
             return false;
         };
         int changed = 0;
@@ -355,6 +386,134 @@ private slots:
         QCOMPARE(posts, 1);
         QCOMPARE(m_server->state().sales[kOpenSale].payments.size(), 1);
         if (panel) QCOMPARE(changed, 1);
+    }
+
+    // Two tills take R$ 20,00 each from the customer; this till's request
+    // never arrives, the other's does. The debt went down by R$ 20,00, but
+    // no record bears this till's reference: it is not told "processado",
+    // and past the grace it is told the payment was not recorded.
+    void otherTillsPaymentIsNotThisOne_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("page") << false;
+        QTest::newRow("panel") << true;
+    }
+    void otherTillsPaymentIsNotThisOne() {
+        QFETCH(bool, panel);
+        int posts = 0;
+        m_server->setFaultSwitch([&posts](const QByteArray& method, const QString& path) {
+            if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
+                return Fault::None;
+            return ++posts == 2 ? Fault::Refuse : Fault::None;
+        });
+        AppWindow window;
+        QStringList seen;
+        showWindow(window, &seen);
+        int changed = 0;
+        const Account account = openAccount(window, panel, &changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        // The other till, its own journal, pays first.
+        TillJournal other(m_dir.filePath(QStringLiteral("outro-caixa.json")));
+        const debt_payment::Attempt theirs = awaitTask(debt_payment::pay(
+            other, CustomerService(500ms), kCustomer, QString(), {kOpenSale},
+            Money::fromCents(2000), PaymentMethod::Cash, QString(), debt_payment::clockNow()));
+        QCOMPARE(int(theirs.kind), int(debt_payment::Attempt::Kind::Answered));
+
+        pay(window, account, QStringLiteral("20,00"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QCOMPARE(account.payButton()->text(), credit_account::kVerifyPaymentLabel);
+        pastTheGrace();
+        QTest::mouseClick(account.payButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
+                                  10000);
+        for (const QString& text : std::as_const(seen))
+            QVERIFY2(!text.startsWith(QStringLiteral("Pagamento processado!")), qPrintable(text));
+        QCOMPARE(m_server->state().sales[kOpenSale].payments.size(), 1);
+        QCOMPARE(posts, 2);
+    }
+
+    // The request is carried out only after the grace, once the seller was
+    // told it was not recorded: the next "Receber" looks for it first,
+    // finds it and sends nothing.
+    void paymentLandingPastTheGraceIsNotSentAgain() {
+        int posts = 0;
+        m_server->setHeldDelay(QString(), 3000);
+        faultFirstPayment(*m_server, Fault::HeldLate, &posts);
+        AppWindow window;
+        QStringList seen;
+        showWindow(window, &seen);
+        int changed = 0;
+        const Account account = openAccount(window, false, &changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        pay(window, account, QStringLiteral("20,00"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        pastTheGrace();
+        QTest::mouseClick(account.payButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
+                                  10000);
+        QCOMPARE(m_server->heldRequests(), 1);  // still on its way when told
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->heldRequests(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && account.payButton() &&
+                                     account.payButton()->text().startsWith(
+                                         QStringLiteral("Pagar Venda: ")),
+                                 5000);
+        pay(window, account, QStringLiteral("20,00"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownMessage(window).contains(QStringLiteral("chegou ao servidor depois e está "
+                                                         "registrado")),
+            10000);
+        QVERIFY(shownMessage(window).endsWith(QStringLiteral("Não o receba de novo.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QCOMPARE(posts, 1);
+        QCOMPARE(m_server->state().sales[kOpenSale].payments.size(), 1);
+    }
+
+    // The unconfirmed payment lives in the till's journal, not in the page:
+    // leaving and opening the account again inside the grace, or a new
+    // program on the same journal, still reads before anything is paid.
+    void unconfirmedPaymentOutlivesThePage_data() {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("page left and opened again") << false << false;
+        QTest::newRow("panel closed and opened again") << false << true;
+        QTest::newRow("program restarted") << true << false;
+    }
+    void unconfirmedPaymentOutlivesThePage() {
+        QFETCH(bool, restart);
+        QFETCH(bool, panel);
+        int posts = 0;
+        faultFirstPayment(*m_server, Fault::Refuse, &posts);
+        int changed = 0;
+        {
+            AppWindow window;
+            showWindow(window);
+            const Account account = openAccount(window, panel, &changed);
+            QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+            pay(window, account, QStringLiteral("20,00"));
+            QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window),
+                                      credit_account::kPaymentNotYetSeenText, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        }
+        if (restart) startTill();
+        AppWindow window;
+        QStringList seen;
+        showWindow(window, &seen);
+        const Account again = openAccount(window, panel, &changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!again.busy() && again.payButton(), 10000);
+        QCOMPARE(again.payButton()->text(), credit_account::kVerifyPaymentLabel);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
+                                  5000);
+        pastTheGrace();
+        QTest::mouseClick(again.payButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!again.busy() && again.payButton()->text().startsWith(
+                                                      QStringLiteral("Pagar Venda: ")),
+                                 5000);
+        QCOMPARE(posts, 1);
     }
 };
 

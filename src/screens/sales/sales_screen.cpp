@@ -29,6 +29,7 @@
 #include "screens/sales/credit_limit_sheet.h"
 #include "screens/sales/quantity_dialog.h"
 #include "screens/sales/sale_adjustments.h"
+#include "screens/customers/debt_payment_news.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "screens/sales/sale_item_card.h"
 #include "screens/sales/sale_messages.h"
@@ -296,6 +297,8 @@ void SalesScreen::_afterFirstFrame() {
     m_firstFrameDone = true;
     _askIfAboveTheCredit();
     announceUnclaimedPix(this);
+    // Debt payments a stopped program sent without learning their fate.
+    startDetached(settleDebtPaymentsAtStart(this), kTag);
 }
 
 void SalesScreen::_askIfAboveTheCredit() {
