@@ -49,10 +49,8 @@ credit_account::PaymentReport reportOf(const TillJournal::DebtPayment& payment,
 QString recordsNamed(const QList<Payment>& records) {
     QStringList names;
     for (const Payment& r : records)
-        names.append(QStringLiteral("#%1 (%2, venda #%3)")
-                         .arg(r.id)
-                         .arg(r.amount.format())
-                         .arg(r.saleId));
+        names.append(
+            QStringLiteral("#%1 (%2, venda #%3)").arg(r.id).arg(r.amount.format()).arg(r.saleId));
     if (names.size() == 1) return QStringLiteral("o pagamento ") + names.first();
     const QString last = names.takeLast();
     return QStringLiteral("os pagamentos ") + names.join(QStringLiteral(", ")) +
@@ -114,8 +112,7 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
                 journal.removeDebtPayment(p.reference);
             } else if (p.givenUp) {
                 ++p.readsSince;
-                const bool dayGone =
-                    elapsedMs >= std::chrono::milliseconds(clock.watch).count();
+                const bool dayGone = elapsedMs >= std::chrono::milliseconds(clock.watch).count();
                 if (dayGone && p.readsSince >= TillJournal::kDebtWatchReads) {
                     f.verdict = Verdict::WatchEnded;
                     journal.removeDebtPayment(p.reference);
@@ -138,8 +135,8 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
     return findings;
 }
 
-QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service,
-                                   qint64 customerId, Clock clock) {
+QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service, qint64 customerId,
+                                   Clock clock) {
     QList<qint64> customers;
     for (const TillJournal::DebtPayment& p : journal.debtPayments(customerId))
         if (!customers.contains(p.customerId)) customers.append(p.customerId);
@@ -221,10 +218,11 @@ QString findingText(const Finding& finding) {
         case Verdict::NotRecorded:
             return credit_account::kPaymentNotRecordedText;
         case Verdict::ArrivedLate: {
-            QString text = QStringLiteral(
-                               "O pagamento de %1 enviado em %2 e dado como não registrado "
-                               "chegou ao servidor depois e está registrado: %3.")
-                               .arg(p.amount.format(), sentText(p), recordsNamed(finding.records.own));
+            QString text =
+                QStringLiteral(
+                    "O pagamento de %1 enviado em %2 e dado como não registrado "
+                    "chegou ao servidor depois e está registrado: %3.")
+                    .arg(p.amount.format(), sentText(p), recordsNamed(finding.records.own));
             if (p.resent)
                 text += QStringLiteral(
                     " Outro pagamento deste cliente foi recebido depois dele: se o cliente pagou "

@@ -74,8 +74,8 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
 // Reads the customer's purchases and judges as above; nothing is read when
 // the journal keeps nothing of the customer. customerId 0: every customer
 // the journal keeps a payment of, each read once.
-QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service,
-                                   qint64 customerId, Clock clock);
+QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service, qint64 customerId,
+                                   Clock clock);
 
 // A payment still waiting for its verdict: nothing more is paid for that
 // customer until a read gives one.

@@ -67,8 +67,8 @@ QString overdueText(qint64 daysOverdue);
 // What a recorded payment's message shows.
 struct PaymentReport {
     bool readable = false;  // the reply's summary could be read
-    QStringList lines;      // amount, change to hand back and processed count, when some was left over
-    QStringList chips;      // "✓ n quitada(s)" and "◐ n parcial(is)" otherwise
+    QStringList lines;  // amount, change to hand back and processed count, when some was left over
+    QStringList chips;  // "✓ n quitada(s)" and "◐ n parcial(is)" otherwise
 };
 // `amountSent` is the amount the user typed; what the backend did not apply
 // of it is change to hand back. A reply whose processed sales

@@ -114,10 +114,9 @@ QList<TillJournal::DebtPayment> TillJournal::debtPayments(qint64 customerId) {
 }
 
 void TillJournal::putDebtPayment(const DebtPayment& payment) {
-    const auto same = std::find_if(m_debtPayments.begin(), m_debtPayments.end(),
-                                   [&](const DebtPayment& p) {
-                                       return p.reference == payment.reference;
-                                   });
+    const auto same =
+        std::find_if(m_debtPayments.begin(), m_debtPayments.end(),
+                     [&](const DebtPayment& p) { return p.reference == payment.reference; });
     if (same == m_debtPayments.end())
         m_debtPayments.append(payment);
     else

@@ -217,6 +217,8 @@ private slots:
     void sheetKeepsBadAmounts();
     void paymentRequestAndMessages_data();
     void paymentRequestAndMessages();
+    void notesShownWithoutReference();
+    void overpayingAsksFirst();
     void paymentFailureIsShown();
     void paymentCannotBeSentTwice();
     void failedRereadAfterPaymentDisablesPaying();
@@ -615,6 +617,89 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
         QVERIFY(!page->isPaying());
+    }
+
+    // The till's reference of an attempt is never shown: a credit sale's
+    // note, a debt payment's note and an open sale's note in the panel read
+    // as written; a note that was only the reference shows nothing.
+    void notesShownWithoutReference() {
+        const QByteArray json = R"json({"id":9,"final_amount":60,"remaining_amount":20,
+            "notes":"Venda fiada criada via app - Cliente: Ana (ref. 5997f196615b)",
+            "payments":[{"payment_method":"dinheiro","amount":30,"notes":"na loja (ref. 0123456789ab)"},
+                        {"payment_method":"pix","amount":10,"notes":"(ref. 00000000000c)"}]})json";
+        CustomerHistoryList list;
+        list.setSales({Sale::fromJson(parsed(json))});
+        auto* card = list.findChild<SaleHistoryCard*>();
+        card->setExpanded(true);
+        QCOMPARE(child<QLabel>(card, QStringLiteral("saleHistoryNotes"))->text(),
+                 QStringLiteral("Venda fiada criada via app - Cliente: Ana"));
+        QStringList notes;
+        for (QLabel* l : card->findChildren<QLabel*>(QStringLiteral("saleHistoryPaymentNotes")))
+            notes << l->text();
+        QCOMPARE(notes, QStringList{"na loja"});
+
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->pendingSales = {FakeReply::json(
+            200,
+            R"json({"success":true,"data":{"pending_sales":[{"id":11,"remaining_amount":70,"notes":"Venda fiada criada via app - Cliente: Ana (ref. 5997f196615b)"},{"id":12,"remaining_amount":50,"notes":"(ref. 5997f196615c)"}]}})json")};
+        f.serve(s);
+        ModalRoute* route =
+            openCustomerDetailPanel(f.showSection(), AccountFixture::opened(), {}, {}, [] {});
+        auto* panel = route->findChild<CustomerDetailSidebar*>();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
+        QStringList shown;
+        for (QLabel* l : panel->findChildren<QLabel*>(QStringLiteral("pendingSaleNotes")))
+            shown << l->text();
+        QCOMPARE(shown, QStringList{"Venda fiada criada via app - Cliente: Ana"});
+    }
+
+    // More than the R$ 120,00 owed asks first, on "Corrigir valor": Enter
+    // keeps the sheet open with nothing sent; going on sends the amount and
+    // the message tells the change to hand back.
+    void overpayingAsksFirst() {
+        AccountFixture f;
+        auto s = std::make_shared<Script>();
+        s->pay = {FakeReply::json(
+            200,
+            R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":880}})")};
+        f.serve(s);
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
+        DebtPaymentSheet* sheet = openSheet(page);
+        receive(sheet, QStringLiteral("1000"));
+        QPushButton* correct = overpayAnswer(f.window.get(), QStringLiteral("Corrigir valor"));
+        QVERIFY(correct);
+        QLabel* question = nullptr;
+        for (QLabel* l : f.window->findChildren<QLabel*>())
+            if (l->isVisible() && l->text().startsWith(QStringLiteral("O valor excede")))
+                question = l;
+        QVERIFY(question);
+        QCOMPARE(question->text(),
+                 QStringLiteral("O valor excede a dívida em R$ 880,00. Devolva R$ 880,00 de "
+                                "troco."));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            f.window->resize(size);
+            snapshot(f.window.get(), QStringLiteral("debt_overpay_question_%1").arg(size.width()));
+        }
+        QTRY_VERIFY(correct->hasFocus());
+        QTest::keyClick(correct, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!overpayAnswer(f.window.get(), QStringLiteral("Corrigir valor")),
+                                 3000);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(f.requestsOf("POST").isEmpty());
+        QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentReceive")),
+                          Qt::LeftButton);
+        QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim"));
+        QVERIFY(go);
+        QTest::mouseClick(go, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(),
+                                  QStringLiteral("Pagamento processado!\nValor: R$ 1000,00\nTroco "
+                                                 "a devolver: R$ 880,00\n2 venda(s) "
+                                                 "processada(s)"),
+                                  3000);
     }
 
     void paymentFailureIsShown() {

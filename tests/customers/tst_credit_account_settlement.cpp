@@ -76,14 +76,20 @@ private slots:
         QTest::newRow("trimmed around by the backend")
             << "  na loja  (ref. 5997f196615b)  " << kRef << "  na loja";
         QTest::newRow("credit sale note")
-            << "Venda fiada criada via app - Cliente: Ana (ref. 0123456789ab)" << "0123456789ab"
+            << "Venda fiada criada via app - Cliente: Ana (ref. 0123456789ab)"
+            << "0123456789ab"
             << "Venda fiada criada via app - Cliente: Ana";
-        QTest::newRow("not at the end") << "(ref. 5997f196615b) troco" << ""
+        QTest::newRow("not at the end") << "(ref. 5997f196615b) troco"
+                                        << ""
                                         << "(ref. 5997f196615b) troco";
-        QTest::newRow("capitals are not ours") << "x (ref. 5997F196615B)" << ""
+        QTest::newRow("capitals are not ours") << "x (ref. 5997F196615B)"
+                                               << ""
                                                << "x (ref. 5997F196615B)";
-        QTest::newRow("too short") << "x (ref. 5997f19661)" << "" << "x (ref. 5997f19661)";
-        QTest::newRow("glued to the text") << "x(ref. 5997f196615b)" << ""
+        QTest::newRow("too short") << "x (ref. 5997f19661)"
+                                   << ""
+                                   << "x (ref. 5997f19661)";
+        QTest::newRow("glued to the text") << "x(ref. 5997f196615b)"
+                                           << ""
                                            << "x(ref. 5997f196615b)";
     }
     void referenceInNotes() {
@@ -95,7 +101,8 @@ private slots:
         const QString made = attempt_reference::make();
         QCOMPARE(attempt_reference::of(attempt_reference::appendTo(QStringLiteral("a"), made)),
                  made);
-        QCOMPARE(attempt_reference::appendTo(QString(), kRef), QStringLiteral("(ref. ") + kRef + ')');
+        QCOMPARE(attempt_reference::appendTo(QString(), kRef),
+                 QStringLiteral("(ref. ") + kRef + ')');
     }
 
     // Only a record that bears the reference is the payment; one the backend
@@ -115,7 +122,8 @@ private slots:
                            sale(12, 4000, {record(42, 12, 1000, mine)})}
             << qint64(8000) << QList<qint64>{41, 42} << QList<qint64>{};
         QTest::newRow("carried out twice on one sale")
-            << QList<Sale>{sale(11, 1000, {record(41, 11, 3000, mine), record(43, 11, 3000, mine, 1)})}
+            << QList<Sale>{sale(11, 1000,
+                                {record(41, 11, 3000, mine), record(43, 11, 3000, mine, 1)})}
             << qint64(3000) << QList<qint64>{41} << QList<qint64>{43};
         QTest::newRow("the copy paid the next sale")
             << QList<Sale>{sale(11, 0, {record(41, 11, 3000, mine)}),
@@ -146,8 +154,8 @@ private slots:
         QTest::addColumn<int>("kept");  // 0 gone, 1 waiting, 2 given up and watched
         const qint64 grace = credit_account::kLatePaymentGrace.count();
         QTest::newRow("its record") << qint64(0) << true << true << int(Verdict::Recorded) << 0;
-        QTest::newRow("at once, nothing") << qint64(0) << false << true
-                                          << int(Verdict::NotYetSeen) << 1;
+        QTest::newRow("at once, nothing")
+            << qint64(0) << false << true << int(Verdict::NotYetSeen) << 1;
         QTest::newRow("a millisecond inside the grace")
             << grace - 1 << false << true << int(Verdict::NotYetSeen) << 1;
         QTest::newRow("at the grace") << grace << false << true << int(Verdict::NotRecorded) << 2;
@@ -186,7 +194,8 @@ private slots:
         journal.putDebtPayment(sent(3000, -24 * 3600 * 1000));
         debt_payment::judgeJournaled(journal, 1, QList<Sale>{}, at(kNow));
         const QList<debt_payment::Finding> later = debt_payment::judgeJournaled(
-            journal, 1, QList<Sale>{}, at(kNow.addMSecs(credit_account::kLatePaymentGrace.count())));
+            journal, 1, QList<Sale>{},
+            at(kNow.addMSecs(credit_account::kLatePaymentGrace.count())));
         QCOMPARE(int(later.first().verdict), int(Verdict::NotRecorded));
         QVERIFY(!debt_payment::awaitsVerdict(journal, 1));
     }
@@ -198,8 +207,9 @@ private slots:
         TillJournal journal;
         TillJournal::DebtPayment p = sent(3000, credit_account::kLatePaymentGrace.count());
         journal.putDebtPayment(p);
-        QCOMPARE(int(debt_payment::judgeJournaled(journal, 1, QList<Sale>{}, at(kNow)).first().verdict),
-                 int(Verdict::NotRecorded));
+        QCOMPARE(
+            int(debt_payment::judgeJournaled(journal, 1, QList<Sale>{}, at(kNow)).first().verdict),
+            int(Verdict::NotRecorded));
         const QDateTime dayAhead = kNow.addDays(2);
         for (int read = 1; read < TillJournal::kDebtWatchReads; ++read)
             QCOMPARE(int(debt_payment::judgeJournaled(journal, 1, QList<Sale>{}, at(dayAhead))
@@ -235,12 +245,12 @@ private slots:
 
     // The copy is named by its record.
     void copyIsNamed() {
-        QCOMPARE(debt_payment::copiesText(Money::fromCents(3000),
-                                          {record(43, 11, 3000, QString())}),
-                 QStringLiteral("O pagamento de R$ 30,00 foi registrado duas vezes pelo servidor: "
-                                "a cópia é o pagamento #43 (R$ 30,00, venda #11). Nada foi "
-                                "apagado; se o cliente pagou uma vez só, peça a quem administra o "
-                                "sistema que estorne a cópia."));
+        QCOMPARE(
+            debt_payment::copiesText(Money::fromCents(3000), {record(43, 11, 3000, QString())}),
+            QStringLiteral("O pagamento de R$ 30,00 foi registrado duas vezes pelo servidor: "
+                           "a cópia é o pagamento #43 (R$ 30,00, venda #11). Nada foi "
+                           "apagado; se o cliente pagou uma vez só, peça a quem administra o "
+                           "sistema que estorne a cópia."));
         QVERIFY(debt_payment::copiesText(Money::fromCents(3000), {}).isEmpty());
     }
 

@@ -305,8 +305,9 @@ private slots:
                 m_server->state().sales[kOpenSale].payments;
             if (records.size() < 2) return false;
             const QString copy =
-                QStringLiteral("O pagamento de R$ 30,37 foi registrado duas vezes pelo servidor: "
-                               "a cópia é o pagamento #%1 (R$ %2, venda #%3).")
+                QStringLiteral(
+                    "O pagamento de R$ 30,37 foi registrado duas vezes pelo servidor: "
+                    "a cópia é o pagamento #%1 (R$ %2, venda #%3).")
                     .arg(records[1].id)
                     .arg(QString::number(records[1].amount, 'f', 2).replace(u'.', u','))
                     .arg(kOpenSale);
@@ -456,10 +457,10 @@ private slots:
                                   10000);
         QCOMPARE(m_server->heldRequests(), 1);  // still on its way when told
         QTRY_COMPARE_WITH_TIMEOUT(m_server->heldRequests(), 0, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && account.payButton() &&
-                                     account.payButton()->text().startsWith(
-                                         QStringLiteral("Pagar Venda: ")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !account.busy() && account.payButton() &&
+                account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")),
+            5000);
         pay(window, account, QStringLiteral("20,00"));
         QTRY_VERIFY_WITH_TIMEOUT(
             shownMessage(window).contains(QStringLiteral("chegou ao servidor depois e está "
@@ -493,8 +494,8 @@ private slots:
             const Account account = openAccount(window, panel, &changed);
             QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
             pay(window, account, QStringLiteral("20,00"));
-            QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window),
-                                      credit_account::kPaymentNotYetSeenText, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
+                                      10000);
             QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
         }
         if (restart) startTill();
@@ -510,9 +511,9 @@ private slots:
         QTest::mouseClick(again.payButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
                                   10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!again.busy() && again.payButton()->text().startsWith(
-                                                      QStringLiteral("Pagar Venda: ")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !again.busy() && again.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")),
+            5000);
         QCOMPARE(posts, 1);
     }
 };

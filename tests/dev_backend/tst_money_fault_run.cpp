@@ -24,8 +24,8 @@
 #include <cstdio>
 
 #include "await_task.h"
-#include "providers/sale_settlement.h"
 #include "providers/debt_payment_settlement.h"
+#include "providers/sale_settlement.h"
 #include "till_backend.h"
 
 using namespace till;
@@ -805,8 +805,7 @@ private slots:
             CustomerService service(kWait);
             handed.append({Money::fromCents(500 + rng.bounded(2000)), {}, false});
             const qsizetype me = handed.size() - 1;
-            for (int attempt = 0; attempt < kMostAttempts && !handed[me].toldRecorded;
-                 ++attempt) {
+            for (int attempt = 0; attempt < kMostAttempts && !handed[me].toldRecorded; ++attempt) {
                 ++attempts;
                 // A payment told not recorded may still be on its way: the
                 // seller takes a moment before paying again, and it lands.
@@ -835,8 +834,8 @@ private slots:
                 // Read back, as the account page does, until a verdict.
                 for (int read = 0; read < kMostAttempts && !handed[me].toldRecorded; ++read) {
                     waiting = false;
-                    hear(awaitTask(debt_payment::settle(journal, service, backend.customerId,
-                                                        clock())),
+                    hear(awaitTask(
+                             debt_payment::settle(journal, service, backend.customerId, clock())),
                          &waiting);
                     if (!waiting) break;
                 }

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-
 namespace {
 
 template <typename T>

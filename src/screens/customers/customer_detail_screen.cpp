@@ -241,9 +241,9 @@ QCoro::Task<> CustomerDetailScreen::loadAccount(bool tell) {
     }
     // Payments of this customer whose answer was lost, here or at another
     // page or till, are judged by their records in the purchases just read.
-    const QList<debt_payment::Finding> findings = debt_payment::judgeJournaled(
-        debt_payment::journalForCustomers(), m_customerId, historyRecords(read),
-        debt_payment::clockNow());
+    const QList<debt_payment::Finding> findings =
+        debt_payment::judgeJournaled(debt_payment::journalForCustomers(), m_customerId,
+                                     historyRecords(read), debt_payment::clockNow());
     setLoading(false);
     redraw();
     if (tell && tellsSomething(findings)) {

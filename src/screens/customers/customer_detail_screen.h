@@ -74,7 +74,7 @@ private:
     QList<Sale> m_history;
     bool m_loading = false;
     bool m_paying = false;
-    quint64 m_loadSerial = 0;  // only the newest load applies what it read
+    quint64 m_loadSerial = 0;           // only the newest load applies what it read
     QPointer<QWidget> m_paymentNotice;  // the message standing for a payment unconfirmed
 
     QLabel* m_title = nullptr;

@@ -13,14 +13,14 @@
 #include <QVBoxLayout>
 
 #include "providers/auth_provider.h"
+#include "providers/debt_payment_settlement.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/credit_account_read.h"
 #include "screens/customers/customer_history_list.h"
 #include "screens/customers/customer_sidebar.h"
 #include "screens/customers/debt_payment_sheet.h"
-#include "providers/debt_payment_settlement.h"
-#include "utils/attempt_reference.h"
 #include "services/credit_account_rules.h"
+#include "utils/attempt_reference.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -373,8 +373,8 @@ QWidget* CustomerDetailSidebar::_buildPendingSaleCard(const PendingSale& sale, Q
         noteRow->setSpacing(6);
         noteRow->addWidget(iconLabel(QStringLiteral("note"), AppTheme::textMuted, 16, box), 0,
                            Qt::AlignTop);
-        QLabel* note = plainLabel(
-            notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
+        QLabel* note =
+            plainLabel(notes, QStringLiteral("font-size: 12px; color: " QSS_TEXT_SUBTLE ";"), box);
         note->setObjectName(QStringLiteral("pendingSaleNotes"));
         note->setWordWrap(true);
         note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
@@ -572,9 +572,9 @@ QCoro::Task<> CustomerDetailSidebar::loadAccount(bool tell) {
         m_history = read.history.value().salesHistory;
     // Payments of this customer whose answer was lost, here or at another
     // panel or till, are judged by their records in the purchases just read.
-    const QList<debt_payment::Finding> findings = debt_payment::judgeJournaled(
-        debt_payment::journalForCustomers(), m_customerId, historyRecords(read),
-        debt_payment::clockNow());
+    const QList<debt_payment::Finding> findings =
+        debt_payment::judgeJournaled(debt_payment::journalForCustomers(), m_customerId,
+                                     historyRecords(read), debt_payment::clockNow());
     setLoading(false);
     const bool landed =
         std::any_of(findings.cbegin(), findings.cend(), [](const debt_payment::Finding& f) {

@@ -194,8 +194,7 @@ QWidget* SaleHistoryCard::buildBody() {
                                  AppTheme::toneColour(credit_account::remainingBalanceTone(m_sale)),
                                  QStringLiteral("saleHistoryRemaining"), box));
     // Shown as written: the till's reference of the attempt is not the seller's.
-    const QString saleNotes =
-        attempt_reference::withoutReference(m_sale.notes.value_or(QString()));
+    const QString saleNotes = attempt_reference::withoutReference(m_sale.notes.value_or(QString()));
     if (!saleNotes.trimmed().isEmpty())
         details->addWidget(detailRow(QStringLiteral("Observações:"), saleNotes, {},
                                      QStringLiteral("saleHistoryNotes"), box));

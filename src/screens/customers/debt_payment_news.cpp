@@ -40,8 +40,9 @@ QString lineFor(const debt_payment::Finding& f) {
         case Verdict::Unread:
             if (p.givenUp) return {};
             return customerOf(p) + QStringLiteral(": ") + what +
-                   QStringLiteral(" ainda não foi confirmado. Abra a conta do cliente e pressione "
-                                  "\"Verificar Pagamento\" antes de recebê-lo de novo.");
+                   QStringLiteral(
+                       " ainda não foi confirmado. Abra a conta do cliente e pressione "
+                       "\"Verificar Pagamento\" antes de recebê-lo de novo.");
         case Verdict::Watching:
         case Verdict::WatchEnded:
             break;

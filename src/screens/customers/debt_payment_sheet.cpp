@@ -1,10 +1,10 @@
 #include "screens/customers/debt_payment_sheet.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -296,16 +296,16 @@ QPointer<QWidget> showDebtPaymentFindings(QWidget* context,
         switch (f.verdict) {
             case Verdict::Recorded:
                 showPaymentProcessedMessage(context, f.report);
-                showPaymentTwiceNotice(context,
-                                       debt_payment::copiesText(f.payment.amount, f.records.copies));
+                showPaymentTwiceNotice(
+                    context, debt_payment::copiesText(f.payment.amount, f.records.copies));
                 break;
             case Verdict::NotRecorded:
                 showErrorMessage(context, debt_payment::findingText(f), 6000);
                 break;
             case Verdict::ArrivedLate:
                 showSnackBar(context, debt_payment::findingText(f), AppTheme::warning, 15000);
-                showPaymentTwiceNotice(context,
-                                       debt_payment::copiesText(f.payment.amount, f.records.copies));
+                showPaymentTwiceNotice(
+                    context, debt_payment::copiesText(f.payment.amount, f.records.copies));
                 break;
             case Verdict::NotYetSeen:
             case Verdict::Unread:
