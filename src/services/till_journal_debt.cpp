@@ -73,6 +73,8 @@ bool TillJournal::readDebtPayment(const QJsonValue& value, Contents& into) {
 }
 
 void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObject& root) {
+    // Absent while there are none: a file without them reads as it always did.
+    if (payments.isEmpty()) return;
     QJsonArray list;
     for (const DebtPayment& p : payments) {
         QJsonArray ids;

@@ -142,9 +142,22 @@ Reading debtPayment(QWidget* window, const QString& keys) {
     Reading read{field->text(), std::nullopt};
     // Without an amount "Receber" leaves the sheet open, silently: it is cancelled then.
     const bool takes = sheet->currentChoice().has_value();
+    const bool above = takes && sheet->currentChoice()->amount > sheet->totalDebt();
     QTest::mouseClick(child<QPushButton>(sheet, takes ? QStringLiteral("debtPaymentReceive")
                                                       : QStringLiteral("debtPaymentCancel")),
                       Qt::LeftButton);
+    // Above the debt the seller is asked first, and goes on.
+    QPushButton* proceed = nullptr;
+    if (above &&
+        !QTest::qWaitFor(
+            [&] {
+                for (QPushButton* b : window->findChildren<QPushButton*>())
+                    if (b->isVisible() && b->text() == QStringLiteral("Receber assim")) proceed = b;
+                return proceed != nullptr;
+            },
+            3000))
+        qFatal("the overpay question did not open");
+    if (proceed) QTest::mouseClick(proceed, Qt::LeftButton);
     const std::optional<DebtPaymentChoice> choice = awaitTask(std::move(task));
     if (choice) read.units = choice->amount.cents();
     return read;
