@@ -1,7 +1,6 @@
 #include "platform/authenticode_certificate.h"
 
 #include <QFile>
-#include <QLibrary>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <type_traits>
@@ -12,6 +11,8 @@
 #include <openssl/pkcs7.h>
 #include <openssl/stack.h>
 #include <openssl/x509.h>
+
+#include "platform/library_entries.h"
 
 namespace {
 
@@ -49,16 +50,12 @@ struct CryptoApi {
 #ifdef QUORVEL_LIBCRYPTO_FILE
 CryptoApi openCryptoApi() {
     CryptoApi api;
-    // Never unloaded: the entry points stay valid for the rest of the run.
-    QLibrary library(QStringLiteral(QUORVEL_LIBCRYPTO_FILE));
-    if (!library.load()) {
-        api.failure = library.errorString();
+    LibraryEntries library(QStringLiteral(QUORVEL_LIBCRYPTO_FILE));
+    if (!library.loaded()) {
+        api.failure = library.failure;
         return api;
     }
-    const auto bind = [&library, &api](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library.resolve(name));
-        if (!entry && api.failure.isEmpty()) api.failure = library.errorString();
-    };
+    const auto bind = [&library](auto& entry, const char* name) { library.bind(entry, name); };
     bind(api.readPkcs7, "d2i_PKCS7");
     bind(api.freePkcs7, "PKCS7_free");
     bind(api.stackSize, "OPENSSL_sk_num");
@@ -75,6 +72,7 @@ CryptoApi openCryptoApi() {
     bind(api.nidOf, "OBJ_obj2nid");
     bind(api.toUtf8, "ASN1_STRING_to_UTF8");
     bind(api.freeMemory, "CRYPTO_free");
+    api.failure = library.failure;
     return api;
 }
 #else

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <utility>
 
 #include "build_config.h"
 #include "models/product.h"
+#include "platform/library_entries.h"
 #include "utils/app_exception.h"
 
 namespace StockWorkbook {
@@ -67,16 +67,12 @@ struct XlsxApi {
 #ifdef QUORVEL_XLSXWRITER_ON_DEMAND
 XlsxApi openXlsxApi() {
     XlsxApi api;
-    // Never unloaded: the entry points stay valid for the rest of the run.
-    QLibrary library(QStringLiteral(QUORVEL_XLSXWRITER_LIBRARY));
-    if (!library.load()) {
-        api.failure = library.errorString();
+    LibraryEntries library(QStringLiteral(QUORVEL_XLSXWRITER_LIBRARY));
+    if (!library.loaded()) {
+        api.failure = library.failure;
         return api;
     }
-    const auto bind = [&library, &api](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library.resolve(name));
-        if (!entry && api.failure.isEmpty()) api.failure = library.errorString();
-    };
+    const auto bind = [&library](auto& entry, const char* name) { library.bind(entry, name); };
     bind(api.newWorkbook, "workbook_new_opt");
     bind(api.addWorksheet, "workbook_add_worksheet");
     bind(api.closeWorkbook, "workbook_close");
@@ -84,6 +80,7 @@ XlsxApi openXlsxApi() {
     bind(api.writeString, "worksheet_write_string");
     bind(api.writeNumber, "worksheet_write_number");
     bind(api.errorText, "lxw_strerror");
+    api.failure = library.failure;
     return api;
 }
 #else

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLibrary>
+#include <QString>
+#include <type_traits>
+
+// Binds a library's entry points by name, for code that opens a library on
+// first use rather than at start-up. The library is never unloaded, so the
+// entry points stay valid for the rest of the run. `failure` holds the first
+// thing that went wrong: the library not found, or an entry it lacks.
+class LibraryEntries {
+public:
+    explicit LibraryEntries(const QString& file) : m_library(file) {
+        if (!m_library.load()) failure = m_library.errorString();
+    }
+
+    bool loaded() const { return m_library.isLoaded(); }
+
+    template <typename Function>
+    void bind(Function*& entry, const char* name) {
+        entry = reinterpret_cast<Function*>(m_library.resolve(name));
+        if (!entry && failure.isEmpty()) failure = m_library.errorString();
+    }
+
+    QString failure;
+
+private:
+    QLibrary m_library;
+};
