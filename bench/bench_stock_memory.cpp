@@ -27,7 +27,10 @@
 // the exports' peak (export_peak_mb, counted afresh before them and read
 // after both; export_peak_over_shown_mb, its excess over all_shown_mb) and
 // their longest stall (export_stall_ms), and at the login page after signing
-// out (signed_out_login_mb), with the heap in use there (signed_out_heap_mb).
+// out (signed_out_login_mb), with the heap in use there (signed_out_heap_mb),
+// and the longest stall of signing out (sign_out_stall_ms: from the click on
+// the confirmation to two seconds after the login page is up, so that what
+// the session held is released meanwhile).
 // Goals: each export gives back what it took (within 20 MB of all_shown_mb)
 // and peaks within 60 MB of it, the login page after a session within 20 MB
 // of the fresh one.
@@ -435,6 +438,8 @@ void BM_StockPageMemory(benchmark::State& state) {
         }
         settingsTab->click();
         bool asked = false, confirmed = false;
+        // From the click on the confirmation, the window's thread watched.
+        std::optional<StallWatch> signingOut;
         const bool signedOut = waitUntil(
             [&] {
                 if (!asked)
@@ -443,8 +448,10 @@ void BM_StockPageMemory(benchmark::State& state) {
                         asked = (out->click(), true);
                 if (asked && !confirmed)
                     if (auto* confirm = shown<QAbstractButton>(
-                            window, QStringLiteral("confirmationConfirmButton")))
+                            window, QStringLiteral("confirmationConfirmButton"))) {
+                        signingOut.emplace();
                         confirmed = (confirm->click(), true);
+                    }
                 return shown<CustomTextField>(window, QStringLiteral("emailField")) != nullptr;
             },
             kStepMs);
@@ -452,6 +459,16 @@ void BM_StockPageMemory(benchmark::State& state) {
             state.SkipWithError("no login page after signing out");
             break;
         }
+        // What the session held is let go on later turns, the login page
+        // already shown: that is part of signing out as the user sees it.
+        // The window's own loop deletes the replaced main window on a turn
+        // of its own; this loop is nested in the sign-out's, where Qt leaves
+        // that deletion for later, so it is done here, as settle() does.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        runFor(2000);
+        state.counters["sign_out_stall_ms"] = double(signingOut ? signingOut->longest() : -1);
+        signingOut.reset();
         settle();
         state.counters["signed_out_login_mb"] = statusMegabytes("VmRSS:");
         state.counters["signed_out_heap_mb"] = heapInUseMegabytes();
