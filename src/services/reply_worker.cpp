@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
@@ -103,15 +105,66 @@ void returnFreedMemory() {
 #endif
 }
 
+// Releases asked for while a hold lasts, and how many holds last.
+struct HeldReleases {
+    QMutex lock;
+    int holds = 0;
+    std::vector<std::function<void()>> holders;
+};
+HeldReleases& held() {
+    static HeldReleases releases;
+    return releases;
+}
+
+// The pool runs the holders, which free their values, and then drops them,
+// all on one worker, which then gives the memory back once.
+void startRelease(std::vector<std::function<void()>> holders) {
+    QThreadPool::globalInstance()->start([holders = std::move(holders)]() mutable {
+        for (std::function<void()>& holder : holders) {
+            holder();
+            holder = nullptr;
+        }
+        holders.clear();
+        returnFreedMemory();
+    });
+}
+
 }  // namespace
 
 void release(std::function<void()> holder) {
-    // The pool runs the holder, which frees the value, and then drops it,
-    // both on the worker, which then gives the memory back.
-    QThreadPool::globalInstance()->start([holder = std::move(holder)]() mutable {
-        holder();
-        holder = nullptr;
-        returnFreedMemory();
+    {
+        HeldReleases& releases = held();
+        const QMutexLocker locker(&releases.lock);
+        if (releases.holds > 0) {
+            releases.holders.push_back(std::move(holder));
+            return;
+        }
+    }
+    std::vector<std::function<void()>> one;
+    one.push_back(std::move(holder));
+    startRelease(std::move(one));
+}
+
+void holdReleasesUntilGone(QObject* until) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !until) return;
+    {
+        HeldReleases& releases = held();
+        const QMutexLocker locker(&releases.lock);
+        ++releases.holds;
+    }
+    QObject::connect(until, &QObject::destroyed, app, [app] {
+        // Not yet: whatever else goes with `until` goes in this same turn.
+        QTimer::singleShot(0, app, [] {
+            std::vector<std::function<void()>> due;
+            {
+                HeldReleases& releases = held();
+                const QMutexLocker locker(&releases.lock);
+                if (--releases.holds > 0) return;
+                due.swap(releases.holders);
+            }
+            if (!due.empty()) startRelease(std::move(due));
+        });
     });
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 // Work on a reply that would hold the window up when done on its thread:
 // decoding a large body, mapping thousands of records, building list keys.
 // The work runs on the shared thread pool; the awaiting coroutine resumes on
@@ -30,6 +32,12 @@ template <typename T>
 void releaseLater(T value) {
     release([value = std::move(value)]() mutable { T gone = std::move(value); });
 }
+
+// Holds every release asked for from now until `until` is gone, and starts
+// them on the turn after. Freeing a whole catalogue and handing the memory
+// back locks the heap that the window's thread allocates from: while a new
+// page is being built, it is left for later.
+void holdReleasesUntilGone(QObject* until);
 
 // Gives the memory freed so far back to the system. The C library keeps
 // what a thread frees for that thread's later use, and a worker that

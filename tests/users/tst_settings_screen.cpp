@@ -1,12 +1,17 @@
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QWindow>
+#include <memory>
+#include <optional>
 
 #include "providers/sales_provider.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_management_screen.h"
+#include "services/reply_worker.h"
 #include "services/settings_service.h"
 #include "users_fixture.h"
 #include "widgets/common/modal_route.h"
@@ -319,6 +324,40 @@ private slots:
             QVERIFY(f.auth()->user());
             QCOMPARE(f.navigator()->currentPage(), screen);
         }
+    }
+
+    // Signing out builds nothing again for the session's progress alone,
+    // and what the session lets go of (its catalogue, released as the user
+    // goes) is freed only once this screen is gone, not while the login page
+    // is being built; then it is freed.
+    void signingOutLeavesTheReleaseForLater() {
+        UsersFixture f;
+        f.signIn(QStringLiteral("owner"), 7);
+        f.session.storeSession(QStringLiteral("tok"));
+        auto* screen = f.show(new SettingsScreen);
+        const QPointer<QLabel> email = child<QLabel>(screen, QStringLiteral("settingsUserEmail"));
+        QVERIFY(email);
+        std::optional<bool> headerKept;  // at the first notice: the sign-out starting
+        auto catalogue = std::make_shared<QList<int>>(QList<int>(1000, 7));
+        const std::weak_ptr<QList<int>> held = catalogue;
+        connect(f.auth(), &AuthProvider::changed, screen, [&] {
+            if (!headerKept) headerKept = !email.isNull();
+            if (!f.auth()->user() && catalogue) ReplyWorker::releaseLater(std::move(catalogue));
+        });
+        std::optional<bool> keptWhileShown;
+        connect(screen, &QObject::destroyed, this, [&] {
+            QThreadPool::globalInstance()->waitForDone();
+            keptWhileShown = !held.expired();
+        });
+        tap(screen, "settingsNavLogout");
+        ModalRoute* sheet = f.window->overlayHost()->topRoute();
+        QVERIFY(sheet);
+        press(sheet, QStringLiteral("confirmationConfirmButton"));
+        QTRY_COMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("loginStandIn"));
+        QVERIFY(headerKept.value_or(false));
+        QTRY_VERIFY(keptWhileShown.has_value());
+        QVERIFY(*keptWhileShown);
+        QTRY_VERIFY(held.expired());
     }
 
     // The cart is the signed-in user's: the sign-out question says when one

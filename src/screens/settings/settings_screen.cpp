@@ -16,6 +16,7 @@
 #include "screens/common/page_context.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/users/user_management_screen.h"
+#include "services/reply_worker.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/confirmation_bottom_sheet.h"
@@ -179,6 +180,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     row->addWidget(m_contentHost, 1);
 
     connect(provider<AuthProvider>(), &AuthProvider::changed, this, [this] { onAuthChanged(); });
+    m_shownUser = provider<AuthProvider>()->user();
     rebuildUserHeader();
     rebuildNavigation();
     showSection();
@@ -199,6 +201,12 @@ void SettingsScreen::selectSection(SettingsSection section) {
 }
 
 void SettingsScreen::onAuthChanged() {
+    // Built again only for another user (or none): a notice of the
+    // session's progress alone (a sign-out starting, then ending) would
+    // rebuild every card while the next page waits.
+    const std::optional<User>& now = provider<AuthProvider>()->user();
+    if (now == m_shownUser) return;
+    m_shownUser = now;
     rebuildUserHeader();
     if (m_section == SettingsSection::users &&
         !UserRights::canManageUsers(*provider<AuthProvider>())) {
@@ -355,6 +363,9 @@ QCoro::Task<> SettingsScreen::_handleLogout() {
         loss = cart_loss::text(provider<SalesProvider>()->saleItems().size());
     const std::optional<bool> confirmed = co_await showConfirmationBottomSheet(this, loss);
     if (confirmed != true || !self || !isStillShown(self)) co_return;
+    // The session's catalogue is freed once this screen and the main window
+    // with it are gone, not while the login page is being built.
+    ReplyWorker::holdReleasesUntilGone(this);
     co_await provider<AuthProvider>()->logout();
     if (!self || !isStillShown(self)) co_return;
     if (Navigator* navigator = navigatorOf(self))

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "models/user.h"
+
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -65,6 +67,8 @@ private:
     void setContent(QWidget* content);
 
     SettingsSection m_section = SettingsSection::settings;
+    // The user the header, navigation and section were built for.
+    std::optional<User> m_shownUser;
     bool m_scanPreview = true;
     bool m_loading = true;
     // What the "Token" row showed last; it stays while a new reading runs.
