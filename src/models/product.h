@@ -66,6 +66,12 @@ struct Product {
     bool isActive = false;
     bool isKit = false;
     bool hasGrid = false;
+    // The reply held no number as the sale price: the key absent, null, "",
+    // "NaN", "19,90", true, a list or an object. It reads as 0 like any
+    // unreadable number, but 0 is not what the shop charges, so such a
+    // product is never sold. Not a backend key. Kept beside the other flags:
+    // at the end it would cost a whole word per product.
+    bool salePriceUnreadable = false;
     std::optional<double> weight{};
     OptionalText dimensions{};
     OptionalText notes{};
@@ -74,11 +80,6 @@ struct Product {
     OptionalText batchNumber{};
     OptionalDateTime createdAt{};
     OptionalDateTime updatedAt{};
-    // The reply held no number as the sale price: the key absent, null, "",
-    // "NaN", "19,90", true, a list or an object. It reads as 0 like any
-    // unreadable number, but 0 is not what the shop charges, so such a
-    // product is never sold. Not a backend key.
-    bool salePriceUnreadable = false;
 
     // The expiry day lies before today (local calendar dates).
     bool isExpired() const;
