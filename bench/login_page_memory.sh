@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # login_page_memory.sh [RUNS] [APP]: resident memory of APP (default build/bin/quorvel) once its
-# first window (the login page at a fresh start) is shown, against a bare Qt window, on a private
-# Xvfb. Prints the medians of RSS and PSS and the ratio APP/bare. Needs Xvfb, xwininfo and g++
-# with Qt's development files: the bare window (bench/bare_window.cpp) is built here when missing.
+# first window (the login page at a fresh start, with empty settings of its own) is shown, against
+# a bare Qt window, on a private Xvfb. Prints the medians of RSS and PSS and the ratio APP/bare.
+# Needs Xvfb, xwininfo and g++ with Qt's development files: the bare window
+# (bench/bare_window.cpp) is built here when missing.
 set -eu
 runs=${1:-5}; app=${2:-build/bin/quorvel}
 w=${TMPDIR:-/tmp}/login-memory; mkdir -p "$w"
 bare_src=$(cd "$(dirname "$0")" && pwd)/bare_window.cpp
 [ -x "$w/bare_window" ] && [ "$w/bare_window" -nt "$bare_src" ] || g++ -O2 -std=c++20 -fPIC "$bare_src" -o "$w/bare_window" \
     $(pkg-config --cflags --libs Qt6Widgets)
+# A fresh start: settings of their own, empty, for both programs. The user's
+# own (a session on file sends the start through the credential store) or another
+# run's would measure a different start.
+cfg=$(mktemp -d "$w/config.XXXXXX"); export XDG_CONFIG_HOME=$cfg
 disp=:$((80 + RANDOM % 9))
 Xvfb "$disp" -screen 0 1920x1080x24 >/dev/null 2>&1 & xpid=$!
-trap 'kill $xpid 2>/dev/null' EXIT
+trap 'kill $xpid 2>/dev/null; rm -rf "$cfg"' EXIT
 sleep 1; export DISPLAY=$disp
 # Settled resident figures (kB) of a program once a window titled $1 is mapped.
 measure() {
