@@ -1,7 +1,5 @@
 #include "providers/sale_checkout.h"
 
-#include <QUuid>
-
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
@@ -9,6 +7,7 @@
 #include "services/customer_service.h"
 #include "services/mercado_pago_service.h"
 #include "services/till_journal.h"
+#include "utils/attempt_reference.h"
 #include "utils/money.h"
 
 void ReceiptDelivery::finish(State state, QString failure) {
@@ -40,11 +39,11 @@ QCoro::Task<std::optional<qint64>> CheckoutUi::chooseReadBack(AmbiguousReadBack)
 }
 
 QString SaleCheckout::newAttemptReference() {
-    return QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return attempt_reference::make();
 }
 
 QString SaleCheckout::withReference(const QString& fixedNote, const QString& reference) {
-    return fixedNote + QStringLiteral(" (ref. ") + reference + QLatin1Char(')');
+    return attempt_reference::appendTo(fixedNote, reference);
 }
 
 OrderedJson SaleCheckout::paymentEntry(const ChosenPayment& payment, bool hasMultiple,

@@ -1,4 +1,3 @@
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "providers/sale_checkout.h"
@@ -6,6 +5,7 @@
 #include "providers/sale_settlement.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/attempt_reference.h"
 #include "utils/money.h"
 
 namespace sale_checkout_steps {
@@ -36,8 +36,7 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
 // A credit sale sent by an older version carries no reference in its notes:
 // another till's identical sale (one login, the same cart) fits it as well.
 bool carriesReference(const QString& notes) {
-    static const QRegularExpression reference(QStringLiteral(R"( \(ref\. [0-9a-f]{12}\)$)"));
-    return reference.match(notes).hasMatch();
+    return !attempt_reference::of(notes).isEmpty();
 }
 
 // Several open credit sales fit an entry without a reference: the seller

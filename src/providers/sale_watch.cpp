@@ -7,6 +7,7 @@
 #include "providers/sale_settlement.h"
 #include "providers/sales_provider.h"
 #include "services/till_journal.h"
+#include "utils/attempt_reference.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -20,10 +21,7 @@ QString customerOf(const QString& notes) {
     static const QString kBefore = QStringLiteral("Cliente: ");
     const qsizetype from = notes.indexOf(kBefore);
     if (from < 0) return QStringLiteral("cliente");
-    QString name = notes.mid(from + kBefore.size());
-    const qsizetype ref = name.lastIndexOf(QStringLiteral(" (ref. "));
-    if (ref >= 0) name.truncate(ref);
-    return name;
+    return attempt_reference::withoutReference(notes.mid(from + kBefore.size()));
 }
 
 // A late copy no longer open: a credit sale of the customer with the

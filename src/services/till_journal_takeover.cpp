@@ -13,6 +13,7 @@
 
 #include "services/till_journal.h"
 #include "services/till_journal_p.h"
+#include "utils/attempt_reference.h"
 #include "utils/outcome.h"
 
 using namespace till_journal_detail;
@@ -107,8 +108,7 @@ LockOutcome takeOverLock(const QString& path) {
 // The attempt's reference a credit sale carries at the end of its notes;
 // empty for one sent by an older version.
 QString referenceOf(const TillJournal::UnconfirmedCredit& credit) {
-    static const QRegularExpression reference(QStringLiteral(R"( \(ref\. ([0-9a-f]{12})\)$)"));
-    return reference.match(credit.notes).captured(1);
+    return attempt_reference::of(credit.notes);
 }
 
 // One attempt, wherever its copies were kept: by its reference, or all it
