@@ -312,11 +312,10 @@ void PreferenceStore::flush() {
     // the program's own folder, a real one here (never a link's target).
     if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
     if (QFileInfo(folder).isDir()) keepToOwner(folder);
-    // A link put in the file's place since it was read: removed before the
-    // write, which would otherwise follow it. One that cannot be removed
-    // refuses the write.
-    withoutLink(file.absoluteFilePath());
-    if (QFileInfo(file.absoluteFilePath()).isSymLink() || !usabilityProblem(m_filePath).isEmpty()) {
+    // A link put in the file's place since it was read is removed before the
+    // write (by the check), which would otherwise follow it. One that cannot
+    // be removed refuses the write.
+    if (!usabilityProblem(m_filePath).isEmpty() || QFileInfo(file.absoluteFilePath()).isSymLink()) {
         reportUnsaved();
         return;
     }
