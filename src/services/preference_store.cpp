@@ -169,7 +169,7 @@ QString PreferenceStore::usabilityProblem(const QString& path) {
     if (QFileInfo(folder).isSymLink())
         return QStringLiteral("a pasta %1 é um link para outra pasta")
             .arg(QDir::toNativeSeparators(folder));
-    withoutLink(path);
+    removeLinkAt(path);
     const LocalFile::Check check = LocalFile::inspect(path, kMaxFileBytes);
     if (check.problem == LocalFile::Problem::NotRegular ||
         check.problem == LocalFile::Problem::TooLarge)
@@ -368,12 +368,12 @@ void PreferenceStore::reportUnsaved() {
     tellUser(unsavedText());
 }
 
-QString PreferenceStore::withoutLink(const QString& path) {
+void PreferenceStore::removeLinkAt(const QString& path) {
     // A link in the file's place would have every write, and the owner-only
     // permissions, land on whatever it points to (another program's file, a
     // file planted for another user to read): the link goes, never its
     // target, and a plain file takes its place.
-    if (!QFileInfo(path).isSymLink()) return path;
+    if (!QFileInfo(path).isSymLink()) return;
     if (QFile::remove(path)) {
         qWarning().noquote() << QStringLiteral(
                                     "⚠️ [PREFERENCES] %1 era um link para outro arquivo: "
@@ -381,7 +381,6 @@ QString PreferenceStore::withoutLink(const QString& path) {
                                     .arg(QDir::toNativeSeparators(path));
         tellUser(linkReplacedText());
     }
-    return path;
 }
 
 QCoro::Task<> PreferenceStore::clear() {

@@ -110,8 +110,8 @@ public:
     QCoro::Task<> removeAuthToken();
 
 private:
-    // `path`, after removing a link found in its place (the user is told).
-    static QString withoutLink(const QString& path);
+    // Removes a link found in the place of `path` (the user is told).
+    static void removeLinkAt(const QString& path);
     // Why the file at `path` may not be read or written (its folder is a
     // link; it is no regular file, or far too large), naming it; else empty.
     // A link in the file's own place is removed first.
