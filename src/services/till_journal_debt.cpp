@@ -4,10 +4,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "services/till_journal.h"
+#include "services/till_journal_p.h"
+
+using till_journal_detail::wholeFrom;
 
 namespace {
 
@@ -25,15 +27,6 @@ constexpr QLatin1String givenUp{"given_up"};
 constexpr QLatin1String resent{"resent"};
 constexpr QLatin1String reads{"reads"};
 }  // namespace key
-
-// Whole JSON numbers from `least` to 2^53: ids, cents, counts.
-std::optional<qint64> wholeFrom(const QJsonValue& v, double least) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < least || d > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(d);
-}
 
 }  // namespace
 

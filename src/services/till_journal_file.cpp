@@ -85,13 +85,6 @@ QJsonArray idsJson(const QList<qint64>& ids) {
 
 // --- Reading ----------------------------------------------------------------
 
-std::optional<qint64> wholeFrom(const QJsonValue& v, double least) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < least || d > kLargestWhole)
-        return std::nullopt;
-    return qint64(d);
-}
 std::optional<qint64> centsFrom(const QJsonValue& v) {
     return wholeFrom(v, 0);
 }
@@ -190,6 +183,14 @@ QString checkAdvice() {
     return QStringLiteral(
         "Antes de cobrar de novo, confira no histórico de vendas as vendas em aberto e no Mercado "
         "Pago os PIX recebidos.");
+}
+
+std::optional<qint64> wholeFrom(const QJsonValue& v, double least) {
+    if (!v.isDouble()) return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < least || d > kLargestWhole)
+        return std::nullopt;
+    return qint64(d);
 }
 
 std::optional<qint64> idFrom(const QJsonValue& v) {

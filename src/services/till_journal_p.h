@@ -62,6 +62,9 @@ FileRead readJournalFile(const QString& path);
 // One entry of any list, of the kind its keys tell; false when it is not a
 // whole entry as this program writes it.
 bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into);
+// A whole JSON number from `least` to 2^53 (ids, cents, counts); anything
+// else was not written by this program.
+std::optional<qint64> wholeFrom(const QJsonValue& v, double least);
 // A sale id as the file keeps it: a whole JSON number from 1 to 2^53.
 std::optional<qint64> idFrom(const QJsonValue& v);
 // What a damaged file's well-formed parts still hold, into `read`.
