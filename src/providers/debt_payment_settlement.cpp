@@ -6,6 +6,7 @@
 #include "models/sale.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
+#include "providers/late_watch.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
 #include "utils/attempt_reference.h"
@@ -100,7 +101,6 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
             p.sentAt = clock.now;
             journal.putDebtPayment(p);
         }
-        const qint64 elapsedMs = p.sentAt.msecsTo(clock.now);
         Finding f;
         if (!history) {
             f.verdict = Verdict::Unread;
@@ -112,15 +112,15 @@ QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
                 journal.removeDebtPayment(p.reference);
             } else if (p.givenUp) {
                 ++p.readsSince;
-                const bool dayGone = elapsedMs >= std::chrono::milliseconds(clock.watch).count();
-                if (dayGone && p.readsSince >= TillJournal::kDebtWatchReads) {
+                if (late_watch::over(p.sentAt, p.readsSince, clock.now,
+                                     TillJournal::kDebtWatchReads)) {
                     f.verdict = Verdict::WatchEnded;
                     journal.removeDebtPayment(p.reference);
                 } else {
                     f.verdict = Verdict::Watching;
                     journal.putDebtPayment(p);
                 }
-            } else if (elapsedMs < clock.grace.count()) {
+            } else if (!late_watch::pastGrace(p.sentAt, clock.now, clock.grace)) {
                 f.verdict = Verdict::NotYetSeen;
             } else {
                 f.verdict = Verdict::NotRecorded;

@@ -53,21 +53,19 @@ struct Finding {
     credit_account::PaymentReport report;  // when recorded: what the answer would have said
 };
 
-// How long after it was sent a payment may still be on its way, how long
-// one given up is still looked for, and the clock (UTC) they are measured by.
+// How long after it was sent a payment may still be on its way, and the
+// clock (UTC) it is measured by; one given up is watched as late_watch says.
 struct Clock {
     std::chrono::milliseconds grace = credit_account::kLatePaymentGrace;
-    std::chrono::hours watch{24};
     QDateTime now;
 };
-// The production grace and watch, now by credit_account::latePaymentNow().
+// The production grace, now by credit_account::latePaymentNow().
 Clock clockNow();
 
 // Judges the journaled payments of `customerId` by `history` (none: it
 // could not be read) and keeps the journal to what is still to be looked
 // for. A send time in the future counts as now (and is kept as now), and a
-// watch ends only after a day and TillJournal::kDebtWatchReads reads, so
-// that a clock moved either way neither drops a watch nor blocks a customer.
+// watch ends by late_watch::over after TillJournal::kDebtWatchReads reads.
 QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
                               const std::optional<QList<Sale>>& history, const Clock& clock);
 

@@ -11,8 +11,8 @@ bool pastGrace(const QDateTime& sentAt, const QDateTime& now, std::chrono::milli
     return elapsed(sentAt, now) >= grace;
 }
 
-bool over(const QDateTime& sentAt, int laterReads, const QDateTime& now) {
-    return laterReads >= kWatchReads && elapsed(sentAt, now) >= kWatchSpan;
+bool over(const QDateTime& sentAt, int laterReads, const QDateTime& now, int reads) {
+    return laterReads >= reads && elapsed(sentAt, now) >= kWatchSpan;
 }
 
 }  // namespace late_watch

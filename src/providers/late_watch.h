@@ -21,7 +21,7 @@ std::chrono::milliseconds elapsed(const QDateTime& sentAt, const QDateTime& now)
 // True once a request sent at `sentAt` can no longer be on its way.
 bool pastGrace(const QDateTime& sentAt, const QDateTime& now, std::chrono::milliseconds grace);
 // True when a watch started at `sentAt`, whose later reads found nothing
-// `laterReads` times, may end.
-bool over(const QDateTime& sentAt, int laterReads, const QDateTime& now);
+// `laterReads` times, may end; `reads` is how many it takes.
+bool over(const QDateTime& sentAt, int laterReads, const QDateTime& now, int reads = kWatchReads);
 
 }  // namespace late_watch
