@@ -12,7 +12,6 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
-#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
@@ -55,11 +54,6 @@ void ProductEditScreen::refreshState() {
                               : QStringLiteral("Sem Alterações"));
     m_main->setLoading(m_saving);
     m_main->setEnabled(m_changed && !m_saving);
-}
-
-QCoro::Task<bool> ProductEditScreen::_onWillPop() {
-    // The one rule every form leaves by: unchanged goes at once, changed asks.
-    co_return co_await confirmLeaving(this);
 }
 
 QCoro::Task<> ProductEditScreen::_saveProduct() {

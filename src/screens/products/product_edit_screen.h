@@ -13,8 +13,6 @@ public:
 
     QCoro::Task<> _saveProduct();
     QCoro::Task<> _submit() override { return _saveProduct(); }
-    // Answers whether the form may be left (asking when it is changed).
-    QCoro::Task<bool> _onWillPop();
 
 protected:
     QString titleText() const override;
