@@ -81,8 +81,7 @@ FormLeaveGuard::FormLeaveGuard(QWidget* form) : LeaveQuestion(form, Rank::Form) 
     setObjectName(QStringLiteral("formLeaveGuard"));
     for (CustomTextField* field : form->findChildren<CustomTextField*>()) {
         m_openingTexts.insert(field, field->text());
-        if (!field->text().isEmpty())
-            m_filled.append({QPointer<CustomTextField>(field), field->text()});
+        if (!field->text().isEmpty()) m_filled.append(field);
     }
     for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
         if (button->isCheckable()) m_openingSwitches.insert(button, button->isChecked());
@@ -102,7 +101,7 @@ bool FormLeaveGuard::hasUnsavedChanges() const {
         if (field->text() != (opening == m_openingTexts.cend() ? QString() : *opening)) return true;
     }
     // A field removed with its text in it took typed or stored work along.
-    for (const auto& [field, text] : m_filled)
+    for (const QPointer<CustomTextField>& field : m_filled)
         if (!field) return true;
     for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
         const auto opening = m_openingSwitches.constFind(button);

@@ -63,7 +63,7 @@ public:
 private:
     QHash<const CustomTextField*, QString> m_openingTexts;
     QHash<const QObject*, bool> m_openingSwitches;
-    QList<QPair<QPointer<CustomTextField>, QString>> m_filled;  // opening texts that were not empty
+    QList<QPointer<CustomTextField>> m_filled;  // the fields that opened holding text
     std::function<bool()> m_changedTest;
     std::function<bool()> m_savingTest;
     bool m_marked = false;
