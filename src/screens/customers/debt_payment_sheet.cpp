@@ -94,6 +94,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     setObjectName(QStringLiteral("debtPaymentSheet"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* scroll = scrollColumn(this);
     outer->addWidget(scroll);
     auto* body = new QWidget;
@@ -102,7 +103,7 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     setVariant(body, Variant::Surface);
     scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(20, 20, 20, 4);
     column->setSpacing(16);
 
     column->addWidget(heading(body));
@@ -144,21 +145,28 @@ DebtPaymentSheet::DebtPaymentSheet(QList<PendingSale> sales, QWidget* parent)
     m_notes->setObjectName(QStringLiteral("debtPaymentNotes"));
     column->addWidget(m_notes);
 
-    auto* buttons = new QHBoxLayout;
+    // The answers stay below the scrolling part: on a short window the form
+    // scrolls, never the buttons out of sight.
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("debtPaymentFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    setVariant(footer, Variant::Surface);
+    auto* buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(20, 12, 20, 20);
     buttons->setSpacing(12);
-    QPushButton* cancel =
-        createDialogButton(QStringLiteral("Cancelar"), DialogButtonStyle::Outlined, QColor(), body);
+    QPushButton* cancel = createDialogButton(QStringLiteral("Cancelar"),
+                                             DialogButtonStyle::Outlined, QColor(), footer);
     cancel->setObjectName(QStringLiteral("debtPaymentCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeWithoutValue(this); });
     QPushButton* receive = createDialogButton(QStringLiteral("Receber"), DialogButtonStyle::Filled,
-                                              AppTheme::success, body);
+                                              AppTheme::success, footer);
     receive->setObjectName(QStringLiteral("debtPaymentReceive"));
     connect(receive, &QPushButton::clicked, this, [this] { this->receive(); });
     buttons->addWidget(cancel, 1);
     buttons->addWidget(receive, 1);
-    column->addLayout(buttons);
     column->addStretch(1);
-    desktop_manners::submitOnEnter(body, receive);
+    outer->addWidget(footer);
+    desktop_manners::submitOnEnter(this, receive);
     setFocusProxy(m_amount);
 }
 
