@@ -205,6 +205,8 @@ private slots:
                                   QStringLiteral("sheet_%1_%2").arg(sheet).arg(size.width()));
                 QWidget* message = SnackBarMessenger::of(f.window.get())->currentSnackBar();
                 QVERIFY(message);
+                // Nor does it cover the window's own buttons in the title bar.
+                QVERIFY(message->mapTo(f.window.get(), QPoint(0, 0)).y() >= window_chrome::kHeight);
                 const QStringList covered = buttonsUnder(message, route, f.window.get());
                 QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("%1x%2: %3")
                                                            .arg(size.width())
@@ -264,6 +266,11 @@ private slots:
         QVERIFY2(surface.top() >= window_chrome::kHeight,
                  qPrintable(QString::number(surface.top())));
         QCOMPARE(surface.bottom(), f.window->rect().bottom());
+        // Its answers are whole in sight without scrolling.
+        for (QAbstractButton* button : route->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || button->text().isEmpty()) continue;
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+        }
         route->close();
     }
 };

@@ -9,10 +9,12 @@
 #include <QVariantAnimation>
 
 #include "widgets/common/app_icons.h"
+#include "widgets/common/app_window.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/window_chrome.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -208,6 +210,10 @@ void SnackBarMessenger::place() {
     // bottom: it keeps off a side panel and stands above a bottom sheet;
     // when neither leaves room at the bottom it stands at the top.
     QRect area = m_host->target()->rect();
+    // Over the whole window it keeps below the title bar, as sheets do: the
+    // window's own minimise, maximise and close stay in sight.
+    if (qobject_cast<const AppWindow*>(m_host->target()))
+        area.setTop(area.top() + std::min(window_chrome::kHeight, area.height() / 4));
     const QList<QRect> surfaces = openSurfaces();
     // A message with nothing to press lets clicks through to the page: on a
     // short window it lies over the till's "Finalizar Venda" for seconds
