@@ -117,7 +117,10 @@ public:
         // Reads made past the grace that did not find its draft: the
         // creation is watched for until late_watch says it may end.
         int laterReads = 0;
-        // The same attempt, however often it was looked for.
+        // The draft its answer named; 0 while no answer came. Kept until the
+        // copies a request delivered twice may have made were looked for.
+        qint64 createdId = 0;
+        // The same attempt, however often it was looked for or answered.
         bool operator==(const UnknownCreate& other) const;
     };
     const QList<UnknownCreate>& unknownCreates();
@@ -150,6 +153,13 @@ public:
         Money finalAmount;
         QString notes;     // with the attempt's reference: what tells two apart
         QDateTime sentAt;  // UTC
+        // The sale the backend saved it as, once known (answered or read
+        // back); 0 while the outcome is unknown. Kept until the seller saw it.
+        qint64 savedId = 0;
+        // Its seller acknowledged it at a start: it is not told again, and
+        // stays only so that the customer's next credit sale asks whether
+        // its cart is that same purchase.
+        bool told = false;
         // The same attempt: one customer, amount, notes and second sent.
         bool sameAttempt(const UnconfirmedCredit& other) const;
     };
@@ -209,6 +219,33 @@ public:
     void removeDebtPayment(const QString& reference);
 
     bool isEmpty();
+
+    // --- An attempt's life, one write per step. ----------------------------
+    // Each money request is written before it leaves (addUnknownCreate,
+    // setUnconfirmedCredit, putDebtPayment, pixShown, addDraft) and leaves
+    // the journal only once its seller has seen how it ended: a program
+    // stopped at any step in between finds it at the next start, with what
+    // its answer said, and tells the seller before anything is sold again.
+    //
+    // create_sale.php answered: its draft is kept and the attempt stays,
+    // answered, until its copies (a request delivered twice) were looked for.
+    void createAnswered(const UnknownCreate& create, qint64 saleId);
+    // The copies were looked for (or it was refused): the attempt ends.
+    void createSettled(const UnknownCreate& create) { removeUnknownCreate(create); }
+    // finish_sale.php went through: the PIX the sale carries are no longer
+    // the till's to offer, in the same write that keeps the draft as the
+    // proof of the sale until the seller has been told (saleShown).
+    void saleFinished(qint64 saleId, const QStringList& carriedPix);
+    void saleShown(qint64 saleId) { removeDraft(saleId); }
+    // A credit sale answered or found saved: the sale is known (an older twin
+    // of a later lost one is not it) and the entry stays, answered, until
+    // the seller has seen it (creditShown).
+    void creditAnswered(const UnconfirmedCredit& credit, qint64 saleId);
+    void creditShown(const UnconfirmedCredit& credit) { clearUnconfirmedCredit(credit); }
+    // Acknowledged at a start (see `told`).
+    void creditTold(const UnconfirmedCredit& credit);
+    // The credit sales answered in an earlier run whose seller never saw them.
+    QList<UnconfirmedCredit> answeredCredits();
 
     // --- The watch over requests whose answer was lost. -------------------
     // Every attempt of every customer whose outcome is unknown, and every

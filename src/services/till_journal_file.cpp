@@ -27,9 +27,9 @@ constexpr double kLargestQuantity = 1e9;
 //   version             1
 //   drafts              [sale id]
 //   unknown_creates     [{user_id, cents, lines: [[product id, quantity]], reference,
-//                         sent_at, later_reads?}]
+//                         sent_at, later_reads?, created_id?}]
 //   pix                 [{id, code, cents, reference, approved, shown_at}]
-//   unconfirmed_credit  [{customer_id, cents, notes, sent_at}]
+//   unconfirmed_credit  [{customer_id, cents, notes, sent_at, sale_id?, told?}]
 //   known_credit        [sale id]
 //   given_up_credit     [{customer_id, cents, notes, sent_at, resent, later_reads?}]
 // ("?": written only when above 0; absent reads as 0)
@@ -58,10 +58,20 @@ constexpr QLatin1String shownAt{"shown_at"};
 constexpr QLatin1String notes{"notes"};
 constexpr QLatin1String sentAt{"sent_at"};
 constexpr QLatin1String laterReads{"later_reads"};
+constexpr QLatin1String createdId{"created_id"};
+constexpr QLatin1String saleId{"sale_id"};
+constexpr QLatin1String told{"told"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
     return std::max(0, o.value(key::laterReads).toInt(0));
+}
+
+// An id written only once known: absent reads as 0, anything else that is
+// not an id is not this program's.
+std::optional<qint64> answeredIdFrom(const QJsonObject& o, QLatin1String name) {
+    if (!o.contains(name)) return qint64(0);
+    return idFrom(o.value(name));
 }
 
 // --- Writing ----------------------------------------------------------------
@@ -122,9 +132,11 @@ bool readCreate(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<QList<TillJournal::Line>> lines = linesFrom(o.value(key::lines));
     const std::optional<QString> reference = textFrom(o.value(key::reference));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
-    if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt) return false;
-    into.unknownCreates.append(
-        {*user, Money::fromCents(*cents), *lines, *reference, *sentAt, laterReadsFrom(o)});
+    const std::optional<qint64> created = answeredIdFrom(o, key::createdId);
+    if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt || !created)
+        return false;
+    into.unknownCreates.append({*user, Money::fromCents(*cents), *lines, *reference, *sentAt,
+                                laterReadsFrom(o), *created});
     return true;
 }
 
@@ -150,8 +162,13 @@ bool readCredit(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<qint64> cents = centsFrom(o.value(key::cents));
     const std::optional<QString> notes = textFrom(o.value(key::notes));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
-    if (!v.isObject() || !customer || !cents || !notes || !sentAt) return false;
-    into.credits.append({*customer, Money::fromCents(*cents), *notes, *sentAt});
+    const std::optional<qint64> saved = answeredIdFrom(o, key::saleId);
+    const QJsonValue told = o.value(key::told);
+    if (!v.isObject() || !customer || !cents || !notes || !sentAt || !saved ||
+        !(told.isUndefined() || told.isBool()))
+        return false;
+    into.credits.append(
+        {*customer, Money::fromCents(*cents), *notes, *sentAt, *saved, told.toBool(false)});
     return true;
 }
 
@@ -315,6 +332,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::reference, c.reference);
         o.insert(key::sentAt, utcText(c.sentAt));
         if (c.laterReads > 0) o.insert(key::laterReads, c.laterReads);
+        if (c.createdId > 0) o.insert(key::createdId, double(c.createdId));
         creates.append(o);
     }
     QJsonArray pix;
@@ -335,6 +353,8 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::cents, double(c.finalAmount.cents()));
         o.insert(key::notes, c.notes);
         o.insert(key::sentAt, utcText(c.sentAt));
+        if (c.savedId > 0) o.insert(key::saleId, double(c.savedId));
+        if (c.told) o.insert(key::told, true);
         credits.append(o);
     }
     QJsonArray givenUp;

@@ -162,7 +162,7 @@ private slots:
 
         restartAfterKill();
         startTill();
-        QVERIFY2(toldPart(QStringLiteral("foi registrada (#%1)").arg(saved)), qPrintable(said()));
+        QVERIFY2(toldPart(QStringLiteral("foi salva (#%1)").arg(saved)), qPrintable(said()));
         fillCredit();
         press();
         QCOMPARE(m_ui->askedSame.size(), 1);
