@@ -188,7 +188,7 @@ class TestMoneyCrashSweep : public QObject {
             sale.userId = b.userId;
             sale.totalAmount = sale.finalAmount = first.unitPrice * first.quantity;
             sale.status = sale.paymentStatus = QStringLiteral("completed");
-            sale.items.append({});
+            sale.items.append(devbackend::SaleLine{});
             sale.items.last().productId = first.productId;
             sale.items.last().quantity = qint64(first.quantity);
             sale.items.last().unitPrice = first.unitPrice;
