@@ -245,6 +245,9 @@ class TestMoneyCrashSweep : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QUORVEL_CRASH_AT"));
         env.remove(QStringLiteral("QUORVEL_CRASH_TRACE"));
+        // A leak check preloaded into the suite judges the test, not each
+        // driver: a driver's own exit must say only how its run ended.
+        env.remove(QStringLiteral("LD_PRELOAD"));
         const QString phase = run.process == 0 ? QStringLiteral("run") : QStringLiteral("start");
         if (!run.crashAt) {
             env.insert(QStringLiteral("QUORVEL_CRASH_TRACE"),
