@@ -10,6 +10,7 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
 #include "utils/attempt_reference.h"
+#include "utils/failure_detail.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
 
@@ -196,7 +197,7 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
         sales_changes::raise();
         co_return a;
     }
-    a.failure = paid.error();
+    a.failure = failureDetail(paid.reason());
     if (paid.reason().outcomeUnknown) {
         a.kind = Attempt::Kind::Unknown;
         // It may have been paid: reading the figures again costs little.

@@ -11,6 +11,7 @@
 #include "services/api_service.h"
 #include "services/http_client.h"
 #include "utils/app_exception.h"
+#include "utils/failure_detail.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -115,7 +116,7 @@ QCoro::Task<> FinancialProvider::loadDashboard(bool refresh) {
             }
         });
     if (!read.ok()) {
-        error = QStringLiteral("Erro de conexão: ") + read.error();
+        error = QStringLiteral("Erro de conexão: ") + failureDetail(read.reason());
         data.reset();
     }
     if (!self) co_return;

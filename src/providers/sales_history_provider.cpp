@@ -44,9 +44,12 @@ Outcome<SalesHistoryPage> readSalesHistoryPage(const OrderedJson& reply) {
         }
         return page;
     });
-    if (!read.ok())
-        return Outcome<SalesHistoryPage>::failure(kLoadFailed + QStringLiteral(": ") +
-                                                  read.error());
+    if (!read.ok()) {
+        // Of the same kind: a reply that did not read is told as such.
+        FailureReason failure = read.reason();
+        failure.text = kLoadFailed + QStringLiteral(": ") + read.error();
+        return Outcome<SalesHistoryPage>::failure(std::move(failure));
+    }
     return read;
 }
 
@@ -102,7 +105,11 @@ QCoro::Task<> SalesHistoryProvider::loadSales(bool loadMore) {
     }
     Outcome<SalesHistoryPage> page = readSalesHistoryPage(reply.value());
     if (!page.ok()) {
-        self->fail(failureDetail(page.reason()));
+        const FailureReason& why = page.reason();
+        // The decoder's words are not the user's: what failed is said instead.
+        self->fail(why.kind == FailureKind::Format
+                       ? kLoadFailed + QStringLiteral(": ") + failureDetail(why)
+                       : failureDetail(why));
         co_return;
     }
     self->applyPage(ticket, std::move(page.value()), loadMore);

@@ -588,9 +588,8 @@ QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice c
     qDebug().noquote() << "🔍 DEBUG: Pagamento de" << choice.amount.formatDecimal() << "via"
                        << payment_method::code(choice.method) << "nas vendas" << ids;
     if (!signedIn()) {
-        showErrorMessage(
-            this,
-            QStringLiteral("Erro ao processar pagamentos: Exception: Usuário não autenticado"));
+        showErrorMessage(this,
+                         QStringLiteral("Erro ao processar pagamentos: Usuário não autenticado"));
         co_return;
     }
     m_paying = true;

@@ -4,6 +4,7 @@
 
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/snack_bar.h"
@@ -53,7 +54,7 @@ QCoro::Task<> ProductAddScreen::_createProduct() {
     if (!self) co_return;
     setSaving(false);
     if (!created.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro: ") + created.error());
+        showErrorMessage(this, QStringLiteral("Erro: ") + failureDetail(created.reason()));
         co_return;
     }
     if (!created.value()) {
