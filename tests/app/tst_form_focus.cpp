@@ -4,6 +4,7 @@
 // them, so a form that left the keyboard on its header or on itself fails.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "providers/registration_provider.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/register_step1_screen.h"
+#include "screens/auth/register_step2_screen.h"
 #include "screens/auth/register_wizard_screen.h"
 #include "screens/categories/category_add_screen.h"
 #include "screens/categories/category_add_sidebar.h"
@@ -42,7 +44,6 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/overlay_host.h"
 #include "window_fixture.h"
 
 namespace {
@@ -159,6 +160,8 @@ private slots:
              "customerNameField"},
             {"Criar conta, page", page([] { return new RegisterScreen; }), "nameField"},
             {"Cadastro, page", page([] { return new RegisterStep1Screen; }), "nameField"},
+            {"Cadastro da empresa, page", page([] { return new RegisterStep2Screen; }),
+             "companyNameField"},
             {"Cadastro em etapas, page", page([] { return new RegisterWizardScreen; }),
              "nameField"},
         };
@@ -186,8 +189,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
 
         open(root, f.navigator());
-        QWidget* form = f.window->overlayHost()->topRoute();
-        if (!form) form = f.navigator()->currentPage();
+        // Whichever layer the panel opened on (the window's, or the page's own).
+        QPointer<ModalRoute> route = f.window->findChild<ModalRoute*>();
+        QWidget* form = route ? route.data() : f.navigator()->currentPage();
         QVERIFY(form && form != root);
         auto* first = ui_test::field(form, field);
         QTRY_COMPARE(QApplication::focusWidget(), first->editor());
@@ -201,7 +205,7 @@ private slots:
         // A space goes to the field as well: it presses nothing.
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(QApplication::focusWidget(), first->editor());
-        if (ModalRoute* route = f.window->overlayHost()->topRoute()) {
+        if (route) {
             QVERIFY(!route->isClosing());
             route->close();
         } else {
