@@ -359,6 +359,62 @@ private slots:
         f.window->grab().save(QStringLiteral("/tmp/sales_huge_card_%1.png").arg(window.width()));
     }
 
+    // On the smallest window the till keeps every button and every cart
+    // line whole in sight: "Nova Venda" lay below the sidebar's fold, and
+    // the lines ran past the cart's right edge, their name and "Remover" cut.
+    void tillIsWholeAtEverySize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fiado");
+        QTest::newRow("900x600") << QSize(900, 600) << false;
+        QTest::newRow("1366x768") << QSize(1366, 768) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("1366x768, credit mode") << QSize(1366, 768) << true;
+    }
+    void tillIsWholeAtEverySize() {
+        QFETCH(QSize, size);
+        QFETCH(bool, fiado);
+        Fixture f;
+        f.window->resize(size);
+        f.cart()->addItem(line(1, QStringLiteral("Chocolate ao leite com amendoim crocante 200g"),
+                               3, {}, QStringLiteral("CHOC-AMEND-200")));
+        f.cart()->addItem(line(2, QStringLiteral("Leite integral"), 1));
+        if (fiado)
+            f.cart()->setFiadoMode(
+                {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana Souza")}},
+                {{QStringLiteral("available"), 500.0}});
+        QVERIFY(f.open());
+        QApplication::processEvents();
+        ui_test::snapshot(f.window.get(), QStringLiteral("sales_whole_") + QTest::currentDataTag());
+        for (const char* name : {"historyButton", "discountButton", "fiadoToggleButton",
+                                 "clearCartButton", "finishSaleButton", "newSaleButton"}) {
+            QWidget* button = f.find(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible(), name);
+            QVERIFY2(button->visibleRegion().boundingRect() == button->rect(), name);
+        }
+        auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
+        const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
+        QCOMPARE(cards.size(), 2);
+        const QRect view = list->viewport()->rect();
+        for (SaleItemCard* card : cards) {
+            for (const char* name :
+                 {"cardName", "cardUnitPriceChip", "cardQuantityChip", "cardMinus",
+                  "cardQuantityBadge", "cardPlus", "cardTotal", "cardRemove"}) {
+                QWidget* w = card->findChild<QWidget*>(QString::fromLatin1(name));
+                QVERIFY2(w && w->isVisible(), name);
+                const QRect box(w->mapTo(list->viewport(), QPoint(0, 0)), w->size());
+                QVERIFY2(box.left() >= view.left() && box.right() <= view.right(),
+                         qPrintable(QStringLiteral("%1 at %2..%3, the cart %4 wide")
+                                        .arg(QString::fromLatin1(name))
+                                        .arg(box.left())
+                                        .arg(box.right())
+                                        .arg(view.width())));
+            }
+            // "Remover" reads whole.
+            auto* remove = card->findChild<QPushButton*>(QStringLiteral("cardRemove"));
+            QVERIFY(remove->width() >= remove->sizeHint().width());
+        }
+    }
+
     void cartSearch_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");
