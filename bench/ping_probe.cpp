@@ -20,8 +20,8 @@ qint64 nanos(std::chrono::steady_clock::time_point t) {
 }
 
 struct PingEvent : QEvent {
-    PingEvent(std::chrono::steady_clock::time_point due, quint64 epoch)
-        : QEvent(kPing), due(due), epoch(epoch) {}
+    PingEvent(std::chrono::steady_clock::time_point dueAt, quint64 counting)
+        : QEvent(kPing), due(dueAt), epoch(counting) {}
     std::chrono::steady_clock::time_point due;
     quint64 epoch;
 };
