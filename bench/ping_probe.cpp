@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -54,8 +55,12 @@ PingProbe::PingProbe(QObject* target) : m_receiver(new PingReceiver(this)) {
 PingProbe::~PingProbe() {
     m_stop.store(true);
     m_poster.join();
-    // A ping still queued goes with its receiver.
-    m_receiver->deleteLater();
+    // A ping still queued would be answered into a probe that is gone.
+    QCoreApplication::removePostedEvents(m_receiver, kPing);
+    if (m_receiver->thread() == QThread::currentThread())
+        delete m_receiver;
+    else
+        m_receiver->deleteLater();
 }
 
 void PingProbe::restart() {
