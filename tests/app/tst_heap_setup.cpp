@@ -87,13 +87,19 @@ private slots:
     // blocks keep what they hold.
     void freedStretchesGoBack_data() {
         QTest::addColumn<int>("blockBytes");
-        QTest::newRow("two pages and more") << 9000;
-        QTest::newRow("a page of a catalogue") << 16 * 1024;
-        // Still below the size that the C library maps on its own.
-        QTest::newRow("a reply of a hundred products") << 100 * 1024;
+        // Of the 48 MB freed: a piece's first and last pages stay, so short
+        // stretches give back less.
+        QTest::addColumn<double>("leastBackMb");
+        // Still below the size that the C library maps on its own. Each row
+        // leaves the heap to the next with its stretches given back: the
+        // longer ones first.
+        QTest::newRow("a reply of a hundred products") << 100 * 1024 << 30.0;
+        QTest::newRow("a page of a catalogue") << 16 * 1024 << 30.0;
+        QTest::newRow("two pages and more") << 9000 << 16.0;
     }
     void freedStretchesGoBack() {
         QFETCH(int, blockBytes);
+        QFETCH(double, leastBackMb);
         if (__sanitizer_get_heap_size)
             QSKIP("a sanitizer's allocator replaces the C library's heap");
         if (arenaCount() < 0 || residentMegabytes() < 0)
@@ -112,7 +118,7 @@ private slots:
         const double before = residentMegabytes();
         returnFreedHeapMemory();
         const double gone = before - residentMegabytes();
-        QVERIFY2(gone > 30, qPrintable(QStringLiteral("%1 MB given back").arg(gone)));
+        QVERIFY2(gone >= leastBackMb, qPrintable(QStringLiteral("%1 MB given back").arg(gone)));
         for (int i = 0; i < count; ++i) {
             const char* block = kept[size_t(i)];
             QVERIFY(std::all_of(block, block + 48, [i](char c) { return c == char(i % 251); }));
