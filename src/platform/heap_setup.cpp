@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // Defined by a sanitizer's runtime, whose own allocator then serves every
@@ -27,6 +28,9 @@ void setUpHeap() {
 void returnFreedHeapMemory() {
 #if defined(__GLIBC__)
     if (__sanitizer_get_heap_size) return;
+    // One at a time: two at once would only take each other's pieces.
+    static std::mutex running;
+    const std::lock_guard<std::mutex> alone(running);
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // The heap is one stretch from its start to the break; a block outside it
     // (a large one, mapped on its own) or one that moved the break (the free
