@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorofwd.h>
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -14,6 +15,9 @@
 class QJsonObject;
 class QJsonValue;
 class QLockFile;
+namespace till_journal_detail {
+struct FileRead;
+}
 
 // What this till must settle with the backend or the payment provider later:
 // the draft sales it created and has not finished or cancelled, the sale
@@ -65,6 +69,10 @@ public:
     static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
     // The version of the file this program writes and reads.
     static constexpr int kVersion = 1;
+    // A till leaves a few entries to settle: a file that holds more than
+    // this many is no till's work. The first ones are taken, the file is kept
+    // aside whole, and the rest are named to the seller as not taken.
+    static constexpr int kMostEntriesTaken = 1000;
 
     // The company's journal as given; this till's own file is tillFilePath().
     const QString& filePath() const { return m_path; }
@@ -89,6 +97,15 @@ public:
     // it first, so settlement sees this till's entries and those of tills
     // that are gone, never those of a till still running.
     void adoptGoneTills();
+
+    // The same, with the files read on a worker thread: the caller's thread
+    // only merges what was read. Awaited where the till starts and before a
+    // sale; meanwhile the readers above take nothing over. Another till's
+    // take-over in progress is waited for here only, never by the readers,
+    // and told to the seller.
+    QCoro::Task<void> takeOverGoneTills();
+    // How often this journal waited for another till's take-over to end.
+    int takeOverWaits() const { return m_takeOverWaits; }
 
     // The lock a till holds while it takes over the files of gone tills.
     QString takeOverLockPath() const;
@@ -279,9 +296,12 @@ private:
     struct HeldFile;
     void lockThisTill();
     QStringList goneTillFiles() const;
-    void adopt(const QString& file);
+    QStringList filesToTake() const;
+    std::shared_ptr<HeldFile> lockGoneFile(const QString& file);
+    void take(const std::shared_ptr<HeldFile>& held, till_journal_detail::FileRead& read);
     void absorb(const Contents& found);
     void tellUnjudged(const QString& file, const QString& why);
+    void tellTakeOverBusy();
     void save();
     bool writeOwnFile(const QByteArray& bytes);
     QString setAside(const QString& file);
@@ -300,6 +320,14 @@ private:
     QStringList m_notices;
     // Files of gone tills whose lock could not be judged, told once each.
     QStringList m_toldUnjudged;
+    // Set while a take-over reads on a worker; it ends when that one does.
+    struct TakeOver;
+    std::shared_ptr<TakeOver> m_takingOver;
+    // Another till was taking over at the last try: told once until it ends.
+    bool m_toldTakeOverBusy = false;
+    int m_takeOverWaits = 0;
+    // Gone with this journal: a take-over that outlives it touches nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::function<QDateTime()> m_now;
     QList<qint64> m_drafts;
     QList<UnknownCreate> m_unknownCreates;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -59,8 +60,9 @@ bool TillJournal::readDebtPayment(const QJsonValue& value, Contents& into) {
     p.givenUp = o.value(key::givenUp).toBool();
     p.resent = o.value(key::resent).toBool();
     p.readsSince = int(std::min<qint64>(*reads, 1'000'000));
-    // Without its reference nothing could ever tell its record.
-    if (p.reference.isEmpty()) return false;
+    // Without its whole reference nothing could ever tell its record: one
+    // cut short would match none, and the payment would be taken again.
+    if (!till_journal_detail::isReference(p.reference)) return false;
     into.debtPayments.append(p);
     return true;
 }
@@ -92,11 +94,12 @@ void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObj
 // Known by its reference: a till that died between writing its own file and
 // removing the one it took over leaves the same entry in both.
 void TillJournal::adoptDebtPayments(const QList<DebtPayment>& found) {
+    QSet<QString> kept;
+    for (const DebtPayment& mine : std::as_const(m_debtPayments)) kept.insert(mine.reference);
     for (const DebtPayment& p : found) {
-        const bool kept =
-            std::any_of(m_debtPayments.cbegin(), m_debtPayments.cend(),
-                        [&](const DebtPayment& mine) { return mine.reference == p.reference; });
-        if (!kept) m_debtPayments.append(p);
+        if (kept.contains(p.reference)) continue;
+        kept.insert(p.reference);
+        m_debtPayments.append(p);
     }
 }
 

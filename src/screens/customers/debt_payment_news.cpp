@@ -55,7 +55,9 @@ QString lineFor(const debt_payment::Finding& f) {
 QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen) {
     QPointer<QWidget> self(screen);
     TillJournal& journal = debt_payment::journalForCustomers();
-    if (journal.debtPayments().isEmpty()) co_return;
+    // What gone tills left is read on a worker and taken first.
+    co_await journal.takeOverGoneTills();
+    if (!self || journal.debtPayments().isEmpty()) co_return;
     const CustomerService service;
     const debt_payment::Clock clock = debt_payment::clockNow();
     const QList<debt_payment::Finding> findings =

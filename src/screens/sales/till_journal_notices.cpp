@@ -29,7 +29,9 @@ QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings) {
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale) {
     if (!screen || !journal) co_return;
     QPointer<QWidget> self(screen);
-    journal->adoptGoneTills();
+    // Gone tills' files are read on a worker: the till stays free meanwhile.
+    co_await journal->takeOverGoneTills();
+    if (!self) co_return;
     const bool writable = journal->checkWritable();
     const QStringList notices = journal->takeNotices();
     if (!notices.isEmpty()) {
