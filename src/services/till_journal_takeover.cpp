@@ -366,6 +366,8 @@ void TillJournal::absorb(const Contents& found) {
         if (at >= 0) {
             UnknownCreate& mine = m_unknownCreates[at];
             mine.laterReads = std::max(mine.laterReads, create.laterReads);
+            // An answered copy went further.
+            if (mine.createdId == 0) mine.createdId = create.createdId;
             continue;
         }
         if (!create.reference.isEmpty()) createAt.insert(create.reference, m_unknownCreates.size());
@@ -401,12 +403,19 @@ void TillJournal::absorb(const Contents& found) {
         mine.laterReads = std::max(mine.laterReads, given.laterReads);
     }
     m_credits.removeIf([&](const UnconfirmedCredit& c) { return givenAt.contains(creditKey(c)); });
-    QSet<QString> credits;
-    for (const UnconfirmedCredit& c : std::as_const(m_credits)) credits.insert(creditKey(c));
+    QHash<QString, qsizetype> creditAt;
+    for (qsizetype i = 0; i < m_credits.size(); ++i) creditAt.insert(creditKey(m_credits.at(i)), i);
     for (const UnconfirmedCredit& credit : found.credits) {
         const QString key = creditKey(credit);
-        if (credits.contains(key) || givenAt.contains(key)) continue;
-        credits.insert(key);
+        if (givenAt.contains(key)) continue;
+        if (const qsizetype at = creditAt.value(key, -1); at >= 0) {
+            // The copy that went further wins: answered, then told.
+            UnconfirmedCredit& mine = m_credits[at];
+            if (mine.savedId == 0) mine.savedId = credit.savedId;
+            mine.told = mine.told || credit.told;
+            continue;
+        }
+        creditAt.insert(key, m_credits.size());
         m_credits.append(credit);
     }
 
