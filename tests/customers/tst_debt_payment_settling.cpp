@@ -345,6 +345,9 @@ private slots:
 
         // The program stops; it starts again.
         f.window.reset();
+        // What waited on the notice hears that it went, unread.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         f.startTill();
         f.newWindow();
         f.showSection();

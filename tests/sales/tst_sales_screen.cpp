@@ -27,6 +27,7 @@
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sale_item_card.h"
 #include "screens/sales/sales_screen.h"
+#include "services/api_service.h"
 #include "test_support.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
@@ -1543,7 +1544,11 @@ private slots:
         given.resent = true;
         journal.putDebtPayment(given);
         debt_payment::setJournalForCustomers(&journal);
-        const auto restore = qScopeGuard([] { debt_payment::setJournalForCustomers(nullptr); });
+        ApiService::setAuthToken(QStringLiteral("tok"));  // the account is read signed in
+        const auto restore = qScopeGuard([] {
+            debt_payment::setJournalForCustomers(nullptr);
+            ApiService::clearAuthToken();
+        });
         f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")), Qt::LeftButton);
         QWidget* notice = nullptr;

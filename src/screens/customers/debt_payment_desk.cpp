@@ -28,6 +28,7 @@ bool DebtPaymentDesk::awaitsCheck() const {
 }
 
 QList<Finding> DebtPaymentDesk::judge(const std::optional<QList<Sale>>& history) const {
+    crash_point::reach("debt.account.read");
     return debt_payment::judgeJournaled(debt_payment::journalForCustomers(), m_customerId, history,
                                         debt_payment::clockNow(),
                                         debt_payment::Telling::WhenAcknowledged);
