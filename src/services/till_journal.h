@@ -227,6 +227,11 @@ public:
         bool givenUp = false;
         bool resent = false;  // another payment of the customer was sent since
         int readsSince = 0;   // reads made since it was given up
+        // Its fate is known and the seller has not yet acknowledged it: the
+        // entry stays, and is told again at the next start, until the seller
+        // has seen it (a dialog's "Entendi", a message shown).
+        enum class Found { Nothing, Recorded, NotRecorded, ArrivedLate };
+        Found found = Found::Nothing;
     };
     static constexpr int kDebtWatchReads = 10;
     // The customer's, oldest first; customerId 0: every customer's.

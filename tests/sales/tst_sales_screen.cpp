@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "models/user.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
+#include "providers/debt_payment_settlement.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
@@ -25,6 +27,7 @@
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sale_item_card.h"
 #include "screens/sales/sales_screen.h"
+#include "services/api_service.h"
 #include "test_support.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
@@ -1562,6 +1565,70 @@ private slots:
         QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
                           Qt::LeftButton);
         QCOMPARE(edits, 1);
+    }
+
+    // A debt payment given up as not recorded, and paid again since, turns up
+    // recorded: the next press of the till tells it at once, with what to do,
+    // in a notice a click beside it does not close; "Entendi" lets it go.
+    void debtPaymentLandedLateIsToldAtThePress() {
+        Fixture f;
+        f.signIn();
+        QVERIFY(f.open());
+        const QString reference = QStringLiteral("5997f196615b");
+        f.backend.setFallback([reference](const RecordedRequest& r) {
+            if (!r.path.contains(QStringLiteral("customer_credit")))
+                return FakeReply::json(404, R"({"success":false})");
+            return FakeReply::json(
+                200,
+                QStringLiteral(
+                    R"json({"success":true,"data":{"sales_history":[{"id":11,"final_amount":70,"total_paid":30,"remaining_amount":40,"payments":[{"id":77,"sale_id":11,"amount":30,"payment_method":"dinheiro","notes":"(ref. %1)","created_at":"2026-12-01T10:00:00"}]}]}})json")
+                    .arg(reference)
+                    .toUtf8());
+        });
+        // Given up after the till opened: the start had nothing to tell.
+        TillJournal journal;
+        TillJournal::DebtPayment given;
+        given.customerId = 5;
+        given.customerName = QStringLiteral("Maria");
+        given.saleIds = {11};
+        given.amount = Money::fromCents(3000);
+        given.method = QStringLiteral("dinheiro");
+        given.reference = reference;
+        given.notes = QStringLiteral("(ref. ") + reference + u')';
+        given.sentAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+        given.givenUp = true;
+        given.resent = true;
+        journal.putDebtPayment(given);
+        debt_payment::setJournalForCustomers(&journal);
+        ApiService::setAuthToken(QStringLiteral("tok"));  // the account is read signed in
+        const auto restore = qScopeGuard([] {
+            debt_payment::setJournalForCustomers(nullptr);
+            ApiService::clearAuthToken();
+        });
+        f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")), Qt::LeftButton);
+        QWidget* notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (notice = f.window->findChild<QWidget*>(QStringLiteral("debtPaymentNewsDialog"))),
+            5000);
+        const QString text =
+            notice->findChild<QLabel*>(QStringLiteral("alertDialogMessage"))->text();
+        QVERIFY2(text.contains(QStringLiteral("o pagamento #77 (R$ 30,00, venda #11)")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("estorne o pagamento que chegou atrasado")),
+                 qPrintable(text));
+        QVERIFY(notice->isVisible());
+        // Until the seller has read it, the journal keeps it.
+        QCOMPARE(journal.debtPayments().size(), 1);
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, QPoint(5, f.window->height() - 5));
+        QCoreApplication::processEvents();
+        QVERIFY(f.window->findChild<QWidget*>(QStringLiteral("debtPaymentNewsDialog")));
+        QPushButton* understood = nullptr;
+        for (QPushButton* b : notice->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Entendi")) understood = b;
+        QVERIFY(understood);
+        QTest::mouseClick(understood, Qt::LeftButton);
+        QTRY_VERIFY(journal.debtPayments().isEmpty());
     }
 };
 
