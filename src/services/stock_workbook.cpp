@@ -259,9 +259,12 @@ struct WorkFolder {
     std::unique_ptr<QLockFile> inUse;
 
     WorkFolder() {
-        if (!folder.isValid())
-            throw AppException(QStringLiteral("Pasta temporária indisponível: ") +
-                               folder.errorString());
+        if (!folder.isValid()) {
+            // The system's words are English: the console gets them.
+            qWarning().noquote() << "⚠️ [EXCEL] Pasta temporária não criada:"
+                                 << folder.errorString();
+            throw AppException(QStringLiteral("Pasta temporária indisponível"));
+        }
         // Released before the folder is removed; a killed export leaves it
         // stale, which marks the folder as abandoned.
         inUse = std::make_unique<QLockFile>(folder.filePath(kInUseName));
