@@ -12,7 +12,6 @@
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "services/product_image_cache.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 
 namespace {
@@ -168,8 +167,7 @@ QCoro::Task<> AuthProvider::init() {
     _setLoading(true);
     const Outcome<void> restored = co_await attempt(_restore());
     if (!self) co_return;
-    if (!restored.ok())
-        _setError(QStringLiteral("Erro ao inicializar: ") + failureDetail(restored.reason()));
+    if (!restored.ok()) _setError(QStringLiteral("Erro ao inicializar: ") + restored.error());
     _setLoading(false);
 }
 
@@ -226,10 +224,9 @@ QCoro::Task<LoginResult> AuthProvider::_signIn(QCoro::Task<LoginResult> signIn,
     _setLoading(true);
     _clearError();
     const Outcome<LoginResult> outcome = co_await ::attempt(std::move(signIn));
-    LoginResult result =
-        outcome.ok() ? outcome.value() : LoginResult::error(failureDetail(outcome.reason()));
+    LoginResult result = outcome.ok() ? outcome.value() : LoginResult::error(outcome.error());
     if (!outcome.ok()) {
-        m_error = failureText + QStringLiteral(": ") + failureDetail(outcome.reason());
+        m_error = failureText + QStringLiteral(": ") + outcome.error();
         notifyListeners();
     } else if (result.isSuccess && result.requiresCompanySelection) {
         notifyListeners();
@@ -261,7 +258,6 @@ QCoro::Task<> AuthProvider::logout() {
     // So are its products' pictures, kept decoded for the whole session.
     ProductImageCache::instance().clear();
     notifyListeners();
-    if (!loggedOut.ok())
-        _setError(QStringLiteral("Erro no logout: ") + failureDetail(loggedOut.reason()));
+    if (!loggedOut.ok()) _setError(QStringLiteral("Erro no logout: ") + loggedOut.error());
     _setLoading(false);
 }

@@ -9,7 +9,6 @@
 #include "services/api_service.h"
 #include "services/customer_service.h"
 #include "utils/app_exception.h"
-#include "utils/failure_detail.h"
 #include "utils/json_type_error.h"
 #include "utils/outcome.h"
 
@@ -90,10 +89,9 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
         // Asking again at once would fail again: the sweep waits for the user.
         // The customers shown and the page they reach stay as they were.
         m_sweepHalted = true;
-        const QString failure = failureDetail(received.reason());
-        if (m_model->loadedCount() == 0) m_load.fail(failure);
+        if (m_model->loadedCount() == 0) m_load.fail(received.error());
         notifyListeners();
-        emit loadFailed(failure);
+        emit loadFailed(received.error());
         co_return;
     }
     const CustomersPage& reply = received.value();
@@ -111,11 +109,11 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
     if (!totalPages || !totalPages->isNumber()) {
         // The customers stay; without a page count the more flag stays as it was.
         notifyListeners();
-        const QString failure = failureDetail(
+        const QString failure =
             JsonTypeError(QStringLiteral("total_pages"),
                           totalPages ? totalPages->typeName() : QStringLiteral("Null"),
                           QStringLiteral("num"))
-                .describe());
+                .toString();
         m_sweepHalted = true;
         if (m_model->loadedCount() == 0) m_load.fail(failure);
         notifyListeners();

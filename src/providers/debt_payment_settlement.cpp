@@ -304,7 +304,7 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
         sales_changes::raise();
         co_return a;
     }
-    a.failure = failureDetail(paid.reason());
+    a.failure = paid.error();
     if (paid.reason().outcomeUnknown) {
         a.kind = Attempt::Kind::Unknown;
         // It may have been paid: reading the figures again costs little.

@@ -11,7 +11,6 @@
 #include "services/api_service.h"
 #include "services/http_client.h"
 #include "utils/app_exception.h"
-#include "utils/failure_detail.h"
 #include "utils/json_readers.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -116,7 +115,7 @@ QCoro::Task<> FinancialProvider::loadDashboard(bool refresh) {
             }
         });
     if (!read.ok()) {
-        error = QStringLiteral("Erro de conexão: ") + failureDetail(read.reason());
+        error = QStringLiteral("Erro de conexão: ") + read.error();
         data.reset();
     }
     if (!self) co_return;

@@ -8,7 +8,6 @@
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "services/registration_service.h"
-#include "utils/failure_detail.h"
 #include "utils/json_type_error.h"
 #include "utils/outcome.h"
 
@@ -52,8 +51,7 @@ QCoro::Task<bool> RegistrationProvider::saveStep1Data(OrderedJson data) {
     QPointer<RegistrationProvider> alive(this);
     const Outcome<bool> accepted = co_await attempt(_sendStep1(std::move(data)));
     if (!alive) co_return false;
-    if (!accepted.ok())
-        _setError(QStringLiteral("Erro de conexão: ") + failureDetail(accepted.reason()));
+    if (!accepted.ok()) _setError(QStringLiteral("Erro de conexão: ") + accepted.error());
     _setLoading(false);
     co_return accepted.ok() && accepted.value();
 }
@@ -87,7 +85,7 @@ QCoro::Task<bool> RegistrationProvider::completeRegistration(OrderedJson company
     const Outcome<bool> done = co_await attempt(_finish(std::move(companyData), authProvider));
     // The sign-up page may be gone (and this provider with it) while the reply was on its way.
     if (!alive) co_return false;
-    if (!done.ok()) _setError(QStringLiteral("Erro de conexão: ") + failureDetail(done.reason()));
+    if (!done.ok()) _setError(QStringLiteral("Erro de conexão: ") + done.error());
     _setLoading(false);
     co_return done.ok() && done.value();
 }

@@ -44,12 +44,9 @@ Outcome<SalesHistoryPage> readSalesHistoryPage(const OrderedJson& reply) {
         }
         return page;
     });
-    if (!read.ok()) {
-        // Of the same kind: a reply that did not read is told as such.
-        FailureReason failure = read.reason();
-        failure.text = kLoadFailed + QStringLiteral(": ") + read.error();
-        return Outcome<SalesHistoryPage>::failure(std::move(failure));
-    }
+    if (!read.ok())
+        return Outcome<SalesHistoryPage>::failure(kLoadFailed + QStringLiteral(": ") +
+                                                  read.error());
     return read;
 }
 
@@ -105,11 +102,7 @@ QCoro::Task<> SalesHistoryProvider::loadSales(bool loadMore) {
     }
     Outcome<SalesHistoryPage> page = readSalesHistoryPage(reply.value());
     if (!page.ok()) {
-        const FailureReason& why = page.reason();
-        // The decoder's words are not the user's: what failed is said instead.
-        self->fail(why.kind == FailureKind::Format
-                       ? kLoadFailed + QStringLiteral(": ") + failureDetail(why)
-                       : failureDetail(why));
+        self->fail(failureDetail(page.reason()));
         co_return;
     }
     self->applyPage(ticket, std::move(page.value()), loadMore);

@@ -4,7 +4,6 @@
 
 #include "models/payment_method.h"
 #include "models/sale_history_item.h"
-#include "utils/failure_detail.h"
 #include "utils/money.h"
 
 namespace sales_history_text {
@@ -78,7 +77,7 @@ QString deleteFailureMessage(const QString& failure) {
         return QStringLiteral("Sem permissão para excluir esta venda");
     if (failure.contains(u"connection"))
         return QStringLiteral("Erro de conexão. Verifique sua internet");
-    return QStringLiteral("Erro ao excluir venda: ") + withoutClassNames(failure);
+    return QStringLiteral("Erro ao excluir venda: ") + failure;
 }
 
 QString resumeFailureMessage(const QString& failure) {
@@ -88,7 +87,7 @@ QString resumeFailureMessage(const QString& failure) {
         return QStringLiteral("Erro de conexão. Verifique sua internet");
     if (failure.contains(u"timeout"))
         return QStringLiteral("Timeout na requisição. Tente novamente");
-    return QStringLiteral("Erro ao retomar venda: ") + withoutClassNames(failure);
+    return QStringLiteral("Erro ao retomar venda: ") + failure;
 }
 
 QString cancelQuestion(const SaleHistoryItem& sale) {

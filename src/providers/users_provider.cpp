@@ -5,7 +5,6 @@
 #include "models/user_record.h"
 #include "providers/user_list_model.h"
 #include "services/api_service.h"
-#include "utils/failure_detail.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
 
@@ -45,7 +44,7 @@ QCoro::Task<> UsersProvider::load(QString search) {
     if (!self || !m_load.isCurrent(ticket)) co_return;
 
     if (!loaded.ok()) {
-        m_load.setError(QStringLiteral("Erro de conexão: ") + failureDetail(loaded.reason()));
+        m_load.setError(QStringLiteral("Erro de conexão: ") + loaded.error());
     } else if (const OrderedJson& reply = loaded.value(); envelope::succeeded(reply)) {
         m_model->setRecords(recordsOf(reply));
     } else {
@@ -57,8 +56,7 @@ QCoro::Task<> UsersProvider::load(QString search) {
 
 QCoro::Task<UsersProvider::Deactivation> UsersProvider::deactivate(qint64 id) {
     const Outcome<OrderedJson> deleted = co_await attempt(UserManagementExtension::deleteUser(id));
-    if (!deleted.ok())
-        co_return Deactivation{false, QStringLiteral("Erro: ") + failureDetail(deleted.reason())};
+    if (!deleted.ok()) co_return Deactivation{false, QStringLiteral("Erro: ") + deleted.error()};
     if (envelope::succeeded(deleted.value())) co_return Deactivation{true};
     co_return Deactivation{
         false, envelope::message(deleted.value(), QStringLiteral("Erro ao desativar usuário"))};

@@ -9,7 +9,12 @@ QString failureDetail(const FailureReason& failure) {
     // (English) words: what it means is said instead.
     if (failure.kind == FailureKind::Format)
         return QStringLiteral("resposta do servidor em formato inesperado");
-    const QString words = withoutClassNames(failure.text);
+    // The text form nests the class name of each failure it wraps, at its
+    // start or after the ": " (or "(") that embeds it; the words stay.
+    static const QRegularExpression className(QStringLiteral("(^|: |\\()[A-Za-z]*Exception: "));
+    QString words = failure.text;
+    words.replace(className, QStringLiteral("\\1"));
+    words = words.trimmed();
     if (!words.isEmpty()) return words;
     switch (failure.kind) {
         case FailureKind::NotSignedIn:
@@ -25,15 +30,6 @@ QString failureDetail(const FailureReason& failure) {
         default:
             return QStringLiteral("erro desconhecido");
     }
-}
-
-QString withoutClassNames(const QString& textForm) {
-    // The text form nests the class name of each failure it wraps, at its
-    // start or after the ": " (or "(") that embeds it; the words stay.
-    static const QRegularExpression className(QStringLiteral("(^|: |\\()[A-Za-z]*Exception: "));
-    QString words = textForm;
-    words.replace(className, QStringLiteral("\\1"));
-    return words.trimmed();
 }
 
 QString exceptionDetail(std::exception_ptr error) {

@@ -11,8 +11,5 @@
 // Quebrou"), and for a reply that could not be read, what that means.
 // Never a class name, never a transport word glued to a prefix.
 QString failureDetail(const FailureReason& failure);
-// A text form as a message to the user embeds it: the class names of each
-// failure it wraps taken out, the words left.
-QString withoutClassNames(const QString& textForm);
 // Whatever was caught, put the same way.
 QString exceptionDetail(std::exception_ptr error);

@@ -292,7 +292,8 @@ private slots:
             << false << false << "recoveryTestButton" << 1
             << "🔍 Abrindo busca. O sistema está em desenvolvimento.";
         QTest::newRow("opening fails: dialog, test browser fails too")
-            << true << true << "recoveryTestButton" << 0 << "Erro: navegador indisponível";
+            << true << true << "recoveryTestButton" << 0
+            << "Erro: Exception: navegador indisponível";
     }
     void passwordRecovery() {
         QFETCH(bool, launchable);

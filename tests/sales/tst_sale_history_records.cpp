@@ -363,16 +363,17 @@ private slots:
                                   << "Venda não encontrada ou já foi finalizada";
         QTest::newRow("permission") << "ApiException: no permission"
                                     << "Sem permissão para excluir esta venda"
-                                    << "Erro ao retomar venda: no permission";
+                                    << "Erro ao retomar venda: ApiException: no permission";
         QTest::newRow("connection before timeout") << "Exception: connection timeout"
                                                    << "Erro de conexão. Verifique sua internet"
                                                    << "Erro de conexão. Verifique sua internet";
         QTest::newRow("timeout") << "ApiException: timeout"
-                                 << "Erro ao excluir venda: timeout"
+                                 << "Erro ao excluir venda: ApiException: timeout"
                                  << "Timeout na requisição. Tente novamente";
-        QTest::newRow("case-sensitive") << "ApiException: Connection Timeout"
-                                        << "Erro ao excluir venda: Connection Timeout"
-                                        << "Erro ao retomar venda: Connection Timeout";
+        QTest::newRow("case-sensitive")
+            << "ApiException: Connection Timeout"
+            << "Erro ao excluir venda: ApiException: Connection Timeout"
+            << "Erro ao retomar venda: ApiException: Connection Timeout";
     }
     void actionFailureMessages() {
         QFETCH(QString, failure);

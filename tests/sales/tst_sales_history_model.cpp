@@ -247,7 +247,7 @@ private slots:
             << "Sem vendas hoje";
         QTest::newRow("a sale that does not read")
             << FakeReply::json(200, R"({"success":true,"data":[{"id":1},{"id":"2"}]})")
-            << "Erro ao carregar vendas: resposta do servidor em formato inesperado";
+            << "Erro ao carregar vendas: TypeError: \"id\" holds String, expected int?";
     }
     void failures() {
         QFETCH(FakeReply, reply);

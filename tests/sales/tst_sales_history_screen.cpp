@@ -781,10 +781,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a success")
             << FakeReply::json(200, R"({"success":false})")
-            << QStringLiteral("Erro ao retomar venda: Dados da venda não encontrados ou inválidos");
+            << QStringLiteral(
+                   "Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
         QTest::newRow("no id")
             << FakeReply::json(200, R"({"success":true,"data":{"items":[]}})")
-            << QStringLiteral("Erro ao retomar venda: Dados da venda não encontrados ou inválidos");
+            << QStringLiteral(
+                   "Erro ao retomar venda: Exception: Dados da venda não encontrados ou inválidos");
         QTest::newRow("not found") << FakeReply::json(404, R"({"message":"HTTP 404"})")
                                    << QStringLiteral("Venda não encontrada ou já foi finalizada");
     }

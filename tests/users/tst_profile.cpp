@@ -331,7 +331,8 @@ private slots:
             << "Dona Maria"
             << "dona@loja.com";
         QTest::newRow("failed") << FakeReply::json(500, "{\"message\":\"Quebrou\"}")
-                                << "Erro: Erro de conexão: Quebrou" << false << "Dona Maria"
+                                << "Erro: ApiException: Erro de conexão: ApiException: Quebrou"
+                                << false << "Dona Maria"
                                 << "dona@loja.com";
     }
     void saveOutcomes() {
@@ -374,7 +375,7 @@ private slots:
         press(panel, QStringLiteral("profilePrimaryButton"));
         awaitTask(f.auth()->logout());
         press(panel, QStringLiteral("profilePrimaryButton"));
-        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro: Usuário não encontrado"));
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("Erro: Exception: Usuário não encontrado"));
         QVERIFY(panel->isEditing());
         QVERIFY(f.session.backend.requests().isEmpty());
     }

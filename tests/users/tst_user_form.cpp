@@ -358,7 +358,7 @@ private slots:
         QTest::newRow("refused without message")
             << FakeReply::json(200, "{\"success\":false}") << "Erro ao salvar usuário";
         QTest::newRow("failed") << FakeReply::json(500, "{\"message\":\"Quebrou\"}")
-                                << "Erro: Erro de conexão: Quebrou";
+                                << "Erro: ApiException: Erro de conexão: ApiException: Quebrou";
     }
     void unsuccessfulSavesKeepThePanelOpen() {
         QFETCH(FakeReply, reply);

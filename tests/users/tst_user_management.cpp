@@ -207,7 +207,8 @@ private slots:
             << "Erro ao carregar usuários";
         QTest::newRow("request failed")
             << 500 << QByteArray("{\"success\":false,\"message\":\"Falhou\"}") << "userListError"
-            << "Erro de conexão: Erro de conexão após 3 tentativas: Falhou";
+            << "Erro de conexão: ApiException: Erro de conexão após 3 tentativas: ApiException: "
+               "Falhou";
         QTest::newRow("no users key")
             << 200 << QByteArray("{\"success\":true,\"data\":{}}") << "userListEmpty"
             << "Nenhum usuário encontrado";
@@ -327,7 +328,8 @@ private slots:
             << "confirm" << FakeReply::json(200, "{\"success\":false}") << 1
             << "Erro ao desativar usuário" << false << false;
         QTest::newRow("failed") << "confirm" << FakeReply::json(500, "{\"message\":\"Quebrou\"}")
-                                << 1 << "Erro: Erro de conexão: Quebrou" << false << false;
+                                << 1 << "Erro: ApiException: Erro de conexão: ApiException: Quebrou"
+                                << false << false;
     }
     void deactivation() {
         QFETCH(QString, how);

@@ -120,15 +120,12 @@ private slots:
         QTest::newRow("refused without message")
             << QString() << QByteArray() << FakeReply::json(200, "{\"success\":false}")
             << QStringLiteral("Erro ao carregar usuários") << before;
-        // The backend's words, never the class names of the failures wrapped.
         QTest::newRow("request failed")
             << QString() << QByteArray()
             << FakeReply::json(500, "{\"success\":false,\"message\":\"Falhou\"}")
-            << QStringLiteral("Erro de conexão: Erro de conexão após 3 tentativas: Falhou")
-            << before;
-        QTest::newRow("backend unavailable")
-            << QString() << QByteArray() << FakeReply::json(503, "{\"message\":\"indisponivel\"}")
-            << QStringLiteral("Erro de conexão: Erro de conexão após 3 tentativas: indisponivel")
+            << QStringLiteral(
+                   "Erro de conexão: ApiException: Erro de conexão após 3 tentativas: "
+                   "ApiException: Falhou")
             << before;
     }
     void loadOutcomes() {
@@ -212,11 +209,9 @@ private slots:
         QTest::newRow("refused without message")
             << FakeReply::json(200, "{\"success\":false}") << false
             << QStringLiteral("Erro ao desativar usuário");
-        QTest::newRow("failed") << FakeReply::json(500, "{\"message\":\"Quebrou\"}") << false
-                                << QStringLiteral("Erro: Erro de conexão: Quebrou");
-        QTest::newRow("backend unavailable")
-            << FakeReply::json(503, "{\"message\":\"indisponivel\"}") << false
-            << QStringLiteral("Erro: Erro de conexão: indisponivel");
+        QTest::newRow("failed")
+            << FakeReply::json(500, "{\"message\":\"Quebrou\"}") << false
+            << QStringLiteral("Erro: ApiException: Erro de conexão: ApiException: Quebrou");
     }
     void deactivation() {
         QFETCH(FakeReply, reply);

@@ -18,7 +18,6 @@
 #include "providers/provider_registry.h"
 #include "screens/common/page_context.h"
 #include "services/network_image.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
@@ -386,7 +385,7 @@ QCoro::Task<> CompanySelectionScreen::_selectCompany(Company company) {
         co_await attempt(provider<AuthProvider>()->chooseCompany(email, password, companyId));
     if (!self) co_return;
     if (!outcome.ok()) {
-        error = QStringLiteral("Erro de conexão: ") + failureDetail(outcome.reason());
+        error = QStringLiteral("Erro de conexão: ") + outcome.error();
     } else if (const LoginResult& result = outcome.value(); result.isSuccess && result.user) {
         if (Navigator* navigator = navigatorOf(this); navigator && isStillShown(this))
             navigator->pushReplacementNamed(QStringLiteral("/home"));

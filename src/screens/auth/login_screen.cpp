@@ -19,7 +19,6 @@
 #include "screens/auth/company_selection_screen.h"
 #include "screens/common/page_context.h"
 #include "services/app_config.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -447,5 +446,5 @@ void LoginScreen::_tryAlternativeLaunch() {
         showSnackBar(this, QStringLiteral("🔍 Abrindo busca. O sistema está em desenvolvimento."),
                      QColor(), 3000);
     else
-        showErrorMessage(this, QStringLiteral("Erro: ") + failureDetail(opened.reason()), 3000);
+        showErrorMessage(this, QStringLiteral("Erro: ") + opened.error(), 3000);
 }

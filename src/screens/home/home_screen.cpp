@@ -24,7 +24,6 @@
 #include "screens/products/products_screen_state.h"
 #include "services/reply_worker.h"
 #include "utils/detached_task.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/navigator.h"
@@ -525,8 +524,7 @@ QCoro::Task<> HomeScreen::_refreshStock() {
     QPointer<HomeScreen> self(this);
     const Outcome<std::optional<QString>> reloaded = co_await attempt(inventory->reloadTab(tab));
     if (!isStillShown(self)) co_return;
-    const std::optional<QString> error =
-        reloaded.ok() ? reloaded.value() : failureDetail(reloaded.reason());
+    const std::optional<QString> error = reloaded.ok() ? reloaded.value() : reloaded.error();
     // The models keep their failures to themselves; one that ended with an
     // error must not be reported as updated.
     if (error)

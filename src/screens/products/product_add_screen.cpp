@@ -4,7 +4,6 @@
 
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/snack_bar.h"
@@ -54,7 +53,7 @@ QCoro::Task<> ProductAddScreen::_createProduct() {
     if (!self) co_return;
     setSaving(false);
     if (!created.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro: ") + failureDetail(created.reason()));
+        showErrorMessage(this, QStringLiteral("Erro: ") + created.error());
         co_return;
     }
     if (!created.value()) {

@@ -7,7 +7,6 @@
 
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -73,7 +72,7 @@ QCoro::Task<> ProductEditScreen::_saveProduct() {
     if (!self) co_return;
     setSaving(false);
     if (!saved.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + failureDetail(saved.reason()));
+        showErrorMessage(this, QStringLiteral("Erro inesperado: ") + saved.error());
         co_return;
     }
     if (!saved.value()) {

@@ -17,7 +17,6 @@
 #include "screens/products/image_service.h"
 #include "services/api_service.h"
 #include "services/barcode_scanner_service.h"
-#include "utils/failure_detail.h"
 #include "utils/text_form_exception.h"
 #include "utils/text_utils.h"
 #include "widgets/common/app_dialog.h"
@@ -56,7 +55,7 @@ void placeCaret(CustomTextField* field, int offset) {
 }
 
 QString messageOf(const std::exception_ptr& error) {
-    return exceptionDetail(error);
+    return exceptionText(error);
 }
 
 }  // namespace
@@ -396,7 +395,7 @@ QCoro::Task<ScanOutcome> scanOnce() {
     try {
         outcome.code = co_await BarcodeScannerService::instance().scanBarcode();
     } catch (...) {
-        outcome.failure = exceptionDetail(std::current_exception());
+        outcome.failure = exceptionText(std::current_exception());
     }
     co_return outcome;
 }

@@ -14,7 +14,6 @@
 #include "services/api_service.h"
 #include "services/multi_tenant_auth_service.h"
 #include "utils/app_exception.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -422,12 +421,12 @@ QCoro::Task<> detail::ProfileContentWidget::_saveProfile() {
         AppException(QStringLiteral("Usuário não encontrado")).toString());
     if (userId) reply = co_await attempt(UserManagementExtension::updateUser(*userId, body));
     if (!reply.ok()) {
-        message = QStringLiteral("Erro: ") + failureDetail(reply.reason());
+        message = QStringLiteral("Erro: ") + reply.error();
     } else if (envelope::succeeded(reply.value())) {
         const Outcome<void> applied =
             attemptNow([&] { applySavedProfile(*userId, reply.value(), name, email); });
         saved = applied.ok();
-        if (!saved) message = QStringLiteral("Erro: ") + failureDetail(applied.reason());
+        if (!saved) message = QStringLiteral("Erro: ") + applied.error();
     } else {
         message = envelope::message(reply.value(), QStringLiteral("Erro ao atualizar perfil"));
     }

@@ -17,7 +17,6 @@
 #include "screens/common/page_context.h"
 #include "screens/settings/notification_settings_parts.h"
 #include "services/notification_service.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -217,13 +216,13 @@ QCoro::Task<> NotificationSettingsScreen::_toggleNotifications(bool enabled) {
     const Outcome<void> saved = co_await attempt(m_model->setNotificationsEnabled(enabled));
     if (!self) co_return;
     std::optional<QString> failure;
-    if (!saved.ok()) failure = failureDetail(saved.reason());
+    if (!saved.ok()) failure = saved.error();
     if (saved.ok() && enabled) {
         const Outcome<bool> allowed =
             co_await attempt(NotificationService::areNotificationsEnabled());
         if (!self) co_return;
         if (!allowed.ok()) {
-            failure = failureDetail(allowed.reason());
+            failure = allowed.error();
         } else if (allowed.value()) {
             showSnackBar(this, QStringLiteral("✅ Notificações habilitadas"), AppTheme::success,
                          kMessageMs);
@@ -255,7 +254,7 @@ QCoro::Task<> runCheck(QPointer<QWidget> page, QCoro::Task<> check, QString done
     if (ran.ok())
         showSnackBar(page, done, QColor(), kMessageMs);
     else
-        showErrorMessage(page, failed + failureDetail(ran.reason()));
+        showErrorMessage(page, failed + ran.error());
 }
 
 }  // namespace
@@ -297,8 +296,7 @@ QCoro::Task<> NotificationSettingsScreen::_testNotification() {
     if (sent.ok())
         showSnackBar(this, QStringLiteral("🔔 Notificação de teste enviada"), QColor(), kMessageMs);
     else
-        showErrorMessage(
-            this, QStringLiteral("❌ Erro ao enviar notificação: ") + failureDetail(sent.reason()));
+        showErrorMessage(this, QStringLiteral("❌ Erro ao enviar notificação: ") + sent.error());
 }
 
 QCoro::Task<> NotificationSettingsScreen::_showHelpDialog() {

@@ -20,7 +20,6 @@
 #include "services/preference_store.h"
 #include "services/settings_service.h"
 #include "services/update_service.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
@@ -289,7 +288,7 @@ QCoro::Task<> SettingsScreen::_loadSettings() {
     } else {
         // Shown from the event loop: at creation the page is not in its window yet.
         const QString message =
-            QStringLiteral("Erro ao carregar configurações: ") + failureDetail(preview.reason());
+            QStringLiteral("Erro ao carregar configurações: ") + preview.error();
         QTimer::singleShot(0, this, [this, message] { showErrorMessage(this, message); });
     }
     m_stack->setCurrentIndex(1);
@@ -366,8 +365,8 @@ QCoro::Task<> SettingsScreen::_showResetDialog() {
     const Outcome<void> reset = co_await attempt(SettingsService::instance().resetToDefaults());
     if (!reset.ok()) {
         if (self)
-            showErrorMessage(this, QStringLiteral("Erro ao resetar configurações: ") +
-                                       failureDetail(reset.reason()));
+            showErrorMessage(this,
+                             QStringLiteral("Erro ao resetar configurações: ") + reset.error());
         co_return;
     }
     if (!self) co_return;
@@ -402,7 +401,7 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     if (!self) co_return;
     if (route) route->close();
     if (!checked.ok()) {
-        showErrorMessage(this, QStringLiteral("Erro: ") + failureDetail(checked.reason()));
+        showErrorMessage(this, QStringLiteral("Erro: ") + checked.error());
         co_return;
     }
     const std::optional<UpdateInfo>& info = checked.value();
@@ -424,6 +423,5 @@ QCoro::Task<> SettingsScreen::_checkForUpdates() {
     DialogOptions options;
     const Outcome<std::optional<bool>> shown =
         co_await attempt(showAlertDialog<bool>(spec, options, this));
-    if (!shown.ok() && self)
-        showErrorMessage(this, QStringLiteral("Erro: ") + failureDetail(shown.reason()));
+    if (!shown.ok() && self) showErrorMessage(this, QStringLiteral("Erro: ") + shown.error());
 }

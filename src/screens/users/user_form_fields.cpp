@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "services/api_service.h"
-#include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/form_state.h"
@@ -143,7 +142,7 @@ QCoro::Task<SaveOutcome> submit(bool editing, std::optional<qint64> userId, Orde
     }
     const Outcome<OrderedJson> sent = co_await attempt(send(editing, userId, std::move(body)));
     if (!sent.ok()) {
-        outcome.message = QStringLiteral("Erro: ") + failureDetail(sent.reason());
+        outcome.message = QStringLiteral("Erro: ") + sent.error();
     } else if (envelope::succeeded(sent.value())) {
         outcome.saved = true;
         outcome.message = editing ? QStringLiteral("Usuário atualizado com sucesso")
