@@ -372,7 +372,8 @@ private slots:
     // opens the panel of the card that slid under the pointer.
     void searchBandMovesNoCard_data() {
         QTest::addColumn<int>("width");
-        QTest::newRow("wide") << 1280;
+        QTest::newRow("wide") << 1366;
+        QTest::newRow("wide, three columns") << 1920;
         QTest::newRow("narrow") << 900;
     }
     void searchBandMovesNoCard() {

@@ -36,6 +36,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/window_chrome.h"
 #include "window_fixture.h"
 
 using namespace std::chrono_literals;
@@ -377,7 +378,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, fiado);
         Fixture f;
-        f.window->resize(size);
+        // The till lies under the main window's title bar, which takes its height.
+        f.window->resize(size.width(), size.height() - window_chrome::kHeight);
         f.cart()->addItem(line(1, QStringLiteral("Chocolate ao leite com amendoim crocante 200g"),
                                3, {}, QStringLiteral("CHOC-AMEND-200")));
         f.cart()->addItem(line(2, QStringLiteral("Leite integral"), 1));
@@ -397,14 +399,18 @@ private slots:
         auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
         const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
         QCOMPARE(cards.size(), 2);
-        const QRect view = list->viewport()->rect();
+        // What of the cart is in sight: its viewport as far as the window shows it.
+        const QRect shown = list->viewport()->visibleRegion().boundingRect();
+        const QRect view(list->viewport()->mapTo(f.window.get(), shown.topLeft()), shown.size());
         for (SaleItemCard* card : cards) {
+            const QRect whole(card->mapTo(f.window.get(), QPoint(0, 0)), card->size());
+            QVERIFY2(view.contains(whole), "the line runs past the cart");
             for (const char* name :
                  {"cardName", "cardUnitPriceChip", "cardQuantityChip", "cardMinus",
                   "cardQuantityBadge", "cardPlus", "cardTotal", "cardRemove"}) {
                 QWidget* w = card->findChild<QWidget*>(QString::fromLatin1(name));
                 QVERIFY2(w && w->isVisible(), name);
-                const QRect box(w->mapTo(list->viewport(), QPoint(0, 0)), w->size());
+                const QRect box(w->mapTo(f.window.get(), QPoint(0, 0)), w->size());
                 QVERIFY2(box.left() >= view.left() && box.right() <= view.right(),
                          qPrintable(QStringLiteral("%1 at %2..%3, the cart %4 wide")
                                         .arg(QString::fromLatin1(name))
