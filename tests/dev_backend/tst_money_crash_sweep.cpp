@@ -52,6 +52,10 @@ struct Step {
 
 struct Verdict {
     bool doubled = false, lost = false, silent = false, orphan = false, notReached = false;
+    // A debt payment given up past the grace that landed after the seller
+    // took it again: the backend has no way to undo a payment, so the most
+    // the till can do is name the late one at once with what to do.
+    bool lateTold = false;
     QString error;
     QString detail;
     bool bad() const { return doubled || lost || silent || orphan || !error.isEmpty(); }
@@ -61,6 +65,7 @@ struct Verdict {
         if (lost) return u'L';
         if (silent) return u'S';
         if (orphan) return u'O';
+        if (lateTold) return u'R';
         if (notReached) return u'n';
         return u'.';
     }
@@ -344,7 +349,19 @@ class TestMoneyCrashSweep : public QObject {
         for (qsizetype i = start + 1; start >= 0 && i < said.size() && said[i] != "first-press";
              ++i)
             if (said[i].startsWith("msg ")) ++told;
-        if (run.killed && !run.journalHeld.isEmpty() && told == 0) v.silent = true;
+        // Lists that hold nothing left to tell: sales this till already saw
+        // saved, and credit sales the seller was already told were not
+        // recorded, only watched for.
+        QStringList toTell = run.journalHeld;
+        toTell.removeAll(QStringLiteral("known_credit"));
+        toTell.removeAll(QStringLiteral("given_up_credit"));
+        if (run.killed && !toTell.isEmpty() && told == 0) v.silent = true;
+        if (v.doubled && run.fate == QLatin1String("late") &&
+            (run.kind == QLatin1String("debt") || run.kind == QLatin1String("overpay")) &&
+            logOf(run).contains("chegou ao servidor depois")) {
+            v.doubled = false;
+            v.lateTold = true;
+        }
         QSet<qint64> drafts;
         QSet<QString> references;
         heldIn(run.path(QStringLiteral("caixa")), &drafts, &references);
@@ -462,8 +479,9 @@ private slots:
             if (v.silent) ++counts[u'S'];
             if (v.orphan) ++counts[u'O'];
             if (v.notReached) ++counts[u'n'];
+            if (v.lateTold) ++counts[u'R'];
             if (v.code() == u'.') ++counts[u'.'];
-            if (run.verdict.bad() || run.verdict.notReached)
+            if (run.verdict.bad() || run.verdict.notReached || run.verdict.lateTold)
                 bad.append(QStringLiteral("%1 %2 %3: %4 %5")
                                .arg(run.verdict.code())
                                .arg(row, column, run.verdict.error, run.verdict.detail));
@@ -482,6 +500,7 @@ private slots:
         out << QStringLiteral("colunas: ") + columns.join(u' ');
         out << QStringLiteral(
             ". certo, D em dobro, L perdido, S calado, O rascunho órfão, "
+            "R pagamento tardio em dobro sem estorno possível, avisado na hora, "
             "E erro do driver, n passo não alcançado, espaço: não varrido");
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
             QString cells;
@@ -493,14 +512,15 @@ private slots:
         }
         out << QStringLiteral(
                    "contagens: em dobro %1, perdido %2, calado %3, órfão %4, erro %5, "
-                   "não alcançado %6, certo %7")
+                   "não alcançado %6, certo %7, tardio avisado %8")
                    .arg(counts.value(u'D'))
                    .arg(counts.value(u'L'))
                    .arg(counts.value(u'S'))
                    .arg(counts.value(u'O'))
                    .arg(counts.value(u'E'))
                    .arg(counts.value(u'n'))
-                   .arg(counts.value(u'.'));
+                   .arg(counts.value(u'.'))
+                   .arg(counts.value(u'R'));
         out << bad;
         if (swept.isEmpty())
             out << QStringLiteral("AVISO: nenhum passo de queda alcançado (crash_point::reach)");
