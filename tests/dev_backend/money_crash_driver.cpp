@@ -186,12 +186,16 @@ struct Driver {
         const QString name = config.value(u"customer_name").toString();
         for (int press = 0; press < kMostPresses; ++press) {
             log.line(QStringLiteral("press"));
-            const debt_payment::Attempt paid =
-                awaitTask(debt_payment::pay(*journal, service, customerId(), name, ids, amount,
-                                            PaymentMethod::Cash, QString(), clock()));
+            // As the customer's page pays: what it finds and its answer stay
+            // in the journal until the seller has seen them.
+            const debt_payment::Attempt paid = awaitTask(debt_payment::pay(
+                *journal, service, customerId(), name, ids, amount, PaymentMethod::Cash, QString(),
+                clock(), debt_payment::Telling::WhenAcknowledged));
             for (const debt_payment::Finding& f : paid.settled) tellFinding(f);
+            debt_payment::acknowledge(*journal, paid.settled);
             if (paid.kind == debt_payment::Attempt::Kind::Answered) {
                 log.line(QStringLiteral("msg Pagamento registrado"));
+                debt_payment::acknowledgeAnswer(*journal, paid.reference);
                 log.line(QStringLiteral("end"));
                 return;
             }
@@ -203,10 +207,12 @@ struct Driver {
             bool again = false;
             for (int read = 0; read < kMostPresses && !again; ++read) {
                 const QList<debt_payment::Finding> found =
-                    awaitTask(debt_payment::settle(*journal, service, customerId(), clock()));
+                    awaitTask(debt_payment::settle(*journal, service, customerId(), clock(),
+                                                   debt_payment::Telling::WhenAcknowledged));
+                for (const debt_payment::Finding& f : found) tellFinding(f);
+                debt_payment::acknowledge(*journal, found);
                 bool waiting = false;
                 for (const debt_payment::Finding& f : found) {
-                    tellFinding(f);
                     if (f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate) {
                         log.line(QStringLiteral("end"));
                         return;
@@ -289,8 +295,10 @@ struct Driver {
         awaitTask(SaleCheckout::settleWatch(context(), true));
         if (!journal->debtPayments().isEmpty()) {
             const QList<debt_payment::Finding> found =
-                awaitTask(debt_payment::settle(*journal, CustomerService(replyWait()), 0, clock()));
+                awaitTask(debt_payment::settle(*journal, CustomerService(replyWait()), 0, clock(),
+                                               debt_payment::Telling::WhenAcknowledged));
             for (const debt_payment::Finding& f : found) tellFinding(f);
+            debt_payment::acknowledge(*journal, found);
         }
         if (!journal->pix().isEmpty()) {
             const QList<ApprovedPix> approved = awaitTask(SaleCheckout::refreshPix(context()));
@@ -304,7 +312,15 @@ struct Driver {
 bool sawTheEnd(const QString& logPath) {
     QFile file(logPath);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.readAll().split('\n').contains("end");
+    // The seller saw it done: the driver logged its end, or the program told
+    // it before it stopped (a stop between the message and the journal's
+    // write), and a seller who read it rings nothing more.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines)
+        if (line == "end" || line == "msg Venda finalizada com sucesso!" ||
+            line == "msg Venda fiada salva com sucesso!" || line == "msg Pagamento registrado")
+            return true;
+    return false;
 }
 
 }  // namespace
