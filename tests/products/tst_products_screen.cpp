@@ -88,7 +88,7 @@ struct Message {
 
 class Fixture {
 public:
-    Fixture() : transport(backend, 2000ms) {
+    Fixture() : transport(backend) {
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<AuthProvider>();
         registry.registerProvider<ProductsProvider>();
