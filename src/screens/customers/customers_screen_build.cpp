@@ -17,6 +17,7 @@
 #include "screens/customers/customers_screen.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -100,6 +101,11 @@ QWidget* CustomersScreen::_buildResults() {
     progressColumn->addWidget(m_searchProgressBar);
     m_searchProgress->hide();
     column->addWidget(m_searchProgress);
+
+    m_kept = new KeptRowsNotice(QStringLiteral("customersKept"), results);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
+    column->addWidget(m_kept);
 
     m_resultStates = new QStackedWidget(results);
     column->addWidget(m_resultStates);

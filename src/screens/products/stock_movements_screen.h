@@ -15,6 +15,8 @@ class MovementCardDelegate;
 // adjustments) over the paged list of movement cards. Reads the shared
 // StockMovementsProvider and redraws whenever it notifies; asks for the
 // next page when the list is scrolled to within 200 px of its end.
+class KeptRowsNotice;
+
 class StockMovementsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +51,7 @@ private:
     QWidget* m_emptyState;
     QWidget* m_content;
     QListView* m_list;
+    KeptRowsNotice* m_kept;
     MovementCardDelegate* m_cards;
     QWidget* m_moreRow;
 };

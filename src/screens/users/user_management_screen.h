@@ -8,6 +8,7 @@
 
 #include "utils/ordered_json.h"
 
+class KeptRowsNotice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +78,7 @@ private:
     QStackedWidget* m_listArea = nullptr;
     QLabel* m_errorLabel = nullptr;
     QScrollArea* m_scroll = nullptr;
+    KeptRowsNotice* m_kept = nullptr;
     QWidget* m_cards = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_addButton = nullptr;
