@@ -61,8 +61,6 @@ public:
     bool isLoading() const { return m_load.isLoading(); }
     bool hasFailed() const { return m_load.hasFailed(); }
     QString errorText() const { return m_load.error().value_or(QString()); }
-    // When the rows shown arrived, if a load has failed since (ListLoad).
-    std::optional<DateTime> keptSince() const { return m_load.keptSince(); }
     int pageCounter() const { return m_load.offset(); }
     bool hasMore() const { return m_load.hasMore(); }
 

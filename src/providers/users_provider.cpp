@@ -45,13 +45,10 @@ QCoro::Task<> UsersProvider::load(QString search) {
 
     if (!loaded.ok()) {
         m_load.setError(QStringLiteral("Erro de conexão: ") + loaded.error());
-        m_load.keepAfterFailure();
     } else if (const OrderedJson& reply = loaded.value(); envelope::succeeded(reply)) {
         m_model->setRecords(recordsOf(reply));
-        m_load.take(ticket, 0);
     } else {
         m_load.setError(envelope::message(reply, QStringLiteral("Erro ao carregar usuários")));
-        m_load.keepAfterFailure();
     }
     m_load.finish();
     notifyListeners();

@@ -29,8 +29,6 @@ public:
     // "Erro de conexão: <failure>" when the request failed, the answer's
     // "message" (or "Erro ao carregar usuários") when it refused.
     const std::optional<QString>& error() const { return m_load.error(); }
-    // When the rows shown arrived, if a load has failed since (ListLoad).
-    std::optional<DateTime> keptSince() const { return m_load.keptSince(); }
     bool hasFailed() const { return m_load.hasFailed(); }
 
     // Loads the users matching `search`, sent as typed (not trimmed); an

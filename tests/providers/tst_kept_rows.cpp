@@ -12,9 +12,7 @@
 #include "providers/customers_provider.h"
 #include "providers/list_load.h"
 #include "providers/products_provider.h"
-#include "providers/sales_history_provider.h"
 #include "providers/stock_movements_provider.h"
-#include "providers/users_provider.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "utils/date_time.h"
@@ -32,17 +30,6 @@ FakeReply movements() {
         200, R"({"success":true,"data":{"movements":[{"id":1,"company_id":1,"product_id":7,)"
              R"("movement_type":"in","quantity":5,"previous_quantity":10,"new_quantity":15,)"
              R"("user_id":2,"created_at":"2025-03-01 14:05:00"}],"total":1}})");
-}
-FakeReply sales() {
-    return FakeReply::json(200,
-                           R"({"success":true,"data":{"data":[{"id":1,"customer_name":"Cliente 1",)"
-                           R"("user_name":"Elisa","final_amount":"10.50","status":"completed",)"
-                           R"("sale_date":"2024-03-10T15:30:00Z","items":[],"payments":[]}],)"
-                           R"("pagination":{"has_more":false}}})");
-}
-FakeReply users() {
-    return FakeReply::json(200, R"({"success":true,"data":{"users":[{"id":1,"name":"Ana",)"
-                                R"("user_type":"seller","user_level":5}]}})");
 }
 FakeReply customers() {
     const QJsonObject body{{"success", true},
@@ -81,12 +68,6 @@ List listNamed(const QString& name) {
         return list<StockMovementsProvider>(
             QStringLiteral("stock_movements.php"), movements,
             [](StockMovementsProvider* p) { return p->loadMovements(true); });
-    if (name == u"sales history")
-        return list<SalesHistoryProvider>(QStringLiteral("list_sales.php"), sales,
-                                          [](SalesHistoryProvider* p) { return p->loadSales(); });
-    if (name == u"users")
-        return list<UsersProvider>(QStringLiteral("user_management"), users,
-                                   [](UsersProvider* p) { return p->load(QString()); });
     return list<CustomersProvider>(QStringLiteral("customers.php"), customers,
                                    [](CustomersProvider* p) { return p->loadCustomers(true); });
 }
@@ -109,8 +90,7 @@ private slots:
 
     void failedRefreshTellsTheTimeOfTheRows_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name :
-             {"products", "stock movements", "sales history", "users", "customers"})
+        for (const char* name : {"products", "stock movements", "customers"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void failedRefreshTellsTheTimeOfTheRows() {

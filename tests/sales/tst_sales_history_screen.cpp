@@ -442,6 +442,38 @@ private slots:
         QTRY_COMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
     }
 
+    // A load that fails while sales are on screen, a refresh or a next page
+    // alike, gives the whole body to the error view; "Tentar novamente"
+    // starts again from the first page.
+    void failedLoadOverRowsShowsTheErrorView_data() {
+        QTest::addColumn<bool>("nextPage");
+        QTest::newRow("refresh") << false;
+        QTest::newRow("next page") << true;
+    }
+    void failedLoadOverRowsShowsTheErrorView() {
+        QFETCH(bool, nextPage);
+        HistoryFixture f;
+        f.session.backend.on(
+            "GET", kList, {manySales(20, 1, true), FakeReply::json(200, R"({"success":false})")});
+        SalesHistoryScreen* screen = f.open();
+        QCOMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
+        if (nextPage)
+            QVERIFY(screen->history()->loadMoreSales());
+        else
+            QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")),
+                              Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bodyName(screen), QStringLiteral("salesHistoryError"), kHangMs);
+        QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
+                 QStringLiteral("Erro ao carregar vendas: Erro ao listar vendas"));
+
+        f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
+        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bodyName(screen), QStringLiteral("salesTableBox"), kHangMs);
+        QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
+        QCOMPARE(screen->model()->saleCount(), 1);
+    }
+
     // Scrolling to the very end asks for the next page, once at a time.
     void scrollingToTheEndPages() {
         HistoryFixture f;

@@ -38,7 +38,6 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/date_range_picker.h"
-#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
@@ -208,12 +207,6 @@ QWidget* SalesHistoryScreen::_buildBody() {
     tableBox->setObjectName(QStringLiteral("salesTableBox"));
     auto* boxLayout = new QVBoxLayout(tableBox);
     boxLayout->setContentsMargins(16, 16, 16, 16);
-    m_kept = new KeptRowsNotice(QStringLiteral("salesHistoryKept"), tableBox);
-    // The box gives the margins the notice would add.
-    m_kept->layout()->setContentsMargins(0, 0, 0, 8);
-    connect(m_kept, &KeptRowsNotice::retryRequested, this,
-            [this] { startDetached(_loadSales(), kTag); });
-    boxLayout->addWidget(m_kept);
     m_table = new SalesHistoryTable(tableBox);
     m_table->setModel(m_model);
     m_table->setStyleSheet(
@@ -229,14 +222,13 @@ void SalesHistoryScreen::_redraw() {
     QWidget* shown = nullptr;
     if (m_history->isLoading() && m_model->saleCount() == 0)
         shown = m_loading;
-    else if (m_model->saleCount() > 0)
-        shown = m_table->parentWidget();  // a failed load keeps them, and says so above them
     else if (m_history->hasFailed())
         shown = m_error;
+    else if (m_model->saleCount() > 0)
+        shown = m_table->parentWidget();
     else
         shown = m_empty;
     m_errorText->setText(m_history->errorText());
-    m_kept->showKeptSince(m_model->saleCount() > 0 ? m_history->keptSince() : std::nullopt);
     if (m_body->currentWidget() != shown) m_body->setCurrentWidget(shown);
     m_clearSearch->setVisible(!_searchController->text().isEmpty());
     _redrawFilterChips();

@@ -9,7 +9,6 @@
 #include "screens/sales/sales_history_table.h"
 
 class DialogRoute;
-class KeptRowsNotice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -75,7 +74,6 @@ private:
     QLabel* m_errorText = nullptr;
     QWidget* m_empty = nullptr;
     SalesHistoryTable* m_table = nullptr;
-    KeptRowsNotice* m_kept = nullptr;
     std::chrono::milliseconds m_resumeDelay{300};
 };
 

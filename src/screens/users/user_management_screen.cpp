@@ -27,7 +27,6 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/dialog_actions.h"
-#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/loading_widget.h"
 #include "widgets/common/navigator.h"
@@ -121,7 +120,7 @@ UserManagementScreen::UserManagementScreen(bool standalone, QWidget* parent)
     // Rights or the signed-in user may change: the add control, the cards'
     // menus and the "Você" tag follow them.
     connect(provider<AuthProvider>(), &AuthProvider::changed, this, [this] {
-        if (!m_users->isLoading()) rebuildCards();
+        if (!m_users->isLoading() && !m_users->hasFailed()) rebuildCards();
         redraw();
     });
     redraw();
@@ -246,17 +245,7 @@ QWidget* UserManagementScreen::buildListArea() {
     m_cardsLayout->setContentsMargins(24, 8, 24, m_standalone ? 16 : kFloatingButtonClearance);
     m_cardsLayout->setSpacing(12);
     m_scroll->setWidget(m_cards);
-    auto* listPage = new QWidget(m_listArea);
-    listPage->setObjectName(QStringLiteral("userListPage"));
-    auto* listColumn = new QVBoxLayout(listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    m_kept = new KeptRowsNotice(QStringLiteral("userListKept"), listPage);
-    m_kept->layout()->setContentsMargins(24, 8, 24, 0);
-    connect(m_kept, &KeptRowsNotice::retryRequested, this, [this] { startLoad(); });
-    listColumn->addWidget(m_kept);
-    listColumn->addWidget(m_scroll, 1);
-    m_listArea->addWidget(listPage);
+    m_listArea->addWidget(m_scroll);
     return m_listArea;
 }
 
@@ -279,20 +268,16 @@ void UserManagementScreen::redraw() {
     if (m_addButton) m_addButton->setVisible(mayManage);
     placeAddButton();
 
-    // Users shown stay through a load, and through one that fails, which
-    // the notice above them then tells.
-    const bool shown = m_users->model()->rowCount() > 0;
-    if (m_users->isLoading() && !shown) {
+    if (m_users->isLoading()) {
         m_listArea->setCurrentIndex(Loading);
-    } else if (m_users->error() && !shown) {
+    } else if (m_users->error()) {
         m_errorLabel->setText(*m_users->error());
         m_listArea->setCurrentIndex(Error);
-    } else if (!shown) {
+    } else if (m_users->model()->rowCount() == 0) {
         m_listArea->setCurrentIndex(Empty);
     } else {
         m_listArea->setCurrentIndex(List);
     }
-    m_kept->showKeptSince(shown ? m_users->keptSince() : std::nullopt);
 }
 
 void UserManagementScreen::rebuildCards() {
@@ -304,8 +289,9 @@ void UserManagementScreen::rebuildCards() {
         }
         delete item;
     }
-    for (const UserRecord& record : m_users->model()->records())
-        m_cardsLayout->addWidget(_buildUserCard(record));
+    if (!m_users->hasFailed())
+        for (const UserRecord& record : m_users->model()->records())
+            m_cardsLayout->addWidget(_buildUserCard(record));
     m_cardsLayout->addStretch(1);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }

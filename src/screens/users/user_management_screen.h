@@ -8,7 +8,6 @@
 
 #include "utils/ordered_json.h"
 
-class KeptRowsNotice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,7 +77,6 @@ private:
     QStackedWidget* m_listArea = nullptr;
     QLabel* m_errorLabel = nullptr;
     QScrollArea* m_scroll = nullptr;
-    KeptRowsNotice* m_kept = nullptr;
     QWidget* m_cards = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_addButton = nullptr;
