@@ -480,6 +480,15 @@ private slots:
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->listModel()->loadedCount(), 20);
         QVERIFY(s->hasMore());
+        // The customers shown stay, and the list says they are not the newest.
+        auto* kept = child<QWidget>(s, QStringLiteral("customersKept"));
+        QVERIFY(kept->isVisible());
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            f.window->resize(size);
+            QTRY_COMPARE(f.window->size(), size);
+            QVERIFY(child<QWidget>(s, QStringLiteral("customersKeptRetry"))->isVisible());
+            snapshot(f.window.get(), QStringLiteral("customers_kept_rows_%1").arg(size.width()));
+        }
 
         // Scrolling to the end asks for that page again; the rest follow.
         f.failPages.clear();
@@ -488,6 +497,7 @@ private slots:
         QTRY_COMPARE(s->listModel()->loadedCount(), 50);
         QCOMPARE(s->listModel()->customerAt(20).id, 21);  // no customer skipped
         QCOMPARE(s->currentPage(), 3);
+        QVERIFY(!kept->isVisible());
     }
 
     // A refresh while a page is on its way sends its own first-page request;

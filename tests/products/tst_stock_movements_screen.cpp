@@ -18,6 +18,7 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/navigator.h"
+#include "window_fixture.h"
 
 Q_DECLARE_METATYPE(FakeReply)
 
@@ -212,9 +213,8 @@ private slots:
             QTRY_COMPARE(f.window->size(), size);
             QVERIFY(notice->retryButton()->isVisible());
             QVERIFY(notice->retryButton()->geometry().right() < notice->width());
-            if (const QString shots = qEnvironmentVariable("QUORVEL_SHOTS"); !shots.isEmpty())
-                f.window->grab().save(shots +
-                                      QStringLiteral("/movements_kept_%1.png").arg(size.width()));
+            ui_test::snapshot(f.window.get(),
+                              QStringLiteral("movements_kept_rows_%1").arg(size.width()));
         }
 
         f.backend.replace("GET", QStringLiteral("stock_movements.php"),

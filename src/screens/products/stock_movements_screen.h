@@ -7,6 +7,7 @@ enum class Tone;
 class QLabel;
 class QListView;
 class QStackedWidget;
+class KeptRowsNotice;
 class StockMovementListModel;
 class StockMovementsProvider;
 class MovementCardDelegate;
@@ -15,8 +16,6 @@ class MovementCardDelegate;
 // adjustments) over the paged list of movement cards. Reads the shared
 // StockMovementsProvider and redraws whenever it notifies; asks for the
 // next page when the list is scrolled to within 200 px of its end.
-class KeptRowsNotice;
-
 class StockMovementsScreen : public QWidget {
     Q_OBJECT
 public:
