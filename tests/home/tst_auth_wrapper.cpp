@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "hang_wait.h"
 #include "providers/products_provider.h"
 #include "screen_fixture.h"
 #include "screens/auth/login_screen.h"
