@@ -19,7 +19,15 @@
 // the window's thread while signing in (sign_in_stall_ms: from the click on
 // "Entrar" to two seconds after the main window is up) and while loading
 // (longest_stall_ms), and the processor time the program spent on loading,
-// workers included (client_cpu_s). Goal for every stall: 50 ms.
+// workers included (client_cpu_s).
+// A stall is the longest wait of a ping on the window's thread (see
+// ping_probe.h): an event posted every millisecond that the window answers by
+// allocating, as it does for any input, so a wait on the heap's lock counts
+// as much as the window's own work. Beside each, the longest wait of an idle
+// event loop pinged the same way in a process of its own over the same
+// seconds (sign_in_idle_ms, loading_idle_ms, export_idle_ms,
+// sign_out_idle_ms): what the machine alone gives. Goal for every stall:
+// within 50 ms of the idle loop's.
 // With every product shown it exports them as a user would ("Exportar para
 // Excel", "Estoque filtrado", then "Todo o estoque", into a throw-away
 // Downloads folder) and signs out ("Configurações", "Sair"): resident memory
@@ -74,6 +82,7 @@
 #include <malloc.h>  // mallinfo2
 #endif
 
+#include "ping_probe.h"
 #include "platform/font_warm_up.h"
 #include "platform/heap_setup.h"
 #include "platform/session_bus_warm_up.h"
@@ -149,25 +158,56 @@ T* shown(QWidget* root, const QString& name, const std::function<bool(T*)>& matc
     return nullptr;
 }
 
-// Watches the window's thread with a 1 ms timer while it runs: the longest
-// time between two ticks is the longest stall (a frame the window could not
-// draw), whatever held it up.
-class StallWatch {
+// The idle loop beside the program: a child process whose own event loop
+// does nothing but answer the same pings (bench/ping_idle.cpp). Its longest
+// wait over the same seconds is what the system alone gives an idle window,
+// on a quiet machine or a loaded one.
+class IdleLoop {
 public:
-    StallWatch() {
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-        m_sinceTick.start();
-        m_ticker.start();
+    IdleLoop() {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral(QUORVEL_PING_IDLE_BINARY), QStringList());
+        m_process.waitForStarted(int(kStepMs));
     }
-    // The longest stall so far, in milliseconds.
-    qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+    ~IdleLoop() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Counts afresh from now.
+    void restart() { mark(); }
+    // The longest wait since the last restart, in milliseconds (-1 when the
+    // idle loop did not answer).
+    double longestMs() { return mark(); }
 
 private:
-    QTimer m_ticker;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
+    double mark() {
+        if (m_process.state() != QProcess::Running) return -1;
+        m_process.write("\n");
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(int(kStepMs))) return -1;
+        return m_process.readLine().trimmed().toDouble();
+    }
+    QProcess m_process;
+};
+
+// The window's thread and the idle loop, watched over the same seconds.
+class StallWatch {
+public:
+    StallWatch(PingProbe& window, IdleLoop& idle) : m_window(window), m_idle(idle) {
+        m_window.restart();
+        m_idle.restart();
+    }
+    // The longest waits so far: the window's, then the idle loop's.
+    struct Stalls {
+        double window;
+        double idle;
+    };
+    Stalls longest() { return {m_window.longestMs(), m_idle.longestMs()}; }
+
+private:
+    PingProbe& m_window;
+    IdleLoop& m_idle;
 };
 
 // Starts the count of the resident peak (VmHWM) afresh; false where the
@@ -223,15 +263,15 @@ void runFor(int ms) {
 
 // Exports the stock page's products with the export sheet's choice `key`
 // and answers the resident memory once the export has ended and the window
-// has settled; none when no file was written. `stall` grows to the longest
-// stall of the window's thread from the click to the message.
-std::optional<double> exportAs(QWidget* window, const QString& key, qint64* stall) {
+// has settled; none when no file was written. `stalls` grows to the longest
+// stalls of the window's thread and of the idle loop from the click to the
+// message.
+std::optional<double> exportAs(QWidget* window, const QString& key, StallWatch watch,
+                               StallWatch::Stalls* stalls) {
     QAbstractButton* action = shown<QAbstractButton>(window, QStringLiteral("exportAction"));
     if (!action) return std::nullopt;
     QLabel* before = shown<QLabel>(window, QStringLiteral("exportSavedFile"));
     const QString previous = before ? before->text() : QString();
-    std::optional<StallWatch> watch;
-    watch.emplace();
     action->click();
     bool chosen = false;
     const bool written = waitUntil(
@@ -248,8 +288,9 @@ std::optional<double> exportAs(QWidget* window, const QString& key, qint64* stal
             return saved && saved->text() != previous;
         },
         kLoadAllMs);
-    *stall = std::max(*stall, watch->longest());
-    watch.reset();
+    const StallWatch::Stalls these = watch.longest();
+    stalls->window = std::max(stalls->window, these.window);
+    stalls->idle = std::max(stalls->idle, these.idle);
     if (!written) return std::nullopt;
     settle();
     return statusMegabytes("VmRSS:");
@@ -268,6 +309,9 @@ QCoro::Task<> loadEveryPage(ProductsProvider* products, int* pages) {
 
 void BM_StockPageMemory(benchmark::State& state) {
     const int count = int(state.range(0));
+    // The window's thread pinged from the start; the idle loop beside it.
+    PingProbe ping(qApp);
+    IdleLoop idle;
     for (auto _ : state) {
         StandIn backend(count);
         if (backend.root().isEmpty()) {
@@ -310,7 +354,7 @@ void BM_StockPageMemory(benchmark::State& state) {
             ->setText(QStringLiteral("ana12345"));
         // From the click to a settled main window, the window's thread watched.
         std::optional<StallWatch> signingIn;
-        signingIn.emplace();
+        signingIn.emplace(ping, idle);
         shown<QAbstractButton>(window, QStringLiteral("loginButton"))->click();
         QAbstractButton* stockTab = nullptr;
         const std::function<bool(QAbstractButton*)> isStock = [](QAbstractButton* tab) {
@@ -332,7 +376,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         // part of signing in as the user sees it; settle() would hold the
         // thread itself while it waits for the workers.
         runFor(2000);
-        const qint64 signInStall = signingIn->longest();
+        const StallWatch::Stalls signInStall = signingIn->longest();
         signingIn.reset();
         // The header has drawn its tabs anew meanwhile.
         stockTab = shown<QAbstractButton>(window, QStringLiteral("navigationTab"), isStock);
@@ -374,10 +418,10 @@ void BM_StockPageMemory(benchmark::State& state) {
         loading.start();
         const std::clock_t cpuAtStart = std::clock();
         std::optional<StallWatch> paging;
-        paging.emplace();
+        paging.emplace(ping, idle);
         auto running = loadEveryPage(products, &pages);
         const bool loaded = waitUntil([&] { return running.isReady() && allShown(); }, kLoadAllMs);
-        const qint64 longestStall = paging->longest();
+        const StallWatch::Stalls longestStall = paging->longest();
         paging.reset();
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
@@ -394,8 +438,10 @@ void BM_StockPageMemory(benchmark::State& state) {
         state.counters["all_shown_mb"] = allShownMb;
         state.counters["loading_peak_mb"] = statusMegabytes("VmHWM:");
         state.counters["heap_in_use_mb"] = heapInUseMegabytes();
-        state.counters["longest_stall_ms"] = double(longestStall);
-        state.counters["sign_in_stall_ms"] = double(signInStall);
+        state.counters["longest_stall_ms"] = longestStall.window;
+        state.counters["loading_idle_ms"] = longestStall.idle;
+        state.counters["sign_in_stall_ms"] = signInStall.window;
+        state.counters["sign_in_idle_ms"] = signInStall.idle;
         state.counters["client_cpu_s"] = cpuSeconds;
         state.counters["pages"] = pages;
         state.counters["rows"] = model->rowCount();
@@ -408,11 +454,11 @@ void BM_StockPageMemory(benchmark::State& state) {
         QDir(preferences.path()).mkdir(QStringLiteral("Downloads"));
         // The peak is counted afresh for them, read once both are done.
         const bool peakReset = resetResidentPeak();
-        qint64 exportStall = 0;
+        StallWatch::Stalls exportStall{0, 0};
         const std::optional<double> afterFiltered =
-            exportAs(window, QStringLiteral("filtered"), &exportStall);
+            exportAs(window, QStringLiteral("filtered"), StallWatch(ping, idle), &exportStall);
         const std::optional<double> afterAll =
-            exportAs(window, QStringLiteral("all"), &exportStall);
+            exportAs(window, QStringLiteral("all"), StallWatch(ping, idle), &exportStall);
         qputenv("HOME", home);
         if (!afterFiltered || !afterAll) {
             state.SkipWithError("an export did not end with its file written");
@@ -420,7 +466,8 @@ void BM_StockPageMemory(benchmark::State& state) {
         }
         state.counters["after_filtered_export_mb"] = *afterFiltered;
         state.counters["after_full_export_mb"] = *afterAll;
-        state.counters["export_stall_ms"] = double(exportStall);
+        state.counters["export_stall_ms"] = exportStall.window;
+        state.counters["export_idle_ms"] = exportStall.idle;
         // Goal: within 60 MB of all_shown_mb.
         if (peakReset) state.counters["export_peak_mb"] = statusMegabytes("VmHWM:");
         state.counters["export_peak_over_shown_mb"] =
@@ -449,7 +496,7 @@ void BM_StockPageMemory(benchmark::State& state) {
                 if (asked && !confirmed)
                     if (auto* confirm = shown<QAbstractButton>(
                             window, QStringLiteral("confirmationConfirmButton"))) {
-                        signingOut.emplace();
+                        signingOut.emplace(ping, idle);
                         confirmed = (confirm->click(), true);
                     }
                 return shown<CustomTextField>(window, QStringLiteral("emailField")) != nullptr;
@@ -467,7 +514,10 @@ void BM_StockPageMemory(benchmark::State& state) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         runFor(2000);
-        state.counters["sign_out_stall_ms"] = double(signingOut ? signingOut->longest() : -1);
+        const StallWatch::Stalls signOutStall =
+            signingOut ? signingOut->longest() : StallWatch::Stalls{-1, -1};
+        state.counters["sign_out_stall_ms"] = signOutStall.window;
+        state.counters["sign_out_idle_ms"] = signOutStall.idle;
         signingOut.reset();
         settle();
         state.counters["signed_out_login_mb"] = statusMegabytes("VmRSS:");

@@ -44,6 +44,8 @@ struct CryptoApi {
     decltype(&OBJ_obj2nid) nidOf = nullptr;
     decltype(&ASN1_STRING_to_UTF8) toUtf8 = nullptr;
     decltype(&CRYPTO_free) freeMemory = nullptr;
+    decltype(&X509_ATTRIBUTE_get0_object) attributeObject = nullptr;
+    decltype(&OBJ_obj2txt) objectText = nullptr;
     QString failure;
 };
 
@@ -72,6 +74,8 @@ CryptoApi openCryptoApi() {
     bind(api.nidOf, "OBJ_obj2nid");
     bind(api.toUtf8, "ASN1_STRING_to_UTF8");
     bind(api.freeMemory, "CRYPTO_free");
+    bind(api.attributeObject, "X509_ATTRIBUTE_get0_object");
+    bind(api.objectText, "OBJ_obj2txt");
     api.failure = library.failure;
     return api;
 }
@@ -94,6 +98,8 @@ CryptoApi openCryptoApi() {
     api.nidOf = &OBJ_obj2nid;
     api.toUtf8 = &ASN1_STRING_to_UTF8;
     api.freeMemory = &CRYPTO_free;
+    api.attributeObject = &X509_ATTRIBUTE_get0_object;
+    api.objectText = &OBJ_obj2txt;
     return api;
 }
 #endif
@@ -191,6 +197,27 @@ QByteArray signatureBytes(const QString& path, QString& why) {
     return table.mid(8, length - 8);
 }
 
+// Microsoft's nested signature (SPC_NESTED_SIGNATURE): a whole second
+// SignedData carried as an attribute of the first signer.
+constexpr char kNestedSignature[] = "1.3.6.1.4.1.311.2.4.1";
+
+// Whether `attributes` hold a nested signature. Checked among the signed
+// attributes too: no signer puts one there, and none is looked for there.
+bool holdsNestedSignature(const STACK_OF(X509_ATTRIBUTE) * attributes) {
+    const CryptoApi& api = crypto();
+    for (int i = 0; i < sizeOf(attributes); ++i) {
+        X509_ATTRIBUTE* attribute = itemOf<X509_ATTRIBUTE>(attributes, i);
+        const ASN1_OBJECT* type = attribute ? api.attributeObject(attribute) : nullptr;
+        char text[80] = {};
+        // An attribute whose type cannot be written out is no known one:
+        // taken for the worst.
+        if (!type || api.objectText(text, sizeof text, type, 1) <= 0 ||
+            qstrcmp(text, kNestedSignature) == 0)
+            return true;
+    }
+    return false;
+}
+
 QStringList commonNamesOf(const X509* certificate) {
     const CryptoApi& api = crypto();
     QStringList names;
@@ -253,6 +280,12 @@ AuthenticodeSigner readAuthenticodeSigner(const QString& path) {
     const auto* info = itemOf<PKCS7_SIGNER_INFO>(data->signer_info, 0);
     if (!info || !info->issuer_and_serial) {
         return refused(QStringLiteral("assinatura ilegível"));
+    }
+    // A nested signature is a second signer by another road: a checker that
+    // accepts the file when either signature holds would vouch for a name
+    // other than the one read here. It is refused, never weighed.
+    if (holdsNestedSignature(info->unauth_attr) || holdsNestedSignature(info->auth_attr)) {
+        return refused(QStringLiteral("assinatura com outra assinatura aninhada"));
     }
     const X509* found = nullptr;
     int matches = 0;

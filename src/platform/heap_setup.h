@@ -12,3 +12,15 @@
 // Call first thing in main, before any thread starts. Does nothing outside
 // glibc.
 void setUpHeap();
+
+// Gives the heap's free pages back to the system, a piece at a time, so that
+// the heap's lock is never held for long: the window's thread shares that one
+// arena, and waits on the lock at its next allocation. The C library's own
+// trim walks the whole heap under the lock and hands each free stretch back
+// there (a third of a second after a 100,000-product session on a quiet
+// machine, seconds on a loaded one: a frozen window). Here each free stretch
+// is taken as an ordinary block, given back outside the lock, and freed.
+// Stretches shorter than two pages stay. Slow as a whole (a system call per
+// piece): call it on a worker. Does nothing outside glibc or under a
+// sanitizer's allocator.
+void returnFreedHeapMemory();

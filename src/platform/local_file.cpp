@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #endif
 
 namespace LocalFile {
@@ -38,8 +37,17 @@ Check judge(const struct stat& status, qint64 maxBytes) {
 Check failure(int error) {
     Check check;
     check.problem = error == ENOENT || error == ENOTDIR ? Problem::Missing : Problem::Unreadable;
-    check.detail = QString::fromLocal8Bit(std::strerror(error));
+    check.detail = errorText(error);
     return check;
+}
+
+// An open that failed on what is no regular file (a socket gives "no such
+// device or address") is told as what the thing is.
+Check failureAt(const QByteArray& path, int error) {
+    struct stat status {};
+    if (error != ENOENT && ::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        return judge(status, 0);
+    return failure(error);
 }
 #endif
 
@@ -69,10 +77,10 @@ Check inspect(const QString& path, qint64 maxBytes) {
 Contents read(const QString& path, qint64 maxBytes) {
     Contents contents;
 #ifdef Q_OS_UNIX
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        contents.check = failure(errno);
+        contents.check = failureAt(name, errno);
         return contents;
     }
     struct stat status {};
@@ -90,7 +98,7 @@ Contents read(const QString& path, qint64 maxBytes) {
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         contents.check.problem = Problem::Unreadable;
-        contents.check.detail = file.errorString();
+        contents.check.detail = errorText(file.error());
         return contents;
     }
 #else
@@ -99,7 +107,7 @@ Contents read(const QString& path, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         contents.check.problem = Problem::Unreadable;
-        contents.check.detail = file.errorString();
+        contents.check.detail = errorText(file.error());
         return contents;
     }
 #endif
@@ -111,7 +119,7 @@ Contents read(const QString& path, qint64 maxBytes) {
         contents.bytes.clear();
     } else if (file.error() != QFileDevice::NoError) {
         contents.check.problem = Problem::Unreadable;
-        contents.check.detail = file.errorString();
+        contents.check.detail = errorText(file.error());
         contents.bytes.clear();
     }
     return contents;
@@ -131,6 +139,88 @@ QString describe(const QString& path, const Check& check) {
             return QStringLiteral("não foi possível ler %1 (%2)").arg(shown, check.detail);
     }
     return {};
+}
+
+QString errorText(int systemError) {
+#ifdef Q_OS_UNIX
+    switch (systemError) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("sem permissão de acesso");
+        case ENOENT:
+        case ENOTDIR:
+            return QStringLiteral("não existe");
+        case ENXIO:
+        case ENODEV:
+            return QStringLiteral("dispositivo ou endereço indisponível");
+        case ELOOP:
+            return QStringLiteral("links em círculo no caminho");
+        case ENAMETOOLONG:
+            return QStringLiteral("nome longo demais");
+        case EISDIR:
+            return QStringLiteral("é uma pasta");
+        case EIO:
+            return QStringLiteral("erro de leitura ou gravação no disco");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("arquivos abertos demais");
+        case ENOMEM:
+            return QStringLiteral("memória insuficiente");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("arquivo em uso");
+        case EAGAIN:
+            return QStringLiteral("arquivo bloqueado por outro programa");
+        case EOVERFLOW:
+        case EFBIG:
+            return QStringLiteral("arquivo grande demais");
+        case EROFS:
+            return QStringLiteral("disco somente para leitura");
+        case ENOSPC:
+            return QStringLiteral("disco cheio");
+        case EINTR:
+            return QStringLiteral("operação interrompida");
+        default:
+            break;
+    }
+#endif
+    return QStringLiteral("erro %1 do sistema").arg(systemError);
+}
+
+QString errorText(QFileDevice::FileError error) {
+    switch (error) {
+        case QFileDevice::NoError:
+            return {};
+        case QFileDevice::ReadError:
+            return QStringLiteral("erro de leitura");
+        case QFileDevice::WriteError:
+            return QStringLiteral("erro de gravação");
+        case QFileDevice::FatalError:
+            return QStringLiteral("erro grave no disco");
+        case QFileDevice::ResourceError:
+            return QStringLiteral("disco cheio ou recursos do sistema esgotados");
+        case QFileDevice::OpenError:
+            return QStringLiteral("não foi possível abrir");
+        case QFileDevice::AbortError:
+            return QStringLiteral("operação interrompida");
+        case QFileDevice::TimeOutError:
+            return QStringLiteral("tempo esgotado");
+        case QFileDevice::RemoveError:
+            return QStringLiteral("não foi possível remover");
+        case QFileDevice::RenameError:
+            return QStringLiteral("não foi possível renomear");
+        case QFileDevice::PositionError:
+            return QStringLiteral("erro de posição no arquivo");
+        case QFileDevice::ResizeError:
+            return QStringLiteral("não foi possível mudar o tamanho");
+        case QFileDevice::PermissionsError:
+            return QStringLiteral("sem permissão de acesso");
+        case QFileDevice::CopyError:
+            return QStringLiteral("não foi possível copiar");
+        case QFileDevice::UnspecifiedError:
+            break;
+    }
+    return QStringLiteral("erro desconhecido");
 }
 
 }  // namespace LocalFile

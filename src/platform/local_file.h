@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 // Small local files the program reads (its settings, its preferences, a
@@ -15,7 +16,7 @@ enum class Problem { None, Missing, NotRegular, TooLarge, Unreadable };
 struct Check {
     Problem problem = Problem::None;
     qint64 size = 0;
-    QString detail;  // what the file is instead, or the system's error
+    QString detail;  // what the file is instead, or the system's error in Portuguese
 };
 
 // Judges `path` without opening it, so it never blocks.
@@ -34,5 +35,11 @@ Contents read(const QString& path, qint64 maxBytes);
 // "<path> não é um arquivo comum (um FIFO)" and the like, in Portuguese,
 // naming the path; empty for None and Missing.
 QString describe(const QString& path, const Check& check);
+
+// The system's error, and a file's, in the user's words: the system's own are
+// English (or whatever the machine's language is), and a file failure is
+// shown to a shop that reads Portuguese.
+QString errorText(int systemError);
+QString errorText(QFileDevice::FileError error);
 
 }  // namespace LocalFile

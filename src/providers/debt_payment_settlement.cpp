@@ -1,6 +1,7 @@
 #include "providers/debt_payment_settlement.h"
 
 #include <QDebug>
+#include <QSet>
 #include <algorithm>
 
 #include "models/sale.h"
@@ -10,12 +11,41 @@
 #include "providers/provider_registry.h"
 #include "providers/sales_changes.h"
 #include "utils/attempt_reference.h"
+#include "utils/crash_point.h"
+#include "utils/failure_detail.h"
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
 
 namespace debt_payment {
 
 namespace {
+
+// Attempts whose request this run still awaits: their answer tells.
+QSet<QString>& inFlight() {
+    static QSet<QString> references;
+    return references;
+}
+
+using Found = TillJournal::DebtPayment::Found;
+
+Verdict verdictOf(Found found) {
+    switch (found) {
+        case Found::Recorded:
+            return Verdict::Recorded;
+        case Found::NotRecorded:
+            return Verdict::NotRecorded;
+        case Found::ArrivedLate:
+            return Verdict::ArrivedLate;
+        case Found::Nothing:
+            break;
+    }
+    return Verdict::Unread;
+}
+
+void leave(TillJournal& journal, const QString& reference) {
+    journal.removeDebtPayment(reference);
+    late_watch::forget(reference);
+}
 
 TillJournal*& givenJournal() {
     static TillJournal* journal = nullptr;
@@ -43,7 +73,8 @@ credit_account::PaymentReport reportOf(const TillJournal::DebtPayment& payment,
     shown.processedSales = processed;
     const Money left = payment.amount - applied;
     shown.remainingPayment = (left.isPositive() ? left : Money()).toJson();
-    return credit_account::paymentReport(shown, payment.amount);
+    // What was applied is the debt it met: what is left over is change.
+    return credit_account::paymentReport(shown, payment.amount, applied);
 }
 
 // "pagamento #58 (R$ 30,00, venda #12)", joined with "e".
@@ -93,76 +124,136 @@ Records recordsOf(const QString& reference, Money amount, const QList<Sale>& his
 }
 
 QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
-                              const std::optional<QList<Sale>>& history, const Clock& clock) {
+                              const std::optional<QList<Sale>>& history, const Clock& clock,
+                              Telling telling) {
     QList<Finding> findings;
+    const late_watch::Now now{clock.now, clock.run};
     for (TillJournal::DebtPayment p : journal.debtPayments(customerId)) {
+        if (inFlight().contains(p.reference)) continue;
         // Sent "later" than now: the clock was moved back. It counts from now.
         if (!p.sentAt.isValid() || p.sentAt > clock.now) {
             p.sentAt = clock.now;
             journal.putDebtPayment(p);
         }
         Finding f;
-        if (!history) {
-            f.verdict = Verdict::Unread;
-        } else {
-            f.records = recordsOf(p.reference, p.amount, *history);
-            if (f.records.found()) {
-                f.verdict = p.givenUp ? Verdict::ArrivedLate : Verdict::Recorded;
-                f.report = reportOf(p, f.records, *history);
-                journal.removeDebtPayment(p.reference);
-            } else if (p.givenUp) {
-                ++p.readsSince;
-                if (late_watch::over(p.sentAt, p.readsSince, clock.now,
-                                     TillJournal::kDebtWatchReads)) {
-                    f.verdict = Verdict::WatchEnded;
-                    journal.removeDebtPayment(p.reference);
-                } else {
-                    f.verdict = Verdict::Watching;
-                    journal.putDebtPayment(p);
-                }
-            } else if (!late_watch::pastGrace(p.sentAt, clock.now, clock.grace)) {
-                f.verdict = Verdict::NotYetSeen;
-            } else {
-                f.verdict = Verdict::NotRecorded;
-                p.givenUp = true;
-                p.readsSince = 0;
+        if (history) f.records = recordsOf(p.reference, p.amount, *history);
+        if (f.records.found()) {
+            // Given up, or already told as arrived late: it came after the grace.
+            const bool late = p.givenUp || p.found == Found::ArrivedLate;
+            f.verdict = late ? Verdict::ArrivedLate : Verdict::Recorded;
+            f.report = reportOf(p, f.records, *history);
+            const Found found = late ? Found::ArrivedLate : Found::Recorded;
+            if (p.found != found) {
+                p.found = found;
                 journal.putDebtPayment(p);
             }
+        } else if (p.found != Found::Nothing) {
+            // Found before and not yet seen by the seller: told again as it was.
+            f.verdict = verdictOf(p.found);
+        } else if (!history) {
+            f.verdict = Verdict::Unread;
+        } else if (p.givenUp) {
+            ++p.readsSince;
+            if (late_watch::over(p.reference, p.sentAt, p.readsSince, now,
+                                 TillJournal::kDebtWatchReads)) {
+                f.verdict = Verdict::WatchEnded;
+                leave(journal, p.reference);
+            } else {
+                f.verdict = Verdict::Watching;
+                journal.putDebtPayment(p);
+            }
+        } else if (!late_watch::pastGrace(p.reference, p.sentAt, now, clock.grace)) {
+            f.verdict = Verdict::NotYetSeen;
+        } else {
+            f.verdict = Verdict::NotRecorded;
+            p.givenUp = true;
+            p.readsSince = 0;
+            p.found = Found::NotRecorded;
+            journal.putDebtPayment(p);
         }
         f.payment = p;
         findings.append(f);
     }
+    if (telling == Telling::AtOnce) acknowledge(journal, findings);
     return findings;
 }
 
+void acknowledge(TillJournal& journal, const QList<Finding>& findings) {
+    for (const Finding& f : findings) {
+        const QList<TillJournal::DebtPayment> kept = journal.debtPayments(f.payment.customerId);
+        const auto entry = std::find_if(
+            kept.cbegin(), kept.cend(),
+            [&](const TillJournal::DebtPayment& p) { return p.reference == f.payment.reference; });
+        if (entry == kept.cend()) continue;
+        switch (f.verdict) {
+            case Verdict::Recorded:
+            case Verdict::ArrivedLate:
+                leave(journal, entry->reference);
+                break;
+            case Verdict::NotRecorded: {
+                // Told: it is watched on in case it lands late, saying nothing.
+                TillJournal::DebtPayment watched = *entry;
+                watched.found = Found::Nothing;
+                journal.putDebtPayment(watched);
+                break;
+            }
+            case Verdict::NotYetSeen:
+            case Verdict::Unread:
+            case Verdict::Watching:
+            case Verdict::WatchEnded:
+                break;
+        }
+    }
+}
+
+void acknowledgeAnswer(TillJournal& journal, const QString& reference) {
+    for (const TillJournal::DebtPayment& p : journal.debtPayments())
+        if (p.reference == reference && p.found == Found::Recorded) leave(journal, reference);
+}
+
 QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service, qint64 customerId,
-                                   Clock clock) {
+                                   Clock clock, Telling telling) {
     QList<qint64> customers;
     for (const TillJournal::DebtPayment& p : journal.debtPayments(customerId))
-        if (!customers.contains(p.customerId)) customers.append(p.customerId);
+        if (!customers.contains(p.customerId) && !inFlight().contains(p.reference))
+            customers.append(p.customerId);
     QList<Finding> findings;
     for (qint64 customer : std::as_const(customers)) {
         const Outcome<CustomerSalesHistory> read =
             co_await attempt(service.getSalesHistory(customer));
+        crash_point::reach("debt.readback");
         std::optional<QList<Sale>> history;
         if (read.ok() && read.value().success) history = read.value().salesHistory;
-        findings += judgeJournaled(journal, customer, history, clock);
+        findings += judgeJournaled(journal, customer, history, clock, telling);
     }
     co_return findings;
 }
 
+QCoro::Task<QList<Finding>> watch(TillJournal& journal, CustomerService service, Clock clock) {
+    QList<Finding> findings =
+        co_await settle(journal, std::move(service), 0, clock, Telling::WhenAcknowledged);
+    findings.removeIf([](const Finding& f) { return !tellsAtOnce(f); });
+    co_return findings;
+}
+
+bool tellsAtOnce(const Finding& f) {
+    return f.verdict == Verdict::Recorded || f.verdict == Verdict::NotRecorded ||
+           f.verdict == Verdict::ArrivedLate || !f.records.copies.isEmpty();
+}
+
 bool awaitsVerdict(TillJournal& journal, qint64 customerId) {
     const QList<TillJournal::DebtPayment> kept = journal.debtPayments(customerId);
-    return std::any_of(kept.cbegin(), kept.cend(),
-                       [](const TillJournal::DebtPayment& p) { return !p.givenUp; });
+    return std::any_of(kept.cbegin(), kept.cend(), [](const TillJournal::DebtPayment& p) {
+        return !p.givenUp && p.found == Found::Nothing;
+    });
 }
 
 QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 customerId,
                          QString customerName, QList<qint64> saleIds, Money amount,
-                         PaymentMethod method, QString sellerNotes, Clock clock) {
+                         PaymentMethod method, QString sellerNotes, Clock clock, Telling telling) {
     Attempt a;
     if (!journal.debtPayments(customerId).isEmpty()) {
-        a.settled = co_await settle(journal, service, customerId, clock);
+        a.settled = co_await settle(journal, service, customerId, clock, telling);
         for (const Finding& f : std::as_const(a.settled))
             if (f.verdict != Verdict::Watching && f.verdict != Verdict::WatchEnded) {
                 a.kind = Attempt::Kind::Held;
@@ -187,10 +278,27 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
     // On disk before it leaves: a kill mid-request is settled at the next start.
     journal.putDebtPayment(sent);
     a.reference = sent.reference;
-    Outcome<DebtPaymentResult> paid = co_await attempt(
-        service.payMultipleDebts(std::move(saleIds), amount, sent.method, sent.notes));
+    // From here its grace runs on this run's monotonic clock.
+    late_watch::sentNow(sent.reference);
+    inFlight().insert(sent.reference);
+    QCoro::Task<Outcome<DebtPaymentResult>> sending =
+        attempt(service.payMultipleDebts(std::move(saleIds), amount, sent.method, sent.notes));
+    crash_point::reach("debt.sent");
+    Outcome<DebtPaymentResult> paid = co_await std::move(sending);
+    inFlight().remove(sent.reference);
+    crash_point::reach("debt.answered");
     if (paid.ok()) {
-        journal.removeDebtPayment(sent.reference);
+        if (telling == Telling::AtOnce) {
+            leave(journal, sent.reference);
+        } else {
+            // Kept, found recorded, until the seller has seen the answer: a
+            // restart before that tells it at start.
+            for (TillJournal::DebtPayment p : journal.debtPayments(customerId))
+                if (p.reference == sent.reference) {
+                    p.found = Found::Recorded;
+                    journal.putDebtPayment(p);
+                }
+        }
         a.kind = Attempt::Kind::Answered;
         a.result = std::move(paid.value());
         sales_changes::raise();
@@ -203,7 +311,7 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
         sales_changes::raise();
         co_return a;
     }
-    journal.removeDebtPayment(sent.reference);
+    leave(journal, sent.reference);
     a.kind = Attempt::Kind::Failed;
     co_return a;
 }
@@ -218,11 +326,17 @@ QString findingText(const Finding& finding) {
         case Verdict::NotRecorded:
             return credit_account::kPaymentNotRecordedText;
         case Verdict::ArrivedLate: {
+            // Told again without a read (the account unread): its records go unnamed.
             QString text =
-                QStringLiteral(
-                    "O pagamento de %1 enviado em %2 e dado como não registrado "
-                    "chegou ao servidor depois e está registrado: %3.")
-                    .arg(p.amount.format(), sentText(p), recordsNamed(finding.records.own));
+                finding.records.own.isEmpty()
+                    ? QStringLiteral(
+                          "O pagamento de %1 enviado em %2 e dado como não registrado "
+                          "chegou ao servidor depois e está registrado.")
+                          .arg(p.amount.format(), sentText(p))
+                    : QStringLiteral(
+                          "O pagamento de %1 enviado em %2 e dado como não registrado "
+                          "chegou ao servidor depois e está registrado: %3.")
+                          .arg(p.amount.format(), sentText(p), recordsNamed(finding.records.own));
             if (p.resent)
                 text += QStringLiteral(
                     " Outro pagamento deste cliente foi recebido depois dele: se o cliente pagou "
@@ -253,6 +367,7 @@ QString copiesText(Money amount, const QList<Payment>& copies) {
 Clock clockNow() {
     Clock clock;
     clock.now = credit_account::latePaymentNow();
+    clock.run = late_watch::monotonicNow();
     return clock;
 }
 

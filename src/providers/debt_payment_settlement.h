@@ -54,26 +54,55 @@ struct Finding {
 };
 
 // How long after it was sent a payment may still be on its way, and the
-// clock (UTC) it is measured by; one given up is watched as late_watch says.
+// clocks it is measured by (late_watch): `run`, this run's monotonic clock,
+// times a payment this run sent; `now` (UTC) one an earlier run sent. A
+// clock without `run` judges everything by `now`. One given up is watched
+// as late_watch says.
 struct Clock {
     std::chrono::milliseconds grace = credit_account::kLatePaymentGrace;
     QDateTime now;
+    std::optional<std::chrono::milliseconds> run{};
 };
-// The production grace, now by credit_account::latePaymentNow().
+// The production grace, now by credit_account::latePaymentNow() and this
+// run's monotonic clock.
 Clock clockNow();
+
+// When a payment whose fate is found (recorded, not recorded, arrived late)
+// leaves the journal. AtOnce: as it is judged, for a caller that tells it
+// in the same step. WhenAcknowledged: it stays, found, until the seller has
+// seen it (acknowledge): every judge until then tells it again, and so does
+// the next start when the program stops first.
+enum class Telling { AtOnce, WhenAcknowledged };
 
 // Judges the journaled payments of `customerId` by `history` (none: it
 // could not be read) and keeps the journal to what is still to be looked
 // for. A send time in the future counts as now (and is kept as now), and a
 // watch ends by late_watch::over after TillJournal::kDebtWatchReads reads.
+// A payment whose request this run still awaits is left to its own answer.
 QList<Finding> judgeJournaled(TillJournal& journal, qint64 customerId,
-                              const std::optional<QList<Sale>>& history, const Clock& clock);
+                              const std::optional<QList<Sale>>& history, const Clock& clock,
+                              Telling telling = Telling::AtOnce);
+
+// The seller has seen these findings (a message shown, a dialog's
+// "Entendi"): a payment recorded or arrived late leaves the journal, one not
+// recorded is watched on, quietly.
+void acknowledge(TillJournal& journal, const QList<Finding>& findings);
+// The seller has seen what the answer to the attempt of `reference` said.
+void acknowledgeAnswer(TillJournal& journal, const QString& reference);
 
 // Reads the customer's purchases and judges as above; nothing is read when
 // the journal keeps nothing of the customer. customerId 0: every customer
 // the journal keeps a payment of, each read once.
 QCoro::Task<QList<Finding>> settle(TillJournal& journal, CustomerService service, qint64 customerId,
-                                   Clock clock);
+                                   Clock clock, Telling telling = Telling::AtOnce);
+
+// The watch the till runs at every press: every payment the journal keeps
+// whose request is not awaited in this run (given up and watched, found and
+// not yet told, or left unknown) is looked for, each customer read once.
+// What the seller must hear of at once: findings recorded, not recorded or
+// arrived late, or with copies (tellsAtOnce), kept until acknowledged.
+QCoro::Task<QList<Finding>> watch(TillJournal& journal, CustomerService service, Clock clock);
+bool tellsAtOnce(const Finding& finding);
 
 // A payment still waiting for its verdict: nothing more is paid for that
 // customer until a read gives one.
@@ -97,11 +126,15 @@ struct Attempt {
 // Settles the customer's journaled payments first (one read, only when the
 // journal keeps one), then journals this attempt with a new reference and
 // sends it, `sellerNotes` followed by the reference. Held when a payment is
-// still waiting, one given up has just turned up, or the purchases could not
-// be read to look for them (one given up may have landed since).
+// still waiting, one given up has just turned up, a finding is still to be
+// told, or the purchases could not be read to look for them (one given up
+// may have landed since). `telling` is how what settling finds, and the
+// answer, leave the journal: WhenAcknowledged keeps an answered attempt,
+// found recorded, until the caller has shown the answer (acknowledgeAnswer).
 QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 customerId,
                          QString customerName, QList<qint64> saleIds, Money amount,
-                         PaymentMethod method, QString sellerNotes, Clock clock);
+                         PaymentMethod method, QString sellerNotes, Clock clock,
+                         Telling telling = Telling::AtOnce);
 
 // What the seller reads of a finding (empty for Recorded, whose message is
 // the report, and for Watching and WatchEnded, which say nothing).

@@ -25,6 +25,11 @@ void CheckoutUi::showLastingMessage(const QString& text, Tone tone) {
     showMessage(text, tone, 10000);
 }
 
+QCoro::Task<> CheckoutUi::acknowledgeFindings(QStringList findings) {
+    showLastingMessage(findings.join(QStringLiteral("\n\n")), Tone::Warning);
+    co_return;
+}
+
 QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {
     co_return true;
 }
@@ -110,6 +115,11 @@ SaleCheckoutContext SaleCheckout::appContext(QObject* owner, CheckoutUi* ui) {
         CustomerService service;
         const CustomerSalesHistory history = co_await service.getSalesHistory(customerId);
         co_return history.salesHistory;
+    };
+    c.availableCredit = [](qint64 customerId) -> QCoro::Task<Money> {
+        CustomerService service;
+        const CustomerCredit credit = co_await service.checkCredit(customerId);
+        co_return credit.availableCredit;
     };
     return c;
 }

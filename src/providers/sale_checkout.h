@@ -142,6 +142,11 @@ public:
     // A message that stays until the seller closes it (money the customer
     // already paid is at stake); by default a long one of showMessage.
     virtual void showLastingMessage(const QString& text, Tone tone);
+    // What the till's start found of an earlier run, in one message that
+    // the seller closes ("Entendi"); returns once it is closed. What it
+    // names as ended leaves the journal only then. By default a lasting
+    // message.
+    virtual QCoro::Task<> acknowledgeFindings(QStringList findings);
     // `receipt` is null when no receipt was asked for.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
                                          std::optional<QString> email, Money finalAmount,
@@ -186,6 +191,9 @@ struct SaleCheckoutContext {
     // history); throws when it cannot be read. None: a late copy is looked
     // for among the open credit sales only.
     std::function<QCoro::Task<QList<Sale>>(qint64 customerId)> customerSales;
+    // The customer's available credit as the backend holds it; throws when
+    // it cannot be read. None: not read.
+    std::function<QCoro::Task<Money>(qint64 customerId)> availableCredit;
     // "Now", UTC (empty: the system clock), and how long after it was sent
     // a request whose answer was lost may still reach the backend: until
     // then a read that does not find it is not final.
@@ -224,6 +232,7 @@ PaymentChoice withApprovedPix(const QList<ApprovedPix>& used,
 struct TurnedUpCredit {
     qint64 customerId = 0;
     PendingSale sale;
+    Money amount{};  // the purchase's amount, whatever was paid on it since
 };
 
 // The watch over requests whose answer was lost, run when the till starts

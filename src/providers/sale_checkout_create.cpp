@@ -7,6 +7,7 @@
 #include "services/api_service.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/crash_point.h"
 #include "utils/failure_detail.h"
 #include "utils/outcome.h"
 #include "utils/text_form_exception.h"
@@ -34,25 +35,28 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
     body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(print.reference));
     print.sentAt = SaleSettlement::nowOf(c);
     if (c.journal) c.journal->addUnknownCreate(print);
+    crash_point::reach("create.sending");
     const Outcome<qint64> created = co_await attempt(ApiService::createSale(body));
+    crash_point::reach("create.answered");
     if (created.ok()) {
-        // The draft first: a kill between the two leaves it known either way.
-        if (c.journal) {
-            c.journal->addDraft(created.value());
-            c.journal->removeUnknownCreate(print);
-        }
+        // The draft is kept, and the attempt with it until its copies (the
+        // request delivered twice) were looked for: a program stopped before
+        // that finds them at the next start instead of leaving them pending.
+        if (c.journal) c.journal->createAnswered(print, created.value());
         c.cart->setCurrentSaleId(created.value());
+        print.createdId = created.value();
         co_return print;
     }
     if (!created.reason().outcomeUnknown || !c.journal) {
         // Refused or never sent: no draft can come of it.
-        if (c.journal) c.journal->removeUnknownCreate(print);
+        if (c.journal) c.journal->createSettled(print);
         throw StepFailure(created.reason());
     }
     say(c, QStringLiteral("Confirmando com o servidor se a venda foi criada..."), Tone::Neutral,
         kPlainMs);
     const Outcome<QList<qint64>> found =
         co_await attempt(SaleSettlement::findDrafts(print, c.journal->drafts()));
+    crash_point::reach("create.readback");
     if (!found.ok())
         throw OutcomePending(
             QStringLiteral(
@@ -62,8 +66,9 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
     if (found.value().isEmpty()) throw StepFailure(created.reason());
     // The first is this cart's; a second (delivered twice) is cancelled at
     // the next settlement as a draft of an earlier cart.
+    c.journal->createAnswered(print, found.value().first());
     for (qint64 id : found.value()) c.journal->addDraft(id);
-    c.journal->removeUnknownCreate(print);
+    c.journal->createSettled(print);
     c.cart->setCurrentSaleId(found.value().first());
     co_return std::nullopt;
 }
@@ -78,14 +83,20 @@ QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCrea
     QList<qint64> excluded{kept};
     const Outcome<QList<qint64>> read =
         co_await attempt(SaleSettlement::findDrafts(sent, excluded));
+    crash_point::reach("create.twins-read");
     if (!read.ok()) {
+        // The attempt stays in the journal: its copies are looked for again
+        // at the next settlement.
         qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao procurar cópias da venda:"
                              << read.error();
         co_return;
     }
     const QList<qint64>& twins = read.value();
+    if (c.journal) {
+        for (qint64 twin : twins) c.journal->addDraft(twin);
+        c.journal->createSettled(sent);
+    }
     for (qint64 twin : twins) {
-        if (c.journal) c.journal->addDraft(twin);
         const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin);
         if (after.state == SaleSettlement::SaleState::Cancelled ||
             after.state == SaleSettlement::SaleState::Gone) {

@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/crash_point.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -39,13 +40,16 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
                                    std::optional<OrderedJson> data, std::optional<QString> email,
                                    std::optional<qint64> userId, QStringList carriedPix) {
     const Money finalAmount = c.cart->finalMoney();
-    if (c.journal) {
-        c.journal->removeDraft(saleId);
-        for (const QString& id : carriedPix) c.journal->forgetPix(id);
-    }
+    // The PIX the sale carries are no longer the till's to offer, in the
+    // write that keeps the draft as the sale's proof until the seller has
+    // been told: a program stopped before that tells it at the next start,
+    // and the next press asks whether the cart is that purchase.
+    if (c.journal) c.journal->saleFinished(saleId, carriedPix);
+    crash_point::reach("finish.recorded");
     c.cart->clearCart();
     sales_changes::raise();
     co_await reload(c);
+    crash_point::reach("finish.reloaded");
     if (!alive(c)) co_return;
     c.ui->showMessage(QStringLiteral("Venda finalizada com sucesso!"), Tone::Success, kSuccessMs);
     ReceiptDelivery* delivery = nullptr;
@@ -54,6 +58,8 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
         sendReceiptByEmail(c, saleId, *email, *userId, delivery);
     }
     c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery);
+    crash_point::reach("finish.told");
+    if (c.journal) c.journal->saleShown(saleId);
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:
@@ -61,16 +67,21 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
 QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, qint64 userId,
                                          QList<OrderedJson> payments) {
     std::optional<ApiException> unknown;
+    crash_point::reach("finish.sending");
     try {
-        co_return co_await ApiService::finishSale(saleId, userId, payments);
+        OrderedJson reply = co_await ApiService::finishSale(saleId, userId, payments);
+        crash_point::reach("finish.answered");
+        co_return reply;
     } catch (const ApiException& e) {
         if (!e.outcomeUnknown()) throw;
         unknown = e;
     }
+    crash_point::reach("finish.unanswered");
     say(c,
         QStringLiteral("Confirmando com o servidor se a venda #%1 foi finalizada...").arg(saleId),
         Tone::Neutral, kPlainMs);
     const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(saleId);
+    crash_point::reach("finish.readback");
     switch (read.state) {
         case SaleSettlement::SaleState::Completed: {
             OrderedJson reply = OrderedJson::object();
@@ -98,6 +109,138 @@ QCoro::Task<OrderedJson> finishOrConfirm(SaleCheckoutContext c, qint64 saleId, q
             "novo, ela será conferida antes de qualquer nova cobrança.")
             .arg(saleId)
             .arg(failureDetail(unknown->describe())));
+}
+
+// What one charge of the cart left for its caller, whatever its end.
+struct Charge {
+    // PIX the customer has paid for this sale: a failure after them must not
+    // read as an unpaid cart.
+    Money paidPix{};
+    // This press's create_sale.php, answered at once: its copies are looked
+    // for once, whether the finish then goes through or not.
+    std::optional<TillJournal::UnknownCreate> answered{};
+    std::optional<qint64> created{};
+};
+
+// The sale of the cart with the chosen payments: created (unless kept), each
+// provider share paid, finished, completed. Throws what failed;
+// OutcomePending when its outcome is being confirmed.
+QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, PaymentChoice choice,
+                          Charge& charge) {
+    SalesProvider* cart = c.cart;
+    const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
+    if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
+    if (!cart->currentSaleId()) {
+        charge.answered = co_await createSaleWithCpf(c, details.cpf);
+        if (charge.answered) charge.created = cart->currentSaleId();
+    }
+    const std::optional<qint64> saleId = cart->currentSaleId();
+    if (!saleId) throw AppException(QStringLiteral("Erro ao criar venda"));
+    const QString reference = QString::number(*saleId);
+
+    QList<OrderedJson> payments;
+    QStringList providerIds;
+    for (const ChosenPayment& payment : choice.payments) {
+        std::optional<QString> providerId;
+        if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
+            providerId = *payment.providerPaymentId;
+        } else if (payment.method == PaymentMethod::MercadoPago) {
+            const Money share = payment.amount;
+            QList<QPair<QString, QString>> earlier;
+            if (c.journal) {
+                // An approval already seen for this share of this sale pays it.
+                for (const TillJournal::Pix& p : c.journal->approvedPix()) {
+                    if (p.reference != reference || p.amount != share ||
+                        providerIds.contains(p.paymentId))
+                        continue;
+                    providerId = p.paymentId;
+                    break;
+                }
+                for (const TillJournal::Pix& p : c.journal->unapprovedPix())
+                    if (p.reference == reference && p.amount == share)
+                        earlier.append({p.paymentId, p.code});
+            }
+            if (!providerId) {
+                if (!alive(c))
+                    throw AppException(
+                        QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
+                ProviderRequest request;
+                request.email = details.email;
+                request.description = QStringLiteral("Venda #%1").arg(*saleId);
+                if (choice.hasMultiple)
+                    request.description += QStringLiteral(" - Parcial (") +
+                                           payment_method::label(payment.method) + ')';
+                request.externalReference = reference;
+                request.amount = payment.amount;
+                request.earlierPix = earlier;
+                if (TillJournal* journal = c.journal) {
+                    request.onPaymentShown = [journal, share, reference](const QString& id,
+                                                                         const QString& code) {
+                        journal->pixShown(id, code, share, reference);
+                    };
+                }
+                const std::optional<ProviderApproval> approval =
+                    co_await c.ui->processMercadoPagoPayment(request);
+                if (approval && approval->status == QLatin1String(ProviderApproval::kUnconfirmed))
+                    throw OutcomePending(
+                        QStringLiteral(
+                            "Não foi possível confirmar o pagamento PIX de %1: o Mercado Pago "
+                            "não respondeu. Se o cliente já pagou, o PIX será encontrado ao "
+                            "finalizar de novo; não gere outro.")
+                            .arg(payment.amount.format()));
+                if (!approval || approval->paymentId.isEmpty())
+                    throw AppException(
+                        QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
+                providerId = approval->paymentId;
+                // Kept until a finished sale carries it: a later failure,
+                // a cart change or a crash must not make the customer pay again.
+                if (c.journal) c.journal->pixApproved(*providerId, share, reference);
+                crash_point::reach("pix.approved");
+            }
+        }
+        if (providerId) {
+            providerIds.append(*providerId);
+            charge.paidPix += payment.amount;
+        }
+        payments.append(SaleCheckout::paymentEntry(payment, choice.hasMultiple, providerId));
+    }
+
+    const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
+    if (charge.answered && charge.created) {
+        const TillJournal::UnknownCreate attempt = *std::exchange(charge.answered, std::nullopt);
+        co_await cancelCreatedTwins(c, attempt, *charge.created);
+    }
+    const OrderedJson* data = reply.find(u"data");
+    std::optional<OrderedJson> replyData;
+    if (data && data->isObject()) replyData = *data;
+    co_await completeFinishedSale(c, *saleId, replyData, details.email, userId, providerIds);
+}
+
+// The charge: what the seller is told while its outcome is being confirmed,
+// none once the sale is done; throws what failed.
+QCoro::Task<std::optional<QString>> chargeCart(SaleCheckoutContext c, CustomerDetails details,
+                                               PaymentChoice choice, Charge& charge) {
+    try {
+        co_await chargeSteps(std::move(c), std::move(details), std::move(choice), charge);
+    } catch (const OutcomePending& pending) {
+        co_return pending.text();
+    }
+    co_return std::nullopt;
+}
+
+// How a charge that failed is told: the sale's error, with the PIX already
+// paid named so that nobody charges it again.
+void tellChargeFailure(const SaleCheckoutContext& c, const FailureReason& failure, Money paidPix) {
+    const QString text = QStringLiteral("Erro ao finalizar venda: ") + failureDetail(failure);
+    if (paidPix.isPositive() && alive(c))
+        c.ui->showLastingMessage(
+            text + QStringLiteral("\n\nO PIX de %1 já pago pelo cliente está guardado: ele "
+                                  "será usado ao finalizar esta venda de novo. Não cobre "
+                                  "outra vez.")
+                       .arg(paidPix.format()),
+            Tone::Danger);
+    else
+        say(c, text, Tone::Danger, kFailureMs);
 }
 
 }  // namespace
@@ -135,9 +278,10 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     // Credit sales given up as not recorded may have turned up late: the
     // watch reads them at every press, whatever the cart.
     if (c.journal && !c.journal->givenUpCredits().isEmpty()) {
-        cart->setFinalizingSale(true);
-        co_await settleWatch(c);
-        cart->setFinalizingSale(false);
+        {
+            const Busy busy(cart);
+            co_await settleWatch(c);
+        }
         if (!alive(c)) co_return;
     }
 
@@ -146,16 +290,17 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     // cart is settled before another is made.
     if (cart->currentSaleId() || (c.journal && !c.journal->isEmpty())) {
         const std::optional<qint64> kept = cart->currentSaleId();
-        cart->setFinalizingSale(true);
         OrderedJson finished;
-        const Outcome<SaleSettlement::Next> settled =
-            co_await attempt(SaleSettlement::settleBeforeSale(c, &finished));
-        if (!settled.ok())
-            say(c, QStringLiteral("Erro ao finalizar venda: ") + failureDetail(settled.reason()),
+        std::optional<Outcome<SaleSettlement::Next>> settled;
+        {
+            const Busy busy(cart);
+            settled = co_await attempt(SaleSettlement::settleBeforeSale(c, &finished));
+        }
+        if (!settled->ok())
+            say(c, QStringLiteral("Erro ao finalizar venda: ") + failureDetail(settled->reason()),
                 Tone::Danger, kFailureMs);
         const SaleSettlement::Next next =
-            settled.ok() ? settled.value() : SaleSettlement::Next::Stop;
-        cart->setFinalizingSale(false);
+            settled->ok() ? settled->value() : SaleSettlement::Next::Stop;
         if (next == SaleSettlement::Next::CartFinished && kept && cart->currentSaleId() == kept) {
             OrderedJson data = OrderedJson::object();
             data.insert(QStringLiteral("sale"), finished);
@@ -169,10 +314,9 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     if (c.journal) {
         // Each open PIX is read from the provider, which can be slow: the
         // finish button shows the till at work meanwhile.
-        const bool reading = c.providerPayment && !c.journal->unapprovedPix().isEmpty();
-        if (reading) cart->setFinalizingSale(true);
+        std::optional<Busy> busy;
+        if (c.providerPayment && !c.journal->unapprovedPix().isEmpty()) busy.emplace(cart);
         offered = co_await refreshPix(c);
-        if (reading) cart->setFinalizingSale(false);
     }
     if (!alive(c)) co_return;
 
@@ -195,116 +339,14 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         co_return;
     }
 
-    cart->setFinalizingSale(true);
-    // PIX the customer has paid for this sale: a failure after them must not
-    // read as an unpaid cart.
-    Money paidPix;
-    // This press's create_sale.php, answered at once: its copies are looked
-    // for once, whether the finish then goes through or not.
-    std::optional<TillJournal::UnknownCreate> answered;
-    std::optional<qint64> created;
-    try {
-        const std::optional<qint64> userId = c.userId ? c.userId() : std::nullopt;
-        if (!userId) throw AppException(QStringLiteral("Usuário não autenticado"));
-        if (!cart->currentSaleId()) {
-            answered = co_await createSaleWithCpf(c, details->cpf);
-            if (answered) created = cart->currentSaleId();
-        }
-        const std::optional<qint64> saleId = cart->currentSaleId();
-        if (!saleId) throw AppException(QStringLiteral("Erro ao criar venda"));
-        const QString reference = QString::number(*saleId);
-
-        QList<OrderedJson> payments;
-        QStringList providerIds;
-        for (const ChosenPayment& payment : choice->payments) {
-            std::optional<QString> providerId;
-            if (payment.providerPaymentId && !payment.providerPaymentId->isEmpty()) {
-                providerId = *payment.providerPaymentId;
-            } else if (payment.method == PaymentMethod::MercadoPago) {
-                const Money share = payment.amount;
-                QList<QPair<QString, QString>> earlier;
-                if (c.journal) {
-                    // An approval already seen for this share of this sale pays it.
-                    for (const TillJournal::Pix& p : c.journal->approvedPix()) {
-                        if (p.reference != reference || p.amount != share ||
-                            providerIds.contains(p.paymentId))
-                            continue;
-                        providerId = p.paymentId;
-                        break;
-                    }
-                    for (const TillJournal::Pix& p : c.journal->unapprovedPix())
-                        if (p.reference == reference && p.amount == share)
-                            earlier.append({p.paymentId, p.code});
-                }
-                if (!providerId) {
-                    if (!alive(c))
-                        throw AppException(
-                            QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
-                    ProviderRequest request;
-                    request.email = details->email;
-                    request.description = QStringLiteral("Venda #%1").arg(*saleId);
-                    if (choice->hasMultiple)
-                        request.description += QStringLiteral(" - Parcial (") +
-                                               payment_method::label(payment.method) + ')';
-                    request.externalReference = reference;
-                    request.amount = payment.amount;
-                    request.earlierPix = earlier;
-                    if (TillJournal* journal = c.journal) {
-                        request.onPaymentShown = [journal, share, reference](const QString& id,
-                                                                             const QString& code) {
-                            journal->pixShown(id, code, share, reference);
-                        };
-                    }
-                    const std::optional<ProviderApproval> approval =
-                        co_await c.ui->processMercadoPagoPayment(request);
-                    if (approval &&
-                        approval->status == QLatin1String(ProviderApproval::kUnconfirmed))
-                        throw OutcomePending(
-                            QStringLiteral(
-                                "Não foi possível confirmar o pagamento PIX de %1: o Mercado Pago "
-                                "não respondeu. Se o cliente já pagou, o PIX será encontrado ao "
-                                "finalizar de novo; não gere outro.")
-                                .arg(payment.amount.format()));
-                    if (!approval || approval->paymentId.isEmpty())
-                        throw AppException(
-                            QStringLiteral("Pagamento via Mercado Pago cancelado ou falhou"));
-                    providerId = approval->paymentId;
-                    // Kept until a finished sale carries it: a later failure,
-                    // a cart change or a crash must not make the customer pay again.
-                    if (c.journal) c.journal->pixApproved(*providerId, share, reference);
-                }
-            }
-            if (providerId) {
-                providerIds.append(*providerId);
-                paidPix += payment.amount;
-            }
-            payments.append(paymentEntry(payment, choice->hasMultiple, providerId));
-        }
-
-        const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
-        if (answered && created) {
-            const TillJournal::UnknownCreate attempt = *std::exchange(answered, std::nullopt);
-            co_await cancelCreatedTwins(c, attempt, *created);
-        }
-        const OrderedJson* data = reply.find(u"data");
-        std::optional<OrderedJson> replyData;
-        if (data && data->isObject()) replyData = *data;
-        co_await completeFinishedSale(c, *saleId, replyData, details->email, userId, providerIds);
-    } catch (const OutcomePending& pending) {
-        say(c, pending.text(), Tone::Warning, kFailureMs);
-    } catch (...) {
-        const QString text =
-            QStringLiteral("Erro ao finalizar venda: ") + exceptionDetail(std::current_exception());
-        if (paidPix.isPositive() && alive(c))
-            c.ui->showLastingMessage(
-                text + QStringLiteral("\n\nO PIX de %1 já pago pelo cliente está guardado: ele "
-                                      "será usado ao finalizar esta venda de novo. Não cobre "
-                                      "outra vez.")
-                           .arg(paidPix.format()),
-                Tone::Danger);
-        else
-            say(c, text, Tone::Danger, kFailureMs);
-    }
-    if (answered && created) co_await cancelCreatedTwins(c, *answered, *created);
-    cart->setFinalizingSale(false);
+    const Busy busy(cart);
+    Charge charge;
+    const Outcome<std::optional<QString>> charged =
+        co_await attempt(chargeCart(c, *details, *choice, charge));
+    if (!charged.ok())
+        tellChargeFailure(c, charged.reason(), charge.paidPix);
+    else if (charged.value())
+        say(c, *charged.value(), Tone::Warning, kFailureMs);
+    if (charge.answered && charge.created)
+        co_await cancelCreatedTwins(c, *charge.answered, *charge.created);
 }

@@ -3,6 +3,7 @@
 #include "providers/sale_settlement.h"
 #include "services/mercado_pago_service.h"
 #include "services/till_journal.h"
+#include "utils/crash_point.h"
 #include "utils/money.h"
 
 namespace {
@@ -36,6 +37,7 @@ QCoro::Task<QList<ApprovedPix>> SaleCheckout::refreshPix(SaleCheckoutContext c) 
                 payment = co_await c.providerPayment(pix.paymentId);
             } catch (...) {
             }
+            crash_point::reach("pix.read");
             switch (pixState(payment, pix)) {
                 case PixState::Approved:
                     c.journal->pixApproved(pix.paymentId, pix.amount, pix.reference);

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -32,6 +33,8 @@ inline void say(const SaleCheckoutContext& c, const QString& text, Tone tone, in
 }
 
 // The seller is told the outcome is being read back, not that it failed.
+// Raised by the steps of a charge; the charge hands its text back as its
+// value (what the seller is told), so that failures alone reach Outcome.
 class OutcomePending : public std::exception {
 public:
     explicit OutcomePending(QString text) : m_text(std::move(text)) {}
@@ -55,6 +58,19 @@ private:
     FailureReason m_reason;
 };
 
+// The till shows itself at work (the finish button held) for as long as
+// one lives; one made while it already is changes nothing.
+class Busy {
+public:
+    explicit Busy(SalesProvider* cart);
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    QPointer<SalesProvider> m_cart;
+};
+
 // Reloads the products; its failure is not the sale's.
 QCoro::Task<> reload(const SaleCheckoutContext& c);
 
@@ -67,6 +83,8 @@ QCoro::Task<> cancelCreatedTwins(SaleCheckoutContext c, TillJournal::UnknownCrea
 // --- Credit sales read back (sale_credit_readback.cpp). -------------------
 QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
                                                 TillJournal::UnconfirmedCredit sent);
+QCoro::Task<QList<PendingSale>> findCreditRecord(SaleCheckoutContext c,
+                                                 TillJournal::UnconfirmedCredit sent);
 bool carriesReference(const QString& notes);
 QCoro::Task<std::optional<PendingSale>> chooseCreditSale(SaleCheckoutContext c,
                                                          QList<PendingSale> found);
@@ -75,10 +93,12 @@ QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCr
                                qint64 kept);
 // The given-up purchase of the customer that turned up and was never saved
 // again, if any.
-QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext c,
-                                                             qint64 customerId);
-OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, Money available,
-                            Money finalAmount);
+QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(SaleCheckoutContext c,
+                                                                              qint64 customerId);
+// The completed sheet's record of a credit sale found by reading back, with
+// the customer's credit as the backend holds it now.
+QCoro::Task<OrderedJson> foundCreditData(SaleCheckoutContext c, PendingSale sale,
+                                         QVariantMap customer, Money available, Money finalAmount);
 enum class CreditCheck { Saved, NotSaved, NotYet, Unreadable };
 extern const QString kCreditLeftAlone;
 extern const QString kNotYetSeen;

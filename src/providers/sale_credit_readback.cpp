@@ -1,26 +1,43 @@
 #include <algorithm>
 
+#include "models/sale.h"
 #include "providers/sale_checkout.h"
 #include "providers/sale_checkout_steps.h"
 #include "providers/sale_settlement.h"
+#include "providers/sales_provider.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
 #include "utils/attempt_reference.h"
 #include "utils/money.h"
+#include "utils/outcome.h"
 
 namespace sale_checkout_steps {
 
+Busy::Busy(SalesProvider* cart) {
+    if (!cart || cart->isFinalizingSale()) return;
+    m_cart = cart;
+    cart->setFinalizingSale(true);
+}
+
+Busy::~Busy() {
+    if (m_cart) m_cart->setFinalizingSale(false);
+}
+
 // The open credit sales of the customer that the lost request made: the
-// note with this attempt's reference, to the cent, none this till already
-// knew; more than one when the request was delivered twice. Oldest first.
-// Throws when the account cannot be read.
+// note with this attempt's reference, none this till already knew; more than
+// one when the request was delivered twice. Oldest first. Known by the
+// reference alone: another till may have taken a payment on it since, so
+// what it still owes says nothing. An entry of an older version, without a
+// reference, is matched by its amount too. Throws when the account cannot
+// be read.
 QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
                                                 TillJournal::UnconfirmedCredit sent) {
     if (!c.openCreditSales) throw AppException(QStringLiteral("conta do cliente indisponível"));
     const QList<PendingSale> open = co_await c.openCreditSales(sent.customerId);
+    const bool referenced = carriesReference(sent.notes);
     QList<PendingSale> found;
     for (const PendingSale& sale : open) {
-        if (sale.remainingAmount != sent.finalAmount) continue;
+        if (!referenced && sale.remainingAmount != sent.finalAmount) continue;
         // Another till's identical sale carries another reference (or none).
         if (!sale.notes || *sale.notes != sent.notes) continue;
         if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
@@ -30,6 +47,29 @@ QCoro::Task<QList<PendingSale>> findCreditSales(SaleCheckoutContext c,
                              [](qint64 id, const PendingSale& other) { return id < other.id; });
         found.insert(at, sale);
     }
+    co_return found;
+}
+
+// The record the lost request made, wherever it now is: among the open
+// credit sales, or, paid off since at another till, in the customer's
+// history (not cancelled). Throws when neither can be read.
+QCoro::Task<QList<PendingSale>> findCreditRecord(SaleCheckoutContext c,
+                                                 TillJournal::UnconfirmedCredit sent) {
+    QList<PendingSale> found = co_await findCreditSales(c, sent);
+    if (!found.isEmpty() || !c.customerSales || !carriesReference(sent.notes)) co_return found;
+    const QList<Sale> sales = co_await c.customerSales(sent.customerId);
+    for (const Sale& sale : sales) {
+        if (!sale.notes || *sale.notes != sent.notes || sale.isCancelled()) continue;
+        if (c.journal && c.journal->knowsCreditSale(sale.id)) continue;
+        PendingSale record;
+        record.id = sale.id;
+        record.remainingAmount = sale.remainingAmount;
+        record.saleDate = sale.saleDate;
+        record.notes = sale.notes;
+        found.append(record);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const PendingSale& a, const PendingSale& b) { return a.id < b.id; });
     co_return found;
 }
 
@@ -102,21 +142,31 @@ QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCr
 }
 
 // The completed dialog's record for a credit sale found by reading the
-// account back (its own answer was lost).
-OrderedJson foundCreditData(const PendingSale& sale, const QVariantMap& customer, Money available,
-                            Money finalAmount) {
+// account back (its own answer was lost). The credit left is read from the
+// backend: the cart's figure may have been read before that sale or after
+// it, and only the backend knows which. Unread, the cart's figure less the
+// sale stands in.
+QCoro::Task<OrderedJson> foundCreditData(SaleCheckoutContext c, PendingSale sale,
+                                         QVariantMap customer, Money available, Money finalAmount) {
     OrderedJson record = OrderedJson::object();
     record.insert(QStringLiteral("id"), sale.id);
     if (customer.contains(QStringLiteral("name")))
         record.insert(QStringLiteral("customer_name"),
                       customer.value(QStringLiteral("name")).toString());
     record.insert(QStringLiteral("final_amount"), finalAmount.toJson());
-    OrderedJson credit = OrderedJson::object();
-    credit.insert(QStringLiteral("available_credit"), (available - finalAmount).toJson());
     OrderedJson data = OrderedJson::object();
     data.insert(QStringLiteral("sale"), record);
+    Money left = available - finalAmount;
+    bool idOk = false;
+    const qint64 customerId = customer.value(QStringLiteral("id")).toString().toLongLong(&idOk);
+    if (c.availableCredit && idOk) {
+        const Outcome<Money> read = co_await attempt(c.availableCredit(customerId));
+        if (read.ok()) left = read.value();
+    }
+    OrderedJson credit = OrderedJson::object();
+    credit.insert(QStringLiteral("available_credit"), left.toJson());
     data.insert(QStringLiteral("customer_credit"), credit);
-    return data;
+    co_return data;
 }
 
 const QString kNotYetSeen = QStringLiteral(

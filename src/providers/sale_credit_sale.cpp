@@ -6,6 +6,7 @@
 #include "services/api_service.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/crash_point.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -36,57 +37,87 @@ QCoro::Task<FinishedSaleSummary> creditSummary(SaleCheckoutContext c, PendingSal
     co_return summary;
 }
 
-// Saved: the cart clears and the seller sees the completed dialog.
-QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data) {
+// Saved: the cart clears and the seller sees the completed dialog. Only then
+// does the attempt leave the journal: a program stopped before that point
+// tells it at the next start instead of letting it be entered again.
+QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data,
+                                 std::optional<TillJournal::UnconfirmedCredit> attempt) {
     c.cart->clearCart();
     sales_changes::raise();
     co_await reload(c);
+    crash_point::reach("credit.reloaded");
     if (!alive(c)) co_return;
     c.ui->showMessage(QStringLiteral("Venda fiada salva com sucesso!"), Tone::Success, kSuccessMs);
     c.ui->showFiadoSaleCompletedDialog(std::move(data));
+    crash_point::reach("credit.told");
+    if (attempt && c.journal) c.journal->creditShown(*attempt);
 }
 
 // An earlier credit sale of the customer, of the cart's amount, turned out
 // recorded: the cart may be that purchase entered again (after a restart,
 // say). Only the seller can tell, and the safe answer saves nothing more.
-// True when the cart is another purchase, to be sent now.
+// True when the cart is another purchase, to be sent now. `attempt`, the
+// journal's entry of that earlier sale, ends once the seller has answered.
 QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSale found,
-                                 Money amount) {
+                                 Money amount,
+                                 std::optional<TillJournal::UnconfirmedCredit> attempt) {
     SamePurchase answer = SamePurchase::Same;
     if (alive(c)) answer = co_await c.ui->askSamePurchase(co_await creditSummary(c, found, amount));
-    if (answer != SamePurchase::Same) co_return true;
-    co_await completeCreditSale(c, foundCreditData(found, cc.customer, cc.available, amount));
+    crash_point::reach("credit.same-purchase-answered");
+    if (answer != SamePurchase::Same) {
+        if (attempt && c.journal) c.journal->creditShown(*attempt);
+        co_return true;
+    }
+    const OrderedJson data = co_await foundCreditData(c, found, cc.customer, cc.available, amount);
+    co_await completeCreditSale(c, data, attempt);
     co_return false;
 }
 
-// A credit sale of this customer sent before, whose outcome is unknown: the
-// account is read first, and nothing is sent until it answers. Found, the
-// seller says whether the cart is that same purchase (the safe answer
-// saves nothing more). True when the cart is to be sent now.
+// A credit sale of this customer sent before whose end the seller has not
+// seen: answered (its sale is known) or of unknown outcome, when the account
+// is read first and nothing is sent until it answers. Found, the seller says
+// whether the cart is that same purchase (the safe answer saves nothing
+// more). True when the cart is to be sent now.
 QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
                                       TillJournal::UnconfirmedCredit sent) {
-    SalesProvider* cart = c.cart;
-    cart->setFinalizingSale(true);
-    say(c, QStringLiteral("Confirmando com o servidor se a venda fiada anterior foi registrada..."),
-        Tone::Neutral, kPlainMs);
     std::optional<PendingSale> found;
+    QList<PendingSale> twins;
     bool leftAlone = false;
-    const Outcome<QList<PendingSale>> read = co_await attempt(findCreditSales(c, sent));
-    QList<PendingSale> twins = read.ok() ? read.value() : QList<PendingSale>{};
-    if (twins.size() > 1 && !carriesReference(sent.notes)) {
-        found = co_await chooseCreditSale(c, twins);
-        // Only the chosen one is this till's: the others are no twins.
-        twins = found ? QList<PendingSale>{*found} : QList<PendingSale>{};
-        leftAlone = !found;
-    } else if (!twins.isEmpty()) {
-        found = twins.first();
+    CreditCheck check = CreditCheck::Saved;
+    if (sent.savedId > 0) {
+        // Answered before the program stopped: nothing to read back.
+        PendingSale saved;
+        saved.id = sent.savedId;
+        saved.remainingAmount = sent.finalAmount;
+        saved.notes = sent.notes;
+        found = saved;
+    } else {
+        const Busy busy(c.cart);
+        say(c,
+            QStringLiteral(
+                "Confirmando com o servidor se a venda fiada anterior foi registrada..."),
+            Tone::Neutral, kPlainMs);
+        const Outcome<QList<PendingSale>> read = co_await attempt(findCreditRecord(c, sent));
+        crash_point::reach("credit.earlier-read");
+        twins = read.ok() ? read.value() : QList<PendingSale>{};
+        if (twins.size() > 1 && !carriesReference(sent.notes)) {
+            found = co_await chooseCreditSale(c, twins);
+            // Only the chosen one is this till's: the others are no twins.
+            twins = found ? QList<PendingSale>{*found} : QList<PendingSale>{};
+            leftAlone = !found;
+        } else if (!twins.isEmpty()) {
+            found = twins.first();
+        }
+        check = !read.ok()                                  ? CreditCheck::Unreadable
+                : found                                     ? CreditCheck::Saved
+                : SaleSettlement::pastGrace(c, sent.sentAt) ? CreditCheck::NotSaved
+                                                            : CreditCheck::NotYet;
+        if (found) {
+            c.journal->creditAnswered(sent, found->id);
+            co_await undoTwins(c, found->id, twins);
+        }
     }
-    const CreditCheck check = !read.ok()                                  ? CreditCheck::Unreadable
-                              : found                                     ? CreditCheck::Saved
-                              : SaleSettlement::pastGrace(c, sent.sentAt) ? CreditCheck::NotSaved
-                                                                          : CreditCheck::NotYet;
-    if (found) co_await undoTwins(c, found->id, twins);
-    cart->setFinalizingSale(false);
+    SalesProvider* cart = c.cart;
     if (leftAlone || check == CreditCheck::NotYet || check == CreditCheck::Unreadable) {
         cart->setCreditSaleUnconfirmed(true);
         say(c,
@@ -108,9 +139,6 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
             Tone::Warning, kFailureMs);
         co_return false;
     }
-    c.journal->clearUnconfirmedCredit(sent);
-    c.journal->addKnownCreditSale(found->id);
-    c.journal->creditResent(cc.customerId, sent.finalAmount);
     sales_changes::raise();
     if (cc.finalAmount != sent.finalAmount) {
         // Another amount: another purchase, sent at the next press.
@@ -119,14 +147,18 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
                            "cliente antes de salvar outra.")
                 .arg(found->remainingAmount.format()),
             Tone::Warning, kFailureMs);
+        crash_point::reach("credit.earlier-told");
+        c.journal->creditShown(sent);
         co_return false;
     }
-    co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount);
+    co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount, sent);
 }
 
 // create_fiado_sale for the cart. The attempt is in the journal before the
 // request leaves, so a program killed while it is on its way finds it at
 // the next start; when the answer tells nothing, the account is read back.
+// The answer is written to the journal as soon as it is known, and the
+// attempt leaves it only once the seller has seen the sale saved.
 // Hands back what the seller is told while the outcome is being confirmed;
 // throws what failed.
 QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, CreditCart cc) {
@@ -135,12 +167,14 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
     const TillJournal::UnconfirmedCredit sent{cc.customerId, cc.finalAmount, cc.notes,
                                               SaleSettlement::nowOf(c)};
     if (c.journal) c.journal->setUnconfirmedCredit(sent);
+    crash_point::reach("credit.sending");
     const Outcome<OrderedJson> answered = co_await attempt(ApiService::createFiadoSale(
         cc.customerId, document, SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
         cart->discountMoney(), cart->additionalMoney(), cc.notes));
-    OrderedJson reply;
+    crash_point::reach("credit.answered");
+    OrderedJson data;
     if (answered.ok()) {
-        reply = answered.value();
+        data = answered.value().value(u"data");
     } else if (!answered.reason().outcomeUnknown || !c.journal) {
         // Refused or never sent: nothing to look for.
         if (c.journal) c.journal->clearUnconfirmedCredit(sent);
@@ -148,7 +182,8 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
     } else {
         say(c, QStringLiteral("Confirmando com o servidor se a venda fiada foi registrada..."),
             Tone::Neutral, kPlainMs);
-        const Outcome<QList<PendingSale>> read = co_await attempt(findCreditSales(c, sent));
+        const Outcome<QList<PendingSale>> read = co_await attempt(findCreditRecord(c, sent));
+        crash_point::reach("credit.readback");
         if (!read.ok()) {
             cart->setCreditSaleUnconfirmed(true);
             co_return QStringLiteral(
@@ -169,24 +204,18 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
                 "A venda fiada não foi registrada no servidor (%1). Você pode salvá-la novamente.")
                 .arg(failureDetail(answered.reason()));
         }
-        c.journal->clearUnconfirmedCredit(sent);
+        c.journal->creditAnswered(sent, twins.first().id);
         co_await undoTwins(c, twins.first().id, twins);
-        reply = OrderedJson::object();
-        reply.insert(QStringLiteral("data"),
-                     foundCreditData(twins.first(), cc.customer, cc.available, cc.finalAmount));
+        data =
+            co_await foundCreditData(c, twins.first(), cc.customer, cc.available, cc.finalAmount);
     }
-    const qint64 savedId = reply.value(u"data").value(u"sale").value(u"id").toInteger();
-    if (c.journal) {
-        // Known before the entry goes: a kill between the two finds it known.
-        c.journal->addKnownCreditSale(savedId);
-        c.journal->clearUnconfirmedCredit(sent);
-        c.journal->creditResent(cc.customerId, cc.finalAmount);
-    }
+    const qint64 savedId = data.value(u"sale").value(u"id").toInteger();
+    if (c.journal) c.journal->creditAnswered(sent, savedId);
     // Answered at once: a copy made by the request delivered twice is
     // looked for once and undone.
     if (answered.ok()) co_await checkCreditTwins(c, sent, savedId);
     co_await settleGivenUpCredits(c, cc.customerId);
-    co_await completeCreditSale(c, reply.value(u"data"));
+    co_await completeCreditSale(c, data, sent);
     co_return std::nullopt;
 }
 
@@ -222,14 +251,18 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
     // Credit sales given up as not recorded, of any customer, may have
     // reached the backend since: the watch reads them before anything else.
     if (c.journal && !c.journal->givenUpCredits().isEmpty()) {
-        cart->setFinalizingSale(true);
-        const QList<TurnedUpCredit> turnedUp = co_await settleWatch(c);
-        cart->setFinalizingSale(false);
+        QList<TurnedUpCredit> turnedUp;
+        {
+            const Busy busy(cart);
+            turnedUp = co_await settleWatch(c);
+        }
         for (const TurnedUpCredit& late : turnedUp) {
             if (!cc.idOk || late.customerId != cc.customerId) continue;
-            // The cart is sent at the next press when it is not that purchase.
-            if (cc.finalAmount != late.sale.remainingAmount) co_return;
-            if (!co_await sendUnlessSame(c, cc, late.sale, late.sale.remainingAmount)) co_return;
+            // The watch has told the seller about this customer's purchase:
+            // one press, one answer. The cart is sent at the next press when
+            // it is not that purchase.
+            if (cc.finalAmount != late.amount) co_return;
+            if (!co_await sendUnlessSame(c, cc, late.sale, late.amount, std::nullopt)) co_return;
             break;
         }
     }
@@ -252,7 +285,7 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         co_return;
     }
 
-    cart->setFinalizingSale(true);
+    const Busy busy(cart);
     if (!cc.idOk) {
         say(c,
             QStringLiteral("Erro ao salvar venda fiada: ") +
@@ -268,5 +301,4 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         else if (sold.value())
             say(c, *sold.value(), Tone::Warning, kFailureMs);
     }
-    cart->setFinalizingSale(false);
 }

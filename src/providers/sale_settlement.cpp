@@ -8,6 +8,7 @@
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
+#include "utils/crash_point.h"
 #include "utils/date_time.h"
 #include "utils/failure_detail.h"
 #include "utils/json_readers.h"
@@ -85,14 +86,15 @@ QString unitsText(qint64 units, const QString& name) {
 // the sale plus more can be charged the difference only.
 QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                                  const OrderedJson& sale) {
-    for (const QString& id : providerIdsOf(sale)) c.journal->forgetPix(id);
-    c.journal->removeDraft(saleId);
+    // Its PIX are the sale's now; the draft stays until the seller was told.
+    c.journal->saleFinished(saleId, providerIdsOf(sale));
     const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                              .arg(saleId)
                              .arg(moneyOf(sale.value(u"final_amount")).format());
     SalesProvider* cart = c.cart;
     if (cart->saleItems().isEmpty()) {
         say(c, told, Tone::Warning);
+        c.journal->saleShown(saleId);
         co_return Next::Proceed;
     }
     const FinishedSaleSummary summary = summarize(saleId, sale, *cart);
@@ -100,6 +102,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
     if (!c.owner.isNull() && c.ui) {
         say(c, told, Tone::Warning);
         answer = co_await c.ui->askSamePurchase(summary);
+        crash_point::reach("settle.same-purchase-answered");
         // Offered only for a cart that holds the sale plus more.
         if (answer == SamePurchase::ChargeDifference &&
             summary.fit != FinishedSaleSummary::Fit::More)
@@ -115,6 +118,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                             .arg(summary.addedLines.join(QStringLiteral(", ")),
                                  summary.addedAmount.format());
             say(c, text, Tone::Warning);
+            c.journal->saleShown(saleId);
             co_return Next::Stop;
         }
         case SamePurchase::ChargeDifference:
@@ -124,12 +128,14 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                            .arg(summary.addedLines.join(QStringLiteral(", ")),
                                 cart->finalMoney().format()),
                 Tone::Warning);
+            c.journal->saleShown(saleId);
             co_return Next::Proceed;
         case SamePurchase::Other:
             break;
     }
     say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
         Tone::Warning);
+    c.journal->saleShown(saleId);
     co_return Next::Proceed;
 }
 
@@ -335,8 +341,10 @@ QCoro::Task<SaleRead> readSale(qint64 saleId) {
 
 QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
     QString failure;
+    crash_point::reach("cancel.sending");
     try {
         co_await ApiService::cancelSale(saleId);
+        crash_point::reach("cancel.answered");
         SaleRead done;
         done.state = SaleState::Cancelled;
         co_return done;
@@ -345,6 +353,7 @@ QCoro::Task<SaleRead> cancelDraft(qint64 saleId) {
     }
     // Refused or unanswered: what the backend holds now decides.
     SaleRead after = co_await readSale(saleId);
+    crash_point::reach("cancel.readback");
     if (after.failure.isEmpty()) after.failure = failure;
     co_return after;
 }
@@ -438,14 +447,17 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
     std::optional<Outcome<QList<OrderedJson>>> pending;
     for (const TillJournal::UnknownCreate& create : creates) {
         if (!pending || !pending->ok()) pending = co_await attempt(pendingSales());
+        QList<qint64> excluded = c.journal->drafts();
+        if (create.createdId > 0) excluded.append(create.createdId);
         const Outcome<QList<ReadBackCandidate>> read =
             pending->ok() ? Outcome<QList<ReadBackCandidate>>::success(
-                                draftsOf(create, c.journal->drafts(), pending->value()))
+                                draftsOf(create, excluded, pending->value()))
                           : Outcome<QList<ReadBackCandidate>>::failure(pending->reason());
         if (!read.ok()) {
-            // Once looked for past the grace it is only watched for: a draft
-            // moves no money, so a failed read does not hold the sale.
-            if (create.laterReads > 0) continue;
+            // Once looked for past the grace, or answered (its own draft is
+            // known), it is only looked for again: a draft moves no money,
+            // so a failed read does not hold the sale.
+            if (create.laterReads > 0 || create.createdId > 0) continue;
             say(c,
                 QStringLiteral("Não foi possível confirmar se a venda anterior foi criada: %1. "
                                "Nada foi enviado; tente novamente.")
@@ -454,6 +466,15 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
             co_return Next::Stop;
         }
         QList<ReadBackCandidate> candidates = read.value();
+        if (create.createdId > 0) {
+            // Answered: whatever else carries its reference is a copy.
+            for (const ReadBackCandidate& twin : std::as_const(candidates))
+                c.journal->addDraft(twin.saleId);
+            c.journal->createSettled(create);
+            for (const ReadBackCandidate& twin : std::as_const(candidates))
+                if (co_await dropDraft(c, twin.saleId) == Next::Stop) co_return Next::Stop;
+            continue;
+        }
         if (candidates.isEmpty()) {
             // Past the grace the request may still land (held on its way):
             // it is looked for at later settlements until the watch ends.

@@ -8,6 +8,7 @@
 #include "providers/sales_provider.h"
 #include "services/till_journal.h"
 #include "utils/attempt_reference.h"
+#include "utils/crash_point.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/outcome.h"
@@ -67,66 +68,139 @@ void tellPaidCopy(const SaleCheckoutContext& c, const TillJournal::GivenUpCredit
         Tone::Danger, kFailureMs);
 }
 
-// At the till's start, a credit sale sent before whose outcome is unknown
-// (the program was killed with it on its way): looked for and told. Found,
-// it stays for that customer's next credit sale, which asks whether its
-// cart is that same purchase; not found past the grace, it is given up (and
-// watched for); otherwise it waits.
-QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent) {
+// What the till's start found, told in one message the seller acknowledges;
+// the credit sales it names as saved are marked told only after that.
+struct StartFindings {
+    QStringList texts;
+    QList<TillJournal::UnconfirmedCredit> toldOnAcknowledge;
+};
+
+// At the till's start, a credit sale whose end its seller never saw: answered
+// before the program stopped, or of unknown outcome (stopped with it on its
+// way), which is looked for. Saved, the seller is told its number, once; the
+// entry stays for the customer's next credit sale, which asks whether its
+// cart is that same purchase. Not found past the grace, it is given
+// up (and watched for); otherwise the seller hears it is still being looked
+// for, before anything is sold again.
+QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
+                                       StartFindings& findings) {
     const QString who = customerOf(sent.notes);
     const QString amount = sent.finalAmount.format();
-    const Outcome<QList<PendingSale>> found = co_await attempt(findCreditSales(c, sent));
+    auto saved = [&](qint64 id) {
+        findings.texts.append(QStringLiteral("A venda fiada de %1 para %2 foi salva (#%3) antes "
+                                             "de o programa fechar. Não a salve de novo.")
+                                  .arg(amount, who)
+                                  .arg(id));
+        findings.toldOnAcknowledge.append(sent);
+    };
+    if (sent.savedId > 0) {
+        if (!sent.told) saved(sent.savedId);
+        co_return;
+    }
+    const Outcome<QList<PendingSale>> found = co_await attempt(findCreditRecord(c, sent));
+    crash_point::reach("startup.credit-read");
     if (!found.ok()) {
-        say(c,
+        findings.texts.append(
             QStringLiteral("Não foi possível confirmar se a venda fiada de %1 para %2 enviada "
-                           "antes foi registrada (%3). Ela será conferida antes de salvar outra "
-                           "venda fiada para este cliente.")
-                .arg(amount, who, failureDetail(found.reason())),
-            Tone::Warning, kFailureMs);
+                           "antes de o programa fechar foi registrada (%3). Ela será conferida "
+                           "antes de salvar outra venda fiada para este cliente; não a salve de "
+                           "novo antes disso.")
+                .arg(amount, who, failureDetail(found.reason())));
         co_return;
     }
-    if (!found.value().isEmpty()) {
-        say(c,
-            QStringLiteral("A venda fiada de %1 para %2 enviada antes de o programa fechar foi "
-                           "registrada (#%3). Não a salve de novo: ao salvar uma venda fiada "
-                           "para este cliente, confirme se é a mesma compra.")
+    const QList<PendingSale>& records = found.value();
+    if (records.size() > 1 && !carriesReference(sent.notes)) {
+        // Written by an older version: only the seller can tell which is
+        // this till's, at that customer's next credit sale.
+        findings.texts.append(
+            QStringLiteral("A venda fiada de %1 para %2 enviada antes de o programa fechar pode "
+                           "estar entre %3 vendas iguais na conta do cliente. Ela será conferida "
+                           "antes de salvar outra venda fiada para este cliente.")
                 .arg(amount, who)
-                .arg(found.value().first().id),
-            Tone::Warning, kFailureMs);
+                .arg(records.size()));
         co_return;
     }
-    if (!SaleSettlement::pastGrace(c, sent.sentAt)) co_return;
+    if (!records.isEmpty()) {
+        c.journal->creditAnswered(sent, records.first().id);
+        co_await undoTwins(c, records.first().id, records);
+        saved(records.first().id);
+        co_return;
+    }
+    if (!SaleSettlement::pastGrace(c, sent.sentAt)) {
+        findings.texts.append(
+            QStringLiteral("A venda fiada de %1 para %2 enviada antes de o programa fechar ainda "
+                           "não apareceu no servidor, mas pode estar a caminho. Ela será "
+                           "conferida antes de salvar outra venda fiada para este cliente; não a "
+                           "salve de novo antes disso.")
+                .arg(amount, who));
+        co_return;
+    }
     c.journal->giveUpCredit(sent);
-    say(c,
+    findings.texts.append(
         QStringLiteral("A venda fiada de %1 para %2 enviada antes de o programa fechar não foi "
                        "registrada no servidor. Ela pode ser salva de novo.")
-            .arg(amount, who),
-        Tone::Warning, kFailureMs);
+            .arg(amount, who));
 }
 
-// At the till's start, the drafts of this till and the creations whose
-// answer never came: a creation's draft found is kept as a draft, and a
-// draft found finished is told. Nothing is cancelled or cleared yet: the
+// At the till's start, the drafts of this till and the creations whose end
+// its seller never saw. A creation answered before the program stopped has
+// its copies (a request delivered twice) looked for; one whose answer never
+// came has its draft looked for, kept as a draft when found. Drafts found
+// finished or still open are told. Nothing is cancelled or cleared yet: the
 // seller may be about to ring that very purchase again, and the next press
 // asks whether the cart is it.
-QCoro::Task<> lookAtDrafts(SaleCheckoutContext c) {
+QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
     for (const TillJournal::UnknownCreate& create : c.journal->unknownCreates()) {
+        QList<qint64> excluded = c.journal->drafts();
+        if (create.createdId > 0) excluded.append(create.createdId);
         const Outcome<QList<qint64>> found =
-            co_await attempt(SaleSettlement::findDrafts(create, c.journal->drafts()));
-        if (!found.ok() || found.value().isEmpty()) continue;
+            co_await attempt(SaleSettlement::findDrafts(create, excluded));
+        crash_point::reach("startup.create-read");
+        const QString amount = create.finalAmount.format();
+        if (!found.ok()) {
+            if (create.createdId == 0)
+                findings.texts.append(
+                    QStringLiteral("Não foi possível conferir a venda de %1 enviada antes de o "
+                                   "programa fechar (%2). Ela será conferida antes da próxima "
+                                   "venda; nada será cobrado antes disso.")
+                        .arg(amount, failureDetail(found.reason())));
+            continue;
+        }
         for (qint64 id : found.value()) c.journal->addDraft(id);
-        c.journal->removeUnknownCreate(create);
+        if (create.createdId > 0 || !found.value().isEmpty()) {
+            c.journal->createSettled(create);
+            continue;
+        }
+        findings.texts.append(
+            SaleSettlement::pastGrace(c, create.sentAt)
+                ? QStringLiteral("A venda de %1 enviada antes de o programa fechar não chegou a "
+                                 "ser criada no servidor. Nada foi cobrado por ela.")
+                      .arg(amount)
+                : QStringLiteral("A venda de %1 enviada antes de o programa fechar ainda não "
+                                 "apareceu no servidor. Ela será conferida antes da próxima "
+                                 "venda; nada será cobrado antes disso.")
+                      .arg(amount));
     }
     for (qint64 id : c.journal->drafts()) {
         if (c.cart && c.cart->currentSaleId() == id) continue;
         const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(id);
-        if (read.state != SaleSettlement::SaleState::Completed || !c.cart) continue;
-        say(c,
-            QStringLiteral("A venda #%1 (%2) já havia sido finalizada antes de o programa "
-                           "fechar. Se o cliente ainda estiver aqui, não a cobre de novo.")
-                .arg(id)
-                .arg(SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format()),
-            Tone::Warning, kFailureMs);
+        crash_point::reach("startup.draft-read");
+        if (!c.cart) continue;
+        const QString amount =
+            SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format();
+        if (read.state == SaleSettlement::SaleState::Completed)
+            findings.texts.append(
+                QStringLiteral("A venda #%1 (%2) já havia sido finalizada antes de o programa "
+                               "fechar. Se o cliente ainda estiver aqui, não a cobre de novo.")
+                    .arg(id)
+                    .arg(amount));
+        else if (read.state == SaleSettlement::SaleState::Pending)
+            findings.texts.append(
+                QStringLiteral("A venda #%1 (%2) foi criada antes de o programa fechar, mas não "
+                               "foi finalizada: nada foi cobrado por ela. Ela será cancelada "
+                               "antes da próxima venda.")
+                    .arg(id)
+                    .arg(amount));
     }
 }
 
@@ -142,9 +216,9 @@ namespace sale_checkout_steps {
 // ends after a day and enough reads. A read that fails leaves them to the
 // next one. Hands back one never saved again that turned up: the cart in
 // credit mode may be that purchase.
-QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext c,
-                                                             qint64 customerId) {
-    std::optional<PendingSale> turnedUp;
+QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(SaleCheckoutContext c,
+                                                                              qint64 customerId) {
+    std::optional<SaleCheckout::TurnedUpCredit> turnedUp;
     if (!c.journal || !c.openCreditSales) co_return turnedUp;
     const QList<TillJournal::GivenUpCredit> entries = c.journal->givenUpCredits(customerId);
     for (const TillJournal::GivenUpCredit& entry : entries) {
@@ -160,6 +234,15 @@ QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext
             if (!paid.ok()) co_return turnedUp;
             if (paid.value()) {
                 tellPaidCopy(c, given, *paid.value());
+                // Never saved again: the cart may be that very purchase.
+                if (!given.resent && !turnedUp) {
+                    PendingSale record;
+                    record.id = paid.value()->id;
+                    record.remainingAmount = paid.value()->remainingAmount;
+                    record.notes = paid.value()->notes;
+                    turnedUp =
+                        SaleCheckout::TurnedUpCredit{customerId, record, given.sent.finalAmount};
+                }
                 c.journal->addKnownCreditSale(paid.value()->id);
                 c.journal->forgetGivenUpCredit(given.sent);
                 if (!given.resent) c.journal->creditResent(customerId, given.sent.finalAmount);
@@ -175,7 +258,9 @@ QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext
             if (!chosen) {
                 // None is taken or cancelled and the entry waits; a cart not
                 // saved again since may be that very purchase.
-                if (!given.resent && !turnedUp) turnedUp = late.first();
+                if (!given.resent && !turnedUp)
+                    turnedUp = SaleCheckout::TurnedUpCredit{customerId, late.first(),
+                                                            given.sent.finalAmount};
                 say(c,
                     QStringLiteral("Há %1 vendas fiadas iguais de %2 na conta do cliente e uma "
                                    "delas pode ser a venda dada como não registrada; nenhuma foi "
@@ -193,7 +278,9 @@ QCoro::Task<std::optional<PendingSale>> settleGivenUpCredits(SaleCheckoutContext
             if (!given.resent) {
                 // The purchase's record: later attempts at it (given up
                 // too) are copies if they turn up.
-                if (!turnedUp) turnedUp = sale;
+                if (!turnedUp)
+                    turnedUp =
+                        SaleCheckout::TurnedUpCredit{customerId, sale, given.sent.finalAmount};
                 c.journal->addKnownCreditSale(sale.id);
                 c.journal->creditResent(customerId, given.sent.finalAmount);
                 say(c,
@@ -243,12 +330,19 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
     for (const TillJournal::GivenUpCredit& given : c.journal->givenUpCredits())
         if (!customers.contains(given.sent.customerId)) customers.append(given.sent.customerId);
     for (qint64 customer : std::as_const(customers))
-        if (const std::optional<PendingSale> sale = co_await settleGivenUpCredits(c, customer))
-            turnedUp.append({customer, *sale});
+        if (const std::optional<TurnedUpCredit> late = co_await settleGivenUpCredits(c, customer))
+            turnedUp.append(*late);
     if (!atStart) co_return turnedUp;
+    StartFindings findings;
     if (c.openCreditSales)
         for (const TillJournal::UnconfirmedCredit& sent : c.journal->unconfirmedCredits())
-            co_await lookForUnconfirmedCredit(c, sent);
-    co_await lookAtDrafts(c);
+            co_await lookForUnconfirmedCredit(c, sent, findings);
+    co_await lookAtDrafts(c, findings);
+    if (findings.texts.isEmpty() || !alive(c)) co_return turnedUp;
+    crash_point::reach("startup.before-told");
+    co_await c.ui->acknowledgeFindings(findings.texts);
+    crash_point::reach("startup.acknowledged");
+    for (const TillJournal::UnconfirmedCredit& told : std::as_const(findings.toldOnAcknowledge))
+        c.journal->creditTold(told);
     co_return turnedUp;
 }

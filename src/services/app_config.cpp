@@ -3,14 +3,14 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 #include "build_config.h"
+#include "platform/ini_copy.h"
 #include "platform/local_file.h"
 
 namespace {
@@ -58,18 +58,13 @@ int firstMalformedLine(const QByteArray& text) {
 // Far more than any installation's settings: a larger file is no settings file.
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
-// Why the file cannot be used, naming it; empty when it can. Set when it
-// is there but unusable: none when it is missing.
-QString checkFile(const QString& path, bool& missing) {
-    // A FIFO, a device (a link to /dev/zero) or a huge file is refused
-    // before anything is read: it would block the start or fill the memory.
-    const LocalFile::Contents file = LocalFile::read(path, kMaxFileBytes);
-    missing = file.check.problem == LocalFile::Problem::Missing;
+// Why the file read cannot be used, naming it; empty when it can, and when
+// there is none.
+QString problemOf(const QString& path, const LocalFile::Contents& file) {
     switch (file.check.problem) {
         case LocalFile::Problem::None:
-            break;
         case LocalFile::Problem::Missing:
-            return {};
+            break;
         case LocalFile::Problem::Unreadable:
             return QStringLiteral("Não foi possível ler o arquivo de configuração %1 (%2).")
                 .arg(QDir::toNativeSeparators(path), file.check.detail);
@@ -90,33 +85,36 @@ QString checkFile(const QString& path, bool& missing) {
 }
 
 void readIni(Values& v, const QString& path) {
-    bool missing = false;
-    v.fileProblem = checkFile(path, missing);
-    if (missing) return;
+    // Opened once, without blocking, and judged once open: a FIFO, a device
+    // (a link to /dev/zero) or a huge file is refused before anything is
+    // read, as it would block the start or fill the memory. Only the bytes
+    // read there are parsed; the path is never opened again, so nothing put
+    // in its place meanwhile is waited on.
+    const LocalFile::Contents file = LocalFile::read(path, kMaxFileBytes);
+    if (file.check.problem == LocalFile::Problem::Missing) return;
+    v.fileProblem = problemOf(path, file);
+    std::unique_ptr<const QSettings> ini;
+    if (v.fileProblem.isEmpty()) {
+        ini = IniCopy::read(file.bytes);
+        if (!ini)
+            v.fileProblem =
+                QStringLiteral(
+                    "Não foi possível ler o arquivo de configuração %1 (a pasta temporária "
+                    "não pôde ser usada).")
+                    .arg(QDir::toNativeSeparators(path));
+        else if (ini->status() != QSettings::NoError)
+            v.fileProblem = QStringLiteral("O arquivo de configuração %1 está mal formado.")
+                                .arg(QDir::toNativeSeparators(path));
+    }
     if (!v.fileProblem.isEmpty()) {
         qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
         return;
     }
-    // Judged again just before the settings reader opens it, which would
-    // wait for good on a FIFO put in its place meanwhile.
-    const LocalFile::Check again = LocalFile::inspect(path, kMaxFileBytes);
-    if (again.problem != LocalFile::Problem::None) {
-        v.fileProblem = QStringLiteral("Arquivo de configuração recusado: %1.")
-                            .arg(LocalFile::describe(path, again));
-        qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
-        return;
-    }
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        v.fileProblem = QStringLiteral("O arquivo de configuração %1 está mal formado.")
-                            .arg(QDir::toNativeSeparators(path));
-        qCritical().noquote() << "❌ [CONFIG]" << v.fileProblem;
-        return;
-    }
+    const auto value = [&ini](const char* key) { return ini->value(QLatin1String(key)); };
     auto take = [&](const char* key, QString& target, bool slash) {
-        const QVariant value = ini.value(QLatin1String(key));
-        if (value.isValid())
-            target = slash ? stripSlash(value.toString()) : value.toString().trimmed();
+        const QVariant found = value(key);
+        if (found.isValid())
+            target = slash ? stripSlash(found.toString()) : found.toString().trimmed();
     };
     take("api/root", v.apiRoot, true);
     take("site/root", v.siteRoot, true);
@@ -124,7 +122,7 @@ void readIni(Values& v, const QString& path) {
     take("payment/api_root", v.paymentApiRoot, true);
     take("payment/access_token", v.paymentAccessToken, false);
     take("payment/pix_notification_url", v.pixNotificationUrl, false);
-    const QVariant replyLimit = ini.value(QStringLiteral("api/max_reply_mb"));
+    const QVariant replyLimit = value("api/max_reply_mb");
     if (replyLimit.isValid()) {
         bool ok = false;
         const qint64 mb = replyLimit.toString().trimmed().toLongLong(&ok);
@@ -139,7 +137,7 @@ void readIni(Values& v, const QString& path) {
                 << replyLimit.toString();
     }
     take("update/publisher", v.updatePublisher, false);
-    const QVariant downloadLimit = ini.value(QStringLiteral("update/max_download_mb"));
+    const QVariant downloadLimit = value("update/max_download_mb");
     if (downloadLimit.isValid()) {
         bool ok = false;
         const qint64 mb = downloadLimit.toString().trimmed().toLongLong(&ok);
@@ -153,10 +151,10 @@ void readIni(Values& v, const QString& path) {
     }
     auto wholeInRange =
         [&](const char* key, qint64 low, qint64 high, qint64& target) {
-            const QVariant value = ini.value(QLatin1String(key));
-            if (!value.isValid()) return;
+            const QVariant found = value(key);
+            if (!found.isValid()) return;
             bool ok = false;
-            const qint64 number = value.toString().trimmed().toLongLong(&ok);
+            const qint64 number = found.toString().trimmed().toLongLong(&ok);
             if (ok && number >= low && number <= high)
                 target = number;
             else
@@ -165,7 +163,7 @@ void readIni(Values& v, const QString& path) {
                            .arg(QLatin1String(key))
                            .arg(low)
                            .arg(high)
-                           .arg(value.toString());
+                           .arg(found.toString());
         };
     wholeInRange("update/download_deadline_min", 1, 24 * 60, v.updateDownloadDeadlineMinutes);
     wholeInRange("update/min_download_kbps", 1, 100 * 1024, v.updateMinimumKbPerSecond);

@@ -93,7 +93,7 @@ QString overdueText(qint64 daysOverdue) {
            QStringLiteral(" em atraso");
 }
 
-PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent) {
+PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent, Money debtShown) {
     PaymentReport report;
     if (!result.processedSales.isArray() || !result.remainingPayment.isNumber()) return report;
     qint64 paidOff = 0;
@@ -107,12 +107,21 @@ PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent) {
             ++partial;
     }
     report.readable = true;
-    const double remaining = result.remainingPayment.toDouble();
-    if (remaining > 0) {
-        report.lines = {
-            QStringLiteral("Valor: ") + reaisText(amountSent),
-            QStringLiteral("Troco a devolver: ") + reaisText(remaining),
-            QString::number(paidOff + partial) + QStringLiteral(" venda(s) processada(s)")};
+    const QString processed =
+        QString::number(paidOff + partial) + QStringLiteral(" venda(s) processada(s)");
+    // Change is what was sent above the debt shown, never more: a remaining
+    // payment beside it (R$ 120,49 left of R$ 0,01 sent) is not money to hand back.
+    const Money remaining = Money::fromJson(result.remainingPayment);
+    const Money above = amountSent > debtShown ? amountSent - debtShown : Money();
+    if (remaining != above) {
+        report.contradicts = true;
+        report.lines = {QStringLiteral("Valor: ") + reaisText(amountSent),
+                        kPaymentAnswerMismatchText, processed};
+        return report;
+    }
+    if (above.isPositive()) {
+        report.lines = {QStringLiteral("Valor: ") + reaisText(amountSent),
+                        QStringLiteral("Troco a devolver: ") + reaisText(above), processed};
         return report;
     }
     report.chips.append(QStringLiteral("✓ ") + QString::number(paidOff) +

@@ -69,12 +69,16 @@ struct PaymentReport {
     bool readable = false;  // the reply's summary could be read
     QStringList lines;  // amount, change to hand back and processed count, when some was left over
     QStringList chips;  // "✓ n quitada(s)" and "◐ n parcial(is)" otherwise
+    // What the backend says it did not apply is not what was sent above the
+    // debt shown: the answer is named as not matching, and no change is said.
+    bool contradicts = false;
 };
-// `amountSent` is the amount the user typed; what the backend did not apply
-// of it is change to hand back. A reply whose processed sales
-// are not a list or whose remaining payment is not a number gives a report
-// that is not readable: the payment still went through.
-PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent);
+// `amountSent` is the amount the user typed against `debtShown`, the debt
+// the seller saw: change is only ever the part sent above that debt, and
+// only when the backend's remaining payment says the same. A reply whose
+// processed sales are not a list or whose remaining payment is not a number
+// gives a report that is not readable: the payment still went through.
+PaymentReport paymentReport(const DebtPaymentResult& result, Money amountSent, Money debtShown);
 
 // How long after it was sent a payment whose answer was lost may still
 // reach the backend (past the client's 60 s time-out, with room for one
@@ -97,6 +101,9 @@ inline const QString kPaymentNotYetSeenText = QStringLiteral(
 inline const QString kPaymentUnclearText = QStringLiteral(
     "Não foi possível confirmar o pagamento: a dívida mudou, mas não pelo valor enviado. "
     "Confira o histórico antes de tentar de novo.");
+inline const QString kPaymentAnswerMismatchText = QStringLiteral(
+    "A resposta do servidor não confere com o valor enviado. Confira a conta do cliente antes "
+    "de devolver qualquer troco.");
 // In place of the open sales when they could not be read meanwhile.
 inline const QString kPaymentUnconfirmedTitle = QStringLiteral("Pagamento não confirmado");
 inline const QString kPendingUnreadText =

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "models/category.h"
+#include "platform/local_file.h"
 #include "services/api_service.h"
 #include "services/reply_worker.h"
 #include "services/stock_workbook.h"
@@ -114,7 +115,7 @@ QString moveIntoPlace(const QString& from, const QString& folder, const QString&
         if (!QFileInfo::exists(path))
             throw AppException(QStringLiteral("não foi possível gravar ") +
                                QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                               file.errorString());
+                               LocalFile::errorText(file.error()));
     }
     throw AppException(QStringLiteral("nenhum nome livre para ") + fileName +
                        QStringLiteral(" em ") + QDir::toNativeSeparators(folder));
@@ -137,7 +138,7 @@ QString reserveWorkFile(const QString& folder, const QString& fileName) {
     if (!file.open())
         throw AppException(QStringLiteral("não foi possível gravar na pasta ") +
                            QDir::toNativeSeparators(folder) + QStringLiteral(": ") +
-                           file.errorString());
+                           LocalFile::errorText(file.error()));
     file.setAutoRemove(false);
     return file.fileName();
 }
@@ -156,7 +157,7 @@ std::optional<QString> ExcelExportService::_saveToFile(const QByteArray& bytes,
         QFile file(work);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
             !file.flush()) {
-            const QString error = file.errorString();
+            const QString error = LocalFile::errorText(file.error());
             file.remove();
             throw AppException(QStringLiteral("não foi possível gravar ") + fileName +
                                QStringLiteral(": ") + error);

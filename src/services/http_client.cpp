@@ -8,9 +8,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "services/app_config.h"
@@ -142,6 +145,17 @@ std::optional<qint64>& replyLimitOverride() {
     return limit;
 }
 
+// The waits under way, by number, each with its path and what ends it as a
+// run-out time does (HttpClient::timeOutWaitsNow).
+struct Wait {
+    QString path;
+    std::function<void()> timeOut;
+};
+std::map<quint64, Wait>& waitsUnderWay() {
+    static std::map<quint64, Wait> waits;
+    return waits;
+}
+
 QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds timeout,
                               HttpLimits limits) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
@@ -198,6 +212,13 @@ QCoro::Task<HttpResult> await(QNetworkReply* rawReply, std::chrono::milliseconds
                          r->abort();
                      });
     timer.start(timeout);
+    static quint64 lastWait = 0;
+    const quint64 wait = ++lastWait;
+    waitsUnderWay()[wait] = Wait{origin.path(), [watch, r = reply.get()] {
+                                     watch->timedOut = true;
+                                     r->abort();
+                                 }};
+    const auto waitEnded = qScopeGuard([wait] { waitsUnderWay().erase(wait); });
     if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
     timer.stop();
 
@@ -301,6 +322,22 @@ QNetworkRequest makeRequest(const QUrl& url, const HttpHeaders& headers) {
 }
 
 }  // namespace
+
+int HttpClient::timeOutWaitsNow(const QString& path) {
+    QList<quint64> ending;
+    for (const auto& [number, wait] : waitsUnderWay())
+        if (wait.path == path) ending.append(number);
+    // Ending one may resume its caller, which may start or end other waits.
+    int ended = 0;
+    for (const quint64 number : ending) {
+        const auto it = waitsUnderWay().find(number);
+        if (it == waitsUnderWay().end()) continue;
+        const std::function<void()> timeOut = it->second.timeOut;
+        timeOut();
+        ++ended;
+    }
+    return ended;
+}
 
 QByteArray HttpResult::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)

@@ -86,6 +86,12 @@ public:
                                                  std::chrono::milliseconds timeout,
                                                  HttpLimits limits = {});
 
+    // Ends every wait for a reply from `path` that is under way as if its
+    // time had run out; how many were ended. Tests that hold an answer use
+    // it, so that an ordinary reply never has to beat a short time-out on a
+    // busy machine.
+    static int timeOutWaitsNow(const QString& path);
+
     // Whether a redirect from `from` to `to` is followed under `limits`.
     static bool mayFollowRedirect(const QUrl& from, const QUrl& to, const HttpLimits& limits);
 

@@ -11,6 +11,7 @@
 #include "platform/local_file.h"
 #include "services/api_service.h"
 #include "services/credential_store.h"
+#include "services/preference_file.h"
 #include "utils/app_exception.h"
 
 namespace {
@@ -74,9 +75,6 @@ private:
 
 const QString authTokenKey = QString::fromLatin1(PreferenceKeys::authToken);
 
-// Far more than every key of the store: a larger file is no preferences file.
-constexpr qint64 kMaxFileBytes = 1024 * 1024;
-
 // What the user is told about the file, each text once per listener.
 struct Notices {
     std::function<void(const QString&)> listener;
@@ -103,17 +101,17 @@ void tellUser(const QString& text) {
 }  // namespace
 
 PreferenceStore::PreferenceStore(QString filePath, std::shared_ptr<CredentialStore> credentials)
-    : m_filePath(std::move(filePath)), m_credentials(std::move(credentials)) {
-    // The settings reader opens the file as it is made: a FIFO there would
-    // block the start for good, so the file (and its folder) is judged first.
-    // One that cannot be used leaves the store in memory for this run, on
-    // its defaults, and is neither read nor written.
-    const QString refusal = usabilityProblem(m_filePath);
-    if (refusal.isEmpty()) {
-        m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
-        return;
-    }
-    m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    : m_filePath(std::move(filePath)),
+      m_file(std::make_unique<PreferenceFile>()),
+      m_credentials(std::move(credentials)) {
+    // A FIFO in the file's place would block the start for good, so the file
+    // (and its folder) is judged first, and it is read through one
+    // non-blocking open judged again once open. One that cannot be used
+    // leaves the store in memory for this run, on its defaults, and is
+    // neither read nor written.
+    QString refusal = usabilityProblem(m_filePath);
+    if (refusal.isEmpty()) refusal = m_file->load(m_filePath);
+    if (refusal.isEmpty()) return;
     m_refused = true;
     m_unsaved = true;
     qWarning().noquote()
@@ -170,7 +168,7 @@ QString PreferenceStore::usabilityProblem(const QString& path) {
         return QStringLiteral("a pasta %1 é um link para outra pasta")
             .arg(QDir::toNativeSeparators(folder));
     removeLinkAt(path);
-    const LocalFile::Check check = LocalFile::inspect(path, kMaxFileBytes);
+    const LocalFile::Check check = LocalFile::inspect(path, PreferenceFile::kMaxFileBytes);
     if (check.problem == LocalFile::Problem::NotRegular ||
         check.problem == LocalFile::Problem::TooLarge)
         return LocalFile::describe(path, check);
@@ -183,17 +181,13 @@ bool PreferenceStore::contains(const QString& key) const {
 
 std::optional<PreferenceKind> PreferenceStore::kindOf(const QString& key) const {
     for (PreferenceKind kind : allKinds)
-        if (m_settings->contains(slotOf(kind, key))) return kind;
+        if (m_file->contains(slotOf(kind, key))) return kind;
     return std::nullopt;
 }
 
 QStringList PreferenceStore::keys() const {
     QStringList result;
-    for (PreferenceKind kind : allKinds) {
-        m_settings->beginGroup(groupOf(kind));
-        result += m_settings->childKeys();
-        m_settings->endGroup();
-    }
+    for (PreferenceKind kind : allKinds) result += m_file->childKeys(groupOf(kind));
     result.removeDuplicates();
     return result;
 }
@@ -209,32 +203,32 @@ namespace {
 
 std::optional<QString> PreferenceStore::getString(const QString& key) const {
     const QString slot = slotOf(PreferenceKind::Text, key);
-    if (!m_settings->contains(slot)) {
+    if (!m_file->contains(slot)) {
         if (contains(key)) throwWrongKind(key, PreferenceKind::Text);
         return std::nullopt;
     }
-    return m_settings->value(slot).toString();
+    return m_file->value(slot).toString();
 }
 
 std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
     const QString slot = slotOf(PreferenceKind::Integer, key);
-    if (!m_settings->contains(slot)) {
+    if (!m_file->contains(slot)) {
         if (contains(key)) throwWrongKind(key, PreferenceKind::Integer);
         return std::nullopt;
     }
     bool ok = false;
-    const qint64 value = m_settings->value(slot).toString().toLongLong(&ok);
+    const qint64 value = m_file->value(slot).toString().toLongLong(&ok);
     if (!ok) throwWrongKind(key, PreferenceKind::Integer);
     return value;
 }
 
 std::optional<bool> PreferenceStore::getBool(const QString& key) const {
     const QString slot = slotOf(PreferenceKind::Boolean, key);
-    if (!m_settings->contains(slot)) {
+    if (!m_file->contains(slot)) {
         if (contains(key)) throwWrongKind(key, PreferenceKind::Boolean);
         return std::nullopt;
     }
-    const QString text = m_settings->value(slot).toString();
+    const QString text = m_file->value(slot).toString();
     if (text == u"true") return true;
     if (text == u"false") return false;
     throwWrongKind(key, PreferenceKind::Boolean);
@@ -256,14 +250,14 @@ void PreferenceStore::setBool(const QString& key, bool value) {
 
 void PreferenceStore::write(const QString& key, PreferenceKind kind, const QString& text) {
     for (PreferenceKind other : allKinds)
-        if (other != kind) m_settings->remove(slotOf(other, key));
-    m_settings->setValue(slotOf(kind, key), text);
+        if (other != kind) m_file->remove(slotOf(other, key));
+    m_file->setValue(slotOf(kind, key), text);
     flush();
 }
 
 void PreferenceStore::remove(const QString& key) {
     if (!contains(key)) return;
-    for (PreferenceKind kind : allKinds) m_settings->remove(slotOf(kind, key));
+    for (PreferenceKind kind : allKinds) m_file->remove(slotOf(kind, key));
     flush();
 }
 
@@ -319,13 +313,12 @@ void PreferenceStore::flush() {
         reportUnsaved();
         return;
     }
-    m_settings->sync();
+    const bool saved = m_file->save(m_filePath);
     const QFileInfo written(file.absoluteFilePath());
     if (written.exists() && !written.isSymLink()) keepToOwner(file.absoluteFilePath());
-    // Only a failed write counts: a file that was unreadable at load still
-    // takes new values. Failing the write would fail a sign-in the backend
-    // accepted; the values stay in memory for this run instead.
-    if (m_settings->status() == QSettings::AccessError) reportUnsaved();
+    // Failing the write would fail a sign-in the backend accepted; the
+    // values stay in memory for this run instead.
+    if (!saved) reportUnsaved();
 }
 
 QString PreferenceStore::unsavedText() {
@@ -385,14 +378,14 @@ void PreferenceStore::removeLinkAt(const QString& path) {
 
 QCoro::Task<> PreferenceStore::clear() {
     co_await removeAuthToken();
-    m_settings->clear();
+    m_file->clear();
     flush();
 }
 
 void PreferenceStore::reload() {
     m_knownToken.reset();
     if (m_refused || !usabilityProblem(m_filePath).isEmpty()) return;
-    m_settings->sync();
+    m_file->load(m_filePath);
 }
 
 QCoro::Task<std::optional<QString>> PreferenceStore::readAuthToken() {

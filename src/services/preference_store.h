@@ -10,7 +10,7 @@
 #include "services/preference_keys.h"
 
 class CredentialStore;
-class QSettings;
+class PreferenceFile;
 
 // The per-user key-value store of the program's preferences, kept in an ini
 // file in the user's settings folder. Every value keeps its kind (text, whole
@@ -123,7 +123,7 @@ private:
     void reportUnsaved();
 
     QString m_filePath;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<PreferenceFile> m_file;
     // The file could not be used at the start: this run keeps the store in
     // memory and never touches the file.
     bool m_refused = false;

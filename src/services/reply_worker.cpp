@@ -12,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>  // malloc_trim
-#endif
+#include "platform/heap_setup.h"
 
 namespace {
 
@@ -100,9 +98,7 @@ QCoro::Task<> run(std::function<void()> work) {
 namespace {
 
 void returnFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    returnFreedHeapMemory();
 }
 
 // Releases asked for while a hold lasts, and how many holds last.

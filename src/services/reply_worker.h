@@ -43,10 +43,11 @@ void holdReleasesUntilGone(QObject* until);
 // what a thread frees for that thread's later use, and a worker that
 // decoded a large reply is seldom asked for as much again: without this the
 // program would go on holding several times the memory of the list it shows.
-// It walks the whole heap (most of a second over the pages a 100,000-product
-// reply leaves behind on a loaded machine), so it runs on a worker of its
-// own, holding up neither the window nor the work that called it. Values
-// handed to release() are followed by it already.
+// It goes over the whole heap a piece at a time (seconds after a
+// 100,000-product session on a loaded machine), so it runs on a worker of its
+// own, holding up neither the window nor the work that called it, and never
+// holds the heap's lock for long (see returnFreedHeapMemory). Values handed to
+// release() are followed by it already.
 void returnFreedMemoryLater();
 
 // GCC 12 may destroy a temporary made inside a co_await expression twice:

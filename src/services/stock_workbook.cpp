@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "build_config.h"
 #include "models/product.h"
 #include "platform/library_entries.h"
+#include "platform/local_file.h"
 #include "utils/app_exception.h"
 
 namespace StockWorkbook {
@@ -95,15 +97,35 @@ XlsxApi openXlsxApi() {
 // interface thread).
 const XlsxApi& xlsx() {
     static const XlsxApi api = openXlsxApi();
-    if (!api.failure.isEmpty())
-        throw AppException(QStringLiteral("Biblioteca de planilhas indisponível: ") + api.failure);
+    if (!api.failure.isEmpty()) {
+        // The loader's words are English and name files: the console gets
+        // them, the user a sentence of their own.
+        qWarning().noquote() << "⚠️ [EXCEL] Biblioteca de planilhas não carregada:"
+                             << api.failure;
+        throw AppException(QStringLiteral("Biblioteca de planilhas indisponível neste computador"));
+    }
     return api;
 }
 
+// The library's own words for its errors are English.
+QString errorWords(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return QStringLiteral("memória insuficiente");
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return QStringLiteral("não foi possível criar o arquivo da planilha");
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+            return QStringLiteral("não foi possível usar um arquivo temporário");
+        default:
+            return QStringLiteral("erro %1 ao montar a planilha").arg(int(error));
+    }
+}
+
 void check(lxw_error error, const char* what) {
-    if (error != LXW_NO_ERROR)
-        throw AppException(QStringLiteral("%1: %2").arg(
-            QString::fromLatin1(what), QString::fromUtf8(xlsx().errorText(error))));
+    if (error == LXW_NO_ERROR) return;
+    qWarning().noquote() << "⚠️ [EXCEL]" << what << QString::fromUtf8(xlsx().errorText(error));
+    throw AppException(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), errorWords(error)));
 }
 
 // Writes one cell; `buffer` is reused so that a text costs no allocation
@@ -237,9 +259,12 @@ struct WorkFolder {
     std::unique_ptr<QLockFile> inUse;
 
     WorkFolder() {
-        if (!folder.isValid())
-            throw AppException(QStringLiteral("Pasta temporária indisponível: ") +
-                               folder.errorString());
+        if (!folder.isValid()) {
+            // The system's words are English: the console gets them.
+            qWarning().noquote() << "⚠️ [EXCEL] Pasta temporária não criada:"
+                                 << folder.errorString();
+            throw AppException(QStringLiteral("Pasta temporária indisponível"));
+        }
         // Released before the folder is removed; a killed export leaves it
         // stale, which marks the folder as abandoned.
         inUse = std::make_unique<QLockFile>(folder.filePath(kInUseName));
@@ -327,7 +352,8 @@ QByteArray encode(const QList<Product>& products, const CategoryNames& categorie
     }
     QFile written(path);
     if (!written.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Erro ao ler a planilha: ") + written.errorString());
+        throw AppException(QStringLiteral("Erro ao ler a planilha: ") +
+                           LocalFile::errorText(written.error()));
     return written.readAll();
 }
 

@@ -11,6 +11,7 @@
 
 #include "services/preference_store.h"
 #include "services/till_journal_p.h"
+#include "utils/crash_point.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -131,7 +132,10 @@ void TillJournal::save() {
         return;
     }
     m_toldUnwritable = false;
+    crash_point::reach("journal.written");
     // What gone tills left is now in this till's file.
+    for (const std::shared_ptr<HeldFile>& h : std::as_const(m_held))
+        if (h->remove) crash_point::reach("journal.takeover.before-remove");
     m_held.removeIf([](const std::shared_ptr<HeldFile>& h) {
         return h->remove && (!present(h->path) || QFile::remove(h->path));
     });

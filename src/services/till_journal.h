@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorofwd.h>
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -14,6 +15,9 @@
 class QJsonObject;
 class QJsonValue;
 class QLockFile;
+namespace till_journal_detail {
+struct FileRead;
+}
 
 // What this till must settle with the backend or the payment provider later:
 // the draft sales it created and has not finished or cancelled, the sale
@@ -65,6 +69,10 @@ public:
     static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
     // The version of the file this program writes and reads.
     static constexpr int kVersion = 1;
+    // A till leaves a few entries to settle: a file that holds more than
+    // this many is no till's work. The first ones are taken, the file is kept
+    // aside whole, and the rest are named to the seller as not taken.
+    static constexpr int kMostEntriesTaken = 1000;
 
     // The company's journal as given; this till's own file is tillFilePath().
     const QString& filePath() const { return m_path; }
@@ -89,6 +97,15 @@ public:
     // it first, so settlement sees this till's entries and those of tills
     // that are gone, never those of a till still running.
     void adoptGoneTills();
+
+    // The same, with the files read on a worker thread: the caller's thread
+    // only merges what was read. Awaited where the till starts and before a
+    // sale; meanwhile the readers above take nothing over. Another till's
+    // take-over in progress is waited for here only, never by the readers,
+    // and told to the seller.
+    QCoro::Task<void> takeOverGoneTills();
+    // How often this journal waited for another till's take-over to end.
+    int takeOverWaits() const { return m_takeOverWaits; }
 
     // The lock a till holds while it takes over the files of gone tills.
     QString takeOverLockPath() const;
@@ -117,7 +134,10 @@ public:
         // Reads made past the grace that did not find its draft: the
         // creation is watched for until late_watch says it may end.
         int laterReads = 0;
-        // The same attempt, however often it was looked for.
+        // The draft its answer named; 0 while no answer came. Kept until the
+        // copies a request delivered twice may have made were looked for.
+        qint64 createdId = 0;
+        // The same attempt, however often it was looked for or answered.
         bool operator==(const UnknownCreate& other) const;
     };
     const QList<UnknownCreate>& unknownCreates();
@@ -150,6 +170,13 @@ public:
         Money finalAmount;
         QString notes;     // with the attempt's reference: what tells two apart
         QDateTime sentAt;  // UTC
+        // The sale the backend saved it as, once known (answered or read
+        // back); 0 while the outcome is unknown. Kept until the seller saw it.
+        qint64 savedId = 0;
+        // Its seller acknowledged it at a start: it is not told again, and
+        // stays only so that the customer's next credit sale asks whether
+        // its cart is that same purchase.
+        bool told = false;
         // The same attempt: one customer, amount, notes and second sent.
         bool sameAttempt(const UnconfirmedCredit& other) const;
     };
@@ -200,6 +227,11 @@ public:
         bool givenUp = false;
         bool resent = false;  // another payment of the customer was sent since
         int readsSince = 0;   // reads made since it was given up
+        // Its fate is known and the seller has not yet acknowledged it: the
+        // entry stays, and is told again at the next start, until the seller
+        // has seen it (a dialog's "Entendi", a message shown).
+        enum class Found { Nothing, Recorded, NotRecorded, ArrivedLate };
+        Found found = Found::Nothing;
     };
     static constexpr int kDebtWatchReads = 10;
     // The customer's, oldest first; customerId 0: every customer's.
@@ -209,6 +241,33 @@ public:
     void removeDebtPayment(const QString& reference);
 
     bool isEmpty();
+
+    // --- An attempt's life, one write per step. ----------------------------
+    // Each money request is written before it leaves (addUnknownCreate,
+    // setUnconfirmedCredit, putDebtPayment, pixShown, addDraft) and leaves
+    // the journal only once its seller has seen how it ended: a program
+    // stopped at any step in between finds it at the next start, with what
+    // its answer said, and tells the seller before anything is sold again.
+    //
+    // create_sale.php answered: its draft is kept and the attempt stays,
+    // answered, until its copies (a request delivered twice) were looked for.
+    void createAnswered(const UnknownCreate& create, qint64 saleId);
+    // The copies were looked for (or it was refused): the attempt ends.
+    void createSettled(const UnknownCreate& create) { removeUnknownCreate(create); }
+    // finish_sale.php went through: the PIX the sale carries are no longer
+    // the till's to offer, in the same write that keeps the draft as the
+    // proof of the sale until the seller has been told (saleShown).
+    void saleFinished(qint64 saleId, const QStringList& carriedPix);
+    void saleShown(qint64 saleId) { removeDraft(saleId); }
+    // A credit sale answered or found saved: the sale is known (an older twin
+    // of a later lost one is not it) and the entry stays, answered, until
+    // the seller has seen it (creditShown).
+    void creditAnswered(const UnconfirmedCredit& credit, qint64 saleId);
+    void creditShown(const UnconfirmedCredit& credit) { clearUnconfirmedCredit(credit); }
+    // Acknowledged at a start (see `told`).
+    void creditTold(const UnconfirmedCredit& credit);
+    // The credit sales answered in an earlier run whose seller never saw them.
+    QList<UnconfirmedCredit> answeredCredits();
 
     // --- The watch over requests whose answer was lost. -------------------
     // Every attempt of every customer whose outcome is unknown, and every
@@ -242,9 +301,12 @@ private:
     struct HeldFile;
     void lockThisTill();
     QStringList goneTillFiles() const;
-    void adopt(const QString& file);
+    QStringList filesToTake() const;
+    std::shared_ptr<HeldFile> lockGoneFile(const QString& file);
+    void take(const std::shared_ptr<HeldFile>& held, till_journal_detail::FileRead& read);
     void absorb(const Contents& found);
     void tellUnjudged(const QString& file, const QString& why);
+    void tellTakeOverBusy();
     void save();
     bool writeOwnFile(const QByteArray& bytes);
     QString setAside(const QString& file);
@@ -263,6 +325,14 @@ private:
     QStringList m_notices;
     // Files of gone tills whose lock could not be judged, told once each.
     QStringList m_toldUnjudged;
+    // Set while a take-over reads on a worker; it ends when that one does.
+    struct TakeOver;
+    std::shared_ptr<TakeOver> m_takingOver;
+    // Another till was taking over at the last try: told once until it ends.
+    bool m_toldTakeOverBusy = false;
+    int m_takeOverWaits = 0;
+    // Gone with this journal: a take-over that outlives it touches nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::function<QDateTime()> m_now;
     QList<qint64> m_drafts;
     QList<UnknownCreate> m_unknownCreates;

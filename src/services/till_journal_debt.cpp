@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "services/till_journal.h"
 #include "services/till_journal_p.h"
@@ -26,7 +28,24 @@ constexpr QLatin1String sentAt{"sent_at"};
 constexpr QLatin1String givenUp{"given_up"};
 constexpr QLatin1String resent{"resent"};
 constexpr QLatin1String reads{"reads"};
+constexpr QLatin1String found{"found"};
 }  // namespace key
+
+using Found = TillJournal::DebtPayment::Found;
+
+// Absent while nothing is to be told: a file of an earlier version reads as it did.
+constexpr std::pair<Found, QLatin1String> kFoundNames[] = {
+    {Found::Recorded, QLatin1String("recorded")},
+    {Found::NotRecorded, QLatin1String("not_recorded")},
+    {Found::ArrivedLate, QLatin1String("arrived_late")},
+};
+
+std::optional<Found> foundFrom(const QJsonValue& value) {
+    if (value.isUndefined()) return Found::Nothing;
+    for (const auto& [found, name] : kFoundNames)
+        if (value.isString() && value.toString() == name) return found;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -59,8 +78,13 @@ bool TillJournal::readDebtPayment(const QJsonValue& value, Contents& into) {
     p.givenUp = o.value(key::givenUp).toBool();
     p.resent = o.value(key::resent).toBool();
     p.readsSince = int(std::min<qint64>(*reads, 1'000'000));
-    // Without its reference nothing could ever tell its record.
-    if (p.reference.isEmpty()) return false;
+    // A phase this program does not know: what to tell of it cannot be guessed.
+    const std::optional<Found> found = foundFrom(o.value(key::found));
+    if (!found) return false;
+    p.found = *found;
+    // Without its whole reference nothing could ever tell its record: one
+    // cut short would match none, and the payment would be taken again.
+    if (!till_journal_detail::isReference(p.reference)) return false;
     into.debtPayments.append(p);
     return true;
 }
@@ -84,6 +108,8 @@ void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObj
         o.insert(key::givenUp, p.givenUp);
         o.insert(key::resent, p.resent);
         o.insert(key::reads, p.readsSince);
+        for (const auto& [found, name] : kFoundNames)
+            if (p.found == found) o.insert(key::found, name);
         list.append(o);
     }
     root.insert(key::debtPayments, list);
@@ -92,11 +118,12 @@ void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObj
 // Known by its reference: a till that died between writing its own file and
 // removing the one it took over leaves the same entry in both.
 void TillJournal::adoptDebtPayments(const QList<DebtPayment>& found) {
+    QSet<QString> kept;
+    for (const DebtPayment& mine : std::as_const(m_debtPayments)) kept.insert(mine.reference);
     for (const DebtPayment& p : found) {
-        const bool kept =
-            std::any_of(m_debtPayments.cbegin(), m_debtPayments.cend(),
-                        [&](const DebtPayment& mine) { return mine.reference == p.reference; });
-        if (!kept) m_debtPayments.append(p);
+        if (kept.contains(p.reference)) continue;
+        kept.insert(p.reference);
+        m_debtPayments.append(p);
     }
 }
 

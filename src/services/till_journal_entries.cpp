@@ -171,3 +171,72 @@ bool TillJournal::isEmpty() {
     return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() &&
            m_credits.isEmpty();
 }
+
+void TillJournal::createAnswered(const UnknownCreate& create, qint64 saleId) {
+    if (saleId <= 0) return;
+    bool known = false;
+    for (UnknownCreate& c : m_unknownCreates) {
+        if (!(c == create)) continue;
+        c.createdId = saleId;
+        known = true;
+    }
+    if (!known) {
+        UnknownCreate answered = create;
+        answered.createdId = saleId;
+        m_unknownCreates.append(answered);
+    }
+    if (!m_drafts.contains(saleId)) m_drafts.append(saleId);
+    save();
+}
+
+void TillJournal::saleFinished(qint64 saleId, const QStringList& carriedPix) {
+    // One write: a stop between forgetting the PIX and keeping the draft
+    // would offer a PIX the sale already carries to the next sale.
+    const qsizetype before = m_pix.size();
+    m_pix.removeIf([&](const Pix& p) { return carriedPix.contains(p.paymentId); });
+    const bool added = saleId > 0 && !m_drafts.contains(saleId);
+    if (added) m_drafts.append(saleId);
+    if (added || m_pix.size() != before) save();
+}
+
+void TillJournal::creditAnswered(const UnconfirmedCredit& credit, qint64 saleId) {
+    if (saleId <= 0) return;
+    bool known = false;
+    for (UnconfirmedCredit& c : m_credits) {
+        if (!c.sameAttempt(credit)) continue;
+        c.savedId = saleId;
+        known = true;
+    }
+    if (!known) {
+        UnconfirmedCredit answered = credit;
+        answered.savedId = saleId;
+        m_credits.append(answered);
+    }
+    if (!m_knownCredit.contains(saleId)) {
+        m_knownCredit.append(saleId);
+        keepNewestKnown(m_knownCredit);
+    }
+    // Given-up attempts of that customer and amount were sent again.
+    for (GivenUpCredit& g : m_givenUp)
+        if (g.sent.customerId == credit.customerId && g.sent.finalAmount == credit.finalAmount)
+            g.resent = true;
+    save();
+}
+
+QList<TillJournal::UnconfirmedCredit> TillJournal::answeredCredits() {
+    adoptGoneTills();
+    QList<UnconfirmedCredit> list;
+    for (const UnconfirmedCredit& c : std::as_const(m_credits))
+        if (c.savedId > 0) list.append(c);
+    return list;
+}
+
+void TillJournal::creditTold(const UnconfirmedCredit& credit) {
+    bool changed = false;
+    for (UnconfirmedCredit& c : m_credits) {
+        if (!c.sameAttempt(credit) || c.told) continue;
+        c.told = true;
+        changed = true;
+    }
+    if (changed) save();
+}

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "platform/local_file.h"
 #include "services/till_journal_p.h"
+#include "utils/attempt_reference.h"
 
 namespace till_journal_detail {
 
@@ -27,9 +29,9 @@ constexpr double kLargestQuantity = 1e9;
 //   version             1
 //   drafts              [sale id]
 //   unknown_creates     [{user_id, cents, lines: [[product id, quantity]], reference,
-//                         sent_at, later_reads?}]
+//                         sent_at, later_reads?, created_id?}]
 //   pix                 [{id, code, cents, reference, approved, shown_at}]
-//   unconfirmed_credit  [{customer_id, cents, notes, sent_at}]
+//   unconfirmed_credit  [{customer_id, cents, notes, sent_at, sale_id?, told?}]
 //   known_credit        [sale id]
 //   given_up_credit     [{customer_id, cents, notes, sent_at, resent, later_reads?}]
 // ("?": written only when above 0; absent reads as 0)
@@ -58,10 +60,21 @@ constexpr QLatin1String shownAt{"shown_at"};
 constexpr QLatin1String notes{"notes"};
 constexpr QLatin1String sentAt{"sent_at"};
 constexpr QLatin1String laterReads{"later_reads"};
+constexpr QLatin1String createdId{"created_id"};
+constexpr QLatin1String saleId{"sale_id"};
+constexpr QLatin1String told{"told"};
+constexpr QLatin1String saleIds{"sale_ids"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
     return std::max(0, o.value(key::laterReads).toInt(0));
+}
+
+// An id written only once known: absent reads as 0, anything else that is
+// not an id is not this program's.
+std::optional<qint64> answeredIdFrom(const QJsonObject& o, QLatin1String name) {
+    if (!o.contains(name)) return qint64(0);
+    return idFrom(o.value(name));
 }
 
 // --- Writing ----------------------------------------------------------------
@@ -115,6 +128,19 @@ std::optional<QList<TillJournal::Line>> linesFrom(const QJsonValue& v) {
     return lines;
 }
 
+// A PIX id as the provider gives it. One with a NUL or a broken byte in it
+// was damaged: asked for, it would name another payment or none.
+bool isPixId(const QString& id) {
+    static const QRegularExpression form(QStringLiteral("^[0-9A-Za-z_-]{1,64}$"));
+    return form.match(id).hasMatch();
+}
+
+// The reference a credit sale's notes carry, whole; a mark of one that the
+// damage cut short is no reference: it would match no record.
+bool notesReferenceWhole(const QString& notes) {
+    return !notes.contains(QLatin1String("(ref. ")) || !attempt_reference::of(notes).isEmpty();
+}
+
 bool readCreate(const QJsonValue& v, TillJournal::Contents& into) {
     const QJsonObject o = v.toObject();
     const std::optional<qint64> user = idFrom(o.value(key::userId));
@@ -122,9 +148,13 @@ bool readCreate(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<QList<TillJournal::Line>> lines = linesFrom(o.value(key::lines));
     const std::optional<QString> reference = textFrom(o.value(key::reference));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
-    if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt) return false;
-    into.unknownCreates.append(
-        {*user, Money::fromCents(*cents), *lines, *reference, *sentAt, laterReadsFrom(o)});
+    const std::optional<qint64> created = answeredIdFrom(o, key::createdId);
+    if (!v.isObject() || !user || !cents || !lines || !reference || !sentAt || !created)
+        return false;
+    // Older versions wrote none; one of another form was damaged.
+    if (!reference->isEmpty() && !isReference(*reference)) return false;
+    into.unknownCreates.append({*user, Money::fromCents(*cents), *lines, *reference, *sentAt,
+                                laterReadsFrom(o), *created});
     return true;
 }
 
@@ -136,7 +166,7 @@ bool readPix(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<QString> reference = textFrom(o.value(key::reference));
     const QJsonValue approved = o.value(key::approved);
     const std::optional<QDateTime> shownAt = utcFrom(o.value(key::shownAt));
-    if (!v.isObject() || !id || id->isEmpty() || !code || !cents || !reference ||
+    if (!v.isObject() || !id || !isPixId(*id) || !code || !cents || !reference ||
         !approved.isBool() || !shownAt)
         return false;
     into.pix.append(
@@ -150,8 +180,14 @@ bool readCredit(const QJsonValue& v, TillJournal::Contents& into) {
     const std::optional<qint64> cents = centsFrom(o.value(key::cents));
     const std::optional<QString> notes = textFrom(o.value(key::notes));
     const std::optional<QDateTime> sentAt = utcFrom(o.value(key::sentAt));
-    if (!v.isObject() || !customer || !cents || !notes || !sentAt) return false;
-    into.credits.append({*customer, Money::fromCents(*cents), *notes, *sentAt});
+    const std::optional<qint64> saved = answeredIdFrom(o, key::saleId);
+    const QJsonValue told = o.value(key::told);
+    if (!v.isObject() || !customer || !cents || !notes || !sentAt || !saved ||
+        !(told.isUndefined() || told.isBool()))
+        return false;
+    if (!notesReferenceWhole(*notes)) return false;
+    into.credits.append(
+        {*customer, Money::fromCents(*cents), *notes, *sentAt, *saved, told.toBool(false)});
     return true;
 }
 
@@ -163,8 +199,34 @@ bool readGivenUp(const QJsonValue& v, TillJournal::Contents& into) {
     return true;
 }
 
+// What the seller can look up of an entry the reader refused: its PIX id or
+// its attempt's reference, as it stands, unprintable bytes escaped.
+void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
+    const QJsonObject o = v.toObject();
+    const auto named = [&](QLatin1String field) {
+        const QJsonValue value = o.value(field);
+        return value.isString() ? escapedName(value.toString().toUtf8()) : QString();
+    };
+    if (list == key::pix) {
+        if (const QString id = named(key::id); !id.isEmpty()) nameOnce(result.pixFragments, id);
+    } else if (list == key::unconfirmedCredit || list == key::givenUpCredit) {
+        const QString notes = o.value(key::notes).toString();
+        const qsizetype mark = notes.lastIndexOf(QLatin1String("(ref. "));
+        if (mark < 0) return;
+        QString reference = notes.mid(mark + 6);
+        if (reference.endsWith(u')')) reference.chop(1);
+        nameOnce(result.referenceFragments, escapedName(reference.toUtf8()));
+    } else if (list == key::unknownCreates) {
+        if (const QString reference = named(key::reference); !reference.isEmpty())
+            nameOnce(result.createFragments, reference);
+    } else if (list == key::debtPayments) {
+        if (const QString reference = named(key::reference); !reference.isEmpty())
+            nameOnce(result.debtFragments, reference);
+    }
+}
+
 // Each entry of the list under `name` through `read`; an entry it refuses,
-// or a list that is not one, is counted.
+// or a list that is not one, is counted, and named where it can be.
 template <typename Read>
 void readList(const QJsonObject& root, QLatin1String name, FileRead& result, Read read) {
     const QJsonValue list = root.value(name);
@@ -173,17 +235,14 @@ void readList(const QJsonObject& root, QLatin1String name, FileRead& result, Rea
         ++result.unreadEntries;
         return;
     }
-    for (const QJsonValue& v : list.toArray())
-        if (!read(v)) ++result.unreadEntries;
+    for (const QJsonValue& v : list.toArray()) {
+        if (read(v)) continue;
+        ++result.unreadEntries;
+        nameRefused(name, v, result);
+    }
 }
 
 }  // namespace
-
-QString checkAdvice() {
-    return QStringLiteral(
-        "Antes de cobrar de novo, confira no histórico de vendas as vendas em aberto e no Mercado "
-        "Pago os PIX recebidos.");
-}
 
 std::optional<qint64> wholeFrom(const QJsonValue& v, double least) {
     if (!v.isDouble()) return std::nullopt;
@@ -198,6 +257,9 @@ std::optional<qint64> idFrom(const QJsonValue& v) {
 }
 
 bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into) {
+    // A debt payment has a customer and a "resent" too: read as a credit
+    // sale given up, it would be taken again.
+    if (entry.contains(key::saleIds)) return TillJournal::readDebtPayment(entry, into);
     if (entry.contains(key::approved)) return readPix(entry, into);
     if (entry.contains(key::resent)) return readGivenUp(entry, into);
     if (entry.contains(key::userId)) return readCreate(entry, into);
@@ -206,7 +268,69 @@ bool readAnyEntry(const QJsonObject& entry, TillJournal::Contents& into) {
 }
 
 void keepNewestKnown(QList<qint64>& ids) {
-    while (ids.size() > kKnownCreditSales) ids.erase(std::min_element(ids.begin(), ids.end()));
+    if (ids.size() <= kKnownCreditSales) return;
+    // The least id kept, found once: erasing the least one by one would take
+    // as long as the square of a long list.
+    QList<qint64> order = ids;
+    const auto least = order.end() - kKnownCreditSales;
+    std::nth_element(order.begin(), least, order.end());
+    const qint64 kept = *least;
+    ids.removeIf([kept](qint64 id) { return id < kept; });
+}
+
+bool isReference(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{12}$"));
+    return form.match(text).hasMatch();
+}
+
+QString escapedName(QByteArrayView bytes) {
+    QString name;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7f && byte != '\\')
+            name += QLatin1Char(c);
+        else
+            name += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return name;
+}
+
+void nameOnce(QStringList& list, const QString& name) {
+    if (!name.isEmpty() && !list.contains(name) && list.size() < kMostNamesTold) list.append(name);
+}
+
+void keepTheFirst(FileRead& read) {
+    TillJournal::Contents& c = read.contents;
+    keepNewestKnown(c.knownCredit);
+    qsizetype room = TillJournal::kMostEntriesTaken;
+    // Taken in this order: what holds money the customer paid first.
+    const auto keep = [&](auto& list, auto nameOf) {
+        const qsizetype taken = std::min(room, list.size());
+        room -= taken;
+        for (qsizetype i = taken; i < list.size() && read.notTakenNames.size() < kMostNamesTold;
+             ++i)
+            read.notTakenNames.append(nameOf(list.at(i)));
+        read.notTaken += list.size() - taken;
+        list.resize(taken);
+    };
+    keep(c.pix, [](const TillJournal::Pix& p) { return QStringLiteral("PIX ") + p.paymentId; });
+    keep(c.debtPayments, [](const TillJournal::DebtPayment& p) {
+        return QStringLiteral("pagamento de dívida de referência ") + p.reference;
+    });
+    const auto creditName = [](const TillJournal::UnconfirmedCredit& credit) {
+        const QString reference = attempt_reference::of(credit.notes);
+        return reference.isEmpty()
+                   ? QStringLiteral("venda fiada de %1").arg(credit.finalAmount.format())
+                   : QStringLiteral("venda fiada de referência ") + reference;
+    };
+    keep(c.credits, creditName);
+    keep(c.givenUp, [&](const TillJournal::GivenUpCredit& g) { return creditName(g.sent); });
+    keep(c.unknownCreates, [](const TillJournal::UnknownCreate& create) {
+        return create.reference.isEmpty()
+                   ? QStringLiteral("venda de %1").arg(create.finalAmount.format())
+                   : QStringLiteral("venda de referência ") + create.reference;
+    });
+    keep(c.drafts, [](qint64 id) { return QStringLiteral("venda #%1").arg(id); });
 }
 
 QString stemOf(const QString& path) {
@@ -272,6 +396,7 @@ FileRead readJournalFile(const QString& path) {
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         result.why = Unread::Damaged;
         salvage(bytes, result);
+        keepTheFirst(result);
         return result;
     }
     const QJsonObject root = document.object();
@@ -302,6 +427,7 @@ FileRead readJournalFile(const QString& path) {
              [&](const QJsonValue& v) { return readGivenUp(v, c); });
     readList(root, key::debtPayments, result,
              [&](const QJsonValue& v) { return TillJournal::readDebtPayment(v, c); });
+    keepTheFirst(result);
     return result;
 }
 
@@ -315,6 +441,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::reference, c.reference);
         o.insert(key::sentAt, utcText(c.sentAt));
         if (c.laterReads > 0) o.insert(key::laterReads, c.laterReads);
+        if (c.createdId > 0) o.insert(key::createdId, double(c.createdId));
         creates.append(o);
     }
     QJsonArray pix;
@@ -335,6 +462,8 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::cents, double(c.finalAmount.cents()));
         o.insert(key::notes, c.notes);
         o.insert(key::sentAt, utcText(c.sentAt));
+        if (c.savedId > 0) o.insert(key::saleId, double(c.savedId));
+        if (c.told) o.insert(key::told, true);
         credits.append(o);
     }
     QJsonArray givenUp;
@@ -363,111 +492,6 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
 qsizetype pendingCount(const TillJournal::Contents& c) {
     return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size() +
            c.givenUp.size() + c.debtPayments.size();
-}
-
-namespace {
-
-// "2 vendas em aberto, 1 PIX": what of a file was kept, for the seller.
-QString recoveredText(const TillJournal::Contents& c) {
-    QStringList parts;
-    auto count = [&](qsizetype n, const char* one, const char* many) {
-        if (n == 1) parts << QString::fromUtf8(one);
-        if (n > 1) parts << QString::fromUtf8(many).arg(n);
-    };
-    count(c.drafts.size(), "1 venda em aberto", "%1 vendas em aberto");
-    count(c.unknownCreates.size(), "1 venda sem confirmação de criação",
-          "%1 vendas sem confirmação de criação");
-    count(c.pix.size(), "1 PIX", "%1 PIX");
-    count(c.credits.size(), "1 venda fiada sem confirmação", "%1 vendas fiadas sem confirmação");
-    count(c.givenUp.size(), "1 venda fiada dada como não registrada",
-          "%1 vendas fiadas dadas como não registradas");
-    count(c.debtPayments.size(), "1 pagamento de dívida sem confirmação",
-          "%1 pagamentos de dívida sem confirmação");
-    return parts.join(QStringLiteral(", "));
-}
-
-QString unreadReason(const FileRead& read) {
-    switch (read.why) {
-        case Unread::Empty:
-            return QStringLiteral("o arquivo está vazio");
-        case Unread::Damaged:
-            return QStringLiteral("o conteúdo está danificado ou incompleto");
-        case Unread::Unreadable:
-            return QStringLiteral("o arquivo não pôde ser aberto para leitura");
-        case Unread::NotAFile:
-            return QStringLiteral("no lugar do arquivo há uma pasta ou outro tipo de item");
-        case Unread::TooLarge:
-            return QStringLiteral("o arquivo tem %1 MB, mais que o limite de %2 MB")
-                .arg(QString::number(double(read.size) / (1024 * 1024), 'f', 1))
-                .arg(TillJournal::kMaxFileBytes / (1024 * 1024));
-        case Unread::OtherVersion:
-            return QStringLiteral("ele foi gravado por outra versão do programa (versão %1)")
-                .arg(read.version);
-        case Unread::Link:
-        case Unread::None:
-            break;
-    }
-    return {};
-}
-
-QString keptAs(const QString& aside) {
-    return aside.isEmpty()
-               ? QStringLiteral("Ele não pôde ser renomeado e será deixado como está.")
-               : QStringLiteral("Ele foi guardado como \"%1\".").arg(QFileInfo(aside).fileName());
-}
-
-// Ids seen in entries too broken to take, for the seller to look for.
-QString fragmentsText(const FileRead& read) {
-    QStringList parts;
-    if (!read.pixFragments.isEmpty())
-        parts << QStringLiteral("PIX ") + read.pixFragments.join(QStringLiteral(", "));
-    if (!read.referenceFragments.isEmpty())
-        parts << QStringLiteral("vendas fiadas de referência ") +
-                     read.referenceFragments.join(QStringLiteral(", "));
-    if (parts.isEmpty()) return {};
-    return QStringLiteral(" Incompletos, e por isso não recuperados: ") +
-           parts.join(QStringLiteral("; ")) +
-           QStringLiteral(" (confira esses no Mercado Pago e no histórico de vendas).");
-}
-
-}  // namespace
-
-// What the seller reads about a file that was not taken as it stood.
-QString noticeFor(const QString& file, const QString& aside, const FileRead& read) {
-    const QString name = QFileInfo(file).fileName();
-    if (read.why == Unread::Link)
-        return QStringLiteral(
-                   "O arquivo de pendências do caixa \"%1\" era um atalho para outro arquivo e "
-                   "não foi usado; o arquivo para onde ele aponta não foi lido nem alterado. %2 "
-                   "%3")
-            .arg(name, keptAs(aside), checkAdvice());
-    const QString recovered = recoveredText(read.contents);
-    const QString broken = fragmentsText(read);
-    if (read.why != Unread::None && recovered.isEmpty() && broken.isEmpty())
-        return QStringLiteral(
-                   "As pendências do caixa gravadas em \"%1\" não puderam ser lidas (%2). Nada "
-                   "pôde ser recuperado. %3 %4")
-            .arg(name, unreadReason(read), keptAs(aside), checkAdvice());
-    if (read.why != Unread::None)
-        return QStringLiteral(
-                   "As pendências do caixa gravadas em \"%1\" não puderam ser lidas por inteiro "
-                   "(%2). %3%4 %5 %6")
-            .arg(name, unreadReason(read),
-                 recovered.isEmpty()
-                     ? QStringLiteral("Nenhum item estava inteiro.")
-                     : QStringLiteral("Foram recuperados os itens inteiros: ") + recovered +
-                           QStringLiteral(", que serão conferidos como os demais."),
-                 broken, keptAs(aside), checkAdvice());
-    return QStringLiteral(
-               "Parte das pendências do caixa gravadas em \"%1\" não pôde ser lida: %2 %3. %4 "
-               "%5")
-        .arg(name,
-             read.unreadEntries == 1 ? QStringLiteral("1 item ilegível foi deixado de fora")
-                                     : QStringLiteral("%1 itens ilegíveis foram deixados de fora")
-                                           .arg(read.unreadEntries),
-             recovered.isEmpty() ? QStringLiteral("e nada mais havia para recuperar")
-                                 : QStringLiteral("e foram recuperados: ") + recovered,
-             keptAs(aside), checkAdvice());
 }
 
 }  // namespace till_journal_detail

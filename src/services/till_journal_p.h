@@ -31,6 +31,7 @@ namespace till_journal_detail {
 constexpr int kKnownCreditSales = 200;
 // Keeps the newest kKnownCreditSales. The backend numbers sales in order, so
 // the lowest ids go, whatever order a taken-over till's list was joined in.
+// `ids` holds each id once.
 void keepNewestKnown(QList<qint64>& ids);
 
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -55,7 +56,33 @@ struct FileRead {
     bool salvaged = false;
     QStringList pixFragments{};
     QStringList referenceFragments{};
+    // Refused by the strict reader, named by what the seller can look up:
+    // a sale creation's and a debt payment's reference.
+    QStringList createFragments{};
+    QStringList debtFragments{};
+    // Entries past TillJournal::kMostEntriesTaken: how many, and the first
+    // of them by name.
+    qsizetype notTaken = 0;
+    QStringList notTakenNames{};
 };
+
+// Enough to name in a notice; more is a file that was never a journal.
+constexpr int kMostNamesTold = 10;
+// A gone till's file larger than this is read on a worker thread even by a
+// reader that cannot wait: a journal this program wrote is a few kilobytes.
+constexpr qint64 kReadHereBytes = 256 * 1024;
+
+// `bytes` as the seller can type them at the provider: printable ASCII as it
+// is, anything else (a NUL, a byte of broken UTF-8) as \xNN.
+QString escapedName(QByteArrayView bytes);
+// Appends `name` to `list` unless there or the list is full.
+void nameOnce(QStringList& list, const QString& name);
+// The attempt's reference a kept entry gives, checked: twelve lower-case hex
+// digits. None where the entry carries none (older versions wrote none).
+bool isReference(const QString& text);
+// Keeps at most TillJournal::kMostEntriesTaken pending entries, the ones
+// that hold money first, and names the rest in `read`.
+void keepTheFirst(FileRead& read);
 
 // Refused by its size, kind and version before anything is taken from it.
 FileRead readJournalFile(const QString& path);

@@ -3,11 +3,12 @@
 // credit sale to look for. They are taken from it, each only when it reads
 // as this program writes it, so a damaged file never forgets money nor
 // invents an entry from half of one.
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSet>
 
 #include "services/till_journal_p.h"
+#include "utils/attempt_reference.h"
 
 namespace till_journal_detail {
 
@@ -15,8 +16,8 @@ namespace {
 
 // An entry is a few hundred bytes; anything far larger is not one.
 constexpr qsizetype kLargestEntry = 64 * 1024;
-// Enough to name in a notice; more is a file that was never a journal.
-constexpr int kMostFragmentsTold = 10;
+// An id or a reference is far shorter: what runs longer is named cut.
+constexpr qsizetype kLongestName = 64;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -41,6 +42,7 @@ qsizetype listStart(const QByteArray& bytes, QByteArrayView name, qsizetype from
 // comma or the list's end follows it: one the damage cut short ("1234" left
 // as "12") would name another sale.
 void salvageIds(const QByteArray& bytes, QByteArrayView name, QList<qint64>& into) {
+    QSet<qint64> taken(into.cbegin(), into.cend());
     for (qsizetype at = listStart(bytes, name, 0); at >= 0; at = listStart(bytes, name, at)) {
         qsizetype i = at;
         while (i < bytes.size()) {
@@ -55,8 +57,10 @@ void salvageIds(const QByteArray& bytes, QByteArrayView name, QList<qint64>& int
             bool ok = false;
             const double number = token.toDouble(&ok);
             if (const std::optional<qint64> id = ok ? idFrom(number) : std::nullopt;
-                id && !into.contains(*id))
+                id && !taken.contains(*id)) {
+                taken.insert(*id);
                 into.append(*id);
+            }
             if (bytes.at(i) == ']') break;
             ++i;
         }
@@ -118,9 +122,86 @@ QSet<QString> pixIdsOf(const TillJournal::Contents& c) {
     return ids;
 }
 
-bool notesCarry(const QList<TillJournal::UnconfirmedCredit>& credits, const QString& reference) {
-    return std::any_of(credits.cbegin(), credits.cend(),
-                       [&](const auto& c) { return c.notes.contains(reference); });
+// The references of the entries taken, each as its notes end with it.
+QSet<QString> referencesOf(const TillJournal::Contents& c) {
+    QSet<QString> references;
+    for (const TillJournal::UnconfirmedCredit& credit : c.credits)
+        references.insert(attempt_reference::of(credit.notes));
+    for (const TillJournal::GivenUpCredit& g : c.givenUp)
+        references.insert(attempt_reference::of(g.sent.notes));
+    for (const TillJournal::DebtPayment& p : c.debtPayments) references.insert(p.reference);
+    return references;
+}
+
+// The text from `begin` to the first of `ends` (not counting one escaped by
+// a backslash), at most kLongestName bytes; `whole` says whether it ended
+// there. Damage may leave a NUL or a broken byte inside: kept, to be named.
+QByteArray textUntil(const QByteArray& bytes, qsizetype begin, QByteArrayView ends, bool& whole) {
+    qsizetype i = begin;
+    bool escaped = false;
+    whole = false;
+    for (; i < bytes.size() && i - begin < kLongestName; ++i) {
+        const char c = bytes.at(i);
+        if (!escaped && ends.contains(c)) {
+            whole = true;
+            break;
+        }
+        escaped = !escaped && c == '\\';
+    }
+    return bytes.mid(begin, i - begin);
+}
+
+// A PIX id as the seller can type it: a JSON escape (\u0000) read as the
+// byte it stands for, then every unprintable byte escaped.
+QString pixIdName(const QByteArray& raw) {
+    const QJsonDocument decoded = QJsonDocument::fromJson("[\"" + raw + "\"]");
+    if (decoded.isArray() && decoded.array().at(0).isString())
+        return escapedName(decoded.array().at(0).toString().toUtf8());
+    return escapedName(raw);
+}
+
+// The PIX ids of entries too broken to take, read from the bytes: an id
+// with a NUL or broken UTF-8 in it is named too, escaped.
+void namePixFragments(const QByteArray& bytes, FileRead& read) {
+    const QSet<QString> taken = pixIdsOf(read.contents);
+    static const QByteArray idKey = QByteArrayLiteral("\"id\"");
+    for (qsizetype at = bytes.indexOf(idKey); at >= 0; at = bytes.indexOf(idKey, at + 1)) {
+        qsizetype i = at + idKey.size();
+        while (i < bytes.size() && isSpace(bytes.at(i))) ++i;
+        if (i >= bytes.size() || bytes.at(i) != ':') continue;
+        ++i;
+        while (i < bytes.size() && isSpace(bytes.at(i))) ++i;
+        if (i >= bytes.size() || bytes.at(i) != '"') continue;
+        bool whole = false;
+        const QByteArray raw = textUntil(bytes, i + 1, "\"", whole);
+        if (raw.isEmpty() || (whole && taken.contains(QString::fromUtf8(raw)))) continue;
+        QString name = pixIdName(raw);
+        if (!whole) name += QStringLiteral(" (incompleto)");
+        nameOnce(read.pixFragments, name);
+    }
+}
+
+// The attempt references of credit sales and debt payments too broken to
+// take; one the damage cut short is named as it stands, never matched.
+void nameReferenceFragments(const QByteArray& bytes, FileRead& read) {
+    const QSet<QString> taken = referencesOf(read.contents);
+    static const QByteArray mark = QByteArrayLiteral("(ref. ");
+    for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1)) {
+        bool whole = false;
+        const QByteArray raw = textUntil(bytes, at + mark.size(), ")\"", whole);
+        whole = whole && bytes.at(at + mark.size() + raw.size()) == ')';
+        const QString reference = QString::fromUtf8(raw);
+        if (whole && isReference(reference) && taken.contains(reference)) continue;
+        QString name = escapedName(raw);
+        if (!whole || !isReference(reference)) name += QStringLiteral(" (incompleta)");
+        // A debt payment's notes come after its method, which a credit
+        // sale has not.
+        const qsizetype from = std::max<qsizetype>(0, at - kLargestEntry);
+        const QByteArrayView before = QByteArrayView(bytes).sliced(from, at - from);
+        const qsizetype entry = before.lastIndexOf('{');
+        const bool debt = entry >= 0 && before.sliced(entry).contains("\"method\"");
+        nameOnce(debt ? read.debtFragments : read.referenceFragments, name);
+    }
 }
 
 }  // namespace
@@ -131,29 +212,10 @@ void salvage(const QByteArray& bytes, FileRead& read) {
     salvageIds(bytes, "known_credit", c.knownCredit);
     salvageEntries(bytes, c);
     read.salvaged = true;
-
     // What is left of entries too broken to take: named for the seller to
     // look for by hand.
-    const QString text = QString::fromUtf8(bytes);
-    static const QRegularExpression pixId(
-        QStringLiteral(R"re("id"\s*:\s*"([0-9A-Za-z_-]{1,64})")re"));
-    const QSet<QString> taken = pixIdsOf(c);
-    for (auto it = pixId.globalMatch(text); it.hasNext();) {
-        const QString id = it.next().captured(1);
-        if (!taken.contains(id) && !read.pixFragments.contains(id) &&
-            read.pixFragments.size() < kMostFragmentsTold)
-            read.pixFragments.append(id);
-    }
-    static const QRegularExpression reference(QStringLiteral(R"(\(ref\. ([0-9a-f]{12})\))"));
-    QList<TillJournal::UnconfirmedCredit> credits = c.credits;
-    for (const TillJournal::GivenUpCredit& g : std::as_const(c.givenUp)) credits.append(g.sent);
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (!notesCarry(credits, match.captured(0)) &&
-            !read.referenceFragments.contains(match.captured(1)) &&
-            read.referenceFragments.size() < kMostFragmentsTold)
-            read.referenceFragments.append(match.captured(1));
-    }
+    namePixFragments(bytes, read);
+    nameReferenceFragments(bytes, read);
 }
 
 }  // namespace till_journal_detail

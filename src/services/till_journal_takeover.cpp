@@ -1,16 +1,25 @@
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QHash>
 #include <QLockFile>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "services/reply_worker.h"
 #include "services/till_journal.h"
 #include "services/till_journal_p.h"
 #include "utils/attempt_reference.h"
@@ -22,10 +31,20 @@ namespace {
 
 using LockOutcome = Outcome<std::unique_ptr<QLockFile>>;
 
+}  // namespace
+
+struct TillJournal::TakeOver {
+    // Finished when it ends, however it ends.
+    QPromise<void> done;
+};
+
+namespace {
+
 // The company's take-over lock is held for the few milliseconds a take-over
 // takes: a till that finds it held waits that long, and one held far longer
 // was left by a till that died holding it.
 constexpr auto kTakeOverWait = std::chrono::milliseconds(200);
+constexpr auto kTakeOverPoll = std::chrono::milliseconds(25);
 constexpr auto kTakeOverStale = std::chrono::seconds(30);
 
 std::filesystem::file_type kindOf(const QString& path) {
@@ -93,16 +112,25 @@ LockOutcome lockOfGoneTill(const QString& path) {
             .arg(name));
 }
 
-// The company's take-over lock; none while another till takes over.
+// The company's take-over lock; none while another till takes over. It is
+// never waited for here: a reader that waited would hold the till at every
+// read for as long as another till takes over.
 LockOutcome takeOverLock(const QString& path) {
     if (const Outcome<void> place = clearLockPlace(path); !place.ok())
         return LockOutcome::failure(place.reason());
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(kTakeOverStale);
-    if (lock->tryLock(kTakeOverWait)) return LockOutcome::success(std::move(lock));
+    if (lock->tryLock(0)) return LockOutcome::success(std::move(lock));
     if (lock->error() == QLockFile::LockFailedError) return LockOutcome::success(nullptr);
     return LockOutcome::failure(
         QStringLiteral("a trava \"%1\" não pôde ser criada").arg(QFileInfo(path).fileName()));
+}
+
+// Read on a worker even by a reader that cannot wait for it.
+bool tooLargeToReadHere(const QString& file) {
+    const QFileInfo info(file);
+    return !info.isSymLink() && info.isFile() && info.size() > kReadHereBytes &&
+           info.size() <= TillJournal::kMaxFileBytes;
 }
 
 // The attempt's reference a credit sale carries at the end of its notes;
@@ -112,14 +140,29 @@ QString referenceOf(const TillJournal::UnconfirmedCredit& credit) {
 }
 
 // One attempt, wherever its copies were kept: by its reference, or all it
-// holds when it has none.
-bool sameCredit(const TillJournal::UnconfirmedCredit& a, const TillJournal::UnconfirmedCredit& b) {
-    const QString reference = referenceOf(a);
-    if (reference.isEmpty()) return a.sameAttempt(b);
-    return a.customerId == b.customerId && reference == referenceOf(b);
+// holds when it has none (sent by an older version).
+QString creditKey(const TillJournal::UnconfirmedCredit& credit) {
+    const QString reference = referenceOf(credit);
+    if (!reference.isEmpty())
+        return QStringLiteral("%1 r %2").arg(credit.customerId).arg(reference);
+    // The file keeps whole seconds.
+    return QStringLiteral("%1 n %2 %3 ")
+               .arg(credit.customerId)
+               .arg(credit.finalAmount.cents())
+               .arg(credit.sentAt.toSecsSinceEpoch()) +
+           credit.notes;
 }
-bool sameCreate(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
-    return a.reference.isEmpty() ? a == b : a.reference == b.reference;
+
+// Takes over on a worker, not awaited: the readers meanwhile take nothing.
+void takeOverLater(TillJournal& journal) {
+    [](TillJournal* j) -> QCoro::Task<> {
+        try {
+            co_await j->takeOverGoneTills();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "❌ [TILL] Falha ao assumir pendências de caixas fechados:"
+                                 << e.what();
+        }
+    }(&journal);
 }
 
 }  // namespace
@@ -152,96 +195,237 @@ QStringList TillJournal::goneTillFiles() const {
     return files;
 }
 
-void TillJournal::adoptGoneTills() {
-    // A till without its own lock cannot write what it would take over.
-    if (m_path.isEmpty() || !m_lock) return;
+QStringList TillJournal::filesToTake() const {
     QStringList files = goneTillFiles();
     files.removeIf([](const QString& file) { return heldByRunningTill(lockPathOf(file)); });
-    if (files.isEmpty()) return;
-
-    const LockOutcome company = takeOverLock(takeOverLockPath());
-    if (!company.ok()) {
-        tellUnjudged(takeOverLockPath(), company.error());
-        return;
-    }
-    // Another till is taking them over: what is left is looked at next time.
-    if (!company.value()) return;
-    // Listed again under the lock: another till may have taken some meanwhile.
-    for (const QString& file : goneTillFiles()) adopt(file);
+    return files;
 }
 
-void TillJournal::adopt(const QString& file) {
-    auto held = std::make_shared<HeldFile>();
-    held->path = file;
+void TillJournal::adoptGoneTills() {
+    // A till without its own lock cannot write what it would take over; a
+    // take-over on a worker takes these too.
+    if (m_path.isEmpty() || !m_lock || m_takingOver) return;
+    if (filesToTake().isEmpty()) return;
+    bool onWorker = false;
+    {
+        const LockOutcome company = takeOverLock(takeOverLockPath());
+        if (!company.ok()) {
+            tellUnjudged(takeOverLockPath(), company.error());
+            return;
+        }
+        // Another till is taking them over: what is left is looked at next
+        // time, and the seller is told at the next start or sale.
+        if (!company.value()) return;
+        m_toldTakeOverBusy = false;
+        // Listed again under the lock: another till may have taken some meanwhile.
+        for (const QString& file : goneTillFiles()) {
+            if (tooLargeToReadHere(file)) {
+                onWorker = true;
+                continue;
+            }
+            const std::shared_ptr<HeldFile> held = lockGoneFile(file);
+            if (!held) continue;
+            FileRead read = readJournalFile(file);
+            take(held, read);
+        }
+    }
+    if (onWorker) takeOverLater(*this);
+}
+
+QCoro::Task<void> TillJournal::takeOverGoneTills() {
+    if (m_path.isEmpty() || !m_lock) co_return;
+    if (m_takingOver) {
+        const QFuture<void> done = m_takingOver->done.future();
+        co_await done;
+        co_return;
+    }
+    if (filesToTake().isEmpty()) co_return;
+    const std::weak_ptr<int> alive = m_alive;
+    auto state = std::make_shared<TakeOver>();
+    state->done.start();
+    m_takingOver = state;
+    // However this ends, the readers take over again and those waiting go on.
+    const auto ended = qScopeGuard([this, alive, state] {
+        state->done.finish();
+        if (!alive.expired()) m_takingOver.reset();
+    });
+
+    LockOutcome company = takeOverLock(takeOverLockPath());
+    if (company.ok() && !company.value()) {
+        // Another till's take-over lasts a few milliseconds: waited for once,
+        // without holding this thread.
+        ++m_takeOverWaits;
+        for (auto waited = std::chrono::milliseconds(0);
+             waited < kTakeOverWait && company.ok() && !company.value(); waited += kTakeOverPoll) {
+            co_await QCoro::sleepFor(kTakeOverPoll);
+            if (alive.expired()) co_return;
+            company = takeOverLock(takeOverLockPath());
+        }
+    }
+    if (!company.ok()) {
+        tellUnjudged(takeOverLockPath(), company.error());
+        co_return;
+    }
+    if (!company.value()) {
+        tellTakeOverBusy();
+        co_return;
+    }
+    m_toldTakeOverBusy = false;
+    const std::unique_ptr<QLockFile> companyLock = std::move(company.value());
+    QList<std::shared_ptr<HeldFile>> held;
+    QStringList files;
+    for (const QString& file : goneTillFiles()) {
+        if (std::shared_ptr<HeldFile> h = lockGoneFile(file)) {
+            held.append(std::move(h));
+            files.append(file);
+        }
+    }
+    if (held.isEmpty()) co_return;
+    // Reading and parsing a file near the size limit takes a visible moment;
+    // the entries are merged here, where the journal lives.
+    std::function<QList<FileRead>()> work = [files] {
+        QList<FileRead> reads;
+        for (const QString& file : files) reads.append(readJournalFile(file));
+        return reads;
+    };
+    QList<FileRead> reads = co_await ReplyWorker::compute(std::move(work));
+    // Gone meanwhile: the files stay, still whole, for the next till.
+    if (alive.expired()) co_return;
+    for (qsizetype i = 0; i < held.size() && i < reads.size(); ++i) take(held.at(i), reads[i]);
+}
+
+void TillJournal::tellTakeOverBusy() {
+    if (m_toldTakeOverBusy) return;
+    m_toldTakeOverBusy = true;
+    tell(QStringLiteral("Outro caixa está assumindo as pendências de um caixa fechado… Enquanto "
+                        "isso, o que aquele caixa deixou (um PIX pago, uma venda em aberto) não "
+                        "aparece aqui. %1")
+             .arg(checkAdvice()));
+}
+
+// The lock of a gone till's file, held; none when it is not to be taken
+// (its till runs, it cannot be judged, another till took it meanwhile).
+std::shared_ptr<TillJournal::HeldFile> TillJournal::lockGoneFile(const QString& file) {
     LockOutcome lock = lockOfGoneTill(lockPathOf(file));
     if (!lock.ok()) {
         tellUnjudged(file, lock.error());
-        return;
+        return nullptr;
     }
     // Held: its till still runs. What it keeps is its own to settle.
-    if (!lock.value()) return;
+    if (!lock.value()) return nullptr;
+    auto held = std::make_shared<HeldFile>();
+    held->path = file;
     held->lock = std::move(lock.value());
     // Another till may have taken it over between the listing and the lock.
-    if (!present(file)) return;
+    if (!present(file)) return nullptr;
+    return held;
+}
 
-    FileRead read = readJournalFile(file);
+void TillJournal::take(const std::shared_ptr<HeldFile>& held, FileRead& read) {
     const Contents& found = read.contents;
     absorb(found);
-
-    if (read.why == Unread::None && read.unreadEntries == 0) {
+    if (read.why == Unread::None && read.unreadEntries == 0 && read.notTaken == 0) {
         held->remove = true;
         m_held.append(held);
         save();
         return;
     }
     // Kept whole under another name; what could be read goes on here.
-    const QString aside = setAside(file);
+    const QString aside = setAside(held->path);
     if (aside.isEmpty()) m_held.append(held);
     if (pendingCount(found) > 0 || !found.knownCredit.isEmpty()) save();
-    tell(noticeFor(file, aside, read));
+    tell(noticeFor(held->path, aside, read));
 }
 
 // A till that died between writing its own file and removing the one it
 // took over leaves the same entries in both, each copy as far as its till
-// took it: each entry is kept once, the copy that went further.
+// took it: each entry is kept once, the copy that went further, whichever
+// file is read first. Each is looked up by a hashed key: a gone till's file
+// may hold up to kMostEntriesTaken of each kind.
 void TillJournal::absorb(const Contents& found) {
+    QSet<qint64> drafts(m_drafts.cbegin(), m_drafts.cend());
     for (qint64 id : found.drafts)
-        if (!m_drafts.contains(id)) m_drafts.append(id);
-    for (const UnknownCreate& create : found.unknownCreates)
-        if (std::none_of(m_unknownCreates.cbegin(), m_unknownCreates.cend(),
-                         [&](const UnknownCreate& c) { return sameCreate(c, create); }))
-            m_unknownCreates.append(create);
+        if (!drafts.contains(id)) {
+            drafts.insert(id);
+            m_drafts.append(id);
+        }
+
+    QHash<QString, qsizetype> createAt;
+    for (qsizetype i = 0; i < m_unknownCreates.size(); ++i)
+        if (!m_unknownCreates.at(i).reference.isEmpty())
+            createAt.insert(m_unknownCreates.at(i).reference, i);
+    for (const UnknownCreate& create : found.unknownCreates) {
+        qsizetype at = -1;
+        if (!create.reference.isEmpty()) {
+            at = createAt.value(create.reference, -1);
+        } else {
+            // Only older versions wrote none: few, and known by all they hold.
+            const auto same = std::find(m_unknownCreates.cbegin(), m_unknownCreates.cend(), create);
+            if (same != m_unknownCreates.cend()) at = same - m_unknownCreates.cbegin();
+        }
+        if (at >= 0) {
+            UnknownCreate& mine = m_unknownCreates[at];
+            mine.laterReads = std::max(mine.laterReads, create.laterReads);
+            // An answered copy went further.
+            if (mine.createdId == 0) mine.createdId = create.createdId;
+            continue;
+        }
+        if (!create.reference.isEmpty()) createAt.insert(create.reference, m_unknownCreates.size());
+        m_unknownCreates.append(create);
+    }
+
+    QHash<QString, qsizetype> pixAt;
+    for (qsizetype i = 0; i < m_pix.size(); ++i) pixAt.insert(m_pix.at(i).paymentId, i);
     for (const Pix& p : found.pix) {
-        const auto same = std::find_if(m_pix.begin(), m_pix.end(), [&](const Pix& mine) {
-            return mine.paymentId == p.paymentId;
-        });
-        if (same == m_pix.end())
+        const qsizetype at = pixAt.value(p.paymentId, -1);
+        if (at < 0) {
+            pixAt.insert(p.paymentId, m_pix.size());
             m_pix.append(p);
-        else if (p.approved && !same->approved)
-            *same = p;
+        } else if (p.approved && !m_pix.at(at).approved) {
+            m_pix[at] = p;
+        }
     }
+
     // Given up in one copy and still looked for in the other: given up.
+    QHash<QString, qsizetype> givenAt;
+    for (qsizetype i = 0; i < m_givenUp.size(); ++i)
+        givenAt.insert(creditKey(m_givenUp.at(i).sent), i);
     for (const GivenUpCredit& given : found.givenUp) {
-        const auto same = std::find_if(m_givenUp.begin(), m_givenUp.end(), [&](const auto& g) {
-            return sameCredit(g.sent, given.sent);
-        });
-        if (same == m_givenUp.end())
+        const QString key = creditKey(given.sent);
+        const qsizetype at = givenAt.value(key, -1);
+        if (at < 0) {
+            givenAt.insert(key, m_givenUp.size());
             m_givenUp.append(given);
-        else
-            same->resent = same->resent || given.resent;
-        m_credits.removeIf([&](const UnconfirmedCredit& c) { return sameCredit(c, given.sent); });
+            continue;
+        }
+        GivenUpCredit& mine = m_givenUp[at];
+        mine.resent = mine.resent || given.resent;
+        mine.laterReads = std::max(mine.laterReads, given.laterReads);
     }
+    m_credits.removeIf([&](const UnconfirmedCredit& c) { return givenAt.contains(creditKey(c)); });
+    QHash<QString, qsizetype> creditAt;
+    for (qsizetype i = 0; i < m_credits.size(); ++i) creditAt.insert(creditKey(m_credits.at(i)), i);
     for (const UnconfirmedCredit& credit : found.credits) {
-        const bool kept =
-            std::any_of(m_credits.cbegin(), m_credits.cend(),
-                        [&](const UnconfirmedCredit& c) { return sameCredit(c, credit); }) ||
-            std::any_of(m_givenUp.cbegin(), m_givenUp.cend(),
-                        [&](const GivenUpCredit& g) { return sameCredit(g.sent, credit); });
-        if (!kept) m_credits.append(credit);
+        const QString key = creditKey(credit);
+        if (givenAt.contains(key)) continue;
+        if (const qsizetype at = creditAt.value(key, -1); at >= 0) {
+            // The copy that went further wins: answered, then told.
+            UnconfirmedCredit& mine = m_credits[at];
+            if (mine.savedId == 0) mine.savedId = credit.savedId;
+            mine.told = mine.told || credit.told;
+            continue;
+        }
+        creditAt.insert(key, m_credits.size());
+        m_credits.append(credit);
     }
+
     adoptDebtPayments(found.debtPayments);
+    QSet<qint64> known(m_knownCredit.cbegin(), m_knownCredit.cend());
     for (qint64 id : found.knownCredit)
-        if (!m_knownCredit.contains(id)) m_knownCredit.append(id);
+        if (!known.contains(id)) {
+            known.insert(id);
+            m_knownCredit.append(id);
+        }
     keepNewestKnown(m_knownCredit);
 }
 

@@ -22,6 +22,7 @@
 
 #include "platform/installer_launcher.h"
 #include "platform/installer_signature.h"
+#include "platform/local_file.h"
 #include "platform/package_info.h"
 #include "services/app_config.h"
 #include "services/http_client.h"
@@ -616,8 +617,8 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
 
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppException(
-            QStringLiteral("não foi possível gravar %1: %2").arg(target, file.errorString()));
+        throw AppException(QStringLiteral("não foi possível gravar %1: %2")
+                               .arg(target, LocalFile::errorText(file.error())));
     // A partial installer is of no use to anyone: whatever ends the copy
     // early, a failure raised on the way included, takes the file with it.
     bool keep = false;
@@ -637,8 +638,8 @@ QCoro::Task<std::optional<QString>> UpdateService::_download(UpdateInfo info, Er
                 co_return std::nullopt;
             }
             if (file.write(chunk) != chunk.size())
-                throw AppException(
-                    QStringLiteral("falha ao gravar %1: %2").arg(target, file.errorString()));
+                throw AppException(QStringLiteral("falha ao gravar %1: %2")
+                                       .arg(target, LocalFile::errorText(file.error())));
             control->received += chunk.size();
             progress(control->received, announced);
             continue;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -268,6 +269,9 @@ private slots:
                                            << "não é um arquivo comum (é um dispositivo)";
         QTest::newRow("folder") << "folder"
                                 << "não é um arquivo comum (é uma pasta)";
+        // Its open fails, with the system's English words for it.
+        QTest::newRow("socket") << "socket"
+                                << "não é um arquivo comum (é um soquete)";
         QTest::newRow("over 1 MiB") << "large"
                                     << "é grande demais (1048577 bytes)";
     }
@@ -280,6 +284,7 @@ private slots:
         const QString defaultRoot = AppConfig::apiRoot();
         auto restore = qScopeGuard([] { AppConfig::loadFrom(QString()); });
         std::unique_ptr<FifoGuard> fifo;
+        QLocalServer socketServer;
         if (kind == u"fifo") {
             fifo = std::make_unique<FifoGuard>(path);
             QVERIFY(fifo->made());
@@ -287,6 +292,8 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         } else if (kind == u"folder") {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"socket") {
+            QVERIFY(socketServer.listen(path));
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -2,11 +2,13 @@
 // library's heap keeps to one arena (one per thread was silently left when
 // the set-up compiled to nothing; a second one for the workers gathered the
 // network's and the keyring's blocks among the lists').
+#include <QFile>
 #include <QTest>
-
+#include <algorithm>
 #include <barrier>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,14 @@ int arenaCount() {
 #endif
 }
 
+// The resident memory of this process, in megabytes (-1 where unknown).
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1024.0 * 1024.0) : -1;
+}
+
 }  // namespace
 
 class TestHeapSetup : public QObject {
@@ -71,6 +81,55 @@ private slots:
         for (std::thread& thread : threads) thread.join();
         for (void* block : blocks) std::free(block);
         QCOMPARE(arenaCount(), 1);
+    }
+
+    // Free stretches between live blocks go back to the system, and the live
+    // blocks keep what they hold.
+    void freedStretchesGoBack_data() {
+        QTest::addColumn<int>("blockBytes");
+        // Of the 48 MB freed: a piece's first and last pages stay, so short
+        // stretches give back less.
+        QTest::addColumn<double>("leastBackMb");
+        // Still below the size that the C library maps on its own. Each row
+        // leaves the heap to the next with its stretches given back: the
+        // longer ones first.
+        QTest::newRow("a reply of a hundred products") << 100 * 1024 << 30.0;
+        QTest::newRow("a page of a catalogue") << 16 * 1024 << 30.0;
+        QTest::newRow("two pages and more") << 9000 << 16.0;
+    }
+    void freedStretchesGoBack() {
+        QFETCH(int, blockBytes);
+        QFETCH(double, leastBackMb);
+        if (__sanitizer_get_heap_size)
+            QSKIP("a sanitizer's allocator replaces the C library's heap");
+        if (arenaCount() < 0 || residentMegabytes() < 0)
+            QSKIP("the C library or the system does not report what is needed");
+        // 48 MB in blocks, each followed by a small one that stays, so that
+        // none of the freed memory can go back by lowering the heap's top.
+        const int count = 48 * 1024 * 1024 / blockBytes;
+        std::vector<char*> freed, kept;
+        for (int i = 0; i < count; ++i) {
+            freed.push_back(static_cast<char*>(std::malloc(size_t(blockBytes))));
+            std::memset(freed.back(), 1, size_t(blockBytes));
+            kept.push_back(static_cast<char*>(std::malloc(48)));
+            std::memset(kept.back(), i % 251, 48);
+        }
+        for (char* block : freed) std::free(block);
+        const double before = residentMegabytes();
+        returnFreedHeapMemory();
+        const double gone = before - residentMegabytes();
+        QVERIFY2(gone >= leastBackMb, qPrintable(QStringLiteral("%1 MB given back").arg(gone)));
+        for (int i = 0; i < count; ++i) {
+            const char* block = kept[size_t(i)];
+            QVERIFY(std::all_of(block, block + 48, [i](char c) { return c == char(i % 251); }));
+        }
+        // The heap goes on serving from the stretches given back.
+        for (char*& block : freed) {
+            block = static_cast<char*>(std::malloc(size_t(blockBytes)));
+            std::memset(block, 2, size_t(blockBytes));
+        }
+        for (char* block : freed) std::free(block);
+        for (char* block : kept) std::free(block);
     }
 };
 

@@ -139,38 +139,67 @@ private slots:
     void paymentReports_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<double>("sent");
+        QTest::addColumn<double>("owed");  // the debt the seller saw
         QTest::addColumn<bool>("readable");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("chips");
         QTest::newRow("left over: three lines with the amount sent")
             << QByteArray(
                    R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":25.5})")
-            << 145.5 << true
+            << 145.5 << 120.0 << true
             << QStringList{"Valor: R$ 145,50", "Troco a devolver: R$ 25,50",
                            "2 venda(s) processada(s)"}
             << QStringList{};
         QTest::newRow("two paid off")
             << QByteArray(
                    R"({"processed_sales":[{"status":"completed"},{"status":"completed"}],"remaining_payment":0})")
-            << 10.0 << true << QStringList{} << QStringList{"✓ 2 quitadas"};
+            << 10.0 << 10.0 << true << QStringList{} << QStringList{"✓ 2 quitadas"};
         QTest::newRow("one of each")
             << QByteArray(
                    R"({"processed_sales":[{"status":"completed"},{"status":"pending"}],"remaining_payment":0})")
-            << 10.0 << true << QStringList{} << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
+            << 10.0 << 10.0 << true << QStringList{} << QStringList{"✓ 1 quitada", "◐ 1 parcial"};
         QTest::newRow("none paid off")
             << QByteArray(
                    R"({"processed_sales":[{"status":"pending"},{"status":"partial"},{}],"remaining_payment":0})")
-            << 10.0 << true << QStringList{} << QStringList{"✓ 0 quitadas", "◐ 3 parciais"};
+            << 10.0 << 10.0 << true << QStringList{} << QStringList{"✓ 0 quitadas", "◐ 3 parciais"};
+        // R$ 0,01 paid against R$ 120,50 owed: what the backend says is left
+        // over is no change to hand back.
+        QTest::newRow("remaining beside a payment below the debt: contradicts")
+            << QByteArray(
+                   R"({"processed_sales":[{"sale_id":11,"amount_paid":0.01,"status":"partial"}],"remaining_payment":120.49})")
+            << 0.01 << 120.5 << true
+            << QStringList{"Valor: R$ 0,01", kPaymentAnswerMismatchText, "1 venda(s) processada(s)"}
+            << QStringList{};
+        QTest::newRow("change said only above the debt")
+            << QByteArray(R"({"processed_sales":[{"status":"completed"}],"remaining_payment":9.5})")
+            << 130.0 << 120.5 << true
+            << QStringList{"Valor: R$ 130,00", "Troco a devolver: R$ 9,50",
+                           "1 venda(s) processada(s)"}
+            << QStringList{};
+        QTest::newRow("more left over than sent above the debt: contradicts")
+            << QByteArray(
+                   R"({"processed_sales":[{"status":"completed"}],"remaining_payment":19.5})")
+            << 130.0 << 120.5 << true
+            << QStringList{"Valor: R$ 130,00", kPaymentAnswerMismatchText,
+                           "1 venda(s) processada(s)"}
+            << QStringList{};
+        QTest::newRow("nothing left over of a payment above the debt: contradicts")
+            << QByteArray(R"({"processed_sales":[{"status":"completed"}],"remaining_payment":0})")
+            << 130.0 << 120.5 << true
+            << QStringList{"Valor: R$ 130,00", kPaymentAnswerMismatchText,
+                           "1 venda(s) processada(s)"}
+            << QStringList{};
         QTest::newRow("no processed list: unreadable")
-            << QByteArray(R"({"remaining_payment":0})") << 10.0 << false << QStringList{}
+            << QByteArray(R"({"remaining_payment":0})") << 10.0 << 10.0 << false << QStringList{}
             << QStringList{};
         QTest::newRow("remaining as text: unreadable")
-            << QByteArray(R"({"processed_sales":[],"remaining_payment":"0"})") << 10.0 << false
-            << QStringList{} << QStringList{};
+            << QByteArray(R"({"processed_sales":[],"remaining_payment":"0"})") << 10.0 << 10.0
+            << false << QStringList{} << QStringList{};
     }
     void paymentReports() {
         QFETCH(QByteArray, data);
         QFETCH(double, sent);
+        QFETCH(double, owed);
         QFETCH(bool, readable);
         QFETCH(QStringList, lines);
         QFETCH(QStringList, chips);
@@ -178,10 +207,12 @@ private slots:
         DebtPaymentResult result;
         if (const OrderedJson* p = reply.find(u"processed_sales")) result.processedSales = *p;
         if (const OrderedJson* r = reply.find(u"remaining_payment")) result.remainingPayment = *r;
-        const PaymentReport report = paymentReport(result, Money::fromDouble(sent));
+        const PaymentReport report =
+            paymentReport(result, Money::fromDouble(sent), Money::fromDouble(owed));
         QCOMPARE(report.readable, readable);
         QCOMPARE(report.lines, lines);
         QCOMPARE(report.chips, chips);
+        QCOMPARE(report.contradicts, lines.contains(kPaymentAnswerMismatchText));
     }
 
     // Above the debt, the difference is change the seller hands back.

@@ -2,16 +2,21 @@
 // records that bear it, the journal that keeps an unconfirmed payment
 // across pages and restarts, and the verdicts of a read by elapsed time and
 // by count of reads.
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "models/payment.h"
 #include "models/sale.h"
 #include "providers/debt_payment_settlement.h"
+#include "providers/late_watch.h"
 #include "services/till_journal.h"
 #include "utils/attempt_reference.h"
 
+using debt_payment::Telling;
 using debt_payment::Verdict;
+using Found = TillJournal::DebtPayment::Found;
 
 namespace {
 
@@ -263,6 +268,7 @@ private slots:
         p.givenUp = true;
         p.resent = true;
         p.readsSince = 3;
+        p.found = Found::ArrivedLate;
         {
             TillJournal first(path);
             first.putDebtPayment(p);
@@ -282,8 +288,113 @@ private slots:
         QCOMPARE(got.sentAt, p.sentAt);
         QVERIFY(got.givenUp && got.resent);
         QCOMPARE(got.readsSince, 3);
+        QCOMPARE(got.found, Found::ArrivedLate);
         next.removeDebtPayment(kRef);
         QVERIFY(next.debtPayments().isEmpty());
+    }
+
+    // A fate found by a judge that tells it in a dialog stays in the journal,
+    // on disk, until the seller has seen it: a program stopped with the
+    // dialog open tells it again at the next start, even with the account
+    // unread then. Seen, a recorded one leaves and one not recorded is
+    // watched on, quietly.
+    void foundStaysUntilAcknowledged_data() {
+        QTest::addColumn<bool>("givenUp");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<bool>("watchedAfter");
+        QTest::newRow("recorded") << false << true << int(Verdict::Recorded) << false;
+        QTest::newRow("not recorded") << false << false << int(Verdict::NotRecorded) << true;
+        QTest::newRow("arrived late") << true << true << int(Verdict::ArrivedLate) << false;
+    }
+    void foundStaysUntilAcknowledged() {
+        QFETCH(bool, givenUp);
+        QFETCH(bool, found);
+        QFETCH(int, verdict);
+        QFETCH(bool, watchedAfter);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa.json"));
+        TillJournal::DebtPayment p = sent(3000, credit_account::kLatePaymentGrace.count());
+        p.givenUp = givenUp;
+        const QList<Sale> history{
+            sale(11, 4000, {record(41, 11, 3000, found ? p.notes : QString())})};
+        {
+            TillJournal first(path);
+            first.putDebtPayment(p);
+            const QList<debt_payment::Finding> told = debt_payment::judgeJournaled(
+                first, 1, history, at(kNow), Telling::WhenAcknowledged);
+            QCOMPARE(int(told.first().verdict), verdict);
+            QVERIFY(!debt_payment::awaitsVerdict(first, 1));
+            // The program stops here, the dialog open.
+        }
+        TillJournal next(path);
+        QCOMPARE(next.debtPayments(1).size(), 1);
+        QVERIFY(next.debtPayments(1).first().found != Found::Nothing);
+        const QList<debt_payment::Finding> again = debt_payment::judgeJournaled(
+            next, 1, std::nullopt, at(kNow), Telling::WhenAcknowledged);
+        QCOMPARE(int(again.first().verdict), verdict);
+        QVERIFY(!debt_payment::findingText(again.first()).isEmpty() ||
+                verdict == int(Verdict::Recorded));
+        debt_payment::acknowledge(next, again);
+        QCOMPARE(next.debtPayments(1).size(), watchedAfter ? 1 : 0);
+        if (watchedAfter)
+            QCOMPARE(int(debt_payment::judgeJournaled(next, 1, QList<Sale>{}, at(kNow),
+                                                      Telling::WhenAcknowledged)
+                             .first()
+                             .verdict),
+                     int(Verdict::Watching));
+    }
+
+    // Inside the run that sent it, a payment is timed on the monotonic clock:
+    // the wall clock moved a day ahead 1.5 s after sending does not make it
+    // "not recorded". One an earlier run sent is judged by the wall clock.
+    void clockMovedAheadInsideTheRun_data() {
+        QTest::addColumn<bool>("thisRun");
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("sent by this run") << true << int(Verdict::NotYetSeen);
+        QTest::newRow("sent by an earlier run") << false << int(Verdict::NotRecorded);
+    }
+    void clockMovedAheadInsideTheRun() {
+        QFETCH(bool, thisRun);
+        QFETCH(int, verdict);
+        std::chrono::milliseconds run{5'000'000};
+        late_watch::setMonotonicClock([&run] { return run; });
+        TillJournal journal;
+        journal.putDebtPayment(sent(3000, 0));
+        if (thisRun) late_watch::sentNow(kRef);
+        run += std::chrono::milliseconds(1500);
+        debt_payment::Clock clock = at(kNow.addDays(1));
+        clock.run = late_watch::monotonicNow();
+        const QList<debt_payment::Finding> findings =
+            debt_payment::judgeJournaled(journal, 1, QList<Sale>{}, clock);
+        late_watch::forget(kRef);
+        late_watch::setMonotonicClock({});
+        QCOMPARE(int(findings.first().verdict), verdict);
+        QCOMPARE(debt_payment::awaitsVerdict(journal, 1), thisRun);
+    }
+
+    // A phase this program does not know is not guessed at: the entry is
+    // not this program's and the file is set aside, never read as settled.
+    void unknownFoundPhaseIsRefused() {
+        QJsonObject o{{"customer_id", 1},
+                      {"customer_name", "Maria"},
+                      {"sale_ids", QJsonArray{11}},
+                      {"cents", 3000},
+                      {"method", "dinheiro"},
+                      {"notes", "x"},
+                      {"reference", kRef},
+                      {"sent_at", "2026-03-05T12:00:00Z"},
+                      {"given_up", false},
+                      {"resent", false},
+                      {"reads", 0}};
+        TillJournal::Contents read;
+        QVERIFY(TillJournal::readDebtPayment(o, read));
+        QCOMPARE(read.debtPayments.last().found, Found::Nothing);
+        o.insert(QStringLiteral("found"), QStringLiteral("recorded"));
+        QVERIFY(TillJournal::readDebtPayment(o, read));
+        QCOMPARE(read.debtPayments.last().found, Found::Recorded);
+        o.insert(QStringLiteral("found"), QStringLiteral("told"));
+        QVERIFY(!TillJournal::readDebtPayment(o, read));
     }
 };
 

@@ -196,6 +196,18 @@ public:
     CustomersScreen* screen = nullptr;
 };
 
+// The customer a click at `at` (window coordinates) would open, or 0 where
+// it would land on no card (the band over the results, a message, a gap).
+qint64 customerAt(Fixture& f, QPoint at) {
+    CustomerCardView* view = f.screen->cardView();
+    QWidget* hit = f.window->childAt(at);
+    if (hit != view->viewport()) return 0;
+    const QPoint local = view->viewport()->mapFrom(f.window.get(), at);
+    for (int i = 0; i < f.screen->listModel()->rowCount(); ++i)
+        if (view->itemRect(i).contains(local)) return f.screen->listModel()->customerAt(i).id;
+    return 0;
+}
+
 void scrollTo(CustomersScreen* screen, int value) {
     screen->cardView()->verticalScrollBar()->setValue(value);
     QCoreApplication::processEvents();
@@ -354,6 +366,74 @@ private slots:
         QVERIFY(!child<QWidget>(s, QStringLiteral("customerSearchProgress"))->isVisible());
         QCOMPARE(f.pagesAsked().size(), 3 + 151);
         QCOMPARE(f.pagesAsked().last(), 151);
+    }
+
+    // The band that tells how far a search has got lies over the results: no
+    // card moves as it shows or hides, so a click meant for one card never
+    // opens the panel of the card that slid under the pointer.
+    void searchBandMovesNoCard_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1366;
+        QTest::newRow("wide, three columns") << 1920;
+        QTest::newRow("narrow") << 900;
+    }
+    void searchBandMovesNoCard() {
+        QFETCH(int, width);
+        Fixture f;
+        f.all = people(80);
+        f.failPages.insert(3);
+        CustomersScreen* s = f.showLoaded(width);
+        QTRY_COMPARE(f.pagesAsked(), (QList<int>{1, 2, 3}));
+        QTRY_VERIFY(!s->isLoading());
+        QWidget* band = child<QWidget>(s, QStringLiteral("customerSearchProgress"));
+        QVERIFY(!band->isVisible());
+        // Where a pointer would rest: near the top and the bottom of each card.
+        CustomerCardView* view = s->cardView();
+        QList<QPoint> points;
+        for (int i = 0; i < s->listModel()->rowCount(); ++i) {
+            const QRect card = view->itemRect(i);
+            if (!view->viewport()->rect().contains(card)) continue;
+            for (const QPoint p : {QPoint(card.center().x(), card.top() + 6),
+                                   QPoint(card.center().x(), card.bottom() - 6)})
+                points.append(view->viewport()->mapTo(f.window.get(), p));
+        }
+        QVERIFY(points.size() >= 4);
+        const auto underPoints = [&] {
+            QList<qint64> ids;
+            for (const QPoint p : points) ids.append(customerAt(f, p));
+            return ids;
+        };
+        const auto sameCards = [](const QList<qint64>& a, const QList<qint64>& b) {
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if (a[i] && b[i] && a[i] != b[i]) return false;
+            return true;
+        };
+        const QList<qint64> before = underPoints();
+        QVERIFY(std::count(before.begin(), before.end(), 0) < before.size() / 2);
+
+        // A text every customer matches: the pass stops at the failed page and says so.
+        QLineEdit* search = child<QLineEdit>(s, QStringLiteral("customerSearchField"));
+        QTest::keyClicks(search, "cliente");
+        QTRY_VERIFY(band->isVisible());
+        QTRY_VERIFY(!s->isSearchingAllPages());
+        QCoreApplication::processEvents();
+        snapshot(f.window.get(), QStringLiteral("customers_band_%1").arg(width));
+        const QList<qint64> banded = underPoints();
+        QVERIFY2(sameCards(before, banded),
+                 qPrintable(QDebug::toString(before) + " / " + QDebug::toString(banded)));
+
+        // The pass goes on to the end and the band goes.
+        f.failPages.clear();
+        QTest::mouseClick(child<QAbstractButton>(s, QStringLiteral("customerSearchResume")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(s->listModel()->loadedCount(), 80);
+        QTRY_VERIFY(!band->isVisible());
+        QCoreApplication::processEvents();
+        const QList<qint64> after = underPoints();
+        QVERIFY2(sameCards(banded, after),
+                 qPrintable(QDebug::toString(banded) + " / " + QDebug::toString(after)));
+        QVERIFY2(sameCards(before, after),
+                 qPrintable(QDebug::toString(before) + " / " + QDebug::toString(after)));
     }
 
     // A failed page ends the pass instead of asking again and again, and says

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "services/api_service.h"
 #include "services/app_config.h"
 #include "services/customer_service.h"
+#include "services/http_client.h"
 #include "services/mercado_pago_service.h"
 #include "services/pix_payment_session.h"
 #include "services/till_journal.h"
@@ -32,6 +34,23 @@ using devbackend::DevBackendServer;
 using Fault = DevBackendServer::Fault;
 
 constexpr auto kWait = std::chrono::milliseconds(300);
+
+// How long the till waits for one reply: kWait unless a test sets it. A test
+// that must give the same counts on a busy machine sets a wait that only a
+// hang runs out, and has the backend's held and silent answers time out at
+// once (timeOutHeldAnswers).
+inline std::chrono::milliseconds& replyWait() {
+    static std::chrono::milliseconds wait = kWait;
+    return wait;
+}
+
+// The faults whose answer the client would wait for in vain end its wait
+// now, as a run-out time does, once the backend has done with the request.
+inline Fault timeOutHeldAnswers(DevBackendServer& server, Fault fault, const QString& path) {
+    if (fault == Fault::NeverAnswer || fault == Fault::HeldLate)
+        QTimer::singleShot(0, &server, [path] { HttpClient::timeOutWaitsNow(path); });
+    return fault;
+}
 
 inline QString placeholderPayer() {
     return QStringLiteral("consumidor@quorvel.com.br");
@@ -49,6 +68,9 @@ public:
     QList<PaymentMethod> methods{PaymentMethod::Cash};
     bool useOffered = true;
     std::function<bool()> customerPays = [] { return true; };
+    // How the customer's payment reaches the provider (empty: straight into
+    // `server`, which runs in this process).
+    std::function<QCoro::Task<>(QString paymentId)> payAtProvider;
     // Called once the customer paid, before the page answers (a kill there).
     std::function<void(const QString& paymentId)> afterApproval;
     QList<QList<ApprovedPix>> offers;  // what each payment sheet offered
@@ -84,7 +106,7 @@ public:
     }
     QCoro::Task<std::optional<ProviderApproval>> processMercadoPagoPayment(
         ProviderRequest request) override {
-        MercadoPagoService service(kWait);
+        MercadoPagoService service(replyWait());
         PixPaymentSession session(service, request.description,
                                   request.email.value_or(placeholderPayer()),
                                   request.externalReference, request.amount);
@@ -101,8 +123,11 @@ public:
         }
         if (session.pixCode().isEmpty()) co_return std::nullopt;
         if (customerPays()) {
-            server.paymentProvider().decide(session.paymentId().toLongLong(),
-                                            QStringLiteral("approved"));
+            if (payAtProvider)
+                co_await payAtProvider(session.paymentId());
+            else
+                server.paymentProvider().decide(session.paymentId().toLongLong(),
+                                                QStringLiteral("approved"));
             if (afterApproval) afterApproval(session.paymentId());
             // The program died with the approval on screen: nothing reads it.
             if (killed) co_return std::nullopt;
@@ -211,7 +236,7 @@ struct Backend {
         AppConfig::setPaymentAccessToken(QStringLiteral("till-test-token"));
         AppConfig::setPixNotificationUrl(origin + QStringLiteral("/mercadopago/webhook"));
         ApiService::Timing timing;
-        timing.attemptTimeout = kWait;
+        timing.attemptTimeout = replyWait();
         timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
         ApiService::setTiming(timing);
         ApiService::setAuthToken(server.tokens().issue(userId, companyId, state.now()));
@@ -270,15 +295,15 @@ inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJ
     context.now = [] { return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count()); };
     context.reloadProducts = []() -> QCoro::Task<> { co_return; };
     context.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
-        MercadoPagoService service(kWait);
+        MercadoPagoService service(replyWait());
         co_return co_await service.getPaymentStatus(id);
     };
     context.openCreditSales = [](qint64 customerId) -> QCoro::Task<QList<PendingSale>> {
-        CustomerService service(kWait);
+        CustomerService service(replyWait());
         co_return co_await service.getPendingSales(customerId);
     };
     context.customerSales = [](qint64 customerId) -> QCoro::Task<QList<Sale>> {
-        CustomerService service(kWait);
+        CustomerService service(replyWait());
         const CustomerSalesHistory history = co_await service.getSalesHistory(customerId);
         co_return history.salesHistory;
     };

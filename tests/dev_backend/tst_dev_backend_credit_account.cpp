@@ -21,6 +21,7 @@
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/debt_payment_settlement.h"
+#include "providers/late_watch.h"
 #include "providers/provider_registry.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_detail_sidebar.h"
@@ -152,16 +153,30 @@ class TestDevBackendCreditAccount : public QObject {
         debt_payment::setJournalForCustomers(m_journal.get());
     }
     // The seller waits past the grace.
+    // How far this run's monotonic clock was moved ahead of the real one.
+    static std::chrono::milliseconds& runAhead() {
+        static std::chrono::milliseconds ahead{0};
+        return ahead;
+    }
+    // The seller waits past the grace: on the wall clock, and on this run's
+    // own clock, which times what this run sent.
     static void pastTheGrace() {
         const QDateTime later = QDateTime::currentDateTimeUtc().addMSecs(
             credit_account::kLatePaymentGrace.count() + 1000);
         credit_account::setLatePaymentClock([later] { return later; });
+        runAhead() += credit_account::kLatePaymentGrace + std::chrono::seconds(1);
     }
 
     QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()); }
 
 private slots:
     void init() {
+        runAhead() = std::chrono::milliseconds(0);
+        late_watch::setMonotonicClock([] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()) +
+                   runAhead();
+        });
         for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
             QFile::remove(m_dir.filePath(name));
         startTill();
@@ -191,6 +206,7 @@ private slots:
         debt_payment::setJournalForCustomers(nullptr);
         m_journal.reset();
         credit_account::setLatePaymentClock({});
+        late_watch::setMonotonicClock({});
         ProviderRegistry::instance().clear();
         ApiService::clearAuthToken();
         m_server.reset();
@@ -282,9 +298,7 @@ private slots:
                     account.payButton()->text() == credit_account::kVerifyPaymentLabel,
                 kHangMs);
             // The seller waits past the grace and reads again.
-            const QDateTime later =
-                QDateTime::currentDateTimeUtc().addMSecs(credit_account::kLatePaymentGrace.count());
-            credit_account::setLatePaymentClock([later] { return later; });
+            pastTheGrace();
             QTest::mouseClick(account.payButton(), Qt::LeftButton);
         }
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), message, kHangMs);

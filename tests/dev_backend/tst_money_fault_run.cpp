@@ -35,9 +35,14 @@ namespace {
 constexpr int kOperations = 300;
 constexpr int kMostAttempts = 25;
 constexpr double kFaultRate = 0.25;
-// A held request is carried out this long after it arrived: past the
-// client's time-out and its read-back.
-constexpr int kHeldMs = int(kWait.count()) * 3;
+// A held request is carried out when the test says: when the seller waits
+// (or, for a debt payment now and then, just past the grace) and before the
+// next operation, always after the client's time-out and read-back. No wait
+// here is measured on the wall clock, so a busy machine gives the same run.
+constexpr int kHeldUntilReleased = 24 * 3600 * 1000;
+// A wait for a reply that only a hang runs out: the faults that leave the
+// client waiting end its wait themselves (timeOutHeldAnswers).
+constexpr auto kGenerousWait = std::chrono::seconds(60);
 // Two tills paying one customer's debt: fewer operations, more faults.
 constexpr int kDebtOperations = 80;
 constexpr double kDebtFaultRate = 0.4;
@@ -53,10 +58,11 @@ private slots:
                                  ? quint32(qEnvironmentVariableIntValue("QUORVEL_TILL_SEED"))
                                  : 20261215u;
         QRandomGenerator rng(seed);
+        replyWait() = kGenerousWait;
         Backend backend;
         QVERIFY(backend.start());
         clockShift() = std::chrono::milliseconds(0);
-        backend.server.setHeldDelay(QString(), kHeldMs);
+        backend.server.setHeldDelay(QString(), kHeldUntilReleased);
         devbackend::BackendState& state = backend.server.state();
         QTemporaryDir dir;
         const QString journalPath = dir.filePath(QStringLiteral("caixa.json"));
@@ -106,7 +112,7 @@ private slots:
                 kind = kinds.first();
             ++faults[step + QStringLiteral(" / ") + kind.second];
             ++faults[QStringLiteral("total")];
-            return kind.first;
+            return timeOutHeldAnswers(backend.server, kind.first, path);
         });
 
         auto cart = std::make_unique<SalesProvider>();
@@ -131,7 +137,7 @@ private slots:
         int waits = 0;
         auto waitPastGrace = [&] {
             ++waits;
-            QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+            backend.server.carryOutHeldNow();
             clockShift() += kCheckoutLateGrace;
         };
         auto toldSince = [](const TillSeller& seller, const QString& part) {
@@ -172,6 +178,8 @@ private slots:
         const QSet<qint64> seeded = backend.saleIds();
         QSet<qint64> known = seeded;
         for (int op = 0; op < kOperations; ++op) {
+            // What the last operation left on its way lands before the next.
+            backend.server.carryOutHeldNow();
             const double kind = rng.generateDouble();
             if (kind < 0.6) {
                 // A normal sale.
@@ -318,7 +326,7 @@ private slots:
                 // credit account page makes it: an unknown outcome is read back
                 // and the payment is sent again only when it was not recorded.
                 ++debtOps;
-                CustomerService service(kWait);
+                CustomerService service(replyWait());
                 std::optional<QList<PendingSale>> open;
                 for (int read = 0; read < kMostAttempts && !open; ++read) {
                     try {
@@ -486,6 +494,7 @@ private slots:
         QFETCH(quint32, seed);
         constexpr int kKillOperations = 60;
         QRandomGenerator rng(seed);
+        replyWait() = kGenerousWait;
         Backend backend;
         QVERIFY(backend.start());
         clockShift() = std::chrono::milliseconds(0);
@@ -509,7 +518,7 @@ private slots:
                 if (killFault == Fault::HeldLate) ++lateKills;
                 snapshotJournal(journalDir,
                                 dir.filePath(QStringLiteral("caixa-%1").arg(restarts + 1)));
-                return killFault;
+                return timeOutHeldAnswers(backend.server, killFault, path);
             }
             bool money = false;
             for (const char* name : {"create_sale.php", "finish_sale.php", "get_sale.php",
@@ -521,7 +530,8 @@ private slots:
                                             Fault::CutBody,           Fault::Refuse,
                                             Fault::HeldLate,          Fault::DeliveredTwice};
             ++randomFaults;
-            return kinds.at(rng.bounded(int(kinds.size())));
+            return timeOutHeldAnswers(backend.server, kinds.at(rng.bounded(int(kinds.size()))),
+                                      path);
         });
 
         auto cart = std::make_unique<SalesProvider>();
@@ -716,10 +726,11 @@ private slots:
                                  ? quint32(qEnvironmentVariableIntValue("QUORVEL_TILL_SEED"))
                                  : 20270105u;
         QRandomGenerator rng(seed);
+        replyWait() = kGenerousWait;
         Backend backend;
         QVERIFY(backend.start());
         clockShift() = std::chrono::milliseconds(0);
-        backend.server.setHeldDelay(QString(), kHeldMs);
+        backend.server.setHeldDelay(QString(), kHeldUntilReleased);
         devbackend::BackendState& state = backend.server.state();
         // What the customer owes: a few credit sales, enough for the day.
         for (int i = 0; i < 5; ++i) {
@@ -755,7 +766,7 @@ private slots:
             ++faults[(method == "POST" ? QStringLiteral("pagamento / ")
                                        : QStringLiteral("leitura / ")) +
                      kind.second];
-            return kind.first;
+            return timeOutHeldAnswers(backend.server, kind.first, path);
         });
 
         QTemporaryDir dir;
@@ -791,25 +802,26 @@ private slots:
                 // The seller waits; now and then the request is still held
                 // when the grace has passed (it lands past the grace).
                 ++waits;
-                if (rng.generateDouble() < 0.5) {
-                    QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
-                } else {
+                const bool inTime = rng.generateDouble() < 0.5;
+                if (inTime)
+                    backend.server.carryOutHeldNow();
+                else
                     ++pastGrace;
-                }
                 clockShift() += kCheckoutLateGrace;
+                backend.server.carryOutHeldNow();
             }
         };
 
         for (int op = 0; op < kDebtOperations; ++op) {
             TillJournal& journal = rng.generateDouble() < 0.5 ? journalA : journalB;
-            CustomerService service(kWait);
+            CustomerService service(replyWait());
             handed.append({Money::fromCents(500 + rng.bounded(2000)), {}, false});
             const qsizetype me = handed.size() - 1;
             for (int attempt = 0; attempt < kMostAttempts && !handed[me].toldRecorded; ++attempt) {
                 ++attempts;
                 // A payment told not recorded may still be on its way: the
                 // seller takes a moment before paying again, and it lands.
-                QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+                backend.server.carryOutHeldNow();
                 std::optional<QList<PendingSale>> open;
                 for (int read = 0; read < kMostAttempts && !open; ++read) {
                     try {
@@ -843,18 +855,19 @@ private slots:
         }
         // The next day: what was on its way has landed; both tills settle.
         faulting = false;
-        QTRY_COMPARE_WITH_TIMEOUT(backend.server.heldRequests(), 0, 10 * kHeldMs);
+        backend.server.carryOutHeldNow();
         clockShift() += kCheckoutLateGrace;
         for (TillJournal* journal : {&journalA, &journalB}) {
             bool waiting = false;
-            hear(awaitTask(debt_payment::settle(*journal, CustomerService(kWait),
+            hear(awaitTask(debt_payment::settle(*journal, CustomerService(replyWait()),
                                                 backend.customerId, clock())),
                  &waiting);
         }
 
         // What the backend holds, read as the till reads it.
         const QList<Sale> history =
-            awaitTask(CustomerService(kWait).getSalesHistory(backend.customerId)).salesHistory;
+            awaitTask(CustomerService(replyWait()).getSalesHistory(backend.customerId))
+                .salesHistory;
         int twice = 0, toldFailed = 0, lost = 0, copies = 0, unnamed = 0, gaveUp = 0;
         for (const Handed& h : std::as_const(handed)) {
             int recorded = 0;

@@ -345,7 +345,8 @@ private slots:
         QCOMPARE(credit().size(), 0);
         if (savedAgain) {
             press();
-            QVERIFY(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")));
+            QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")),
+                     qPrintable(m_ui->messages.join(" | ")));
             QCOMPARE(credit().size(), 1);
             creditCart();
         }
@@ -523,15 +524,17 @@ private slots:
         QCOMPARE(awaitTask(SaleSettlement::findDrafts(create, {ours})), QList<qint64>{twin});
     }
 
-    void creditSaleOfAnotherAmountIsNotTaken_data() {
+    void creditSaleIsKnownByItsReferenceAlone_data() {
         QTest::addColumn<qint64>("centsOff");
         QTest::newRow("the same amount") << qint64(0);
         QTest::newRow("a cent more") << qint64(1);
         QTest::newRow("a cent less") << qint64(-1);
     }
-    // A credit sale whose answer was lost is known by its note and its
-    // amount to the cent: one of another amount is not this cart's.
-    void creditSaleOfAnotherAmountIsNotTaken() {
+    // A credit sale whose answer was lost is known by the attempt's reference
+    // in its note alone: what it now owes (paid in part at another till, say)
+    // says nothing of whose it is, and no other attempt carries that note.
+    // Found, the cart is asked about and nothing is saved twice.
+    void creditSaleIsKnownByItsReferenceAlone() {
         QFETCH(qint64, centsOff);
         fill();
         m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
@@ -550,8 +553,10 @@ private slots:
                                               std::max(Money(), off), sent->notes));
         m_ui->messages.clear();
         press();
-        QCOMPARE(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), centsOff == 0);
-        QCOMPARE(m_cart->isFiadoMode(), centsOff != 0);
+        QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")),
+                 qPrintable(m_ui->messages.join(" | ")));
+        QVERIFY(!m_cart->isFiadoMode());
+        QCOMPARE(credit().size(), 1);
     }
 
     void approvedPixIsOfferedAgain_data() {

@@ -109,6 +109,10 @@ class TestTillRestart : public QObject {
 private slots:
     void init() {
         clockShift() = std::chrono::milliseconds(0);
+        // A reply is waited for until only a hang would keep it: a held
+        // answer times out when the backend has done with it, so a busy
+        // machine cannot turn an ordinary reply into a lost one.
+        replyWait() = std::chrono::seconds(60);
         m_backend = std::make_unique<Backend>();
         QVERIFY(m_backend->start());
         m_before = m_backend->saleIds();
@@ -128,14 +132,14 @@ private slots:
                 m_dying = true;
                 snapshotJournal(m_journalDir,
                                 m_dir->filePath(QStringLiteral("depois-%1").arg(m_restarts + 1)));
-                return m_killFault;
+                return timeOutHeldAnswers(m_backend->server, m_killFault, path);
             }
             for (FaultPlan::Rule& r : m_faults.rules) {
                 if (r.times == 0 || !path.contains(r.pathPart) ||
                     (!r.method.isEmpty() && r.method != method))
                     continue;
                 --r.times;
-                return r.fault;
+                return timeOutHeldAnswers(m_backend->server, r.fault, path);
             }
             return Fault::None;
         });
@@ -162,7 +166,7 @@ private slots:
 
         restartAfterKill();
         startTill();
-        QVERIFY2(toldPart(QStringLiteral("foi registrada (#%1)").arg(saved)), qPrintable(said()));
+        QVERIFY2(toldPart(QStringLiteral("foi salva (#%1)").arg(saved)), qPrintable(said()));
         fillCredit();
         press();
         QCOMPARE(m_ui->askedSame.size(), 1);
@@ -248,7 +252,7 @@ private slots:
         QCOMPARE(liveCredit().size(), 2);
         const qint64 copy = liveCredit().last()->id;
         if (paidFirst) {
-            CustomerService service(kWait);
+            CustomerService service(replyWait());
             QList<qint64> ids;
             for (const devbackend::Sale* s : liveCredit()) ids.append(s->id);
             const double owed = m_backend->server.state().usedCredit(m_backend->customerId);

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
+#include <cstddef>
 #include <memory>
 
 #include "hang_wait.h"
@@ -49,11 +52,23 @@ Start start(ScreenFixture& f) {
     return s;
 }
 
+// Each call of the C library's whole-heap trim, which the program's own
+// libraries reach through this definition instead of the C library's. The
+// trim holds the heap's only lock while it walks the heap and gives each free
+// stretch back: seconds after a large session on a loaded machine, during
+// which the window waits at its next allocation.
+std::atomic<int> heapTrims{0};
+
 int stockChecks() {
     return provider<StockNotificationProvider>()->initCount();
 }
 
 }  // namespace
+
+extern "C" int malloc_trim(std::size_t) {
+    ++heapTrims;
+    return 0;
+}
 
 class TestAuthWrapper : public QObject {
     Q_OBJECT
@@ -214,6 +229,36 @@ private slots:
         QVERIFY(!products->showLowStockOnly());
         QVERIFY(products->hasMore());
         QCOMPARE(products->currentOffset(), 0);
+    }
+
+    // What the session held goes back to the system without a trim of the
+    // whole heap: the login page is shown by then, and would freeze.
+    void signOutTrimsNoWholeHeap() {
+        ScreenFixture f;
+        f.session.backend.on("POST", QStringLiteral("auth/validate"), validated());
+        f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));
+        Start s = start(f);
+        QTRY_COMPARE(s.wrapper->shownScreen(), Screen::Home);
+        QPointer<HomeScreen> home = qobject_cast<HomeScreen*>(s.wrapper->currentScreen());
+        home->_onTabSelected(4);
+        QTest::mouseClick(
+            home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
+            Qt::LeftButton);
+        ModalRoute* sheet = f.window->overlayHost()->topRoute();
+        heapTrims = 0;
+        QTest::mouseClick(
+            sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
+            Qt::LeftButton);
+        QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
+        QTRY_VERIFY(home.isNull());
+        // What the main window's going started: the turns it left for later
+        // (each may leave one more) and the work they gave the pool.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QCOMPARE(heapTrims.load(), 0);
     }
 
     void loadingScreen() {

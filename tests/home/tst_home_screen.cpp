@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "hang_wait.h"
+#include "platform/ui/window_shell.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
@@ -287,6 +288,46 @@ private slots:
         QCOMPARE(builtAt.size(), 5);
         for (qsizetype i = 1; i < builtAt.size(); ++i)
             QVERIFY2(builtAt[i] > builtAt[i - 1], qPrintable(QDebug::toString(builtAt)));
+    }
+
+    // A tab chosen as soon as the window shows stays chosen: work queued
+    // before the window was built (the page left behind, the sections still
+    // to build) runs turns later and must not put the first section back.
+    void aSectionChosenAtOnceStays() {
+        HomeFixture f;
+        f.auth()->setCurrentUser(userOfType(QStringLiteral("owner")));
+        QObject earlier;
+        QPointer<HomeScreen> home;
+        bool clicked = false;
+        window_shell::nextTurn(&earlier, [&] {
+            QWidget* tab = home ? tabWidget(home, QStringLiteral("Estoque")) : nullptr;
+            if (!tab) return;
+            QTest::mouseClick(tab, Qt::LeftButton);
+            clicked = true;
+        });
+        home = new HomeScreen(0, f.sections());
+        f.show(home);
+        QTRY_VERIFY(clicked);
+        QCOMPARE(home->currentIndex(), 1);
+        QCOMPARE(f.inventory.productReloads, 1);
+        // Every turn queued since has run once the last section is built.
+        QTRY_COMPARE(home->findChild<QStackedWidget*>(QStringLiteral("homeSections"))->count(), 5);
+        QCoreApplication::processEvents();
+        QCOMPARE(home->currentIndex(), 1);
+        QCOMPARE(home->header()->selectedTabIndex(), std::optional<int>(1));
+        QCOMPARE(home->currentPage()->objectName(), QStringLiteral("stockPage"));
+    }
+
+    // The first frame already shows the section asked for: nothing changes
+    // under the pointer after the window appears.
+    void theSectionAskedForIsShownFromTheStart() {
+        HomeFixture f;
+        f.auth()->setCurrentUser(userOfType(QStringLiteral("owner")));
+        auto* home = new HomeScreen(2, f.sections());
+        QCOMPARE(home->currentIndex(), 2);
+        QCOMPARE(home->currentPage()->objectName(), QStringLiteral("customersPage"));
+        f.show(home);
+        QCOMPARE(home->header()->selectedTabIndex(), std::optional<int>(2));
     }
 
     void nobodySignedInSeesTheNoPermissionPage() {

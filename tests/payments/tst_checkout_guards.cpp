@@ -422,7 +422,9 @@ private slots:
         m_ui = new ScriptedUi;
         QVERIFY(m_cart->saleItems().isEmpty());
         QVERIFY(!m_cart->isFinalizingSale());
-        QVERIFY(m_journal->drafts().isEmpty());
+        // Nobody saw it finished: the draft stays, so that the next start
+        // tells it and the next press asks whether its cart is that sale.
+        QCOMPARE(m_journal->drafts(), keptByTheCart ? QList<qint64>{saleId} : QList<qint64>{});
         QCOMPARE(m_backend->count("POST", "create_sale.php"), 0);
         QCOMPARE(m_backend->count("POST", "finish_sale.php"), 0);
     }

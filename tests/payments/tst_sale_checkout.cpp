@@ -332,6 +332,9 @@ private slots:
                           true,
                           Money::fromCents(4550)};
         m_ui->provider = [](const ProviderRequest&) { return ProviderApproval{"555", "approved"}; };
+        // No copy of the draft was made: the attempt ends once that is read.
+        m_backend->on("GET", "list_sales.php",
+                      FakeReply::json(200, jq("{'success':true,'data':[]}")));
         finish();
         // The customer has paid: the failure stays until the seller closes
         // it, and says the PIX is kept for this sale, not that it is unpaid.
@@ -374,6 +377,8 @@ private slots:
                       readFailsFirst ? FakeReply::closeConnection() : completed);
         m_ui->choice =
             PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, Money::fromCents(4550)};
+        m_backend->on("GET", "list_sales.php",
+                      FakeReply::json(200, jq("{'success':true,'data':[]}")));
         finish();
         QCOMPARE(m_ui->texts().first(),
                  QStringLiteral("Confirmando com o servidor se a venda #77 foi finalizada..."));

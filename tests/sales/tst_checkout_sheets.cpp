@@ -619,6 +619,11 @@ private slots:
         QCOMPARE(child(window(), QStringLiteral("finishSaleIcon"))->property("iconName").toString(),
                  QStringLiteral("manage_search"));
         QVERIFY(child(window(), QStringLiteral("finishSaleButton"))->property("checking").toBool());
+        // What the start found of the earlier run is told first, in a dialog
+        // the seller closes.
+        QTRY_VERIFY(window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog")));
+        answer(window(), QStringLiteral("Entendi"));
+        QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog")));
         for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
             m_fx->window->resize(size);
             ui_test::snapshot(window(), QStringLiteral("verificar-fiado-%1").arg(size.width()));
@@ -675,6 +680,41 @@ private slots:
         for (int i = 0; i < lines.size(); ++i)
             QCOMPARE(child<QLabel>(dialog, QStringLiteral("fiadoLine%1").arg(i))->text(), lines[i]);
         QTest::mouseClick(child(dialog, QStringLiteral("fiadoCompletedOk")), Qt::LeftButton);
+        QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")));
+    }
+
+    void creditSheetAfterSameCreditPurchase_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    // "Sim, é a mesma compra" for a credit sale saved before, then the
+    // "Venda Fiada Salva" sheet opens while the question is still closing:
+    // the sheet takes the keyboard, and Enter or Escape closes it.
+    void creditSheetAfterSameCreditPurchase() {
+        QFETCH(int, key);
+        ScreenCheckoutUi ui(m_root);
+        FinishedSaleSummary sale{
+            137, Money::fromCents(8200), {"2 × Arroz 5 kg"}, {"2 × Arroz 5 kg"}};
+        sale.credit = true;
+        sale.fit = FinishedSaleSummary::Fit::Same;
+        QCoro::Task<SamePurchase> asked = ui.askSamePurchase(sale);
+        QPushButton* safe = nullptr;
+        QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
+        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        QTest::keyClick(safe, Qt::Key_Return);
+        QCOMPARE(int(awaitTask(std::move(asked))), int(SamePurchase::Same));
+        ui.showFiadoSaleCompletedDialog(
+            json("{'sale':{'customer_name':'Ana','final_amount':82},'customer_credit':{'"
+                 "available_credit':297.5}}"));
+        QWidget* dialog = child(window(), QStringLiteral("fiadoCompletedDialog"));
+        QTRY_VERIFY(dialog->isVisible());
+        // Whatever else the closing question does, the keys reach the sheet.
+        QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("samePurchaseDialog")));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(dialog->isAncestorOf(focused), qPrintable(focused->objectName()));
+        QTest::keyClick(focused, Qt::Key(key));
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")));
     }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "models/user.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
+#include "providers/debt_payment_settlement.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
 #include "providers/sales_provider.h"
@@ -26,6 +28,7 @@
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sale_item_card.h"
 #include "screens/sales/sales_screen.h"
+#include "services/api_service.h"
 #include "test_support.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
@@ -34,6 +37,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/common/window_chrome.h"
 #include "window_fixture.h"
 
 using namespace std::chrono_literals;
@@ -358,6 +362,67 @@ private slots:
             }
         }
         f.window->grab().save(QStringLiteral("/tmp/sales_huge_card_%1.png").arg(window.width()));
+    }
+
+    // On the smallest window the till keeps every button and every cart
+    // line whole in sight: "Nova Venda" lay below the sidebar's fold, and
+    // the lines ran past the cart's right edge, their name and "Remover" cut.
+    void tillIsWholeAtEverySize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fiado");
+        QTest::newRow("900x600") << QSize(900, 600) << false;
+        QTest::newRow("1366x768") << QSize(1366, 768) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("1366x768, credit mode") << QSize(1366, 768) << true;
+    }
+    void tillIsWholeAtEverySize() {
+        QFETCH(QSize, size);
+        QFETCH(bool, fiado);
+        Fixture f;
+        // The till lies under the main window's title bar, which takes its height.
+        f.window->resize(size.width(), size.height() - window_chrome::kHeight);
+        f.cart()->addItem(line(1, QStringLiteral("Chocolate ao leite com amendoim crocante 200g"),
+                               3, {}, QStringLiteral("CHOC-AMEND-200")));
+        f.cart()->addItem(line(2, QStringLiteral("Leite integral"), 1));
+        if (fiado)
+            f.cart()->setFiadoMode(
+                {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana Souza")}},
+                {{QStringLiteral("available"), 500.0}});
+        QVERIFY(f.open());
+        QApplication::processEvents();
+        ui_test::snapshot(f.window.get(), QStringLiteral("sales_whole_") + QTest::currentDataTag());
+        for (const char* name : {"historyButton", "discountButton", "fiadoToggleButton",
+                                 "clearCartButton", "finishSaleButton", "newSaleButton"}) {
+            QWidget* button = f.find(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible(), name);
+            QVERIFY2(button->visibleRegion().boundingRect() == button->rect(), name);
+        }
+        auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
+        const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
+        QCOMPARE(cards.size(), 2);
+        // What of the cart is in sight: its viewport as far as the window shows it.
+        const QRect shown = list->viewport()->visibleRegion().boundingRect();
+        const QRect view(list->viewport()->mapTo(f.window.get(), shown.topLeft()), shown.size());
+        for (SaleItemCard* card : cards) {
+            const QRect whole(card->mapTo(f.window.get(), QPoint(0, 0)), card->size());
+            QVERIFY2(view.contains(whole), "the line runs past the cart");
+            for (const char* name :
+                 {"cardName", "cardUnitPriceChip", "cardQuantityChip", "cardMinus",
+                  "cardQuantityBadge", "cardPlus", "cardTotal", "cardRemove"}) {
+                QWidget* w = card->findChild<QWidget*>(QString::fromLatin1(name));
+                QVERIFY2(w && w->isVisible(), name);
+                const QRect box(w->mapTo(f.window.get(), QPoint(0, 0)), w->size());
+                QVERIFY2(box.left() >= view.left() && box.right() <= view.right(),
+                         qPrintable(QStringLiteral("%1 at %2..%3, the cart %4 wide")
+                                        .arg(QString::fromLatin1(name))
+                                        .arg(box.left())
+                                        .arg(box.right())
+                                        .arg(view.width())));
+            }
+            // "Remover" reads whole.
+            auto* remove = card->findChild<QPushButton*>(QStringLiteral("cardRemove"));
+            QVERIFY(remove->width() >= remove->sizeHint().width());
+        }
     }
 
     void cartSearch_data() {
@@ -1507,6 +1572,70 @@ private slots:
         QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
                           Qt::LeftButton);
         QCOMPARE(edits, 1);
+    }
+
+    // A debt payment given up as not recorded, and paid again since, turns up
+    // recorded: the next press of the till tells it at once, with what to do,
+    // in a notice a click beside it does not close; "Entendi" lets it go.
+    void debtPaymentLandedLateIsToldAtThePress() {
+        Fixture f;
+        f.signIn();
+        QVERIFY(f.open());
+        const QString reference = QStringLiteral("5997f196615b");
+        f.backend.setFallback([reference](const RecordedRequest& r) {
+            if (!r.path.contains(QStringLiteral("customer_credit")))
+                return FakeReply::json(404, R"({"success":false})");
+            return FakeReply::json(
+                200,
+                QStringLiteral(
+                    R"json({"success":true,"data":{"sales_history":[{"id":11,"final_amount":70,"total_paid":30,"remaining_amount":40,"payments":[{"id":77,"sale_id":11,"amount":30,"payment_method":"dinheiro","notes":"(ref. %1)","created_at":"2026-12-01T10:00:00"}]}]}})json")
+                    .arg(reference)
+                    .toUtf8());
+        });
+        // Given up after the till opened: the start had nothing to tell.
+        TillJournal journal;
+        TillJournal::DebtPayment given;
+        given.customerId = 5;
+        given.customerName = QStringLiteral("Maria");
+        given.saleIds = {11};
+        given.amount = Money::fromCents(3000);
+        given.method = QStringLiteral("dinheiro");
+        given.reference = reference;
+        given.notes = QStringLiteral("(ref. ") + reference + u')';
+        given.sentAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+        given.givenUp = true;
+        given.resent = true;
+        journal.putDebtPayment(given);
+        debt_payment::setJournalForCustomers(&journal);
+        ApiService::setAuthToken(QStringLiteral("tok"));  // the account is read signed in
+        const auto restore = qScopeGuard([] {
+            debt_payment::setJournalForCustomers(nullptr);
+            ApiService::clearAuthToken();
+        });
+        f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")), Qt::LeftButton);
+        QWidget* notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (notice = f.window->findChild<QWidget*>(QStringLiteral("debtPaymentNewsDialog"))),
+            5000);
+        const QString text =
+            notice->findChild<QLabel*>(QStringLiteral("alertDialogMessage"))->text();
+        QVERIFY2(text.contains(QStringLiteral("o pagamento #77 (R$ 30,00, venda #11)")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("estorne o pagamento que chegou atrasado")),
+                 qPrintable(text));
+        QVERIFY(notice->isVisible());
+        // Until the seller has read it, the journal keeps it.
+        QCOMPARE(journal.debtPayments().size(), 1);
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, QPoint(5, f.window->height() - 5));
+        QCoreApplication::processEvents();
+        QVERIFY(f.window->findChild<QWidget*>(QStringLiteral("debtPaymentNewsDialog")));
+        QPushButton* understood = nullptr;
+        for (QPushButton* b : notice->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Entendi")) understood = b;
+        QVERIFY(understood);
+        QTest::mouseClick(understood, Qt::LeftButton);
+        QTRY_VERIFY(journal.debtPayments().isEmpty());
     }
 };
 

@@ -113,7 +113,7 @@ private slots:
             7,
             Money::fromCents(4550),
             {{3, 2.0}, {9, 1.0}},
-            QStringLiteral("caixa-1/tentativa-4"),
+            QStringLiteral("1a2b3c4d5e6f"),
             QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
         const TillJournal::UnconfirmedCredit credit{
             12, Money::fromCents(1924), QStringLiteral("Venda fiada criada via app - Cliente: Ana"),

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "authenticode_fixtures.h"
 #include "await_task.h"
 #include "platform/authenticode_certificate.h"
 #include "platform/installer_signature_osslsigncode.h"
@@ -15,53 +16,6 @@
 namespace {
 
 const QString kVendor = QStringLiteral("Quorvel Teste Ltda");
-
-// The smallest Windows program osslsigncode will sign: DOS and PE headers,
-// one section of `sectionBytes` (rounded up to the file alignment).
-QByteArray minimalPe(int sectionBytes = 0x200) {
-    const int raw = (sectionBytes + 0x1FF) / 0x200 * 0x200;
-    QByteArray file(0x200 + raw, '\0');
-    char* d = file.data();
-    auto u16 = [&](int at, quint16 v) { qToLittleEndian(v, d + at); };
-    auto u32 = [&](int at, quint32 v) { qToLittleEndian(v, d + at); };
-    d[0] = 'M';
-    d[1] = 'Z';
-    u32(0x3C, 0x40);
-    memcpy(d + 0x40, "PE\0\0", 4);
-    const int coff = 0x44;
-    u16(coff, 0x14C);        // i386
-    u16(coff + 2, 1);        // one section
-    u16(coff + 16, 0xE0);    // size of the optional header
-    u16(coff + 18, 0x0102);  // executable, 32-bit
-    const int opt = coff + 20;
-    u16(opt, 0x10B);  // PE32
-    u32(opt + 4, quint32(raw));
-    u32(opt + 16, 0x1000);  // entry point
-    u32(opt + 20, 0x1000);  // base of code
-    u32(opt + 24, 0x1000);  // base of data
-    u32(opt + 28, 0x400000);
-    u32(opt + 32, 0x1000);  // section alignment
-    u32(opt + 36, 0x200);   // file alignment
-    u16(opt + 40, 4);       // OS version
-    u16(opt + 48, 4);       // subsystem version
-    u32(opt + 56, quint32(0x1000 + (raw + 0xFFF) / 0x1000 * 0x1000));
-    u32(opt + 60, 0x200);  // size of headers
-    u16(opt + 68, 3);      // console
-    u32(opt + 72, 0x100000);
-    u32(opt + 76, 0x1000);
-    u32(opt + 80, 0x100000);
-    u32(opt + 84, 0x1000);
-    u32(opt + 92, 16);  // data directories
-    const int section = opt + 0xE0;
-    memcpy(d + section, ".text", 5);
-    u32(section + 8, quint32(raw));
-    u32(section + 12, 0x1000);
-    u32(section + 16, quint32(raw));
-    u32(section + 20, 0x200);
-    u32(section + 36, 0x60000020);
-    d[0x200] = char(0xC3);
-    return file;
-}
 
 }  // namespace
 
@@ -120,6 +74,36 @@ private:
                    {QStringLiteral("sign"), QStringLiteral("-certs"), path(signer + ".pem"),
                     QStringLiteral("-key"), path(signer + ".key"), QStringLiteral("-in"), in,
                     QStringLiteral("-out"), out});
+    }
+
+    // A second signature nested in the first, as Authenticode tools add one.
+    bool nest(const QString& signer, const QString& in, const QString& out) {
+        return run(QStringLiteral("osslsigncode"),
+                   {QStringLiteral("sign"), QStringLiteral("-nest"), QStringLiteral("-certs"),
+                    path(signer + ".pem"), QStringLiteral("-key"), path(signer + ".key"),
+                    QStringLiteral("-in"), in, QStringLiteral("-out"), out});
+    }
+
+    QByteArray signatureOf(const QString& file) {
+        const QString out = path(QFileInfo(file).completeBaseName() + QStringLiteral(".p7"));
+        if (!run(QStringLiteral("osslsigncode"),
+                 {QStringLiteral("extract-signature"), QStringLiteral("-in"), file,
+                  QStringLiteral("-out"), out}))
+            return {};
+        QFile der(out);
+        return der.open(QIODevice::ReadOnly) ? der.readAll() : QByteArray();
+    }
+
+    // The vendor's signature with a stranger's signer added beside its own.
+    bool makeTwoSigners(const QString& out) {
+        QFile vendor(path(QStringLiteral("vendor.exe")));
+        if (!vendor.open(QIODevice::ReadOnly)) return false;
+        const QByteArray joined = joinSigners(signatureOf(path(QStringLiteral("vendor.exe"))),
+                                              signatureOf(path(QStringLiteral("other.exe"))));
+        if (joined.isEmpty()) return false;
+        const QByteArray bytes = withSignature(vendor.readAll(), joined);
+        QFile file(out);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
     SignatureCheck verify(const QString& file, const QString& publisher = kVendor) {
@@ -206,6 +190,20 @@ private slots:
         QFile tampered(path(QStringLiteral("tampered.exe")));
         QVERIFY(tampered.open(QIODevice::WriteOnly));
         tampered.write(bytes);
+        tampered.close();
+
+        // The vendor's signature over changed code, or a self-made vendor
+        // certificate, each with a valid stranger's signature nested after it.
+        QVERIFY(nest(QStringLiteral("other"), tampered.fileName(),
+                     path(QStringLiteral("nested-after-mismatch.exe"))));
+        QVERIFY(nest(QStringLiteral("other"), path(QStringLiteral("untrusted.exe")),
+                     path(QStringLiteral("nested-after-self-made.exe"))));
+        // Both signatures valid, the vendor's first, and the reverse.
+        QVERIFY(nest(QStringLiteral("other"), path(QStringLiteral("vendor.exe")),
+                     path(QStringLiteral("vendor-then-nested.exe"))));
+        QVERIFY(nest(QStringLiteral("vendor"), path(QStringLiteral("other.exe")),
+                     path(QStringLiteral("nested-vendor.exe"))));
+        QVERIFY(makeTwoSigners(path(QStringLiteral("two-signers.exe"))));
     }
 
     void verdicts_data() {
@@ -242,6 +240,100 @@ private slots:
         const SignatureCheck check = verify(path(file));
         QCOMPARE(check.valid, valid);
         QCOMPARE(check.problem, problem);
+    }
+
+    // The name compared and the signature verified are one and the same: a
+    // file passes on its one signature, never on another one beside it.
+    void oneSignatureJudgedWhole_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("problem");  // empty: valid
+        QTest::newRow("genuine") << "vendor.exe"
+                                 << "";
+        QTest::newRow("changed byte under a genuine signature")
+            << "tampered.exe"
+            << "assinatura digital ausente ou inválida";
+        QTest::newRow("nested after a failing vendor signature")
+            << "nested-after-mismatch.exe"
+            << "assinatura digital ausente ou inválida";
+        QTest::newRow("nested after a self-made vendor certificate")
+            << "nested-after-self-made.exe"
+            << "assinatura digital ausente ou inválida";
+        QTest::newRow("two signers") << "two-signers.exe"
+                                     << "assinatura digital ausente ou inválida";
+        QTest::newRow("nested after a genuine signature")
+            << "vendor-then-nested.exe"
+            << "assinante não identificado: assinatura com outra assinatura aninhada";
+        QTest::newRow("genuine nested after a stranger's")
+            << "nested-vendor.exe"
+            << "assinante não identificado: assinatura com outra assinatura aninhada";
+    }
+    void oneSignatureJudgedWhole() {
+        QFETCH(QString, file);
+        QFETCH(QString, problem);
+        const SignatureCheck check = verify(path(file));
+        QCOMPARE(check.problem, problem);
+        QCOMPARE(check.valid, problem.isEmpty());
+    }
+
+    // Two signers or a nested signature are refused by the certificate
+    // reader itself, whatever the trust check made of the file.
+    void readerRefusesASecondSignature_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nested") << "vendor-then-nested.exe"
+                                << "assinatura com outra assinatura aninhada";
+        QTest::newRow("nested after a failing signature")
+            << "nested-after-mismatch.exe"
+            << "assinatura com outra assinatura aninhada";
+        QTest::newRow("two signers") << "two-signers.exe"
+                                     << "assinatura com mais de um assinante";
+    }
+    void readerRefusesASecondSignature() {
+        QFETCH(QString, file);
+        QFETCH(QString, problem);
+        const AuthenticodeSigner signer = readAuthenticodeSigner(path(file));
+        QCOMPARE(signer.problem, problem);
+        QVERIFY(signer.commonNames.isEmpty());
+    }
+
+    // A tool that exits 0 while its report tells of a failed signature has
+    // not vouched for the file.
+    void failureInTheReportRefuses_data() {
+        QTest::addColumn<QByteArray>("report");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("all verified")
+            << QByteArray("Signature verification: ok\nSucceeded\n") << true;
+        QTest::newRow("digest mismatch")
+            << QByteArray("Calculated message digest : 7F3F     MISMATCH!!!\nSucceeded\n") << false;
+        QTest::newRow("signature failed")
+            << QByteArray(
+                   "Signature verification: failed\nSignature verification: ok\n"
+                   "Succeeded\n")
+            << false;
+        QTest::newRow("failed at the end")
+            << QByteArray("Number of verified signatures: 1\nFailed\n") << false;
+    }
+    void failureInTheReportRefuses() {
+        QFETCH(QByteArray, report);
+        QFETCH(bool, valid);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile reportFile(bin.filePath(QStringLiteral("report.txt")));
+        QVERIFY(reportFile.open(QIODevice::WriteOnly));
+        reportFile.write(report);
+        reportFile.close();
+        QFile tool(bin.filePath(QStringLiteral("osslsigncode")));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\ncat '" + reportFile.fileName().toUtf8() + "'\nexit 0\n");
+        tool.close();
+        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto restore = qScopeGuard([&oldPath] { qputenv("PATH", oldPath); });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+        const SignatureCheck check = verify(path(QStringLiteral("vendor.exe")));
+        QCOMPARE(check.valid, valid);
+        if (!valid)
+            QCOMPARE(check.problem, QStringLiteral("assinatura digital ausente ou inválida"));
     }
 
     void publisherMustMatchExactly() {

@@ -199,6 +199,7 @@ std::optional<DevBackendServer::Fault> DevBackendServer::faultNamed(const QStrin
     if (name == QLatin1String("cut")) return Fault::CutBody;
     if (name == QLatin1String("late")) return Fault::AnswerLate;
     if (name == QLatin1String("held")) return Fault::HeldLate;
+    if (name == QLatin1String("held-cut")) return Fault::HeldCut;
     if (name == QLatin1String("twice")) return Fault::DeliveredTwice;
     return std::nullopt;
 }
@@ -235,7 +236,7 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         socket->abort();
         return true;
     }
-    if (fault == Fault::HeldLate) {
+    if (fault == Fault::HeldLate || fault == Fault::HeldCut) {
         // Nothing is done now and nothing answered: the client times out and
         // reads back; the request reaches the backend afterwards.
         ++d->held;
@@ -252,6 +253,7 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         QTimer::singleShot(heldDelayFor(request.url().path()), this, [this, number] {
             if (const std::function<void()> run = d->heldRuns.take(number)) run();
         });
+        if (fault == Fault::HeldCut) socket->abort();
         return true;
     }
     const ApiReply reply = d->answer(request);
@@ -259,6 +261,7 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         case Fault::None:
         case Fault::Refuse:
         case Fault::HeldLate:
+        case Fault::HeldCut:
             break;
         case Fault::DeliveredTwice: {
             // The network brought the request twice: it is carried out again,

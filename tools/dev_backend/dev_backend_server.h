@@ -48,6 +48,8 @@ public:
     // client's time-out). HeldLate does nothing at once and never answers:
     // the request is carried out after its held delay (past the client's
     // time-out and read-back), as one still on its way would be.
+    // HeldCut holds the request the same way but drops the connection at
+    // once: the client sees a lost answer without waiting out its time-out.
     // DeliveredTwice carries the request out twice, as a network that
     // delivers it twice would, and answers the first.
     enum class Fault {
@@ -59,6 +61,7 @@ public:
         CutBody,
         AnswerLate,
         HeldLate,
+        HeldCut,
         DeliveredTwice
     };
     // `path` is the request's whole path ("/backend/api/finish_sale.php").

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
             "e não responde), 500 (trata e responde 500), cut (trata e corta a resposta) ou "
             "late (trata e responde depois do tempo limite do programa), held (segura o pedido "
             "sem responder e o executa depois do tempo limite e da releitura do programa; "
-            "held@MS dá o atraso deste caminho, --held-ms o dos outros) ou twice (executa o "
+            "held@MS dá o atraso deste caminho, --held-ms o dos outros), held-cut (como held, mas "
+            "derruba a conexão na hora) ou twice (executa o "
             "pedido duas vezes, como uma rede que o entrega em dobro, e responde o primeiro); "
             "N: só os N primeiros pedidos. Pode repetir."),
         QStringLiteral("regra"));
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
         const int delay = named.size() > 1 ? named.value(1).toInt(&delayOk) : -1;
         const bool delayFits =
             named.size() == 1 || (named.size() == 2 && delayOk && delay >= 0 &&
-                                  fault == devbackend::DevBackendServer::Fault::HeldLate);
+                                  (fault == devbackend::DevBackendServer::Fault::HeldLate ||
+                                   fault == devbackend::DevBackendServer::Fault::HeldCut));
         if (eq <= 0 || !fault || !countOk || count == 0 || mode.size() > 2 || !delayFits) {
             std::fprintf(stderr, "Regra de falha inválida: %s\n", qPrintable(rule));
             return 2;

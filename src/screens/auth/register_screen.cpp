@@ -49,6 +49,8 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
 
     m_form = std::make_unique<FormState>(this);
     desktop_manners::submitOnEnter(this, create);
+    // The page opens ready for typing the name.
+    setFocusProxy(m_name->editor());
 }
 
 RegisterScreen::~RegisterScreen() = default;

@@ -69,6 +69,8 @@ RegisterStep1Screen::RegisterStep1Screen(QWidget* parent) : QWidget(parent) {
 
     m_form = std::make_unique<FormState>(this);
     desktop_manners::submitOnEnter(this, next);
+    // The page opens ready for typing the name.
+    setFocusProxy(m_name->editor());
 }
 
 RegisterStep1Screen::~RegisterStep1Screen() = default;

@@ -87,6 +87,8 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
 
     m_form = std::make_unique<FormState>(this);
     desktop_manners::submitOnEnter(this, finish);
+    // The page opens ready for typing the company's name.
+    setFocusProxy(m_companyName->editor());
 }
 
 RegisterStep2Screen::~RegisterStep2Screen() = default;

@@ -170,6 +170,8 @@ RegisterWizardScreen::RegisterWizardScreen(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_buildWindowsLayout());
+    // The page opens ready for typing the name.
+    setFocusProxy(m_fields->name->editor());
 }
 
 RegisterWizardScreen::~RegisterWizardScreen() = default;
@@ -453,6 +455,10 @@ void RegisterWizardScreen::_showCurrentStep() {
     QScrollArea* shown = company ? m_companyScroll : m_userScroll;
     m_steps->setCurrentWidget(shown);
     shown->verticalScrollBar()->setValue(0);
+    // Each step opens on its first field, as the page does.
+    QWidget* first = (company ? m_fields->companyName : m_fields->name)->editor();
+    setFocusProxy(first);
+    if (isVisible()) first->setFocus(Qt::OtherFocusReason);
 }
 
 OrderedJson RegisterWizardScreen::_userData() const {

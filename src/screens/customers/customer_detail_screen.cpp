@@ -24,6 +24,7 @@
 #include "screens/customers/credit_limit_dialog.h"
 #include "screens/customers/customer_form_screen.h"
 #include "screens/customers/customer_history_list.h"
+#include "screens/customers/debt_payment_desk.h"
 #include "screens/customers/debt_payment_sheet.h"
 #include "services/credit_account_rules.h"
 #include "utils/app_exception.h"
@@ -80,6 +81,13 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
     : QWidget(parent), m_customerId(customer.id), m_customer(std::move(customer)) {
     setObjectName(QStringLiteral("customerDetailScreen"));
     setWindowTitle(QStringLiteral("Detalhes do Cliente"));
+    QPointer<CustomerDetailScreen> target(this);
+    m_desk = new DebtPaymentDesk(
+        this, m_customerId,
+        [target] {
+            if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
+        },
+        [this] { redraw(); }, [this] { return isStillShown(this); });
     // Its green bar has the back arrow: the title strip must not add another.
     setProperty(Navigator::kOwnBackProperty, true);
     setAutoFillBackground(true);
@@ -133,7 +141,11 @@ CustomerDetailScreen::CustomerDetailScreen(Customer customer, QWidget* parent)
 CustomerDetailScreen::~CustomerDetailScreen() = default;
 
 bool CustomerDetailScreen::awaitsPaymentCheck() const {
-    return debt_payment::awaitsVerdict(debt_payment::journalForCustomers(), m_customerId);
+    return m_desk->awaitsCheck();
+}
+
+bool CustomerDetailScreen::isPaying() const {
+    return m_desk->paying();
 }
 
 int CustomerDetailScreen::currentTab() const {
@@ -241,19 +253,11 @@ QCoro::Task<> CustomerDetailScreen::loadAccount(bool tell) {
     }
     // Payments of this customer whose answer was lost, here or at another
     // page or till, are judged by their records in the purchases just read.
-    const QList<debt_payment::Finding> findings =
-        debt_payment::judgeJournaled(debt_payment::journalForCustomers(), m_customerId,
-                                     historyRecords(read), debt_payment::clockNow());
+    const QList<debt_payment::Finding> findings = m_desk->judge(historyRecords(read));
     setLoading(false);
     redraw();
-    if (tell && tellsSomething(findings)) {
-        QPointer<CustomerDetailScreen> target(this);
-        m_paymentNotice = showDebtPaymentFindings(this, findings, m_paymentNotice, [target] {
-            if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
-        });
-    } else if (!failed.isEmpty()) {
-        showRetryMessage(failedPartsMessage(failed), AppTheme::warning);
-    }
+    if (tell && m_desk->tell(findings)) co_return;
+    if (!failed.isEmpty()) showRetryMessage(failedPartsMessage(failed), AppTheme::warning);
 }
 
 void CustomerDetailScreen::showRetryMessage(const QString& text, const QColor& colour) {
@@ -527,7 +531,7 @@ QWidget* CustomerDetailScreen::buildPayFooter(QWidget* parent) {
     m_payButton->setMinimumHeight(52);
     m_payButton->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 22));
     setVariant(m_payButton, Variant::SolidButton, Tone::Info);
-    if (m_paying) {
+    if (m_desk->paying()) {
         m_payButton->setText(QStringLiteral("Processando..."));
         m_payButton->setEnabled(false);
     } else if (awaiting) {
@@ -570,7 +574,7 @@ QCoro::Task<> CustomerDetailScreen::_updateCreditLimit() {
 }
 
 QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
-    if (m_paying || awaitsPaymentCheck() || m_pendingSales.isEmpty()) co_return;
+    if (m_desk->paying() || awaitsPaymentCheck() || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailScreen> self(this);
     const std::optional<DebtPaymentChoice> choice =
         co_await showDebtPaymentSheet(m_pendingSales, this);
@@ -579,73 +583,43 @@ QCoro::Task<> CustomerDetailScreen::_receivePaymentTotal() {
 }
 
 QCoro::Task<> CustomerDetailScreen::_processMultiplePayments(DebtPaymentChoice choice) {
-    // One payment at a time: the button stays busy until the reply is
-    // handled, and shut while one waits to be confirmed.
-    if (m_paying || awaitsPaymentCheck()) co_return;
+    if (m_desk->paying() || awaitsPaymentCheck()) co_return;
     QPointer<CustomerDetailScreen> self(this);
-    QList<qint64> ids;
-    for (const PendingSale& sale : std::as_const(m_pendingSales)) ids.append(sale.id);
     qDebug().noquote() << "🔍 DEBUG: Pagamento de" << choice.amount.formatDecimal() << "via"
-                       << payment_method::code(choice.method) << "nas vendas" << ids;
-    if (!signedIn()) {
-        showErrorMessage(
-            this,
-            QStringLiteral("Erro ao processar pagamentos: Exception: Usuário não autenticado"));
-        co_return;
-    }
-    m_paying = true;
-    redraw();
+                       << payment_method::code(choice.method) << "nas vendas"
+                       << m_pendingSales.size();
     // Bound first: temporaries in a call inside co_await are not safe here.
     const QString name = m_customer ? m_customer->name : QString();
-    const debt_payment::Clock clock = debt_payment::clockNow();
-    TillJournal& journal = debt_payment::journalForCustomers();
-    const debt_payment::Attempt paid =
-        co_await debt_payment::pay(journal, m_service, m_customerId, name, ids, choice.amount,
-                                   choice.method, choice.notes, clock);
-    if (!self) co_return;
-    m_paying = false;
-    if (!isStillShown(self)) co_return;
-    using Kind = debt_payment::Attempt::Kind;
-    if (paid.kind == Kind::Held) {
-        // An earlier payment of this customer is still unconfirmed or has
-        // just turned up: the seller hears of it and nothing was sent.
-        qDebug().noquote() << "🔍 DEBUG: Pagamento anterior pendente; nada foi enviado";
-        QPointer<CustomerDetailScreen> target(this);
-        m_paymentNotice = showDebtPaymentFindings(this, paid.settled, m_paymentNotice, [target] {
-            if (target && isStillShown(target)) startDetached(target->_loadCustomerData(), kTag);
-        });
-        co_await loadAccount(false);
-        co_return;
-    }
-    if (paid.kind == Kind::Unknown) {
-        // It may be recorded: the account is read back before anything else
-        // can be paid, and that read tells the seller what became of it.
-        qDebug().noquote() << "🔍 DEBUG: Pagamento sem resposta, confirmando:" << paid.failure;
-        m_paymentNotice = showConfirmingPaymentMessage(this);
-        redraw();
-        co_await _loadCustomerData();
-        co_return;
-    }
-    if (paid.kind == Kind::Failed) {
-        qDebug().noquote() << "🔍 DEBUG: Falha no pagamento:" << paid.failure;
-        redraw();
-        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.failure);
-        co_return;
+    using End = DebtPaymentDesk::End;
+    const End end = co_await m_desk->pay(m_service, name, m_pendingSales, choice);
+    if (!self || !isStillShown(self)) co_return;
+    switch (end) {
+        case End::NotSent:
+            co_return;
+        case End::Held:
+            qDebug().noquote() << "🔍 DEBUG: Pagamento anterior pendente; nada foi enviado";
+            co_await loadAccount(false);
+            co_return;
+        case End::Unknown:
+            qDebug().noquote() << "🔍 DEBUG: Pagamento sem resposta, confirmando";
+            redraw();
+            co_await _loadCustomerData();
+            co_return;
+        case End::Failed:
+            redraw();
+            co_return;
+        case End::Recorded:
+            break;
     }
     qDebug().noquote() << "🔍 DEBUG: Resultado do pagamento recebido";
     // The money is recorded: the debts shown are stale until the reload
     // below has read them again, so they cannot be paid a second time.
     m_pendingSales.clear();
     redraw();
-    showPaymentProcessedMessage(this, paymentReport(*paid.result, choice.amount));
     qDebug().noquote() << "🔍 DEBUG: Recarregando dados do cliente";
     co_await _loadCustomerData();
     if (!self || !isStillShown(self)) co_return;
-    // Delivered twice by the network, its reference shows on two records.
-    showPaymentTwiceNotice(
-        this, debt_payment::copiesText(
-                  choice.amount,
-                  debt_payment::recordsOf(paid.reference, choice.amount, m_history).copies));
+    m_desk->tellCopies(m_history);
 }
 
 QCoro::Task<> CustomerDetailScreen::editCustomer() {

@@ -14,6 +14,7 @@
 #include "services/customer_service.h"
 
 class CustomerHistoryList;
+class DebtPaymentDesk;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -40,7 +41,7 @@ public:
     QCoro::Task<> _processMultiplePayments(DebtPaymentChoice choice);
 
     bool isLoading() const { return m_loading; }
-    bool isPaying() const { return m_paying; }
+    bool isPaying() const;
     // A payment of this customer was sent and no answer told whether it was
     // recorded (this page, another or a till that stopped): until a read of
     // the account shows it, the pay button reads, it never pays.
@@ -73,9 +74,8 @@ private:
     QList<PendingSale> m_pendingSales;
     QList<Sale> m_history;
     bool m_loading = false;
-    bool m_paying = false;
-    quint64 m_loadSerial = 0;           // only the newest load applies what it read
-    QPointer<QWidget> m_paymentNotice;  // the message standing for a payment unconfirmed
+    quint64 m_loadSerial = 0;  // only the newest load applies what it read
+    DebtPaymentDesk* m_desk = nullptr;
 
     QLabel* m_title = nullptr;
     QTabBar* m_tabBar = nullptr;

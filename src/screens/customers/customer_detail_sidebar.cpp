@@ -18,6 +18,7 @@
 #include "screens/customers/credit_account_read.h"
 #include "screens/customers/customer_history_list.h"
 #include "screens/customers/customer_sidebar.h"
+#include "screens/customers/debt_payment_desk.h"
 #include "screens/customers/debt_payment_sheet.h"
 #include "services/credit_account_rules.h"
 #include "utils/attempt_reference.h"
@@ -135,6 +136,13 @@ CustomerDetailSidebar::CustomerDetailSidebar(Customer customer, std::function<vo
       m_customer(std::move(customer)) {
     setObjectName(QStringLiteral("customerDetailSidebar"));
     setAttribute(Qt::WA_StyledBackground);
+    QPointer<CustomerDetailSidebar> target(this);
+    m_desk = new DebtPaymentDesk(
+        this, m_customerId,
+        [target] {
+            if (target) startDetached(target->_loadCustomerData(), kTag);
+        },
+        [this] { redraw(); }, {});
     setVariant(this, Variant::Surface);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -493,7 +501,7 @@ QWidget* CustomerDetailSidebar::_buildFooter() {
         pay->setCursor(Qt::PointingHandCursor);
         pay->setMinimumHeight(48);
         pay->setIcon(AppIcons::icon(QStringLiteral("payment"), Qt::white, 20));
-        if (m_paying) {
+        if (m_desk->paying()) {
             pay->setText(QStringLiteral("Processando..."));
             pay->setEnabled(false);
         } else if (awaiting) {
@@ -542,7 +550,11 @@ void CustomerDetailSidebar::_closeSidebar() {
 }
 
 bool CustomerDetailSidebar::awaitsPaymentCheck() const {
-    return debt_payment::awaitsVerdict(debt_payment::journalForCustomers(), m_customerId);
+    return m_desk->awaitsCheck();
+}
+
+bool CustomerDetailSidebar::isPaying() const {
+    return m_desk->paying();
 }
 
 QCoro::Task<> CustomerDetailSidebar::_loadCustomerData() {
@@ -572,26 +584,14 @@ QCoro::Task<> CustomerDetailSidebar::loadAccount(bool tell) {
         m_history = read.history.value().salesHistory;
     // Payments of this customer whose answer was lost, here or at another
     // panel or till, are judged by their records in the purchases just read.
-    const QList<debt_payment::Finding> findings =
-        debt_payment::judgeJournaled(debt_payment::journalForCustomers(), m_customerId,
-                                     historyRecords(read), debt_payment::clockNow());
+    const QList<debt_payment::Finding> findings = m_desk->judge(historyRecords(read));
     setLoading(false);
-    const bool landed =
-        std::any_of(findings.cbegin(), findings.cend(), [](const debt_payment::Finding& f) {
-            return f.verdict == debt_payment::Verdict::Recorded ||
-                   f.verdict == debt_payment::Verdict::ArrivedLate;
-        });
-    if (tell && tellsSomething(findings)) {
-        QPointer<CustomerDetailSidebar> target(this);
-        m_paymentNotice = showDebtPaymentFindings(this, findings, m_paymentNotice, [target] {
-            if (target) startDetached(target->_loadCustomerData(), kTag);
-        });
-    }
-    if (landed && m_onChanged) m_onChanged();
+    if (tell) m_desk->tell(findings);
+    if (DebtPaymentDesk::landed(findings) && m_onChanged) m_onChanged();
 }
 
 QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
-    if (m_paying || awaitsPaymentCheck() || m_pendingSales.isEmpty()) co_return;
+    if (m_desk->paying() || awaitsPaymentCheck() || m_pendingSales.isEmpty()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
     const std::optional<DebtPaymentChoice> choice =
         co_await showDebtPaymentSheet(m_pendingSales, this);
@@ -600,56 +600,35 @@ QCoro::Task<> CustomerDetailSidebar::_receivePaymentTotal() {
 }
 
 QCoro::Task<> CustomerDetailSidebar::_processMultiplePayments(DebtPaymentChoice choice) {
-    if (m_paying || awaitsPaymentCheck() || !signedIn()) co_return;
+    if (m_desk->paying() || awaitsPaymentCheck()) co_return;
     QPointer<CustomerDetailSidebar> self(this);
-    QList<qint64> ids;
-    for (const PendingSale& sale : std::as_const(m_pendingSales)) ids.append(sale.id);
-    m_paying = true;
-    redraw();
     // Bound first: temporaries in a call inside co_await are not safe here.
     const QString name = m_customer.name;
-    const debt_payment::Clock clock = debt_payment::clockNow();
-    TillJournal& journal = debt_payment::journalForCustomers();
-    const debt_payment::Attempt paid =
-        co_await debt_payment::pay(journal, m_service, m_customerId, name, ids, choice.amount,
-                                   choice.method, choice.notes, clock);
+    using End = DebtPaymentDesk::End;
+    const End end = co_await m_desk->pay(m_service, name, m_pendingSales, choice);
     if (!self) co_return;
-    m_paying = false;
-    using Kind = debt_payment::Attempt::Kind;
-    if (paid.kind == Kind::Held) {
-        // An earlier payment of this customer is still unconfirmed or has
-        // just turned up: the seller hears of it and nothing was sent.
-        QPointer<CustomerDetailSidebar> target(this);
-        m_paymentNotice = showDebtPaymentFindings(this, paid.settled, m_paymentNotice, [target] {
-            if (target) startDetached(target->_loadCustomerData(), kTag);
-        });
-        co_await loadAccount(false);
-        co_return;
-    }
-    if (paid.kind == Kind::Unknown) {
-        // It may be recorded: the account is read back before anything else
-        // can be paid, and that read tells the seller what became of it.
-        m_paymentNotice = showConfirmingPaymentMessage(this);
-        redraw();
-        co_await _loadCustomerData();
-        co_return;
-    }
-    if (paid.kind == Kind::Failed) {
-        redraw();
-        showErrorMessage(this, QStringLiteral("Erro ao processar pagamentos: ") + paid.failure);
-        co_return;
+    switch (end) {
+        case End::NotSent:
+            co_return;
+        case End::Held:
+            co_await loadAccount(false);
+            co_return;
+        case End::Unknown:
+            redraw();
+            co_await _loadCustomerData();
+            co_return;
+        case End::Failed:
+            redraw();
+            co_return;
+        case End::Recorded:
+            break;
     }
     // The money is recorded: the sales held are stale until read again.
     m_pendingStale = true;
     m_pendingSales.clear();
     redraw();
-    showPaymentProcessedMessage(this, paymentReport(*paid.result, choice.amount));
     if (m_onChanged) m_onChanged();
     co_await _loadCustomerData();
     if (!self) co_return;
-    // Delivered twice by the network, its reference shows on two records.
-    showPaymentTwiceNotice(
-        this, debt_payment::copiesText(
-                  choice.amount,
-                  debt_payment::recordsOf(paid.reference, choice.amount, m_history).copies));
+    m_desk->tellCopies(m_history);
 }

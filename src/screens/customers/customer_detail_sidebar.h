@@ -15,6 +15,7 @@
 #include "services/customer_service.h"
 
 class CustomerHistoryList;
+class DebtPaymentDesk;
 class ModalRoute;
 class QLabel;
 class QPushButton;
@@ -47,7 +48,7 @@ public:
     QCoro::Task<> _processMultiplePayments(DebtPaymentChoice choice);
 
     bool isLoading() const { return m_loading; }
-    bool isPaying() const { return m_paying; }
+    bool isPaying() const;
     // A payment of this customer was sent and no answer told whether it was
     // recorded (this panel, another or a till that stopped): until a read of
     // the account shows it, the pay button reads, it never pays.
@@ -84,12 +85,11 @@ private:
     QList<PendingSale> m_pendingSales;
     QList<Sale> m_history;
     bool m_loading = false;
-    bool m_paying = false;
     // Set by a recorded payment until the open sales are read again: the
     // sales held then may already be paid and are never offered again.
     bool m_pendingStale = false;
     quint64 m_loadSerial = 0;
-    QPointer<QWidget> m_paymentNotice;  // the message standing for a payment unconfirmed
+    DebtPaymentDesk* m_desk = nullptr;
     int m_tab = 0;
     bool m_closing = false;
 

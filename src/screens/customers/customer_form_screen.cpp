@@ -34,6 +34,8 @@ CustomerFormScreen::CustomerFormScreen(std::optional<Customer> customer, QWidget
 
     QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
     m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("customerFormBody"));
+    // The page opens ready for typing the name.
+    setFocusProxy(m_fields->name()->editor());
     // Filled: what is typed from here on is asked about before the page goes.
     auto* guard = new FormLeaveGuard(this);
     guard->setSavingTest([this] { return m_saving; });

@@ -251,7 +251,10 @@ void CustomersScreen::_redraw() {
             m_searchProgressBar->setRange(0, 0);
         }
     }
-    m_kept->showKeptSince(m_model->loadedCount() > 0 ? m_customers->keptSince() : std::nullopt);
+    // The search band, pinned over the same place, tells of a failed page
+    // itself while a search runs.
+    const bool keptShown = m_model->loadedCount() > 0 && !sweeping && !interrupted;
+    m_kept->showKeptSince(keptShown ? m_customers->keptSince() : std::nullopt);
     if (m_model->rowCount() > 0 || m_customers->isLoading() || m_firstLoadPending || sweeping) {
         m_resultStates->setCurrentWidget(m_view);
         return;

@@ -1,6 +1,7 @@
 // The customers section's widgets: the results with their search progress
 // and empty state, the wide layout's sidebar and the narrow layout's top.
 #include <QActionGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "screens/customers/customers_screen.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/edge_shadow.h"
 #include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
@@ -50,6 +52,34 @@ const Choice* choiceOf(const QString& value) {
         if (value == QLatin1String(c.value)) return &c;
     return nullptr;
 }
+
+// Keeps a band across the top of its parent, above the parent's laid-out
+// children, as tall as the band asks to be.
+class TopBandPin : public QObject {
+public:
+    explicit TopBandPin(QWidget* band) : QObject(band), m_band(band) {
+        band->parentWidget()->installEventFilter(this);
+        band->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((watched == m_band && (type == QEvent::Show || type == QEvent::LayoutRequest)) ||
+            (watched == m_band->parentWidget() && type == QEvent::Resize))
+            place();
+        return false;
+    }
+
+private:
+    void place() {
+        const int width = m_band->parentWidget()->width();
+        m_band->setGeometry(0, 0, width, m_band->sizeHint().height());
+        m_band->raise();
+    }
+
+    QWidget* m_band;
+};
 
 }  // namespace
 
@@ -100,7 +130,6 @@ QWidget* CustomersScreen::_buildResults() {
                        "QProgressBar::chunk { background: " QSS_SUCCESS "; border-radius: 2px; }"));
     progressColumn->addWidget(m_searchProgressBar);
     m_searchProgress->hide();
-    column->addWidget(m_searchProgress);
 
     m_kept = new KeptRowsNotice(QStringLiteral("customersKept"), results);
     connect(m_kept, &KeptRowsNotice::retryRequested, this,
@@ -109,6 +138,11 @@ QWidget* CustomersScreen::_buildResults() {
 
     m_resultStates = new QStackedWidget(results);
     column->addWidget(m_resultStates);
+    // The band lies over the top of the results rather than above them: the
+    // cards stay where they are when it shows or hides, so a click never
+    // lands on the card that slid under the pointer.
+    new TopBandPin(m_searchProgress);
+    new EdgeShadow(m_searchProgress, 4, 40);
 
     m_view = new CustomerCardView(m_resultStates);
     m_view->setModel(m_model);

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "providers/debt_payment_settlement.h"
-#include "widgets/common/app_dialog.h"
-#include "widgets/theme/app_theme.h"
+#include "utils/crash_point.h"
+#include "widgets/common/notice_dialog.h"
 
 namespace {
 
@@ -34,8 +34,12 @@ QString lineFor(const debt_payment::Finding& f) {
         case Verdict::NotRecorded:
             return customerOf(p) + QStringLiteral(": ") + what +
                    QStringLiteral(" não foi registrado. Você pode recebê-lo de novo.");
-        case Verdict::ArrivedLate:
-            return customerOf(p) + QStringLiteral(": ") + debt_payment::findingText(f);
+        case Verdict::ArrivedLate: {
+            QString line = customerOf(p) + QStringLiteral(": ") + debt_payment::findingText(f);
+            const QString copies = debt_payment::copiesText(p.amount, f.records.copies);
+            if (!copies.isEmpty()) line += u' ' + copies;
+            return line;
+        }
         case Verdict::NotYetSeen:
         case Verdict::Unread:
             if (p.givenUp) return {};
@@ -50,32 +54,70 @@ QString lineFor(const debt_payment::Finding& f) {
     return {};
 }
 
+// One look at a time: the start's and a press's would tell the same twice.
+bool& looking() {
+    static bool busy = false;
+    return busy;
+}
+struct Looking {
+    Looking() { looking() = true; }
+    ~Looking() { looking() = false; }
+    Looking(const Looking&) = delete;
+    Looking& operator=(const Looking&) = delete;
+};
+
+// Tells the findings in one notice; they leave the journal only once the
+// seller pressed "Entendi", so a program that stops with it open tells them
+// again at its next start. `shownStep` and `seenStep` name the crash points
+// of the place: the notice open, and acknowledged.
+QCoro::Task<> tellInNotice(QPointer<QWidget> screen, QList<debt_payment::Finding> findings,
+                           const char* shownStep, const char* seenStep) {
+    QStringList lines;
+    for (const debt_payment::Finding& f : std::as_const(findings)) {
+        const QString line = lineFor(f);
+        if (!line.isEmpty()) lines.append(line);
+    }
+    if (!screen || lines.isEmpty()) co_return;
+    NoticeSpec spec;
+    spec.title = QStringLiteral("Pagamentos de dívida");
+    spec.message = lines.join(QStringLiteral("\n\n"));
+    spec.icon = QStringLiteral("payment");
+    spec.objectName = QStringLiteral("debtPaymentNewsDialog");
+    spec.shown = [shownStep] { crash_point::reach(shownStep); };
+    const bool read = co_await showNoticeDialog(std::move(spec), screen);
+    if (!read) co_return;
+    debt_payment::acknowledge(debt_payment::journalForCustomers(), findings);
+    crash_point::reach(seenStep);
+}
+
 }  // namespace
 
 QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen) {
     QPointer<QWidget> self(screen);
     TillJournal& journal = debt_payment::journalForCustomers();
-    if (journal.debtPayments().isEmpty()) co_return;
+    if (looking()) co_return;
+    const Looking guard;
+    // What gone tills left is read on a worker and taken first.
+    co_await journal.takeOverGoneTills();
+    if (!self || journal.debtPayments().isEmpty()) co_return;
     const CustomerService service;
     const debt_payment::Clock clock = debt_payment::clockNow();
-    const QList<debt_payment::Finding> findings =
-        co_await debt_payment::settle(journal, service, 0, clock);
-    QStringList lines;
-    for (const debt_payment::Finding& f : findings) {
-        const QString line = lineFor(f);
-        if (!line.isEmpty()) lines.append(line);
-    }
-    if (!self || lines.isEmpty()) co_return;
-    AlertDialogSpec spec;
-    spec.title = QStringLiteral("Pagamentos de dívida");
-    spec.message = lines.join(QStringLiteral("\n\n"));
-    spec.icon = QStringLiteral("payment");
-    spec.iconColour = AppTheme::warning;
-    spec.actions = {DialogAction{.text = QStringLiteral("Entendi"),
-                                 .result = true,
-                                 .style = DialogButtonStyle::Filled,
-                                 .colour = AppTheme::warning}};
-    DialogOptions options;
-    options.objectName = QStringLiteral("debtPaymentNewsDialog");
-    co_await showAlertDialog<bool>(spec, options, self);
+    QList<debt_payment::Finding> findings = co_await debt_payment::settle(
+        journal, service, 0, clock, debt_payment::Telling::WhenAcknowledged);
+    crash_point::reach("debt.startup.settled");
+    co_await tellInNotice(self, std::move(findings), "debt.startup.dialog-shown",
+                          "debt.startup.acknowledged");
+}
+
+QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen) {
+    QPointer<QWidget> self(screen);
+    TillJournal& journal = debt_payment::journalForCustomers();
+    if (looking() || journal.debtPayments().isEmpty()) co_return;
+    const Looking guard;
+    const CustomerService service;
+    const debt_payment::Clock clock = debt_payment::clockNow();
+    QList<debt_payment::Finding> findings = co_await debt_payment::watch(journal, service, clock);
+    crash_point::reach("debt.watch.settled");
+    co_await tellInNotice(self, std::move(findings), "debt.watch.dialog-shown",
+                          "debt.watch.acknowledged");
 }

@@ -7,5 +7,13 @@ class QWidget;
 // At start: the debt payments the till journal still keeps (sent by a
 // program that stopped before it knew their fate) are looked for by their
 // reference, and the seller is told over `screen` what was found, in one
-// dialog. Nothing is said when the journal keeps none.
+// dialog that only "Entendi" closes; what it tells stays in the journal
+// until then. Nothing is said when the journal keeps none.
 QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen);
+
+// At every press of the till: the payments the journal keeps whose request
+// is not awaited here (given up and watched, left unknown, found and not yet
+// told) are looked for, and what landed, late or at all, is told over
+// `screen` at once, with what to do. Nothing is read while the journal
+// keeps none.
+QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen);

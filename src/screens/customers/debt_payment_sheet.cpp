@@ -256,8 +256,9 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     // What the message says, in one text for screen readers (and checks).
     content->setAccessibleName((QStringList{title} + report.lines + report.chips).join(u'\n'));
     SnackBarOptions options;
-    options.backgroundColour = AppTheme::success;
-    options.durationMs = 5000;
+    // An answer that does not match what was sent is read at leisure.
+    options.backgroundColour = report.contradicts ? AppTheme::warning : AppTheme::success;
+    options.durationMs = report.contradicts ? 15000 : 5000;
     options.floating = true;
     messenger->showSnackBar(content, options);
 }

@@ -106,6 +106,11 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
         {QStringLiteral("settings"), QStringLiteral("Configurações"), s.settings,
          QStringLiteral("configuracoes")},
     };
+    // The section asked for is current before the window first shows. Set on
+    // a later turn instead, it would undo a section the user had already
+    // chosen in between: that turn waits behind whatever else is queued.
+    if (const int n = int(_allowedItems().size()); n > 0)
+        _currentIndex = std::clamp(m_initialIndex, 0, n - 1);
     rebuild();
     // The "Vendas" title follows store-credit mode; only its change redraws it.
     connect(provider<SalesProvider>(), &ChangeNotifier::changed, this, [this] {
@@ -113,14 +118,6 @@ HomeScreen::HomeScreen(int initialIndex, HomeSections sections, QWidget* parent)
             return;
         for (const NavigationItem& item : std::as_const(_navigationItems))
             if (item.permissionKey == m_titleKey) _setSectionTitle(item.permissionKey, item.label);
-    });
-
-    // Right after the first frame: the section asked for, within the allowed ones.
-    window_shell::nextTurn(this, [this] {
-        const int n = int(_allowedItems().size());
-        if (n == 0) return;
-        _currentIndex = std::clamp(m_initialIndex, 0, n - 1);
-        rebuild();
     });
 }
 

@@ -110,6 +110,8 @@ void ProductFormScreen::build(const product_form::Values& start) {
     }
     layout->addWidget(buildBody(), 1);
     layout->addWidget(buildFooter());
+    // The form opens ready for typing the name, in a panel or on a page of its own.
+    setFocusProxy(m_name->editor());
 
     // Start values, set before the change tracking begins.
     m_name->setText(start.name);

@@ -81,6 +81,9 @@ QWidget* wrapWithHeader(QWidget* form, const StockPanelHeader& spec) {
     layout->addWidget(line);
     form->setParent(box);
     layout->addWidget(form, 1);
+    // The panel opens on the form's first field, not on the header's close
+    // button that comes first in the Tab order.
+    if (form->focusProxy()) box->setFocusProxy(form);
     return box;
 }
 

@@ -683,6 +683,12 @@ QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
     return text;
 }
 
+QCoro::Task<> ScreenCheckoutUi::acknowledgeFindings(QStringList findings) {
+    if (!m_screen || !isStillShown(m_screen)) co_return;
+    _endStandingMessage();
+    co_await tellTillFindings(m_screen, std::move(findings));
+}
+
 QCoro::Task<bool> ScreenCheckoutUi::confirmSamePurchase(FinishedSaleSummary sale) {
     co_return co_await askSamePurchase(std::move(sale)) != SamePurchase::Other;
 }

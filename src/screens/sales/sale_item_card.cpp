@@ -13,6 +13,7 @@
 #include "utils/money.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/elided_text.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/product_image.h"
@@ -118,8 +119,11 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_name = plainLabel(
-        QString(), QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"), this);
+    // Cut with an ellipsis where the cart is narrow; never widens the card.
+    m_name = new ElidedLabel(QString(), this);
+    m_name->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"));
+    m_name->ensurePolished();
     m_name->setObjectName(QStringLiteral("cardName"));
     m_name->setMinimumWidth(60);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -130,16 +134,22 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
     skuLine->setContentsMargins(0, 0, 0, 0);
     skuLine->setSpacing(4);
     skuLine->addWidget(iconLabel(QStringLiteral("qr_code"), AppTheme::textMuted, 14, m_skuRow));
-    m_sku = plainLabel(QString(), QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"),
-                       m_skuRow);
+    m_sku = new ElidedLabel(QString(), m_skuRow);
+    m_sku->setStyleSheet(QStringLiteral("color: " QSS_TEXT_MUTED "; font-size: 12px;"));
+    m_sku->ensurePolished();
     m_sku->setObjectName(QStringLiteral("cardSku"));
+    m_sku->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     skuLine->addWidget(m_sku, 1);
     texts->addWidget(m_skuRow);
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    auto chip = [this](const QString& icon, const QString& name, ElidedLabel** text) {
-        auto* box = new QFrame(this);
+    // The chips go one under the other where the cart is too narrow for both
+    // on a line: the card stays within the cart, its buttons in sight.
+    auto* chipsBox = new QWidget(this);
+    chipsBox->setObjectName(QStringLiteral("cardChips"));
+    auto* chips = new FlowLayout(chipsBox, 8, 4);
+    chips->setContentsMargins(0, 0, 0, 0);
+    auto chip = [this, chipsBox](const QString& icon, const QString& name, ElidedLabel** text) {
+        auto* box = new QFrame(chipsBox);
         box->setObjectName(name + QStringLiteral("Chip"));
         setVariant(box, Variant::Chip, Tone::Success);
         auto* line = new QHBoxLayout(box);
@@ -156,8 +166,7 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
         chip(QStringLiteral("attach_money"), QStringLiteral("cardUnitPrice"), &m_unitPrice));
     chips->addWidget(
         chip(QStringLiteral("inventory_2"), QStringLiteral("cardQuantity"), &m_quantityChip));
-    chips->addStretch(1);
-    texts->addLayout(chips);
+    texts->addWidget(chipsBox);
     row->addLayout(texts, 1);
 
     // Quantity controls.
@@ -250,11 +259,11 @@ void SaleItemCard::setActions(std::function<void()> onIncrease, std::function<vo
 
 void SaleItemCard::applyLine() {
     if (m_picture->photoPath() != m_line.photoPath) m_picture->setPhotoPath(m_line.photoPath);
-    m_name->setText(abbreviatedName(m_line.productName));
+    m_name->setFullText(abbreviatedName(m_line.productName));
     m_name->setToolTip(m_line.productName);
     const bool hasSku = m_line.sku && !m_line.sku->isEmpty();
     m_skuRow->setVisible(hasSku);
-    m_sku->setText(hasSku ? QStringLiteral("SKU: ") + *m_line.sku : QString());
+    m_sku->setFullText(hasSku ? QStringLiteral("SKU: ") + *m_line.sku : QString());
     setCappedText(m_unitPrice, compactMoney(m_line.unitPrice) + QStringLiteral(" /un"));
     setCappedText(m_quantityChip,
                   QString::number(m_line.quantity) +

@@ -64,9 +64,9 @@ private:
     std::function<void()> m_onRemove;
     std::function<void()> m_onEdit;
     ProductListImage* m_picture;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QWidget* m_skuRow;
-    QLabel* m_sku;
+    ElidedLabel* m_sku;
     ElidedLabel* m_unitPrice;
     ElidedLabel* m_quantityChip;
     QToolButton* m_minus;

@@ -109,15 +109,17 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     setVariant(this, Variant::SideColumn);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* scroll = scrollColumn(this);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("salesSidebarBody"));
     setVariant(body, Variant::Surface);
     scroll->setWidget(body);
+    m_body = body;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    m_column = column;
 
     // 1. Header and total.
     auto* heading = new QHBoxLayout;
@@ -251,7 +253,16 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
 
     column->addStretch(1);
 
-    // 5. Finishing block.
+    // 5. Finishing block, held at the foot of the column whatever scrolls
+    // above it: finishing a sale and starting the next are always in sight.
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("salesSidebarFooter"));
+    m_footer->setAttribute(Qt::WA_StyledBackground);
+    setVariant(m_footer, Variant::Surface);
+    outer->addWidget(m_footer);
+    m_footerColumn = new QVBoxLayout(m_footer);
+    body = m_footer;
+    column = m_footerColumn;
     m_cartCountBox = filledBox(QStringLiteral("cartCountBox"), QStringLiteral(QSS_BACKGROUND),
                                QStringLiteral(QSS_PRIMARY_OUTLINE), body);
     auto* countRow = new QHBoxLayout(m_cartCountBox);
@@ -319,7 +330,33 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     column->addWidget(m_newSale);
     connect(m_newSale, &QPushButton::clicked, this, &SalesSidebar::newSalePressed);
 
+    setDense(false);
     refresh();
+}
+
+void SalesSidebar::setDense(bool dense) {
+    m_dense = dense;
+    const int gap = dense ? 6 : 12;
+    m_column->setSpacing(gap);
+    m_footerColumn->setSpacing(gap);
+    m_footerColumn->setContentsMargins(16, dense ? 6 : 12, 16, 16);
+    for (SidebarActionButton* b : {m_history, m_discountButton, m_fiadoToggle, m_clear})
+        b->setFixedHeight(dense ? 40 : 46);
+}
+
+void SalesSidebar::fitToHeight() {
+    // Roomy while everything fits; closer together on a short window, so
+    // that the actions stay whole in sight rather than scroll away.
+    const auto needed = [this] {
+        return m_body->sizeHint().height() + m_footer->sizeHint().height();
+    };
+    if (m_dense) setDense(false);
+    if (needed() > height()) setDense(true);
+}
+
+void SalesSidebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToHeight();
 }
 
 SalesSidebar::~SalesSidebar() {
@@ -397,6 +434,7 @@ void SalesSidebar::refresh() {
     m_finishText->setText(label);
     // Laid out now rather than at the next turn: each money text is cut at
     // the width it really gets (a row just shown has none yet).
+    fitToHeight();
     for (QWidget* w : findChildren<QWidget*>())
         if (w->layout() && w->isVisible()) w->layout()->activate();
 }

@@ -7,6 +7,7 @@ class QAbstractAnimation;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class SalesProvider;
 class SidebarActionButton;
 class CircularProgressIndicator;
@@ -37,8 +38,21 @@ signals:
     void finishPressed();
     void newSalePressed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Closer spacing and lower action buttons, for a window too short for
+    // the roomy column.
+    void setDense(bool dense);
+    void fitToHeight();
+
     SalesProvider* m_sales;
+    QWidget* m_body;
+    QWidget* m_footer;
+    QVBoxLayout* m_column;
+    QVBoxLayout* m_footerColumn;
+    bool m_dense = false;
     ElidedLabel* m_total;
     QLabel* m_count;
     QWidget* m_adjustments;

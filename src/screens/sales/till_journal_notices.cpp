@@ -4,30 +4,29 @@
 #include <QWidget>
 
 #include "services/till_journal.h"
-#include "widgets/common/app_dialog.h"
+#include "widgets/common/notice_dialog.h"
 #include "widgets/common/snack_bar.h"
-#include "widgets/theme/app_theme.h"
+
+QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings) {
+    if (!screen || findings.isEmpty()) co_return;
+    QPointer<QWidget> self(screen);
+    NoticeSpec spec;
+    spec.title = QStringLiteral("Pendências do caixa");
+    spec.message = findings.join(QStringLiteral("\n\n"));
+    spec.objectName = QStringLiteral("tillJournalNoticeDialog");
+    co_await showNoticeDialog(std::move(spec), self);
+}
 
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale) {
     if (!screen || !journal) co_return;
     QPointer<QWidget> self(screen);
-    journal->adoptGoneTills();
+    // Gone tills' files are read on a worker: the till stays free meanwhile.
+    co_await journal->takeOverGoneTills();
+    if (!self) co_return;
     const bool writable = journal->checkWritable();
     const QStringList notices = journal->takeNotices();
     if (!notices.isEmpty()) {
-        AlertDialogSpec spec;
-        spec.title = QStringLiteral("Pendências do caixa");
-        spec.message = notices.join(QStringLiteral("\n\n"));
-        spec.icon = QStringLiteral("warning");
-        spec.iconColour = AppTheme::warning;
-        spec.actions = {DialogAction{.text = QStringLiteral("Entendi"),
-                                     .result = true,
-                                     .style = DialogButtonStyle::Filled,
-                                     .colour = AppTheme::warning}};
-        DialogOptions options;
-        options.objectName = QStringLiteral("tillJournalNoticeDialog");
-        options.barrierDismissible = false;
-        co_await showAlertDialog<bool>(spec, options, self);
+        co_await tellTillFindings(screen, notices);
         co_return;
     }
     if (!writable && beforeSale)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QStringList>
 
 class QWidget;
 class TillJournal;
@@ -12,3 +13,7 @@ class TillJournal;
 // still cannot be written is said again (a warning message), as the sale
 // about to start would need it.
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale);
+
+// What the till's start found of an earlier run, in the same dialog; returns
+// once the seller has closed it ("Entendi") or the screen is gone.
+QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings);

@@ -35,6 +35,8 @@ UserFormScreen::UserFormScreen(std::optional<OrderedJson> user, QWidget* parent)
 
     QWidget* bar = buildAppBar();  // first: the Tab order follows the order of creation
     m_body = layOutFormPage(this, bar, buildForm(), QStringLiteral("userFormBody"));
+    // The page opens ready for typing the name.
+    setFocusProxy(m_fields->nameField()->editor());
     // Filled: what is typed from here on is asked about before the page goes.
     auto* guard = new FormLeaveGuard(this);
     guard->setSavingTest([this] { return m_saving; });

@@ -67,6 +67,9 @@ detail::UserFormSidebarContent::UserFormSidebarContent(std::optional<OrderedJson
     m_body->addWidget(new LoadingWidget(m_body));
     layout->addWidget(m_body, 1);
     layout->addWidget(buildFooter());
+    // The panel opens ready for typing the name, not on the header's close
+    // button that comes first in the Tab order.
+    setFocusProxy(m_fields->nameField()->editor());
     // Filled: what is typed from here on is asked about before the panel goes.
     auto* guard = new FormLeaveGuard(this);
     guard->setSavingTest([this] { return m_saving; });

@@ -1,0 +1,31 @@
+#include "widgets/common/notice_dialog.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include "widgets/common/app_dialog.h"
+#include "widgets/common/desktop_manners.h"
+#include "widgets/theme/app_theme.h"
+
+QCoro::Task<bool> showNoticeDialog(NoticeSpec spec, QWidget* context) {
+    if (!context) co_return false;
+    AlertDialogSpec alert;
+    alert.title = spec.title;
+    alert.message = spec.message;
+    alert.icon = spec.icon;
+    alert.iconColour = AppTheme::warning;
+    alert.actions = {DialogAction{.text = QStringLiteral("Entendi"),
+                                  .result = true,
+                                  .style = DialogButtonStyle::Filled,
+                                  .colour = AppTheme::warning}};
+    QWidget* content = createAlertDialogContent(alert);
+    if (auto* understood = content->findChild<QPushButton*>())
+        desktop_manners::escapePresses(content, understood);
+    DialogOptions options;
+    options.objectName = spec.objectName;
+    options.barrierDismissible = false;
+    auto result = openDialog(content, std::move(options), context)->result();
+    if (spec.shown) spec.shown();
+    const std::optional<bool> read = optionalResult<bool>(co_await std::move(result));
+    co_return read == true;
+}

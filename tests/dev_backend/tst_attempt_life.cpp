@@ -1,0 +1,417 @@
+// An attempt's life in the till's journal, against the real stand-in
+// backend: from the moment a money request is written down until its seller
+// has seen how it ended. The program is "killed" at a step by copying what
+// its journal held on disk at that moment and starting a new till on it.
+#include <QTest>
+
+#include "await_task.h"
+#include "providers/late_watch.h"
+#include "till_backend.h"
+
+using namespace till;
+
+Q_DECLARE_METATYPE(till::Fault)
+
+namespace {
+
+// The scripted seller, keeping what the credit sheet was given.
+class Seller : public TillSeller {
+public:
+    using TillSeller::TillSeller;
+    QList<OrderedJson> fiadoSheets;
+    QStringList acknowledged;
+    void showFiadoSaleCompletedDialog(OrderedJson data) override {
+        fiadoSheets.append(data);
+        TillSeller::showFiadoSaleCompletedDialog(std::move(data));
+    }
+    QCoro::Task<> acknowledgeFindings(QStringList findings) override {
+        acknowledged += findings;
+        co_await TillSeller::acknowledgeFindings(std::move(findings));
+    }
+};
+
+}  // namespace
+
+class TestAttemptLife : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<SalesProvider> m_cart;
+    std::unique_ptr<Seller> m_ui;
+    std::unique_ptr<TillJournal> m_journal;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_journalDir;
+    QSet<qint64> m_before;
+    int m_restarts = 0;
+    FaultPlan m_faults;
+    // The kill: when the first request whose path holds `m_killAt` (and of
+    // `m_killMethod`, when set) arrives, the journal's disk is copied and
+    // the request handled with `m_killFault`; later requests of the dying
+    // program are refused.
+    QString m_killAt;
+    QByteArray m_killMethod;
+    Fault m_killFault = Fault::Refuse;
+    bool m_dying = false;
+    // Called during the product reload that follows a sale.
+    std::function<void()> m_duringReload;
+
+    QString nextSnapshot() const {
+        return m_dir->filePath(QStringLiteral("depois-%1").arg(m_restarts + 1));
+    }
+    void killNow() {
+        m_dying = true;
+        snapshotJournal(m_journalDir, nextSnapshot());
+    }
+    SaleCheckoutContext context() {
+        SaleCheckoutContext c = contextFor(*m_cart, *m_ui, m_journal.get(), m_backend->userId);
+        c.availableCredit = [](qint64 customerId) -> QCoro::Task<Money> {
+            CustomerService service(kWait);
+            const CustomerCredit credit = co_await service.checkCredit(customerId);
+            co_return credit.availableCredit;
+        };
+        c.reloadProducts = [this]() -> QCoro::Task<> {
+            if (m_duringReload) std::exchange(m_duringReload, {})();
+            co_return;
+        };
+        return c;
+    }
+    void press() {
+        m_ui->attemptStart = m_ui->messages.size();
+        awaitTask(SaleCheckout::finalizeSale(context()));
+    }
+    void startTill() { awaitTask(SaleCheckout::settleWatch(context(), true)); }
+    void fillCredit(double available = 1'000'000.0) {
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), 2));
+        m_cart->setFiadoMode({{"id", m_backend->customerId}, {"name", m_backend->customerName}},
+                             {{"available", available}});
+    }
+    void fill() {
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), 2));
+        m_cart->addItem(m_backend->item(m_backend->products.at(1), 1));
+    }
+    void restartAfterKill() {
+        m_dying = false;
+        m_journalDir = m_dir->filePath(QStringLiteral("depois-%1").arg(++m_restarts));
+        m_ui = std::make_unique<Seller>(m_backend->server);
+        m_cart = std::make_unique<SalesProvider>();
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+    }
+    QList<const devbackend::Sale*> liveCredit() {
+        QList<const devbackend::Sale*> found;
+        for (const devbackend::Sale& s : m_backend->server.state().sales)
+            if (!m_before.contains(s.id) && s.fiado && s.status != QLatin1String("cancelled"))
+                found.append(&s);
+        return found;
+    }
+    int orphanDrafts() {
+        int orphans = 0;
+        for (const devbackend::Sale* s :
+             m_backend->sales(m_before, QStringLiteral("pending"), false))
+            if (!m_journal->drafts().contains(s->id)) ++orphans;
+        return orphans;
+    }
+    QString said() const { return m_ui->messages.join(QStringLiteral(" | ")); }
+    bool toldPart(const QString& part) const {
+        for (const QString& m : m_ui->messages)
+            if (m.contains(part)) return true;
+        return false;
+    }
+
+    // A credit sale given up as not recorded whose request is still held on
+    // its way, saved again since: the copy lands once the held requests are
+    // carried out.
+    void giveUpCreditAndSaveAgain() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        fillCredit();
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
+                 qPrintable(said()));
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+    }
+
+private slots:
+    void init() {
+        clockShift() = std::chrono::milliseconds(0);
+        m_backend = std::make_unique<Backend>();
+        QVERIFY(m_backend->start());
+        m_before = m_backend->saleIds();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_journalDir = m_dir->filePath(QStringLiteral("antes"));
+        QVERIFY(QDir().mkpath(m_journalDir));
+        m_cart = std::make_unique<SalesProvider>();
+        m_ui = std::make_unique<Seller>(m_backend->server);
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+        m_restarts = 0;
+        m_killAt.clear();
+        m_killMethod.clear();
+        m_killFault = Fault::Refuse;
+        m_dying = false;
+        m_duringReload = {};
+        m_faults = {};
+        m_backend->server.setFaultSwitch([this](const QByteArray& method, const QString& path) {
+            if (m_dying) return Fault::Refuse;
+            if (!m_killAt.isEmpty() && path.contains(m_killAt) &&
+                (m_killMethod.isEmpty() || m_killMethod == method)) {
+                m_killAt.clear();
+                killNow();
+                return m_killFault;
+            }
+            for (FaultPlan::Rule& r : m_faults.rules) {
+                if (r.times == 0 || !path.contains(r.pathPart) ||
+                    (!r.method.isEmpty() && r.method != method))
+                    continue;
+                --r.times;
+                return r.fault;
+            }
+            return Fault::None;
+        });
+    }
+    void cleanup() {
+        m_backend->server.setFaultSwitch({});
+        m_ui.reset();
+        m_cart.reset();
+        m_journal.reset();
+        m_backend.reset();
+    }
+
+    // A credit sale answered, the program killed while it reads the
+    // customer's open sales afterwards (the look for a copy): started again,
+    // the seller is told the sale was saved before anything else, and the
+    // same purchase entered again is asked about, never saved twice.
+    void creditAnsweredThenKilledBeforeTheSellerSawIt() {
+        fillCredit();
+        m_killAt = QStringLiteral("customer_credit");
+        m_killMethod = "GET";
+        press();
+        QVERIFY(m_dying);
+        QCOMPARE(liveCredit().size(), 1);
+        const qint64 saved = liveCredit().first()->id;
+
+        restartAfterKill();
+        startTill();
+        QVERIFY2(m_ui->acknowledged.join(' ').contains(
+                     QStringLiteral("foi salva (#%1) antes de o programa fechar").arg(saved)),
+                 qPrintable(said()));
+        // Told once: a later start says nothing more of it.
+        m_journal.reset();
+        m_ui = std::make_unique<Seller>(m_backend->server);
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+        startTill();
+        QVERIFY2(m_ui->acknowledged.isEmpty(), qPrintable(said()));
+        fillCredit();
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QCOMPARE(m_ui->askedSame.first().saleId, saved);
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QVERIFY(!m_journal->unconfirmedCredit(m_backend->customerId));
+    }
+
+    void finishedSaleKilledDuringTheReload_data() {
+        QTest::addColumn<bool>("pix");
+        QTest::newRow("cash") << false;
+        QTest::newRow("PIX") << true;
+    }
+    // finish_sale.php answered and the program killed while the products
+    // reload, before "Venda finalizada com sucesso!": started again, the
+    // seller hears the sale was finished, the same cart is asked about and
+    // charged nothing, and the PIX it carries is offered to no other sale.
+    void finishedSaleKilledDuringTheReload() {
+        QFETCH(bool, pix);
+        if (pix) m_ui->methods = {PaymentMethod::MercadoPago};
+        fill();
+        m_duringReload = [this] { killNow(); };
+        press();
+        QVERIFY(m_dying);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+
+        restartAfterKill();
+        startTill();
+        QVERIFY2(m_ui->acknowledged.join(' ').contains(QStringLiteral("já havia sido finalizada")),
+                 qPrintable(said()));
+        fill();
+        m_ui->methods = {PaymentMethod::Cash};
+        press();
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QVERIFY(m_journal->approvedPix().isEmpty());
+        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
+            QVERIFY(offered.isEmpty());
+        for (int uses : m_backend->pixUses()) QCOMPARE(uses, 1);
+        QVERIFY(m_journal->drafts().isEmpty());
+    }
+
+    // A credit sale whose answer was lost, paid in part at another till
+    // before this one could read it back: found by its reference, whatever
+    // it still owes. One press gives one answer, and nothing is saved twice.
+    void partlyPaidCreditSaleIsFoundByItsReference() {
+        fillCredit();
+        m_faults.add("POST", "create_fiado_sale", Fault::DropAfterHandling);
+        m_faults.add("GET", "customer_credit", Fault::ServerError, 3);
+        press();
+        QCOMPARE(liveCredit().size(), 1);
+        const devbackend::Sale* sale = liveCredit().first();
+        CustomerService otherTill(kWait);
+        awaitTask(otherTill.payMultipleDebts({sale->id}, Money::fromCents(100),
+                                             QStringLiteral("dinheiro"), QString()));
+        clockShift() += kCheckoutLateGrace;
+        for (int i = 0; i < 3 && !m_cart->saleItems().isEmpty(); ++i) press();
+        QVERIFY2(!toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
+    }
+
+    void toldAtStartWhatWasOnItsWay_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("credit sale") << QStringLiteral("create_fiado_sale") << true;
+        QTest::newRow("sale creation") << QStringLiteral("create_sale.php") << false;
+    }
+    // Killed with a request still on its way (held by the network): the
+    // next start tells the seller at once, before the first press, that it
+    // is being looked for.
+    void toldAtStartWhatWasOnItsWay() {
+        QFETCH(QString, path);
+        QFETCH(bool, credit);
+        m_backend->server.setHeldDelay(path, 60'000);
+        if (credit)
+            fillCredit();
+        else
+            fill();
+        m_killAt = path;
+        m_killFault = Fault::HeldLate;
+        press();
+        QVERIFY(m_dying);
+        restartAfterKill();
+        startTill();
+        QVERIFY2(m_ui->acknowledged.join(' ').contains(QStringLiteral("ainda não apareceu")),
+                 qPrintable(said()));
+        m_backend->server.carryOutHeldNow();
+    }
+
+    // After "Sim, é a mesma compra" for a credit sale saved before a kill,
+    // the sheet shows the credit the customer has left as the backend holds
+    // it, not the cart's figure less the sale once more.
+    void sameCreditPurchaseShowsTheBackendsCredit() {
+        fillCredit();
+        m_killAt = QStringLiteral("create_fiado_sale");
+        m_killFault = Fault::DropAfterHandling;
+        press();
+        QVERIFY(m_dying);
+        restartAfterKill();
+        startTill();
+        const double limit = 1'000'000.0;
+        const double used = m_backend->server.state().usedCredit(m_backend->customerId);
+        // The till read the customer's credit after the earlier sale.
+        fillCredit(limit - used);
+        m_ui->answerSame = SamePurchase::Same;
+        press();
+        QCOMPARE(liveCredit().size(), 1);
+        QCOMPARE(m_ui->fiadoSheets.size(), 1);
+        const OrderedJson shown =
+            m_ui->fiadoSheets.first().value(u"customer_credit").value(u"available_credit");
+        QCOMPARE(Money::fromDouble(shown.toDouble()), Money::fromDouble(limit - used));
+    }
+
+    // create_sale.php delivered twice and answered, the program killed when
+    // the finish is sent: the copy it made is found from the journal at the
+    // next start and cancelled before the next sale; no draft is left
+    // pending that no journal knows.
+    void createdTwiceThenKilledLeavesNoOrphan() {
+        fill();
+        m_faults.add("POST", "create_sale.php", Fault::DeliveredTwice);
+        m_killAt = QStringLiteral("finish_sale.php");
+        m_killFault = Fault::DropAfterHandling;
+        press();
+        QVERIFY(m_dying);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 1);
+        restartAfterKill();
+        startTill();
+        QCOMPARE(orphanDrafts(), 0);
+        m_ui->judgeByLines = true;
+        m_cart->addItem(m_backend->item(m_backend->products.at(1), 3));
+        press();
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 0);
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 2);
+    }
+
+    void chargeDifferenceLeavesTheSalesAdjustmentsOut_data() {
+        QTest::addColumn<qint64>("discountCents");
+        QTest::addColumn<qint64>("surchargeCents");
+        QTest::newRow("discount") << qint64(150) << qint64(0);
+        QTest::newRow("surcharge") << qint64(0) << qint64(275);
+    }
+    // A sale finished with a discount or a surcharge, its answer lost; the
+    // customer takes one unit more. "Cobrar a diferença" charges that unit at
+    // its price: the discount or surcharge was the first sale's, not again.
+    void chargeDifferenceLeavesTheSalesAdjustmentsOut() {
+        QFETCH(qint64, discountCents);
+        QFETCH(qint64, surchargeCents);
+        fill();
+        m_cart->setDiscount(Money::fromCents(discountCents));
+        m_cart->setAdditionalAmount(Money::fromCents(surchargeCents));
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+        m_faults.rules.clear();
+        const SaleItem one = m_backend->item(m_backend->products.at(0), 1);
+        m_cart->addItem(one);
+        m_ui->answerSame = SamePurchase::ChargeDifference;
+        press();
+        const QList<const devbackend::Sale*> done =
+            m_backend->sales(m_before, QStringLiteral("completed"), false);
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(Money::fromDouble(done.last()->finalAmount), Money::fromDouble(one.unitPrice));
+        QCOMPARE(orphanDrafts(), 0);
+    }
+
+    // A credit sale given up, saved again, whose first request lands later:
+    // the next press of a cash sale finds the copy and cancels it.
+    void lateCreditCopyCancelledAtACashPress() {
+        giveUpCreditAndSaveAgain();
+        m_backend->server.carryOutHeldNow();
+        QCOMPARE(liveCredit().size(), 2);
+        const qint64 copy = liveCredit().last()->id;
+        fill();
+        press();
+        QVERIFY2(toldPart(QStringLiteral("(#%1) e foi cancelada").arg(copy)), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+    }
+
+    // More than the watch's reads within the day do not end it: a copy that
+    // lands after them is still found and cancelled.
+    void manyReadsWithinTheDayKeepTheWatch() {
+        giveUpCreditAndSaveAgain();
+        for (int i = 0; i < late_watch::kWatchReads + 2; ++i)
+            awaitTask(SaleCheckout::settleWatch(context()));
+        QCOMPARE(m_journal->givenUpCredits().size(), 1);
+        m_backend->server.carryOutHeldNow();
+        QCOMPARE(liveCredit().size(), 2);
+        awaitTask(SaleCheckout::settleWatch(context()));
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY(m_journal->givenUpCredits().isEmpty());
+    }
+
+    // A creation the backend refuses moved nothing: the journal keeps nothing of it.
+    void refusedCreationLeavesTheJournalEmpty() {
+        SaleItem ghost = m_backend->item(m_backend->products.at(0), 1);
+        ghost.productId = 987'654'321;
+        m_cart->addItem(ghost);
+        press();
+        QVERIFY2(toldPart(QStringLiteral("Erro ao finalizar venda")), qPrintable(said()));
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("pending"), false).size(), 0);
+        QVERIFY(m_journal->isEmpty());
+        QVERIFY(m_journal->unknownCreates().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAttemptLife)
+#include "tst_attempt_life.moc"

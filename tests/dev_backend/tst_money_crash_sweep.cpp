@@ -1,0 +1,523 @@
+// The till killed at every named crash step of the money flows, not at
+// random. For each kind of operation (cash, PIX, split, credit sale, debt
+// payment, cancel, "Cobrar a diferença", a debt overpaid) and each fate of
+// its money request's answer (arrived, lost, carried out late past the
+// grace), the driver (money_crash_driver, a process of its own) first rings
+// the operation with QUORVEL_CRASH_TRACE to learn the steps it reaches, then
+// once for each step and each time it is reached, ended there by
+// QUORVEL_CRASH_AT; then started again as the program starts, and the
+// seller does what the screen says. The stand-in backend runs here, so it
+// keeps what the dead program did. Judged from the backend and the seller's
+// log:
+//   doubled  money recorded more than once for one purchase or payment;
+//   lost     recorded less than the seller handed over (or a cancel not done);
+//   silent   the journal held something at the kill and the seller was told
+//            nothing before the first press;
+//   orphan   a draft pending on the backend that no journal knows.
+// Prints the table (steps × kinds × fates) and requires none of those.
+//
+// By default every step is swept once, with the first kind and fate that
+// reach it, and every kind and fate once without a kill.
+// QUORVEL_CRASH_SWEEP=full sweeps every step, every time it is reached, for
+// every kind and fate (scripts/crash-sweep). QUORVEL_CRASH_SWEEP_JOBS sets
+// how many drivers run at once (the processors by default).
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+#include <vector>
+
+#include "till_backend.h"
+#include "utils/crash_point.h"
+
+using namespace till;
+
+namespace {
+
+const QStringList kKinds{"cash", "pix",    "split",      "credit",
+                         "debt", "cancel", "difference", "overpay"};
+const QStringList kFates{"arrived", "lost", "late"};
+constexpr int kHeldUntilReleased = 24 * 3600 * 1000;
+
+struct Step {
+    QString phase;  // "run" or "start": which process reaches it
+    QString name;
+    int nth = 1;
+    QString label() const { return phase + u':' + name + u'#' + QString::number(nth); }
+};
+
+struct Verdict {
+    bool doubled = false, lost = false, silent = false, orphan = false, notReached = false;
+    QString error;
+    QString detail;
+    bool bad() const { return doubled || lost || silent || orphan || !error.isEmpty(); }
+    QChar code() const {
+        if (!error.isEmpty()) return u'E';
+        if (doubled) return u'D';
+        if (lost) return u'L';
+        if (silent) return u'S';
+        if (orphan) return u'O';
+        if (notReached) return u'n';
+        return u'.';
+    }
+};
+
+// One kind and fate rung once: traced, or killed at one step.
+struct Run {
+    QString kind, fate;
+    std::optional<Step> crashAt;  // none: traced, not killed
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<QTemporaryDir> dir;
+    int process = 0;  // 0: the run, 1: the start, 2: a start after a kill at start
+    bool keyFaulted = false, setupDropped = false, phaseTwo = false;
+    bool killed = false;
+    QStringList journalHeld;  // what the journal kept when the program died
+    Money expected;
+    qint64 debtCustomer = 0, cancelSale = 0;
+    double stockBefore = 0;
+    QSet<qint64> before;
+    QList<Step> traceRun, traceStart;
+    Verdict verdict;
+    std::unique_ptr<QProcess> child;
+    QString path(const QString& name) const { return dir->filePath(name); }
+};
+
+QList<Step> readTrace(const QString& path, const QString& phase) {
+    QFile file(path);
+    QList<Step> steps;
+    if (!file.open(QIODevice::ReadOnly)) return steps;
+    QHash<QString, int> seen;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        const QString name = QString::fromUtf8(line);
+        steps.append({phase, name, ++seen[name]});
+    }
+    return steps;
+}
+
+// The lists of the journal files in `dir` that hold anything.
+QStringList heldIn(const QString& dir, QSet<qint64>* drafts = nullptr,
+                   QSet<QString>* references = nullptr) {
+    QStringList held;
+    const QDir d(dir);
+    for (const QString& name : d.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile file(d.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            if (!it.value().isArray() || it.value().toArray().isEmpty()) continue;
+            if (!held.contains(it.key())) held.append(it.key());
+            for (const QJsonValue v : it.value().toArray()) {
+                if (drafts && it.key() == QLatin1String("drafts")) drafts->insert(v.toInteger());
+                if (references && v.isObject())
+                    references->insert(v.toObject().value(u"reference").toString());
+            }
+        }
+    }
+    return held;
+}
+
+QByteArray logOf(const Run& run) {
+    QFile file(run.path(QStringLiteral("vendedor.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestMoneyCrashSweep : public QObject {
+    Q_OBJECT
+
+    std::vector<std::unique_ptr<Run>> m_queue;
+    int m_running = 0;
+    std::vector<std::unique_ptr<Run>> m_done;
+
+    // A backend of its own, with what the operation needs beforehand.
+    bool prepare(Run& run) {
+        run.backend = std::make_unique<Backend>();
+        run.dir = std::make_unique<QTemporaryDir>();
+        if (!run.backend->start() || !run.dir->isValid()) return false;
+        Backend& b = *run.backend;
+        devbackend::BackendState& state = b.server.state();
+        b.server.setHeldDelay(QString(), kHeldUntilReleased);
+        QDir().mkpath(run.path(QStringLiteral("caixa")));
+        const SaleItem first = b.item(b.products.at(0), 2);
+        const SaleItem second = b.item(b.products.at(1), 1);
+        const SaleItem extra = b.item(b.products.at(0), 1);
+        auto line = [](const SaleItem& i) {
+            return QJsonArray{i.productId, i.productName, i.unitPrice, i.quantity};
+        };
+        QJsonObject config{{"origin", QStringLiteral("http://127.0.0.1:%1").arg(b.server.port())},
+                           {"token", b.server.tokens().issue(b.userId, b.companyId, state.now())},
+                           {"user_id", b.userId},
+                           {"customer_id", b.customerId},
+                           {"customer_name", b.customerName},
+                           {"kind", run.kind},
+                           {"lines", QJsonArray{line(first), line(second)}},
+                           {"extra", line(extra)},
+                           {"journal", run.path(QStringLiteral("caixa/caixa.json"))},
+                           {"log", run.path(QStringLiteral("vendedor.log"))}};
+        const Money cart = Money::fromDouble(first.unitPrice * first.quantity) +
+                           Money::fromDouble(second.unitPrice * second.quantity);
+        run.expected = cart;
+        if (run.kind == QLatin1String("difference"))
+            run.expected = cart + Money::fromDouble(extra.unitPrice);
+        if (run.kind == QLatin1String("debt") || run.kind == QLatin1String("overpay")) {
+            devbackend::Sale debt;
+            debt.companyId = b.companyId;
+            debt.userId = b.userId;
+            debt.customerId = b.customerId;
+            debt.totalAmount = debt.finalAmount = 120.50;
+            debt.fiado = true;
+            debt.status = QStringLiteral("completed");
+            debt.saleDate = debt.createdAt = debt.updatedAt = state.now();
+            debt.id = devbackend::BackendState::nextId(state.sales);
+            state.sales.insert(debt.id, debt);
+            run.debtCustomer = debt.id;
+            const bool over = run.kind == QLatin1String("overpay");
+            config.insert("debt_sales", QJsonArray{debt.id});
+            config.insert("amount_cents", over ? 15000 : 3000);
+            run.expected = Money::fromCents(over ? 12050 : 3000);
+        }
+        if (run.kind == QLatin1String("cancel")) {
+            devbackend::Sale sale;
+            sale.companyId = b.companyId;
+            sale.userId = b.userId;
+            sale.totalAmount = sale.finalAmount = first.unitPrice * first.quantity;
+            sale.status = sale.paymentStatus = QStringLiteral("completed");
+            sale.items.append(devbackend::SaleLine{});
+            sale.items.last().productId = first.productId;
+            sale.items.last().quantity = qint64(first.quantity);
+            sale.items.last().unitPrice = first.unitPrice;
+            sale.stockLowered = true;
+            sale.saleDate = sale.createdAt = sale.updatedAt = state.now();
+            sale.id = devbackend::BackendState::nextId(state.sales);
+            state.sales.insert(sale.id, sale);
+            run.cancelSale = sale.id;
+            run.stockBefore = state.products[first.productId].stockQuantity;
+            config.insert("cancel_sale", sale.id);
+        }
+        run.before = b.saleIds();
+        QFile file(run.path(QStringLiteral("operacao.json")));
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(QJsonDocument(config).toJson());
+        installFaults(run);
+        return true;
+    }
+
+    // The fate strikes the operation's money request, in the first process
+    // only. "Cobrar a diferença" first loses a finish and its read-back.
+    static void installFaults(Run& run) {
+        Run* r = &run;
+        run.backend->server.setFaultSwitch([r](const QByteArray& method, const QString& path) {
+            if (path.startsWith(QLatin1String("/varredura/"))) {
+                r->phaseTwo = true;
+                return Fault::None;
+            }
+            if (r->process != 0) return Fault::None;
+            if (r->kind == QLatin1String("difference") && !r->phaseTwo) {
+                if (path.endsWith(QLatin1String("finish_sale.php")) && !r->setupDropped) {
+                    r->setupDropped = true;
+                    return Fault::DropAfterHandling;
+                }
+                if (method == "GET" && path.contains(QLatin1String("/get_sale.php/")))
+                    return Fault::Refuse;
+                return Fault::None;
+            }
+            QString key = QStringLiteral("finish_sale.php");
+            if (r->kind == QLatin1String("credit")) key = QStringLiteral("create_fiado_sale");
+            if (r->kind == QLatin1String("debt") || r->kind == QLatin1String("overpay"))
+                key = QStringLiteral("customer_credit");
+            if (r->kind == QLatin1String("cancel")) key = QStringLiteral("cancel_sale.php");
+            if (r->keyFaulted || method != "POST" || !path.endsWith(key)) return Fault::None;
+            r->keyFaulted = true;
+            if (r->fate == QLatin1String("lost")) return Fault::DropAfterHandling;
+            if (r->fate == QLatin1String("late")) return Fault::HeldCut;
+            return Fault::None;
+        });
+    }
+
+    void launch(Run& run) {
+        run.child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QUORVEL_CRASH_AT"));
+        env.remove(QStringLiteral("QUORVEL_CRASH_TRACE"));
+        // A leak check preloaded into the suite judges the test, not each
+        // driver: a driver's own exit must say only how its run ended.
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        const QString phase = run.process == 0 ? QStringLiteral("run") : QStringLiteral("start");
+        if (!run.crashAt) {
+            env.insert(QStringLiteral("QUORVEL_CRASH_TRACE"),
+                       run.path(QStringLiteral("trace-%1.txt").arg(phase)));
+        } else if (run.crashAt->phase == phase && run.process < 2) {
+            env.insert(QStringLiteral("QUORVEL_CRASH_AT"),
+                       run.crashAt->name + u'#' + QString::number(run.crashAt->nth));
+        }
+        run.child->setProcessEnvironment(env);
+        // What the program logs stays beside the run, out of the table's way.
+        run.child->setStandardOutputFile(
+            run.path(QStringLiteral("driver-%1.out").arg(run.process)));
+        run.child->setStandardErrorFile(run.path(QStringLiteral("driver-%1.out").arg(run.process)),
+                                        QIODevice::Append);
+        Run* r = &run;
+        connect(run.child.get(), &QProcess::finished, this,
+                [this, r](int code, QProcess::ExitStatus status) { stepEnded(*r, code, status); });
+        run.child->start(QStringLiteral(QUORVEL_CRASH_DRIVER),
+                         {run.process == 0 ? QStringLiteral("run") : QStringLiteral("restart"),
+                          run.path(QStringLiteral("operacao.json"))});
+    }
+
+    void stepEnded(Run& run, int code, QProcess::ExitStatus status) {
+        const bool crashed = status == QProcess::NormalExit && code == crash_point::kCrashExitCode;
+        if (status != QProcess::NormalExit || (code != 0 && !crashed)) {
+            run.verdict.error = QStringLiteral("driver ended with %1 (process %2)")
+                                    .arg(status == QProcess::NormalExit ? code : -1)
+                                    .arg(run.process);
+            return finish(run);
+        }
+        if (crashed) {
+            run.killed = true;
+            run.journalHeld = heldIn(run.path(QStringLiteral("caixa")));
+        }
+        // What was on its way lands now: past the grace of the next start.
+        run.backend->server.carryOutHeldNow();
+        const bool again = run.process == 0 || (run.process == 1 && crashed);
+        if (!again) return finish(run);
+        ++run.process;
+        QMetaObject::invokeMethod(
+            this, [this, r = &run] { launch(*r); }, Qt::QueuedConnection);
+    }
+
+    void judge(Run& run) {
+        Verdict& v = run.verdict;
+        if (!run.backend) return;
+        if (!run.crashAt) {
+            run.traceRun = readTrace(run.path(QStringLiteral("trace-run.txt")), "run");
+            run.traceStart = readTrace(run.path(QStringLiteral("trace-start.txt")), "start");
+        } else if (!run.killed) {
+            v.notReached = true;
+        }
+        const devbackend::BackendState& state = run.backend->server.state();
+        Money recorded;
+        int records = 0;
+        if (run.kind == QLatin1String("debt") || run.kind == QLatin1String("overpay")) {
+            QSet<QString> references;
+            const devbackend::Sale debt = state.sales.value(run.debtCustomer);
+            for (const devbackend::SalePayment& p : debt.payments) {
+                recorded += Money::fromDouble(p.amount);
+                references.insert(p.notes);
+            }
+            records = int(references.size());
+        } else if (run.kind == QLatin1String("cancel")) {
+            const devbackend::Sale sale = state.sales.value(run.cancelSale);
+            const double stock =
+                state.products.value(sale.items.first().productId).stockQuantity - run.stockBefore;
+            v.lost = sale.status != QLatin1String("cancelled");
+            v.doubled = stock > double(sale.items.first().quantity) + 1e-9;
+            recorded = run.expected;
+            records = 1;
+        } else {
+            const bool credit = run.kind == QLatin1String("credit");
+            for (const devbackend::Sale& s : state.sales) {
+                if (run.before.contains(s.id) || s.fiado != credit) continue;
+                if (credit ? s.status == QLatin1String("cancelled")
+                           : s.status != QLatin1String("completed"))
+                    continue;
+                recorded += Money::fromDouble(s.finalAmount);
+                ++records;
+            }
+            for (int uses : run.backend->pixUses())
+                if (uses > 1) v.doubled = true;
+        }
+        if (recorded > run.expected || (run.kind == QLatin1String("debt") && records > 1) ||
+            (run.kind == QLatin1String("overpay") && records > 1))
+            v.doubled = true;
+        if (recorded < run.expected) v.lost = true;
+        // Told before the first press of the last start, when the journal
+        // held something at the kill.
+        const QList<QByteArray> said = logOf(run).split('\n');
+        const qsizetype start = said.lastIndexOf("restart");
+        qsizetype told = 0;
+        for (qsizetype i = start + 1; start >= 0 && i < said.size() && said[i] != "first-press";
+             ++i)
+            if (said[i].startsWith("msg ")) ++told;
+        if (run.killed && !run.journalHeld.isEmpty() && told == 0) v.silent = true;
+        QSet<qint64> drafts;
+        QSet<QString> references;
+        heldIn(run.path(QStringLiteral("caixa")), &drafts, &references);
+        for (const devbackend::Sale& s : state.sales) {
+            if (run.before.contains(s.id) || s.status != QLatin1String("pending") ||
+                !s.notes.startsWith(QLatin1String("Rascunho de venda")) || drafts.contains(s.id))
+                continue;
+            bool known = false;
+            for (const QString& ref : std::as_const(references))
+                known = known || (!ref.isEmpty() && s.notes.contains(ref));
+            if (!known) v.orphan = true;
+        }
+        v.detail = QStringLiteral(
+                       "registrado %1 de %2 (%3 registros); diário na queda: [%4]; "
+                       "dito antes da 1ª venda: %5")
+                       .arg(recorded.format(), run.expected.format())
+                       .arg(records)
+                       .arg(run.journalHeld.join(u','))
+                       .arg(told);
+    }
+
+    void finish(Run& run) {
+        judge(run);
+        run.backend->server.setFaultSwitch({});
+        if (run.child) run.child.release()->deleteLater();
+        run.backend.reset();
+        --m_running;
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if (it->get() != &run) continue;
+            m_done.push_back(std::move(*it));
+            m_queue.erase(it);
+            break;
+        }
+        startMore();
+    }
+
+    std::vector<std::unique_ptr<Run>> m_waiting;
+    int m_jobs = 1;
+    void startMore() {
+        while (m_running < m_jobs && !m_waiting.empty()) {
+            std::unique_ptr<Run> run = std::move(m_waiting.front());
+            m_waiting.erase(m_waiting.begin());
+            ++m_running;
+            Run& r = *run;
+            m_queue.push_back(std::move(run));
+            if (!prepare(r)) {
+                r.verdict.error = QStringLiteral("backend did not start");
+                r.backend.reset();
+                finish(r);
+                continue;
+            }
+            launch(r);
+        }
+    }
+
+    // Runs them all, as many at once as m_jobs; what they came to.
+    std::vector<std::unique_ptr<Run>> runAll(std::vector<std::unique_ptr<Run>> runs) {
+        m_done.clear();
+        const size_t count = runs.size();
+        for (auto& run : runs) m_waiting.push_back(std::move(run));
+        startMore();
+        // Bounded only against a hang: each driver ends by itself.
+        QDeadlineTimer hang(std::chrono::hours(1));
+        while (m_done.size() < count && !hang.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return std::move(m_done);
+    }
+
+private slots:
+    void everyStepOfEveryFlow() {
+        const bool full = qgetenv("QUORVEL_CRASH_SWEEP") == "full";
+        m_jobs = qEnvironmentVariableIsSet("QUORVEL_CRASH_SWEEP_JOBS")
+                     ? qMax(1, qEnvironmentVariableIntValue("QUORVEL_CRASH_SWEEP_JOBS"))
+                     : qMax(1, QThread::idealThreadCount());
+        // First without a kill: the steps each kind and fate reaches.
+        std::vector<std::unique_ptr<Run>> traces;
+        for (const QString& kind : kKinds)
+            for (const QString& fate : kFates) {
+                auto run = std::make_unique<Run>();
+                run->kind = kind;
+                run->fate = fate;
+                traces.push_back(std::move(run));
+            }
+        traces = runAll(std::move(traces));
+
+        std::vector<std::unique_ptr<Run>> kills;
+        QSet<QString> swept;
+        for (const auto& trace : traces)
+            for (const Step& step : trace->traceRun + trace->traceStart) {
+                if (!full && (step.nth > 1 || swept.contains(step.phase + u':' + step.name)))
+                    continue;
+                swept.insert(step.phase + u':' + step.name);
+                auto run = std::make_unique<Run>();
+                run->kind = trace->kind;
+                run->fate = trace->fate;
+                run->crashAt = step;
+                kills.push_back(std::move(run));
+            }
+        kills = runAll(std::move(kills));
+
+        // The table: a row per step, a column per kind and fate.
+        QStringList columns;
+        for (const QString& kind : kKinds)
+            for (const QString& fate : kFates) columns.append(kind + u'/' + fate);
+        QMap<QString, QMap<QString, QChar>> table;
+        QMap<QChar, int> counts;  // by flag: a run may be doubled and silent
+        QStringList bad;
+        auto record = [&](const Run& run, const QString& row) {
+            const QString column = run.kind + u'/' + run.fate;
+            const Verdict& v = run.verdict;
+            table[row][column] = v.code();
+            if (!v.error.isEmpty()) ++counts[u'E'];
+            if (v.doubled) ++counts[u'D'];
+            if (v.lost) ++counts[u'L'];
+            if (v.silent) ++counts[u'S'];
+            if (v.orphan) ++counts[u'O'];
+            if (v.notReached) ++counts[u'n'];
+            if (v.code() == u'.') ++counts[u'.'];
+            if (run.verdict.bad() || run.verdict.notReached)
+                bad.append(QStringLiteral("%1 %2 %3: %4 %5")
+                               .arg(run.verdict.code())
+                               .arg(row, column, run.verdict.error, run.verdict.detail));
+        };
+        for (const auto& run : traces) record(*run, QStringLiteral("(sem queda)"));
+        for (const auto& run : kills) record(*run, run->crashAt->label());
+
+        QStringList out;
+        out << QStringLiteral(
+                   "Varredura de quedas (%1): %2 passos distintos, %3 execuções com "
+                   "queda, %4 sem queda")
+                   .arg(full ? QStringLiteral("completa") : QStringLiteral("CI"))
+                   .arg(swept.size())
+                   .arg(kills.size())
+                   .arg(traces.size());
+        out << QStringLiteral("colunas: ") + columns.join(u' ');
+        out << QStringLiteral(
+            ". certo, D em dobro, L perdido, S calado, O rascunho órfão, "
+            "E erro do driver, n passo não alcançado, espaço: não varrido");
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            QString cells;
+            for (int c = 0; c < columns.size(); ++c) {
+                if (c % 3 == 0) cells += u' ';
+                cells += it.value().value(columns[c], u' ');
+            }
+            out << QStringLiteral("%1 %2").arg(it.key(), -56).arg(cells);
+        }
+        out << QStringLiteral(
+                   "contagens: em dobro %1, perdido %2, calado %3, órfão %4, erro %5, "
+                   "não alcançado %6, certo %7")
+                   .arg(counts.value(u'D'))
+                   .arg(counts.value(u'L'))
+                   .arg(counts.value(u'S'))
+                   .arg(counts.value(u'O'))
+                   .arg(counts.value(u'E'))
+                   .arg(counts.value(u'n'))
+                   .arg(counts.value(u'.'));
+        out << bad;
+        if (swept.isEmpty())
+            out << QStringLiteral("AVISO: nenhum passo de queda alcançado (crash_point::reach)");
+        for (const QString& line : std::as_const(out))
+            std::fprintf(stderr, "[QUEDAS] %s\n", qPrintable(line));
+        if (qEnvironmentVariableIsSet("QUORVEL_CRASH_SWEEP_REPORT")) {
+            QFile report(qEnvironmentVariable("QUORVEL_CRASH_SWEEP_REPORT"));
+            if (report.open(QIODevice::WriteOnly | QIODevice::Text))
+                report.write(out.join(u'\n').toUtf8() + '\n');
+        }
+        QCOMPARE(counts.value(u'E'), 0);
+        QCOMPARE(counts.value(u'D'), 0);
+        QCOMPARE(counts.value(u'L'), 0);
+        QCOMPARE(counts.value(u'S'), 0);
+        QCOMPARE(counts.value(u'O'), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyCrashSweep)
+#include "tst_money_crash_sweep.moc"

@@ -1,0 +1,187 @@
+// What a damaged journal gives: each entry of every kind it writes is read
+// as that kind, a reference or an id that the damage changed is never taken
+// (it would match no record, or another one), and what cannot be recovered
+// is named for the seller to look up, unprintable bytes escaped.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "services/till_journal.h"
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString goneFileOf(const QString& path) {
+    return path.chopped(5) + u'.' + QString(32, QLatin1Char('b')) + QStringLiteral(".json");
+}
+
+QByteArray pixEntry(const QByteArray& id) {
+    return R"({"approved":true,"cents":2815,"code":"000201pix","id":")" + id +
+           R"(","reference":"78","shown_at":"2026-12-15T10:00:00Z"})";
+}
+
+QByteArray creditEntry(const QByteArray& reference) {
+    return R"j({"cents":1924,"customer_id":12,"notes":"Venda fiada criada via app - Cliente: )j"
+           R"j(Ana (ref. )j" +
+           reference + R"j()","sent_at":"2026-12-15T10:05:00Z"})j";
+}
+
+QByteArray debtEntry(const QByteArray& reference) {
+    return R"j({"cents":3000,"customer_id":12,"customer_name":"Ana","given_up":false,)j"
+           R"j("method":"dinheiro","notes":"Pagamento (ref. )j" +
+           reference + R"j()","reads":0,"reference":")j" + reference +
+           R"j(","resent":false,"sale_ids":[301,302],"sent_at":"2026-12-15T10:10:00Z"})j";
+}
+
+QByteArray createEntry(const QByteArray& reference) {
+    return R"({"cents":4550,"lines":[[3,2]],"reference":")" + reference +
+           R"(","sent_at":"2026-12-15T10:00:00Z","user_id":7})";
+}
+
+// What a till made of the file: its notice (one expected) and whether it
+// took anything.
+struct Taken {
+    QString notice;
+    qsizetype pix = 0;
+    qsizetype credits = 0;
+    qsizetype givenUp = 0;
+    qsizetype debtPayments = 0;
+    qsizetype creates = 0;
+    QList<qint64> drafts;
+};
+
+Taken takeOver(const QByteArray& bytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+    write(goneFileOf(path), bytes);
+    TillJournal journal(path);
+    Taken taken;
+    taken.drafts = journal.drafts();
+    taken.pix = journal.pix().size();
+    taken.credits = journal.unconfirmedCredits().size();
+    taken.givenUp = journal.givenUpCredits().size();
+    taken.debtPayments = journal.debtPayments().size();
+    taken.creates = journal.unknownCreates().size();
+    const QStringList notices = journal.takeNotices();
+    if (notices.size() == 1) taken.notice = notices.first();
+    return taken;
+}
+
+}  // namespace
+
+class TestTillJournalDamage : public QObject {
+    Q_OBJECT
+
+private slots:
+    // An entry that cannot be taken as it stands is named by what the seller
+    // can look up: its PIX id or its reference, with a NUL or a broken byte
+    // written as \xNN, and one cut short marked as such. A reference of other
+    // than twelve hex digits is refused even in a file that reads whole.
+    void whatCannotBeRecoveredIsNamed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        const QByteArray head = R"({"version":1,)";
+        QTest::newRow("a paid PIX whose id holds a NUL byte") << head + R"("pix":[)" +
+                                                                     pixEntry(QByteArray("55\x00"
+                                                                                         "5",
+                                                                                         4)) +
+                                                                     "]}"
+                                                              << QStringLiteral("PIX 55\\x005");
+        QTest::newRow("a paid PIX whose id holds broken UTF-8")
+            << head + R"("pix":[)" +
+                   pixEntry(
+                       "55\xff\xfe"
+                       "5") +
+                   "]}"
+            << QStringLiteral("PIX 55\\xff\\xfe5");
+        QTest::newRow("a paid PIX whose id holds an escaped NUL, in a whole file")
+            << head + R"("pix":[)" + pixEntry(R"(55\u00005)") + "]}"
+            << QStringLiteral("PIX 55\\x005");
+        QTest::newRow("a credit sale whose reference the file's end cut short")
+            << head + R"("unconfirmed_credit":[)" + creditEntry("0a0b0c").left(130)
+            << QStringLiteral("vendas fiadas de referência 0a0b0c (incompleta)");
+        QTest::newRow("a credit sale whose reference is six digits, in a whole file")
+            << head + R"("unconfirmed_credit":[)" + creditEntry("0a0b0c") + "]}"
+            << QStringLiteral("vendas fiadas de referência 0a0b0c");
+        QTest::newRow("a given-up credit sale whose reference is six digits")
+            << head + R"("given_up_credit":[)" + creditEntry("0a0b0c").chopped(1) +
+                   R"(,"resent":true}]})"
+            << QStringLiteral("vendas fiadas de referência 0a0b0c");
+        QTest::newRow("a debt payment whose reference is six digits, in a whole file")
+            << head + R"("debt_payments":[)" + debtEntry("0a0b0c") + "]}"
+            << QStringLiteral("pagamentos de dívida de referência 0a0b0c");
+        QTest::newRow("a debt payment whose reference is six digits, in a cut file")
+            << head + R"("debt_payments":[)" + debtEntry("0a0b0c") + ",{\"cen"
+            << QStringLiteral("pagamentos de dívida de referência 0a0b0c (incompleta)");
+        QTest::newRow("a lost sale creation whose reference is six digits")
+            << head + R"("unknown_creates":[)" + createEntry("012345") + "]}"
+            << QStringLiteral("vendas de referência 012345");
+    }
+    void whatCannotBeRecoveredIsNamed() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        const Taken taken = takeOver(bytes);
+        QCOMPARE(taken.pix, 0);
+        QCOMPARE(taken.credits, 0);
+        QCOMPARE(taken.givenUp, 0);
+        QCOMPARE(taken.debtPayments, 0);
+        QCOMPARE(taken.creates, 0);
+        QVERIFY2(taken.notice.contains(named), qPrintable(taken.notice));
+        QVERIFY2(!taken.notice.contains(QStringLiteral("Nada pôde ser recuperado")),
+                 qPrintable(taken.notice));
+    }
+
+    // Whole entries of every kind with a twelve-digit reference are taken
+    // from a damaged file as the kind they are: a debt payment is a debt
+    // payment, never a credit sale given up (which would have it paid again).
+    void damagedFileGivesEachKindAsItself() {
+        const QByteArray bytes = R"({"version":1,"debt_payments":[)" + debtEntry("0c0c0c0c0c0c") +
+                                 R"(],"unconfirmed_credit":[)" + creditEntry("0a0b0c0d0e0f") +
+                                 R"(],"unknown_creates":[)" + createEntry("0123456789ab") +
+                                 R"(],"pix":[)" + pixEntry("555") + ",{\"appr";
+        const Taken taken = takeOver(bytes);
+        QCOMPARE(taken.debtPayments, 1);
+        QCOMPARE(taken.givenUp, 0);
+        QCOMPARE(taken.credits, 1);
+        QCOMPARE(taken.creates, 1);
+        QCOMPARE(taken.pix, 1);
+        QVERIFY2(taken.notice.contains(QStringLiteral("1 pagamento de dívida sem confirmação")),
+                 qPrintable(taken.notice));
+        QVERIFY2(!taken.notice.contains(QStringLiteral("0c0c0c0c0c0c")), qPrintable(taken.notice));
+        QVERIFY2(!taken.notice.contains(QStringLiteral("0a0b0c0d0e0f")), qPrintable(taken.notice));
+    }
+
+    // A draft id the damage cut short is never taken, whatever follows the
+    // cut: it would name another sale. The ids before it are.
+    void draftCutShortIsNotSalvaged_data() {
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("zero bytes") << QByteArray(16, '\0');
+        QTest::newRow("another write's bytes") << QByteArray(R"("pix":[)") + pixEntry("555") + "]}";
+        QTest::newRow("broken bytes") << QByteArray("\xff\xfe\x01]");
+        QTest::newRow("the end of the file") << QByteArray();
+    }
+    void draftCutShortIsNotSalvaged() {
+        QFETCH(QByteArray, after);
+        // 1234 cut to 12.
+        const Taken taken = takeOver(R"({"version":1,"drafts":[78,12)" + after);
+        QCOMPARE(taken.drafts, QList<qint64>{78});
+        QVERIFY2(taken.notice.contains(QStringLiteral("1 venda em aberto")),
+                 qPrintable(taken.notice));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestTillJournalDamage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_till_journal_damage.moc"
