@@ -14,7 +14,6 @@
 
 #include "await_task.h"
 #include "fifo_guard.h"
-#include "hang_wait.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
@@ -215,7 +214,7 @@ private slots:
         QVERIFY(program.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"),
-                                 kHangMs);
+                                 20000);
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -331,7 +330,7 @@ private slots:
         QVERIFY(program.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"),
-                                 kHangMs);
+                                 20000);
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         output += program.readAll();

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "hang_wait.h"
 #include "platform/ui/window_shell.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 
-#include "hang_wait.h"
 #include "platform/session_bus_warm_up.h"
 
 namespace {
@@ -76,7 +75,7 @@ private slots:
         run.setProcessEnvironment(env);
         run.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(run.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, 20000);
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), kLeftRunning);
         QVERIFY(!held.isEmpty());

@@ -13,7 +13,6 @@
 #include <QWindow>
 #include <functional>
 
-#include "hang_wait.h"
 #include "models/payment_method.h"
 #include "models/pending_sale.h"
 #include "platform/image_picker.h"
@@ -226,7 +225,7 @@ private slots:
             route->close();
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(closedWith.has_value(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(closedWith.has_value(), 2000);
         if (closedWith->canConvert<DebtPaymentChoice>()) {
             // The debt sheet answers with its struct: compared field by field.
             const auto choice = closedWith->value<DebtPaymentChoice>();

@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include "customer_fixture.h"
-#include "hang_wait.h"
 #include "screens/customers/customer_form_fields.h"
 #include "screens/customers/customer_form_screen.h"
 #include "screens/customers/customer_sidebar.h"
@@ -347,10 +346,10 @@ private slots:
         for (qsizetype i = 0; i + 1 < typing.size(); i += 2)
             type(field(form.widget, typing[i]), typing[i + 1]);
         press(form.widget, form.saveButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, 5000);
         QCOMPARE(f.session.backend.last().body, body);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Cliente criado com sucesso"),
-                                  kHangMs);
+                                  5000);
         QCOMPARE(f.lastColour(), kStandardGreen);
     }
 
@@ -378,7 +377,7 @@ private slots:
         QCOMPARE(child<QLabel>(form.widget, QStringLiteral("customerBirthDateText"))->text(),
                  QStringLiteral("05/03/1990"));
         press(form.widget, form.saveButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, 5000);
         QCOMPARE(
             f.session.backend.last().body,
             QByteArray(
@@ -387,15 +386,15 @@ private slots:
                 "\"city\":null,\"state\":null,\"zip_code\":null,\"birth_date\":\"1990-03-05\","
                 "\"credit_limit\":150.0}"));
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Cliente atualizado com sucesso"),
-                                  kHangMs);
+                                  5000);
         QCOMPARE(f.lastColour(), kStandardGreen);
         if (page) {
             QVERIFY(form.pageResult);
             const QVariant result = awaitTask(std::move(*form.pageResult));
             QCOMPARE(result, QVariant(true));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(*form.events, (QStringList{"saved", "close"}), kHangMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!form.route, kHangMs);
+            QTRY_COMPARE_WITH_TIMEOUT(*form.events, (QStringList{"saved", "close"}), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.route, 5000);
         }
     }
 
@@ -473,9 +472,9 @@ private slots:
         f.window->resize(CustomerFormScreen::kNarrowWidth - 1, 700);
         QApplication::processEvents();
         auto* submit = child(form.widget, QStringLiteral("customerFormSubmitButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(submit->isVisible(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(submit->isVisible(), 2000);
         f.window->resize(CustomerFormScreen::kNarrowWidth, 700);
-        QTRY_VERIFY_WITH_TIMEOUT(!submit->isVisible(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!submit->isVisible(), 2000);
     }
 
     // --- saving states and failures ------------------------------------------
@@ -514,7 +513,7 @@ private slots:
                 QtWarningMsg,
                 QRegularExpression(QStringLiteral("^❌ Erro no formulário: Exception: Erro ao criar "
                                                   "cliente: Exception: Recusado$")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Recusado"), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Recusado"), 5000);
         QCOMPARE(f.lastColour(), kRed);
         // Back to the form with everything typed, ready to save again.
         QCOMPARE(field(form.widget, QStringLiteral("customerNameField"))->text(),
@@ -568,7 +567,7 @@ private slots:
                 QTest::ignoreMessage(QtWarningMsg,
                                      QRegularExpression(QStringLiteral("^❌ Erro no formulário: ")));
             press(form.widget, form.saveButton);
-            QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, kHangMs);
+            QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 5000);
             QCOMPARE(f.lastColour(), colour);
         }
     }
@@ -587,7 +586,7 @@ private slots:
                     QRegularExpression(QStringLiteral("^❌ Erro no formulário: Exception: Token")));
             press(form.widget, form.saveButton);
             QTRY_COMPARE_WITH_TIMEOUT(
-                f.lastMessage(), QStringLiteral("Sessão expirada. Faça login novamente"), kHangMs);
+                f.lastMessage(), QStringLiteral("Sessão expirada. Faça login novamente"), 5000);
             QCOMPARE(f.lastColour(), kRed);
             QCOMPARE(f.session.backend.requests().size(), 0);
         }
@@ -609,8 +608,8 @@ private slots:
             QTest::mouseClick(form.route->barrier(), Qt::LeftButton, {}, QPoint(10, 10));
         else
             press(form.widget, how);
-        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, kHangMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.route, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.route, 5000);
     }
 
     // A save answered after the panel was closed shows nothing and reports
@@ -626,11 +625,11 @@ private slots:
         type(field(form.widget, QStringLiteral("customerCreditLimitField")), QStringLiteral("10"));
         press(form.widget, form.saveButton);
         press(form.widget, QStringLiteral("customerSidebarClose"));
-        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, 5000);
         // A later exchange with the same backend: by its end the save's
         // answer has come back too.
         QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.count("POST", QStringLiteral("customers.php")),
-                                  1, kHangMs);
+                                  1, 5000);
         CustomerService probe;
         QCOMPARE(awaitTask(probe.getCustomer(3)).id, qint64(3));
         QApplication::processEvents();
@@ -655,7 +654,7 @@ private slots:
         QCalendarWidget* calendar = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((calendar = f.window->findChild<QCalendarWidget*>(
                                       QStringLiteral("datePickerCalendar"))) != nullptr,
-                                 kHangMs);
+                                 2000);
         const QDate today = QDate::currentDate();
         QCOMPARE(calendar->selectedDate(), today.addDays(-30 * 365));
         QCOMPARE(calendar->minimumDate(), QDate(1900, 1, 1));
@@ -664,21 +663,21 @@ private slots:
         calendar->setSelectedDate(QDate(1988, 7, 9));
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("datePickerOk")),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dateField->date(), std::optional(QDate(1988, 7, 9)), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dateField->date(), std::optional(QDate(1988, 7, 9)), 2000);
         QCOMPARE(child<QLabel>(form.widget, QStringLiteral("customerBirthDateText"))->text(),
                  QStringLiteral("09/07/1988"));
         // The picker opens on the chosen date next time; cancelling keeps it.
         QTRY_VERIFY_WITH_TIMEOUT(
-            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), kHangMs);
+            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), 2000);
         QTest::mouseClick(dateField, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT((calendar = f.window->findChild<QCalendarWidget*>(
                                       QStringLiteral("datePickerCalendar"))) != nullptr,
-                                 kHangMs);
+                                 2000);
         QCOMPARE(calendar->selectedDate(), QDate(1988, 7, 9));
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("datePickerCancel")),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), kHangMs);
+            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), 2000);
         QCOMPARE(dateField->date(), std::optional(QDate(1988, 7, 9)));
         if (!page) {
             press(form.widget, QStringLiteral("customerBirthDateClear"));

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "await_task.h"
-#include "hang_wait.h"
 #include "providers/sale_settlement.h"
 #include "till_backend.h"
 
@@ -302,7 +301,7 @@ private slots:
                      qPrintable(m_ui->messages.join(" | ")));
             QVERIFY(!m_ui->told(QStringLiteral("A venda fiada não foi registrada")));
             QVERIFY(m_cart->isFiadoMode());
-            QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, kHangMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, 5000);
             QCOMPARE(credit().size(), 1);
             press();  // only reads
         } else {
@@ -350,7 +349,7 @@ private slots:
             QCOMPARE(credit().size(), 1);
             creditCart();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, 10000);
         QCOMPARE(credit().size(), savedAgain ? 2 : 1);
         const qint64 late = credit().last()->id;
 
@@ -405,7 +404,7 @@ private slots:
         press();
         QVERIFY(!m_cart->saleItems().isEmpty());
         QCOMPARE(m_journal->unknownCreates().size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->server.heldRequests(), 0, 5000);
         QCOMPARE(pending().size(), 1);
         const qint64 late = pending().first()->id;
         if (cartChanged) m_cart->addItem(m_backend->item(m_backend->products.at(2), 1));

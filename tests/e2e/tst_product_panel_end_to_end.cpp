@@ -11,7 +11,6 @@
 
 #include "await_task.h"
 #include "dev_backend_server.h"
-#include "hang_wait.h"
 #include "platform/image_picker.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
@@ -61,7 +60,7 @@ class TestProductPanelEndToEnd : public QObject {
     void pickPicture() {
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  kHangMs);
+                                  2000);
         click(QStringLiteral("imageSourceGallery"));
     }
 
@@ -121,10 +120,10 @@ private slots:
         emit category->activated(0);
         ModalRoute* panel = top();
         pickPicture();
-        QTRY_VERIFY_WITH_TIMEOUT(top() == panel, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == panel, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(
             child<QAbstractButton>(panel, QStringLiteral("productImageAddButton"))->text(),
-            QStringLiteral("Alterar"), kHangMs);
+            QStringLiteral("Alterar"), 5000);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(added)), std::optional<bool>(true));
 
@@ -140,17 +139,17 @@ private slots:
 
         // The stored picture is served where the client looks for it.
         ProductImage shown(created.photoPath, 70, 70);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isLoading(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isLoading(), 5000);
         QVERIFY(!shown.showsPlaceholder());
 
         // Edit: a new stock and the picture removed.
         auto edited = showProductEditSidebar(m_window->navigator()->currentPage(), created);
         type(field(top(), QStringLiteral("productStockField")), QStringLiteral("25"));
         click(QStringLiteral("productImageRemoveButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
         click(QStringLiteral("alertDialogAction1"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            child<QWidget>(top(), QStringLiteral("productNoImage"))->isVisible(), kHangMs);
+            child<QWidget>(top(), QStringLiteral("productNoImage"))->isVisible(), 2000);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(edited)), std::optional<bool>(true));
         found = awaitTask(ApiService::getProducts(50, 0, QStringLiteral("Caderno 96")));

@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include "../home/screen_fixture.h"
-#include "hang_wait.h"
 #include "providers/financial_provider.h"
 #include "providers/sales_changes.h"
 #include "screens/financial/financial_dashboard_model.h"
@@ -56,7 +55,7 @@ struct FinancialFixture : ScreenFixture {
 
     FinancialFixture() {
         ProviderRegistry::instance().registerProvider<FinancialProvider>(
-            [] { return new FinancialProvider(kHangWait); });
+            [] { return new FinancialProvider(std::chrono::milliseconds(2000)); });
     }
 
     FinancialProvider* model() const { return provider<FinancialProvider>(); }
@@ -69,8 +68,8 @@ struct FinancialFixture : ScreenFixture {
     void openLoaded(const FakeReply& reply) {
         backend.on("GET", kPath, reply);
         open();
-        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kPath), 1, kHangMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!model()->isLoading(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kPath), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model()->isLoading(), 5000);
     }
 
     template <typename T = QLabel>
@@ -226,7 +225,7 @@ private slots:
         FinancialFixture f;
         f.backend.on("GET", kPath, FakeReply::neverAnswer());
         f.open();
-        QTRY_VERIFY_WITH_TIMEOUT(f.model()->isLoading(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.model()->isLoading(), 5000);
         QCOMPARE(f.statePage()->objectName(), QString("loadingWidget"));
         QVERIFY(!f.visible("filtersSidebar"));
         QVERIFY(!f.visible("periodSelector"));
@@ -248,8 +247,7 @@ private slots:
         f.backend.clear();
         f.backend.on("GET", kPath, withData(kFigures));
         QTest::mouseClick(f.find<QPushButton>("retryButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.statePage()->objectName(), QString("financialDashboard"),
-                                  kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statePage()->objectName(), QString("financialDashboard"), 5000);
         QCOMPARE(f.backend.count("GET", kPath), 1);
         QCOMPARE(f.text("revenueValue"), QString("R$ 1500,00"));
     }
@@ -282,9 +280,9 @@ private slots:
 
         // Applying sends the same request as the header's refresh, filters or not.
         QTest::mouseClick(f.find<QPushButton>("applyFiltersButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, 5000);
         QCOMPARE(f.backend.requests()[1].rawQuery, QByteArray());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), 5000);
     }
 
     // An unfocused drop-down leaves the wheel to the page.
@@ -316,8 +314,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(f.backend.count("GET", kPath), 1);
         pull(FinancialScreen::kPullDistance);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, kHangMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), 5000);
     }
 
     // After a sale "Financeiro" kept the old totals until refreshed: the page
@@ -340,7 +338,7 @@ private slots:
         f.navigator()->pop();
         QTRY_VERIFY(f.screen->isVisible());
         if (sold) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.text("revenueValue"), QString("R$ 1545,50"), kHangMs);
+            QTRY_COMPARE_WITH_TIMEOUT(f.text("revenueValue"), QString("R$ 1545,50"), 5000);
             QCOMPARE(f.text("salesCountValue"), QString("11"));
         } else {
             QCoreApplication::processEvents();
@@ -413,7 +411,7 @@ private slots:
         QCOMPARE(model->notifier(), static_cast<ChangeNotifier*>(f.model()));
         auto task = model->loadDashboard(true);
         QVERIFY(model->isLoading());
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 1, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 1, 5000);
         Q_UNUSED(task);
     }
 };

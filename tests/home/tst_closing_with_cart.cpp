@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include "hang_wait.h"
 #include "providers/sales_provider.h"
 #include "screen_fixture.h"
 #include "screens/common/page_key.h"
@@ -104,7 +103,7 @@ private slots:
         // The sign-out sheet's question, naming the loss, on "Cancelar".
         QLabel* said = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (said = f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss"))), kHangMs);
+            (said = f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss"))), 2000);
         QCOMPARE(said->text(), loss);
         QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("confirmationTitle"))->text(),
                  QStringLiteral("Confirmar saída"));
@@ -134,7 +133,7 @@ private slots:
         closeWindow(f, f.home, titleBar);
         QPushButton* leave = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((leave = visibleButton(f.window.get(), QStringLiteral("Sair"))),
-                                 kHangMs);
+                                 2000);
         QTest::mouseClick(leave, Qt::LeftButton);
         QTRY_VERIFY(!f.window->isVisible());
     }
@@ -152,11 +151,11 @@ private slots:
         f.window->windowHandle()->close();
         QPushButton* discard = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (discard = visibleButton(f.window.get(), QStringLiteral("Descartar"))), kHangMs);
+            (discard = visibleButton(f.window.get(), QStringLiteral("Descartar"))), 2000);
         QVERIFY(!f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss")));
         QTest::mouseClick(discard, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss")),
-                                 kHangMs);
+                                 2000);
         auto* cancel =
             f.window->findChild<QPushButton*>(QStringLiteral("confirmationCancelButton"));
         QVERIFY(cancel);

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include "hang_wait.h"
 #include "models/sale_item.h"
 #include "providers/customer_list_model.h"
 #include "screen_fixture.h"
@@ -114,7 +113,7 @@ bool scannedIntoTheCart(SalesProvider* cart) {
         [cart] {
             return cart->saleItems().size() == 1 && cart->saleItems().first().productId == 3;
         },
-        kHangMs);
+        5000);
 }
 
 }  // namespace

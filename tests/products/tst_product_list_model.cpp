@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "hang_wait.h"
 #include "providers/product_catalog.h"
 #include "providers/product_list_model.h"
 
@@ -339,11 +338,11 @@ private slots:
         model.setOffThreadThreshold(3);
         ProductPages pages = products(kShop);
         model.setProducts(pages);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
         pages.append(products({{.name = "Arroz integral", .category = 1}}));
         model.setProducts(pages);
         model.setFilter(ProductFilter{.search = QStringLiteral("arroz")});
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.productAt(0).name, QStringLiteral("Arroz"));
         QCOMPARE(model.productAt(1).name, QStringLiteral("Arroz integral"));
@@ -360,7 +359,7 @@ private slots:
         model.setProducts(products({kShop[0], kShop[1], kShop[2], kShop[3]}));  // newer
         QVERIFY(model.isPreparing());
         QCOMPARE(model.rowCount(), 0);  // the previous list stays until then
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
         QCOMPARE(ready.count(), 1);
         QCOMPARE(model.rowCount(), 4);
     }

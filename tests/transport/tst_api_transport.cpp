@@ -328,7 +328,7 @@ private slots:
         QFETCH(int, pauses);
 
         FakeBackend backend;
-        TransportUnderTest transport(backend, waitFor(replies.first()));
+        TransportUnderTest transport(backend, 300ms);
         backend.on(method, QStringLiteral("thing.php"), replies);
 
         OrderedJson body = OrderedJson::object();
@@ -376,7 +376,7 @@ private slots:
         QFETCH(QString, expectedPrefix);
         QFETCH(int, pauses);
         FakeBackend backend;
-        TransportUnderTest transport(backend);
+        TransportUnderTest transport(backend, 2000ms);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(closedPort()));
         QString actual;
         if (method == "GET")

@@ -10,7 +10,6 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "hang_wait.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
@@ -419,7 +418,7 @@ private slots:
                 QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
         QCOMPARE(QCoro::waitFor(task), answer);
     }
 

@@ -12,7 +12,6 @@
 class CustomerCardView;
 class CustomerListModel;
 class CustomerService;
-class KeptRowsNotice;
 class CustomersProvider;
 class ModalRoute;
 class QBoxLayout;
@@ -142,7 +141,6 @@ private:
     QVBoxLayout* m_narrowSearchSlot = nullptr;
     QLineEdit* _searchController = nullptr;
     QWidget* m_results = nullptr;
-    KeptRowsNotice* m_kept = nullptr;
     QStackedWidget* m_resultStates = nullptr;
     CustomerCardView* m_view = nullptr;
     QWidget* m_emptyState = nullptr;

@@ -19,7 +19,6 @@ class QTabBar;
 class QTimer;
 class CategoriesProvider;
 class GridsProvider;
-class KeptRowsNotice;
 class ProductCatalogView;
 class ProductFilterColumn;
 class ProductListModel;
@@ -123,7 +122,6 @@ private:
     QPushButton* m_gridButton;
     QPushButton* m_listButton;
     ProductCatalogView* m_view;
-    KeptRowsNotice* m_kept = nullptr;
     QStackedWidget* m_listArea;
     QWidget* m_listLoading;
     QTimer* _searchDebounce;
