@@ -10,6 +10,7 @@
 #include <unistd.h>    // sbrk, sysconf
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -25,18 +26,27 @@ void setUpHeap() {
 #endif
 }
 
-void returnFreedHeapMemory() {
 #if defined(__GLIBC__)
-    if (__sanitizer_get_heap_size) return;
-    // One at a time: two at once would only take each other's pieces.
-    static std::mutex running;
-    const std::lock_guard<std::mutex> alone(running);
+namespace {
+
+void giveBackFreeStretches() {
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // The heap is one stretch from its start to the break; a block outside it
     // (a large one, mapped on its own) or one that moved the break (the free
     // stretches of that size are all taken) ends a size's round.
     const auto* heapEnd = static_cast<const char*>(sbrk(0));
-    const char* heapStart = heapEnd - mallinfo2().arena;
+    // Where the heap starts never changes; finding it walks every free list
+    // under the heap's lock, so once is enough.
+    static std::atomic<const char*> start{nullptr};
+    const char* heapStart = start.load();
+    if (!heapStart) {
+        const std::size_t arena = mallinfo2().arena;
+        if (arena == 0) return;
+        heapStart = heapEnd - arena;
+        // Kept only when the heap did not grow meanwhile, which would put
+        // the start too low.
+        if (sbrk(0) == heapEnd) start.store(heapStart);
+    }
     std::size_t taken = 0;
     std::vector<void*> blocks;
     blocks.reserve(4096);
@@ -69,5 +79,27 @@ void returnFreedHeapMemory() {
     // into the stretches they came from.
     std::sort(blocks.begin(), blocks.end());
     for (void* block : blocks) std::free(block);
+}
+
+}  // namespace
+#endif
+
+void returnFreedHeapMemory() {
+#if defined(__GLIBC__)
+    if (__sanitizer_get_heap_size) return;
+    // One at a time, since two at once would only take each other's pieces;
+    // and a caller who finds one running leaves at once, its turn taken by
+    // that one's next round, rather than hold a pool's worker for seconds.
+    static std::atomic<bool> asked{false};
+    static std::mutex running;
+    asked.store(true);
+    for (;;) {
+        std::unique_lock<std::mutex> alone(running, std::try_to_lock);
+        if (!alone.owns_lock()) return;
+        while (asked.exchange(false)) giveBackFreeStretches();
+        alone.unlock();
+        // Asked while this one ended its last round: that caller left.
+        if (!asked.load()) return;
+    }
 #endif
 }

@@ -21,6 +21,7 @@ void setUpHeap();
 // machine, seconds on a loaded one: a frozen window). Here each free stretch
 // is taken as an ordinary block, given back outside the lock, and freed.
 // Stretches shorter than two pages stay. Slow as a whole (a system call per
-// piece): call it on a worker. Does nothing outside glibc or under a
-// sanitizer's allocator.
+// piece): call it on a worker. A call made while another runs returns at
+// once, and the one running goes round once more for it. Does nothing
+// outside glibc or under a sanitizer's allocator.
 void returnFreedHeapMemory();

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <barrier>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +132,73 @@ private slots:
         }
         for (char* block : freed) std::free(block);
         for (char* block : kept) std::free(block);
+    }
+
+    // Another thread goes on allocating, writing and freeing blocks of every
+    // size while free stretches are given back around them: none of its
+    // blocks loses a byte, nor is handed out twice.
+    void blocksOfOtherThreadsKeepTheirBytes() {
+        if (__sanitizer_get_heap_size)
+            QSKIP("a sanitizer's allocator replaces the C library's heap");
+        std::atomic<bool> done{false};
+        std::atomic<int> damaged{0};
+        std::atomic<int> rounds{0};
+        std::thread other([&] {
+            struct Live {
+                unsigned char* bytes;
+                std::size_t size;
+                unsigned char mark;
+            };
+            std::vector<Live> live(64, Live{nullptr, 0, 0});
+            const auto intact = [](const Live& block) {
+                return std::all_of(block.bytes, block.bytes + block.size,
+                                   [&block](unsigned char c) { return c == block.mark; });
+            };
+            std::uint32_t seed = 1;
+            for (std::size_t round = 0; !done.load(); ++round) {
+                seed = seed * 1664525u + 1013904223u;
+                Live& slot = live[round % live.size()];
+                if (slot.bytes) {
+                    if (!intact(slot)) ++damaged;
+                    std::free(slot.bytes);
+                }
+                // From a few bytes to past the sizes given back in one piece.
+                slot.size = std::size_t(16) << (seed >> 8) % 15;
+                slot.size += (seed >> 4) % slot.size;
+                slot.mark = static_cast<unsigned char>(round % 251 + 1);
+                slot.bytes = static_cast<unsigned char*>(std::malloc(slot.size));
+                std::memset(slot.bytes, slot.mark, slot.size);
+                ++rounds;
+            }
+            for (Live& block : live)
+                if (block.bytes) {
+                    if (!intact(block)) ++damaged;
+                    std::free(block.bytes);
+                }
+        });
+        // Free stretches of many lengths between blocks that stay, given back
+        // until the other thread has been well under way.
+        for (int pass = 0; pass < 8 || rounds.load() < 4000; ++pass) {
+            std::vector<char*> freed, kept;
+            for (int i = 0; i < 400; ++i) {
+                const std::size_t size = std::size_t(8192) << (i % 4);
+                freed.push_back(static_cast<char*>(std::malloc(size)));
+                std::memset(freed.back(), 3, size);
+                kept.push_back(static_cast<char*>(std::malloc(64)));
+                std::memset(kept.back(), pass % 128, 64);
+            }
+            for (char* block : freed) std::free(block);
+            returnFreedHeapMemory();
+            for (char* block : kept) {
+                if (!std::all_of(block, block + 64,
+                                 [pass](char c) { return c == char(pass % 128); }))
+                    ++damaged;
+                std::free(block);
+            }
+        }
+        done.store(true);
+        other.join();
+        QCOMPARE(damaged.load(), 0);
     }
 };
 
