@@ -619,9 +619,13 @@ private slots:
                  QStringLiteral("manage_search"));
         QVERIFY(child(window(), QStringLiteral("finishSaleButton"))->property("checking").toBool());
         // What the start found of the earlier run is told first, in a dialog
-        // the seller closes.
+        // the seller closes (Enter presses "Entendi").
         QTRY_VERIFY(window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog")));
-        answer(window(), QStringLiteral("Entendi"));
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            m_fx->window->resize(size);
+            ui_test::snapshot(window(), QStringLiteral("pendencias-%1").arg(size.width()));
+        }
+        pressKey(Qt::Key_Return);
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog")));
         for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
             m_fx->window->resize(size);
