@@ -278,6 +278,24 @@ struct Backend {
     }
 };
 
+// The credit sales made during the test that are not cancelled.
+inline QList<const devbackend::Sale*> liveCreditSales(Backend& backend,
+                                                      const QSet<qint64>& before) {
+    QList<const devbackend::Sale*> found;
+    for (const devbackend::Sale& s : backend.server.state().sales)
+        if (!before.contains(s.id) && s.fiado && s.status != QLatin1String("cancelled"))
+            found.append(&s);
+    return found;
+}
+
+// Pending drafts made during the test that the journal does not know.
+inline int orphanDrafts(Backend& backend, const QSet<qint64>& before, TillJournal& journal) {
+    int orphans = 0;
+    for (const devbackend::Sale* s : backend.sales(before, QStringLiteral("pending"), false))
+        if (!journal.drafts().contains(s->id)) ++orphans;
+    return orphans;
+}
+
 // How far the tests moved the till's clock ahead (a seller who waits).
 inline std::chrono::milliseconds& clockShift() {
     static std::chrono::milliseconds shift{0};

@@ -96,20 +96,8 @@ class TestAttemptLife : public QObject {
         m_cart = std::make_unique<SalesProvider>();
         m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
     }
-    QList<const devbackend::Sale*> liveCredit() {
-        QList<const devbackend::Sale*> found;
-        for (const devbackend::Sale& s : m_backend->server.state().sales)
-            if (!m_before.contains(s.id) && s.fiado && s.status != QLatin1String("cancelled"))
-                found.append(&s);
-        return found;
-    }
-    int orphanDrafts() {
-        int orphans = 0;
-        for (const devbackend::Sale* s :
-             m_backend->sales(m_before, QStringLiteral("pending"), false))
-            if (!m_journal->drafts().contains(s->id)) ++orphans;
-        return orphans;
-    }
+    QList<const devbackend::Sale*> liveCredit() { return liveCreditSales(*m_backend, m_before); }
+    int orphanDrafts() { return till::orphanDrafts(*m_backend, m_before, *m_journal); }
     QString said() const { return m_ui->messages.join(QStringLiteral(" | ")); }
     bool toldPart(const QString& part) const {
         for (const QString& m : m_ui->messages)
