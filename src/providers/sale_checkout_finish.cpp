@@ -59,7 +59,7 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
     }
     c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery);
     crash_point::reach("finish.told");
-    if (c.journal) c.journal->saleShown(saleId);
+    if (c.journal) c.journal->cartSettled(saleId);
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:

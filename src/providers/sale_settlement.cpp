@@ -118,7 +118,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                             .arg(summary.addedLines.join(QStringLiteral(", ")),
                                  summary.addedAmount.format());
             say(c, text, Tone::Warning);
-            c.journal->saleShown(saleId);
+            c.journal->cartSettled(saleId);
             co_return Next::Stop;
         }
         case SamePurchase::ChargeDifference:
@@ -128,7 +128,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                            .arg(summary.addedLines.join(QStringLiteral(", ")),
                                 cart->finalMoney().format()),
                 Tone::Warning);
-            c.journal->saleShown(saleId);
+            c.journal->restCharged(saleId);
             co_return Next::Proceed;
         case SamePurchase::Other:
             break;
@@ -412,7 +412,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
     if (!c.journal) co_return Next::Proceed;
 
     // Drafts of earlier carts.
-    const QList<qint64> drafts = c.journal->drafts();
+    const QList<qint64> drafts = c.journal->draftsToSettle();
     for (qint64 id : drafts) {
         if (cart->currentSaleId() == id) continue;
         const SaleRead read = co_await readSale(id);

@@ -259,6 +259,17 @@ public:
     // proof of the sale until the seller has been told (saleShown).
     void saleFinished(qint64 saleId, const QStringList& carriedPix);
     void saleShown(qint64 saleId) { removeDraft(saleId); }
+    // The seller was told and the cart is done with: every finished sale
+    // whose rest it held (restCharged) leaves with it, in one write.
+    void cartSettled(qint64 saleId);
+    // A finished sale the seller says the cart holds, with more: only the
+    // rest is charged. Its draft stays, the proof of that purchase, until a
+    // sale of this till has been shown, so that a program stopped before
+    // asks again whether a cart rung anew is that purchase; in this run it
+    // is not asked about again.
+    void restCharged(qint64 saleId);
+    // The drafts a press settles: all but those whose rest is being charged.
+    QList<qint64> draftsToSettle();
     // A credit sale answered or found saved: the sale is known (an older twin
     // of a later lost one is not it) and the entry stays, answered, until
     // the seller has seen it (creditShown).
@@ -335,6 +346,8 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::function<QDateTime()> m_now;
     QList<qint64> m_drafts;
+    // Not written: after a stop the question is asked again.
+    QList<qint64> m_restOf;
     QList<UnknownCreate> m_unknownCreates;
     QList<Pix> m_pix;
     QList<UnconfirmedCredit> m_credits;

@@ -21,6 +21,23 @@ void TillJournal::removeDraft(qint64 saleId) {
     if (m_drafts.removeAll(saleId) > 0) save();
 }
 
+void TillJournal::cartSettled(qint64 saleId) {
+    qsizetype removed = m_drafts.removeAll(saleId);
+    for (qint64 finished : std::as_const(m_restOf)) removed += m_drafts.removeAll(finished);
+    m_restOf.clear();
+    if (removed > 0) save();
+}
+
+void TillJournal::restCharged(qint64 saleId) {
+    if (m_drafts.contains(saleId) && !m_restOf.contains(saleId)) m_restOf.append(saleId);
+}
+
+QList<qint64> TillJournal::draftsToSettle() {
+    QList<qint64> drafts = this->drafts();
+    drafts.removeIf([this](qint64 id) { return m_restOf.contains(id); });
+    return drafts;
+}
+
 const QList<TillJournal::UnknownCreate>& TillJournal::unknownCreates() {
     adoptGoneTills();
     return m_unknownCreates;

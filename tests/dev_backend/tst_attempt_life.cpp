@@ -360,6 +360,80 @@ private slots:
         QCOMPARE(orphanDrafts(), 0);
     }
 
+    void chargeDifferenceKilledBeforeTheRestIsShown_data() {
+        QTest::addColumn<QString>("killAt");
+        QTest::newRow("creating the rest") << QStringLiteral("create_sale.php");
+        QTest::newRow("finishing the rest") << QStringLiteral("finish_sale.php");
+        QTest::newRow("reloading after the rest") << QString();
+    }
+    // A sale finished, its answer lost; the customer takes one unit more and
+    // only the difference is charged, and the program is killed before the
+    // seller saw the rest done. The first sale stays the journal's proof of
+    // the purchase until then: started again, the whole purchase rung anew
+    // is asked about and only the rest charged, never the first sale again.
+    void chargeDifferenceKilledBeforeTheRestIsShown() {
+        QFETCH(QString, killAt);
+        fill();
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
+        m_faults.rules.clear();
+        const SaleItem one = m_backend->item(m_backend->products.at(0), 1);
+        m_cart->addItem(one);
+        m_ui->answerSame = SamePurchase::ChargeDifference;
+        if (killAt.isEmpty()) {
+            m_duringReload = [this] { killNow(); };
+        } else {
+            m_killAt = killAt;
+            m_killMethod = "POST";
+            m_killFault = Fault::DropAfterHandling;
+        }
+        press();
+        QVERIFY(m_dying);
+
+        restartAfterKill();
+        m_ui->answerSame = SamePurchase::ChargeDifference;
+        startTill();
+        fill();
+        m_cart->addItem(one);
+        for (int i = 0; i < 3 && !m_cart->saleItems().isEmpty(); ++i) press();
+        QVERIFY(m_cart->saleItems().isEmpty());
+        Money charged;
+        for (const devbackend::Sale* sale :
+             m_backend->sales(m_before, QStringLiteral("completed"), false))
+            charged += Money::fromDouble(sale->finalAmount);
+        const Money purchase =
+            Money::fromDouble(m_backend->item(m_backend->products.at(0), 3).unitPrice * 3) +
+            Money::fromDouble(m_backend->item(m_backend->products.at(1), 1).unitPrice);
+        QCOMPARE(charged, purchase);
+        QCOMPARE(orphanDrafts(), 0);
+        QVERIFY(m_journal->drafts().isEmpty());
+    }
+
+    // The rest refused once: pressed again in the same run, the seller is not
+    // asked again about the first sale, the rest is charged, and the first
+    // sale leaves the journal with it.
+    void chargeDifferenceRefusedOnceIsNotAskedAgain() {
+        fill();
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        m_faults.rules.clear();
+        m_cart->addItem(m_backend->item(m_backend->products.at(0), 1));
+        m_ui->answerSame = SamePurchase::ChargeDifference;
+        m_faults.add("POST", "create_sale.php", Fault::Refuse);
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QVERIFY(!m_cart->saleItems().isEmpty());
+        QCOMPARE(m_journal->drafts().size(), 1);
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 2);
+        QVERIFY(m_journal->drafts().isEmpty());
+    }
+
     // A credit sale given up, saved again, whose first request lands later:
     // the next press of a cash sale finds the copy and cancels it.
     void lateCreditCopyCancelledAtACashPress() {

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <cstdio>
@@ -145,6 +146,13 @@ class TestMoneyCrashSweep : public QObject {
         run.backend = std::make_unique<Backend>();
         run.dir = std::make_unique<QTemporaryDir>();
         if (!run.backend->start() || !run.dir->isValid()) return false;
+        // Kept for a look at the seller's log and the driver's output.
+        if (qEnvironmentVariableIsSet("QUORVEL_CRASH_SWEEP_KEEP")) {
+            run.dir->setAutoRemove(false);
+            std::fprintf(stderr, "[QUEDAS] %s %s/%s em %s\n",
+                         qPrintable(run.crashAt ? run.crashAt->label() : QStringLiteral("-")),
+                         qPrintable(run.kind), qPrintable(run.fate), qPrintable(run.dir->path()));
+        }
         Backend& b = *run.backend;
         devbackend::BackendState& state = b.server.state();
         b.server.setHeldDelay(QString(), kHeldUntilReleased);
@@ -449,9 +457,13 @@ private slots:
 
         std::vector<std::unique_ptr<Run>> kills;
         QSet<QString> swept;
+        // One corner of the table, to look into: "kind/fate step#n" matched.
+        const QRegularExpression only(qEnvironmentVariable("QUORVEL_CRASH_SWEEP_ONLY"));
         for (const auto& trace : traces)
             for (const Step& step : trace->traceRun + trace->traceStart) {
                 if (!full && (step.nth > 1 || swept.contains(step.phase + u':' + step.name)))
+                    continue;
+                if (!only.match(trace->kind + u'/' + trace->fate + u' ' + step.label()).hasMatch())
                     continue;
                 swept.insert(step.phase + u':' + step.name);
                 auto run = std::make_unique<Run>();
