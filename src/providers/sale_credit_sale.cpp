@@ -258,11 +258,18 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         }
         for (const TurnedUpCredit& late : turnedUp) {
             if (!cc.idOk || late.customerId != cc.customerId) continue;
+            // The journal keeps the purchase's record until this question.
+            std::optional<TillJournal::UnconfirmedCredit> entry;
+            for (const TillJournal::UnconfirmedCredit& a : c.journal->answeredCredits())
+                if (a.savedId == late.sale.id) entry = a;
             // The watch has told the seller about this customer's purchase:
             // one press, one answer. The cart is sent at the next press when
             // it is not that purchase.
-            if (cc.finalAmount != late.amount) co_return;
-            if (!co_await sendUnlessSame(c, cc, late.sale, late.amount, std::nullopt)) co_return;
+            if (cc.finalAmount != late.amount) {
+                if (entry) c.journal->creditShown(*entry);
+                co_return;
+            }
+            if (!co_await sendUnlessSame(c, cc, late.sale, late.amount, entry)) co_return;
             break;
         }
     }

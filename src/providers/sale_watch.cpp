@@ -243,9 +243,12 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
                     turnedUp =
                         SaleCheckout::TurnedUpCredit{customerId, record, given.sent.finalAmount};
                 }
-                c.journal->addKnownCreditSale(paid.value()->id);
-                c.journal->forgetGivenUpCredit(given.sent);
-                if (!given.resent) c.journal->creditResent(customerId, given.sent.finalAmount);
+                if (given.resent) {
+                    c.journal->addKnownCreditSale(paid.value()->id);
+                    c.journal->forgetGivenUpCredit(given.sent);
+                } else {
+                    c.journal->givenUpTurnedUp(given.sent, paid.value()->id);
+                }
                 continue;
             }
             c.journal->lookedForGivenUpCredit(given.sent);
@@ -281,8 +284,6 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
                 if (!turnedUp)
                     turnedUp =
                         SaleCheckout::TurnedUpCredit{customerId, sale, given.sent.finalAmount};
-                c.journal->addKnownCreditSale(sale.id);
-                c.journal->creditResent(customerId, given.sent.finalAmount);
                 say(c,
                     QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
                                    "servidor depois (#%2) e está na conta do cliente. Não a salve "
@@ -290,6 +291,7 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
                         .arg(amount)
                         .arg(sale.id),
                     Tone::Warning, kFailureMs);
+                c.journal->givenUpTurnedUp(given.sent, sale.id);
                 continue;
             }
             const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(sale.id);
@@ -326,6 +328,13 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
     QList<TurnedUpCredit> turnedUp;
     if (!c.journal) co_return turnedUp;
     c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
+    StartFindings findings;
+    // At a start, the attempts on their way first: one found saved was the
+    // purchase sent again, so that a given-up attempt at it turning up late
+    // is a copy to cancel, not the purchase's record.
+    if (atStart && c.openCreditSales)
+        for (const TillJournal::UnconfirmedCredit& sent : c.journal->unconfirmedCredits())
+            co_await lookForUnconfirmedCredit(c, sent, findings);
     QList<qint64> customers;
     for (const TillJournal::GivenUpCredit& given : c.journal->givenUpCredits())
         if (!customers.contains(given.sent.customerId)) customers.append(given.sent.customerId);
@@ -333,10 +342,6 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
         if (const std::optional<TurnedUpCredit> late = co_await settleGivenUpCredits(c, customer))
             turnedUp.append(*late);
     if (!atStart) co_return turnedUp;
-    StartFindings findings;
-    if (c.openCreditSales)
-        for (const TillJournal::UnconfirmedCredit& sent : c.journal->unconfirmedCredits())
-            co_await lookForUnconfirmedCredit(c, sent, findings);
     co_await lookAtDrafts(c, findings);
     if (findings.texts.isEmpty() || !alive(c)) co_return turnedUp;
     crash_point::reach("startup.before-told");

@@ -204,6 +204,13 @@ public:
     // amount were sent again.
     void creditResent(qint64 customerId, Money finalAmount);
     void forgetGivenUpCredit(const UnconfirmedCredit& credit);
+    // A given-up credit sale never saved again turned up, and the seller was
+    // told: it is the purchase's record. In one write it is known, the other
+    // given-up attempts at that purchase count as sent again, and it stays
+    // as an answered attempt, told, until that customer's next credit cart
+    // has been asked about (creditShown): a cart rung again after a stop
+    // is asked whether it is that purchase, never saved twice unasked.
+    void givenUpTurnedUp(const UnconfirmedCredit& credit, qint64 saleId);
 
     // Credit sales this till saw saved: an older twin of a lost one is not it.
     bool knowsCreditSale(qint64 saleId);

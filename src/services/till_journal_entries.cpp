@@ -165,6 +165,27 @@ void TillJournal::creditResent(qint64 customerId, Money finalAmount) {
     if (changed) save();
 }
 
+void TillJournal::givenUpTurnedUp(const UnconfirmedCredit& credit, qint64 saleId) {
+    if (saleId <= 0) return;
+    m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });
+    for (GivenUpCredit& g : m_givenUp)
+        if (g.sent.customerId == credit.customerId && g.sent.finalAmount == credit.finalAmount)
+            g.resent = true;
+    if (!m_knownCredit.contains(saleId)) {
+        m_knownCredit.append(saleId);
+        keepNewestKnown(m_knownCredit);
+    }
+    bool kept = false;
+    for (const UnconfirmedCredit& c : std::as_const(m_credits)) kept = kept || c.savedId == saleId;
+    if (!kept) {
+        UnconfirmedCredit answered = credit;
+        answered.savedId = saleId;
+        answered.told = true;
+        m_credits.append(answered);
+    }
+    save();
+}
+
 void TillJournal::forgetGivenUpCredit(const UnconfirmedCredit& credit) {
     const qsizetype before = m_givenUp.size();
     m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });

@@ -230,10 +230,13 @@ struct Driver {
         if (f.verdict == Verdict::Watching || f.verdict == Verdict::WatchEnded) return;
         if ((f.verdict == Verdict::NotYetSeen || f.verdict == Verdict::Unread) && f.payment.givenUp)
             return;
-        if (f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate) toldPaid = true;
+        const bool paid = f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate;
+        if (paid) toldPaid = true;
         const QString text = debt_payment::findingText(f);
-        log.line(QStringLiteral("msg pagamento de dívida %1: %2")
+        // One line, so that a stop right after it still knows it was told.
+        log.line(QStringLiteral("msg pagamento de dívida %1%2: %3")
                      .arg(int(f.verdict))
+                     .arg(paid ? QStringLiteral(" (pago)") : QString())
                      .arg(text.isEmpty() ? QStringLiteral("registrado") : text));
     }
 
@@ -318,7 +321,8 @@ bool sawTheEnd(const QString& logPath) {
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines)
         if (line == "end" || line == "msg Venda finalizada com sucesso!" ||
-            line == "msg Venda fiada salva com sucesso!" || line == "msg Pagamento registrado")
+            line == "msg Venda fiada salva com sucesso!" || line == "msg Pagamento registrado" ||
+            (line.startsWith("msg pagamento de dívida ") && line.contains(" (pago):")))
             return true;
     return false;
 }

@@ -448,6 +448,58 @@ private slots:
         QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
     }
 
+    // A credit sale given up as not recorded, the program killed before it
+    // was saved again; it lands meanwhile. Started again, the seller is told
+    // it is on the account, and the same purchase rung again is asked about,
+    // never saved a second time unasked.
+    void givenUpCreditTurnedUpAtStartIsAskedAbout() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        fillCredit();
+        press();
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        killNow();
+        m_backend->server.carryOutHeldNow();
+        QCOMPARE(liveCredit().size(), 1);
+
+        restartAfterKill();
+        startTill();
+        QVERIFY2(toldPart(QStringLiteral("chegou ao servidor depois")), qPrintable(said()));
+        fillCredit();
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    // The purchase saved again after a give-up, the program killed as the
+    // answer came; the first request lands meanwhile. Started again, the
+    // late one is the copy and is cancelled: one credit sale stays.
+    void resentCreditKilledAtItsAnswerCancelsTheLateCopy() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        fillCredit();
+        press();
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        m_killAt = QStringLiteral("create_fiado_sale");
+        m_killMethod = "POST";
+        m_killFault = Fault::DropAfterHandling;
+        press();
+        QVERIFY(m_dying);
+        m_backend->server.carryOutHeldNow();
+        QCOMPARE(liveCredit().size(), 2);
+
+        restartAfterKill();
+        startTill();
+        QVERIFY2(toldPart(QStringLiteral("e foi cancelada")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+    }
+
     // More than the watch's reads within the day do not end it: a copy that
     // lands after them is still found and cancelled.
     void manyReadsWithinTheDayKeepTheWatch() {
