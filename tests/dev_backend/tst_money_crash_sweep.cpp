@@ -116,7 +116,16 @@ QStringList heldIn(const QString& dir, QSet<qint64>* drafts = nullptr,
         const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
         for (auto it = root.begin(); it != root.end(); ++it) {
             if (!it.value().isArray() || it.value().toArray().isEmpty()) continue;
-            if (!held.contains(it.key())) held.append(it.key());
+            // Debt payments the seller was already told were not recorded
+            // are only watched for, as given-up credit sales are.
+            QString list = it.key();
+            if (list == QLatin1String("debt_payments")) {
+                bool watched = true;
+                for (const QJsonValue v : it.value().toArray())
+                    watched = watched && v.toObject().value(u"given_up").toBool();
+                if (watched) list = QStringLiteral("debt_payments_watched");
+            }
+            if (!held.contains(list)) held.append(list);
             for (const QJsonValue v : it.value().toArray()) {
                 if (drafts && it.key() == QLatin1String("drafts")) drafts->insert(v.toInteger());
                 if (references && v.isObject())
@@ -363,6 +372,7 @@ class TestMoneyCrashSweep : public QObject {
         QStringList toTell = run.journalHeld;
         toTell.removeAll(QStringLiteral("known_credit"));
         toTell.removeAll(QStringLiteral("given_up_credit"));
+        toTell.removeAll(QStringLiteral("debt_payments_watched"));
         if (run.killed && !toTell.isEmpty() && told == 0) v.silent = true;
         if (v.doubled && run.fate == QLatin1String("late") &&
             (run.kind == QLatin1String("debt") || run.kind == QLatin1String("overpay")) &&
