@@ -1,5 +1,6 @@
 #include <QDebug>
 
+#include "providers/late_watch.h"
 #include "providers/sale_checkout.h"
 #include "providers/sale_checkout_steps.h"
 #include "providers/sale_settlement.h"
@@ -35,6 +36,7 @@ QCoro::Task<std::optional<TillJournal::UnknownCreate>> createSaleWithCpf(
     body.insert(QStringLiteral("notes"), SaleSettlement::draftNotes(print.reference));
     print.sentAt = SaleSettlement::nowOf(c);
     if (c.journal) c.journal->addUnknownCreate(print);
+    late_watch::sentNow(print.reference);
     crash_point::reach("create.sending");
     const Outcome<qint64> created = co_await attempt(ApiService::createSale(body));
     crash_point::reach("create.answered");

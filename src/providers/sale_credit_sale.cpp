@@ -1,3 +1,4 @@
+#include "providers/late_watch.h"
 #include "providers/sale_checkout.h"
 #include "providers/sale_checkout_steps.h"
 #include "providers/sale_settlement.h"
@@ -6,6 +7,7 @@
 #include "services/api_service.h"
 #include "services/till_journal.h"
 #include "utils/app_exception.h"
+#include "utils/attempt_reference.h"
 #include "utils/crash_point.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
@@ -108,10 +110,11 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
         } else if (!twins.isEmpty()) {
             found = twins.first();
         }
-        check = !read.ok()                                  ? CreditCheck::Unreadable
-                : found                                     ? CreditCheck::Saved
-                : SaleSettlement::pastGrace(c, sent.sentAt) ? CreditCheck::NotSaved
-                                                            : CreditCheck::NotYet;
+        check = !read.ok() ? CreditCheck::Unreadable
+                : found    ? CreditCheck::Saved
+                : SaleSettlement::pastGrace(c, attempt_reference::of(sent.notes), sent.sentAt)
+                    ? CreditCheck::NotSaved
+                    : CreditCheck::NotYet;
         if (found) {
             c.journal->creditAnswered(sent, found->id);
             co_await undoTwins(c, found->id, twins);
@@ -167,6 +170,7 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
     const TillJournal::UnconfirmedCredit sent{cc.customerId, cc.finalAmount, cc.notes,
                                               SaleSettlement::nowOf(c)};
     if (c.journal) c.journal->setUnconfirmedCredit(sent);
+    late_watch::sentNow(attempt_reference::of(cc.notes));
     crash_point::reach("credit.sending");
     const Outcome<OrderedJson> answered = co_await attempt(ApiService::createFiadoSale(
         cc.customerId, document, SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
@@ -192,7 +196,8 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
                 .arg(failureDetail(answered.reason()));
         }
         const QList<PendingSale>& twins = read.value();
-        if (twins.isEmpty() && !SaleSettlement::pastGrace(c, sent.sentAt)) {
+        if (twins.isEmpty() &&
+            !SaleSettlement::pastGrace(c, attempt_reference::of(sent.notes), sent.sentAt)) {
             // One read that does not find it is not final: the request may
             // still be on its way. Nothing is sent until a later read says so.
             cart->setCreditSaleUnconfirmed(true);

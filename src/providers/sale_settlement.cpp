@@ -228,8 +228,8 @@ QDateTime nowOf(const SaleCheckoutContext& c) {
     return c.now ? c.now().toUTC() : QDateTime::currentDateTimeUtc();
 }
 
-bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt) {
-    return late_watch::pastGrace(sentAt, nowOf(c), c.lateGrace);
+bool pastGrace(const SaleCheckoutContext& c, const QString& reference, const QDateTime& sentAt) {
+    return late_watch::pastGrace(reference, sentAt, late_watch::nowAt(nowOf(c)), c.lateGrace);
 }
 
 bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
@@ -478,7 +478,7 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
         if (candidates.isEmpty()) {
             // Past the grace the request may still land (held on its way):
             // it is looked for at later settlements until the watch ends.
-            if (pastGrace(c, create.sentAt)) {
+            if (pastGrace(c, create.reference, create.sentAt)) {
                 c.journal->lookedForCreate(create);
                 if (late_watch::over(create.sentAt, create.laterReads + 1, nowOf(c)))
                     c.journal->removeUnknownCreate(create);

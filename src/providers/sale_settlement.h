@@ -47,9 +47,11 @@ QCoro::Task<QList<qint64>> findDrafts(TillJournal::UnknownCreate create, QList<q
 
 // "Now" of the context, UTC.
 QDateTime nowOf(const SaleCheckoutContext& c);
-// True once a request sent at `sentAt` can no longer be on its way (an
-// unknown time counts as long past).
-bool pastGrace(const SaleCheckoutContext& c, const QDateTime& sentAt);
+// True once the attempt of `reference`, sent at `sentAt`, can no longer be
+// on its way (an unknown time counts as long past). One this run sent is
+// timed on the run's monotonic clock, so a clock moved while it is in
+// flight neither passes nor stretches its grace.
+bool pastGrace(const SaleCheckoutContext& c, const QString& reference, const QDateTime& sentAt);
 
 // What the settling before a new sale decided.
 enum class Next {

@@ -126,7 +126,7 @@ QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::Uncon
         saved(records.first().id);
         co_return;
     }
-    if (!SaleSettlement::pastGrace(c, sent.sentAt)) {
+    if (!SaleSettlement::pastGrace(c, attempt_reference::of(sent.notes), sent.sentAt)) {
         findings.texts.append(
             QStringLiteral("A venda fiada de %1 para %2 enviada antes de o programa fechar ainda "
                            "não apareceu no servidor, mas pode estar a caminho. Ela será "
@@ -172,7 +172,7 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
             continue;
         }
         findings.texts.append(
-            SaleSettlement::pastGrace(c, create.sentAt)
+            SaleSettlement::pastGrace(c, create.reference, create.sentAt)
                 ? QStringLiteral("A venda de %1 enviada antes de o programa fechar não chegou a "
                                  "ser criada no servidor. Nada foi cobrado por ela.")
                       .arg(amount)

@@ -17,6 +17,7 @@
 #include "backend.h"
 #include "dev_backend_server.h"
 #include "models/payment_split.h"
+#include "providers/late_watch.h"
 #include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "services/api_service.h"
@@ -296,10 +297,20 @@ inline int orphanDrafts(Backend& backend, const QSet<qint64>& before, TillJourna
     return orphans;
 }
 
-// How far the tests moved the till's clock ahead (a seller who waits).
+// How far the tests moved the till's clock ahead (a seller who waits): the
+// wall clock and the run's monotonic clock alike.
 inline std::chrono::milliseconds& clockShift() {
     static std::chrono::milliseconds shift{0};
     return shift;
+}
+// How far the machine's clock was moved (put forward, or back when below
+// zero): the wall clock only; time within a run goes on as it did.
+inline std::chrono::milliseconds& wallClockMoved() {
+    static std::chrono::milliseconds moved{0};
+    return moved;
+}
+inline QDateTime tillWallNow() {
+    return QDateTime::currentDateTimeUtc().addMSecs((clockShift() + wallClockMoved()).count());
 }
 
 inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJournal* journal,
@@ -310,7 +321,12 @@ inline SaleCheckoutContext contextFor(SalesProvider& cart, TillSeller& ui, TillJ
     context.ui = &ui;
     context.journal = journal;
     context.userId = [userId] { return std::optional<qint64>(userId); };
-    context.now = [] { return QDateTime::currentDateTimeUtc().addMSecs(clockShift().count()); };
+    context.now = [] { return tillWallNow(); };
+    late_watch::setMonotonicClock([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch()) +
+               clockShift();
+    });
     context.reloadProducts = []() -> QCoro::Task<> { co_return; };
     context.providerPayment = [](QString id) -> QCoro::Task<std::optional<OrderedJson>> {
         MercadoPagoService service(replyWait());

@@ -97,6 +97,7 @@ class TestTillRestart : public QObject {
 private slots:
     void init() {
         clockShift() = std::chrono::milliseconds(0);
+        wallClockMoved() = std::chrono::milliseconds(0);
         // A reply is waited for until only a hang would keep it: a held
         // answer times out when the backend has done with it, so a busy
         // machine cannot turn an ordinary reply into a lost one.
@@ -233,7 +234,7 @@ private slots:
         QFETCH(qint64, clockMs);
         giveUpCreditAndSaveAgain();
         // Read once more before it lands, the clock already moved.
-        clockShift() += std::chrono::milliseconds(clockMs);
+        wallClockMoved() += std::chrono::milliseconds(clockMs);
         restart();
         startTill();
         landLate();
@@ -270,11 +271,32 @@ private slots:
         press();
         QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
                  qPrintable(said()));
-        clockShift() -= std::chrono::hours(24);
+        wallClockMoved() -= std::chrono::hours(24);
         press();
         clockShift() += kCheckoutLateGrace;
         press();
         QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+    }
+
+    // The clock put forward a day while a credit sale's request is on its
+    // way: within the run the grace is timed on the monotonic clock, so the
+    // sale is not judged "not recorded" and saved again; once it lands, it
+    // is found and saved once.
+    void clockPutForwardKeepsACreditSaleInFlight() {
+        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
+        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
+        fillCredit();
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
+                 qPrintable(said()));
+        wallClockMoved() += std::chrono::hours(24);
+        press();
+        QVERIFY2(!toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        m_backend->server.carryOutHeldNow();
+        press();
+        QVERIFY2(!toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+        QVERIFY(m_cart->saleItems().isEmpty());
     }
 
     void changedCartAfterLostFinish_data() {
