@@ -322,7 +322,8 @@ bool sawTheEnd(const QString& logPath) {
     for (const QByteArray& line : lines)
         if (line == "end" || line == "msg Venda finalizada com sucesso!" ||
             line == "msg Venda fiada salva com sucesso!" || line == "msg Pagamento registrado" ||
-            (line.startsWith("msg pagamento de dívida ") && line.contains(" (pago):")))
+            (line.startsWith("msg pagamento de dívida ") && line.contains(" (pago):")) ||
+            (line.startsWith("msg ") && line.contains("O carrinho foi limpo e nada foi cobrado")))
             return true;
     return false;
 }

@@ -6,9 +6,10 @@
 // the operation with QUORVEL_CRASH_TRACE to learn the steps it reaches, then
 // once for each step and each time it is reached, ended there by
 // QUORVEL_CRASH_AT; then started again as the program starts, and the
-// seller does what the screen says. The stand-in backend runs here, so it
-// keeps what the dead program did. Judged from the backend and the seller's
-// log:
+// seller does what the screen says. The start after each kill is traced
+// too, and each step it reaches (its take-over, its settling, its notices)
+// is killed in turn, then started once more: rows "(2ª queda)". The stand-in backend runs here, so
+// it keeps what the dead program did. Judged from the backend and the seller's log:
 //   doubled  money recorded more than once for one purchase or payment;
 //   lost     recorded less than the seller handed over (or a cancel not done);
 //   silent   the journal held something at the kill and the seller was told
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "payment_provider.h"
 #include "till_backend.h"
 #include "utils/crash_point.h"
 
@@ -76,12 +78,17 @@ struct Verdict {
 struct Run {
     QString kind, fate;
     std::optional<Step> crashAt;  // none: traced, not killed
+    // After a kill at a step of the run, a second at a step of the start
+    // that follows: the start's own settling killed half way.
+    std::optional<Step> thenAt;
+    int kills = 0;
     std::unique_ptr<Backend> backend;
     std::unique_ptr<QTemporaryDir> dir;
     int process = 0;  // 0: the run, 1: the start, 2: a start after a kill at start
     bool keyFaulted = false, setupDropped = false, phaseTwo = false;
     bool killed = false;
     QStringList journalHeld;  // what the journal kept when the program died
+    QSet<qint64> draftsHeld, pixHeld;
     Money expected;
     qint64 debtCustomer = 0, cancelSale = 0;
     double stockBefore = 0;
@@ -107,7 +114,7 @@ QList<Step> readTrace(const QString& path, const QString& phase) {
 
 // The lists of the journal files in `dir` that hold anything.
 QStringList heldIn(const QString& dir, QSet<qint64>* drafts = nullptr,
-                   QSet<QString>* references = nullptr) {
+                   QSet<QString>* references = nullptr, QSet<qint64>* pix = nullptr) {
     QStringList held;
     const QDir d(dir);
     for (const QString& name : d.entryList({QStringLiteral("*.json")}, QDir::Files)) {
@@ -125,9 +132,19 @@ QStringList heldIn(const QString& dir, QSet<qint64>* drafts = nullptr,
                     watched = watched && v.toObject().value(u"given_up").toBool();
                 if (watched) list = QStringLiteral("debt_payments_watched");
             }
+            // Credit sales whose saving the seller acknowledged at a start
+            // wait only for that customer's next cart to be asked about.
+            if (list == QLatin1String("unconfirmed_credit")) {
+                bool told = true;
+                for (const QJsonValue v : it.value().toArray())
+                    told = told && v.toObject().value(u"told").toBool();
+                if (told) list = QStringLiteral("unconfirmed_credit_told");
+            }
             if (!held.contains(list)) held.append(list);
             for (const QJsonValue v : it.value().toArray()) {
                 if (drafts && it.key() == QLatin1String("drafts")) drafts->insert(v.toInteger());
+                if (pix && it.key() == QLatin1String("pix"))
+                    pix->insert(v.toObject().value(u"id").toString().toLongLong());
                 if (references && v.isObject())
                     references->insert(v.toObject().value(u"reference").toString());
             }
@@ -158,9 +175,12 @@ class TestMoneyCrashSweep : public QObject {
         // Kept for a look at the seller's log and the driver's output.
         if (qEnvironmentVariableIsSet("QUORVEL_CRASH_SWEEP_KEEP")) {
             run.dir->setAutoRemove(false);
-            std::fprintf(stderr, "[QUEDAS] %s %s/%s em %s\n",
-                         qPrintable(run.crashAt ? run.crashAt->label() : QStringLiteral("-")),
-                         qPrintable(run.kind), qPrintable(run.fate), qPrintable(run.dir->path()));
+            std::fprintf(
+                stderr, "[QUEDAS] %s %s/%s em %s\n",
+                qPrintable(run.crashAt ? run.crashAt->label() +
+                                             (run.thenAt ? u' ' + run.thenAt->label() : QString())
+                                       : QStringLiteral("-")),
+                qPrintable(run.kind), qPrintable(run.fate), qPrintable(run.dir->path()));
         }
         Backend& b = *run.backend;
         devbackend::BackendState& state = b.server.state();
@@ -271,12 +291,19 @@ class TestMoneyCrashSweep : public QObject {
         // driver: a driver's own exit must say only how its run ended.
         env.remove(QStringLiteral("LD_PRELOAD"));
         const QString phase = run.process == 0 ? QStringLiteral("run") : QStringLiteral("start");
-        if (!run.crashAt) {
+        // A start after a kill in the run is traced too: its steps are
+        // swept in turn (thenAt).
+        const std::optional<Step> killAt =
+            run.process == 0 ? run.crashAt
+            : run.process == 1
+                ? (run.crashAt && run.crashAt->phase == phase ? run.crashAt : run.thenAt)
+                : std::nullopt;
+        if (killAt && killAt->phase == phase) {
+            env.insert(QStringLiteral("QUORVEL_CRASH_AT"),
+                       killAt->name + u'#' + QString::number(killAt->nth));
+        } else if (run.process < 2) {
             env.insert(QStringLiteral("QUORVEL_CRASH_TRACE"),
                        run.path(QStringLiteral("trace-%1.txt").arg(phase)));
-        } else if (run.crashAt->phase == phase && run.process < 2) {
-            env.insert(QStringLiteral("QUORVEL_CRASH_AT"),
-                       run.crashAt->name + u'#' + QString::number(run.crashAt->nth));
         }
         run.child->setProcessEnvironment(env);
         // What the program logs stays beside the run, out of the table's way.
@@ -302,7 +329,11 @@ class TestMoneyCrashSweep : public QObject {
         }
         if (crashed) {
             run.killed = true;
-            run.journalHeld = heldIn(run.path(QStringLiteral("caixa")));
+            ++run.kills;
+            run.draftsHeld.clear();
+            run.pixHeld.clear();
+            run.journalHeld =
+                heldIn(run.path(QStringLiteral("caixa")), &run.draftsHeld, nullptr, &run.pixHeld);
         }
         // What was on its way lands now: past the grace of the next start.
         run.backend->server.carryOutHeldNow();
@@ -319,8 +350,10 @@ class TestMoneyCrashSweep : public QObject {
         if (!run.crashAt) {
             run.traceRun = readTrace(run.path(QStringLiteral("trace-run.txt")), "run");
             run.traceStart = readTrace(run.path(QStringLiteral("trace-start.txt")), "start");
-        } else if (!run.killed) {
+        } else if (run.kills < (run.thenAt ? 2 : 1)) {
             v.notReached = true;
+        } else if (run.crashAt->phase == QLatin1String("run") && !run.thenAt) {
+            run.traceStart = readTrace(run.path(QStringLiteral("trace-start.txt")), "start");
         }
         const devbackend::BackendState& state = run.backend->server.state();
         Money recorded;
@@ -373,6 +406,19 @@ class TestMoneyCrashSweep : public QObject {
         toTell.removeAll(QStringLiteral("known_credit"));
         toTell.removeAll(QStringLiteral("given_up_credit"));
         toTell.removeAll(QStringLiteral("debt_payments_watched"));
+        toTell.removeAll(QStringLiteral("unconfirmed_credit_told"));
+        // Drafts cancelled and PIX never paid moved no money: nothing to tell.
+        bool cancelled = true;
+        for (qint64 id : std::as_const(run.draftsHeld))
+            cancelled = cancelled && state.sales.value(id).status == QLatin1String("cancelled");
+        if (cancelled) toTell.removeAll(QStringLiteral("drafts"));
+        bool unpaid = true;
+        for (qint64 id : std::as_const(run.pixHeld)) {
+            const devbackend::ProviderPayment* payment =
+                run.backend->server.paymentProvider().payment(id);
+            unpaid = unpaid && (!payment || payment->status != QLatin1String("approved"));
+        }
+        if (unpaid) toTell.removeAll(QStringLiteral("pix"));
         if (run.killed && !toTell.isEmpty() && told == 0) v.silent = true;
         if (v.doubled && run.fate == QLatin1String("late") &&
             (run.kind == QLatin1String("debt") || run.kind == QLatin1String("overpay")) &&
@@ -484,6 +530,31 @@ private slots:
             }
         kills = runAll(std::move(kills));
 
+        // Then the start's own steps as a start after each kill reaches
+        // them: killed there too, and started once more.
+        std::vector<std::unique_ptr<Run>> twice;
+        QSet<QString> sweptAfter;
+        for (const auto& killed : kills) {
+            if (killed->crashAt->phase != QLatin1String("run") || killed->verdict.notReached)
+                continue;
+            for (const Step& step : killed->traceStart) {
+                const QString key = step.name + u'#' + QString::number(step.nth);
+                if (!full && (step.nth > 1 || sweptAfter.contains(step.name))) continue;
+                if (!only.match(killed->kind + u'/' + killed->fate + u' ' + step.label())
+                         .hasMatch())
+                    continue;
+                sweptAfter.insert(step.name);
+                swept.insert(QStringLiteral("start:") + step.name);
+                auto run = std::make_unique<Run>();
+                run->kind = killed->kind;
+                run->fate = killed->fate;
+                run->crashAt = killed->crashAt;
+                run->thenAt = step;
+                twice.push_back(std::move(run));
+            }
+        }
+        twice = runAll(std::move(twice));
+
         // The table: a row per step, a column per kind and fate.
         QStringList columns;
         for (const QString& kind : kKinds)
@@ -494,7 +565,12 @@ private slots:
         auto record = [&](const Run& run, const QString& row) {
             const QString column = run.kind + u'/' + run.fate;
             const Verdict& v = run.verdict;
-            table[row][column] = v.code();
+            // Several runs fill a cell of the second kill's rows: the worst shows.
+            static const QString kWorstFirst = QStringLiteral("EDLSORn.");
+            const QChar had = table[row].value(column, u'.');
+            if (!table[row].contains(column) ||
+                kWorstFirst.indexOf(v.code()) < kWorstFirst.indexOf(had))
+                table[row][column] = v.code();
             if (!v.error.isEmpty()) ++counts[u'E'];
             if (v.doubled) ++counts[u'D'];
             if (v.lost) ++counts[u'L'];
@@ -506,10 +582,15 @@ private slots:
             if (run.verdict.bad() || run.verdict.notReached || run.verdict.lateTold)
                 bad.append(QStringLiteral("%1 %2 %3: %4 %5")
                                .arg(run.verdict.code())
-                               .arg(row, column, run.verdict.error, run.verdict.detail));
+                               .arg(run.thenAt
+                                        ? row + QStringLiteral(" após ") + run.crashAt->label()
+                                        : row,
+                                    column, run.verdict.error, run.verdict.detail));
         };
         for (const auto& run : traces) record(*run, QStringLiteral("(sem queda)"));
         for (const auto& run : kills) record(*run, run->crashAt->label());
+        for (const auto& run : twice)
+            record(*run, run->thenAt->label() + QStringLiteral(" (2ª queda)"));
 
         QStringList out;
         out << QStringLiteral(
@@ -517,7 +598,7 @@ private slots:
                    "queda, %4 sem queda")
                    .arg(full ? QStringLiteral("completa") : QStringLiteral("CI"))
                    .arg(swept.size())
-                   .arg(kills.size())
+                   .arg(kills.size() + twice.size())
                    .arg(traces.size());
         out << QStringLiteral("colunas: ") + columns.join(u' ');
         out << QStringLiteral(
