@@ -105,10 +105,9 @@ class TestAttemptLife : public QObject {
         return false;
     }
 
-    // A credit sale given up as not recorded whose request is still held on
-    // its way, saved again since: the copy lands once the held requests are
-    // carried out.
-    void giveUpCreditAndSaveAgain() {
+    // A credit sale whose request is held on its way, waited for past the
+    // grace and given up as not recorded.
+    void giveUpCredit() {
         m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
         m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
         fillCredit();
@@ -118,6 +117,11 @@ class TestAttemptLife : public QObject {
         clockShift() += kCheckoutLateGrace;
         press();
         QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+    }
+    // ... and saved again since: the copy lands once the held requests are
+    // carried out.
+    void giveUpCreditAndSaveAgain() {
+        giveUpCredit();
         press();
         QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), qPrintable(said()));
         QCOMPARE(liveCredit().size(), 1);
@@ -329,6 +333,19 @@ private slots:
         QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 2);
     }
 
+    // The cart's sale finished with its answer and read-back lost; the
+    // customer takes one unit more, and the seller will charge the difference.
+    SaleItem finishLostThenOneMore() {
+        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
+        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
+        press();
+        m_faults.rules.clear();
+        const SaleItem one = m_backend->item(m_backend->products.at(0), 1);
+        m_cart->addItem(one);
+        m_ui->answerSame = SamePurchase::ChargeDifference;
+        return one;
+    }
+
     void chargeDifferenceLeavesTheSalesAdjustmentsOut_data() {
         QTest::addColumn<qint64>("discountCents");
         QTest::addColumn<qint64>("surchargeCents");
@@ -344,14 +361,8 @@ private slots:
         fill();
         m_cart->setDiscount(Money::fromCents(discountCents));
         m_cart->setAdditionalAmount(Money::fromCents(surchargeCents));
-        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
-        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
-        press();
+        const SaleItem one = finishLostThenOneMore();
         QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
-        m_faults.rules.clear();
-        const SaleItem one = m_backend->item(m_backend->products.at(0), 1);
-        m_cart->addItem(one);
-        m_ui->answerSame = SamePurchase::ChargeDifference;
         press();
         const QList<const devbackend::Sale*> done =
             m_backend->sales(m_before, QStringLiteral("completed"), false);
@@ -374,14 +385,8 @@ private slots:
     void chargeDifferenceKilledBeforeTheRestIsShown() {
         QFETCH(QString, killAt);
         fill();
-        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
-        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
-        press();
+        const SaleItem one = finishLostThenOneMore();
         QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
-        m_faults.rules.clear();
-        const SaleItem one = m_backend->item(m_backend->products.at(0), 1);
-        m_cart->addItem(one);
-        m_ui->answerSame = SamePurchase::ChargeDifference;
         if (killAt.isEmpty()) {
             m_duringReload = [this] { killNow(); };
         } else {
@@ -416,12 +421,7 @@ private slots:
     // sale leaves the journal with it.
     void chargeDifferenceRefusedOnceIsNotAskedAgain() {
         fill();
-        m_faults.add("POST", "finish_sale.php", Fault::DropAfterHandling);
-        m_faults.add("GET", "/get_sale.php/", Fault::Refuse, 1000);
-        press();
-        m_faults.rules.clear();
-        m_cart->addItem(m_backend->item(m_backend->products.at(0), 1));
-        m_ui->answerSame = SamePurchase::ChargeDifference;
+        finishLostThenOneMore();
         m_faults.add("POST", "create_sale.php", Fault::Refuse);
         press();
         QCOMPARE(m_ui->askedSame.size(), 1);
@@ -453,13 +453,7 @@ private slots:
     // it is on the account, and the same purchase rung again is asked about,
     // never saved a second time unasked.
     void givenUpCreditTurnedUpAtStartIsAskedAbout() {
-        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
-        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
-        fillCredit();
-        press();
-        clockShift() += kCheckoutLateGrace;
-        press();
-        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        giveUpCredit();
         killNow();
         m_backend->server.carryOutHeldNow();
         QCOMPARE(liveCredit().size(), 1);
@@ -479,13 +473,7 @@ private slots:
     // answer came; the first request lands meanwhile. Started again, the
     // late one is the copy and is cancelled: one credit sale stays.
     void resentCreditKilledAtItsAnswerCancelsTheLateCopy() {
-        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
-        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
-        fillCredit();
-        press();
-        clockShift() += kCheckoutLateGrace;
-        press();
-        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        giveUpCredit();
         m_killAt = QStringLiteral("create_fiado_sale");
         m_killMethod = "POST";
         m_killFault = Fault::DropAfterHandling;

@@ -72,15 +72,19 @@ class TestTillRestart : public QObject {
             if (m.contains(part)) return true;
         return false;
     }
-    // A credit sale given up as not recorded whose request is still held on
-    // its way, saved again since: the copy lands once `landLate()` runs.
-    void giveUpCreditAndSaveAgain() {
+    // A credit sale whose request is held on its way: not yet seen.
+    void holdCreditSale() {
         m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
         m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
         fillCredit();
         press();
         QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
                  qPrintable(said()));
+    }
+    // A credit sale given up as not recorded whose request is still held on
+    // its way, saved again since: the copy lands once `landLate()` runs.
+    void giveUpCreditAndSaveAgain() {
+        holdCreditSale();
         clockShift() += kCheckoutLateGrace;
         press();
         QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
@@ -265,12 +269,7 @@ private slots:
     // wait of the grace is enough to settle it; the customer is not held
     // for a day.
     void clockPutBackDoesNotBlockTheCustomer() {
-        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
-        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
-        fillCredit();
-        press();
-        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
-                 qPrintable(said()));
+        holdCreditSale();
         wallClockMoved() -= std::chrono::hours(24);
         press();
         clockShift() += kCheckoutLateGrace;
@@ -283,12 +282,7 @@ private slots:
     // sale is not judged "not recorded" and saved again; once it lands, it
     // is found and saved once.
     void clockPutForwardKeepsACreditSaleInFlight() {
-        m_backend->server.setHeldDelay(QStringLiteral("create_fiado_sale"), 60'000);
-        m_faults.add("POST", "create_fiado_sale", Fault::HeldLate);
-        fillCredit();
-        press();
-        QVERIFY2(m_ui->told(QStringLiteral("A venda fiada ainda não apareceu")),
-                 qPrintable(said()));
+        holdCreditSale();
         wallClockMoved() += std::chrono::hours(24);
         press();
         QVERIFY2(!toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
