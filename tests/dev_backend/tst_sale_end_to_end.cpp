@@ -1,17 +1,22 @@
 // One sale and one credit sale through the real point-of-sale screen, its
 // sheets and the provider page, against the stand-in backend and payment
-// provider: what the seller sees and what the backend keeps.
+// provider: what the seller sees and what the backend keeps. And a credit
+// sale an earlier run saved, rung up again after a restart: the keyboard
+// on the sheets that follow.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "await_task.h"
 #include "backend.h"
 #include "dev_backend_server.h"
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/sale_checkout.h"
 #include "providers/sales_provider.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
 #include "screens/payments/payment_method_dialog.h"
@@ -20,12 +25,24 @@
 #include "services/api_service.h"
 #include "services/app_config.h"
 #include "services/pix_payment_session.h"
+#include "services/till_journal.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/modal_route.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "window_fixture.h"
 
 using ui_test::child;
+
+namespace {
+
+QPushButton* buttonWithText(QWidget* root, const QString& text) {
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == text) return b;
+    return nullptr;
+}
+
+}  // namespace
 
 class TestSaleEndToEnd : public QObject {
     Q_OBJECT
@@ -48,6 +65,75 @@ class TestSaleEndToEnd : public QObject {
             ids.append(p.id);
         }
         return ids;
+    }
+
+    // A credit sale of the cart saved by an earlier run that stopped before
+    // its seller saw it, then the till started again with its journal (as
+    // the program runs, with motion): the seller acknowledges what the start
+    // found and rings the same purchase up again. The cart, in credit mode.
+    SalesProvider* restartAfterEarlierCreditSale() {
+        const devbackend::Customer* customer = nullptr;
+        for (const devbackend::Customer& c : m_server->state().customers)
+            if (c.companyId == m_companyId && c.active && c.creditLimit >= 100) customer = &c;
+        if (!customer) {
+            QTest::qFail("no credit customer", __FILE__, __LINE__);
+            return nullptr;
+        }
+        const qint64 id = products(1).first();
+        const devbackend::Product& p = m_server->state().products[id];
+        auto ringUp = [&] {
+            SalesProvider* cart = provider<SalesProvider>();
+            cart->clearCart();
+            cart->addItem(SaleItem{
+                .productId = id, .productName = p.name, .unitPrice = p.salePrice, .quantity = 1});
+            cart->setFiadoMode(
+                {{"id", customer->id}, {"name", customer->name}, {"document", customer->document}},
+                {{"available", 1e9}});
+            return cart;
+        };
+        SalesProvider* cart = ringUp();
+        TillJournal::resetShared();
+        const QString notes = SaleCheckout::withReference(
+            QStringLiteral("Venda fiada criada via app - Cliente: ") + customer->name,
+            SaleCheckout::newAttemptReference());
+        const OrderedJson saved = awaitTask(ApiService::createFiadoSale(
+            customer->id, customer->document, SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
+            cart->discountMoney(), cart->additionalMoney(), notes));
+        const TillJournal::UnconfirmedCredit sent{customer->id, cart->finalMoney(), notes,
+                                                  QDateTime::currentDateTimeUtc()};
+        TillJournal& journal = TillJournal::forCompany(m_companyId);
+        journal.setUnconfirmedCredit(sent);
+        journal.creditAnswered(sent, saved.value(u"data").value(u"sale").value(u"id").toInteger());
+
+        Motion::setAnimationsEnabled(true);
+        User user = *m_fx->auth()->user();
+        user.companyId = m_companyId;
+        m_fx->auth()->setCurrentUser(user);
+        m_fx->navigator()->setRoot(new SalesScreen);
+        auto notice = [this] {
+            return window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog"));
+        };
+        if (!QTest::qWaitFor(
+                [&] { return notice() && notice()->isAncestorOf(QApplication::focusWidget()); },
+                10000)) {
+            QTest::qFail("the start told nothing", __FILE__, __LINE__);
+            return nullptr;
+        }
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return !notice(); }, 5000)) {
+            QTest::qFail("the start's notice stayed", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return ringUp();
+    }
+
+    // Credit sales made since `before` (the sale ids then) and not cancelled.
+    int liveCreditSales(const QSet<qint64>& before) const {
+        int count = 0;
+        for (const devbackend::Sale& s : m_server->state().sales)
+            if (s.fiado && !before.contains(s.id) && s.status != QLatin1String("cancelled"))
+                ++count;
+        return count;
     }
 
 private slots:
@@ -90,6 +176,10 @@ private slots:
         m_fx->window->show();
     }
     void cleanup() {
+        Motion::setAnimationsEnabled(false);
+        // The till's journal goes with its window, before the folder it keeps its lock in.
+        m_fx->window.reset();
+        TillJournal::resetShared();
         m_fx.reset();
         m_server.reset();
     }
@@ -191,6 +281,89 @@ private slots:
                 ++fiadoSales;
         QCOMPARE(fiadoSales, 1);
         ui_test::snapshot(window(), QStringLiteral("fiado_completed_dialog"));
+    }
+
+    // A credit sale saved in an earlier run whose end its seller never saw:
+    // the till tells it at its start, and the customer's next credit sale
+    // of the same cart asks whether it is that purchase. The seller says
+    // "Sim, é a mesma compra", by Enter or by a click, and the "Venda Fiada
+    // Salva" sheet that follows keeps the keyboard on its button, as the
+    // program runs it (with its motion), even after a click on its text or
+    // on the dimmed page around it: Enter and Escape close it, and the till
+    // is ready for the next scan.
+    void creditSheetAfterSamePurchaseTakesKeys_data() {
+        QTest::addColumn<bool>("answerByKey");
+        QTest::addColumn<QString>("clickOn");  // where the seller clicks on the sheet first
+        QTest::addColumn<int>("key");
+        for (const bool byKey : {true, false})
+            for (const char* click : {"", "text", "barrier"})
+                for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)})
+                    QTest::addRow("answered by %s, %s clicked, %s", byKey ? "Enter" : "click",
+                                  *click ? click : "nothing",
+                                  key == Qt::Key_Return ? "Enter" : "Escape")
+                        << byKey << QString::fromLatin1(click) << key;
+    }
+    void creditSheetAfterSamePurchaseTakesKeys() {
+        QFETCH(bool, answerByKey);
+        QFETCH(QString, clickOn);
+        QFETCH(int, key);
+        QSet<qint64> before;
+        for (const devbackend::Sale& s : m_server->state().sales) before.insert(s.id);
+        SalesProvider* cart = restartAfterEarlierCreditSale();
+        if (QTest::currentTestFailed()) return;
+        auto* finish = child<QPushButton>(window(), "finishSaleButton");
+        QCOMPARE(finish->accessibleName(), QStringLiteral("Salvar Venda Fiada"));
+        QTest::mouseClick(finish, Qt::LeftButton);
+
+        QWidget* question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (question = window()->findChild<QWidget*>(QStringLiteral("samePurchaseDialog"))),
+            10000);
+        QPushButton* same = nullptr;
+        QTRY_VERIFY((same = buttonWithText(question, QStringLiteral("Sim, é a mesma compra"))));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), same, 5000);
+        if (answerByKey)
+            QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+        else
+            QTest::mouseClick(same, Qt::LeftButton);
+
+        QWidget* sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (sheet = window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog"))) &&
+                sheet->isVisible(),
+            10000);
+        // What the flow does after the sheet opens is done: the question
+        // gone, the sheet in place, the sale's work over.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !window()->findChild<QWidget*>(QStringLiteral("samePurchaseDialog")), 5000);
+        ModalRoute* route = ModalRoute::enclosing(sheet);
+        QVERIFY(route);
+        QTRY_VERIFY_WITH_TIMEOUT(route->progress() >= 1.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cart->isFinalizingSale(), 5000);
+        QVERIFY(m_fx->messageTexts().contains(QStringLiteral("Venda fiada salva com sucesso!")));
+        QCOMPARE(liveCreditSales(before), 1);  // the earlier one: nothing saved again
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            window()->resize(size);
+            ui_test::snapshot(
+                window(),
+                QStringLiteral("fiado_completed_after_same_purchase_%1").arg(size.width()));
+        }
+
+        if (clickOn == QLatin1String("text"))
+            QTest::mouseClick(child<QWidget>(sheet, "fiadoLine2"), Qt::LeftButton);
+        else if (clickOn == QLatin1String("barrier"))
+            QTest::mouseClick(route->barrier(), Qt::LeftButton, {},
+                              QPoint(10, route->barrier()->height() - 10));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(focused == child<QWidget>(sheet, "fiadoCompletedOk"),
+                 qPrintable(focused ? focused->objectName() + QLatin1Char(' ') +
+                                          focused->metaObject()->className()
+                                    : QStringLiteral("nothing")));
+        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")), 5000);
+        // Back where a scan lands.
+        QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(window(), "addProductButton"));
     }
 };
 

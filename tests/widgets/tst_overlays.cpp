@@ -642,6 +642,63 @@ private slots:
         QCOMPARE(QCoro::waitFor(dialog->result()), QVariant(true));
     }
 
+    // A click on a modal outside its controls (its text, the dimmed page
+    // around one that only its buttons close) leaves the keyboard on its
+    // control. The route itself took it from the click, and Enter and Escape
+    // did nothing there.
+    void clickOutsideTheControlsKeepsTheKeyboard_data() {
+        QTest::addColumn<QString>("modal");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("key");
+        for (const char* modal : {"dialog", "sheet", "panel"})
+            for (const char* where : {"text", "barrier"}) {
+                QTest::addRow("%s, %s, Enter", modal, where)
+                    << QString::fromLatin1(modal) << QString::fromLatin1(where)
+                    << int(Qt::Key_Return);
+                QTest::addRow("%s, %s, Escape", modal, where)
+                    << QString::fromLatin1(modal) << QString::fromLatin1(where)
+                    << int(Qt::Key_Escape);
+            }
+    }
+    void clickOutsideTheControlsKeepsTheKeyboard() {
+        QFETCH(QString, modal);
+        QFETCH(QString, where);
+        QFETCH(int, key);
+        QWidget* content = threeButtonContent();
+        auto* text = new QLabel(QStringLiteral("Venda Fiada Salva"), content);
+        content->layout()->addWidget(text);
+        auto* yes = content->findChild<QPushButton*>(QStringLiteral("yes"));
+        desktop_manners::escapePresses(content, content->findChild<QPushButton*>("no"));
+        // Only its buttons close it, as the completed-sale sheets.
+        auto onlyByButtons = [yes](auto options) {
+            options.barrierDismissible = false;
+            options.focus = yes;
+            return options;
+        };
+        ModalRoute* route = nullptr;
+        if (modal == QLatin1String("dialog"))
+            route = openDialog(content, onlyByButtons(DialogOptions()), m_pageButton);
+        else if (modal == QLatin1String("sheet"))
+            route =
+                openModalBottomSheet(content, onlyByButtons(BottomSheetOptions()), m_pageButton);
+        else
+            route = openSidePanel(content, onlyByButtons(SidePanelOptions()), m_pageButton);
+        QCOMPARE(QApplication::focusWidget(), yes);
+
+        if (where == QLatin1String("text"))
+            QTest::mouseClick(text, Qt::LeftButton);
+        else
+            QTest::mouseClick(route->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!route->isClosing());
+        QCOMPARE(QApplication::focusWidget(), yes);
+        QPointer<ModalRoute> open(route);
+        auto result = route->result();
+        QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+        QTRY_VERIFY(!open || open->isClosing());
+        QCOMPARE(QCoro::waitFor(std::move(result)), QVariant(key == Qt::Key_Return));
+        QCOMPARE(m_pageClicks, 0);
+    }
+
     void messagesShowAbovePanels() {
         auto* panel = openSidePanel(new QWidget, {}, m_pageButton);
         showErrorMessage(panel->content(), "Erro ao salvar");

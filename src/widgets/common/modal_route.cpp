@@ -120,7 +120,10 @@ ModalRoute::ModalRoute(QWidget* content, ModalOptions options)
       m_animation(new QVariantAnimation(this)) {
     setObjectName(m_options.objectName.isEmpty() ? QStringLiteral("modalRoute")
                                                  : m_options.objectName);
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard only when given it (content without controls),
+    // never from a click: a click on its text or on the dimmed page would
+    // move the keyboard off its button to where Enter and Escape do nothing.
+    setFocusPolicy(Qt::TabFocus);
     m_barrier = new ModalBarrier(this);
     m_surface = new ModalSurface(this);
     m_surface->installEventFilter(this);
