@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "models/sale_item.h"
 #include "providers/customer_list_model.h"
 #include "screen_fixture.h"
@@ -113,7 +114,7 @@ bool scannedIntoTheCart(SalesProvider* cart) {
         [cart] {
             return cart->saleItems().size() == 1 && cart->saleItems().first().productId == 3;
         },
-        5000);
+        kHangMs);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "models/pending_sale.h"
 #include "models/product_form.h"
 #include "providers/categories_provider.h"
@@ -155,7 +156,7 @@ Reading debtPayment(QWidget* window, const QString& keys) {
                                  proceed = b;
                          return proceed != nullptr;
                      },
-                     3000))
+                     kHangMs))
         qFatal("the overpay question did not open");
     if (proceed) QTest::mouseClick(proceed, Qt::LeftButton);
     const std::optional<DebtPaymentChoice> choice = awaitTask(std::move(task));

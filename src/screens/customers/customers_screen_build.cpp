@@ -19,6 +19,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/edge_shadow.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/theme/app_theme.h"
@@ -129,6 +130,11 @@ QWidget* CustomersScreen::_buildResults() {
                        "QProgressBar::chunk { background: " QSS_SUCCESS "; border-radius: 2px; }"));
     progressColumn->addWidget(m_searchProgressBar);
     m_searchProgress->hide();
+
+    m_kept = new KeptRowsNotice(QStringLiteral("customersKept"), results);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
+    column->addWidget(m_kept);
 
     m_resultStates = new QStackedWidget(results);
     column->addWidget(m_resultStates);

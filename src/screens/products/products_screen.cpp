@@ -41,6 +41,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/icon_tile.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
@@ -202,6 +203,10 @@ QWidget* ProductsScreen::_buildProductsTab() {
     auto* main = new QVBoxLayout;
     main->setSpacing(0);
     main->addWidget(_buildToolbar());
+    m_kept = new KeptRowsNotice(QStringLiteral("productsKept"), m_content);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_refreshData(), kTag); });
+    main->addWidget(m_kept);
     m_view = new ProductCatalogView(m_content);
     m_view->setModel(m_model);
     connect(m_view, &ProductCatalogView::productActivated, this, [this](int row) {
@@ -446,6 +451,7 @@ void ProductsScreen::_redrawProductsTab() {
     }
     m_listArea->setCurrentWidget(listState);
     m_productStates->setCurrentWidget(state);
+    m_kept->showKeptSince(nothingLoaded ? std::nullopt : m_products->keptSince());
 
     m_filterColumn->setState(m_filter.categoryId, m_filter.lowStockOnly);
     m_countBadge->setText(

@@ -20,6 +20,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
@@ -259,6 +260,10 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     auto* contentColumn = new QVBoxLayout(m_content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
+    m_kept = new KeptRowsNotice(QStringLiteral("movementsKept"), m_content);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(m_movements->loadMovements(true), kTag); });
+    contentColumn->addWidget(m_kept);
     m_list = new QListView(m_content);
     m_list->setObjectName(QStringLiteral("movementsList"));
     m_list->setModel(m_model);
@@ -391,6 +396,7 @@ void StockMovementsScreen::_redraw() {
         state = m_emptyState;
     }
     m_states->setCurrentWidget(state);
+    m_kept->showKeptSince(movements.isEmpty() ? std::nullopt : m_movements->keptSince());
     const int rows = m_model->rowCount();
     m_cards->setBusyRowAfter(m_movements->hasMore() && rows > 0 ? m_model->index(rows - 1)
                                                                 : QModelIndex());
