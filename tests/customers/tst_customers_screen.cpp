@@ -569,6 +569,8 @@ private slots:
             QVERIFY(child<QWidget>(s, QStringLiteral("customersKeptRetry"))->isVisible());
             snapshot(f.window.get(), QStringLiteral("customers_kept_rows_%1").arg(size.width()));
         }
+        f.window->resize(AppWindow::kWidth, AppWindow::kHeight);
+        QTRY_COMPARE(f.window->size(), QSize(AppWindow::kWidth, AppWindow::kHeight));
 
         // Scrolling to the end asks for that page again; the rest follow.
         f.failPages.clear();

@@ -82,7 +82,6 @@ class TestKeptRows : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ApiService::setAuthToken(QStringLiteral("tok")); }
     void cleanup() {
         clock_source::setNowForTesting(std::nullopt);
         ApiService::clearAuthToken();
@@ -98,6 +97,7 @@ private slots:
         const List l = listNamed(name);
         FakeBackend backend;
         TransportUnderTest transport(backend);
+        ApiService::setAuthToken(QStringLiteral("tok"));  // the transport starts signed out
         const std::unique_ptr<QObject> provider = l.make();
 
         clock_source::setNowForTesting(at(14, 32));

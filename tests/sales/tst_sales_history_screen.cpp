@@ -462,14 +462,16 @@ private slots:
         else
             QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")),
                               Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(bodyName(screen), QStringLiteral("salesHistoryError"), kHangMs);
+        QTRY_COMPARE(bodyName(screen), QStringLiteral("salesHistoryError"));
         QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
                  QStringLiteral("Erro ao carregar vendas: Erro ao listar vendas"));
 
         f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
         QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(bodyName(screen), QStringLiteral("salesTableBox"), kHangMs);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 3);
+        QTRY_VERIFY(!screen->history()->isLoading());
+        QCOMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
         QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
         QCOMPARE(screen->model()->saleCount(), 1);
     }

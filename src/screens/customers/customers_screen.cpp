@@ -251,8 +251,8 @@ void CustomersScreen::_redraw() {
             m_searchProgressBar->setRange(0, 0);
         }
     }
-    // The search band, pinned over the same place, tells of a failed page
-    // itself while a search runs.
+    // The search band lies in the same place and tells of a failed page
+    // itself while a search runs; both lie over the cards, which stay put.
     const bool keptShown = m_model->loadedCount() > 0 && !sweeping && !interrupted;
     m_kept->showKeptSince(keptShown ? m_customers->keptSince() : std::nullopt);
     if (m_model->rowCount() > 0 || m_customers->isLoading() || m_firstLoadPending || sweeping) {

@@ -131,11 +131,6 @@ QWidget* CustomersScreen::_buildResults() {
     progressColumn->addWidget(m_searchProgressBar);
     m_searchProgress->hide();
 
-    m_kept = new KeptRowsNotice(QStringLiteral("customersKept"), results);
-    connect(m_kept, &KeptRowsNotice::retryRequested, this,
-            [this] { startDetached(_loadCustomers(true), kTag); });
-    column->addWidget(m_kept);
-
     m_resultStates = new QStackedWidget(results);
     column->addWidget(m_resultStates);
     // The band lies over the top of the results rather than above them: the
@@ -143,6 +138,15 @@ QWidget* CustomersScreen::_buildResults() {
     // lands on the card that slid under the pointer.
     new TopBandPin(m_searchProgress);
     new EdgeShadow(m_searchProgress, 4, 40);
+    // The notice of customers a failed load left in place comes and goes
+    // with the replies, so it lies over them in the same way.
+    m_kept = new KeptRowsNotice(QStringLiteral("customersKept"), results);
+    m_kept->setAttribute(Qt::WA_StyledBackground);
+    setVariant(m_kept, Variant::Surface);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
+    new TopBandPin(m_kept);
+    new EdgeShadow(m_kept, 4, 40);
 
     m_view = new CustomerCardView(m_resultStates);
     m_view->setModel(m_model);
