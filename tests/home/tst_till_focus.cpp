@@ -110,11 +110,9 @@ public:
 
 // The product the reader scanned is in the cart, and only that.
 bool scannedIntoTheCart(SalesProvider* cart) {
-    return QTest::qWaitFor(
-        [cart] {
-            return cart->saleItems().size() == 1 && cart->saleItems().first().productId == 3;
-        },
-        kHangMs);
+    return hang_wait::until([cart] {
+        return cart->saleItems().size() == 1 && cart->saleItems().first().productId == 3;
+    });
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ QWidget* companyStep(QWidget* wizard) {
 bool reachCompanyStep(RegisterWizardScreen* wizard) {
     fill(userStep(wizard), validUserData());
     press(userStep(wizard), "nextStepButton");
-    return QTest::qWaitFor([&] { return wizard->currentStep() == 1; }, kHangMs);
+    return hang_wait::until([&] { return wizard->currentStep() == 1; });
 }
 
 }  // namespace

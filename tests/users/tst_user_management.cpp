@@ -65,7 +65,7 @@ QAction* menuAction(QWidget* card, const char* name) {
 
 UserManagementScreen* openList(UsersFixture& f, bool standalone = false) {
     auto* screen = f.show(new UserManagementScreen(standalone));
-    if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, kHangMs))
+    if (!hang_wait::until([screen] { return !screen->isLoading(); }))
         qWarning("the user list did not load");
     return screen;
 }
