@@ -161,9 +161,8 @@ DebtPaymentSheet* openSheet(QWidget* root) {
     QTest::mouseClick(child<QPushButton>(root, QStringLiteral("customerDetailPay")),
                       Qt::LeftButton);
     DebtPaymentSheet* sheet = nullptr;
-    (void)QTest::qWaitFor(
-        [&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; },
-        kHangMs);
+    (void)hang_wait::until(
+        [&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; });
     if (!sheet) qFatal("the payment sheet did not open");
     return sheet;
 }
@@ -174,17 +173,19 @@ QByteArray withoutReference(QByteArray body) {
     return QString::fromUtf8(body).replace(reference, QStringLiteral("<ref>")).toUtf8();
 }
 
-// The overpay question's button with `text`, once it is shown; null when no
-// question comes.
+// The overpay question's button with `text` if it is shown now, else null.
+QPushButton* shownAnswer(QWidget* window, const QString& text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible()) return b;
+    return nullptr;
+}
+
+// The same button once the question has opened; null if it never does. Only
+// for a question that must come: waiting for one that does not would let the
+// message after it come and go meanwhile.
 QPushButton* overpayAnswer(QWidget* window, const QString& text) {
     QPushButton* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (QPushButton* b : window->findChildren<QPushButton*>())
-                if (b->text() == text && b->isVisible()) found = b;
-            return found != nullptr;
-        },
-        kHangMs);
+    (void)hang_wait::until([&] { return (found = shownAnswer(window, text)) != nullptr; });
     return found;
 }
 
@@ -541,13 +542,15 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
+        // Above the R$ 120,00 owed, the seller is asked first.
+        QTest::addColumn<bool>("asked");
         QTest::newRow("part of the first sale, paid off none")
             << "50,5"
             << QByteArray(
                    R"({"success":true,"data":{"processed_sales":[{"status":"partial"}],"total_payment":50.5,"remaining_payment":0}})")
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja <ref>"})")
-            << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial";
+            << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial" << false;
         QTest::newRow("more than owed")
             << "200"
             << QByteArray(
@@ -555,7 +558,8 @@ private slots:
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja <ref>"})")
             << "Pagamento processado!\nValor: R$ 200,00\nTroco a devolver: R$ 80,00\n2 venda(s) "
-               "processada(s)";
+               "processada(s)"
+            << true;
         QTest::newRow("grouping dot")
             << "1.000"
             << QByteArray(
@@ -563,19 +567,21 @@ private slots:
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja <ref>"})")
             << "Pagamento processado!\nValor: R$ 1000,00\nTroco a devolver: R$ 880,00\n2 venda(s) "
-               "processada(s)";
+               "processada(s)"
+            << true;
         // The money was recorded even though the summary cannot be read.
         QTest::newRow("summary unreadable")
             << "120" << QByteArray(R"({"success":true,"data":{"total_payment":120}})")
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja <ref>"})")
-            << "Pagamento processado!";
+            << "Pagamento processado!" << false;
     }
     void paymentRequestAndMessages() {
         QFETCH(QString, typed);
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        QFETCH(bool, asked);
         AccountFixture f;
         auto s = std::make_shared<Script>();
         s->pay = {FakeReply::json(200, reply)};
@@ -609,9 +615,12 @@ private slots:
                          QStringLiteral("  na loja "));
         const quint64 salesBefore = sales_changes::generation();
         receive(sheet, typed);
-        // Above the R$ 120,00 owed, the seller is asked first and goes on.
-        if (QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim")))
+        // A question nobody answers would hold the request back.
+        if (asked) {
+            QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim"));
+            QVERIFY(go);
             QTest::mouseClick(go, Qt::LeftButton);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, kHangMs);
         // The notes carry this attempt's reference after the seller's text.
         QCOMPARE(withoutReference(f.requestsOf("POST").first().body), body);
@@ -689,8 +698,7 @@ private slots:
         }
         QTRY_VERIFY(correct->hasFocus());
         QTest::keyClick(correct, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!overpayAnswer(f.window.get(), QStringLiteral("Corrigir valor")),
-                                 kHangMs);
+        QTRY_VERIFY(!shownAnswer(f.window.get(), QStringLiteral("Corrigir valor")));
         QVERIFY(sheet->isVisible());
         QVERIFY(f.requestsOf("POST").isEmpty());
         QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentReceive")),
