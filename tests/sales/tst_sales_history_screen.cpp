@@ -92,8 +92,7 @@ public:
     }
     ~HistoryFixture() {
         // A load left running would retry against the next test's backend.
-        if (!QTest::qWaitFor([this] { return !history || !history->history()->isLoading(); },
-                             kHangMs))
+        if (!hang_wait::until([this] { return !history || !history->history()->isLoading(); }))
             qWarning("a history load did not end");
         sales_pages::setMainWindowBuilder(nullptr);
     }
@@ -104,7 +103,7 @@ public:
         screen->setResumeDelay(std::chrono::milliseconds(1));
         navigator()->setRoot(screen);
         window->show();
-        if (!QTest::qWaitFor([screen] { return !screen->history()->isLoading(); }, kHangMs))
+        if (!hang_wait::until([screen] { return !screen->history()->isLoading(); }))
             qWarning("the history did not load");
         return screen;
     }
@@ -229,7 +228,8 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(pointOfSale, QStringLiteral("historyButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(f.navigator()->depth(), 2);
-        QVERIFY(qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage()));
+        f.history = qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage());
+        QVERIFY(f.history);  // and its load ends before the next test's backend is up
         QTRY_COMPARE(f.session.backend.count("GET", kList), 1);
     }
 
