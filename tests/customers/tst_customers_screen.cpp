@@ -160,19 +160,17 @@ public:
     // themselves, one after another).
     CustomersScreen* showLoaded(int width = AppWindow::kWidth) {
         show(width);
-        if (!QTest::qWaitFor(
-                [this] {
-                    return !pagesAsked().isEmpty() &&
-                           (screen->listModel()->loadedCount() > 0 || !screen->isLoading());
-                },
-                kHangMs))
+        if (!hang_wait::until([this] {
+                return !pagesAsked().isEmpty() &&
+                       (screen->listModel()->loadedCount() > 0 || !screen->isLoading());
+            }))
             qFatal("first page never came");
         return screen;
     }
     // Shows the section and waits until every page has arrived.
     CustomersScreen* showComplete(int width = AppWindow::kWidth) {
         show(width);
-        if (!QTest::qWaitFor([this] { return screen->customers()->hasEveryCustomer(); }, kHangMs))
+        if (!hang_wait::until([this] { return screen->customers()->hasEveryCustomer(); }))
             qFatal("the pages never all came");
         return screen;
     }
@@ -571,6 +569,9 @@ private slots:
         }
         f.window->resize(AppWindow::kWidth, AppWindow::kHeight);
         QTRY_COMPARE(f.window->size(), QSize(AppWindow::kWidth, AppWindow::kHeight));
+        // It lies over the cards, which stay put when it goes.
+        const QRect cardsAt = inWindow(s->cardView());
+        QVERIFY(inWindow(kept).intersects(cardsAt));
 
         // Scrolling to the end asks for that page again; the rest follow.
         f.failPages.clear();
@@ -580,6 +581,7 @@ private slots:
         QCOMPARE(s->listModel()->customerAt(20).id, 21);  // no customer skipped
         QCOMPARE(s->currentPage(), 3);
         QVERIFY(!kept->isVisible());
+        QCOMPARE(inWindow(s->cardView()), cardsAt);
     }
 
     // A refresh while a page is on its way sends its own first-page request;

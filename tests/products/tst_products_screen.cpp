@@ -265,11 +265,15 @@ private slots:
         clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 16, 45));
         awaitTask(provider<ProductsProvider>()->loadAllProducts());
         const auto restoreClock = qScopeGuard([] { clock_source::setNowForTesting(std::nullopt); });
+        const QRect rowsAt = ui_test::inWindow(f.screen->catalogView());
         clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 17, 2));
         f.backend.replace("GET", QStringLiteral("products.php"), FakeReply::closeConnection());
         awaitTask(provider<ProductsProvider>()->loadAllProducts());
         QCOMPARE(f.state(), QStringLiteral("productsContent"));
         QVERIFY(kept->isVisible());
+        // It lies over the products: none moves from under the pointer.
+        QCOMPARE(ui_test::inWindow(f.screen->catalogView()), rowsAt);
+        QVERIFY(ui_test::inWindow(kept).intersects(rowsAt));
         QCOMPARE(f.find<QLabel>("productsKeptText")->text(),
                  QStringLiteral("Não foi possível atualizar — mostrando os dados de 16:45."));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {

@@ -199,6 +199,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 3, kHangMs);
         auto* notice = f.find<KeptRowsNotice>(QStringLiteral("movementsKept"));
         QVERIFY(notice && !notice->isVisible());
+        const QRect rowsAt = ui_test::inWindow(f.screen->listView());
 
         clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 15, 10));
         f.backend.replace("GET", QStringLiteral("stock_movements.php"), FakeReply::json(500, "{}"));
@@ -206,6 +207,9 @@ private slots:
         QCOMPARE(f.state(), QStringLiteral("movementsContent"));
         QCOMPARE(f.screen->listModel()->rowCount(), 3);
         QVERIFY(notice->isVisible());
+        // It lies over the movements: none moves from under the pointer.
+        QCOMPARE(ui_test::inWindow(f.screen->listView()), rowsAt);
+        QVERIFY(ui_test::inWindow(notice).intersects(rowsAt));
         QCOMPARE(f.find<QLabel>(QStringLiteral("movementsKeptText"))->text(),
                  QStringLiteral("Não foi possível atualizar — mostrando os dados de 14:32."));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {

@@ -203,10 +203,6 @@ QWidget* ProductsScreen::_buildProductsTab() {
     auto* main = new QVBoxLayout;
     main->setSpacing(0);
     main->addWidget(_buildToolbar());
-    m_kept = new KeptRowsNotice(QStringLiteral("productsKept"), m_content);
-    connect(m_kept, &KeptRowsNotice::retryRequested, this,
-            [this] { startDetached(_refreshData(), kTag); });
-    main->addWidget(m_kept);
     m_view = new ProductCatalogView(m_content);
     m_view->setModel(m_model);
     connect(m_view, &ProductCatalogView::productActivated, this, [this](int row) {
@@ -225,6 +221,9 @@ QWidget* ProductsScreen::_buildProductsTab() {
     m_listLoading->setObjectName(QStringLiteral("productsListLoading"));
     m_listArea->addWidget(m_listLoading);
     main->addWidget(m_listArea, 1);
+    m_kept = new KeptRowsNotice(QStringLiteral("productsKept"), m_listArea);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_refreshData(), kTag); });
     row->addLayout(main, 1);
     m_productStates->addWidget(m_content);
     return m_productStates;

@@ -260,10 +260,6 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     auto* contentColumn = new QVBoxLayout(m_content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    m_kept = new KeptRowsNotice(QStringLiteral("movementsKept"), m_content);
-    connect(m_kept, &KeptRowsNotice::retryRequested, this,
-            [this] { startDetached(m_movements->loadMovements(true), kTag); });
-    contentColumn->addWidget(m_kept);
     m_list = new QListView(m_content);
     m_list->setObjectName(QStringLiteral("movementsList"));
     m_list->setModel(m_model);
@@ -280,6 +276,9 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StockMovementsScreen::_onScrolled);
     contentColumn->addWidget(m_list, 1);
+    m_kept = new KeptRowsNotice(QStringLiteral("movementsKept"), m_content);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(m_movements->loadMovements(true), kTag); });
     // The busy row scrolls with the cards, in the room the last card's row
     // keeps free below it, so it is seen only on reaching the end, where
     // the next page is being asked for; it used to be a strip fixed under
