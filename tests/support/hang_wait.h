@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -29,15 +33,28 @@ inline int limitMs(int askedMs) {
 }
 
 // Waits, handling events, until `condition` holds or the test has failed
-// meanwhile; false when the limit ran out first.
+// meanwhile; false when the limit ran out first. It wakes for each event
+// rather than sleeping between looks, so a chain of replies is not slowed by
+// a pause per step; a tick looks again at what no event announces.
 template <typename Condition>
 bool until(Condition condition, int askedMs = kHangMs) {
-    if (QTest::qWaitFor(
-            [&] { return (QTest::runningTest() && QTest::currentTestFailed()) || condition(); },
-            limitMs(askedMs)))
-        return true;
-    gaveUpOnce() = true;
-    return false;
+    const auto met = [&] {
+        return (QTest::runningTest() && QTest::currentTestFailed()) || condition();
+    };
+    if (met()) return true;
+    const QDeadlineTimer deadline(limitMs(askedMs), Qt::PreciseTimer);
+    QTimer tick;
+    tick.start(10);
+    QEventLoop loop;
+    while (!met()) {
+        if (deadline.hasExpired()) {
+            gaveUpOnce() = true;
+            return false;
+        }
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 }  // namespace hang_wait
