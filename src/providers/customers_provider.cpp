@@ -90,6 +90,7 @@ QCoro::Task<> CustomersProvider::requestPage(ListLoad::Ticket ticket, int page) 
         // The customers shown and the page they reach stay as they were.
         m_sweepHalted = true;
         if (m_model->loadedCount() == 0) m_load.fail(received.error());
+        m_load.keepAfterFailure();
         notifyListeners();
         emit loadFailed(received.error());
         co_return;

@@ -41,6 +41,8 @@ public:
     // Why the list is empty, while the last load failed before any customer
     // arrived; empty otherwise.
     QString loadError() const { return m_load.error().value_or(QString()); }
+    // When the rows shown arrived, if a load has failed since (ListLoad).
+    std::optional<DateTime> keptSince() const { return m_load.keptSince(); }
     bool isSweepHalted() const { return m_sweepHalted; }
     // A search text is set and pages are still being read for it.
     bool isSearchingAllPages() const;

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "utils/date_time.h"
+
 // The load state of a list that arrives in pages, kept by the provider that
 // owns the list: where the next page starts, whether one may follow, whether
 // a load runs, why the last one failed, and which loads still count.
@@ -21,6 +23,11 @@
 // The offset is in the unit the list pages in (rows for an offset query,
 // pages for a page number). What a reply does to "has more" and the error
 // differs from list to list, so the provider sets those itself.
+//
+// A load that fails keeps the rows shown, so they can be older than the
+// seller thinks (stock after a sale, a customer's debt). The load keeps when
+// those rows last arrived, and says, until the next reply is taken, that a
+// load since has failed: the screen tells the seller the rows are as of then.
 class ListLoad {
 public:
     // Names the generation a load began in and where it asks from.
@@ -61,6 +68,8 @@ public:
         supersede();
         m_offset = m_firstOffset;
         m_loading = false;
+        m_takenAt.reset();
+        m_keptAfterFailure = false;
     }
     // Whether the reply of the load holding `ticket` may still be applied.
     bool isCurrent(Ticket ticket) const { return ticket.generation == m_generation; }
@@ -71,7 +80,10 @@ public:
     // taken in all of the reply.
     void take(Ticket ticket, int offset) {
         Q_ASSERT(isCurrent(ticket));
-        if (isCurrent(ticket)) m_offset = offset;
+        if (!isCurrent(ticket)) return;
+        m_offset = offset;
+        m_takenAt = DateTime::now();
+        m_keptAfterFailure = false;
     }
 
     // The load ended; a stale one ends nothing.
@@ -80,9 +92,13 @@ public:
     void fail(const QString& error) {
         m_loading = false;
         m_error = error;
+        m_keptAfterFailure = true;
     }
-    // Sets the error without ending the load.
+    // Sets the error without ending the load (nor saying a load failed: the
+    // error can be another request's).
     void setError(const QString& error) { m_error = error; }
+    // A load failed and the rows shown stay (fail() says so by itself).
+    void keepAfterFailure() { m_keptAfterFailure = true; }
     void clearError() { m_error.reset(); }
 
     void setHasMore(bool hasMore) { m_hasMore = hasMore; }
@@ -96,6 +112,13 @@ public:
     bool canLoadMore() const { return m_hasMore && !m_loading; }
     const std::optional<QString>& error() const { return m_error; }
     bool hasFailed() const { return m_error.has_value(); }
+    // When the rows shown arrived (local time), if a load has failed since
+    // and left them in place; none while they are the newest the backend
+    // gave, or before any arrived. A retry under way changes nothing: only
+    // a reply taken does.
+    std::optional<DateTime> keptSince() const {
+        return m_keptAfterFailure ? m_takenAt : std::nullopt;
+    }
 
 private:
     quint64 m_generation = 0;
@@ -104,4 +127,11 @@ private:
     bool m_hasMore;
     bool m_loading;
     std::optional<QString> m_error;
+    std::optional<DateTime> m_takenAt;
+    bool m_keptAfterFailure = false;
 };
+
+// What a list says above the rows a failed load left in place: "Não foi
+// possível atualizar — mostrando os dados de 14:32." (the day as well when
+// they are from another day than `now`).
+QString keptRowsText(const DateTime& since, const DateTime& now = DateTime::now());

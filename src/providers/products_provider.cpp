@@ -83,6 +83,7 @@ QCoro::Task<> ProductsProvider::loadAllProducts() {
         notifyListeners();
     } else {
         qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << loaded.error();
+        m_load.keepAfterFailure();
         _setError(QStringLiteral("Erro ao carregar produtos: ") + failureDetail(loaded.reason()));
     }
     _setLoading(false);
@@ -121,6 +122,7 @@ QCoro::Task<> ProductsProvider::loadProducts(bool refresh) {
         notifyListeners();
     } else {
         qWarning().noquote() << "❌" << kTag << "Erro ao carregar produtos:" << page.error();
+        m_load.keepAfterFailure();
         _setError(QStringLiteral("Erro ao carregar produtos: ") + failureDetail(page.reason()));
     }
     _setLoading(false);
@@ -146,6 +148,7 @@ QCoro::Task<> ProductsProvider::searchProductsFromApi(QString query) {
         notifyListeners();
     } else {
         qWarning().noquote() << "❌" << kTag << "Erro ao buscar produtos:" << found.error();
+        m_load.keepAfterFailure();
         _setError(QStringLiteral("Erro ao buscar produtos: ") + failureDetail(found.reason()));
     }
     _setLoading(false);

@@ -40,6 +40,8 @@ public:
     bool isLoading() const { return m_load.isLoading(); }
     bool hasMore() const { return m_load.hasMore(); }
     const std::optional<QString>& error() const { return m_load.error(); }
+    // When the rows shown arrived, if a load has failed since (ListLoad).
+    std::optional<DateTime> keptSince() const { return m_load.keptSince(); }
     int currentOffset() const { return m_load.offset(); }
     const std::optional<qint64>& selectedCategoryId() const { return m_selectedCategoryId; }
     bool showLowStockOnly() const { return m_showLowStockOnly; }

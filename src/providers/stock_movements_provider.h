@@ -38,6 +38,8 @@ public:
     const QList<StockMovement>& movements() const;
     bool isLoading() const { return m_load.isLoading(); }
     const std::optional<QString>& error() const { return m_load.error(); }
+    // When the rows shown arrived, if a load has failed since (ListLoad).
+    std::optional<DateTime> keptSince() const { return m_load.keptSince(); }
     qint64 total() const { return m_total; }
     // The offset of the last page taken into the list.
     int offset() const;

@@ -14,6 +14,7 @@
 
 #include "await_task.h"
 #include "fifo_guard.h"
+#include "hang_wait.h"
 #include "providers/cash_flow_provider.h"
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
@@ -214,7 +215,7 @@ private slots:
         QVERIFY(program.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"),
-                                 20000);
+                                 kHangMs);
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -330,7 +331,7 @@ private slots:
         QVERIFY(program.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Janela configurada"),
-                                 20000);
+                                 kHangMs);
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         output += program.readAll();

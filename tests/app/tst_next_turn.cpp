@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "hang_wait.h"
 #include "platform/ui/window_shell.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "hang_wait.h"
 #include "platform/session_bus_warm_up.h"
 
 namespace {
@@ -75,7 +76,7 @@ private slots:
         run.setProcessEnvironment(env);
         run.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(run.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, kHangMs);
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), kLeftRunning);
         QVERIFY(!held.isEmpty());

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "hang_wait.h"
 #include "models/payment_method.h"
 #include "models/pending_sale.h"
 #include "platform/image_picker.h"
@@ -225,7 +226,7 @@ private slots:
             route->close();
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(closedWith.has_value(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(closedWith.has_value(), kHangMs);
         if (closedWith->canConvert<DebtPaymentChoice>()) {
             // The debt sheet answers with its struct: compared field by field.
             const auto choice = closedWith->value<DebtPaymentChoice>();

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "../home/screen_fixture.h"
+#include "hang_wait.h"
 #include "screens/auth/company_selection_screen.h"
 #include "services/api_service.h"
 

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "../home/screen_fixture.h"
+#include "hang_wait.h"
 #include "screens/auth/company_selection_screen.h"
 #include "screens/auth/login_screen.h"
 #include "services/app_config.h"

@@ -51,7 +51,7 @@ const QByteArray kGrids = R"({"id":7,"name":"Tamanhos","description":"P a GG","i
 
 class Fixture {
 public:
-    Fixture() : transport(backend, 2000ms) {
+    Fixture() : transport(backend) {
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<AuthProvider>();
         registry.registerProvider<ProductsProvider>();

@@ -11,6 +11,7 @@
 
 #include "await_task.h"
 #include "customer_fixture.h"
+#include "hang_wait.h"
 #include "models/payment.h"
 #include "models/sale.h"
 #include "models/user.h"
@@ -160,8 +161,8 @@ DebtPaymentSheet* openSheet(QWidget* root) {
     QTest::mouseClick(child<QPushButton>(root, QStringLiteral("customerDetailPay")),
                       Qt::LeftButton);
     DebtPaymentSheet* sheet = nullptr;
-    (void)QTest::qWaitFor(
-        [&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; }, 3000);
+    (void)hang_wait::until(
+        [&] { return (sheet = root->window()->findChild<DebtPaymentSheet*>()) != nullptr; });
     if (!sheet) qFatal("the payment sheet did not open");
     return sheet;
 }
@@ -172,17 +173,19 @@ QByteArray withoutReference(QByteArray body) {
     return QString::fromUtf8(body).replace(reference, QStringLiteral("<ref>")).toUtf8();
 }
 
-// The overpay question's button with `text`, once it is shown; null when no
-// question comes.
+// The overpay question's button with `text` if it is shown now, else null.
+QPushButton* shownAnswer(QWidget* window, const QString& text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible()) return b;
+    return nullptr;
+}
+
+// The same button once the question has opened; null if it never does. Only
+// for a question that must come: waiting for one that does not would let the
+// message after it come and go meanwhile.
 QPushButton* overpayAnswer(QWidget* window, const QString& text) {
     QPushButton* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (QPushButton* b : window->findChildren<QPushButton*>())
-                if (b->text() == text && b->isVisible()) found = b;
-            return found != nullptr;
-        },
-        500);
+    (void)hang_wait::until([&] { return (found = shownAnswer(window, text)) != nullptr; });
     return found;
 }
 
@@ -361,7 +364,7 @@ private slots:
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
         QVERIFY(page->isLoading());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QApplication::processEvents();
         if (message.isEmpty()) {
             QVERIFY(f.messages.isEmpty());
@@ -389,7 +392,7 @@ private slots:
             R"({"success":true,"data":{"credit":{"credit_limit":100,"used_credit":150,"available_credit":0}}})")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QCOMPARE(child<QLabel>(page, QStringLiteral("creditUsagePercent"))->text(),
                  QStringLiteral("150.0% do limite utilizado"));
         auto* bar = child<QProgressBar>(page, QStringLiteral("creditUsageBar"));
@@ -408,7 +411,7 @@ private slots:
         AccountFixture f(false);
         f.serve(std::make_shared<Script>());
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QTRY_COMPARE(f.lastMessage(),
                      QStringLiteral("Erro de conexão. Usando dados básicos do cliente."));
         QVERIFY(f.session.backend.requests().isEmpty());
@@ -446,14 +449,14 @@ private slots:
         AccountFixture f;
         f.serve(std::make_shared<Script>());
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         f.messages.clear();
         QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")),
                           Qt::LeftButton);
         CustomTextField* limit = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
-            3000);
+            kHangMs);
         // Written as the shop types money, and selected: typing replaces it.
         QCOMPARE(limit->text(), QStringLiteral("500,00"));
         for (const QChar c : typed) typeChar(limit->lineEdit(), c);
@@ -462,18 +465,20 @@ private slots:
         const int readsBefore = f.readCount(QStringLiteral("check_credit"));
         if (body.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(
-                !f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField")), 3000);
+                !f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField")),
+                kHangMs);
             QApplication::processEvents();
             QVERIFY(f.requestsOf("PUT").isEmpty());
             QVERIFY(f.messages.isEmpty());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("PUT").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("PUT").size(), 1, kHangMs);
         QCOMPARE(f.requestsOf("PUT").first().body, body);
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
-                                  QStringLiteral("Limite de crédito atualizado com sucesso"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.lastMessage(), QStringLiteral("Limite de crédito atualizado com sucesso"), kHangMs);
         QCOMPARE(f.lastColour(), kStandardGreen);
-        QTRY_VERIFY_WITH_TIMEOUT(f.readCount(QStringLiteral("check_credit")) > readsBefore, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.readCount(QStringLiteral("check_credit")) > readsBefore,
+                                 kHangMs);
     }
 
     void limitFailureIsShown() {
@@ -482,20 +487,20 @@ private slots:
         s->limit = {FakeReply::json(200, R"({"success":false,"message":"Sem permissão"})")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("creditLimitEdit")),
                           Qt::LeftButton);
         CustomTextField* limit = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (limit = f.window->findChild<CustomTextField*>(QStringLiteral("creditLimitField"))),
-            3000);
+            kHangMs);
         retype(limit, QStringLiteral("900"));
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("creditLimitApply")),
                           Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(),
                                   QStringLiteral("Erro ao atualizar limite: Erro ao "
                                                  "atualizar limite: Sem permissão"),
-                                  3000);
+                                  kHangMs);
         QCOMPARE(child<QLabel>(page, QStringLiteral("creditLimitValue"))->text(),
                  QStringLiteral("R$ 500,00"));
     }
@@ -514,7 +519,7 @@ private slots:
         AccountFixture f;
         f.serve(std::make_shared<Script>());
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
         DebtPaymentSheet* sheet = openSheet(page);
         QCOMPARE(child<QLabel>(sheet, QStringLiteral("debtPaymentHelper"))->text(),
@@ -526,7 +531,7 @@ private slots:
         f.messages.clear();
         QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentCancel")),
                           Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.window->findChild<DebtPaymentSheet*>(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->findChild<DebtPaymentSheet*>(), kHangMs);
         QVERIFY(f.requestsOf("POST").isEmpty());
     }
 
@@ -537,13 +542,15 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
+        // Above the R$ 120,00 owed, the seller is asked first.
+        QTest::addColumn<bool>("asked");
         QTest::newRow("part of the first sale, paid off none")
             << "50,5"
             << QByteArray(
                    R"({"success":true,"data":{"processed_sales":[{"status":"partial"}],"total_payment":50.5,"remaining_payment":0}})")
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":50.5,"payment_method":"pix","notes":"na loja <ref>"})")
-            << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial";
+            << "Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial" << false;
         QTest::newRow("more than owed")
             << "200"
             << QByteArray(
@@ -551,7 +558,8 @@ private slots:
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":200.0,"payment_method":"pix","notes":"na loja <ref>"})")
             << "Pagamento processado!\nValor: R$ 200,00\nTroco a devolver: R$ 80,00\n2 venda(s) "
-               "processada(s)";
+               "processada(s)"
+            << true;
         QTest::newRow("grouping dot")
             << "1.000"
             << QByteArray(
@@ -559,25 +567,27 @@ private slots:
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":1000.0,"payment_method":"pix","notes":"na loja <ref>"})")
             << "Pagamento processado!\nValor: R$ 1000,00\nTroco a devolver: R$ 880,00\n2 venda(s) "
-               "processada(s)";
+               "processada(s)"
+            << true;
         // The money was recorded even though the summary cannot be read.
         QTest::newRow("summary unreadable")
             << "120" << QByteArray(R"({"success":true,"data":{"total_payment":120}})")
             << QByteArray(
                    R"({"action":"pay_multiple_debts","sale_ids":[11,12],"payment_amount":120.0,"payment_method":"pix","notes":"na loja <ref>"})")
-            << "Pagamento processado!";
+            << "Pagamento processado!" << false;
     }
     void paymentRequestAndMessages() {
         QFETCH(QString, typed);
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        QFETCH(bool, asked);
         AccountFixture f;
         auto s = std::make_shared<Script>();
         s->pay = {FakeReply::json(200, reply)};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
         DebtPaymentSheet* sheet = openSheet(page);
         auto* method = child<QComboBox>(sheet, QStringLiteral("debtPaymentMethod"));
@@ -605,17 +615,20 @@ private slots:
                          QStringLiteral("  na loja "));
         const quint64 salesBefore = sales_changes::generation();
         receive(sheet, typed);
-        // Above the R$ 120,00 owed, the seller is asked first and goes on.
-        if (QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim")))
+        // A question nobody answers would hold the request back.
+        if (asked) {
+            QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim"));
+            QVERIFY(go);
             QTest::mouseClick(go, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, kHangMs);
         // The notes carry this attempt's reference after the seller's text.
         QCOMPARE(withoutReference(f.requestsOf("POST").first().body), body);
-        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), message, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(), message, kHangMs);
         // The customers section and the dashboard read their figures again when next shown.
         QCOMPARE(sales_changes::generation(), salesBefore + 1);
-        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QVERIFY(!page->isPaying());
     }
 
@@ -647,7 +660,7 @@ private slots:
         ModalRoute* route =
             openCustomerDetailPanel(f.showSection(), AccountFixture::opened(), {}, {}, [] {});
         auto* panel = route->findChild<CustomerDetailSidebar*>();
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), kHangMs);
         QStringList shown;
         for (QLabel* l : panel->findChildren<QLabel*>(QStringLiteral("pendingSaleNotes")))
             shown << l->text();
@@ -665,7 +678,7 @@ private slots:
             R"({"success":true,"data":{"processed_sales":[{"status":"completed"},{"status":"completed"}],"total_payment":120,"remaining_payment":880}})")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         child<QTabBar>(page, QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
         DebtPaymentSheet* sheet = openSheet(page);
         receive(sheet, QStringLiteral("1000"));
@@ -685,8 +698,7 @@ private slots:
         }
         QTRY_VERIFY(correct->hasFocus());
         QTest::keyClick(correct, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!overpayAnswer(f.window.get(), QStringLiteral("Corrigir valor")),
-                                 3000);
+        QTRY_VERIFY(!shownAnswer(f.window.get(), QStringLiteral("Corrigir valor")));
         QVERIFY(sheet->isVisible());
         QVERIFY(f.requestsOf("POST").isEmpty());
         QTest::mouseClick(child<QPushButton>(sheet, QStringLiteral("debtPaymentReceive")),
@@ -694,12 +706,12 @@ private slots:
         QPushButton* go = overpayAnswer(f.window.get(), QStringLiteral("Receber assim"));
         QVERIFY(go);
         QTest::mouseClick(go, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(),
                                   QStringLiteral("Pagamento processado!\nValor: R$ 1000,00\nTroco "
                                                  "a devolver: R$ 880,00\n2 venda(s) "
                                                  "processada(s)"),
-                                  3000);
+                                  kHangMs);
     }
 
     void paymentFailureIsShown() {
@@ -709,13 +721,13 @@ private slots:
             FakeReply::json(200, R"({"success":false,"message":"Venda #11 não está em aberto"})")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         receive(openSheet(page), QStringLiteral("10"));
         QTRY_COMPARE_WITH_TIMEOUT(
             f.lastMessage(),
             QStringLiteral("Erro ao processar pagamentos: Exception: Erro ao processar "
                            "pagamentos: Exception: Venda #11 não está em aberto"),
-            3000);
+            kHangMs);
         QCOMPARE(f.readCount(QStringLiteral("pending_sales")), 1);  // no reload
         QVERIFY(child<QPushButton>(page, QStringLiteral("customerDetailPay"))->isEnabled());
     }
@@ -729,16 +741,16 @@ private slots:
         s->pay = {slow};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         receive(openSheet(page), QStringLiteral("10"));
-        QTRY_VERIFY_WITH_TIMEOUT(page->isPaying(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isPaying(), kHangMs);
         auto* pay = child<QPushButton>(page, QStringLiteral("customerDetailPay"));
         QVERIFY(!pay->isEnabled());
         QTest::mouseClick(pay, Qt::LeftButton);
         awaitTask(page->_processMultiplePayments(
             DebtPaymentChoice{Money::fromCents(1000), PaymentMethod::Cash, {}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isPaying(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isPaying(), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QCOMPARE(f.requestsOf("POST").size(), 1);
     }
 
@@ -750,10 +762,10 @@ private slots:
         s->pendingSales = {FakeReply::json(200, kPending), FakeReply::json(500, "{}")};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         receive(openSheet(page), QStringLiteral("10"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")), 2, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QVERIFY(page->pendingSales().isEmpty());
         QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("customerDetailPay")));
     }
@@ -768,11 +780,11 @@ private slots:
         s->customer = {old, FakeReply::json(200, kCustomer)};
         f.serve(s);
         CustomerDetailScreen* page = f.openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.session.backend.requests().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.session.backend.requests().isEmpty(), kHangMs);
         QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("customerDetailRefresh")),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QApplication::processEvents();
         QCOMPARE(child<QLabel>(page, QStringLiteral("customerDetailTitle"))->text(),
                  QStringLiteral("Maria Oliveira"));
@@ -801,7 +813,7 @@ private slots:
         QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(),
                  QStringLiteral("C"));
         QVERIFY(!child<QPushButton>(panel, QStringLiteral("customerDetailEdit"))->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), kHangMs);
         QCOMPARE(child<QLabel>(panel, QStringLiteral("customerDetailInitial"))->text(),
                  QStringLiteral("J"));
         QVERIFY(panel->findChild<QLabel*>(QStringLiteral("customerDetailOwing")));
@@ -827,14 +839,14 @@ private slots:
         QCOMPARE(child<QLabel>(panel, QStringLiteral("historyCountBadge"))->text(),
                  QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(panel->mapTo(f.window.get(), QPoint()).x() + panel->width(),
-                                  f.window->width(), 3000);
+                                  f.window->width(), kHangMs);
         snapshot(f.window.get(), QStringLiteral("customer_detail_panel"));
 
         // "Fechar": the panel stays while it slides out, then the host hears of it.
         QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailFooterClose")),
                           Qt::LeftButton);
         QVERIFY(events->isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(*events, QStringList{"close"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(*events, QStringList{"close"}, kHangMs);
     }
 
     // After a payment the panel reloads, tells the host, and keeps figures a
@@ -851,22 +863,22 @@ private slots:
             section, AccountFixture::opened(), [events] { events->append("close"); },
             [events] { events->append("edit"); }, [events] { events->append("changed"); });
         auto* panel = route->findChild<CustomerDetailSidebar*>();
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), kHangMs);
         QTest::mouseClick(child<QPushButton>(panel, QStringLiteral("customerDetailEdit")),
                           Qt::LeftButton);
         QCOMPARE(*events, QStringList{"edit"});
         receive(openSheet(panel), QStringLiteral("120"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, kHangMs);
         QCOMPARE(f.requestsOf("POST").first().jsonBody().value("sale_ids").toArray().size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(*events, (QStringList{"edit", "changed"}), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(*events, (QStringList{"edit", "changed"}), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.readCount(QStringLiteral("sales_history")), 2, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoading(), kHangMs);
         QCOMPARE(child<QLabel>(panel, QStringLiteral("sidebarUsed"))->text(),
                  QStringLiteral("R$ 120,00"));
         QVERIFY(panel->pendingSales().isEmpty());
         QVERIFY(!panel->findChild<QPushButton*>(QStringLiteral("customerDetailPay")));
         QTRY_COMPARE_WITH_TIMEOUT(f.paymentMessage(),
-                                  QStringLiteral("Pagamento processado!\n✓ 2 quitadas"), 3000);
+                                  QStringLiteral("Pagamento processado!\n✓ 2 quitadas"), kHangMs);
     }
 };
 

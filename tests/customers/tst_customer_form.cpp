@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "customer_fixture.h"
+#include "hang_wait.h"
 #include "screens/customers/customer_form_fields.h"
 #include "screens/customers/customer_form_screen.h"
 #include "screens/customers/customer_sidebar.h"
@@ -346,10 +347,10 @@ private slots:
         for (qsizetype i = 0; i + 1 < typing.size(); i += 2)
             type(field(form.widget, typing[i]), typing[i + 1]);
         press(form.widget, form.saveButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, kHangMs);
         QCOMPARE(f.session.backend.last().body, body);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Cliente criado com sucesso"),
-                                  5000);
+                                  kHangMs);
         QCOMPARE(f.lastColour(), kStandardGreen);
     }
 
@@ -377,7 +378,7 @@ private slots:
         QCOMPARE(child<QLabel>(form.widget, QStringLiteral("customerBirthDateText"))->text(),
                  QStringLiteral("05/03/1990"));
         press(form.widget, form.saveButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.requests().size(), 1, kHangMs);
         QCOMPARE(
             f.session.backend.last().body,
             QByteArray(
@@ -386,15 +387,15 @@ private slots:
                 "\"city\":null,\"state\":null,\"zip_code\":null,\"birth_date\":\"1990-03-05\","
                 "\"credit_limit\":150.0}"));
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Cliente atualizado com sucesso"),
-                                  5000);
+                                  kHangMs);
         QCOMPARE(f.lastColour(), kStandardGreen);
         if (page) {
             QVERIFY(form.pageResult);
             const QVariant result = awaitTask(std::move(*form.pageResult));
             QCOMPARE(result, QVariant(true));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(*form.events, (QStringList{"saved", "close"}), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form.route, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(*form.events, (QStringList{"saved", "close"}), kHangMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.route, kHangMs);
         }
     }
 
@@ -472,9 +473,9 @@ private slots:
         f.window->resize(CustomerFormScreen::kNarrowWidth - 1, 700);
         QApplication::processEvents();
         auto* submit = child(form.widget, QStringLiteral("customerFormSubmitButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(submit->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(submit->isVisible(), kHangMs);
         f.window->resize(CustomerFormScreen::kNarrowWidth, 700);
-        QTRY_VERIFY_WITH_TIMEOUT(!submit->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!submit->isVisible(), kHangMs);
     }
 
     // --- saving states and failures ------------------------------------------
@@ -513,7 +514,7 @@ private slots:
                 QtWarningMsg,
                 QRegularExpression(QStringLiteral("^❌ Erro no formulário: Exception: Erro ao criar "
                                                   "cliente: Exception: Recusado$")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Recusado"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Recusado"), kHangMs);
         QCOMPARE(f.lastColour(), kRed);
         // Back to the form with everything typed, ready to save again.
         QCOMPARE(field(form.widget, QStringLiteral("customerNameField"))->text(),
@@ -567,7 +568,7 @@ private slots:
                 QTest::ignoreMessage(QtWarningMsg,
                                      QRegularExpression(QStringLiteral("^❌ Erro no formulário: ")));
             press(form.widget, form.saveButton);
-            QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, kHangMs);
             QCOMPARE(f.lastColour(), colour);
         }
     }
@@ -586,7 +587,7 @@ private slots:
                     QRegularExpression(QStringLiteral("^❌ Erro no formulário: Exception: Token")));
             press(form.widget, form.saveButton);
             QTRY_COMPARE_WITH_TIMEOUT(
-                f.lastMessage(), QStringLiteral("Sessão expirada. Faça login novamente"), 5000);
+                f.lastMessage(), QStringLiteral("Sessão expirada. Faça login novamente"), kHangMs);
             QCOMPARE(f.lastColour(), kRed);
             QCOMPARE(f.session.backend.requests().size(), 0);
         }
@@ -608,8 +609,8 @@ private slots:
             QTest::mouseClick(form.route->barrier(), Qt::LeftButton, {}, QPoint(10, 10));
         else
             press(form.widget, how);
-        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.route, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.route, kHangMs);
     }
 
     // A save answered after the panel was closed shows nothing and reports
@@ -625,11 +626,11 @@ private slots:
         type(field(form.widget, QStringLiteral("customerCreditLimitField")), QStringLiteral("10"));
         press(form.widget, form.saveButton);
         press(form.widget, QStringLiteral("customerSidebarClose"));
-        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(*form.events, QStringList{"close"}, kHangMs);
         // A later exchange with the same backend: by its end the save's
         // answer has come back too.
         QTRY_COMPARE_WITH_TIMEOUT(f.session.backend.count("POST", QStringLiteral("customers.php")),
-                                  1, 5000);
+                                  1, kHangMs);
         CustomerService probe;
         QCOMPARE(awaitTask(probe.getCustomer(3)).id, qint64(3));
         QApplication::processEvents();
@@ -654,7 +655,7 @@ private slots:
         QCalendarWidget* calendar = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((calendar = f.window->findChild<QCalendarWidget*>(
                                       QStringLiteral("datePickerCalendar"))) != nullptr,
-                                 2000);
+                                 kHangMs);
         const QDate today = QDate::currentDate();
         QCOMPARE(calendar->selectedDate(), today.addDays(-30 * 365));
         QCOMPARE(calendar->minimumDate(), QDate(1900, 1, 1));
@@ -663,21 +664,21 @@ private slots:
         calendar->setSelectedDate(QDate(1988, 7, 9));
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("datePickerOk")),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dateField->date(), std::optional(QDate(1988, 7, 9)), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(dateField->date(), std::optional(QDate(1988, 7, 9)), kHangMs);
         QCOMPARE(child<QLabel>(form.widget, QStringLiteral("customerBirthDateText"))->text(),
                  QStringLiteral("09/07/1988"));
         // The picker opens on the chosen date next time; cancelling keeps it.
         QTRY_VERIFY_WITH_TIMEOUT(
-            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), 2000);
+            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), kHangMs);
         QTest::mouseClick(dateField, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT((calendar = f.window->findChild<QCalendarWidget*>(
                                       QStringLiteral("datePickerCalendar"))) != nullptr,
-                                 2000);
+                                 kHangMs);
         QCOMPARE(calendar->selectedDate(), QDate(1988, 7, 9));
         QTest::mouseClick(child<QPushButton>(f.window.get(), QStringLiteral("datePickerCancel")),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), 2000);
+            !f.window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar")), kHangMs);
         QCOMPARE(dateField->date(), std::optional(QDate(1988, 7, 9)));
         if (!page) {
             press(form.widget, QStringLiteral("customerBirthDateClear"));

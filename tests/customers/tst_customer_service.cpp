@@ -161,7 +161,7 @@ class TestCustomerService : public QObject {
     }
 
     static QString outcome(const Call& call) {
-        CustomerService service(2000ms);
+        CustomerService service(kHangWait);
         try {
             return awaitTask(call(service));
         } catch (const AppException& e) {
@@ -413,7 +413,7 @@ private slots:
         QFETCH(QString, result);
 
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on(method, path, replies);
         ApiService::setAuthToken(QStringLiteral("tok"));
 
@@ -449,7 +449,7 @@ private slots:
         QFETCH(Call, call);
         QFETCH(QString, wrap);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.setFallback([](const RecordedRequest&) { return ok("{\"success\":true}"); });
         QCOMPARE(outcome(call), QStringLiteral("!Exception: ") + wrap +
                                     QString::fromUtf8(": Exception: Token não encontrado"));
@@ -460,7 +460,7 @@ private slots:
     // never used.
     void plainRootElsewhereSendsNothing() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         AppConfig::setApiRoot(QStringLiteral("http://example.com/backend/api"));
         ApiService::setAuthToken(QStringLiteral("tok"));
         QVERIFY(outcome(listPage(1))
@@ -490,10 +490,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("POST", QStringLiteral("customers.php"), reply);
         ApiService::setAuthToken(QStringLiteral("tok"));
-        CustomerService service(300ms);
+        CustomerService service(waitFor(reply));
         QString actual;
         FailureReason failure;
         try {
@@ -511,10 +511,10 @@ private slots:
     // not be reached, in those words.
     void refusedConnectionReadsClearly() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:1/backend/api"));
         ApiService::setAuthToken(QStringLiteral("tok"));
-        CustomerService service(2000ms);
+        CustomerService service(kHangWait);
         FailureReason failure;
         try {
             awaitTask(service.createCustomer(customer(0)));
@@ -565,10 +565,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, unknown);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("POST", QStringLiteral("customers.php"), reply);
         ApiService::setAuthToken(QStringLiteral("tok"));
-        CustomerService service(300ms);
+        CustomerService service(waitFor(reply));
         const Outcome<qint64> created = awaitTask(attempt(service.createCustomer(customer(0))));
         QVERIFY(!created.ok());
         QVERIFY2(created.error().startsWith(QStringLiteral("Exception: Erro ao criar cliente: ")),
@@ -581,9 +581,9 @@ private slots:
 
     void withoutTokenNobodyIsSignedIn() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         ApiService::clearAuthToken();
-        CustomerService service(300ms);
+        CustomerService service;
         const Outcome<qint64> created = awaitTask(attempt(service.createCustomer(customer(0))));
         QCOMPARE(created.reason().kind, FailureKind::NotSignedIn);
         QCOMPARE(backend.requests().size(), 0);
@@ -636,10 +636,10 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(bool, unknown);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on(method, QStringLiteral("customer_credit"), reply);
         ApiService::setAuthToken(QStringLiteral("tok"));
-        CustomerService service(300ms);
+        CustomerService service(waitFor(reply));
         bool failed = false;
         bool marked = false;
         try {
@@ -685,7 +685,7 @@ private slots:
         QFETCH(FakeReply, general);
         QFETCH(QString, result);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("customer_credit"), credit);
         backend.on("GET", QStringLiteral("sales_history"), general);
         ApiService::setAuthToken(QStringLiteral("tok"));

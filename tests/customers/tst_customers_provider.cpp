@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "providers/customer_list_model.h"
 #include "providers/customers_provider.h"
 #include "services/api_service.h"
@@ -92,7 +93,7 @@ private slots:
         QCOMPARE(list.model()->loadedCount(), 20);
         QVERIFY(list.hasMore());
         QVERIFY(!list.hasEveryCustomer());
-        QTRY_VERIFY_WITH_TIMEOUT(list.hasEveryCustomer(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list.hasEveryCustomer(), kHangMs);
         QCOMPARE(list.model()->loadedCount(), 45);
         QCOMPARE(list.model()->stats().total, 45);
         QCOMPARE(list.model()->stats().totalCredit.toDouble(), 4500.0);
@@ -110,7 +111,7 @@ private slots:
         awaitTask(list.loadCustomers());
         list.search(searchFor(QStringLiteral("cliente 0045")));
         QVERIFY(list.isSearchingAllPages());
-        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearchingAllPages() && !list.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearchingAllPages() && !list.isLoading(), kHangMs);
         QCOMPARE(pagesAsked(company.backend), (QList<int>{1, 2, 3}));
         QCOMPARE(list.model()->rowCount(), 1);
         QCOMPARE(list.model()->customerAt(0).id, qint64(45));
@@ -124,7 +125,7 @@ private slots:
         CustomersProvider list;
         QSignalSpy failed(&list, &CustomersProvider::loadFailed);
         awaitTask(list.loadCustomers());
-        QTRY_VERIFY_WITH_TIMEOUT(list.isSweepHalted(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list.isSweepHalted(), kHangMs);
         QVERIFY(!list.isLoading());
         QCOMPARE(failed.size(), 1);
         QVERIFY(list.loadError().isEmpty());
@@ -133,13 +134,13 @@ private slots:
         QCOMPARE(pagesAsked(company.backend), (QList<int>{1, 2}));
         // A search text is a new try, halted again by the same page.
         list.search(searchFor(QStringLiteral("cliente 0045")));
-        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, kHangMs);
         QTRY_VERIFY(list.isSweepHalted() && !list.isLoading());
         QVERIFY(!list.isSearchingAllPages());
 
         company.failing.clear();
         list.resumeSearch();
-        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearchingAllPages() && !list.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearchingAllPages() && !list.isLoading(), kHangMs);
         QCOMPARE(list.model()->rowCount(), 1);
         QCOMPARE(list.currentPage(), 3);
         QVERIFY(list.hasEveryCustomer());
@@ -170,7 +171,7 @@ private slots:
                    {late, FakeReply::json(200, pageBody(customers(3, 100), 1, 3))});
         CustomersProvider list;
         QCoro::Task<> first = list.loadCustomers();
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 1, kHangMs);
         awaitTask(list.loadCustomers(true));
         awaitTask(std::move(first));
         QCOMPARE(list.model()->loadedCount(), 3);

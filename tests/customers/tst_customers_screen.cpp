@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "providers/auth_provider.h"
 #include "providers/categories_provider.h"
 #include "providers/customer_list_model.h"
@@ -159,19 +160,17 @@ public:
     // themselves, one after another).
     CustomersScreen* showLoaded(int width = AppWindow::kWidth) {
         show(width);
-        if (!QTest::qWaitFor(
-                [this] {
-                    return !pagesAsked().isEmpty() &&
-                           (screen->listModel()->loadedCount() > 0 || !screen->isLoading());
-                },
-                5000))
+        if (!hang_wait::until([this] {
+                return !pagesAsked().isEmpty() &&
+                       (screen->listModel()->loadedCount() > 0 || !screen->isLoading());
+            }))
             qFatal("first page never came");
         return screen;
     }
     // Shows the section and waits until every page has arrived.
     CustomersScreen* showComplete(int width = AppWindow::kWidth) {
         show(width);
-        if (!QTest::qWaitFor([this] { return screen->customers()->hasEveryCustomer(); }, 20000))
+        if (!hang_wait::until([this] { return screen->customers()->hasEveryCustomer(); }))
             qFatal("the pages never all came");
         return screen;
     }
@@ -358,7 +357,7 @@ private slots:
         // F5 drops the held page and starts again from page 1; the search goes on to the end.
         f.delays.clear();
         QTest::keyClick(search, Qt::Key_F5);
-        QTRY_VERIFY_WITH_TIMEOUT(!s->isSearchingAllPages(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isSearchingAllPages(), kHangMs);
         QCOMPARE(s->listModel()->loadedCount(), 3003);
         QCOMPARE(s->listModel()->rowCount(), 1);
         QCOMPARE(s->listModel()->customerAt(0).id, 3003);
@@ -559,6 +558,20 @@ private slots:
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->listModel()->loadedCount(), 20);
         QVERIFY(s->hasMore());
+        // The customers shown stay, and the list says they are not the newest.
+        auto* kept = child<QWidget>(s, QStringLiteral("customersKept"));
+        QVERIFY(kept->isVisible());
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            f.window->resize(size);
+            QTRY_COMPARE(f.window->size(), size);
+            QVERIFY(child<QWidget>(s, QStringLiteral("customersKeptRetry"))->isVisible());
+            snapshot(f.window.get(), QStringLiteral("customers_kept_rows_%1").arg(size.width()));
+        }
+        f.window->resize(AppWindow::kWidth, AppWindow::kHeight);
+        QTRY_COMPARE(f.window->size(), QSize(AppWindow::kWidth, AppWindow::kHeight));
+        // It lies over the cards, which stay put when it goes.
+        const QRect cardsAt = inWindow(s->cardView());
+        QVERIFY(inWindow(kept).intersects(cardsAt));
 
         // Scrolling to the end asks for that page again; the rest follow.
         f.failPages.clear();
@@ -567,6 +580,8 @@ private slots:
         QTRY_COMPARE(s->listModel()->loadedCount(), 50);
         QCOMPARE(s->listModel()->customerAt(20).id, 21);  // no customer skipped
         QCOMPARE(s->currentPage(), 3);
+        QVERIFY(!kept->isVisible());
+        QCOMPARE(inWindow(s->cardView()), cardsAt);
     }
 
     // A refresh while a page is on its way sends its own first-page request;
@@ -745,7 +760,7 @@ private slots:
         QCOMPARE(f.labelText(QStringLiteral("statPendingValue")), QStringLiteral("…"));
         QCOMPARE(f.labelText(QStringLiteral("statDebtValue")), QStringLiteral("…"));
         snapshot(f.window.get(), QStringLiteral("customers_figures_reading"));
-        QTRY_VERIFY_WITH_TIMEOUT(s->customers()->hasEveryCustomer(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s->customers()->hasEveryCustomer(), kHangMs);
         QCOMPARE(f.labelText(QStringLiteral("customerCountText")), QStringLiteral("3003 clientes"));
         QCOMPARE(f.labelText(QStringLiteral("statTotalValue")), QStringLiteral("3003"));
         QCOMPARE(f.labelText(QStringLiteral("statPendingValue")), QStringLiteral("2"));
@@ -771,7 +786,7 @@ private slots:
         press(panel, QStringLiteral("customerSidebarSave"));
         QTRY_COMPARE(f.backend().count("PUT", QStringLiteral("customers.php")), 1);
         QTRY_VERIFY(f.pagesAsked().size() > 3);
-        QTRY_VERIFY_WITH_TIMEOUT(s->customers()->hasEveryCustomer(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s->customers()->hasEveryCustomer(), kHangMs);
         QCOMPARE(s->listModel()->customerAt(4).id, 5);
         QCOMPARE(s->listModel()->index(4).data(CustomerListModel::CreditLimitTextRole).toString(),
                  QStringLiteral("R$ 500,23"));
@@ -1243,14 +1258,14 @@ private slots:
         s->chooseMenuEntry(s->listModel()->customerAt(0), QStringLiteral("fiado"));
         const QString busy = QStringLiteral("Consultando o crédito de Padaria Vizinha...");
         SnackBarMessenger* messenger = SnackBarMessenger::of(s);
-        QTRY_COMPARE_WITH_TIMEOUT(messenger->currentText(), busy, 1400);
+        QTRY_COMPARE_WITH_TIMEOUT(messenger->currentText(), busy, kHangMs);
         // The answer takes its place.
         QTRY_COMPARE_WITH_TIMEOUT(
             f.lastMessage(),
             QStringLiteral(
                 "Cliente não possui crédito disponível.\nLimite: R$ 500,00\nUsado: R$ 500,00"),
-            5000);
-        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentText() != busy, 3000);
+            kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentText() != busy, kHangMs);
         QVERIFY(!messenger->queuedCount() || messenger->currentText() != busy);
     }
 

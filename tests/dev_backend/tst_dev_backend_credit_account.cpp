@@ -17,6 +17,7 @@
 #include "await_task.h"
 #include "backend_state.h"
 #include "dev_backend_server.h"
+#include "hang_wait.h"
 #include "models/user.h"
 #include "providers/auth_provider.h"
 #include "providers/debt_payment_settlement.h"
@@ -50,6 +51,8 @@ struct Account {
     QWidget* widget = nullptr;
     std::function<bool()> busy;
     std::function<QList<PendingSale>()> pending;
+    // The longest wait for each reply from now on.
+    std::function<void(std::chrono::milliseconds)> setTimeout;
 
     QPushButton* payButton() const {
         return widget->findChild<QPushButton*>(QStringLiteral("customerDetailPay"));
@@ -63,23 +66,42 @@ Account openAccount(AppWindow& window, bool panel, int* changed) {
         ModalRoute* route = openCustomerDetailPanel(window.navigator()->currentPage(), customer, {},
                                                     {}, [changed] { ++*changed; });
         auto* sidebar = route->findChild<CustomerDetailSidebar*>();
-        sidebar->setRequestTimeout(500ms);
+        sidebar->setRequestTimeout(kHangWait);
         return {sidebar, [sidebar] { return sidebar->isLoading() || sidebar->isPaying(); },
-                [sidebar] { return sidebar->pendingSales(); }};
+                [sidebar] { return sidebar->pendingSales(); },
+                [sidebar](std::chrono::milliseconds wait) { sidebar->setRequestTimeout(wait); }};
     }
     auto* page = new CustomerDetailScreen(customer);
-    page->setRequestTimeout(500ms);
+    page->setRequestTimeout(kHangWait);
     auto pushed = window.navigator()->push(page);
     Q_UNUSED(pushed);
     page->findChild<QTabBar*>(QStringLiteral("customerDetailTabs"))->setCurrentIndex(1);
     return {page, [page] { return page->isLoading() || page->isPaying(); },
-            [page] { return page->pendingSales(); }};
+            [page] { return page->pendingSales(); },
+            [page](std::chrono::milliseconds wait) { page->setRequestTimeout(wait); }};
+}
+
+// The payment's answer never comes, so only its time-out ends the wait: the
+// payment alone is sent with a short one, long enough for the request to
+// reach the backend on a busy machine; the reads around it wait as long as a
+// hang. The backend gives the reads their long wait back as the payment
+// arrives.
+constexpr auto kPaymentTimeout = 2s;
+void timePaymentOut(devbackend::DevBackendServer& server, const Account& account, Fault fault,
+                    int* posts) {
+    account.setTimeout(kPaymentTimeout);
+    server.setFaultSwitch([account, fault, posts](const QByteArray& method, const QString& path) {
+        if (method != "POST" || !path.endsWith(QStringLiteral("/customer_credit")))
+            return Fault::None;
+        account.setTimeout(kHangWait);
+        return ++*posts == 1 ? fault : Fault::None;
+    });
 }
 
 void pay(AppWindow& window, const Account& account, const QString& typed) {
     QTest::mouseClick(account.payButton(), Qt::LeftButton);
     DebtPaymentSheet* sheet = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), kHangMs);
     sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"))->setText(typed);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")),
                       Qt::LeftButton);
@@ -199,23 +221,23 @@ private slots:
         customer.id = 1;
         auto* page = new CustomerDetailScreen(customer);
         auto pushed = window.navigator()->push(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
         QVERIFY(!page->pendingSales().isEmpty());
         QVERIFY(page->credit() && page->credit()->usedCredit.isPositive());
 
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("customerDetailPay")),
                           Qt::LeftButton);
         DebtPaymentSheet* sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = window.findChild<DebtPaymentSheet*>()), kHangMs);
         auto* amount = sheet->findChild<CustomTextField*>(QStringLiteral("debtPaymentAmount"));
         amount->setText(QString::number(sheet->totalDebt().toDouble(), 'f', 2).replace(u'.', u','));
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("debtPaymentReceive")),
                           Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            page->pendingSales().isEmpty() && !page->isLoading() && !page->isPaying(), 10000);
+            page->pendingSales().isEmpty() && !page->isLoading() && !page->isPaying(), kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(page->credit() ? page->credit()->usedCredit.toDouble() : -1.0,
-                                  0.0, 10000);
+                                  0.0, kHangMs);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("creditStatusText"))->text(),
                  QStringLiteral("EM DIA"));
         QVERIFY(!page->history().isEmpty());
@@ -261,32 +283,35 @@ private slots:
         showWindow(window, &seen);
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), kHangMs);
         const double owed = account.pending().first().remainingAmount.toDouble();
         const double amount = whole ? owed : 30.37;
+        if (Fault(fault) == Fault::NeverAnswer)
+            timePaymentOut(*m_server, account, Fault(fault), &posts);
         pay(window, account, QString::number(amount, 'f', 2).replace(u'.', u','));
 
         if (Fault(fault) == Fault::Refuse) {
             QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
-                                      10000);
+                                      kHangMs);
             QTRY_VERIFY_WITH_TIMEOUT(
                 account.payButton() && account.payButton()->isEnabled() &&
                     account.payButton()->text() == credit_account::kVerifyPaymentLabel,
-                5000);
+                kHangMs);
             // The seller waits past the grace and reads again.
             pastTheGrace();
             QTest::mouseClick(account.payButton(), Qt::LeftButton);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), message, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), message, kHangMs);
         QVERIFY(seen.contains(credit_account::kConfirmingPaymentText));
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         QCOMPARE(posts, 1);
         const devbackend::Sale& sale = m_server->state().sales[kOpenSale];
         QCOMPARE(sale.payments.size(), recorded);
         if (recorded) QCOMPARE(sale.payments.first().amount, amount);
         // What is still owed can be paid: no payment waits to be confirmed.
         if (sale.remainingAmount() > 0) {
-            QTRY_VERIFY_WITH_TIMEOUT(account.payButton() && account.payButton()->isEnabled(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(account.payButton() && account.payButton()->isEnabled(),
+                                     kHangMs);
             QVERIFY(account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")));
         } else {
             QVERIFY(!account.payButton());
@@ -331,18 +356,18 @@ private slots:
         };
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), kHangMs);
         const double owed = account.pending().first().remainingAmount.toDouble();
         pay(window, account,
             whole ? QString::number(owed, 'f', 2).replace(u'.', u',') : QStringLiteral("30,37"));
-        QTRY_VERIFY_WITH_TIMEOUT(posts == 1 && !account.busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(posts == 1 && !account.busy(), kHangMs);
         const devbackend::Sale& sale = m_server->state().sales[kOpenSale];
         QCOMPARE(sale.payments.size(), whole ? 1 : 2);
         if (whole) {
-            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), kHangMs);
             QVERIFY2(!told(), qPrintable(seen.join(" | ")));
         } else {
-            QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(seen.join(" | ")), 15000);
+            QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(seen.join(" | ")), kHangMs);
         }
     }
 
@@ -371,12 +396,12 @@ private slots:
         window.show();
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), kHangMs);
         pay(window, account, QStringLiteral("30,37"));
 
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentUnconfirmedText,
-                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+                                  kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         QPushButton* verify = account.payButton();
         QVERIFY(verify);
         QCOMPARE(verify->text(), credit_account::kVerifyPaymentLabel);
@@ -385,17 +410,17 @@ private slots:
             QCOMPARE(line->text(), credit_account::kPendingUnreadText);
         // Pressed while the backend still cannot be read: it reads, never pays.
         QTest::mouseClick(verify, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(account.payButton()->text(), credit_account::kVerifyPaymentLabel,
-                                  5000);
+                                  kHangMs);
         QVERIFY(!window.findChild<DebtPaymentSheet*>());
 
         readsFail = false;
         QTest::mouseClick(account.payButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(
             shownMessage(window),
-            QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+            QStringLiteral("Pagamento processado!\n✓ 0 quitadas\n◐ 1 parcial"), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         QVERIFY(account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")));
         QVERIFY(account.payButton()->isEnabled());
         QCOMPARE(posts, 1);
@@ -425,23 +450,23 @@ private slots:
         showWindow(window, &seen);
         int changed = 0;
         const Account account = openAccount(window, panel, &changed);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), kHangMs);
         // The other till, its own journal, pays first.
         TillJournal other(m_dir.filePath(QStringLiteral("outro-caixa.json")));
         const debt_payment::Attempt theirs = awaitTask(debt_payment::pay(
-            other, CustomerService(500ms), kCustomer, QString(), {kOpenSale},
+            other, CustomerService(kHangWait), kCustomer, QString(), {kOpenSale},
             Money::fromCents(2000), PaymentMethod::Cash, QString(), debt_payment::clockNow()));
         QCOMPARE(int(theirs.kind), int(debt_payment::Attempt::Kind::Answered));
 
         pay(window, account, QStringLiteral("20,00"));
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
-                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+                                  kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         QCOMPARE(account.payButton()->text(), credit_account::kVerifyPaymentLabel);
         pastTheGrace();
         QTest::mouseClick(account.payButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
-                                  10000);
+                                  kHangMs);
         for (const QString& text : std::as_const(seen))
             QVERIFY2(!text.startsWith(QStringLiteral("Pagamento processado!")), qPrintable(text));
         QCOMPARE(m_server->state().sales[kOpenSale].payments.size(), 1);
@@ -453,35 +478,38 @@ private slots:
     // finds it and sends nothing.
     void paymentLandingPastTheGraceIsNotSentAgain() {
         int posts = 0;
-        m_server->setHeldDelay(QString(), 3000);
-        faultFirstPayment(*m_server, Fault::HeldLate, &posts);
+        // Held until the test lets it land: past the time-out, the read-back
+        // and the grace, whatever the machine's pace.
+        m_server->setHeldDelay(QString(), 24 * 3600 * 1000);
         AppWindow window;
         QStringList seen;
         showWindow(window, &seen);
         int changed = 0;
         const Account account = openAccount(window, false, &changed);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), kHangMs);
+        timePaymentOut(*m_server, account, Fault::HeldLate, &posts);
         pay(window, account, QStringLiteral("20,00"));
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
-                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+                                  kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         pastTheGrace();
         QTest::mouseClick(account.payButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
-                                  10000);
+                                  kHangMs);
         QCOMPARE(m_server->heldRequests(), 1);  // still on its way when told
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->heldRequests(), 0, 10000);
+        m_server->carryOutHeldNow();
+        QCOMPARE(m_server->heldRequests(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
             !account.busy() && account.payButton() &&
                 account.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")),
-            5000);
+            kHangMs);
         pay(window, account, QStringLiteral("20,00"));
         QTRY_VERIFY_WITH_TIMEOUT(
             shownMessage(window).contains(QStringLiteral("chegou ao servidor depois e está "
                                                          "registrado")),
-            10000);
+            kHangMs);
         QVERIFY(shownMessage(window).endsWith(QStringLiteral("Não o receba de novo.")));
-        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         QCOMPARE(posts, 1);
         QCOMPARE(m_server->state().sales[kOpenSale].payments.size(), 1);
     }
@@ -506,28 +534,28 @@ private slots:
             AppWindow window;
             showWindow(window);
             const Account account = openAccount(window, panel, &changed);
-            QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!account.busy() && !account.pending().isEmpty(), kHangMs);
             pay(window, account, QStringLiteral("20,00"));
             QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
-                                      10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), 5000);
+                                      kHangMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!account.busy(), kHangMs);
         }
         if (restart) startTill();
         AppWindow window;
         QStringList seen;
         showWindow(window, &seen);
         const Account again = openAccount(window, panel, &changed);
-        QTRY_VERIFY_WITH_TIMEOUT(!again.busy() && again.payButton(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!again.busy() && again.payButton(), kHangMs);
         QCOMPARE(again.payButton()->text(), credit_account::kVerifyPaymentLabel);
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotYetSeenText,
-                                  5000);
+                                  kHangMs);
         pastTheGrace();
         QTest::mouseClick(again.payButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shownMessage(window), credit_account::kPaymentNotRecordedText,
-                                  10000);
+                                  kHangMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             !again.busy() && again.payButton()->text().startsWith(QStringLiteral("Pagar Venda: ")),
-            5000);
+            kHangMs);
         QCOMPARE(posts, 1);
     }
 };

@@ -9,6 +9,7 @@
 
 #include "dev_backend_server.h"
 #include "fake_credential_store.h"
+#include "hang_wait.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
 #include "quorvel_app.h"
@@ -48,7 +49,7 @@ class TestMainScreensGallery : public QObject {
         for (const QSize& size : kSizes) {
             m_window->resize(size);
             QCoreApplication::processEvents();
-            QTRY_VERIFY_WITH_TIMEOUT(!busy(m_window.get()), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(m_window.get()), kHangMs);
             ui_test::snapshot(m_window.get(),
                               QStringLiteral("main_%1_%2").arg(name).arg(size.width()));
         }
@@ -106,7 +107,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (email = m_window->findChild<CustomTextField*>(QStringLiteral("emailField"))) &&
                 email->isVisible(),
-            5000);
+            kHangMs);
         pictures(QStringLiteral("login"));
         email = ui_test::field(m_window.get(), QStringLiteral("emailField"));
         QTest::keyClicks(email->lineEdit(), QStringLiteral("ana@quorvel.dev"));
@@ -116,11 +117,11 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         // The owner works for two companies: the first one is chosen.
         QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<QWidget*>(QStringLiteral("companyCard")),
-                                 5000);
+                                 kHangMs);
         pictures(QStringLiteral("company_choice"));
         QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("companyCard")),
                           Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(home(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(home(), kHangMs);
     }
 
     void sections_data() {
@@ -145,7 +146,7 @@ private slots:
         selectTab(QStringLiteral("Vendas"));
         QTest::mouseClick(ui_test::child(m_window.get(), QStringLiteral("historyButton")),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator()->depth(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator()->depth(), 2, kHangMs);
         pictures(QStringLiteral("history"));
     }
 };

@@ -13,6 +13,7 @@
 #include "await_task.h"
 #include "backend.h"
 #include "dev_backend_server.h"
+#include "hang_wait.h"
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
@@ -197,7 +198,7 @@ private slots:
         QTest::mouseClick(child(window(), "finishSaleButton"), Qt::LeftButton);
 
         // The CPF and e-mail sheet.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("cpfEmailSheet"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("cpfEmailSheet"), kHangMs);
         child<QCheckBox>(window(), "cpfTick")->click();
         type(child<QLineEdit>(window(), "cpfField"), QStringLiteral("123.456.789-09"));
         child<QCheckBox>(window(), "emailTick")->click();
@@ -207,7 +208,7 @@ private slots:
 
         // The payment sheet: cash and "Mercado Pago", spread by the sheet.
         QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<PaymentMethodDialog*>("paymentMethodDialog"),
-                                 2000);
+                                 kHangMs);
         auto* sheet = window()->findChild<PaymentMethodDialog*>("paymentMethodDialog");
         QTest::mouseClick(child(sheet, "paymentOption_Dinheiro"), Qt::LeftButton, {},
                           QPoint(12, 12));
@@ -217,25 +218,26 @@ private slots:
         const double pixShare = sheet->split().amountOf(PaymentMethod::MercadoPago).toDouble();
         QCOMPARE(qRound64((cashShare + pixShare) * 100), qRound64(total * 100));
         QTest::mouseClick(child(sheet, "paymentConfirmButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CashAmountDialog*>("cashAmountDialog"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CashAmountDialog*>("cashAmountDialog"),
+                                 kHangMs);
         auto* cash = window()->findChild<CashAmountDialog*>("cashAmountDialog");
         type(cash->amountField(), QString::number(cashShare + 10, 'f', 2));
         QTest::mouseClick(child(cash, "cashConfirmButton"), Qt::LeftButton);
 
         // The provider page: a PIX that the customer pays on the phone.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), kHangMs);
         const qint64 pixId = page->session().paymentId().toLongLong();
         QVERIFY(m_server->paymentProvider().decide(pixId, QStringLiteral("approved")));
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
 
         // Finished: the completed sheet, the receipt's outcome, the backend's record.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("saleCompletedSheet"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("saleCompletedSheet"), kHangMs);
         QVERIFY(m_fx->messageTexts().contains(QStringLiteral("Venda finalizada com sucesso!")));
         QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window(), "receiptTitle")->text(),
-                                  QStringLiteral("Comprovante Enviado"), 5000);
+                                  QStringLiteral("Comprovante Enviado"), kHangMs);
         QVERIFY(cart->saleItems().isEmpty());
         const QString idText = child<QLabel>(window(), "saleIdCardValue")->text();
         const qint64 saleId = idText.mid(1).toLongLong();
@@ -267,7 +269,7 @@ private slots:
             {{"id", customer->id}, {"name", customer->name}, {"document", customer->document}},
             {{"available", 1e9}});
         QTest::mouseClick(child(window(), "finishSaleButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("fiadoCompletedDialog"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("fiadoCompletedDialog"), kHangMs);
         QCOMPARE(m_fx->messageTexts().last(), QStringLiteral("Venda fiada salva com sucesso!"));
         QCOMPARE(child<QLabel>(window(), "fiadoLine0")->text(),
                  QStringLiteral("Cliente: ") + customer->name);

@@ -11,6 +11,7 @@
 
 #include "await_task.h"
 #include "dev_backend_server.h"
+#include "hang_wait.h"
 #include "platform/image_picker.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
@@ -60,7 +61,7 @@ class TestProductPanelEndToEnd : public QObject {
     void pickPicture() {
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  2000);
+                                  kHangMs);
         click(QStringLiteral("imageSourceGallery"));
     }
 
@@ -120,10 +121,10 @@ private slots:
         emit category->activated(0);
         ModalRoute* panel = top();
         pickPicture();
-        QTRY_VERIFY_WITH_TIMEOUT(top() == panel, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == panel, kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             child<QAbstractButton>(panel, QStringLiteral("productImageAddButton"))->text(),
-            QStringLiteral("Alterar"), 5000);
+            QStringLiteral("Alterar"), kHangMs);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(added)), std::optional<bool>(true));
 
@@ -139,17 +140,17 @@ private slots:
 
         // The stored picture is served where the client looks for it.
         ProductImage shown(created.photoPath, 70, 70);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isLoading(), kHangMs);
         QVERIFY(!shown.showsPlaceholder());
 
         // Edit: a new stock and the picture removed.
         auto edited = showProductEditSidebar(m_window->navigator()->currentPage(), created);
         type(field(top(), QStringLiteral("productStockField")), QStringLiteral("25"));
         click(QStringLiteral("productImageRemoveButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            child<QWidget>(top(), QStringLiteral("productNoImage"))->isVisible(), 2000);
+            child<QWidget>(top(), QStringLiteral("productNoImage"))->isVisible(), kHangMs);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(edited)), std::optional<bool>(true));
         found = awaitTask(ApiService::getProducts(50, 0, QStringLiteral("Caderno 96")));

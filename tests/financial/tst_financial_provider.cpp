@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "providers/financial_provider.h"
 #include "services/api_service.h"
 #include "services/app_config.h"
@@ -40,7 +41,7 @@ const QByteArray kFullData = R"({
 struct Loaded {
     FakeBackend backend;
     TransportUnderTest transport{backend};
-    FinancialProvider model{2000ms};
+    FinancialProvider model{kHangWait};
 
     // The next answers are `reply`, whatever was scripted before.
     void script(const FakeReply& reply) {
@@ -315,7 +316,7 @@ private slots:
         FakeBackend backend;
         TransportUnderTest transport(backend);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:1/backend/api"));
-        FinancialProvider model(2000ms);
+        FinancialProvider model(kHangWait);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("FINANCIAL_PROVIDER"));
         awaitTask(model.loadDashboard());
         QCOMPARE(*model.error(),
@@ -372,7 +373,7 @@ private slots:
         slow.delayMs = 300;
         f.backend.on("GET", kPath, {slow, dashboardReply(R"({"today_revenue":2})")});
         auto first = f.model.loadDashboard();
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.requests().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.requests().size(), 1, kHangMs);
         awaitTask(f.model.loadDashboard(true));
         QCOMPARE(f.backend.requests().size(), 2);
         QVERIFY(!f.model.isLoading());

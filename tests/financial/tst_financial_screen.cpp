@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "../home/screen_fixture.h"
+#include "hang_wait.h"
 #include "providers/financial_provider.h"
 #include "providers/sales_changes.h"
 #include "screens/financial/financial_dashboard_model.h"
@@ -55,7 +56,7 @@ struct FinancialFixture : ScreenFixture {
 
     FinancialFixture() {
         ProviderRegistry::instance().registerProvider<FinancialProvider>(
-            [] { return new FinancialProvider(std::chrono::milliseconds(2000)); });
+            [] { return new FinancialProvider(kHangWait); });
     }
 
     FinancialProvider* model() const { return provider<FinancialProvider>(); }
@@ -68,8 +69,8 @@ struct FinancialFixture : ScreenFixture {
     void openLoaded(const FakeReply& reply) {
         backend.on("GET", kPath, reply);
         open();
-        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kPath), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!model()->isLoading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kPath), 1, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model()->isLoading(), kHangMs);
     }
 
     template <typename T = QLabel>
@@ -225,7 +226,7 @@ private slots:
         FinancialFixture f;
         f.backend.on("GET", kPath, FakeReply::neverAnswer());
         f.open();
-        QTRY_VERIFY_WITH_TIMEOUT(f.model()->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.model()->isLoading(), kHangMs);
         QCOMPARE(f.statePage()->objectName(), QString("loadingWidget"));
         QVERIFY(!f.visible("filtersSidebar"));
         QVERIFY(!f.visible("periodSelector"));
@@ -247,7 +248,8 @@ private slots:
         f.backend.clear();
         f.backend.on("GET", kPath, withData(kFigures));
         QTest::mouseClick(f.find<QPushButton>("retryButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.statePage()->objectName(), QString("financialDashboard"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statePage()->objectName(), QString("financialDashboard"),
+                                  kHangMs);
         QCOMPARE(f.backend.count("GET", kPath), 1);
         QCOMPARE(f.text("revenueValue"), QString("R$ 1500,00"));
     }
@@ -280,9 +282,9 @@ private slots:
 
         // Applying sends the same request as the header's refresh, filters or not.
         QTest::mouseClick(f.find<QPushButton>("applyFiltersButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, kHangMs);
         QCOMPARE(f.backend.requests()[1].rawQuery, QByteArray());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), kHangMs);
     }
 
     // An unfocused drop-down leaves the wheel to the page.
@@ -314,8 +316,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(f.backend.count("GET", kPath), 1);
         pull(FinancialScreen::kPullDistance);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 2, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model()->isLoading(), kHangMs);
     }
 
     // After a sale "Financeiro" kept the old totals until refreshed: the page
@@ -338,7 +340,7 @@ private slots:
         f.navigator()->pop();
         QTRY_VERIFY(f.screen->isVisible());
         if (sold) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.text("revenueValue"), QString("R$ 1545,50"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.text("revenueValue"), QString("R$ 1545,50"), kHangMs);
             QCOMPARE(f.text("salesCountValue"), QString("11"));
         } else {
             QCoreApplication::processEvents();
@@ -411,7 +413,7 @@ private slots:
         QCOMPARE(model->notifier(), static_cast<ChangeNotifier*>(f.model()));
         auto task = model->loadDashboard(true);
         QVERIFY(model->isLoading());
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.count("GET", kPath), 1, kHangMs);
         Q_UNUSED(task);
     }
 };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "hang_wait.h"
 #include "providers/products_provider.h"
 #include "screen_fixture.h"
 #include "screens/auth/login_screen.h"

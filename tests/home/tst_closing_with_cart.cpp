@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "providers/sales_provider.h"
 #include "screen_fixture.h"
 #include "screens/common/page_key.h"
@@ -103,7 +104,7 @@ private slots:
         // The sign-out sheet's question, naming the loss, on "Cancelar".
         QLabel* said = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (said = f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss"))), 2000);
+            (said = f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss"))), kHangMs);
         QCOMPARE(said->text(), loss);
         QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("confirmationTitle"))->text(),
                  QStringLiteral("Confirmar saída"));
@@ -133,7 +134,7 @@ private slots:
         closeWindow(f, f.home, titleBar);
         QPushButton* leave = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((leave = visibleButton(f.window.get(), QStringLiteral("Sair"))),
-                                 2000);
+                                 kHangMs);
         QTest::mouseClick(leave, Qt::LeftButton);
         QTRY_VERIFY(!f.window->isVisible());
     }
@@ -151,11 +152,11 @@ private slots:
         f.window->windowHandle()->close();
         QPushButton* discard = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (discard = visibleButton(f.window.get(), QStringLiteral("Descartar"))), 2000);
+            (discard = visibleButton(f.window.get(), QStringLiteral("Descartar"))), kHangMs);
         QVERIFY(!f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss")));
         QTest::mouseClick(discard, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(f.window->findChild<QLabel*>(QStringLiteral("confirmationLoss")),
-                                 2000);
+                                 kHangMs);
         auto* cancel =
             f.window->findChild<QPushButton*>(QStringLiteral("confirmationCancelButton"));
         QVERIFY(cancel);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "platform/ui/window_shell.h"
 #include "providers/change_notifier.h"
 #include "providers/provider_registry.h"

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "models/sale_item.h"
 #include "providers/customer_list_model.h"
 #include "screen_fixture.h"
@@ -109,11 +110,9 @@ public:
 
 // The product the reader scanned is in the cart, and only that.
 bool scannedIntoTheCart(SalesProvider* cart) {
-    return QTest::qWaitFor(
-        [cart] {
-            return cart->saleItems().size() == 1 && cart->saleItems().first().productId == 3;
-        },
-        5000);
+    return hang_wait::until([cart] {
+        return cart->saleItems().size() == 1 && cart->saleItems().first().productId == 3;
+    });
 }
 
 }  // namespace

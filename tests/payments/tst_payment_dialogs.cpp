@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "program_look.h"
 #include "screens/payments/mercado_pago_payment_screen.h"
 #include "screens/payments/payment_method_dialog.h"
@@ -193,14 +194,14 @@ private slots:
         QCOMPARE(child<QLabel>(cash, "cashDueLabel")->text(), QStringLiteral("Total da Venda:"));
         QCOMPARE(child<QLabel>(cash, "cashDueValue")->text(), QStringLiteral("R$ 42.50"));
         QTest::mouseClick(child(cash, "cashCancelButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), kHangMs);
         QVERIFY(sheet->split().isChosen(PaymentMethod::Cash));
 
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             window()->findChild<CashAmountDialog*>("cashAmountDialog") &&
                 window()->findChild<CashAmountDialog*>("cashAmountDialog") != cash,
-            2000);
+            kHangMs);
         cash = child<CashAmountDialog>(window(), "cashAmountDialog");
         QCOMPARE(QApplication::focusWidget(), cash->amountField());
         typeInto(cash->amountField(), QStringLiteral("50"));
@@ -271,14 +272,15 @@ private slots:
         QTest::mouseClick(confirm, Qt::LeftButton);
         CashAmountDialog* cash = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (cash = window()->findChild<CashAmountDialog*>("cashAmountDialog")), 2000);
+            (cash = window()->findChild<CashAmountDialog*>("cashAmountDialog")), kHangMs);
         QCOMPARE(child<QLabel>(cash, "cashDueValue")->text(), QStringLiteral("R$ 50.00"));
         typeInto(cash->amountField(), QStringLiteral("20"));
         ui_test::snapshot(window(), QStringLiteral("cash_dialog_%1").arg(size.width()));
         QTest::keyClick(cash->amountField(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<CashAmountDialog*>("cashAmountDialog"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<CashAmountDialog*>("cashAmountDialog"),
+                                 kHangMs);
         QVERIFY(!task.isReady());  // the sheet stays, with its choice
-        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled(), kHangMs);
         QVERIFY(sheet->split().isChosen(PaymentMethod::Cash));
         QTest::mouseClick(child(sheet, "paymentCloseButton"), Qt::LeftButton);
         QVERIFY(!awaitTask(std::move(task)));
@@ -322,7 +324,7 @@ private slots:
         if (!received.isEmpty()) {
             CashAmountDialog* cash = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(
-                (cash = window()->findChild<CashAmountDialog*>("cashAmountDialog")), 2000);
+                (cash = window()->findChild<CashAmountDialog*>("cashAmountDialog")), kHangMs);
             typeInto(cash->amountField(), received);
             QTest::keyClick(cash->amountField(), Qt::Key_Return);
         }
@@ -421,13 +423,13 @@ private slots:
                                 Money::fromCents(2050),
                                 [&shown](const QString& id, const QString&) { shown.append(id); }};
         auto task = MercadoPagoPaymentScreen::open(request, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QCOMPARE(m_fx->navigator()->currentPage(), page);
         QCOMPARE(child<QLabel>(page, "paymentAmount")->text(), QStringLiteral("R$ 20.50"));
         QCOMPARE(child<QPushButton>(page, "payButton")->text(), QStringLiteral("Gerar PIX"));
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), kHangMs);
         // Without an e-mail the provider gets the placeholder payer.
         QVERIFY(provider.last().body.contains(jq(
             "'payer':{'email':'" + MercadoPagoPaymentScreen::kUnidentifiedPayer.toUtf8() + "'}")));
@@ -451,17 +453,17 @@ private slots:
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(
             m_fx->lastMessage(),
-            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCheckButton"), 3000);
+            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCheckButton"), kHangMs);
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
         // A refused PIX reads in Portuguese, with how to make a new one.
         QTRY_COMPARE_WITH_TIMEOUT(
             m_fx->lastMessage(),
             QStringLiteral(
                 "Pagamento recusado. Para receber, pressione \"Cancelar\" e gere um novo PIX."),
-            3000);
+            kHangMs);
         // "Cancelar" looks once more before forgetting: the customer paid meanwhile.
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCancelButton"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton*>("pixCancelButton"), kHangMs);
         QTest::mouseClick(child(page, "pixCancelButton"), Qt::LeftButton);
         const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
         QVERIFY(approval);
@@ -480,13 +482,13 @@ private slots:
         provider.on("GET", "/mp/v1/payments/555", FakeReply::closeConnection());
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), kHangMs);
         QTest::mouseClick(child(page, "pixCheckButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Erro ao verificar status do pagamento"), 3000);
+                                  QStringLiteral("Erro ao verificar status do pagamento"), kHangMs);
         m_fx->navigator()->pop();
         const std::optional<ProviderApproval> approval = awaitTask(std::move(task));
         QVERIFY(approval);
@@ -505,16 +507,16 @@ private slots:
                                      FakeReply::json(201, payment("pending"))});
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Erro ao gerar QR Code do PIX"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "payButton"), 3000);
+                                  QStringLiteral("Erro ao gerar QR Code do PIX"), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "payButton"), kHangMs);
         QCOMPARE(shownButton(page, "payButton")->text(), QStringLiteral("Gerar PIX"));
         QVERIFY(!page->findChild<QrCodeView*>("pixQrCode"));
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), kHangMs);
         QCOMPARE(provider.count("POST", "/mp/v1/payments"), 2);
         m_fx->navigator()->pop();
         awaitTask(std::move(task));
@@ -530,11 +532,11 @@ private slots:
         provider.on("GET", "/mp/v1/payments/555", FakeReply::json(200, payment("approved")));
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTRY_COMPARE(QApplication::focusWidget(), shownButton(page, "payButton"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), kHangMs);
         QTRY_VERIFY(shownButton(page, "pixCheckButton"));
         QCOMPARE(QApplication::focusWidget(), shownButton(page, "pixCheckButton"));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
@@ -567,10 +569,10 @@ private slots:
                     FakeReply::json(200, payment(status, otherAmount ? "20.4" : "20.5")));
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{QString(), "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QrCodeView*>("pixQrCode"), kHangMs);
         // An empty e-mail goes as it is.
         QVERIFY(provider.last().body.contains(jq("'payer':{'email':''}")));
         m_fx->navigator()->pop();
@@ -661,7 +663,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(child(sheet, "paymentCheck_Cartao")->property("checked").toBool());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), kHangMs);
         const std::optional<PaymentChoice> result = awaitTask(std::move(task));
         QVERIFY(result);
         QCOMPARE(result->payments.size(), 1);
@@ -669,7 +671,7 @@ private slots:
 
         auto left = showPaymentMethodDialog(Money::fromCents(4250), window());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(left.isReady(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(left.isReady(), kHangMs);
         QVERIFY(!awaitTask(std::move(left)));
     }
 
@@ -733,10 +735,10 @@ private slots:
         window()->resize(size);
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), kHangMs);
         QApplication::processEvents();
         auto* scroll = page->findChild<QScrollArea*>();
         QScrollBar* bar = scroll->verticalScrollBar();
@@ -756,7 +758,7 @@ private slots:
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, centre(check));
         QTRY_COMPARE_WITH_TIMEOUT(
             m_fx->lastMessage(),
-            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), kHangMs);
         SnackBarMessenger* messenger = SnackBarMessenger::of(window());
         QTRY_VERIFY(messenger->currentSnackBar() && messenger->currentSnackBar()->isVisible());
         QApplication::processEvents();
@@ -782,10 +784,10 @@ private slots:
         window()->resize(1366, 768);
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(shownButton(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton(page, "pixCheckButton"), kHangMs);
         auto* scroll = page->findChild<QScrollArea*>();
         QVERIFY(scroll);
         auto inWindow = [this](QWidget* w) {
@@ -814,7 +816,7 @@ private slots:
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, spot.center());
         QTRY_COMPARE_WITH_TIMEOUT(
             m_fx->lastMessage(),
-            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), 3000);
+            QStringLiteral("Pagamento ainda não identificado. Aguarde alguns segundos."), kHangMs);
         QApplication::processEvents();
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(shownButton(page, "pixCheckButton"));
@@ -836,13 +838,13 @@ private slots:
                     FakeReply::json(201, jq("{'init_point':'https://mp.example/c/1'}")));
         auto task = MercadoPagoPaymentScreen::open(
             ProviderRequest{std::nullopt, "Venda #77", "77", Money::fromCents(2050), {}}, window());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<MercadoPagoPaymentScreen*>(), kHangMs);
         auto* page = window()->findChild<MercadoPagoPaymentScreen*>();
         QTest::mouseClick(child(page, "methodCheckout"), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>(page, "payButton")->text(),
-                                  QStringLiteral("Ir para Pagamento"), 2000);
+                                  QStringLiteral("Ir para Pagamento"), kHangMs);
         QTest::mouseClick(child(page, "payButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("paymentLinkDialog"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<QWidget*>("paymentLinkDialog"), kHangMs);
         // No e-mail: the preference carries no payer.
         QVERIFY(!provider.last().body.contains("payer"));
         m_fx->navigator()->pop();

@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 #include "fake_backend.h"
+#include "hang_wait.h"
 #include "providers/sale_checkout.h"
 #include "providers/sales_changes.h"
 #include "providers/sales_provider.h"
@@ -236,7 +237,7 @@ private slots:
         QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
         // The receipt's real outcome reaches the completed sheet.
         QVERIFY(m_ui->receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Sent, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Sent, kHangMs);
         QCOMPARE(m_backend->last().body,
                  jq("{'sale_id':77,'email':'ana@cliente.com','user_id':7}"));
         QVERIFY(m_ui->texts().contains(QStringLiteral("Comprovante enviado para ana@cliente.com")));
@@ -715,7 +716,7 @@ private slots:
             PaymentChoice{{pay(PaymentMethod::Pix, 45.5)}, false, Money::fromCents(4550)};
         finish();
         QVERIFY(m_ui->receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ui->receipt->state(), ReceiptDelivery::State::Failed, kHangMs);
         QCOMPARE(m_ui->messages.last(),
                  qMakePair(QStringLiteral("Erro ao enviar comprovante: E-mail inválido"),
                            Tone::Warning));

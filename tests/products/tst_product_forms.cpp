@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "platform/image_picker.h"
 #include "providers/categories_provider.h"
 #include "providers/products_provider.h"
@@ -189,7 +190,7 @@ private slots:
         type(field(top(), QStringLiteral("productNameField")), QStringLiteral("Feijao"));
         type(field(top(), QStringLiteral("productSalePriceField")), QStringLiteral("8"));
         click(QStringLiteral("productSaveButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), kHangMs);
         // The backend's own reason, not a generic "try again".
         QCOMPARE(m_fx->lastMessage(), QStringLiteral("Limite de produtos do plano atingido"));
         QCOMPARE(m_fx->lastColour(), QColor(AppTheme::danger));
@@ -237,7 +238,8 @@ private slots:
         CustomTextField* expiry = field(top(), QStringLiteral("productExpiryField"));
         QVERIFY(!in<QWidget>(QStringLiteral("productExpiryClearButton"))->isVisible());
         QTest::mouseClick(expiry->lineEdit(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(top()->objectName() == QStringLiteral("datePickerDialog"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(top()->objectName() == QStringLiteral("datePickerDialog"),
+                                 kHangMs);
         QCOMPARE(in<QLabel>(QStringLiteral("datePickerTitle"))->text(),
                  QStringLiteral("Selecionar data de validade"));
         auto* calendar = top()->findChild<QCalendarWidget*>();
@@ -247,7 +249,7 @@ private slots:
         QCOMPARE(calendar->maximumDate(), QDate(2025, 3, 1).addDays(3650));
         calendar->setSelectedDate(QDate(2031, 3, 7));
         click(QStringLiteral("datePickerOk"));
-        QTRY_COMPARE_WITH_TIMEOUT(expiry->text(), QStringLiteral("2031-03-07"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(expiry->text(), QStringLiteral("2031-03-07"), kHangMs);
         QVERIFY(in<QWidget>(QStringLiteral("productExpiryClearButton"))->isVisible());
         click(QStringLiteral("productExpiryClearButton"));
         QCOMPARE(expiry->text(), QString());
@@ -272,13 +274,13 @@ private slots:
         QVERIFY(!child<QWidget>(form, QStringLiteral("productImageRemoveButton"))->isVisible());
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  2000);
+                                  kHangMs);
         QCOMPARE(in<QLabel>(QStringLiteral("imageSourceTitle"))->text(),
                  QStringLiteral("Selecionar Imagem"));
         click(QStringLiteral("imageSourceGallery"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
                                   QStringLiteral("Imagem enviada com sucesso! Tamanho: 2.0 KB"),
-                                  5000);
+                                  kHangMs);
         const RecordedRequest upload = [&] {
             for (const RecordedRequest& r : backend().requests())
                 if (r.method == "POST" && r.path.endsWith(QStringLiteral("/upload"))) return r;
@@ -294,16 +296,16 @@ private slots:
         QVERIFY(child<QWidget>(form, QStringLiteral("productImageRemoveButton"))->isVisible());
         auto* preview = child<ProductImage>(form, QStringLiteral("productImagePreview"));
         QCOMPARE(preview->source().kind, ProductImageSource::Kind::Network);
-        QTRY_VERIFY_WITH_TIMEOUT(!preview->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isLoading(), kHangMs);
         QVERIFY(!preview->showsPlaceholder());
 
         click(QStringLiteral("productImageRemoveButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(),
                  QStringLiteral("Remover Imagem"));
         click(QStringLiteral("alertDialogAction1"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Imagem removida com sucesso!"), 5000);
+                                  QStringLiteral("Imagem removida com sucesso!"), kHangMs);
         QCOMPARE(backend().last().method, QByteArray("DELETE"));
         QCOMPARE(backend().last().query(),
                  (QList<QPair<QString, QString>>{{"path", "products/new.png"}}));
@@ -324,16 +326,16 @@ private slots:
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  2000);
+                                  kHangMs);
         click(QStringLiteral("imageSourceGallery"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Imagem enviada com sucesso!"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(top() == form, 2000);
+                                  QStringLiteral("Imagem enviada com sucesso!"), kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == form, kHangMs);
         click(QStringLiteral("productImageRemoveButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_fx->lastMessage().startsWith(QStringLiteral("Erro ao remover imagem: ")), 5000);
+            m_fx->lastMessage().startsWith(QStringLiteral("Erro ao remover imagem: ")), kHangMs);
         QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
                  QStringLiteral("Alterar"));
         top()->close();
@@ -353,12 +355,12 @@ private slots:
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  2000);
+                                  kHangMs);
         click(option);
         QTRY_VERIFY_WITH_TIMEOUT(
             child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->isEnabled(),
-            2000);
-        QTRY_VERIFY_WITH_TIMEOUT(top() == form, 2000);
+            kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == form, kHangMs);
         QCOMPARE(backend().count("POST", QStringLiteral("upload")), 0);
         QVERIFY(m_fx->messages.isEmpty());
         QCOMPARE(child<QAbstractButton>(form, QStringLiteral("productImageAddButton"))->text(),
@@ -374,9 +376,9 @@ private slots:
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  2000);
+                                  kHangMs);
         click(QStringLiteral("imageSourceGallery"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), kHangMs);
         QVERIFY2(
             m_fx->lastMessage().startsWith(QStringLiteral(
                 "Erro ao fazer upload da imagem: ApiException: Erro ao fazer upload da imagem: ")),
@@ -401,7 +403,7 @@ private slots:
         QFETCH(QString, prefix);
         auto opened = showProductAddSidebar(page());
         click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->messages.isEmpty(), kHangMs);
         QVERIFY2(m_fx->lastMessage().startsWith(
                      prefix + QStringLiteral("Exception: Erro inesperado no scanner: ")),
                  qPrintable(m_fx->lastMessage()));
@@ -496,17 +498,17 @@ private slots:
         QVERIFY(in<QWidget>(QStringLiteral("productTitleSaveButton"))->isVisible());
         // The backdrop asks; "Continuar editando" keeps the panel with its values.
         QTest::mouseClick(panel->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(),
                  QStringLiteral("Descartar alterações?"));
         click(QStringLiteral("alertDialogAction0"));
-        QTRY_VERIFY_WITH_TIMEOUT(top() == panel, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == panel, kHangMs);
         QVERIFY(!panel->isClosing());
         QCOMPARE(field(panel, QStringLiteral("productLocationField"))->text(),
                  QStringLiteral("B2"));
         // "Cancelar", then "Descartar": closes with no result and saves nothing.
         click(QStringLiteral("productCancelButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         QCOMPARE(awaitTask(std::move(opened)), std::nullopt);
         QCOMPARE(backend().count("POST", QStringLiteral("edit_product.php")), 0);
@@ -518,7 +520,7 @@ private slots:
         auto opened = showProductEditSidebar(page(), storedProduct());
         type(field(top(), QStringLiteral("productNameField")), QStringLiteral("Outro"));
         click(QStringLiteral("stockPanelCloseButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         QCOMPARE(in<QLabel>(QStringLiteral("alertDialogTitle"))->text(),
                  QStringLiteral("Descartar alterações?"));
         click(QStringLiteral("alertDialogAction1"));
@@ -535,10 +537,10 @@ private slots:
         click(QStringLiteral("productExpiryClearButton"));
         // Removing the stored picture asks the backend for nothing.
         click(QStringLiteral("productImageRemoveButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Imagem removida com sucesso!"), 2000);
+                                  QStringLiteral("Imagem removida com sucesso!"), kHangMs);
         QCOMPARE(backend().count("DELETE", QStringLiteral("upload")), 0);
         click(QStringLiteral("productSaveButton"));
         QCOMPARE(awaitTask(std::move(opened)), std::optional<bool>(true));
@@ -576,7 +578,7 @@ private slots:
         type(field(top(), QStringLiteral("productLocationField")), QStringLiteral("B2"));
         click(QStringLiteral("productSaveButton"));
         SnackBarMessenger* messenger = SnackBarMessenger::of(m_fx->window.get());
-        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentSnackBar(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(messenger->currentSnackBar(), kHangMs);
         QCOMPARE(messenger->currentColour(), colour);
         if (!closes) QCOMPARE(messenger->currentText(), QStringLiteral("Produto bloqueado"));
         auto* symbol =
@@ -592,7 +594,7 @@ private slots:
             QVERIFY(!opened.isReady());
             // Still changed after the refusal: leaving asks.
             click(QStringLiteral("stockPanelCloseButton"));
-            QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
             click(QStringLiteral("alertDialogAction1"));
             awaitTask(std::move(opened));
         }
@@ -611,7 +613,7 @@ private slots:
             dynamic_cast<ElidedText*>(in<QWidget>(QStringLiteral("productFormHeaderTitle")));
         QVERIFY(header);
         QCOMPARE(header->text(), QStringLiteral("Editar ") + product.name);
-        QTRY_VERIFY_WITH_TIMEOUT(header->width() > 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(header->width() > 0, kHangMs);
         const QStringList lines = header->lines(header->width());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
@@ -630,7 +632,7 @@ private slots:
         QVERIFY(!save->icon().isNull());
         QVERIFY(!spinner->isVisible());
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(spinner->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(spinner->isVisible(), kHangMs);
         QVERIFY(!save->isEnabled());
         QVERIFY(save->icon().isNull());
         QVERIFY(!in<QAbstractButton>(QStringLiteral("productCancelButton"))->isEnabled());
@@ -655,7 +657,7 @@ private slots:
         QVERIFY(m_fx->messages.isEmpty());
         QCOMPARE(backend().count("POST", QStringLiteral("edit_product.php")), 0);
         click(QStringLiteral("stockPanelCloseButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         awaitTask(std::move(opened));
     }
@@ -670,25 +672,25 @@ private slots:
         QWidget* form = top();
         click(QStringLiteral("productImageAddButton"));
         QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("imageSourceSheetRoute"),
-                                  2000);
+                                  kHangMs);
         click(QStringLiteral("imageSourceGallery"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Imagem enviada com sucesso!"), 5000);
+                                  QStringLiteral("Imagem enviada com sucesso!"), kHangMs);
         const QByteArray body = lastBodyOf(QStringLiteral("/upload"));
         QVERIFY(body.contains("name=\"product_id\"\r\n\r\n42"));
         QVERIFY(body.contains("name=\"old_image_path\"\r\n\r\nproducts/old.png"));
         QVERIFY(child<QWidget>(form, QStringLiteral("productChangedBanner"))->isVisible());
         // A picture uploaded during this edit is deleted at once when removed.
-        QTRY_VERIFY_WITH_TIMEOUT(top() == form, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == form, kHangMs);
         click(QStringLiteral("productImageRemoveButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fx->lastMessage(),
-                                  QStringLiteral("Imagem removida com sucesso!"), 5000);
+                                  QStringLiteral("Imagem removida com sucesso!"), kHangMs);
         QCOMPARE(backend().count("DELETE", QStringLiteral("upload")), 1);
         // The form is changed: its "Fechar" asks, and "Descartar" leaves.
         click(QStringLiteral("stockPanelCloseButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(top()->objectName(), QStringLiteral("dialog"), kHangMs);
         click(QStringLiteral("alertDialogAction1"));
         awaitTask(std::move(opened));
     }
@@ -716,7 +718,7 @@ private slots:
                      FakeReply::json(404, R"({"success":false})"));
         ProductImage gone(QStringLiteral("products/x.png"), 200, 200, 10);
         QVERIFY(gone.isLoading());
-        QTRY_VERIFY_WITH_TIMEOUT(!gone.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isLoading(), kHangMs);
         QVERIFY(gone.showsPlaceholder());
         QCOMPARE(gone.size(), QSize(200, 200));
     }

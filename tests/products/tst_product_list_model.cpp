@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "providers/product_catalog.h"
 #include "providers/product_list_model.h"
 
@@ -338,11 +339,11 @@ private slots:
         model.setOffThreadThreshold(3);
         ProductPages pages = products(kShop);
         model.setProducts(pages);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), kHangMs);
         pages.append(products({{.name = "Arroz integral", .category = 1}}));
         model.setProducts(pages);
         model.setFilter(ProductFilter{.search = QStringLiteral("arroz")});
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), kHangMs);
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.productAt(0).name, QStringLiteral("Arroz"));
         QCOMPARE(model.productAt(1).name, QStringLiteral("Arroz integral"));
@@ -359,7 +360,7 @@ private slots:
         model.setProducts(products({kShop[0], kShop[1], kShop[2], kShop[3]}));  // newer
         QVERIFY(model.isPreparing());
         QCOMPARE(model.rowCount(), 0);  // the previous list stays until then
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isPreparing(), kHangMs);
         QCOMPARE(ready.count(), 1);
         QCOMPARE(model.rowCount(), 4);
     }

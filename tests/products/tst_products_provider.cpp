@@ -58,7 +58,7 @@ class TestProductsProvider : public QObject {
 private slots:
     void pagedLoadsFollowTheCycle() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), {okPage(50, 1), okPage(0, 51)});
         ProductsProvider model;
         QSignalSpy changed(&model, &ChangeNotifier::changed);
@@ -90,7 +90,7 @@ private slots:
     // load's later reply is set aside.
     void aRefreshOvertakesARunningFullLoad() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"),
                    {okPage(3), okPage(120, 1, 150), okPage(50, 500)});
         ProductsProvider model;
@@ -121,7 +121,7 @@ private slots:
     // page is not asked for while it runs.
     void aPageOfAReplacedListIsDropped() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), {okPage(50, 1), okPage(120, 1, 100)});
         ProductsProvider model;
         QCoro::Task<> first = model.loadProducts(true);
@@ -150,7 +150,7 @@ private slots:
         QFETCH(int, found);
         QFETCH(bool, hasMore);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), okPage(found));
         ProductsProvider model;
         awaitTask(model.searchProductsFromApi(QStringLiteral(" ab c")));
@@ -164,7 +164,7 @@ private slots:
 
     void anEmptyServerSearchIsARefreshLoad() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), okPage(7));
         ProductsProvider model;
         awaitTask(model.searchProductsFromApi(QString()));
@@ -188,7 +188,7 @@ private slots:
         QFETCH(int, operation);
         QFETCH(QString, prefix);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), okPage(2));
         ProductsProvider model;
         awaitTask(model.loadAllProducts());
@@ -230,7 +230,7 @@ private slots:
 
     void aNonSuccessReplyEmptiesWithoutError() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"),
                    {okPage(4), FakeReply::json(200, R"({"success":false,"message":"x"})")});
         ProductsProvider model;
@@ -253,7 +253,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on(
             "GET", QStringLiteral("products.php"),
             FakeReply::json(
@@ -269,7 +269,7 @@ private slots:
 
     void createdProductsComeFirstAndUpdatesReplaceInPlace() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), okPage(3));
         backend.on("POST", QStringLiteral("create_product.php"),
                    FakeReply::json(200, R"({"success":true,"data":{"id":77}})"));
@@ -308,7 +308,7 @@ private slots:
     // doubled, leaving the page's copy as it was.
     void longListsChangeInPlace() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         QList<FakeReply> pages;
         constexpr int kPages = 43;
         for (int i = 0; i < kPages; ++i) pages.append(okPage(50, 1 + 50 * i));
@@ -354,7 +354,7 @@ private slots:
     // reaches its model, and the end of a session empties it.
     void theModelFollowsTheList() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), {okPage(50, 1), okPage(10, 51)});
         backend.on("POST", QStringLiteral("create_product.php"),
                    FakeReply::json(200, R"({"success":true,"data":{"id":77}})"));
@@ -407,7 +407,7 @@ private slots:
 
     void productServiceAnswersEmptyWhenUnreachable() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"),
                    FakeReply::json(503, R"({"success":false,"message":"Fora do ar"})"));
         QVERIFY(
@@ -422,7 +422,7 @@ private slots:
 
     void categoriesAndGrids() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         FakeReply slow =
             FakeReply::json(200, R"({"success":true,"data":[{"id":1,"name":"Bebidas"}]})");
         slow.delayMs = 100;

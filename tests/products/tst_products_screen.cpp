@@ -88,7 +88,7 @@ struct Message {
 
 class Fixture {
 public:
-    Fixture() : transport(backend, 2000ms) {
+    Fixture() : transport(backend) {
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<AuthProvider>();
         registry.registerProvider<ProductsProvider>();
@@ -258,9 +258,34 @@ private slots:
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("categories.php")), categories + 1);
         QTRY_COMPARE(f.backend.count("GET", QStringLiteral("grids.php")), 2);
 
-        // A failure while products are shown keeps the list.
+        // A failure while products are shown keeps the list, and says from
+        // when it is (stock after a sale can be stale); retrying fixes both.
+        auto* kept = f.find<QWidget>("productsKept");
+        QVERIFY(kept && !kept->isVisible());
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 16, 45));
+        awaitTask(provider<ProductsProvider>()->loadAllProducts());
+        const auto restoreClock = qScopeGuard([] { clock_source::setNowForTesting(std::nullopt); });
+        const QRect rowsAt = ui_test::inWindow(f.screen->catalogView());
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 17, 2));
         f.backend.replace("GET", QStringLiteral("products.php"), FakeReply::closeConnection());
         awaitTask(provider<ProductsProvider>()->loadAllProducts());
+        QCOMPARE(f.state(), QStringLiteral("productsContent"));
+        QVERIFY(kept->isVisible());
+        // It lies over the products: none moves from under the pointer.
+        QCOMPARE(ui_test::inWindow(f.screen->catalogView()), rowsAt);
+        QVERIFY(ui_test::inWindow(kept).intersects(rowsAt));
+        QCOMPARE(f.find<QLabel>("productsKeptText")->text(),
+                 QStringLiteral("Não foi possível atualizar — mostrando os dados de 16:45."));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            f.window->resize(size);
+            QTRY_COMPARE(f.window->size(), size);
+            QVERIFY(f.find<QWidget>("productsKeptRetry")->isVisible());
+            ui_test::snapshot(f.window.get(),
+                              QStringLiteral("stock_kept_rows_%1").arg(size.width()));
+        }
+        f.backend.replace("GET", QStringLiteral("products.php"), list(kShop));
+        QTest::mouseClick(f.find<QPushButton>("productsKeptRetry"), Qt::LeftButton);
+        QTRY_VERIFY(!kept->isVisible());
         QCOMPARE(f.state(), QStringLiteral("productsContent"));
     }
 

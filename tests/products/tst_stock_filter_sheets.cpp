@@ -27,7 +27,7 @@ namespace {
 
 class Fixture {
 public:
-    explicit Fixture(QSize size = QSize(1280, 800)) : transport(backend, 2000ms) {
+    explicit Fixture(QSize size = QSize(1280, 800)) : transport(backend) {
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<AuthProvider>();
         registry.registerProvider<ProductsProvider>();

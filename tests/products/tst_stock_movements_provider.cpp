@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "providers/stock_movement_list_model.h"
 #include "providers/stock_movements_provider.h"
 #include "test_support.h"
@@ -176,31 +177,31 @@ private slots:
 
         model.filterByMovementType(QStringLiteral("in"));
         QCOMPARE(model.movements().size(), 0);  // emptied at once, before the reply
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 3, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 3, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), kHangMs);
         QCOMPARE(query(backend.last()), QStringLiteral("limit=50&offset=0&movement_type=in"));
         QCOMPARE(model.movements().size(), 50);
 
         model.setStartDate(QStringLiteral("2025-03-01"));
         QCOMPARE(model.startDate(), std::optional<QString>(QStringLiteral("2025-03-01")));
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 4, kHangMs);
         model.setEndDate(QStringLiteral("2025-03-31"));
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 5, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 5, kHangMs);
         QCOMPARE(
             query(backend.last()),
             QStringLiteral(
                 "limit=50&offset=0&movement_type=in&start_date=2025-03-01&end_date=2025-03-31"));
         model.setStartDate(QString());
         QCOMPARE(model.startDate(), std::optional<QString>());
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 6, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 6, kHangMs);
         QCOMPARE(query(backend.last()),
                  QStringLiteral("limit=50&offset=0&movement_type=in&end_date=2025-03-31"));
 
         model.clearFilters();
         QVERIFY(!model.movementType() && !model.startDate() && !model.endDate());
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 7, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 7, kHangMs);
         QCOMPARE(query(backend.last()), QStringLiteral("limit=50&offset=0"));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), kHangMs);
     }
 
     // A page asked for under the old filter that arrives after the new one's
@@ -214,8 +215,8 @@ private slots:
         QCoro::Task<> first = model.loadMovements(true);
         model.filterByMovementType(QStringLiteral("out"));
         awaitTask(std::move(first));
-        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.requests().size(), 2, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), kHangMs);
         QCOMPARE(idsOf(model.movements()), (QList<qint64>{100, 101}));
         QCOMPARE(model.total(), 2);
     }

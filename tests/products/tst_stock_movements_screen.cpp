@@ -7,14 +7,18 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "program_look.h"
 #include "providers/provider_registry.h"
 #include "providers/stock_movement_list_model.h"
 #include "providers/stock_movements_provider.h"
 #include "screens/products/stock_movements_screen.h"
 #include "test_support.h"
+#include "utils/date_time.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/navigator.h"
+#include "window_fixture.h"
 
 Q_DECLARE_METATYPE(FakeReply)
 
@@ -42,7 +46,7 @@ FakeReply page(int first, int count, const QByteArray& rest = R"(,"total":120)",
 
 class Fixture {
 public:
-    Fixture() : transport(backend, 2000ms) {
+    Fixture() : transport(backend) {
         ProviderRegistry::instance().registerProvider<StockMovementsProvider>();
         window = std::make_unique<AppWindow>();
         window->resize(1280, 800);
@@ -108,7 +112,7 @@ private slots:
         slow.delayMs = 300;
         QVERIFY(f.open({slow}));
         QTRY_COMPARE(f.state(), QStringLiteral("movementsLoading"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.state(), state, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state(), state, kHangMs);
         QCOMPARE(f.requests(), 1);
         if (state == u"movementsEmpty")
             QCOMPARE(f.find<QLabel>(QStringLiteral("movementsEmptyText"))->text(), text);
@@ -118,7 +122,7 @@ private slots:
                               page(1, 2, R"(,"total":2)"));
             QTest::mouseClick(f.find<QPushButton>(QStringLiteral("movementsRetryButton")),
                               Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), kHangMs);
             QCOMPARE(f.screen->listModel()->rowCount(), 2);
         }
         if (state == u"movementsContent") QCOMPARE(f.screen->listModel()->rowCount(), 3);
@@ -143,7 +147,7 @@ private slots:
         QFETCH(QStringList, quantities);
         Fixture f;
         QVERIFY(f.open({page(1, 1, rest)}));
-        QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), kHangMs);
         QCOMPARE(f.find<QWidget>(QStringLiteral("movementStats"))->isVisible(), shown);
         const QStringList keys{"in", "out", "adjustment"};
         for (int i = 0; i < counts.size(); ++i) {
@@ -159,7 +163,7 @@ private slots:
     void scrollingNearTheEndLoadsTheNextPage() {
         Fixture f;
         QVERIFY(f.open({page(1, 50), page(51, 20, R"(,"total":120)", 400)}));
-        QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), kHangMs);
         auto* more = f.find<QWidget>(QStringLiteral("movementsMoreRow"));
         QVERIFY(!more->isVisible());
         QScrollBar* bar = f.screen->listView()->verticalScrollBar();
@@ -174,7 +178,7 @@ private slots:
         QVERIFY(more->geometry().top() > lastCard.top() + lastCard.height() / 2);
         QVERIFY(more->geometry().bottom() <= f.screen->listView()->viewport()->height());
         f.window->grab().save(QStringLiteral("/tmp/stock_movements_busy_row.png"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 70, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 70, kHangMs);
         QCOMPARE(f.requests(), 2);
         QCOMPARE(QString::fromLatin1(f.backend.last().rawQuery),
                  QStringLiteral("limit=50&offset=50"));
@@ -183,6 +187,48 @@ private slots:
         bar->setValue(bar->maximum());
         QCoreApplication::processEvents();
         QCOMPARE(f.requests(), 2);
+    }
+
+    // A refresh that fails keeps the movements shown and says, above them,
+    // from when they are; "Tentar novamente" loads again, and a good answer
+    // takes the notice away.
+    void failedRefreshSaysHowOldTheRowsAre() {
+        Fixture f;
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 14, 32));
+        QVERIFY(f.open({page(1, 3, R"(,"total":3)")}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 3, kHangMs);
+        auto* notice = f.find<KeptRowsNotice>(QStringLiteral("movementsKept"));
+        QVERIFY(notice && !notice->isVisible());
+        const QRect rowsAt = ui_test::inWindow(f.screen->listView());
+
+        clock_source::setNowForTesting(DateTime::local(2025, 3, 14, 15, 10));
+        f.backend.replace("GET", QStringLiteral("stock_movements.php"), FakeReply::json(500, "{}"));
+        awaitTask(ProviderRegistry::instance().get<StockMovementsProvider>()->loadMovements(true));
+        QCOMPARE(f.state(), QStringLiteral("movementsContent"));
+        QCOMPARE(f.screen->listModel()->rowCount(), 3);
+        QVERIFY(notice->isVisible());
+        // It lies over the movements: none moves from under the pointer.
+        QCOMPARE(ui_test::inWindow(f.screen->listView()), rowsAt);
+        QVERIFY(ui_test::inWindow(notice).intersects(rowsAt));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("movementsKeptText"))->text(),
+                 QStringLiteral("Não foi possível atualizar — mostrando os dados de 14:32."));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
+            f.window->resize(size);
+            QTRY_COMPARE(f.window->size(), size);
+            QVERIFY(notice->retryButton()->isVisible());
+            QVERIFY(notice->retryButton()->geometry().right() < notice->width());
+            ui_test::snapshot(f.window.get(),
+                              QStringLiteral("movements_kept_rows_%1").arg(size.width()));
+        }
+
+        f.backend.replace("GET", QStringLiteral("stock_movements.php"),
+                          page(1, 2, R"(,"total":2)"));
+        const int asked = f.requests();
+        QTest::mouseClick(notice->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.requests(), asked + 1, kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 2, kHangMs);
+        QVERIFY(!notice->isVisible());
+        clock_source::setNowForTesting(std::nullopt);
     }
 
     void cardsLookRight() {
@@ -197,7 +243,7 @@ private slots:
             200,
             R"({"success":true,"data":{"movements":[)" + items +
                 R"(],"total":3,"stats":{"in":{"count":1,"quantity":5},"out":{"count":1,"quantity":5}}}})")}));
-        QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state(), QStringLiteral("movementsContent"), kHangMs);
         const QModelIndex first = f.screen->listModel()->index(0);
         const QModelIndex second = f.screen->listModel()->index(1);
         const QRect withReason = f.screen->listView()->visualRect(first);

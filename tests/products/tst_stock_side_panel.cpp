@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "screens/products/stock_side_panel.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
@@ -86,7 +87,7 @@ class TestStockSidePanel : public QObject {
             return;
         }
         QPushButton* button = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((button = visibleButton(m_window.get(), answer)), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((button = visibleButton(m_window.get(), answer)), kHangMs);
         QTest::mouseClick(button, Qt::LeftButton);
         if (answer == QStringLiteral("Descartar")) {
             QCOMPARE(awaitTask(std::move(task)), leftWith);

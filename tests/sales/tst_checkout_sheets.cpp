@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "models/sale_item.h"
 #include "models/user.h"
 #include "program_look.h"
@@ -573,13 +574,13 @@ private slots:
         if (lasting) {
             ui.showLastingMessage(answer, Tone::Danger);
             QTRY_VERIFY(window()->findChild<QWidget*>("checkoutFailureDialog"));
-            QTRY_VERIFY_WITH_TIMEOUT(!messenger->isShowing(), 1500);
+            QTRY_VERIFY_WITH_TIMEOUT(!messenger->isShowing(), kHangMs);
             QCOMPARE(messenger->queuedCount(), 0);
             QTest::mouseClick(buttonWithText(window(), "OK"), Qt::LeftButton);
             QTRY_VERIFY(!window()->findChild<QWidget*>("checkoutFailureDialog"));
         } else {
             ui.showMessage(answer, Tone::Warning, 6000);
-            QTRY_COMPARE_WITH_TIMEOUT(messenger->currentText(), answer, 1500);
+            QTRY_COMPARE_WITH_TIMEOUT(messenger->currentText(), answer, kHangMs);
         }
     }
 
@@ -637,7 +638,7 @@ private slots:
         SnackBarMessenger* messenger = SnackBarMessenger::of(screen);
         QTRY_VERIFY_WITH_TIMEOUT(messenger->currentText().startsWith(QStringLiteral(
                                      "Não foi possível confirmar se a venda fiada foi registrada")),
-                                 3000);
+                                 kHangMs);
         QVERIFY(messenger->currentSnackBar()->isVisible());
         QCOMPARE(QApplication::focusWidget(), child(window(), QStringLiteral("addProductButton")));
         QVERIFY(cart->isCreditSaleUnconfirmed());

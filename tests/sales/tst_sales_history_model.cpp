@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "providers/sales_history_model.h"
 #include "providers/sales_history_provider.h"
 #include "test_support.h"
@@ -137,13 +138,13 @@ private slots:
         QVERIFY(history.loadMoreSales());
         QVERIFY(history.isLoading());
         QVERIFY(!history.loadMoreSales());  // one next page at a time
-        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), kHangMs);
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=20"));
         QCOMPARE(model.saleCount(), 40);
         QCOMPARE(history.pageCounter(), 2);
 
         QVERIFY(history.loadMoreSales());
-        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), kHangMs);
         QCOMPARE(query(backend.last()).section('&', 1, 1), QStringLiteral("offset=40"));
         // A short page is the last, whatever "has_more" says.
         QCOMPARE(model.saleCount(), 45);
@@ -211,7 +212,7 @@ private slots:
 
         // A next page is on its way when the user searches.
         auto late = history.loadSales(true);
-        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kList), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kList), 2, kHangMs);
         history.setSearch(QStringLiteral("ana"));
         awaitTask(history.loadSales());
         QCOMPARE(ids(model), (QList<qint64>{500, 501}));
@@ -229,7 +230,7 @@ private slots:
         SalesHistoryProvider history;
         SalesHistoryModel& model = *history.model();
         auto first = history.loadSales();
-        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kList), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.count("GET", kList), 1, kHangMs);
         history.setStatus(QStringLiteral("pending"));
         awaitTask(history.loadSales());
         QCOMPARE(ids(model), QList<qint64>{9});

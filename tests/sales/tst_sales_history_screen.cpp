@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "models/sale_history_item.h"
 #include "providers/auth_provider.h"
 #include "providers/products_provider.h"
@@ -91,7 +92,7 @@ public:
     }
     ~HistoryFixture() {
         // A load left running would retry against the next test's backend.
-        if (!QTest::qWaitFor([this] { return !history || !history->history()->isLoading(); }, 5000))
+        if (!hang_wait::until([this] { return !history || !history->history()->isLoading(); }))
             qWarning("a history load did not end");
         sales_pages::setMainWindowBuilder(nullptr);
     }
@@ -102,7 +103,7 @@ public:
         screen->setResumeDelay(std::chrono::milliseconds(1));
         navigator()->setRoot(screen);
         window->show();
-        if (!QTest::qWaitFor([screen] { return !screen->history()->isLoading(); }, 5000))
+        if (!hang_wait::until([screen] { return !screen->history()->isLoading(); }))
             qWarning("the history did not load");
         return screen;
     }
@@ -227,7 +228,8 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(pointOfSale, QStringLiteral("historyButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(f.navigator()->depth(), 2);
-        QVERIFY(qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage()));
+        f.history = qobject_cast<SalesHistoryScreen*>(f.navigator()->currentPage());
+        QVERIFY(f.history);  // and its load ends before the next test's backend is up
         QTRY_COMPARE(f.session.backend.count("GET", kList), 1);
     }
 
@@ -438,6 +440,40 @@ private slots:
         QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")),
                           Qt::LeftButton);
         QTRY_COMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
+    }
+
+    // A load that fails while sales are on screen, a refresh or a next page
+    // alike, gives the whole body to the error view; "Tentar novamente"
+    // starts again from the first page.
+    void failedLoadOverRowsShowsTheErrorView_data() {
+        QTest::addColumn<bool>("nextPage");
+        QTest::newRow("refresh") << false;
+        QTest::newRow("next page") << true;
+    }
+    void failedLoadOverRowsShowsTheErrorView() {
+        QFETCH(bool, nextPage);
+        HistoryFixture f;
+        f.session.backend.on(
+            "GET", kList, {manySales(20, 1, true), FakeReply::json(200, R"({"success":false})")});
+        SalesHistoryScreen* screen = f.open();
+        QCOMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
+        if (nextPage)
+            QVERIFY(screen->history()->loadMoreSales());
+        else
+            QTest::mouseClick(child<QAbstractButton>(screen, QStringLiteral("salesRefreshAction")),
+                              Qt::LeftButton);
+        QTRY_COMPARE(bodyName(screen), QStringLiteral("salesHistoryError"));
+        QCOMPARE(child<QLabel>(screen, QStringLiteral("salesHistoryErrorText"))->text(),
+                 QStringLiteral("Erro ao carregar vendas: Erro ao listar vendas"));
+
+        f.session.backend.replace("GET", kList, listing({sale(1, "completed")}));
+        QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("salesHistoryRetry")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(f.session.backend.count("GET", kList), 3);
+        QTRY_VERIFY(!screen->history()->isLoading());
+        QCOMPARE(bodyName(screen), QStringLiteral("salesTableBox"));
+        QCOMPARE(queryOf(f.session.backend.last()).section('&', 1, 1), QStringLiteral("offset=0"));
+        QCOMPARE(screen->model()->saleCount(), 1);
     }
 
     // Scrolling to the very end asks for the next page, once at a time.
@@ -672,7 +708,7 @@ private slots:
         const quint64 changes = sales_changes::generation();
         clickAction(screen->table(), 0, Action::Cancel);
         answer(f, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, kHangMs);
         QVERIFY(f.messageTexts().contains(
             QStringLiteral("Confirmando o cancelamento da venda #12 com o servidor...")));
         QVERIFY(!f.topRoute());  // the progress dialog is gone
@@ -707,7 +743,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(),
                  child<QPushButton>(f.topRoute(), QStringLiteral("alertDialogAction0")));
         answer(f, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Venda não encontrada"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), QStringLiteral("Venda não encontrada"), kHangMs);
         QCOMPARE(f.lastColour(), AppTheme::danger);
         QCOMPARE(f.session.backend.count("GET", kList), 1);
         SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
@@ -798,7 +834,7 @@ private slots:
         f.session.backend.on("GET", QStringLiteral("get_sale.php/12"), reply);
         SalesHistoryScreen* screen = f.open();
         clickAction(screen->table(), 0, Action::Resume);
-        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), message, kHangMs);
         QCOMPARE(f.lastColour(), AppTheme::danger);
         QVERIFY(!f.topRoute());
         QCOMPARE(f.navigator()->currentPage(), screen);

@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "hang_wait.h"
 #include "models/user.h"
 #include "program_look.h"
 #include "providers/auth_provider.h"
@@ -80,7 +81,7 @@ Product product(qint64 id, const QString& name, qint64 stock, double price = 10)
 
 class Fixture {
 public:
-    Fixture() : transport(backend, 2000ms) {
+    Fixture() : transport(backend) {
         auto& registry = ProviderRegistry::instance();
         registry.registerProvider<AuthProvider>();
         registry.registerProvider<ProductsProvider>();
@@ -1196,7 +1197,7 @@ private slots:
         if (surchargeAfter > 0) f.cart()->setAdditionalAmount(surchargeAfter);
 
         f.clickInWindow(f.find<QPushButton>(QStringLiteral("finishSaleButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.texts.contains(message), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.texts.contains(message), kHangMs);
         QCOMPARE(f.backend.count("POST", QStringLiteral("create_fiado_sale")), sent);
         const bool saved = message.contains(u"sucesso");
         QCOMPARE(f.cart()->saleItems().isEmpty(), saved);
@@ -1254,7 +1255,7 @@ private slots:
         }
         const QString done =
             credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
-        QTRY_VERIFY_WITH_TIMEOUT(f.find(done), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.find(done), kHangMs);
         QVERIFY(f.cart()->saleItems().isEmpty());
         QTRY_VERIFY(QApplication::focusWidget() &&
                     f.find(done)->isAncestorOf(QApplication::focusWidget()));
@@ -1271,7 +1272,7 @@ private slots:
 
         f.typeKeys(QStringLiteral("7891000"));
         f.key(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(f.cart()->saleItems().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.cart()->saleItems().size(), 1, kHangMs);
         QCOMPARE(f.cart()->saleItems().first().productName, QStringLiteral("Feijão"));
         QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
         QCOMPARE(f.find<QLineEdit>(QStringLiteral("cartSearchField"))->text(), QString());
@@ -1327,7 +1328,7 @@ private slots:
                 if (l.productId == 3) return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(hasScanned(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasScanned(), kHangMs);
         QCOMPARE(f.find<QLineEdit>(QStringLiteral("cartSearchField"))->text(), QString());
     }
 

@@ -112,7 +112,7 @@ class TestApiOperations : public QObject {
         QFETCH(QString, result);
 
         FakeBackend backend;
-        TransportUnderTest transport(backend, 500ms);
+        TransportUnderTest transport(backend);
         if (!path.isEmpty()) backend.on(method, path, replies);
         ApiService::setAuthToken(QStringLiteral("tok"));
 
@@ -603,7 +603,7 @@ private slots:
     // An unreachable backend leaves the token in place for later requests.
     void validationWhileUnreachableKeepsTheToken() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 500ms);
+        TransportUnderTest transport(backend);
         ApiService::setAuthToken(QStringLiteral("tok"));
         backend.on("POST", QStringLiteral("auth/validate"), FakeReply::closeConnection());
         const auto validation = awaitTask(ApiService::validateToken());
@@ -616,7 +616,7 @@ private slots:
 
     void deleteImageNeverRaisesWhenUnreachable() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 500ms);
+        TransportUnderTest transport(backend);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:1/backend/api"));
         QCOMPARE(awaitTask(ApiService::deleteImage(QStringLiteral("x.jpg"))), false);
     }
@@ -639,7 +639,7 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, result);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         ApiService::setAuthToken(QStringLiteral("tok"));
         backend.on(
             "POST", QStringLiteral("upload"),

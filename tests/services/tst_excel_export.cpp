@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "hang_wait.h"
 #include "services/excel_export_service.h"
 #include "services/stock_workbook.h"
 #include "test_support.h"
@@ -216,7 +217,7 @@ private slots:
                  QStringLiteral("limit=10000&offset=0"));
         QCOMPARE(QDir(m_downloads).entryList(QDir::Files), QStringList{expected.section(u'/', -1)});
         QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 2,
-                                 5000);
+                                 kHangMs);
 
         const Workbook book = readBack(*path);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
@@ -397,7 +398,7 @@ private slots:
         QFETCH(ExcelExportService::Problem::Kind, problem);
         QFETCH(QString, because);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 500ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), reply);
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
         ExcelExportService& service = ExcelExportService::instance();
@@ -418,7 +419,7 @@ private slots:
 
     void failedCategoriesLeaveTheColumnEmpty() {
         FakeBackend backend;
-        TransportUnderTest transport(backend, 500ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("categories.php"),
                    FakeReply::raw(500, "{}", "application/json"));
         const std::optional<QString> path =
@@ -575,7 +576,7 @@ private slots:
         pages.append(lastPageFails ? FakeReply::raw(500, "{}", "application/json")
                                    : products({productJson(20001, "Ultimo", 1, 0, 1, 2)}));
         FakeBackend backend;
-        TransportUnderTest transport(backend, 500ms);
+        TransportUnderTest transport(backend);
         backend.on("GET", QStringLiteral("products.php"), pages);
         backend.on("GET", QStringLiteral("categories.php"), kCategories);
         QSignalSpy progress(&ExcelExportService::instance(), &ExcelExportService::progress);
@@ -594,7 +595,7 @@ private slots:
         }
         QCOMPARE(queries.size(), 3);
         QVERIFY(path);
-        QTRY_VERIFY_WITH_TIMEOUT(progress.last().at(0).toLongLong() == 20001, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress.last().at(0).toLongLong() == 20001, kHangMs);
         QCOMPARE(progress.last().at(1).toLongLong(), 20001);
         // Rows counted in the sheet itself: the titles and 20,001 products.
         QProcess counter;

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "services/barcode_scanner_service.h"
 #include "services/product_image_cache.h"
 #include "services/product_image_source.h"
@@ -138,7 +139,7 @@ private slots:
         cache.request(good);  // a second card showing the same picture
         cache.request(gone);
         QCOMPARE(cache.state(good), ProductImageCache::State::Loading);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kHangMs);
         QCOMPARE(cache.state(good), ProductImageCache::State::Ready);
         QCOMPARE(cache.image(good)->size(), QSize(4, 3));
         QCOMPARE(cache.state(gone), ProductImageCache::State::Failed);

@@ -2,6 +2,7 @@
 // through the signed-in state) and "/register_step1" with its company page.
 #include <QSignalSpy>
 
+#include "hang_wait.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/register_step1_screen.h"
 #include "screens/auth/register_step2_screen.h"

@@ -3,6 +3,7 @@
 // window.
 #include <QSignalSpy>
 
+#include "hang_wait.h"
 #include "screens/auth/register_wizard_screen.h"
 #include "signup_fixture.h"
 
@@ -75,7 +76,7 @@ QWidget* companyStep(QWidget* wizard) {
 bool reachCompanyStep(RegisterWizardScreen* wizard) {
     fill(userStep(wizard), validUserData());
     press(userStep(wizard), "nextStepButton");
-    return QTest::qWaitFor([&] { return wizard->currentStep() == 1; });
+    return hang_wait::until([&] { return wizard->currentStep() == 1; });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ SessionFixture::SessionFixture() : credentials(std::make_shared<FakeCredentialSt
     PreferenceStore::setInstance(std::make_unique<PreferenceStore>(
         m_dir.filePath(QStringLiteral("prefs.ini")), credentials));
     SettingsService::_resetInstance();
-    m_transport = std::make_unique<TransportUnderTest>(backend, std::chrono::milliseconds(1000));
+    m_transport = std::make_unique<TransportUnderTest>(backend);
 }
 
 SessionFixture::~SessionFixture() {

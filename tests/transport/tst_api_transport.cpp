@@ -328,7 +328,7 @@ private slots:
         QFETCH(int, pauses);
 
         FakeBackend backend;
-        TransportUnderTest transport(backend, 300ms);
+        TransportUnderTest transport(backend, waitFor(replies.first()));
         backend.on(method, QStringLiteral("thing.php"), replies);
 
         OrderedJson body = OrderedJson::object();
@@ -376,7 +376,7 @@ private slots:
         QFETCH(QString, expectedPrefix);
         QFETCH(int, pauses);
         FakeBackend backend;
-        TransportUnderTest transport(backend, 2000ms);
+        TransportUnderTest transport(backend);
         AppConfig::setApiRoot(QStringLiteral("http://127.0.0.1:%1/backend/api").arg(closedPort()));
         QString actual;
         if (method == "GET")

@@ -14,6 +14,7 @@
 
 #include "await_task.h"
 #include "dev_backend_server.h"
+#include "hang_wait.h"
 #include "installer_server.h"
 #include "platform/url_opener.h"
 #include "screens/settings/update_dialog.h"
@@ -267,7 +268,7 @@ private slots:
         QVERIFY(route && !route->isClosing());
         QVERIFY(dialog->isDownloading());
 
-        QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), kHangMs);
         QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")),
                  QStringLiteral("Erro ao baixar atualização: nenhum dado recebido em 1.5 s"));
         QVERIFY(dialog->isIdle());
@@ -282,7 +283,7 @@ private slots:
         QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
         QCOMPARE(dialog->statusText(), QStringLiteral("Iniciando download..."));
         QCOMPARE(dialog->progress(), fraction);
-        QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), kHangMs);
     }
 
     // A download can be stopped, mandatory or not, by "Cancelar" or by
@@ -572,10 +573,10 @@ private slots:
         QVERIFY(!visible(dialog, "updateQuit") && !visible(dialog, "updateRefusal"));
         QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
         if (cause == QLatin1String("install")) {
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->refusal().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->refusal().isEmpty(), kHangMs);
         } else {
             // The download-error dialog says it first; closing it leads back.
-            QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), kHangMs);
             QCOMPARE(label(errorDialog(), QStringLiteral("updateDownloadErrorMessage")), message);
             QTest::keyClick(routeOf(errorDialog()), Qt::Key_Escape);
             QTRY_VERIFY(!errorDialog());
@@ -631,7 +632,7 @@ private slots:
             m_window->resize(size);
             UpdateDialog* dialog = open(i);
             QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(errorDialog(), kHangMs);
             m_window->grab().save(shot(QStringLiteral("update_error_%1.png").arg(size.width())));
             QTest::keyClick(routeOf(errorDialog()), Qt::Key_Escape);
             QTRY_VERIFY(!errorDialog());
@@ -659,7 +660,7 @@ private slots:
         connect(dialog, &UpdateDialog::stateChanged, this,
                 [&] { sawInstalling = sawInstalling || dialog->isInstalling(); });
         QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, kHangMs);
         QCOMPARE(requested.first().first().toString(),
                  QStringLiteral("Erro ao iniciar a instalação. Tente novamente."));
         QCOMPARE(requested.first().at(1).value<QColor>(), QColor(0xF4, 0x43, 0x36));
@@ -699,7 +700,7 @@ private slots:
         connect(dialog, &UpdateDialog::stateChanged, this,
                 [&] { sawInstalling = sawInstalling || alive->isInstalling(); });
         QTest::mouseClick(button(dialog, "updateNow"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, kHangMs);
         const QString file = options.folder + QStringLiteral("/Quorvel-Setup-1.1.0.exe");
         QCOMPARE(m_launcher->programs, QStringList{file});
         QCOMPARE(m_launcher->arguments.first(),

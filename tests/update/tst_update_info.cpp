@@ -3,6 +3,7 @@
 
 #include "await_task.h"
 #include "fake_backend.h"
+#include "hang_wait.h"
 #include "services/app_config.h"
 #include "services/update_service.h"
 #include "utils/json_type_error.h"
@@ -32,11 +33,13 @@ class TestUpdateInfo : public QObject {
 private:
     FakeBackend* m_backend = nullptr;
 
-    UpdateService service(const QString& build = QStringLiteral("57")) {
+    // A check waits as long as a hang, but for one whose answer never comes.
+    UpdateService service(const QString& build = QStringLiteral("57"),
+                          std::chrono::milliseconds wait = kHangWait) {
         UpdateServiceOptions options;
         options.runningVersion = QStringLiteral("2.0.0");
         options.buildNumber = build;
-        options.checkTimeout = std::chrono::milliseconds(300);
+        options.checkTimeout = wait;
         return UpdateService(options);
     }
 
@@ -165,7 +168,10 @@ private slots:
         m_backend->on("GET", QStringLiteral("check_update.php"), FakeReply::neverAnswer());
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("^Erro ao verificar atualização: ")));
-        QCOMPARE(awaitTask(service().checkForUpdates()), std::nullopt);
+        QCOMPARE(
+            awaitTask(
+                service(QStringLiteral("57"), std::chrono::milliseconds(300)).checkForUpdates()),
+            std::nullopt);
     }
 
     // The backend decides that an update exists; the client refuses only an

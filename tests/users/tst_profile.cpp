@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "hang_wait.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/profile/profile_screen.h"
 #include "services/preference_store.h"

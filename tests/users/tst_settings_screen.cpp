@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "hang_wait.h"
 #include "providers/sales_provider.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/settings/settings_screen.h"

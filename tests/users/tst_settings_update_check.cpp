@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "screens/profile/profile_content_widget.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_management_screen.h"

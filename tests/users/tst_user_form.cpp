@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "screens/users/user_form_fields.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_form_sidebar.h"

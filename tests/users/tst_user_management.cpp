@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidgetAction>
 
+#include "hang_wait.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_management_screen.h"
 #include "services/api_service.h"
@@ -64,7 +65,7 @@ QAction* menuAction(QWidget* card, const char* name) {
 
 UserManagementScreen* openList(UsersFixture& f, bool standalone = false) {
     auto* screen = f.show(new UserManagementScreen(standalone));
-    if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }))
+    if (!hang_wait::until([screen] { return !screen->isLoading(); }))
         qWarning("the user list did not load");
     return screen;
 }

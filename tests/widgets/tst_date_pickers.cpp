@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "hang_wait.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/date_picker.h"
 #include "widgets/common/date_range_picker.h"
@@ -109,7 +110,7 @@ private slots:
         else
             QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("datePickerOk")),
                               Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kHangMs);
         QCOMPARE(outcome->value, std::optional<QDate>(written));
     }
 
@@ -131,7 +132,7 @@ private slots:
         QCOMPARE(highlightedDay(calendar), QStringLiteral("10"));
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("dateRangeSave")),
                           Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kHangMs);
         QVERIFY(outcome->value);
         QCOMPARE(outcome->value->first, held.first);
         QCOMPARE(outcome->value->second, held.second);

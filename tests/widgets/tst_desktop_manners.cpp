@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "program_look.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "screens/products/image_service.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/motion.h"
@@ -104,7 +105,7 @@ private slots:
             dialog->windowHandle()->close();  // as the window manager's ✕ does
         }
 
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kHangMs);
         QCOMPARE(outcome->file.has_value(), chosen);
         if (chosen)
             QCOMPARE(QFileInfo(*outcome->file).canonicalFilePath(),

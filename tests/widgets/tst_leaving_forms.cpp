@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "models/category.h"
 #include "models/customer.h"
 #include "models/product.h"
@@ -290,7 +291,7 @@ private slots:
         leave(f, opened, form, way);
         QPushButton* stay = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (stay = visibleButton(f.window.get(), QStringLiteral("Continuar editando"))), 2000);
+            (stay = visibleButton(f.window.get(), QStringLiteral("Continuar editando"))), kHangMs);
         QCOMPARE(QApplication::focusWidget(), stay);
         QVERIFY(visibleButton(f.window.get(), QStringLiteral("Descartar")));
         if (way == Way::Escape) {
@@ -313,9 +314,9 @@ private slots:
         leave(f, opened, form, way);
         QPushButton* discard = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (discard = visibleButton(f.window.get(), QStringLiteral("Descartar"))), 2000);
+            (discard = visibleButton(f.window.get(), QStringLiteral("Descartar"))), kHangMs);
         QTest::mouseClick(discard, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, kHangMs);
         QVERIFY(f.window->isVisible());
 
         // Untouched: it goes at once, asking nothing.
@@ -323,7 +324,7 @@ private slots:
         QVERIFY(opened.holder);
         QCoreApplication::processEvents();
         leave(f, opened, form, way);
-        QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, kHangMs);
         QVERIFY(!visibleButton(f.window.get(), QStringLiteral("Descartar")));
         QCOMPARE(f.navigator()->currentPage(), page);
     }
@@ -373,11 +374,12 @@ private slots:
         }
         QTest::keyClick(f.window->windowHandle(), Qt::Key_Escape);
         if (!asks) {
-            QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(!opened.holder, kHangMs);
             QVERIFY(!visibleButton(f.window.get(), QStringLiteral("Descartar")));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(visibleButton(f.window.get(), QStringLiteral("Descartar")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleButton(f.window.get(), QStringLiteral("Descartar")),
+                                 kHangMs);
         QVERIFY(opened.holder);
     }
 };

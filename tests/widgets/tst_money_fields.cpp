@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "await_task.h"
+#include "hang_wait.h"
 #include "models/pending_sale.h"
 #include "models/product_form.h"
 #include "providers/categories_provider.h"
@@ -148,14 +149,11 @@ Reading debtPayment(QWidget* window, const QString& keys) {
                       Qt::LeftButton);
     // Above the debt the seller is asked first, and goes on.
     QPushButton* proceed = nullptr;
-    if (above && !QTest::qWaitFor(
-                     [&] {
-                         for (QPushButton* b : window->findChildren<QPushButton*>())
-                             if (b->isVisible() && b->text() == QStringLiteral("Receber assim"))
-                                 proceed = b;
-                         return proceed != nullptr;
-                     },
-                     3000))
+    if (above && !hang_wait::until([&] {
+            for (QPushButton* b : window->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QStringLiteral("Receber assim")) proceed = b;
+            return proceed != nullptr;
+        }))
         qFatal("the overpay question did not open");
     if (proceed) QTest::mouseClick(proceed, Qt::LeftButton);
     const std::optional<DebtPaymentChoice> choice = awaitTask(std::move(task));

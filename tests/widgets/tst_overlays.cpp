@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "hang_wait.h"
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/bottom_sheet.h"
@@ -418,7 +419,7 @@ private slots:
                 QTest::keyClick(focused, key == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), kHangMs);
         QCOMPARE(QCoro::waitFor(task), answer);
     }
 

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "hang_wait.h"
 #include "program_look.h"
 #include "widgets/common/icon_tile.h"
 #include "widgets/common/labels.h"

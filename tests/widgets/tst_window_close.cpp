@@ -187,7 +187,7 @@ private slots:
         product.salePrice = Money::fromCents(450);
         auto task = showProductEditSidebar(page, product);
         Q_UNUSED(task);  // ends with the window
-        return QTest::qWaitFor([&f] { return f.window->findChild<SidePanelRoute*>(); });
+        return hang_wait::until([&f] { return f.window->findChild<SidePanelRoute*>(); });
     }
 
     // Alt+F4 on a changed form, then Enter: the question opens on

@@ -21,6 +21,7 @@
 #include "services/customer_service.h"
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
@@ -250,6 +251,10 @@ void CustomersScreen::_redraw() {
             m_searchProgressBar->setRange(0, 0);
         }
     }
+    // The search band lies in the same place and tells of a failed page
+    // itself while a search runs; both lie over the cards, which stay put.
+    const bool keptShown = m_model->loadedCount() > 0 && !sweeping && !interrupted;
+    m_kept->showKeptSince(keptShown ? m_customers->keptSince() : std::nullopt);
     if (m_model->rowCount() > 0 || m_customers->isLoading() || m_firstLoadPending || sweeping) {
         m_resultStates->setCurrentWidget(m_view);
         return;

@@ -12,6 +12,7 @@
 class CustomerCardView;
 class CustomerListModel;
 class CustomerService;
+class KeptRowsNotice;
 class CustomersProvider;
 class ModalRoute;
 class QBoxLayout;
@@ -141,6 +142,7 @@ private:
     QVBoxLayout* m_narrowSearchSlot = nullptr;
     QLineEdit* _searchController = nullptr;
     QWidget* m_results = nullptr;
+    KeptRowsNotice* m_kept = nullptr;
     QStackedWidget* m_resultStates = nullptr;
     CustomerCardView* m_view = nullptr;
     QWidget* m_emptyState = nullptr;

@@ -19,8 +19,10 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/edge_shadow.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/style_variant.h"
+#include "widgets/common/top_band_pin.h"
 #include "widgets/theme/app_theme.h"
 
 namespace {
@@ -51,34 +53,6 @@ const Choice* choiceOf(const QString& value) {
         if (value == QLatin1String(c.value)) return &c;
     return nullptr;
 }
-
-// Keeps a band across the top of its parent, above the parent's laid-out
-// children, as tall as the band asks to be.
-class TopBandPin : public QObject {
-public:
-    explicit TopBandPin(QWidget* band) : QObject(band), m_band(band) {
-        band->parentWidget()->installEventFilter(this);
-        band->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((watched == m_band && (type == QEvent::Show || type == QEvent::LayoutRequest)) ||
-            (watched == m_band->parentWidget() && type == QEvent::Resize))
-            place();
-        return false;
-    }
-
-private:
-    void place() {
-        const int width = m_band->parentWidget()->width();
-        m_band->setGeometry(0, 0, width, m_band->sizeHint().height());
-        m_band->raise();
-    }
-
-    QWidget* m_band;
-};
 
 }  // namespace
 
@@ -137,6 +111,11 @@ QWidget* CustomersScreen::_buildResults() {
     // lands on the card that slid under the pointer.
     new TopBandPin(m_searchProgress);
     new EdgeShadow(m_searchProgress, 4, 40);
+    // The notice of customers a failed load left in place lies over them in
+    // the same way.
+    m_kept = new KeptRowsNotice(QStringLiteral("customersKept"), results);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_loadCustomers(true), kTag); });
 
     m_view = new CustomerCardView(m_resultStates);
     m_view->setModel(m_model);

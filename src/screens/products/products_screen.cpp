@@ -41,6 +41,7 @@
 #include "widgets/common/bottom_sheet.h"
 #include "widgets/common/icon_arrow_combo_box.h"
 #include "widgets/common/icon_tile.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
@@ -220,6 +221,9 @@ QWidget* ProductsScreen::_buildProductsTab() {
     m_listLoading->setObjectName(QStringLiteral("productsListLoading"));
     m_listArea->addWidget(m_listLoading);
     main->addWidget(m_listArea, 1);
+    m_kept = new KeptRowsNotice(QStringLiteral("productsKept"), m_listArea);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(_refreshData(), kTag); });
     row->addLayout(main, 1);
     m_productStates->addWidget(m_content);
     return m_productStates;
@@ -446,6 +450,7 @@ void ProductsScreen::_redrawProductsTab() {
     }
     m_listArea->setCurrentWidget(listState);
     m_productStates->setCurrentWidget(state);
+    m_kept->showKeptSince(nothingLoaded ? std::nullopt : m_products->keptSince());
 
     m_filterColumn->setState(m_filter.categoryId, m_filter.lowStockOnly);
     m_countBadge->setText(

@@ -19,6 +19,7 @@ class QTabBar;
 class QTimer;
 class CategoriesProvider;
 class GridsProvider;
+class KeptRowsNotice;
 class ProductCatalogView;
 class ProductFilterColumn;
 class ProductListModel;
@@ -122,6 +123,7 @@ private:
     QPushButton* m_gridButton;
     QPushButton* m_listButton;
     ProductCatalogView* m_view;
+    KeptRowsNotice* m_kept = nullptr;
     QStackedWidget* m_listArea;
     QWidget* m_listLoading;
     QTimer* _searchDebounce;

@@ -20,6 +20,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/circular_progress_indicator.h"
+#include "widgets/common/kept_rows_notice.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/list_state_page.h"
 #include "widgets/common/loading_widget.h"
@@ -275,6 +276,9 @@ StockMovementsScreen::StockMovementsScreen(QWidget* parent)
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StockMovementsScreen::_onScrolled);
     contentColumn->addWidget(m_list, 1);
+    m_kept = new KeptRowsNotice(QStringLiteral("movementsKept"), m_content);
+    connect(m_kept, &KeptRowsNotice::retryRequested, this,
+            [this] { startDetached(m_movements->loadMovements(true), kTag); });
     // The busy row scrolls with the cards, in the room the last card's row
     // keeps free below it, so it is seen only on reaching the end, where
     // the next page is being asked for; it used to be a strip fixed under
@@ -391,6 +395,7 @@ void StockMovementsScreen::_redraw() {
         state = m_emptyState;
     }
     m_states->setCurrentWidget(state);
+    m_kept->showKeptSince(movements.isEmpty() ? std::nullopt : m_movements->keptSince());
     const int rows = m_model->rowCount();
     m_cards->setBusyRowAfter(m_movements->hasMore() && rows > 0 ? m_model->index(rows - 1)
                                                                 : QModelIndex());

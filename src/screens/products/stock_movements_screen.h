@@ -7,6 +7,7 @@ enum class Tone;
 class QLabel;
 class QListView;
 class QStackedWidget;
+class KeptRowsNotice;
 class StockMovementListModel;
 class StockMovementsProvider;
 class MovementCardDelegate;
@@ -49,6 +50,7 @@ private:
     QWidget* m_emptyState;
     QWidget* m_content;
     QListView* m_list;
+    KeptRowsNotice* m_kept;
     MovementCardDelegate* m_cards;
     QWidget* m_moreRow;
 };

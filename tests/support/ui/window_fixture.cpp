@@ -110,4 +110,11 @@ void snapshot(QWidget* widget, const QString& name) {
     if (!dir.isEmpty()) picture.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+QRect inWindow(QWidget* widget) {
+    // A layout done can ask its parent's for another pass.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return QRect(widget->mapTo(widget->window(), QPoint()), widget->size());
+}
+
 }  // namespace ui_test

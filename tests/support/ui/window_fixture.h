@@ -17,6 +17,7 @@ class CustomTextField;
 class Navigator;
 class QLabel;
 class QObject;
+class QRect;
 class QWidget;
 
 namespace ui_test {
@@ -72,6 +73,9 @@ QString errorOf(QObject* root, const QString& name);
 // A mouse move over `widget` with no button held, as the window system sends
 // it while the pointer passes (QTest's mouseMove only moves the cursor).
 void hoverAt(QWidget* widget, const QPoint& pos);
+
+// Where `widget` lies in its window, once the layouts waiting have been done.
+QRect inWindow(QWidget* widget);
 
 // Saves a picture of `widget` when QUORVEL_GALLERY_DIR is set.
 void snapshot(QWidget* widget, const QString& name);
