@@ -29,6 +29,21 @@ void setUpHeap() {
 #if defined(__GLIBC__)
 namespace {
 
+// The sizes in which free stretches are taken, longest first: an eighth of
+// an octave apart down to 64 kB, then 4 kB apart, then 1 kB apart down to
+// the shortest stretch that can still hold a whole page past its ends.
+const std::vector<std::size_t>& pieceSizes() {
+    static const std::vector<std::size_t> sizes = [] {
+        std::vector<std::size_t> made;
+        for (double size = 1 << 20; size >= (1 << 16); size /= 1.0905077327)  // 2^(1/8)
+            made.push_back(std::size_t(size) & ~std::size_t(15));
+        for (std::size_t size = 60 << 10; size >= (16 << 10); size -= 4 << 10) made.push_back(size);
+        for (std::size_t size = 15 << 10; size >= (5 << 10); size -= 1 << 10) made.push_back(size);
+        return made;
+    }();
+    return sizes;
+}
+
 void giveBackFreeStretches() {
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // The heap is one stretch from its start to the break; a block outside it
@@ -50,28 +65,34 @@ void giveBackFreeStretches() {
     std::size_t taken = 0;
     std::vector<void*> blocks;
     blocks.reserve(4096);
-    // Long stretches in few pieces first, then what is left between live
-    // blocks. Each piece costs one short hold of the lock to take it, one to
-    // free it, and one system call outside it.
-    for (const std::size_t size : {std::size_t(1) << 20, std::size_t(1) << 18, std::size_t(1) << 16,
-                                   std::size_t(1) << 14, std::size_t(1) << 13}) {
-        for (;;) {
-            const auto* end = static_cast<const char*>(sbrk(0));
-            auto* block = static_cast<char*>(std::malloc(size));
-            if (!block) break;
-            if (end != heapEnd || static_cast<const char*>(sbrk(0)) != heapEnd ||
-                block < heapStart || block + size > heapEnd ||
-                taken > std::size_t(heapEnd - heapStart)) {
-                std::free(block);
-                break;
-            }
-            blocks.push_back(block);
-            taken += size;
-            // The block's first and last bytes are the heap's to write when
-            // it is freed: the pages that hold them stay.
-            const std::uintptr_t from = (std::uintptr_t(block) + 64 + page - 1) & ~(page - 1);
-            const std::uintptr_t to = (std::uintptr_t(block) + size - 64) & ~(page - 1);
-            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    // Takes a free stretch of `size` bytes and gives its pages back; false
+    // when there is none left inside the heap as it stood.
+    const auto takePiece = [&](std::size_t size) {
+        const auto* end = static_cast<const char*>(sbrk(0));
+        auto* block = static_cast<char*>(std::malloc(size));
+        if (!block) return false;
+        if (end != heapEnd || static_cast<const char*>(sbrk(0)) != heapEnd || block < heapStart ||
+            block + size > heapEnd || taken > std::size_t(heapEnd - heapStart)) {
+            std::free(block);
+            return false;
+        }
+        blocks.push_back(block);
+        taken += size;
+        // The block's first and last bytes are the heap's to write when it
+        // is freed: the pages that hold them stay.
+        const std::uintptr_t from = (std::uintptr_t(block) + 64 + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (std::uintptr_t(block) + size - 64) & ~(page - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        return true;
+    };
+    // Long stretches first, then what is left of them and between live
+    // blocks. A stretch cut in two keeps the page where the pieces meet (the
+    // later piece's header lives there), so the sizes come close together: a
+    // stretch is taken in one piece, or in a few, rather than cut in many.
+    // Each piece costs one short hold of the lock to take it, one to free it,
+    // and one system call outside it.
+    for (const std::size_t size : pieceSizes()) {
+        while (takePiece(size)) {
         }
         heapEnd = static_cast<const char*>(sbrk(0));
     }
@@ -79,6 +100,16 @@ void giveBackFreeStretches() {
     // into the stretches they came from.
     std::sort(blocks.begin(), blocks.end());
     for (void* block : blocks) std::free(block);
+    blocks.clear();
+    taken = 0;
+    heapEnd = static_cast<const char*>(sbrk(0));
+    // The heap's top was cut in pieces too, each round ending past it, and
+    // the C library gives it back by itself only past a threshold that grows
+    // with the largest mapped block ever freed: one last piece takes it
+    // whole, and with it the pages where those pieces met. Finding its
+    // length walks the free lists under the lock, once.
+    const std::size_t top = mallinfo2().keepcost;
+    if (top > 4 * page && takePiece(top - 2 * page)) std::free(blocks.front());
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ private slots:
         // leaves the heap to the next with its stretches given back: the
         // longer ones first.
         QTest::newRow("a reply of a hundred products") << 100 * 1024 << 30.0;
+        // A length that falls between the sizes taken: cut in several
+        // pieces, each cut keeps a page, a quarter of the stretch.
+        QTest::newRow("a page and its texts") << 31 * 1024 << 40.0;
         QTest::newRow("a page of a catalogue") << 16 * 1024 << 30.0;
         QTest::newRow("two pages and more") << 9000 << 16.0;
     }
@@ -109,6 +112,11 @@ private slots:
         // 48 MB in blocks, each followed by a small one that stays, so that
         // none of the freed memory can go back by lowering the heap's top.
         const int count = 48 * 1024 * 1024 / blockBytes;
+        // Small free stretches that other tests left (a thread's cached
+        // blocks) would take the small blocks away from the large ones, and
+        // the large ones would then meet and go back as longer stretches.
+        std::vector<void*> leftovers(size_t(1) << 16);
+        for (void*& block : leftovers) block = std::malloc(48);
         std::vector<char*> freed, kept;
         for (int i = 0; i < count; ++i) {
             freed.push_back(static_cast<char*>(std::malloc(size_t(blockBytes))));
@@ -132,6 +140,7 @@ private slots:
         }
         for (char* block : freed) std::free(block);
         for (char* block : kept) std::free(block);
+        for (void* block : leftovers) std::free(block);
     }
 
     // Another thread goes on allocating, writing and freeing blocks of every
