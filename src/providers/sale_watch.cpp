@@ -151,6 +151,9 @@ QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::Uncon
 // asks whether the cart is it.
 QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
     for (const TillJournal::UnknownCreate& create : c.journal->unknownCreates()) {
+        // Sent by a press made before the start had looked: that press
+        // settles it.
+        if (c.journal->writtenThisRun(create.reference)) continue;
         QList<qint64> excluded = c.journal->drafts();
         if (create.createdId > 0) excluded.append(create.createdId);
         const Outcome<QList<qint64>> found =
@@ -334,7 +337,8 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
     // is a copy to cancel, not the purchase's record.
     if (atStart && c.openCreditSales)
         for (const TillJournal::UnconfirmedCredit& sent : c.journal->unconfirmedCredits())
-            co_await lookForUnconfirmedCredit(c, sent, findings);
+            if (!c.journal->writtenThisRun(attempt_reference::of(sent.notes)))
+                co_await lookForUnconfirmedCredit(c, sent, findings);
     QList<qint64> customers;
     for (const TillJournal::GivenUpCredit& given : c.journal->givenUpCredits())
         if (!customers.contains(given.sent.customerId)) customers.append(given.sent.customerId);

@@ -277,6 +277,10 @@ public:
     void restCharged(qint64 saleId);
     // The drafts a press settles: all but those whose rest is being charged.
     QList<qint64> draftsToSettle();
+    // Whether the attempt of `reference` was written by this run (this
+    // object): a press made before the till's start had looked settles its
+    // own attempt, which is no earlier run's to tell.
+    bool writtenThisRun(const QString& reference) const;
     // A credit sale answered or found saved: the sale is known (an older twin
     // of a later lost one is not it) and the entry stays, answered, until
     // the seller has seen it (creditShown).
@@ -355,6 +359,7 @@ private:
     QList<qint64> m_drafts;
     // Not written: after a stop the question is asked again.
     QList<qint64> m_restOf;
+    QStringList m_writtenThisRun;
     QList<UnknownCreate> m_unknownCreates;
     QList<Pix> m_pix;
     QList<UnconfirmedCredit> m_credits;

@@ -3,6 +3,7 @@
 
 #include "services/till_journal.h"
 #include "services/till_journal_p.h"
+#include "utils/attempt_reference.h"
 
 using namespace till_journal_detail;
 
@@ -32,6 +33,10 @@ void TillJournal::restCharged(qint64 saleId) {
     if (m_drafts.contains(saleId) && !m_restOf.contains(saleId)) m_restOf.append(saleId);
 }
 
+bool TillJournal::writtenThisRun(const QString& reference) const {
+    return !reference.isEmpty() && m_writtenThisRun.contains(reference);
+}
+
 QList<qint64> TillJournal::draftsToSettle() {
     QList<qint64> drafts = this->drafts();
     drafts.removeIf([this](qint64 id) { return m_restOf.contains(id); });
@@ -44,6 +49,7 @@ const QList<TillJournal::UnknownCreate>& TillJournal::unknownCreates() {
 }
 
 void TillJournal::addUnknownCreate(const UnknownCreate& create) {
+    if (!create.reference.isEmpty()) m_writtenThisRun.append(create.reference);
     m_unknownCreates.append(create);
     save();
 }
@@ -129,6 +135,8 @@ void TillJournal::setUnconfirmedCredit(const UnconfirmedCredit& credit) {
     // Another attempt for the customer, never yet looked for, is kept.
     m_credits.removeIf([&](const UnconfirmedCredit& c) { return c.sameAttempt(credit); });
     m_credits.append(credit);
+    if (const QString reference = attempt_reference::of(credit.notes); !reference.isEmpty())
+        m_writtenThisRun.append(reference);
     save();
 }
 

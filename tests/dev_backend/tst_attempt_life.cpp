@@ -488,6 +488,33 @@ private slots:
         QCOMPARE(liveCredit().size(), 1);
     }
 
+    // A press made before the till's start had looked (moments after it
+    // opened): the start does not tell this run's own attempts as left by
+    // an earlier run, and reads nothing for them beside the press.
+    void aPressBeforeTheStartIsNoEarlierRunsFinding_data() {
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("credit sale") << true;
+        QTest::newRow("sale creation") << false;
+    }
+    void aPressBeforeTheStartIsNoEarlierRunsFinding() {
+        QFETCH(bool, credit);
+        const QString path =
+            credit ? QStringLiteral("create_fiado_sale") : QStringLiteral("create_sale.php");
+        m_backend->server.setHeldDelay(path, 60'000);
+        m_faults.add("POST", path, Fault::HeldLate);
+        m_faults.add("GET", "list_sales.php", Fault::Refuse, credit ? 0 : 1000);
+        if (credit)
+            fillCredit();
+        else
+            fill();
+        press();
+        QVERIFY(!m_cart->saleItems().isEmpty());
+        startTill();
+        QVERIFY2(
+            !m_ui->acknowledged.join(' ').contains(QStringLiteral("antes de o programa fechar")),
+            qPrintable(m_ui->acknowledged.join(QStringLiteral(" | "))));
+    }
+
     // More than the watch's reads within the day do not end it: a copy that
     // lands after them is still found and cancelled.
     void manyReadsWithinTheDayKeepTheWatch() {

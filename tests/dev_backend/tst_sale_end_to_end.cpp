@@ -105,6 +105,8 @@ class TestSaleEndToEnd : public QObject {
         TillJournal& journal = TillJournal::forCompany(m_companyId);
         journal.setUnconfirmedCredit(sent);
         journal.creditAnswered(sent, saved.value(u"data").value(u"sale").value(u"id").toInteger());
+        // That was an earlier run: the till starts on its file.
+        TillJournal::resetShared();
 
         Motion::setAnimationsEnabled(true);
         User user = *m_fx->auth()->user();
