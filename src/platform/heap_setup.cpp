@@ -44,6 +44,36 @@ const std::vector<std::size_t>& pieceSizes() {
     return sizes;
 }
 
+// The lengths of the free stretches that were taken in more than one piece,
+// longest first, from the pieces in address order. Pieces cut from one
+// stretch lie end to end, a chunk header apart; a free stretch just before
+// the first (one too short to be taken) merges with them again once they are
+// freed, and its length is in the first piece's header, as its neighbour's.
+std::vector<std::size_t> cutStretches(const auto& pieces) {
+    // The C library's chunk: the previous chunk's length when that one is
+    // free, then this one's length, whose lowest bit says the previous one
+    // is in use; then what the caller sees. A request of a multiple of 16
+    // bytes takes a chunk 16 bytes longer.
+    constexpr std::size_t header = 2 * sizeof(std::size_t);
+    constexpr std::size_t previousInUse = 1;
+    std::vector<std::size_t> lengths;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t last = i;
+        while (last + 1 < pieces.size() &&
+               pieces[last + 1].at == pieces[last].at + pieces[last].size + header)
+            ++last;
+        if (last > i) {
+            const auto* chunk = reinterpret_cast<const std::size_t*>(pieces[i].at - header);
+            std::size_t length = std::size_t(pieces[last].at + pieces[last].size - pieces[i].at);
+            if (!(chunk[1] & previousInUse)) length += chunk[0];
+            lengths.push_back(length);
+        }
+        i = last + 1;
+    }
+    std::sort(lengths.rbegin(), lengths.rend());
+    return lengths;
+}
+
 void giveBackFreeStretches() {
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // The heap is one stretch from its start to the break; a block outside it
@@ -63,7 +93,11 @@ void giveBackFreeStretches() {
         if (sbrk(0) == heapEnd) start.store(heapStart);
     }
     std::size_t taken = 0;
-    std::vector<void*> blocks;
+    struct Piece {
+        char* at;
+        std::size_t size;
+    };
+    std::vector<Piece> blocks;
     blocks.reserve(4096);
     // Takes a free stretch of `size` bytes and gives its pages back; false
     // when there is none left inside the heap as it stood.
@@ -76,7 +110,7 @@ void giveBackFreeStretches() {
             std::free(block);
             return false;
         }
-        blocks.push_back(block);
+        blocks.push_back({block, size});
         taken += size;
         // The block's first and last bytes are the heap's to write when it
         // is freed: the pages that hold them stay.
@@ -97,19 +131,31 @@ void giveBackFreeStretches() {
         heapEnd = static_cast<const char*>(sbrk(0));
     }
     // Freed in address order, each next to the one before: they merge back
-    // into the stretches they came from.
-    std::sort(blocks.begin(), blocks.end());
-    for (void* block : blocks) std::free(block);
-    blocks.clear();
-    taken = 0;
-    heapEnd = static_cast<const char*>(sbrk(0));
+    // into the stretches they came from, whole again.
+    std::sort(blocks.begin(), blocks.end(),
+              [](const Piece& a, const Piece& b) { return a.at < b.at; });
+    const std::vector<std::size_t> cut = cutStretches(blocks);
+    const auto freeAll = [&] {
+        for (const Piece& block : blocks) std::free(block.at);
+        blocks.clear();
+        taken = 0;
+        heapEnd = static_cast<const char*>(sbrk(0));
+    };
+    freeAll();
+    // Each stretch that was cut is then taken once more in one piece, which
+    // gives back the pages where its pieces met: one in every stretch that
+    // fell between two sizes. The longest first, so that none is cut again
+    // for a shorter one. One that comes from elsewhere, or is now mapped on
+    // its own, only keeps those pages.
+    for (const std::size_t length : cut) takePiece(length);
+    freeAll();
     // The heap's top was cut in pieces too, each round ending past it, and
     // the C library gives it back by itself only past a threshold that grows
     // with the largest mapped block ever freed: one last piece takes it
     // whole, and with it the pages where those pieces met. Finding its
     // length walks the free lists under the lock, once.
     const std::size_t top = mallinfo2().keepcost;
-    if (top > 4 * page && takePiece(top - 2 * page)) std::free(blocks.front());
+    if (top > 4 * page && takePiece(top - 2 * page)) freeAll();
 }
 
 }  // namespace

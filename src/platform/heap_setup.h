@@ -20,10 +20,10 @@ void setUpHeap();
 // there (a third of a second after a 100,000-product session on a quiet
 // machine, seconds on a loaded one: a frozen window). Here each free stretch
 // is taken as an ordinary block, given back outside the lock, and freed.
-// Stretches shorter than 5 kB stay, and so does the page where two blocks
-// taken from one stretch meet: the blocks' sizes come close together, so
-// that few stretches are cut. Slow as a whole (a system call per
-// piece): call it on a worker. A call made while another runs returns at
-// once, and the one running goes round once more for it. Does nothing
-// outside glibc or under a sanitizer's allocator.
+// Stretches shorter than 5 kB stay. A stretch cut in several blocks keeps the
+// page where two of them meet until it is taken again whole, once they are
+// all freed. Slow as a whole (a system call per piece): call it on a worker.
+// A call made while another runs returns at once, and the one running goes
+// round once more for it. Does nothing outside glibc or under a sanitizer's
+// allocator.
 void returnFreedHeapMemory();

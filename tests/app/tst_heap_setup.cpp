@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>  // mincore
+#include <unistd.h>    // sysconf
+
 #include "platform/heap_setup.h"
 
 #if defined(__GLIBC__)
@@ -57,6 +60,56 @@ double residentMegabytes() {
 class TestHeapSetup : public QObject {
     Q_OBJECT
 private slots:
+    // A free stretch whose length falls between the sizes taken is cut in
+    // pieces, and the page where two pieces meet holds the later one's
+    // header: it stayed with the system's memory, one page in every
+    // stretch. Counted page by page in the freed blocks themselves. First,
+    // on a heap that nothing has cut up yet: the freed blocks then lie each
+    // between two that stay.
+    void stretchesCutInPiecesGoBackWhole_data() {
+        QTest::addColumn<int>("blockBytes");
+        // Taken as 60 kB and 7 kB.
+        QTest::newRow("67.5 kB") << 69120;
+        // 136 kB and 9 kB, once the C library maps larger blocks on its own.
+        QTest::newRow("146 kB") << 146 * 1024;
+    }
+    void stretchesCutInPiecesGoBackWhole() {
+        QFETCH(int, blockBytes);
+        if (__sanitizer_get_heap_size)
+            QSKIP("a sanitizer's allocator replaces the C library's heap");
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const int count = 32 * 1024 * 1024 / blockBytes;
+        std::vector<char*> freed, kept;
+        for (int i = 0; i < count; ++i) {
+            freed.push_back(static_cast<char*>(std::malloc(size_t(blockBytes))));
+            std::memset(freed.back(), 1, size_t(blockBytes));
+            kept.push_back(static_cast<char*>(std::malloc(48)));
+            std::memset(kept.back(), 5, 48);
+        }
+        for (char* block : freed) std::free(block);
+        returnFreedHeapMemory();
+        // The whole pages inside each freed block, but its first and last:
+        // where the C library writes when it hands the stretch out and
+        // takes it back.
+        qsizetype pages = 0, resident = 0;
+        std::vector<unsigned char> in(size_t(blockBytes) / page + 1);
+        for (char* block : freed) {
+            const std::uintptr_t from = (std::uintptr_t(block) + page - 1) / page * page + page;
+            const std::uintptr_t to =
+                (std::uintptr_t(block) + size_t(blockBytes)) / page * page - page;
+            if (to <= from) continue;
+            if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) continue;
+            for (std::size_t k = 0; k < (to - from) / page; ++k) {
+                ++pages;
+                if (in[k] & 1) ++resident;
+            }
+        }
+        for (char* block : kept) std::free(block);
+        QVERIFY(pages > 0);
+        QVERIFY2(resident * 100 <= pages,
+                 qPrintable(QStringLiteral("%1 of %2 pages stay").arg(resident).arg(pages)));
+    }
+
     void workersShareOneArena_data() {
         QTest::addColumn<int>("workers");
         QTest::newRow("one worker") << 1;
