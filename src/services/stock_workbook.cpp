@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "build_config.h"
@@ -53,8 +55,11 @@ Cell real(double value) {
 }
 
 // The writer's entry points. Where the build loads the library on demand,
-// the first export opens it: a session that never exports, and the login
-// page, do not carry it (nor the libcrypto it links).
+// an export opens it and the last export running closes it: the login page,
+// a session that never exports, and one that exported an hour ago, do not
+// carry its code and the tables the loader made private to this process
+// (about 0.4 MB with the zip library it links). The libcrypto it links
+// stays once loaded: that library asks never to be unloaded.
 struct XlsxApi {
     decltype(&workbook_new_opt) newWorkbook = nullptr;
     decltype(&workbook_add_worksheet) addWorksheet = nullptr;
@@ -63,49 +68,86 @@ struct XlsxApi {
     decltype(&worksheet_write_string) writeString = nullptr;
     decltype(&worksheet_write_number) writeNumber = nullptr;
     decltype(&lxw_strerror) errorText = nullptr;
-    QString failure;
+};
+
+// Holds the writer open for as long as it lives. Throws AppException when
+// the library cannot be opened.
+class XlsxUse {
+public:
+    XlsxUse();
+    ~XlsxUse();
+    XlsxUse(const XlsxUse&) = delete;
+    XlsxUse& operator=(const XlsxUse&) = delete;
 };
 
 #ifdef QUORVEL_XLSXWRITER_ON_DEMAND
-XlsxApi openXlsxApi() {
+// Changed only by the first use to start and the last to end, under the
+// lock; read by the uses in between (exports run off the interface thread,
+// several at once).
+struct OpenXlsx {
+    std::mutex guard;
+    int uses = 0;
+    std::optional<LibraryEntries> library;
     XlsxApi api;
-    LibraryEntries library(QStringLiteral(QUORVEL_XLSXWRITER_LIBRARY));
-    if (!library.loaded()) {
-        api.failure = library.failure;
-        return api;
+};
+OpenXlsx& openXlsx() {
+    static OpenXlsx open;
+    return open;
+}
+
+XlsxUse::XlsxUse() {
+    OpenXlsx& open = openXlsx();
+    const std::lock_guard<std::mutex> lock(open.guard);
+    if (open.uses == 0) {
+        LibraryEntries& library = open.library.emplace(QStringLiteral(QUORVEL_XLSXWRITER_LIBRARY));
+        XlsxApi& api = open.api;
+        const auto bind = [&library](auto& entry, const char* name) { library.bind(entry, name); };
+        bind(api.newWorkbook, "workbook_new_opt");
+        bind(api.addWorksheet, "workbook_add_worksheet");
+        bind(api.closeWorkbook, "workbook_close");
+        bind(api.freeWorkbook, "lxw_workbook_free");
+        bind(api.writeString, "worksheet_write_string");
+        bind(api.writeNumber, "worksheet_write_number");
+        bind(api.errorText, "lxw_strerror");
+        if (!library.failure.isEmpty()) {
+            // The loader's words are English and name files: the console
+            // gets them, the user a sentence of their own.
+            qWarning().noquote() << "⚠️ [EXCEL] Biblioteca de planilhas não carregada:"
+                                 << library.failure;
+            api = {};
+            library.unload();
+            open.library.reset();
+            throw AppException(
+                QStringLiteral("Biblioteca de planilhas indisponível neste computador"));
+        }
     }
-    const auto bind = [&library](auto& entry, const char* name) { library.bind(entry, name); };
-    bind(api.newWorkbook, "workbook_new_opt");
-    bind(api.addWorksheet, "workbook_add_worksheet");
-    bind(api.closeWorkbook, "workbook_close");
-    bind(api.freeWorkbook, "lxw_workbook_free");
-    bind(api.writeString, "worksheet_write_string");
-    bind(api.writeNumber, "worksheet_write_number");
-    bind(api.errorText, "lxw_strerror");
-    api.failure = library.failure;
-    return api;
+    ++open.uses;
+}
+
+XlsxUse::~XlsxUse() {
+    OpenXlsx& open = openXlsx();
+    const std::lock_guard<std::mutex> lock(open.guard);
+    if (--open.uses > 0) return;
+    open.api = {};
+    open.library->unload();
+    open.library.reset();
+}
+
+// Valid while an XlsxUse lives.
+const XlsxApi& xlsx() {
+    return openXlsx().api;
 }
 #else
-XlsxApi openXlsxApi() {
-    return XlsxApi{
-        &workbook_new_opt,       &workbook_add_worksheet, &workbook_close, &lxw_workbook_free,
-        &worksheet_write_string, &worksheet_write_number, &lxw_strerror,   {}};
-}
-#endif
+XlsxUse::XlsxUse() = default;
+XlsxUse::~XlsxUse() = default;
 
-// Opened once, by whichever export comes first (exports run off the
-// interface thread).
 const XlsxApi& xlsx() {
-    static const XlsxApi api = openXlsxApi();
-    if (!api.failure.isEmpty()) {
-        // The loader's words are English and name files: the console gets
-        // them, the user a sentence of their own.
-        qWarning().noquote() << "⚠️ [EXCEL] Biblioteca de planilhas não carregada:"
-                             << api.failure;
-        throw AppException(QStringLiteral("Biblioteca de planilhas indisponível neste computador"));
-    }
+    static const XlsxApi api{&workbook_new_opt,  &workbook_add_worksheet, &workbook_close,
+                             &lxw_workbook_free, &worksheet_write_string, &worksheet_write_number,
+                             &lxw_strerror};
     return api;
 }
+#endif
 
 // The library's own words for its errors are English.
 QString errorWords(lxw_error error) {
@@ -280,6 +322,7 @@ struct WorkFolder {
 // The work folder of one workbook: libxlsxwriter keeps each sheet's rows
 // there until the file is written. Held (locked) for as long as it is used.
 struct Writer::State {
+    XlsxUse library;  // first made, last gone
     WorkFolder work;
     QByteArray path;
     QByteArray tmpdir;

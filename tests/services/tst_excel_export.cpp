@@ -181,15 +181,21 @@ private slots:
             qputenv("USERPROFILE", m_savedProfile);
     }
 
-    // The login page and a session that never exports do not carry the
-    // writer and the libcrypto it links: the first export opens it.
-    void writerIsOpenedByTheFirstExport() {
+    // The login page, a session that never exports and one whose exports
+    // are done do not carry the writer: each export opens it, and it goes
+    // with the export.
+    void writerIsOpenOnlyWhileExporting() {
         if (!QFile::exists(QStringLiteral("/proc/self/maps")))
             QSKIP("no /proc/self/maps to read the loaded libraries from");
         QVERIFY(!m_writerLoadedAtStart);
-        const QByteArray book = StockWorkbook::encode({}, {});
-        QVERIFY(!book.isEmpty());
-        QVERIFY(writerLoaded());
+        for (int round = 0; round < 2; ++round) {
+            bool loadedWhileWriting = false;
+            const QByteArray book = StockWorkbook::encode(
+                {}, {}, [&](qsizetype, qsizetype) { loadedWhileWriting = writerLoaded(); });
+            QVERIFY(!book.isEmpty());
+            QVERIFY(loadedWhileWriting);
+            QVERIFY2(!writerLoaded(), "the writer stayed loaded after the export");
+        }
     }
 
     void allProductsWorkbook() {
