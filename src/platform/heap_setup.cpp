@@ -30,15 +30,16 @@ void setUpHeap() {
 namespace {
 
 // The sizes in which free stretches are taken, longest first: an eighth of
-// an octave apart down to 64 kB, then 4 kB apart, then 1 kB apart down to
-// the shortest stretch that can still hold a whole page past its ends.
+// an octave apart down to 64 kB, then 1 kB apart down to the shortest
+// stretch that can still hold a whole page past its ends. What is left of a
+// stretch past its piece, when shorter than that, stays with its pages: 4 kB
+// apart, that was most often the last page of a stretch below 64 kB.
 const std::vector<std::size_t>& pieceSizes() {
     static const std::vector<std::size_t> sizes = [] {
         std::vector<std::size_t> made;
         for (double size = 1 << 20; size >= (1 << 16); size /= 1.0905077327)  // 2^(1/8)
             made.push_back(std::size_t(size) & ~std::size_t(15));
-        for (std::size_t size = 60 << 10; size >= (16 << 10); size -= 4 << 10) made.push_back(size);
-        for (std::size_t size = 15 << 10; size >= (5 << 10); size -= 1 << 10) made.push_back(size);
+        for (std::size_t size = 60 << 10; size >= (5 << 10); size -= 1 << 10) made.push_back(size);
         return made;
     }();
     return sizes;

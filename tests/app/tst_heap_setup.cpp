@@ -55,6 +55,43 @@ double residentMegabytes() {
     return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1024.0 * 1024.0) : -1;
 }
 
+// Of the whole pages inside each freed block but its first (where the C
+// library writes when it takes the stretch back), and but its last unless
+// `withLast`: how many there are, and how many of them are still resident.
+struct PageCount {
+    qsizetype pages = 0;
+    qsizetype resident = 0;
+};
+PageCount freedPagesResident(const std::vector<char*>& freed, int blockBytes, bool withLast) {
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    PageCount count;
+    std::vector<unsigned char> in(size_t(blockBytes) / page + 1);
+    for (char* block : freed) {
+        const std::uintptr_t from = (std::uintptr_t(block) + page - 1) / page * page + page;
+        const std::uintptr_t to =
+            (std::uintptr_t(block) + size_t(blockBytes)) / page * page - (withLast ? 0 : page);
+        if (to <= from) continue;
+        if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) continue;
+        for (std::size_t k = 0; k < (to - from) / page; ++k) {
+            ++count.pages;
+            if (in[k] & 1) ++count.resident;
+        }
+    }
+    return count;
+}
+
+// Allocates `count` blocks of `blockBytes`, written, each followed by a small
+// one that stays: `freed` and `kept`.
+void allocateBetweenKept(int count, int blockBytes, std::vector<char*>& freed,
+                         std::vector<char*>& kept) {
+    for (int i = 0; i < count; ++i) {
+        freed.push_back(static_cast<char*>(std::malloc(size_t(blockBytes))));
+        std::memset(freed.back(), 1, size_t(blockBytes));
+        kept.push_back(static_cast<char*>(std::malloc(48)));
+        std::memset(kept.back(), 5, 48);
+    }
+}
+
 }  // namespace
 
 class TestHeapSetup : public QObject {
@@ -77,37 +114,53 @@ private slots:
         QFETCH(int, blockBytes);
         if (__sanitizer_get_heap_size)
             QSKIP("a sanitizer's allocator replaces the C library's heap");
-        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const int count = 32 * 1024 * 1024 / blockBytes;
         std::vector<char*> freed, kept;
-        for (int i = 0; i < count; ++i) {
-            freed.push_back(static_cast<char*>(std::malloc(size_t(blockBytes))));
-            std::memset(freed.back(), 1, size_t(blockBytes));
-            kept.push_back(static_cast<char*>(std::malloc(48)));
-            std::memset(kept.back(), 5, 48);
-        }
+        allocateBetweenKept(32 * 1024 * 1024 / blockBytes, blockBytes, freed, kept);
         for (char* block : freed) std::free(block);
         returnFreedHeapMemory();
         // The whole pages inside each freed block, but its first and last:
         // where the C library writes when it hands the stretch out and
         // takes it back.
-        qsizetype pages = 0, resident = 0;
-        std::vector<unsigned char> in(size_t(blockBytes) / page + 1);
-        for (char* block : freed) {
-            const std::uintptr_t from = (std::uintptr_t(block) + page - 1) / page * page + page;
-            const std::uintptr_t to =
-                (std::uintptr_t(block) + size_t(blockBytes)) / page * page - page;
-            if (to <= from) continue;
-            if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) continue;
-            for (std::size_t k = 0; k < (to - from) / page; ++k) {
-                ++pages;
-                if (in[k] & 1) ++resident;
-            }
-        }
+        const PageCount count = freedPagesResident(freed, blockBytes, false);
         for (char* block : kept) std::free(block);
-        QVERIFY(pages > 0);
-        QVERIFY2(resident * 100 <= pages,
-                 qPrintable(QStringLiteral("%1 of %2 pages stay").arg(resident).arg(pages)));
+        QVERIFY(count.pages > 0);
+        QVERIFY2(
+            count.resident * 100 <= count.pages,
+            qPrintable(QStringLiteral("%1 of %2 pages stay").arg(count.resident).arg(count.pages)));
+    }
+
+    // A free stretch is taken in the longest size that fits it, and what is
+    // left after that piece, shorter than the shortest size taken, stays: 4 kB
+    // apart, the sizes between 16 and 64 kB left a stretch's last page
+    // resident whenever its length fell just short of the next size (a page
+    // of a catalogue often does). The row leaves almost 4 kB past the size
+    // below it.
+    void stretchesGoBackToTheirLastPage_data() {
+        QTest::addColumn<int>("blockBytes");
+        QTest::newRow("just short of 20 kB") << 20 * 1024 - 100;
+    }
+    void stretchesGoBackToTheirLastPage() {
+        QFETCH(int, blockBytes);
+        if (__sanitizer_get_heap_size)
+            QSKIP("a sanitizer's allocator replaces the C library's heap");
+        // Small free stretches left by the tests before would take the
+        // small blocks away from between the large ones, which would then
+        // meet and go back as one.
+        std::vector<void*> leftovers(size_t(1) << 16);
+        for (void*& block : leftovers) block = std::malloc(48);
+        std::vector<char*> freed, kept;
+        allocateBetweenKept(16 * 1024 * 1024 / blockBytes, blockBytes, freed, kept);
+        for (char* block : freed) std::free(block);
+        returnFreedHeapMemory();
+        const PageCount count = freedPagesResident(freed, blockBytes, true);
+        for (void* block : leftovers) std::free(block);
+        for (char* block : kept) std::free(block);
+        QVERIFY(count.pages > 0);
+        // What is left past the piece is now shorter than 1 kB: the last
+        // page stays only where the stretch ends less than that into it.
+        QVERIFY2(
+            count.resident * 10 <= count.pages,
+            qPrintable(QStringLiteral("%1 of %2 pages stay").arg(count.resident).arg(count.pages)));
     }
 
     void workersShareOneArena_data() {
