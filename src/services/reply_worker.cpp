@@ -9,7 +9,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/heap_setup.h"
@@ -112,16 +115,51 @@ HeldReleases& held() {
     return releases;
 }
 
+// How long the ending of the idle workers waits for the pool to have no
+// work: a return of the heap's free pages, seconds on a loaded machine, may
+// still be running on it.
+constexpr int kIdleWaitMs = 10000;
+
+// Ends the pool's workers once none of them has work, then gives the heap's
+// free pages back; on a thread of its own, started from the window's. Each
+// thread keeps blocks it freed in a cache of its own (up to seven of each
+// small size) out of the heap's reach until it ends: after a session, the
+// workers that built its lists hold theirs all over the heap, each keeping
+// its page and cutting the free stretch around it in two. The pool would end
+// them itself after half a minute idle, and nothing would give those pages
+// back then. The next work starts new workers.
+std::future<void>& endingWorkers() {
+    static std::future<void> ending;
+    return ending;
+}
+void endIdleWorkersThenReturnMemory() {
+    std::future<void>& ending = endingWorkers();
+    // One still on its way gives back what this one would.
+    if (ending.valid() && ending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    static bool waitedForAtExit = false;
+    if (!std::exchange(waitedForAtExit, true)) qAddPostRoutine(ReplyWorker::waitForEndingWorkers);
+    ending = std::async(std::launch::async, [] {
+        QThreadPool::globalInstance()->waitForDone(kIdleWaitMs);
+        returnFreedMemory();
+    });
+}
+
 // The pool runs the holders, which free their values, and then drops them,
-// all on one worker, which then gives the memory back once.
-void startRelease(std::vector<std::function<void()>> holders) {
-    QThreadPool::globalInstance()->start([holders = std::move(holders)]() mutable {
+// all on one worker, which then gives the memory back once. A session's
+// releases (`endsSession`) then end the idle workers too.
+void startRelease(std::vector<std::function<void()>> holders, bool endsSession = false) {
+    QThreadPool::globalInstance()->start([holders = std::move(holders), endsSession]() mutable {
         for (std::function<void()>& holder : holders) {
             holder();
             holder = nullptr;
         }
         holders.clear();
         returnFreedMemory();
+        if (endsSession)
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, &endIdleWorkersThenReturnMemory,
+                                          Qt::QueuedConnection);
     });
 }
 
@@ -159,9 +197,14 @@ void holdReleasesUntilGone(QObject* until) {
                 if (--releases.holds > 0) return;
                 due.swap(releases.holders);
             }
-            if (!due.empty()) startRelease(std::move(due));
+            if (!due.empty()) startRelease(std::move(due), true);
         });
     });
+}
+
+void waitForEndingWorkers() {
+    std::future<void>& ending = endingWorkers();
+    if (ending.valid()) ending.wait();
 }
 
 void returnFreedMemoryLater() {

@@ -50,6 +50,12 @@ void holdReleasesUntilGone(QObject* until);
 // release() are followed by it already.
 void returnFreedMemoryLater();
 
+// Waits until the idle workers that a session's end is ending are gone and
+// the memory they held is given back (the session's releases end them once
+// they are done: each thread keeps blocks it freed for itself until it ends).
+// Window's thread only.
+void waitForEndingWorkers();
+
 // GCC 12 may destroy a temporary made inside a co_await expression twice:
 // callers pass a named std::function, never a lambda built in place.
 template <typename T>

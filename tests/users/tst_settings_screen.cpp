@@ -1,11 +1,15 @@
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 #include <QWindow>
+#include <atomic>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>  // gettid
 
 #include "hang_wait.h"
 #include "providers/sales_provider.h"
@@ -359,6 +363,39 @@ private slots:
         QTRY_VERIFY(keptWhileShown.has_value());
         QVERIFY(*keptWhileShown);
         QTRY_VERIFY(held.expired());
+    }
+
+    // Each worker keeps blocks it freed in a cache of its own until it ends,
+    // and the pool ends an idle one only half a minute later: the session's
+    // releases end the idle workers, whose freed blocks then go back.
+    void signingOutEndsTheIdleWorkers() {
+        UsersFixture f;
+        f.signIn(QStringLiteral("owner"), 7);
+        f.session.storeSession(QStringLiteral("tok"));
+        auto* screen = f.show(new SettingsScreen);
+        if (!QFile::exists(QStringLiteral("/proc/self/task")))
+            QSKIP("no /proc/self/task to see the threads in");
+        // Those that an earlier test's sign-out is ending.
+        ReplyWorker::waitForEndingWorkers();
+        // A worker that decoded a page of the session.
+        std::atomic<pid_t> worker{0};
+        QThreadPool::globalInstance()->start([&worker] { worker = gettid(); });
+        QTRY_VERIFY(worker != 0);
+        const QString task = QStringLiteral("/proc/self/task/%1").arg(worker.load());
+        QVERIFY(QFile::exists(task));
+        auto catalogue = std::make_shared<QList<int>>(QList<int>(1000, 7));
+        const std::weak_ptr<QList<int>> held = catalogue;
+        connect(f.auth(), &AuthProvider::changed, screen, [&] {
+            if (!f.auth()->user() && catalogue) ReplyWorker::releaseLater(std::move(catalogue));
+        });
+        tap(screen, "settingsNavLogout");
+        ModalRoute* sheet = f.window->overlayHost()->topRoute();
+        QVERIFY(sheet);
+        press(sheet, QStringLiteral("confirmationConfirmButton"));
+        QTRY_COMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("loginStandIn"));
+        QTRY_VERIFY(held.expired());
+        // The pool alone would end it only after 30 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(task), 20000);
     }
 
     // The cart is the signed-in user's: the sign-out question says when one
