@@ -375,7 +375,11 @@ private slots:
         auto* screen = f.show(new SettingsScreen);
         if (!QFile::exists(QStringLiteral("/proc/self/task")))
             QSKIP("no /proc/self/task to see the threads in");
-        // Those that an earlier test's sign-out is ending.
+        // Those that an earlier test's sign-out ends: its releases start,
+        // end, start the ending of the workers, which ends.
+        QCoreApplication::sendPostedEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
         ReplyWorker::waitForEndingWorkers();
         // A worker that decoded a page of the session.
         std::atomic<pid_t> worker{0};
