@@ -95,6 +95,7 @@
 #include "services/app_config.h"
 #include "services/keychain_credential_store.h"
 #include "services/preference_store.h"
+#include "services/reply_worker.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/theme/app_theme.h"
@@ -148,6 +149,10 @@ void settle() {
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
     QThreadPool::globalInstance()->waitForDone();
+    // A session's end gives its memory back on a thread of its own, started
+    // from the window's once its releases are done.
+    QCoreApplication::sendPostedEvents();
+    ReplyWorker::waitForEndingWorkers();
 }
 
 // The visible widget named `name` for which `matches` holds, or null.

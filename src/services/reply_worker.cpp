@@ -155,11 +155,12 @@ void startRelease(std::vector<std::function<void()>> holders, bool endsSession =
             holder = nullptr;
         }
         holders.clear();
-        returnFreedMemory();
-        if (endsSession)
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, &endIdleWorkersThenReturnMemory,
-                                          Qt::QueuedConnection);
+        // A session's memory goes back once its workers are gone too.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (endsSession && app)
+            QMetaObject::invokeMethod(app, &endIdleWorkersThenReturnMemory, Qt::QueuedConnection);
+        else
+            returnFreedMemory();
     });
 }
 
