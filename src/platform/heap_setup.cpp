@@ -181,3 +181,25 @@ void returnFreedHeapMemory() {
     }
 #endif
 }
+
+void handBackThreadCache() {
+#if defined(__GLIBC__)
+    if (__sanitizer_get_heap_size) return;
+    // The cache's sizes: chunks of 32 to 1040 bytes, 16 apart, seven of each.
+    // A request of a chunk's length less 16 bytes takes a chunk of that length.
+    constexpr int kSizes = 64;
+    constexpr int kKept = 7;
+    for (int i = 0; i < kSizes; ++i) {
+        const std::size_t request = std::size_t(32 + 16 * i - 16);
+        void* cached[kKept];
+        void* fresh[kKept];
+        // The first ones empty the cache; the next come from the heap. Freed
+        // in the other order, the fresh ones fill the cache again and the
+        // cached ones, with it full, go back to the heap.
+        for (void*& block : cached) block = std::malloc(request);
+        for (void*& block : fresh) block = std::malloc(request);
+        for (void* block : fresh) std::free(block);
+        for (void* block : cached) std::free(block);
+    }
+#endif
+}

@@ -27,3 +27,13 @@ void setUpHeap();
 // round once more for it. Does nothing outside glibc or under a sanitizer's
 // allocator.
 void returnFreedHeapMemory();
+
+// Hands the freed blocks that the C library keeps for the calling thread
+// back to the heap. Up to seven freed blocks of each small size wait there
+// for the thread's next allocations, out of the heap's reach: blocks of a
+// session's screens, spread all over a heap that a catalogue grew, each
+// keep their page and cut the free stretch around them in two. Blocks taken
+// just now from the heap wait in their place. Call it on the thread, before
+// returnFreedHeapMemory. Does nothing outside glibc or under a sanitizer's
+// allocator.
+void handBackThreadCache();
