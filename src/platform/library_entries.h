@@ -7,8 +7,8 @@
 // Binds a library's entry points by name, for code that opens a library on
 // first use rather than at start-up. The library stays loaded until unload()
 // (going out of scope does not unload it), and its entry points stay valid
-// as long. `failure` holds the first
-// thing that went wrong: the library not found, or an entry it lacks.
+// as long. `failure` holds the first thing that went wrong: the library not
+// found, or an entry it lacks.
 class LibraryEntries {
 public:
     explicit LibraryEntries(const QString& file) : m_library(file) {
