@@ -213,6 +213,15 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
         if (c.cart && c.cart->currentSaleId() == id) continue;
         const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(id);
         crash_point::reach("startup.draft-read");
+        // A PIX a finished sale carries is that sale's for good, cancelled
+        // since or not: never offered again, nor named as unclaimed.
+        if (read.state == SaleSettlement::SaleState::Completed)
+            c.journal->saleFinished(id, SaleSettlement::providerIdsOf(read.sale));
+        if (read.state == SaleSettlement::SaleState::Cancelled) {
+            if (const QString refund = SaleSettlement::pixOfCancelledSale(c, id, read.sale);
+                !refund.isEmpty())
+                findings.texts.append(refund);
+        }
         if (!c.cart) continue;
         const QString amount =
             SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format();

@@ -326,6 +326,39 @@ private slots:
         QVERIFY(m_journal->givenUpCredits().isEmpty());
     }
 
+    // A PIX sale killed while the till looks for copies of its creation,
+    // after finish_sale.php answered. Started again, the sale is told as
+    // finished and its PIX is not named as unclaimed; the customer then
+    // returns the goods and the sale is cancelled in the history: the next
+    // customer's sale is never offered that PIX.
+    void pixOfASaleFinishedBeforeAKillStaysWithIt() {
+        fill();
+        m_ui->methods = {PaymentMethod::MercadoPago};
+        m_killAt = QStringLiteral("list_sales.php");
+        press();
+        QVERIFY(m_dying);
+        const QList<const devbackend::Sale*> done =
+            m_backend->sales(m_before, QStringLiteral("completed"), false);
+        QCOMPARE(done.size(), 1);
+        const qint64 first = done.first()->id;
+        QCOMPARE(m_backend->pixUses().size(), 1);
+        const QString paid = m_backend->pixUses().cbegin().key();
+
+        restartAfterKill();
+        startTill();
+        QVERIFY2(toldPart(QStringLiteral("A venda #%1").arg(first)), qPrintable(said()));
+        QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
+        QVERIFY(awaitTask(ApiService::cancelSale(first)));
+        fill();
+        m_ui->methods = {PaymentMethod::Card};
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
+            QVERIFY(offered.isEmpty());
+        QCOMPARE(m_backend->pixUses().value(paid), 0);
+        QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
+    }
+
     // The clock put back a day after a credit sale's answer was lost: one
     // wait of the grace is enough to settle it; the customer is not held
     // for a day.
