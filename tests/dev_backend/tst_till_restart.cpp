@@ -326,12 +326,19 @@ private slots:
         QVERIFY(m_journal->givenUpCredits().isEmpty());
     }
 
+    void pixOfASaleFinishedBeforeAKillStaysWithIt_data() {
+        QTest::addColumn<bool>("cancelledBeforeStart");
+        QTest::newRow("cancelled after the start") << false;
+        QTest::newRow("cancelled before the start") << true;
+    }
     // A PIX sale killed while the till looks for copies of its creation,
-    // after finish_sale.php answered. Started again, the sale is told as
-    // finished and its PIX is not named as unclaimed; the customer then
-    // returns the goods and the sale is cancelled in the history: the next
-    // customer's sale is never offered that PIX.
+    // after finish_sale.php answered. The customer returns the goods and the
+    // sale is cancelled in the history, before the till starts again or
+    // after. The start never names that PIX as unclaimed (it tells the sale
+    // finished, or the PIX to refund), and the next customer's sale is never
+    // offered it.
     void pixOfASaleFinishedBeforeAKillStaysWithIt() {
+        QFETCH(bool, cancelledBeforeStart);
         fill();
         m_ui->methods = {PaymentMethod::MercadoPago};
         m_killAt = QStringLiteral("list_sales.php");
@@ -345,10 +352,13 @@ private slots:
         const QString paid = m_backend->pixUses().cbegin().key();
 
         restartAfterKill();
+        if (cancelledBeforeStart) QVERIFY(awaitTask(ApiService::cancelSale(first)));
         startTill();
-        QVERIFY2(toldPart(QStringLiteral("A venda #%1").arg(first)), qPrintable(said()));
+        QVERIFY2(toldPart(cancelledBeforeStart ? QStringLiteral("devolva-o ao cliente")
+                                               : QStringLiteral("já havia sido finalizada")),
+                 qPrintable(said()));
         QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
-        QVERIFY(awaitTask(ApiService::cancelSale(first)));
+        if (!cancelledBeforeStart) QVERIFY(awaitTask(ApiService::cancelSale(first)));
         fill();
         m_ui->methods = {PaymentMethod::Card};
         press();
