@@ -1575,9 +1575,11 @@ private slots:
     }
 
     void debtPaymentLandedLateIsToldAtThePress_data() {
+        QTest::addColumn<bool>("shownAgain");
         QTest::addColumn<bool>("atThePress");
-        QTest::newRow("at the press") << true;
-        QTest::newRow("when the till is shown again") << false;
+        QTest::newRow("at the press") << false << true;
+        QTest::newRow("when the till is shown again") << true << false;
+        QTest::newRow("pressed while the showing's look runs") << true << true;
     }
     // A debt payment given up as not recorded, and paid again since, turns up
     // recorded: the till tells it as it is shown again, or at the next press
@@ -1585,6 +1587,7 @@ private slots:
     // what to do, in a notice a click beside it does not close; "Entendi"
     // lets it go, and a press's sale goes on then.
     void debtPaymentLandedLateIsToldAtThePress() {
+        QFETCH(bool, shownAgain);
         QFETCH(bool, atThePress);
         Fixture f;
         f.signIn();
@@ -1621,14 +1624,14 @@ private slots:
             ApiService::clearAuthToken();
         });
         f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
-        if (atThePress) {
-            QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")),
-                              Qt::LeftButton);
-        } else {
+        if (shownAgain) {
             // Another page was shown, and the till again.
             f.screen->hide();
             f.screen->show();
         }
+        if (atThePress)
+            QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")),
+                              Qt::LeftButton);
         QWidget* notice = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (notice = f.window->findChild<QWidget*>(QStringLiteral("debtPaymentNewsDialog"))),
