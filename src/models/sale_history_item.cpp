@@ -39,6 +39,7 @@ SaleHistoryPayment SaleHistoryPayment::fromJson(const OrderedJson& map) {
     p.amount = Money::fromDouble(tolerant.real("amount"));
     p.amountPaid = optionalMoney(tolerant.optionalReal("amount_paid"));
     p.change = optionalMoney(tolerant.optionalReal("change"));
+    p.providerPaymentId = tolerant.text("mercadopago_payment_id").trimmed();
     strict.optionalInteger("installments");
     strict.optionalString("notes");
     return p;

@@ -28,6 +28,9 @@ struct SaleHistoryPayment {
     Money amount{};
     std::optional<Money> amountPaid{};  // cash handed over
     std::optional<Money> change{};      // change given back
+    // The payment provider's id ("mercadopago_payment_id"): a PIX paid on
+    // the provider page. Empty for any other payment.
+    QString providerPaymentId{};
 
     static SaleHistoryPayment fromJson(const OrderedJson& map);
 };

@@ -88,7 +88,11 @@ QCoro::Task<QList<PendingSale>> findCreditRecord(SaleCheckoutContext c,
 bool carriesReference(const QString& notes);
 QCoro::Task<std::optional<PendingSale>> chooseCreditSale(SaleCheckoutContext c,
                                                          QList<PendingSale> found);
-QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> twins);
+QCoro::Task<> undoTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent, qint64 kept,
+                        QList<PendingSale> twins);
+// What the seller reads of a copy the backend made of a credit sale.
+QString twinCancelledText(qint64 id, Money amount);
+QString twinLeftOpenText(qint64 id, Money amount);
 QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent,
                                qint64 kept);
 // The given-up purchase of the customer that turned up and was never saved

@@ -99,29 +99,38 @@ const QString kCreditLeftAlone = QStringLiteral(
     "\"Verificar Fiado\" para indicar qual delas é desta venda.");
 
 // Credit sales made twice by one request (delivered twice): all but `kept`
-// are cancelled, and the seller is told; one that cannot be cancelled is
-// named with what to do.
-QCoro::Task<> undoTwins(SaleCheckoutContext c, qint64 kept, QList<PendingSale> twins) {
+// are cancelled, and the seller is told. One whose cancel does not go
+// through is named with what to do and stays in the journal: the watch
+// tries again at every press and start.
+QCoro::Task<> undoTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCredit sent, qint64 kept,
+                        QList<PendingSale> twins) {
     for (const PendingSale& twin : twins) {
         if (twin.id == kept) continue;
         const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(twin.id);
         if (after.state == SaleSettlement::SaleState::Cancelled ||
             after.state == SaleSettlement::SaleState::Gone) {
-            say(c,
-                QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor; a cópia "
-                               "#%1 (%2) foi cancelada.")
-                    .arg(twin.id)
-                    .arg(twin.remainingAmount.format()),
-                Tone::Warning, kFailureMs);
+            say(c, twinCancelledText(twin.id, twin.remainingAmount), Tone::Warning, kFailureMs);
         } else {
-            say(c,
-                QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor: cancele a "
-                               "cópia #%1 (%2) no histórico de vendas.")
-                    .arg(twin.id)
-                    .arg(twin.remainingAmount.format()),
-                Tone::Danger, kFailureMs);
+            if (c.journal) c.journal->twinLeftOpen(sent);
+            say(c, twinLeftOpenText(twin.id, twin.remainingAmount), Tone::Danger, kFailureMs);
         }
     }
+}
+
+QString twinCancelledText(qint64 id, Money amount) {
+    return QStringLiteral(
+               "A venda fiada foi registrada duas vezes pelo servidor; a cópia #%1 (%2) foi "
+               "cancelada.")
+        .arg(id)
+        .arg(amount.format());
+}
+
+QString twinLeftOpenText(qint64 id, Money amount) {
+    return QStringLiteral(
+               "A venda fiada foi registrada duas vezes pelo servidor: cancele a cópia #%1 (%2) "
+               "no histórico de vendas.")
+        .arg(id)
+        .arg(amount.format());
 }
 
 // After a credit sale was saved: its twins, made by the same request
@@ -134,7 +143,7 @@ QCoro::Task<> checkCreditTwins(SaleCheckoutContext c, TillJournal::UnconfirmedCr
     for (int read = 0; read < 3; ++read) {
         try {
             const QList<PendingSale> twins = co_await findCreditSales(c, sent);
-            co_await undoTwins(c, kept, twins);
+            co_await undoTwins(c, sent, kept, twins);
             co_return;
         } catch (...) {
         }

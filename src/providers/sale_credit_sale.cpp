@@ -117,7 +117,7 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
                     : CreditCheck::NotYet;
         if (found) {
             c.journal->creditAnswered(sent, found->id);
-            co_await undoTwins(c, found->id, twins);
+            co_await undoTwins(c, sent, found->id, twins);
         }
     }
     SalesProvider* cart = c.cart;
@@ -210,7 +210,7 @@ QCoro::Task<std::optional<QString>> sendCreditSale(SaleCheckoutContext c, Credit
                 .arg(failureDetail(answered.reason()));
         }
         c.journal->creditAnswered(sent, twins.first().id);
-        co_await undoTwins(c, twins.first().id, twins);
+        co_await undoTwins(c, sent, twins.first().id, twins);
         data =
             co_await foundCreditData(c, twins.first(), cc.customer, cc.available, cc.finalAmount);
     }

@@ -311,6 +311,25 @@ QStringList providerIdsOf(const OrderedJson& sale) {
     return ids;
 }
 
+QString pixOfCancelledSale(const SaleCheckoutContext& c, qint64 saleId, const OrderedJson& sale) {
+    if (!c.journal) return {};
+    Money carried;
+    int count = 0;
+    for (const QString& id : providerIdsOf(sale)) {
+        const std::optional<TillJournal::Pix> kept = c.journal->findPix(id);
+        if (!kept) continue;
+        carried += kept->amount;
+        ++count;
+        c.journal->forgetPix(id);
+    }
+    if (count == 0) return {};
+    return QStringLiteral(
+               "A venda #%1 foi cancelada depois de finalizada. O PIX de %2 recebido "
+               "nela não será usado em outra venda: devolva-o ao cliente.")
+        .arg(saleId)
+        .arg(carried.format());
+}
+
 QCoro::Task<SaleRead> readSale(qint64 saleId) {
     SaleRead read;
     try {
@@ -389,6 +408,10 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 break;
             case SaleState::Cancelled:
             case SaleState::Gone:
+                if (read.state == SaleState::Cancelled)
+                    if (const QString refund = pixOfCancelledSale(c, *kept, read.sale);
+                        !refund.isEmpty())
+                        say(c, refund, Tone::Warning);
                 if (c.journal) c.journal->removeDraft(*kept);
                 if (cart->currentSaleId() == kept) cart->forgetCurrentSaleId();
                 say(c,
@@ -425,6 +448,10 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 break;
             case SaleState::Cancelled:
             case SaleState::Gone:
+                if (read.state == SaleState::Cancelled)
+                    if (const QString refund = pixOfCancelledSale(c, id, read.sale);
+                        !refund.isEmpty())
+                        say(c, refund, Tone::Warning);
                 c.journal->removeDraft(id);
                 break;
             case SaleState::Unreadable:

@@ -71,5 +71,10 @@ void keepDifference(SalesProvider& cart, const OrderedJson& sale);
 
 // The provider payment ids carried by a sale record's payments.
 QStringList providerIdsOf(const OrderedJson& sale);
+// A sale of this till found cancelled: the PIX it carries were taken by its
+// finish (a draft carries none), so they leave the journal and are never
+// offered to another sale. What the seller must hear (refund them), or
+// empty when it carries none this till kept.
+QString pixOfCancelledSale(const SaleCheckoutContext& c, qint64 saleId, const OrderedJson& sale);
 
 }  // namespace SaleSettlement

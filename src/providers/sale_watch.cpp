@@ -25,28 +25,53 @@ QString customerOf(const QString& notes) {
     return attempt_reference::withoutReference(notes.mid(from + kBefore.size()));
 }
 
-// A late copy no longer open: a credit sale of the customer with the
-// attempt's notes and amount, not cancelled, none this till already knew
-// (paid off, or paid in part). None when the history cannot be asked.
-// Throws when it cannot be read.
-QCoro::Task<std::optional<Sale>> findPaidCopy(SaleCheckoutContext c,
-                                              TillJournal::UnconfirmedCredit sent) {
+// A late copy of the attempt in the customer's history: a credit sale with
+// the attempt's notes and amount, not cancelled, none this till already
+// knew. Whether it is paid is its own record's to say (coveredByItsPayments):
+// one that landed after the open sales were read is still open. None when
+// the history cannot be asked. Throws when it cannot be read.
+QCoro::Task<std::optional<Sale>> findCopyInHistory(SaleCheckoutContext c,
+                                                   TillJournal::UnconfirmedCredit sent) {
     if (!c.customerSales) co_return std::nullopt;
     const QList<Sale> sales = co_await c.customerSales(sent.customerId);
     for (const Sale& sale : sales) {
         if (!sale.notes || *sale.notes != sent.notes || sale.finalAmount != sent.finalAmount)
             continue;
-        if (sale.status == QLatin1String("cancelled")) continue;
+        if (sale.isCancelled()) continue;
         if (c.journal->knowsCreditSale(sale.id)) continue;
         co_return sale;
     }
     co_return std::nullopt;
 }
 
-// A given-up credit sale that turned up already paid (in full or in part).
+// Paid, by the copy's own payments: a record that owes nothing.
+bool coveredByItsPayments(const Sale& sale) {
+    return sale.totalPaid >= sale.finalAmount && !sale.remainingAmount.isPositive();
+}
+
+PendingSale stillOpen(const Sale& sale) {
+    PendingSale record;
+    record.id = sale.id;
+    record.remainingAmount = sale.remainingAmount;
+    record.saleDate = sale.saleDate;
+    record.notes = sale.notes;
+    return record;
+}
+
+// A given-up credit sale that turned up already paid off.
 void tellPaidCopy(const SaleCheckoutContext& c, const TillJournal::GivenUpCredit& given,
                   const Sale& sale) {
     const QString amount = sale.finalAmount.format();
+    if (given.twin) {
+        say(c,
+            QStringLiteral("A venda fiada foi registrada duas vezes pelo servidor e o cliente já "
+                           "pagou %1 pela cópia #%2: devolva %1 ao cliente e cancele a venda #%2 "
+                           "no histórico de vendas.")
+                .arg(sale.totalPaid.format())
+                .arg(sale.id),
+            Tone::Danger, kFailureMs);
+        return;
+    }
     if (!given.resent) {
         say(c,
             QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao servidor "
@@ -122,7 +147,7 @@ QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::Uncon
     }
     if (!records.isEmpty()) {
         c.journal->creditAnswered(sent, records.first().id);
-        co_await undoTwins(c, records.first().id, records);
+        co_await undoTwins(c, sent, records.first().id, records);
         saved(records.first().id);
         co_return;
     }
@@ -188,6 +213,15 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
         if (c.cart && c.cart->currentSaleId() == id) continue;
         const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(id);
         crash_point::reach("startup.draft-read");
+        // A PIX a finished sale carries is that sale's for good, cancelled
+        // since or not: never offered again, nor named as unclaimed.
+        if (read.state == SaleSettlement::SaleState::Completed)
+            c.journal->saleFinished(id, SaleSettlement::providerIdsOf(read.sale));
+        if (read.state == SaleSettlement::SaleState::Cancelled) {
+            if (const QString refund = SaleSettlement::pixOfCancelledSale(c, id, read.sale);
+                !refund.isEmpty())
+                findings.texts.append(refund);
+        }
         if (!c.cart) continue;
         const QString amount =
             SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format();
@@ -215,10 +249,16 @@ namespace sale_checkout_steps {
 // saved again since is a second debt and is cancelled like a twin while it
 // is open (named with what to do when that fails, or once it is paid); one
 // never saved again is the purchase's only record and stays, the seller
-// told not to save it again. Each read that finds nothing counts; the watch
-// ends after a day and enough reads. A read that fails leaves them to the
-// next one. Hands back one never saved again that turned up: the cart in
-// credit mode may be that purchase.
+// told not to save it again. A copy is judged by its own record: paid only
+// when its own payments cover it, open otherwise (one that landed between
+// the read of the open sales and that of the history included). Copies the
+// network made of an answered attempt whose cancel did not go through
+// (`twin`) are cancelled here too, at every press and start, until that is
+// done or they are gone. An entry ends when its copy is cancelled or told
+// paid; each read that finds nothing counts, and the watch ends after a day
+// and enough reads. A read that fails leaves them to the next one. Hands
+// back one never saved again that turned up: the cart in credit mode may be
+// that purchase.
 QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(SaleCheckoutContext c,
                                                                               qint64 customerId) {
     std::optional<SaleCheckout::TurnedUpCredit> turnedUp;
@@ -233,31 +273,38 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
         if (!read.ok()) co_return turnedUp;
         QList<PendingSale> late = read.value();
         if (late.isEmpty()) {
-            const Outcome<std::optional<Sale>> paid = co_await attempt(findPaidCopy(c, given.sent));
-            if (!paid.ok()) co_return turnedUp;
-            if (paid.value()) {
-                tellPaidCopy(c, given, *paid.value());
+            const Outcome<std::optional<Sale>> copy =
+                co_await attempt(findCopyInHistory(c, given.sent));
+            if (!copy.ok()) co_return turnedUp;
+            const std::optional<Sale>& found = copy.value();
+            if (found && !coveredByItsPayments(*found)) {
+                // Landed after the open sales were read, or paid in part:
+                // still open, settled as those are.
+                late = {stillOpen(*found)};
+            } else if (found) {
+                tellPaidCopy(c, given, *found);
                 // Never saved again: the cart may be that very purchase.
-                if (!given.resent && !turnedUp) {
-                    PendingSale record;
-                    record.id = paid.value()->id;
-                    record.remainingAmount = paid.value()->remainingAmount;
-                    record.notes = paid.value()->notes;
-                    turnedUp =
-                        SaleCheckout::TurnedUpCredit{customerId, record, given.sent.finalAmount};
-                }
+                if (!given.resent && !turnedUp)
+                    turnedUp = SaleCheckout::TurnedUpCredit{customerId, stillOpen(*found),
+                                                            given.sent.finalAmount};
                 if (given.resent) {
-                    c.journal->addKnownCreditSale(paid.value()->id);
+                    c.journal->addKnownCreditSale(found->id);
                     c.journal->forgetGivenUpCredit(given.sent);
                 } else {
-                    c.journal->givenUpTurnedUp(given.sent, paid.value()->id);
+                    c.journal->givenUpTurnedUp(given.sent, found->id);
                 }
                 continue;
-            }
-            c.journal->lookedForGivenUpCredit(given.sent);
-            if (late_watch::over(given.sent.sentAt, given.laterReads + 1, SaleSettlement::nowOf(c)))
+            } else if (given.twin && c.customerSales) {
+                // The copy seen open is cancelled now (in the history).
                 c.journal->forgetGivenUpCredit(given.sent);
-            continue;
+                continue;
+            } else {
+                c.journal->lookedForGivenUpCredit(given.sent);
+                if (late_watch::over(given.sent.sentAt, given.laterReads + 1,
+                                     SaleSettlement::nowOf(c)))
+                    c.journal->forgetGivenUpCredit(given.sent);
+                continue;
+            }
         }
         if (late.size() > 1 && !carriesReference(given.sent.notes)) {
             const std::optional<PendingSale> chosen = co_await chooseCreditSale(c, late);
@@ -298,8 +345,18 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
                 continue;
             }
             const SaleSettlement::SaleRead after = co_await SaleSettlement::cancelDraft(sale.id);
-            if (after.state == SaleSettlement::SaleState::Cancelled ||
-                after.state == SaleSettlement::SaleState::Gone) {
+            const bool cancelled = after.state == SaleSettlement::SaleState::Cancelled ||
+                                   after.state == SaleSettlement::SaleState::Gone;
+            if (given.twin) {
+                // Made by the network, not by a seller: named as a copy.
+                settled = settled && cancelled;
+                say(c,
+                    cancelled ? twinCancelledText(sale.id, sale.remainingAmount)
+                              : twinLeftOpenText(sale.id, sale.remainingAmount),
+                    cancelled ? Tone::Warning : Tone::Danger, kFailureMs);
+                continue;
+            }
+            if (cancelled) {
                 say(c,
                     QStringLiteral("A venda fiada de %1 dada como não registrada chegou ao "
                                    "servidor depois (#%2) e foi cancelada: ela já havia sido "

@@ -102,9 +102,18 @@ QString cancelQuestion(const SaleHistoryItem& sale) {
 }
 
 QString cancelledMessage(const SaleHistoryItem& sale) {
-    return QStringLiteral("Venda #") + QString::number(sale.id) +
-           (sale.loweredStock() ? QStringLiteral(" cancelada com sucesso! Estoque restaurado.")
-                                : QStringLiteral(" cancelada com sucesso!"));
+    QString text =
+        QStringLiteral("Venda #") + QString::number(sale.id) +
+        (sale.loweredStock() ? QStringLiteral(" cancelada com sucesso! Estoque restaurado.")
+                             : QStringLiteral(" cancelada com sucesso!"));
+    // A PIX paid on the provider page stays that sale's: the till never
+    // offers it to another one, so the customer gets it back by hand.
+    Money pix;
+    for (const SaleHistoryPayment& payment : sale.payments)
+        if (!payment.providerPaymentId.isEmpty()) pix += payment.amount;
+    if (pix.isPositive())
+        text += QStringLiteral(" Devolva ao cliente o PIX de %1 pago nela.").arg(pix.format());
+    return text;
 }
 
 QString confirmingCancelMessage(const SaleHistoryItem& sale) {

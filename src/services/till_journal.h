@@ -195,6 +195,10 @@ public:
         bool resent = false;
         // Reads since it was given up that did not find it.
         int laterReads = 0;
+        // Not given up: the request was delivered twice and the copy's
+        // cancel did not go through. It is cancelled at later reads until
+        // that is done, or named with what to do.
+        bool twin = false;
     };
     static constexpr qint64 kGivenUpCreditHorizonSecs = 24 * 3600;
     // Moves the attempt from the unconfirmed to the given up.
@@ -211,6 +215,10 @@ public:
     // has been asked about (creditShown): a cart rung again after a stop
     // is asked whether it is that purchase, never saved twice unasked.
     void givenUpTurnedUp(const UnconfirmedCredit& credit, qint64 saleId);
+    // A copy the backend made of the answered attempt (the request delivered
+    // twice) could not be cancelled: the watch tries again at every press
+    // and start (a GivenUpCredit sent again, marked `twin`).
+    void twinLeftOpen(const UnconfirmedCredit& credit);
 
     // Credit sales this till saw saved: an older twin of a lost one is not it.
     bool knowsCreditSale(qint64 saleId);

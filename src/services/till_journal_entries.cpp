@@ -194,6 +194,17 @@ void TillJournal::givenUpTurnedUp(const UnconfirmedCredit& credit, qint64 saleId
     save();
 }
 
+void TillJournal::twinLeftOpen(const UnconfirmedCredit& credit) {
+    for (const GivenUpCredit& g : std::as_const(m_givenUp))
+        if (g.sent.sameAttempt(credit) && g.twin) return;
+    m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });
+    UnconfirmedCredit sent = credit;
+    sent.savedId = 0;
+    sent.told = false;
+    m_givenUp.append({sent, true, 0, true});
+    save();
+}
+
 void TillJournal::forgetGivenUpCredit(const UnconfirmedCredit& credit) {
     const qsizetype before = m_givenUp.size();
     m_givenUp.removeIf([&](const GivenUpCredit& g) { return g.sent.sameAttempt(credit); });

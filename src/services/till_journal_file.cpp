@@ -33,7 +33,7 @@ constexpr double kLargestQuantity = 1e9;
 //   pix                 [{id, code, cents, reference, approved, shown_at}]
 //   unconfirmed_credit  [{customer_id, cents, notes, sent_at, sale_id?, told?}]
 //   known_credit        [sale id]
-//   given_up_credit     [{customer_id, cents, notes, sent_at, resent, later_reads?}]
+//   given_up_credit     [{customer_id, cents, notes, sent_at, resent, later_reads?, twin?}]
 // ("?": written only when above 0; absent reads as 0)
 //   debt_payments       [{customer_id, customer_name, sale_ids, cents, method, notes,
 //                         reference, sent_at, given_up, resent, reads}]
@@ -60,6 +60,7 @@ constexpr QLatin1String shownAt{"shown_at"};
 constexpr QLatin1String notes{"notes"};
 constexpr QLatin1String sentAt{"sent_at"};
 constexpr QLatin1String laterReads{"later_reads"};
+constexpr QLatin1String twin{"twin"};
 constexpr QLatin1String createdId{"created_id"};
 constexpr QLatin1String saleId{"sale_id"};
 constexpr QLatin1String told{"told"};
@@ -194,8 +195,11 @@ bool readCredit(const QJsonValue& v, TillJournal::Contents& into) {
 bool readGivenUp(const QJsonValue& v, TillJournal::Contents& into) {
     TillJournal::Contents one;
     const QJsonValue resent = v.toObject().value(key::resent);
-    if (!resent.isBool() || !readCredit(v, one)) return false;
-    into.givenUp.append({one.credits.first(), resent.toBool(), laterReadsFrom(v.toObject())});
+    const QJsonValue twin = v.toObject().value(key::twin);
+    if (!resent.isBool() || !(twin.isUndefined() || twin.isBool()) || !readCredit(v, one))
+        return false;
+    into.givenUp.append(
+        {one.credits.first(), resent.toBool(), laterReadsFrom(v.toObject()), twin.toBool(false)});
     return true;
 }
 
@@ -475,6 +479,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         o.insert(key::sentAt, utcText(g.sent.sentAt));
         o.insert(key::resent, g.resent);
         if (g.laterReads > 0) o.insert(key::laterReads, g.laterReads);
+        if (g.twin) o.insert(key::twin, true);
         givenUp.append(o);
     }
     QJsonObject root;

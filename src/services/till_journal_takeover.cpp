@@ -401,7 +401,11 @@ void TillJournal::absorb(const Contents& found) {
         GivenUpCredit& mine = m_givenUp[at];
         mine.resent = mine.resent || given.resent;
         mine.laterReads = std::max(mine.laterReads, given.laterReads);
+        mine.twin = mine.twin || given.twin;
     }
+    // A copy left open stands beside its answered attempt, which stays.
+    for (const GivenUpCredit& given : std::as_const(m_givenUp))
+        if (given.twin) givenAt.remove(creditKey(given.sent));
     m_credits.removeIf([&](const UnconfirmedCredit& c) { return givenAt.contains(creditKey(c)); });
     QHash<QString, qsizetype> creditAt;
     for (qsizetype i = 0; i < m_credits.size(); ++i) creditAt.insert(creditKey(m_credits.at(i)), i);

@@ -265,6 +265,110 @@ private slots:
         QVERIFY(m_journal->givenUpCredits().isEmpty());
     }
 
+    // A credit sale given up as not recorded and saved again; its first
+    // request lands between the watch's read of the open sales and its read
+    // of the history. The copy's own record owes all of it: it is cancelled
+    // as an open copy, never taken as paid ("Devolva R$ 0,00").
+    void lateCopyLandingBetweenTheWatchsReads() {
+        giveUpCreditAndSaveAgain();
+        const qint64 kept = liveCredit().first()->id;
+        restart();
+        SaleCheckoutContext c = context();
+        bool landed = false;
+        c.customerSales = [history = c.customerSales, &landed,
+                           this](qint64 customerId) -> QCoro::Task<QList<Sale>> {
+            if (!landed) {
+                landed = true;
+                m_backend->server.carryOutHeldNow();
+            }
+            co_return co_await history(customerId);
+        };
+        awaitTask(SaleCheckout::settleWatch(c, true));
+        QVERIFY(landed);
+        QVERIFY2(!toldPart(QStringLiteral("Devolva")), qPrintable(said()));
+        QVERIFY2(toldPart(QStringLiteral("e foi cancelada")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+        QCOMPARE(liveCredit().first()->id, kept);
+        QVERIFY(m_journal->givenUpCredits().isEmpty());
+    }
+
+    void refusedCancelOfACopyIsTriedAgain_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at the next start") << true;
+        QTest::newRow("at the next press") << false;
+    }
+    // A credit sale the network delivered twice: the copy's cancel is
+    // refused throughout its press. The seller is told what to do, and the
+    // next start or press cancels it; the purchase is owed once.
+    void refusedCancelOfACopyIsTriedAgain() {
+        QFETCH(bool, atStart);
+        m_faults.add("POST", "create_fiado_sale", Fault::DeliveredTwice);
+        m_faults.add("POST", "cancel_sale.php", Fault::Refuse, 2);
+        fillCredit();
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), qPrintable(said()));
+        QVERIFY2(toldPart(QStringLiteral("cancele a cópia #")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 2);
+        const qint64 kept = liveCredit().first()->id;
+        if (atStart) {
+            restart();
+            startTill();
+        } else {
+            m_cart->clearCart();
+            fill();
+            press();
+            QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")),
+                     qPrintable(said()));
+        }
+        QVERIFY2(toldPart(QStringLiteral("foi cancelada")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 1);
+        QCOMPARE(liveCredit().first()->id, kept);
+        QVERIFY(m_journal->givenUpCredits().isEmpty());
+    }
+
+    void pixOfASaleFinishedBeforeAKillStaysWithIt_data() {
+        QTest::addColumn<bool>("cancelledBeforeStart");
+        QTest::newRow("cancelled after the start") << false;
+        QTest::newRow("cancelled before the start") << true;
+    }
+    // A PIX sale killed while the till looks for copies of its creation,
+    // after finish_sale.php answered. The customer returns the goods and the
+    // sale is cancelled in the history, before the till starts again or
+    // after. The start never names that PIX as unclaimed (it tells the sale
+    // finished, or the PIX to refund), and the next customer's sale is never
+    // offered it.
+    void pixOfASaleFinishedBeforeAKillStaysWithIt() {
+        QFETCH(bool, cancelledBeforeStart);
+        fill();
+        m_ui->methods = {PaymentMethod::MercadoPago};
+        m_killAt = QStringLiteral("list_sales.php");
+        press();
+        QVERIFY(m_dying);
+        const QList<const devbackend::Sale*> done =
+            m_backend->sales(m_before, QStringLiteral("completed"), false);
+        QCOMPARE(done.size(), 1);
+        const qint64 first = done.first()->id;
+        QCOMPARE(m_backend->pixUses().size(), 1);
+        const QString paid = m_backend->pixUses().cbegin().key();
+
+        restartAfterKill();
+        if (cancelledBeforeStart) QVERIFY(awaitTask(ApiService::cancelSale(first)));
+        startTill();
+        QVERIFY2(toldPart(cancelledBeforeStart ? QStringLiteral("devolva-o ao cliente")
+                                               : QStringLiteral("já havia sido finalizada")),
+                 qPrintable(said()));
+        QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
+        if (!cancelledBeforeStart) QVERIFY(awaitTask(ApiService::cancelSale(first)));
+        fill();
+        m_ui->methods = {PaymentMethod::Card};
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
+            QVERIFY(offered.isEmpty());
+        QCOMPARE(m_backend->pixUses().value(paid), 0);
+        QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
+    }
+
     // The clock put back a day after a credit sale's answer was lost: one
     // wait of the grace is enough to settle it; the customer is not held
     // for a day.

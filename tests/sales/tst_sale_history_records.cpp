@@ -385,37 +385,53 @@ private slots:
 
     // Before a cancel the seller learns what was taken on the sale; after it,
     // the stock is named only when the sale had taken goods out of it: a
-    // finished sale did, a credit sale once paid off, a draft never.
+    // finished sale did, a credit sale once paid off, a draft never; a PIX
+    // paid on the provider page is named to refund.
     void cancelTexts_data() {
         QTest::addColumn<QByteArray>("sale");
         QTest::addColumn<QString>("received");  // the question's line, empty when none
         QTest::addColumn<bool>("stock");
+        QTest::addColumn<QString>("refund");  // what the done message adds, empty when none
         const QByteArray head = R"({"id":12,"final_amount":30.37,)";
         QTest::newRow("finished sale, no payments listed")
-            << head + R"("status":"completed"})" << QString() << true;
+            << head + R"("status":"completed"})" << QString() << true << QString();
         QTest::newRow("finished sale paid in cash")
             << head +
                    R"("status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
-            << "Valor já recebido nesta venda: R$ 30,37." << true;
+            << "Valor já recebido nesta venda: R$ 30,37." << true << QString();
         QTest::newRow("credit sale, part received")
             << head +
                    R"("status":"completed","is_fiado":true,"payment_status":"pending","payments":[{"payment_method":"dinheiro","amount":2.02}]})"
-            << "Valor já recebido nesta venda: R$ 2,02." << false;
+            << "Valor já recebido nesta venda: R$ 2,02." << false << QString();
         QTest::newRow("credit sale told by its credit entry, part received")
             << head +
                    R"("status":"completed","payments":[{"payment_method":"fiado","amount":30.37},{"payment_method":"pix","amount":2.02}]})"
-            << "Valor já recebido nesta venda: R$ 2,02." << false;
+            << "Valor já recebido nesta venda: R$ 2,02." << false << QString();
         QTest::newRow("credit sale, nothing received")
-            << head + R"("status":"completed","is_fiado":1,"payments":[]})" << QString() << false;
+            << head + R"("status":"completed","is_fiado":1,"payments":[]})" << QString() << false
+            << QString();
         QTest::newRow("credit sale paid off")
             << head +
                    R"("status":"completed","is_fiado":true,"payment_status":"completed","payments":[{"payment_method":"dinheiro","amount":30.37}]})"
-            << "Valor já recebido nesta venda: R$ 30,37." << true;
+            << "Valor já recebido nesta venda: R$ 30,37." << true << QString();
         QTest::newRow("credit sale paid off, told by its payments")
             << head +
                    R"("status":"completed","payments":[{"payment_method":"FIADO","amount":30.37},{"payment_method":"dinheiro","amount":30.0},{"payment_method":"pix","amount":0.37}]})"
-            << "Valor já recebido nesta venda: R$ 30,37." << true;
-        QTest::newRow("draft") << head + R"("status":"pending"})" << QString() << false;
+            << "Valor já recebido nesta venda: R$ 30,37." << true << QString();
+        QTest::newRow("draft") << head + R"("status":"pending"})" << QString() << false
+                               << QString();
+        // A PIX paid on the provider page is the sale's for good: the cancel
+        // names it to refund.
+        QTest::newRow("finished sale with a PIX of the provider")
+            << head +
+                   R"("status":"completed","payments":[{"payment_method":"outro","amount":20.37,"mercadopago_payment_id":"1325"},{"payment_method":"dinheiro","amount":10.0}]})"
+            << "Valor já recebido nesta venda: R$ 30,37." << true
+            << " Devolva ao cliente o PIX de R$ 20,37 pago nela.";
+        QTest::newRow("finished sale with a provider id given as a number")
+            << head +
+                   R"("status":"completed","payments":[{"payment_method":"outro","amount":30.37,"mercadopago_payment_id":1325}]})"
+            << "Valor já recebido nesta venda: R$ 30,37." << true
+            << " Devolva ao cliente o PIX de R$ 30,37 pago nela.";
     }
     void cancelTexts() {
         QFETCH(QByteArray, sale);
@@ -426,9 +442,11 @@ private slots:
                  QStringLiteral("Deseja realmente cancelar a venda #12?\n\n") +
                      (received.isEmpty() ? QString() : received + QStringLiteral("\n\n")) +
                      QStringLiteral("Esta ação não pode ser desfeita."));
+        QFETCH(QString, refund);
         QCOMPARE(sales_history_text::cancelledMessage(item),
-                 stock ? QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.")
-                       : QStringLiteral("Venda #12 cancelada com sucesso!"));
+                 (stock ? QStringLiteral("Venda #12 cancelada com sucesso! Estoque restaurado.")
+                        : QStringLiteral("Venda #12 cancelada com sucesso!")) +
+                     refund);
     }
 
     void resumedSaleLines_data() {

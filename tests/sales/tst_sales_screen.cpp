@@ -1574,10 +1574,21 @@ private slots:
         QCOMPARE(edits, 1);
     }
 
+    void debtPaymentLandedLateIsToldAtThePress_data() {
+        QTest::addColumn<bool>("shownAgain");
+        QTest::addColumn<bool>("atThePress");
+        QTest::newRow("at the press") << false << true;
+        QTest::newRow("when the till is shown again") << true << false;
+        QTest::newRow("pressed while the showing's look runs") << true << true;
+    }
     // A debt payment given up as not recorded, and paid again since, turns up
-    // recorded: the next press of the till tells it at once, with what to do,
-    // in a notice a click beside it does not close; "Entendi" lets it go.
+    // recorded: the till tells it as it is shown again, or at the next press
+    // before the sale goes on (no sheet of the sale over or under it), with
+    // what to do, in a notice a click beside it does not close; "Entendi"
+    // lets it go, and a press's sale goes on then.
     void debtPaymentLandedLateIsToldAtThePress() {
+        QFETCH(bool, shownAgain);
+        QFETCH(bool, atThePress);
         Fixture f;
         f.signIn();
         QVERIFY(f.open());
@@ -1613,11 +1624,20 @@ private slots:
             ApiService::clearAuthToken();
         });
         f.screen->addChosenProducts({{product(7, QStringLiteral("Suco"), 5), 1}});
-        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")), Qt::LeftButton);
+        if (shownAgain) {
+            // Another page was shown, and the till again.
+            f.screen->hide();
+            f.screen->show();
+        }
+        if (atThePress)
+            QTest::mouseClick(f.find<QPushButton>(QStringLiteral("finishSaleButton")),
+                              Qt::LeftButton);
         QWidget* notice = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (notice = f.window->findChild<QWidget*>(QStringLiteral("debtPaymentNewsDialog"))),
             5000);
+        // The sale waits for the seller to read it.
+        QVERIFY(!f.find<QWidget>(QStringLiteral("cpfEmailSheet")));
         const QString text =
             notice->findChild<QLabel*>(QStringLiteral("alertDialogMessage"))->text();
         QVERIFY2(text.contains(QStringLiteral("o pagamento #77 (R$ 30,00, venda #11)")),
@@ -1636,6 +1656,7 @@ private slots:
         QVERIFY(understood);
         QTest::mouseClick(understood, Qt::LeftButton);
         QTRY_VERIFY(journal.debtPayments().isEmpty());
+        if (atThePress) QTRY_VERIFY(f.find<QWidget>(QStringLiteral("cpfEmailSheet")));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "screens/customers/debt_payment_news.h"
 
+#include <qcoro/qcorosignal.h>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -7,6 +9,15 @@
 #include "providers/debt_payment_settlement.h"
 #include "utils/crash_point.h"
 #include "widgets/common/notice_dialog.h"
+
+// Announces the end of the look in progress (its notice closed included).
+class DebtNewsLookEnd : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void ended();
+};
 
 namespace {
 
@@ -59,9 +70,18 @@ bool& looking() {
     static bool busy = false;
     return busy;
 }
+// Lives with the application: a waiter's resumption is queued to it.
+DebtNewsLookEnd* lookEnd() {
+    static QPointer<DebtNewsLookEnd> end;
+    if (!end) end = new DebtNewsLookEnd(QCoreApplication::instance());
+    return end;
+}
 struct Looking {
     Looking() { looking() = true; }
-    ~Looking() { looking() = false; }
+    ~Looking() {
+        looking() = false;
+        emit lookEnd()->ended();
+    }
     Looking(const Looking&) = delete;
     Looking& operator=(const Looking&) = delete;
 };
@@ -112,7 +132,10 @@ QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen) {
 QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen) {
     QPointer<QWidget> self(screen);
     TillJournal& journal = debt_payment::journalForCustomers();
-    if (looking() || journal.debtPayments().isEmpty()) co_return;
+    // Another look (the start's, the till's showing) is still reading or
+    // telling: the sale waits for its end, then looks again itself.
+    while (looking()) co_await qCoro(lookEnd(), &DebtNewsLookEnd::ended);
+    if (!self || looking() || journal.debtPayments().isEmpty()) co_return;
     const Looking guard;
     const CustomerService service;
     const debt_payment::Clock clock = debt_payment::clockNow();
@@ -121,3 +144,5 @@ QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen) {
     co_await tellInNotice(self, std::move(findings), "debt.watch.dialog-shown",
                           "debt.watch.acknowledged");
 }
+
+#include "debt_payment_news.moc"

@@ -11,9 +11,10 @@ class QWidget;
 // until then. Nothing is said when the journal keeps none.
 QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen);
 
-// At every press of the till: the payments the journal keeps whose request
-// is not awaited here (given up and watched, left unknown, found and not yet
-// told) are looked for, and what landed, late or at all, is told over
-// `screen` at once, with what to do. Nothing is read while the journal
-// keeps none.
+// At every press of the till and as it is shown: the payments the journal
+// keeps whose request is not awaited here (given up and watched, left
+// unknown, found and not yet told) are looked for, and what landed, late or
+// at all, is told over `screen` at once, with what to do. A look already
+// under way is waited for first. Nothing is read while the journal keeps
+// none.
 QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen);

@@ -209,6 +209,10 @@ void SalesScreen::showEvent(QShowEvent* event) {
     // was before. A window brought back from the task bar keeps its focus.
     if (!event->spontaneous()) focusScanTarget();
     if (m_firstFrameDone) _askIfAboveTheCredit();
+    // Back on the till: a debt payment that landed meanwhile (given up as
+    // not recorded, say) is told now, before the next customer is served.
+    if (m_firstFrameDone && !event->spontaneous())
+        startDetached(watchDebtPaymentsAtPress(this), kTag);
     // The overlays are known only once the screen is in a window.
     if (OverlayHost* host = OverlayHost::of(this); host && host != m_watchedHost) {
         if (m_watchedHost) m_watchedHost->disconnect(this);

@@ -67,6 +67,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The press's debt-payment watch, told and read before the sale goes
+    // on; the finish button waits meanwhile (sales_screen_finish.cpp).
+    QCoro::Task<> _finishAfterDebtWatch();
     // Rests the floating "Adicionar Produto" at the lower right of the cart,
     // risen above a message at the bottom of the window while one stands there.
     void placeAddButton();
