@@ -104,6 +104,8 @@ public:
     // take-over in progress is waited for here only, never by the readers,
     // and told to the seller.
     QCoro::Task<void> takeOverGoneTills();
+    // A take-over reads on a worker now (the seller may be told to wait).
+    bool takingOver() const { return m_takingOver != nullptr; }
     // How often this journal waited for another till's take-over to end.
     int takeOverWaits() const { return m_takeOverWaits; }
 
