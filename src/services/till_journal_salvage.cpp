@@ -222,6 +222,7 @@ void nameReferenceFragments(const QByteArray& bytes, FileRead& read) {
     qsizetype entry = -1;
     bool hasMethod = false;
     qsizetype scanned = 0;
+    QSet<QByteArray> seen;
     for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1)) {
         for (; scanned < at; ++scanned) {
             const char c = bytes.at(scanned);
@@ -233,17 +234,24 @@ void nameReferenceFragments(const QByteArray& bytes, FileRead& read) {
                 hasMethod = true;
             }
         }
+        // A debt payment's notes come after its method, which a credit
+        // sale has not.
+        const bool debt = entry >= 0 && at - entry <= kLargestEntry && hasMethod;
+        QStringList& names = debt ? read.debtFragments : read.referenceFragments;
+        if (names.size() >= kMostNamesTold) continue;
         bool whole = false;
         const QByteArray raw = textUntil(bytes, at + mark.size(), ")\"", whole);
         whole = whole && bytes.at(at + mark.size() + raw.size()) == ')';
+        // The same text met again (a file of one mark repeated) is named
+        // already: only what is new is looked at.
+        const QByteArray key = raw + (whole ? "|w" : "|c") + (debt ? "d" : "r");
+        if (seen.contains(key)) continue;
+        seen.insert(key);
         const QString reference = QString::fromUtf8(raw);
         if (whole && isReference(reference) && taken.contains(reference)) continue;
         QString name = escapedName(raw);
         if (!whole || !isReference(reference)) name += QStringLiteral(" (incompleta)");
-        // A debt payment's notes come after its method, which a credit
-        // sale has not.
-        const bool debt = entry >= 0 && at - entry <= kLargestEntry && hasMethod;
-        nameOnce(debt ? read.debtFragments : read.referenceFragments, name);
+        nameOnce(names, name);
     }
 }
 
