@@ -819,12 +819,14 @@ private slots:
         pool->setMaxThreadCount(1);
         QSemaphore gate;
         pool->start([&gate] { gate.acquire(); });
+        bool done = false;
+        // Whatever fails, the press ends before what it uses goes.
         const auto letGo = qScopeGuard([&] {
             gate.release();
             pool->waitForDone();
             pool->setMaxThreadCount(workers);
+            if (!QTest::qWaitFor([&] { return done; }, 10'000)) qWarning("the press did not end");
         });
-        bool done = false;
         const auto press = [&]() -> QCoro::Task<> {
             co_await tellTillJournalNews(m_root, &journal, true);
             done = true;
