@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "services/till_journal.h"
@@ -26,6 +27,16 @@ QByteArray journalWithDrafts(qint64 drafts, bool damaged) {
     }
     // Damaged: the file ends inside the list, after a whole id.
     return damaged ? bytes + ",9" : bytes + "]}";
+}
+
+// A damaged journal of `bytes` bytes whose one debt payment's notes hold
+// nothing but references cut short: each is named, and each is told apart
+// (a credit sale's or a debt payment's) by the entry it stands in.
+QByteArray journalOfCutMarks(qint64 bytes) {
+    QByteArray file = R"({"version":1,"debt_payments":[{"method":"dinheiro","notes":")";
+    const QByteArray mark = "(ref. 0a0b) ";
+    file += mark.repeated(std::max<qint64>(1, bytes / mark.size()));
+    return file;
 }
 
 double threadCpuMs() {
@@ -70,6 +81,42 @@ void ranges(benchmark::internal::Benchmark* b) {
     b->Arg(10'000)->Arg(100'000)->Arg(500'000)->Complexity(benchmark::oN);
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+
+// A gone till's damaged file of cut reference marks, taken over: the time
+// must grow in line with the file (256 KB to the 4 MB limit).
+void BM_TillJournalCutMarks(benchmark::State& state) {
+    const QByteArray bytes = journalOfCutMarks(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        {
+            QFile gone(dir.filePath(QStringLiteral("caixa-3.%1.json").arg(QString(32, u'a'))));
+            if (!gone.open(QIODevice::WriteOnly) || gone.write(bytes) != bytes.size()) {
+                state.SkipWithError("the journal could not be written");
+                return;
+            }
+        }
+        auto journal = std::make_unique<TillJournal>(path);
+        state.ResumeTiming();
+        QCoro::waitFor(journal->takeOverGoneTills());
+        state.PauseTiming();
+        if (journal->takeNotices().size() != 1) state.SkipWithError("nothing was told");
+        journal.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["file_kb"] = double(bytes.size()) / 1024;
+}
+
+BENCHMARK(BM_TillJournalCutMarks)
+    ->Arg(256 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(TillJournal::kMaxFileBytes - 256)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_TillJournalTakeOver, whole, false)->Apply(ranges);
 BENCHMARK_CAPTURE(BM_TillJournalTakeOver, damaged, true)->Apply(ranges);

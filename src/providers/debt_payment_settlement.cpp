@@ -354,6 +354,17 @@ QString findingText(const Finding& finding) {
     return {};
 }
 
+QString heldText(const QList<Finding>& settled) {
+    for (const Finding& f : settled)
+        if (f.verdict == Verdict::Unread && f.payment.givenUp)
+            return QStringLiteral(
+                       "Nada foi enviado: não foi possível ler as compras do cliente para "
+                       "conferir se o pagamento de %1 enviado em %2, dado como não registrado, "
+                       "chegou ao servidor depois. Tente de novo em instantes.")
+                .arg(f.payment.amount.format(), sentText(f.payment));
+    return {};
+}
+
 QString copiesText(Money amount, const QList<Payment>& copies) {
     if (copies.isEmpty()) return {};
     return QStringLiteral(

@@ -139,6 +139,10 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
 // What the seller reads of a finding (empty for Recorded, whose message is
 // the report, and for Watching and WatchEnded, which say nothing).
 QString findingText(const Finding& finding);
+// Why "Receber" sent nothing when what held it says nothing of its own
+// (a payment given up and still watched whose account could not be read:
+// arriving since, it would be paid twice); empty when the findings tell.
+QString heldText(const QList<Finding>& settled);
 // The copies of an attempt, named: empty without copies.
 QString copiesText(Money amount, const QList<Payment>& copies);
 

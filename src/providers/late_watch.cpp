@@ -58,6 +58,10 @@ bool sentThisRun(const QString& reference) {
     return marks().contains(reference);
 }
 
+void forgetThisRun() {
+    marks().clear();
+}
+
 std::chrono::milliseconds elapsed(const QString& reference, const QDateTime& sentAt,
                                   const Now& now) {
     const auto mark = marks().constFind(reference);

@@ -56,6 +56,10 @@ void sentNow(const QString& reference);
 void forget(const QString& reference);
 // Whether this run sent it (and has not forgotten it).
 bool sentThisRun(const QString& reference);
+// What a program started again knows: nothing this run sent is timed on
+// its clock any more, only by the send time kept (tests restart a till
+// inside one process).
+void forgetThisRun();
 
 // The time since the attempt of `reference` (kept as sent at `sentAt`) was
 // sent: on the monotonic clock when this run sent it and `now` carries it,

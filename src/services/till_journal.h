@@ -70,8 +70,9 @@ public:
     // The version of the file this program writes and reads.
     static constexpr int kVersion = 1;
     // A till leaves a few entries to settle: a file that holds more than
-    // this many is no till's work. The first ones are taken, the file is kept
-    // aside whole, and the rest are named to the seller as not taken.
+    // this many is no till's work. Those that hold money are taken first
+    // (paid PIX before all, PIX only shown last but for drafts), the file is
+    // kept aside whole, and the rest are named to the seller as not taken.
     static constexpr int kMostEntriesTaken = 1000;
 
     // The company's journal as given; this till's own file is tillFilePath().
@@ -104,6 +105,8 @@ public:
     // take-over in progress is waited for here only, never by the readers,
     // and told to the seller.
     QCoro::Task<void> takeOverGoneTills();
+    // A take-over reads on a worker now (the seller may be told to wait).
+    bool takingOver() const { return m_takingOver != nullptr; }
     // How often this journal waited for another till's take-over to end.
     int takeOverWaits() const { return m_takeOverWaits; }
 

@@ -1,9 +1,9 @@
 // The debt payments' part of the till journal: what is kept of a payment
 // sent over a customer's credit sales until a read shows its record.
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSet>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -115,15 +115,40 @@ void TillJournal::writeDebtPayments(const QList<DebtPayment>& payments, QJsonObj
     root.insert(key::debtPayments, list);
 }
 
+namespace {
+
+// How far an attempt went: sent; given up, not yet told; given up, told and
+// watched; its record found. One entry only ever moves up this scale.
+int phaseOf(const TillJournal::DebtPayment& p) {
+    if (p.found == Found::Recorded || p.found == Found::ArrivedLate) return 3;
+    if (!p.givenUp) return 0;
+    return p.found == Found::NotRecorded ? 1 : 2;
+}
+
+}  // namespace
+
 // Known by its reference: a till that died between writing its own file and
-// removing the one it took over leaves the same entry in both.
+// removing the one it took over leaves the same entry in both, and a till
+// that could not remove it went on from there. The copy that went further
+// is kept, whichever file is read first: an earlier one would be told or
+// paid again.
 void TillJournal::adoptDebtPayments(const QList<DebtPayment>& found) {
-    QSet<QString> kept;
-    for (const DebtPayment& mine : std::as_const(m_debtPayments)) kept.insert(mine.reference);
+    QHash<QString, qsizetype> kept;
+    for (qsizetype i = 0; i < m_debtPayments.size(); ++i)
+        kept.insert(m_debtPayments.at(i).reference, i);
     for (const DebtPayment& p : found) {
-        if (kept.contains(p.reference)) continue;
-        kept.insert(p.reference);
-        m_debtPayments.append(p);
+        const qsizetype at = kept.value(p.reference, -1);
+        if (at < 0) {
+            kept.insert(p.reference, m_debtPayments.size());
+            m_debtPayments.append(p);
+            continue;
+        }
+        DebtPayment& mine = m_debtPayments[at];
+        const bool resent = mine.resent || p.resent;
+        const int reads = std::max(mine.readsSince, p.readsSince);
+        if (phaseOf(p) > phaseOf(mine)) mine = p;
+        mine.resent = resent;
+        if (mine.givenUp) mine.readsSince = reads;
     }
 }
 

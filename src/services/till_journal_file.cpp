@@ -317,7 +317,17 @@ void keepTheFirst(FileRead& read) {
         read.notTaken += list.size() - taken;
         list.resize(taken);
     };
-    keep(c.pix, [](const TillJournal::Pix& p) { return QStringLiteral("PIX ") + p.paymentId; });
+    // A PIX the customer paid holds money; one only shown holds none yet,
+    // however many of them a file lists first.
+    QList<TillJournal::Pix> shown;
+    QList<TillJournal::Pix>& paid = c.pix;
+    for (const TillJournal::Pix& p : std::as_const(paid))
+        if (!p.approved) shown.append(p);
+    paid.removeIf([](const TillJournal::Pix& p) { return !p.approved; });
+    const auto pixName = [](const TillJournal::Pix& p) {
+        return QStringLiteral("PIX ") + p.paymentId;
+    };
+    keep(paid, pixName);
     keep(c.debtPayments, [](const TillJournal::DebtPayment& p) {
         return QStringLiteral("pagamento de dívida de referência ") + p.reference;
     });
@@ -334,6 +344,8 @@ void keepTheFirst(FileRead& read) {
                    ? QStringLiteral("venda de %1").arg(create.finalAmount.format())
                    : QStringLiteral("venda de referência ") + create.reference;
     });
+    keep(shown, pixName);
+    paid += shown;
     keep(c.drafts, [](qint64 id) { return QStringLiteral("venda #%1").arg(id); });
 }
 

@@ -81,7 +81,7 @@ void nameOnce(QStringList& list, const QString& name);
 // digits. None where the entry carries none (older versions wrote none).
 bool isReference(const QString& text);
 // Keeps at most TillJournal::kMostEntriesTaken pending entries, the ones
-// that hold money first, and names the rest in `read`.
+// that hold money first (paid PIX before all), and names the rest in `read`.
 void keepTheFirst(FileRead& read);
 
 // Refused by its size, kind and version before anything is taken from it.

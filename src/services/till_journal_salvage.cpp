@@ -67,52 +67,80 @@ void salvageIds(const QByteArray& bytes, QByteArrayView name, QList<qint64>& int
     }
 }
 
-// Where the object opening at `begin` closes, strings followed so that a
-// brace in a customer's name is not one; -1 when it does not close within
-// an entry's size. Work done is taken from `budget`.
-qsizetype objectEnd(const QByteArray& bytes, qsizetype begin, qsizetype& budget) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    const qsizetype last = qMin(bytes.size(), begin + kLargestEntry);
-    for (qsizetype i = begin; i < last; ++i) {
-        if (--budget < 0) return -1;
-        const char c = bytes.at(i);
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}' && --depth == 0) {
-            return i;
-        }
-    }
-    return -1;
+bool isNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// Every object that starts as this program writes one (a brace, then a
-// key) and reads as an entry. Each start is read afresh, so a quote or a
-// brace the damage left stray costs only the entry it fell in; a start
-// that reads as an entry is passed over whole. The work is bounded: a file
-// of braces is not a journal.
+// Whether an object this program writes opens at `at`: a brace, then one of
+// its keys ("name", then a colon). A string as written never holds these
+// bytes (the quote would have ended it), so where they stand inside what
+// reads as a string, a quote the damage left stray or took away put the
+// reading out of step there. Looks only as far as the key's end.
+bool opensEntry(const QByteArray& bytes, qsizetype at) {
+    const qsizetype size = bytes.size();
+    qsizetype i = at + 1;
+    while (i < size && isSpace(bytes.at(i))) ++i;
+    if (i >= size || bytes.at(i) != '"') return false;
+    const qsizetype name = ++i;
+    while (i < size && isNameByte(bytes.at(i))) ++i;
+    if (i == name || i >= size || bytes.at(i) != '"') return false;
+    ++i;
+    while (i < size && isSpace(bytes.at(i))) ++i;
+    return i < size && bytes.at(i) == ':';
+}
+
+// An entry holds no object, and the file nests them two deep: deeper is
+// no journal's, and what was opened is forgotten.
+constexpr qsizetype kDeepest = 64;
+
+// Every object that opens as this program writes one and holds no other
+// object (an entry holds lists, never an object) is read as an entry. One
+// pass over the bytes, strings followed so that a brace in a customer's
+// name is not one; each entry's start puts the reading back in step, so a
+// quote or a brace the damage left stray costs only the entry it fell in.
+// The entries read are apart from each other, so the work, like the pass,
+// grows in line with the file: a file of braces or marks costs no more than
+// a journal of its size, and no entry is left unread for lack of time.
 void salvageEntries(const QByteArray& bytes, TillJournal::Contents& into) {
-    qsizetype budget = 8 * bytes.size() + kLargestEntry;
-    for (qsizetype at = bytes.indexOf('{'); at >= 0; at = bytes.indexOf('{', at + 1)) {
-        qsizetype key = at + 1;
-        while (key < bytes.size() && isSpace(bytes.at(key))) ++key;
-        if (key >= bytes.size() || bytes.at(key) != '"') continue;
-        const qsizetype end = objectEnd(bytes, at, budget);
-        if (budget < 0) return;
-        if (end < 0) continue;
-        const QJsonDocument entry = QJsonDocument::fromJson(bytes.mid(at, end - at + 1));
-        budget -= end - at + 1;
-        if (entry.isObject() && readAnyEntry(entry.object(), into)) at = end;
+    struct Open {
+        qsizetype at;
+        bool entry;         // opens as one of this program's objects
+        bool holdsObjects;  // then it is no entry
+    };
+    QList<Open> open;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+                continue;
+            }
+            if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            } else if (c == '{' && opensEntry(bytes, i)) {
+                // Out of step: this is where an entry opens.
+                inString = false;
+                --i;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            if (open.size() >= kDeepest) open.clear();
+            if (!open.isEmpty()) open.last().holdsObjects = true;
+            open.append({i, opensEntry(bytes, i), false});
+        } else if (c == '}' && !open.isEmpty()) {
+            const Open closed = open.takeLast();
+            const qsizetype length = i - closed.at + 1;
+            if (!closed.entry || closed.holdsObjects || length > kLargestEntry) continue;
+            const QJsonDocument entry = QJsonDocument::fromJson(bytes.mid(closed.at, length));
+            if (entry.isObject()) readAnyEntry(entry.object(), into);
+        }
     }
 }
 
@@ -182,25 +210,48 @@ void namePixFragments(const QByteArray& bytes, FileRead& read) {
 }
 
 // The attempt references of credit sales and debt payments too broken to
-// take; one the damage cut short is named as it stands, never matched.
+// take; one the damage cut short is named as it stands, never matched. Each
+// is told apart by the entry it stands in, read in the same pass as the
+// marks: looking back from each mark would take as long as the marks times
+// an entry's size.
 void nameReferenceFragments(const QByteArray& bytes, FileRead& read) {
     const QSet<QString> taken = referencesOf(read.contents);
     static const QByteArray mark = QByteArrayLiteral("(ref. ");
+    static const QByteArray method = QByteArrayLiteral("\"method\"");
+    // The last brace before the mark, and whether a method follows it.
+    qsizetype entry = -1;
+    bool hasMethod = false;
+    qsizetype scanned = 0;
+    QSet<QByteArray> seen;
     for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1)) {
+        for (; scanned < at; ++scanned) {
+            const char c = bytes.at(scanned);
+            if (c == '{') {
+                entry = scanned;
+                hasMethod = false;
+            } else if (c == '"' && !hasMethod && scanned + method.size() <= at &&
+                       QByteArrayView(bytes).sliced(scanned, method.size()) == method) {
+                hasMethod = true;
+            }
+        }
+        // A debt payment's notes come after its method, which a credit
+        // sale has not.
+        const bool debt = entry >= 0 && at - entry <= kLargestEntry && hasMethod;
+        QStringList& names = debt ? read.debtFragments : read.referenceFragments;
+        if (names.size() >= kMostNamesTold) continue;
         bool whole = false;
         const QByteArray raw = textUntil(bytes, at + mark.size(), ")\"", whole);
         whole = whole && bytes.at(at + mark.size() + raw.size()) == ')';
+        // The same text met again (a file of one mark repeated) is named
+        // already: only what is new is looked at.
+        const QByteArray key = raw + (whole ? "|w" : "|c") + (debt ? "d" : "r");
+        if (seen.contains(key)) continue;
+        seen.insert(key);
         const QString reference = QString::fromUtf8(raw);
         if (whole && isReference(reference) && taken.contains(reference)) continue;
         QString name = escapedName(raw);
         if (!whole || !isReference(reference)) name += QStringLiteral(" (incompleta)");
-        // A debt payment's notes come after its method, which a credit
-        // sale has not.
-        const qsizetype from = std::max<qsizetype>(0, at - kLargestEntry);
-        const QByteArrayView before = QByteArrayView(bytes).sliced(from, at - from);
-        const qsizetype entry = before.lastIndexOf('{');
-        const bool debt = entry >= 0 && before.sliced(entry).contains("\"method\"");
-        nameOnce(debt ? read.debtFragments : read.referenceFragments, name);
+        nameOnce(names, name);
     }
 }
 

@@ -386,12 +386,22 @@ void TillJournal::absorb(const Contents& found) {
         }
     }
 
-    // Given up in one copy and still looked for in the other: given up.
+    // Given up in one copy and still looked for in the other: given up. An
+    // answered copy went further than both (a given-up one that turned up
+    // is kept answered): its sale is known and never saved again.
+    QSet<QString> answered;
+    for (const UnconfirmedCredit& c : std::as_const(m_credits))
+        if (c.savedId > 0) answered.insert(creditKey(c));
+    for (const UnconfirmedCredit& c : found.credits)
+        if (c.savedId > 0) answered.insert(creditKey(c));
+    m_givenUp.removeIf(
+        [&](const GivenUpCredit& g) { return answered.contains(creditKey(g.sent)); });
     QHash<QString, qsizetype> givenAt;
     for (qsizetype i = 0; i < m_givenUp.size(); ++i)
         givenAt.insert(creditKey(m_givenUp.at(i).sent), i);
     for (const GivenUpCredit& given : found.givenUp) {
         const QString key = creditKey(given.sent);
+        if (answered.contains(key)) continue;
         const qsizetype at = givenAt.value(key, -1);
         if (at < 0) {
             givenAt.insert(key, m_givenUp.size());

@@ -75,6 +75,7 @@ public:
             const QString action = actionOf(r);
             if (action == u"check_credit") return FakeReply::json(200, creditJson());
             if (action == u"pending_sales") return FakeReply::json(200, pendingJson());
+            if (onHistory) onHistory();
             return history;
         });
     }
@@ -177,6 +178,7 @@ public:
         200,
         R"({"success":true,"data":{"processed_sales":[{"sale_id":11,"amount_paid":10,"status":"partial"}],"remaining_payment":0}})");
     std::function<void(const RecordedRequest&)> onPost;
+    std::function<void()> onHistory;
     std::optional<QCoro::Task<QVariant>> pushed;
 };
 
@@ -295,6 +297,68 @@ private slots:
         QCOMPARE(f.posts(), 0);
         QCOMPARE(f.journal->debtPayments().size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.lastMessage(), credit_account::kPaymentUnconfirmedText, 3000);
+    }
+
+    // A payment given up as not recorded is still watched (it may land
+    // late); the purchases cannot be read when "Receber" is pressed: nothing
+    // is sent, since it may have landed meanwhile, and the seller reads why.
+    void receiveIsHeldWhileAGivenUpPaymentCannotBeLookedFor_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("page") << false;
+        QTest::newRow("panel") << true;
+    }
+    void receiveIsHeldWhileAGivenUpPaymentCannotBeLookedFor() {
+        QFETCH(bool, panel);
+        SettlingFixture f;
+        TillJournal::DebtPayment watched = f.earlier(std::chrono::minutes(10));
+        watched.givenUp = true;
+        watched.readsSince = 1;
+        f.journal->putDebtPayment(watched);
+        const DebtPaymentChoice choice{Money::fromCents(1000), PaymentMethod::Cash, {}};
+        f.history = FakeReply::json(500, "{}");
+        if (panel) {
+            CustomerDetailSidebar* p = f.openPanel();
+            QTRY_VERIFY_WITH_TIMEOUT(!p->isLoading(), 5000);
+            QVERIFY(!p->awaitsPaymentCheck());
+            awaitTask(p->_processMultiplePayments(choice));
+        } else {
+            CustomerDetailScreen* p = f.openPage();
+            QTRY_VERIFY_WITH_TIMEOUT(!p->isLoading(), 5000);
+            QVERIFY(!p->awaitsPaymentCheck());
+            awaitTask(p->_processMultiplePayments(choice));
+        }
+        QCOMPARE(f.posts(), 0);
+        QCOMPARE(f.journal->debtPayments().size(), 1);
+        QVERIFY(f.journal->debtPayments().first().givenUp);
+        const auto toldWhy = [&f] {
+            return std::any_of(f.messages.cbegin(), f.messages.cend(), [](const auto& m) {
+                return m.text.startsWith(
+                    QStringLiteral("Nada foi enviado: não foi possível ler as compras do cliente "
+                                   "para conferir se o pagamento de R$ 30,00"));
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(toldWhy(), 3000);
+    }
+
+    // The seller has seen the answer ("Pagamento processado!"): the payment
+    // leaves the journal then, before anything reads the account again, so
+    // no later read tells it a second time.
+    void answeredPaymentLeavesOnceShown() {
+        SettlingFixture f;
+        bool posted = false;
+        QList<qsizetype> keptAtRead;
+        f.onPost = [&](const RecordedRequest&) { posted = true; };
+        f.onHistory = [&] {
+            if (posted) keptAtRead.append(f.journal->debtPayments().size());
+        };
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        pay(page, QStringLiteral("10"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keptAtRead.isEmpty(), 5000);
+        QCOMPARE(keptAtRead.first(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->isPaying(), 5000);
+        QVERIFY(f.journal->debtPayments().isEmpty());
     }
 
     // Signed out, the page and the panel alike say why nothing was sent.

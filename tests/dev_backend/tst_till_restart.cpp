@@ -381,6 +381,25 @@ private slots:
         QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
     }
 
+    // The clock put back a day across a restart, a credit sale's answer
+    // lost in the run before: the new run has only the send time the journal
+    // kept, which now lies ahead of the clock. One wait of the grace from the
+    // start settles it; the customer is not held until the clock catches up.
+    void clockPutBackAcrossARestartDoesNotBlockTheCustomer() {
+        holdCreditSale();
+        late_watch::forgetThisRun();
+        wallClockMoved() -= std::chrono::hours(24);
+        restart();
+        startTill();
+        fillCredit();
+        press();
+        QVERIFY2(!toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        clockShift() += kCheckoutLateGrace;
+        press();
+        QVERIFY2(toldPart(QStringLiteral("não foi registrada")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 0);
+    }
+
     // The clock put forward a day while a credit sale's request is on its
     // way: within the run the grace is timed on the monotonic clock, so the
     // sale is not judged "not recorded" and saved again; once it lands, it

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QWindow>
 
 #include "await_task.h"
@@ -24,6 +27,7 @@
 #include "screens/payments/payment_method_dialog.h"
 #include "screens/sales/sale_checkout_sheets.h"
 #include "screens/sales/sales_screen.h"
+#include "screens/sales/till_journal_notices.h"
 #include "services/preference_store.h"
 #include "services/till_journal.h"
 #include "utils/money.h"
@@ -793,6 +797,47 @@ private slots:
         if (!unwritable) QVERIFY(!QFileInfo(folder + QStringLiteral("/caixa-3.json")).exists());
         m_fx->navigator()->setRoot(new QWidget);
         TillJournal::resetShared();
+    }
+
+    // A press that waits while a closed till's file is read on a worker
+    // (here held busy) says so at once, and takes the word back when the
+    // reading ends.
+    void pressWaitingOnATakeOverSaysSo() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        {
+            QFile gone(path.chopped(5) + u'.' + QString(32, u'a') + QStringLiteral(".json"));
+            QVERIFY(gone.open(QIODevice::WriteOnly));
+            QByteArray bytes = R"({"version":1,"drafts":[1)";
+            for (int id = 2; id <= 900; ++id) bytes += ',' + QByteArray::number(id);
+            gone.write(bytes + "]}");
+        }
+        TillJournal journal(path);
+        // The shared workers are all busy until the test lets one go.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore gate;
+        pool->start([&gate] { gate.acquire(); });
+        bool done = false;
+        // Whatever fails, the press ends before what it uses goes.
+        const auto letGo = qScopeGuard([&] {
+            gate.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(workers);
+            if (!QTest::qWaitFor([&] { return done; }, 10'000)) qWarning("the press did not end");
+        });
+        const auto press = [&]() -> QCoro::Task<> {
+            co_await tellTillJournalNews(m_root, &journal, true);
+            done = true;
+        };
+        QCoro::Task<> running = press();
+        QTRY_VERIFY(m_fx->messageTexts().contains(kTakingOverText));
+        QVERIFY(!done);
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
+        QTRY_VERIFY(!SnackBarMessenger::of(window())->isShowing());
+        QCOMPARE(journal.drafts().size(), 900);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "await_task.h"
 #include "services/till_journal.h"
 
 namespace {
@@ -25,6 +26,11 @@ QString goneFileOf(const QString& path) {
 QByteArray pixEntry(const QByteArray& id) {
     return R"({"approved":true,"cents":2815,"code":"000201pix","id":")" + id +
            R"(","reference":"78","shown_at":"2026-12-15T10:00:00Z"})";
+}
+
+QByteArray shownPixEntry(const QByteArray& id) {
+    return R"({"approved":false,"cents":990,"code":"000201pix","id":")" + id +
+           R"(","reference":"79","shown_at":"2026-12-15T10:00:00Z"})";
 }
 
 QByteArray creditEntry(const QByteArray& reference) {
@@ -123,6 +129,30 @@ private slots:
         QTest::newRow("a lost sale creation whose reference is six digits")
             << head + R"("unknown_creates":[)" + createEntry("012345") + "]}"
             << QStringLiteral("vendas de referência 012345");
+        // Both sides of twelve, and the digits in upper case: none is whole.
+        for (const QByteArray& reference :
+             {QByteArray("0a0b0c0d0e0"), QByteArray("0a0b0c0d0e0f1"), QByteArray("0A0B0C0D0E0F")}) {
+            const QString name = QString::fromLatin1(reference);
+            QTest::addRow("a credit sale of reference %s", reference.constData())
+                << head + R"("unconfirmed_credit":[)" + creditEntry(reference) + "]}"
+                << QStringLiteral("vendas fiadas de referência ") + name;
+            QTest::addRow("a given-up credit sale of reference %s", reference.constData())
+                << head + R"("given_up_credit":[)" + creditEntry(reference).chopped(1) +
+                       R"(,"resent":true}]})"
+                << QStringLiteral("vendas fiadas de referência ") + name;
+            QTest::addRow("a debt payment of reference %s", reference.constData())
+                << head + R"("debt_payments":[)" + debtEntry(reference) + "]}"
+                << QStringLiteral("pagamentos de dívida de referência ") + name;
+            QTest::addRow("a debt payment of reference %s, in a cut file", reference.constData())
+                << head + R"("debt_payments":[)" + debtEntry(reference) + ",{\"cen"
+                << QStringLiteral("pagamentos de dívida de referência %1 (incompleta)").arg(name);
+            QTest::addRow("a credit sale of reference %s, in a cut file", reference.constData())
+                << head + R"("unconfirmed_credit":[)" + creditEntry(reference) + ",{\"cen"
+                << QStringLiteral("vendas fiadas de referência %1 (incompleta)").arg(name);
+            QTest::addRow("a lost sale creation of reference %s", reference.constData())
+                << head + R"("unknown_creates":[)" + createEntry(reference) + "]}"
+                << QStringLiteral("vendas de referência ") + name;
+        }
     }
     void whatCannotBeRecoveredIsNamed() {
         QFETCH(QByteArray, bytes);
@@ -156,6 +186,87 @@ private slots:
                  qPrintable(taken.notice));
         QVERIFY2(!taken.notice.contains(QStringLiteral("0c0c0c0c0c0c")), qPrintable(taken.notice));
         QVERIFY2(!taken.notice.contains(QStringLiteral("0a0b0c0d0e0f")), qPrintable(taken.notice));
+    }
+
+    // A file of 1000 PIX shown to customers and never paid, then 12 that
+    // were paid: the cap takes the paid ones first, damaged file or whole,
+    // and names shown ones as not taken.
+    void capTakesPaidPixFirst_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole file") << false;
+        QTest::newRow("damaged file") << true;
+    }
+    void capTakesPaidPixFirst() {
+        QFETCH(bool, damaged);
+        QByteArray bytes = R"({"version":1,"pix":[)";
+        for (int i = 0; i < TillJournal::kMostEntriesTaken; ++i)
+            bytes += shownPixEntry("s" + QByteArray::number(i)) + ',';
+        for (int i = 0; i < 12; ++i) bytes += pixEntry("p" + QByteArray::number(i)) + ',';
+        bytes.chop(1);
+        bytes += damaged ? QByteArray(",{\"appr") : QByteArray("]}");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        write(goneFileOf(path), bytes);
+        TillJournal journal(path);
+        QCOMPARE(journal.pix().size(), TillJournal::kMostEntriesTaken);
+        QCOMPARE(journal.approvedPix().size(), 12);
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("12 não foram assumidas (PIX s")),
+                 qPrintable(notices.first()));
+    }
+
+    // A damaged file whose first part would take a reader long (objects
+    // opened and never closed, marks of references with no entry around
+    // them) still gives every whole paid PIX after it, each one taken.
+    void hostileStartLeavesNoPaidPixBehind_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("objects opened, never closed") << QByteArray(R"({"a":)").repeated(20'000);
+        QTest::newRow("strings opened in objects")
+            << QByteArray("{\"a\":\"{\"b\":").repeated(10'000);
+        QTest::newRow("braces") << QByteArray("{").repeated(100'000);
+        QTest::newRow("reference marks") << QByteArray("(ref. 0a0b ").repeated(10'000);
+    }
+    void hostileStartLeavesNoPaidPixBehind() {
+        QFETCH(QByteArray, start);
+        QByteArray bytes = R"({"version":1,"junk":[)" + start + R"(],"pix":[)";
+        for (int i = 0; i < 20; ++i) bytes += pixEntry("p" + QByteArray::number(i)) + ',';
+        bytes += "{\"appr";
+        const Taken taken = takeOver(bytes);
+        QCOMPARE(taken.pix, 20);
+    }
+
+    // Naming what a damaged file of marks holds grows in line with it: a
+    // file near the limit, every mark cut and an entry's size from the
+    // brace before it, is read by the take-over's worker while the window
+    // goes on, and what it names is told.
+    void namingCutReferencesIsLinear() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        QByteArray bytes =
+            "{\"version\":1,\"debt_payments\":[{\"method\":\"dinheiro\",\"notes\":\"";
+        const QByteArray mark = "(ref. ";
+        // A brace every 60 KB: each mark lies up to an entry's size from one.
+        const QByteArray block = mark.repeated(60 * 1024 / mark.size()) + '{';
+        bytes += block.repeated((TillJournal::kMaxFileBytes - 200) / block.size());
+        QVERIFY(bytes.size() > TillJournal::kMaxFileBytes - 64 * 1024);
+        write(goneFileOf(path), bytes);
+        TillJournal journal(path);
+        bool done = false;
+        const auto takeOver = [&]() -> QCoro::Task<> {
+            co_await journal.takeOverGoneTills();
+            done = true;
+        };
+        QCoro::Task<> running = takeOver();
+        // Read in line with the file, a second even on a loaded machine;
+        // looking back from each mark to its entry took minutes.
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20'000);
+        const QStringList notices = journal.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("pagamentos de dívida de referência")),
+                 qPrintable(notices.first().left(2000)));
+        QVERIFY2(notices.first().contains(QStringLiteral("(incompleta)")),
+                 qPrintable(notices.first().left(2000)));
     }
 
     // A draft id the damage cut short is never taken, whatever follows the

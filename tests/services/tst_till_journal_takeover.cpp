@@ -89,6 +89,33 @@ QByteArray copy(bool further) {
     return bytes + '}';
 }
 
+// One entry of each kind as a till writes it at one step of its life.
+QByteArray creditAt(const QByteArray& tail) {
+    return R"j({"cents":1924,"customer_id":12,"notes":"Venda fiada criada via app - Cliente: )j"
+           R"j(Ana (ref. 0a0b0c0d0e0f)","sent_at":"2026-12-15T10:05:00Z")j" +
+           tail + '}';
+}
+QByteArray createAt(const QByteArray& tail) {
+    return R"({"cents":4550,"lines":[[3,2]],"reference":"0123456789ab",)"
+           R"("sent_at":"2026-12-15T10:00:00Z","user_id":7)" +
+           tail + '}';
+}
+QByteArray pixAt(const QByteArray& approved) {
+    return R"({"approved":)" + approved +
+           R"(,"cents":2815,"code":"000201pix","id":"555","reference":"78",)"
+           R"("shown_at":"2026-12-15T10:00:00Z"})";
+}
+QByteArray debtAt(const QByteArray& givenUp, const QByteArray& tail) {
+    return R"j({"cents":3000,"customer_id":12,"customer_name":"Ana","given_up":)j" + givenUp +
+           R"j(,"method":"dinheiro","notes":"Pagamento (ref. 0c0c0c0c0c0c)",)j"
+           R"j("reference":"0c0c0c0c0c0c","sale_ids":[301,302],)j"
+           R"j("sent_at":"2026-12-15T10:10:00Z")j" +
+           tail + '}';
+}
+QByteArray journalOf(const QByteArray& lists) {
+    return R"({"version":1,)" + lists + '}';
+}
+
 }  // namespace
 
 class TestTillJournalTakeOver : public QObject {
@@ -290,6 +317,98 @@ private slots:
     // the other: whichever is read first, the PIX is approved, the given-up
     // credit sale is marked sent again with the most reads, and the one
     // given up in either copy is not looked for again.
+    // Two copies of one entry, taken at two steps of its life (the gone
+    // till's file could not be removed and the till that took it went on):
+    // whichever file is read first, the journal holds what the copy further
+    // along holds, as if it had been read alone. Every kind.
+    void mergeKeepsTheCopyThatWentFurther_data() {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::addColumn<QByteArray>("further");
+        QTest::newRow("credit sale: sent, answered")
+            << journalOf(R"("unconfirmed_credit":[)" + creditAt({}) + "]")
+            << journalOf(R"("unconfirmed_credit":[)" + creditAt(R"(,"sale_id":901)") +
+                         R"(],"known_credit":[901])");
+        QTest::newRow("credit sale: answered, told")
+            << journalOf(R"("unconfirmed_credit":[)" + creditAt(R"(,"sale_id":901)") +
+                         R"(],"known_credit":[901])")
+            << journalOf(R"("unconfirmed_credit":[)" + creditAt(R"(,"sale_id":901,"told":true)") +
+                         R"(],"known_credit":[901])");
+        QTest::newRow("credit sale: sent, given up")
+            << journalOf(R"("unconfirmed_credit":[)" + creditAt({}) + "]")
+            << journalOf(R"("given_up_credit":[)" + creditAt(R"(,"resent":false)") + "]");
+        QTest::newRow("credit sale: given up, read again and saved again")
+            << journalOf(R"("given_up_credit":[)" + creditAt(R"(,"resent":false)") + "]")
+            << journalOf(R"("given_up_credit":[)" + creditAt(R"(,"resent":true,"later_reads":3)") +
+                         "]");
+        QTest::newRow("credit sale: given up, turned up")
+            << journalOf(R"("given_up_credit":[)" + creditAt(R"(,"resent":false)") + "]")
+            << journalOf(R"("unconfirmed_credit":[)" + creditAt(R"(,"sale_id":901,"told":true)") +
+                         R"(],"known_credit":[901])");
+        QTest::newRow("sale creation: sent, answered")
+            << journalOf(R"("unknown_creates":[)" + createAt({}) + "]")
+            << journalOf(R"("unknown_creates":[)" + createAt(R"(,"created_id":501)") +
+                         R"(],"drafts":[501])");
+        QTest::newRow("sale creation: read once, read three times")
+            << journalOf(R"("unknown_creates":[)" + createAt(R"(,"later_reads":1)") + "]")
+            << journalOf(R"("unknown_creates":[)" + createAt(R"(,"later_reads":3)") + "]");
+        QTest::newRow("PIX: shown, paid") << journalOf(R"("pix":[)" + pixAt("false") + "]")
+                                          << journalOf(R"("pix":[)" + pixAt("true") + "]");
+        QTest::newRow("debt payment: sent, answered")
+            << journalOf(R"("debt_payments":[)" + debtAt("false", R"(,"reads":0,"resent":false)") +
+                         "]")
+            << journalOf(R"("debt_payments":[)" +
+                         debtAt("false", R"(,"reads":0,"resent":false,"found":"recorded")") + "]");
+        QTest::newRow("debt payment: sent, given up")
+            << journalOf(R"("debt_payments":[)" + debtAt("false", R"(,"reads":0,"resent":false)") +
+                         "]")
+            << journalOf(R"("debt_payments":[)" +
+                         debtAt("true", R"(,"reads":0,"resent":false,"found":"not_recorded")") +
+                         "]");
+        QTest::newRow("debt payment: given up, told and read again")
+            << journalOf(R"("debt_payments":[)" +
+                         debtAt("true", R"(,"reads":0,"resent":false,"found":"not_recorded")") +
+                         "]")
+            << journalOf(R"("debt_payments":[)" + debtAt("true", R"(,"reads":4,"resent":true)") +
+                         "]");
+        QTest::newRow("debt payment: watched, arrived late")
+            << journalOf(R"("debt_payments":[)" + debtAt("true", R"(,"reads":4,"resent":true)") +
+                         "]")
+            << journalOf(R"("debt_payments":[)" +
+                         debtAt("true", R"(,"reads":4,"resent":true,"found":"arrived_late")") +
+                         "]");
+    }
+    void mergeKeepsTheCopyThatWentFurther() {
+        QFETCH(QByteArray, earlier);
+        QFETCH(QByteArray, further);
+        // The further copy read alone: what the merge must give.
+        QByteArray alone;
+        {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+            write(goneFileOf(path), further);
+            TillJournal journal(path);
+            journal.adoptGoneTills();
+            QVERIFY(journal.takeNotices().isEmpty());
+            alone = readAll(journal.tillFilePath());
+            QVERIFY2(alone.contains("version"), alone.constData());
+        }
+        for (const bool furtherFirst : {true, false}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+            // Listed by name: the zeros' file is read first.
+            write(goneFileOf(path, '0'), furtherFirst ? further : earlier);
+            write(goneFileOf(path, 'f'), furtherFirst ? earlier : further);
+            TillJournal journal(path);
+            journal.adoptGoneTills();
+            QVERIFY(journal.takeNotices().isEmpty());
+            const QByteArray merged = readAll(journal.tillFilePath());
+            QVERIFY2(merged == alone,
+                     qPrintable(QStringLiteral("%1 first:\n%2\nalone:\n%3")
+                                    .arg(furtherFirst ? "further" : "earlier",
+                                         QString::fromUtf8(merged), QString::fromUtf8(alone))));
+        }
+    }
+
     void mergeGivesTheSameResultInBothOrders_data() {
         QTest::addColumn<bool>("furtherFirst");
         QTest::newRow("the copy further along read first") << true;

@@ -83,7 +83,9 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
         case Kind::Held:
             // An earlier payment of this customer is still unconfirmed or has
             // just turned up: the seller hears of it and nothing was sent.
-            tell(paid.settled);
+            // One given up and watched says nothing of itself: why is said.
+            if (!tell(paid.settled))
+                showErrorMessage(m_host, debt_payment::heldText(paid.settled), 8000);
             co_return End::Held;
         case Kind::Unknown:
             // It may be recorded: the account is read back before anything

@@ -6,6 +6,7 @@
 #include "services/till_journal.h"
 #include "widgets/common/notice_dialog.h"
 #include "widgets/common/snack_bar.h"
+#include "widgets/theme/app_theme.h"
 
 QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings) {
     if (!screen || findings.isEmpty()) co_return;
@@ -20,8 +21,20 @@ QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings) {
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale) {
     if (!screen || !journal) co_return;
     QPointer<QWidget> self(screen);
-    // Gone tills' files are read on a worker: the till stays free meanwhile.
-    co_await journal->takeOverGoneTills();
+    // Gone tills' files are read on a worker: the till stays free meanwhile,
+    // and a sale waiting for them says so.
+    QCoro::Task<> takingOver = journal->takeOverGoneTills();
+    QPointer<QWidget> word;
+    SnackBarMessenger* messenger = SnackBarMessenger::of(screen);
+    if (beforeSale && messenger && journal->takingOver()) {
+        SnackBarOptions options;
+        options.backgroundColour = AppTheme::warning;
+        // Until the take-over ends, however long it takes.
+        options.durationMs = 24 * 60 * 60 * 1000;
+        word = messenger->showStandingSnackBar(kTakingOverText, options);
+    }
+    co_await std::move(takingOver);
+    if (word && self) SnackBarMessenger::of(self)->dismissSnackBar(word);
     if (!self) co_return;
     const bool writable = journal->checkWritable();
     const QStringList notices = journal->takeNotices();

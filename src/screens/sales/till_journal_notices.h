@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -12,7 +13,12 @@ class TillJournal;
 // seller closes, before anything else goes on. `beforeSale`: a journal that
 // still cannot be written is said again (a warning message), as the sale
 // about to start would need it.
+// A sale waits while the files of gone tills are read: the seller reads
+// kTakingOverText meanwhile.
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale);
+inline const QString kTakingOverText = QStringLiteral(
+    "Conferindo as pendências de um caixa fechado antes da venda… Aguarde: nada foi cobrado "
+    "ainda.");
 
 // What the till's start found of an earlier run, in the same dialog; returns
 // once the seller has closed it ("Entendi") or the screen is gone.
