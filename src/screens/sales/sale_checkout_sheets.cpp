@@ -603,7 +603,7 @@ QCoro::Task<> finalizeWithJournalNews(SaleCheckoutContext context) {
         co_await tellTillJournalNews(screen, journal, false);
 }
 
-QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
+QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c, std::function<void()> told) {
     // Told at once: a journal set aside or that cannot be written.
     co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
     if (c.owner.isNull()) co_return;
@@ -613,6 +613,7 @@ QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
     if (!watched.ok())
         qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao conferir pedidos sem resposta:"
                              << watched.error();
+    if (told) told();
     if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
     const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
     auto* screen = qobject_cast<QWidget*>(c.owner.data());
@@ -633,18 +634,23 @@ void startFinalizeSale(QWidget* screen) {
     }(SaleCheckout::appContext(screen, ui));
 }
 
-void announceUnclaimedPix(QWidget* screen) {
+void announceUnclaimedPix(QWidget* screen, std::function<void()> told) {
     auto* ui = screen->findChild<ScreenCheckoutUi*>(QString(), Qt::FindDirectChildrenOnly);
     if (!ui) ui = new ScreenCheckoutUi(screen);
     SaleCheckoutContext context = SaleCheckout::appContext(screen, ui);
-    if (!context.journal) return;
+    if (!context.journal) {
+        if (told) told();
+        return;
+    }
     // Not awaited: a slow provider never holds the till.
-    [](SaleCheckoutContext c) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(tellUnclaimedPix(std::move(c)));
+    [](SaleCheckoutContext c, std::function<void()> told) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(tellUnclaimedPix(std::move(c), told));
+        // Whatever failed on the way, the till is not left waiting.
+        if (told) told();
         if (!ran.ok())
             qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao consultar PIX pendentes:"
                                  << ran.error();
-    }(std::move(context));
+    }(std::move(context), std::move(told));
 }
 
 QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
