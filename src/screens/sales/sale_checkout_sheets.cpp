@@ -332,7 +332,9 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
             usedAmount += pix.amount;
         }
         // The customer already paid this: offered before anything else, so
-        // that a PIX approved in a failed attempt is not charged again.
+        // that a PIX approved in a failed attempt is not charged again. A
+        // question about money: no key alone answers it; Escape goes back
+        // to the sale with nothing charged.
         const std::optional<bool> use = co_await showConfirmationDialog(
             QStringLiteral("PIX já pago"),
             QStringLiteral("O cliente já pagou por PIX numa tentativa anterior e esse pagamento "
@@ -340,7 +342,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
                            "nenhuma venda:\n%1\n\nUsar nesta venda?")
                 .arg(lines.join(QLatin1Char('\n'))),
             QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::success,
-            screen, QuestionFocus::Confirm);
+            screen, QuestionFocus::None);
         if (!screen || !use) co_return std::nullopt;
         if (*use)
             used = fit;
@@ -719,15 +721,18 @@ QCoro::Task<SamePurchase> ScreenCheckoutUi::askSamePurchase(FinishedSaleSummary 
                              DialogButtonStyle::Text,
                              AppTheme::primary,
                              {}});
-    // The dialog opens on its filled button: the safe answer.
     spec.actions.append({QStringLiteral("Sim, é a mesma compra"),
                          QVariant(int(SamePurchase::Same)),
                          DialogButtonStyle::Filled,
                          QColor(),
                          {}});
-    spec.opensOn = int(spec.actions.size()) - 1;
+    // Either answer moves money (charged twice, or goods out unpaid): no key
+    // alone gives one, nor Escape or a click beside it. The seller reads,
+    // then clicks or Tabs to the answer.
+    spec.noDefault = true;
     DialogOptions options;
     options.objectName = QStringLiteral("samePurchaseDialog");
+    options.barrierDismissible = false;
     // Three answers side by side need more than the usual width.
     if (spec.actions.size() > 2) options.minWidth = options.maxWidth = 700;
     const std::optional<int> answer = co_await showAlertDialog<int>(spec, options, m_screen);
@@ -770,13 +775,14 @@ QCoro::Task<std::optional<qint64>> ScreenCheckoutUi::chooseReadBack(AmbiguousRea
                                  DialogButtonStyle::Text,
                                  AppTheme::textSubtle,
                                  {}});
-    // The dialog opens on its filled button: the safe answer.
     spec.actions.append({QStringLiteral("Conferir depois"),
                          QVariant(qint64(0)),
                          DialogButtonStyle::Filled,
                          QColor(),
                          {}});
-    spec.opensOn = int(spec.actions.size()) - 1;
+    // Which sale is cancelled or kept is money: no key alone answers it.
+    // Escape (or a click beside it) leaves it for later, the safe answer.
+    spec.noDefault = true;
     const std::optional<qint64> answer = co_await showAlertDialog<qint64>(spec, {}, m_screen);
     if (!answer || *answer <= 0) co_return std::nullopt;
     co_return answer;
