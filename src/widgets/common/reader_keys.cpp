@@ -59,11 +59,9 @@ protected:
             m_run = ++m_serial;
             m_length = 0;
             m_code.clear();
-            m_onField = false;
         }
         const quint64 run = m_run;
         const QString code = printable ? m_code + key->text() : m_code;
-        const bool onField = m_onField;
         if (printable) {
             ++m_length;
             m_code = code;
@@ -76,10 +74,7 @@ protected:
 
         QWidget* focus = QApplication::focusWidget();
         ModalRoute* route = focus ? ModalRoute::enclosing(focus) : nullptr;
-        if (!route || route->options().takesCodes) {
-            if (printable) m_onField = m_onField || isField(focus);
-            return false;
-        }
+        if (!route || route->options().takesCodes) return false;
         if (quick && run == route->readerRunAtOpen()) {
             // Begun before the modal showed: the modal takes none of it.
             QWidget* under = route->previousFocus();
@@ -94,14 +89,13 @@ protected:
             }
             return true;
         }
-        if (printable) {
-            m_onField = m_onField || isField(focus);
-            return false;
-        }
-        if (code.size() < kCodeLength) return false;
-        // A reader's Enter: it answers nothing. A code that went into a field
-        // of the modal is seen there; one that fell on its buttons is named.
-        if (!onField) refuse(route, code);
+        if (printable || code.size() < kCodeLength) return false;
+        // A reader's Enter in a field of the modal ends the code it typed
+        // there, which the seller sees (a barcode field moves on). Anywhere
+        // else it would press a button unread: it presses nothing, and the
+        // code is named.
+        if (isField(focus)) return false;
+        refuse(route, code);
         return true;
     }
 
@@ -112,7 +106,6 @@ private:
     int m_length = 0;
     QString m_code;
     ulong m_lastAt = 0;
-    bool m_onField = false;  // some key of the run went into a text field
 };
 
 QPointer<Watcher>& watcher() {

@@ -16,7 +16,8 @@ class QWidget;
 //   was going when that is a field that takes codes (the add-product search
 //   under a notice), else nowhere, and the code is named in a message;
 // - the Enter that ends a run of kCodeLength keys or more presses nothing in
-//   a modal; when the code fell on no field of it, the code is named.
+//   a modal unless it ends the code in a text field of the modal (where the
+//   seller sees it, and a form moves on); the code is named.
 // A modal that exists to take codes (the add-product sheet) says so in its
 // options and is left alone.
 namespace reader_keys {
