@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -410,6 +411,13 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget());
         QVERIFY2(!qobject_cast<QAbstractButton*>(QApplication::focusWidget()),
                  qPrintable(QApplication::focusWidget()->objectName()));
+        if (question == u"more")
+            for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+                m_fx->window->resize(size);
+                QCoreApplication::processEvents();
+                window()->grab().save(
+                    QStringLiteral("/tmp/sales_money_question_%1.png").arg(size.width()));
+            }
 
         ui_test::Reader reader(window()->windowHandle());
         const QList<std::function<void()>> strays{
@@ -813,6 +821,80 @@ private slots:
         QVERIFY2(dialog->isAncestorOf(focused), qPrintable(focused->objectName()));
         QTest::keyClick(focused, Qt::Key(key));
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")));
+    }
+
+    // The first scan after a start went into the notice of what the
+    // journal found, and its Enter pressed "Entendi" unread. Until the start
+    // has told what it found, the till says it is waiting and takes no
+    // scan: a code read over the notice is named as not added, and once the
+    // seller has read it the next scan goes into the cart.
+    void theTillWaitsForWhatItsStartFound() {
+        const QString folder = QFileInfo(PreferenceStore::instance().filePath()).absolutePath();
+        {
+            QFile file(folder + QStringLiteral("/caixa-3.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"drafts":[78,)");
+        }
+        TillJournal::resetShared();
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        User seller;
+        seller.id = 7;
+        seller.companyId = 3;
+        m_fx->auth()->setCurrentUser(seller);
+        const QString code = QStringLiteral("7891000316003");
+        m_fx->session.backend.setFallback([code](const RecordedRequest& request) {
+            const bool scanned = request.path.endsWith(u"products.php") &&
+                                 !request.query().isEmpty() &&
+                                 request.query().last().second == code;
+            return FakeReply::json(
+                200, scanned ? R"({"success":true,"data":[{"id":3,"name":"Feijão","sale_price":10,)"
+                               R"("stock_quantity":5,"barcode":"7891000316003"}]})"
+                             : R"({"success":true,"data":[]})");
+        });
+        const auto cleanup = qScopeGuard([this] {
+            m_fx->navigator()->setRoot(new QWidget);
+            TillJournal::resetShared();
+        });
+
+        auto* screen = new SalesScreen;
+        m_fx->navigator()->setRoot(screen);
+        QWidget* waiting = child(screen, QStringLiteral("tillStartCheck"));
+        auto notice = [this] {
+            return window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog"));
+        };
+        QTRY_VERIFY(notice());
+        QVERIFY(waiting->isVisible());
+        QCOMPARE(child<QLabel>(waiting, QStringLiteral("tillStartCheckText"))->text(),
+                 QStringLiteral("Conferindo pendências do caixa…"));
+        QVERIFY(!child(screen, QStringLiteral("addProductButton"))->isEnabled());
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            m_fx->window->resize(size);
+            QCoreApplication::processEvents();
+            window()->grab().save(
+                QStringLiteral("/tmp/sales_start_waiting_%1.png").arg(size.width()));
+        }
+
+        QTRY_VERIFY(QApplication::focusWidget());
+        ui_test::Reader reader(window()->windowHandle());
+        reader.scan(code);
+        QCoreApplication::processEvents();
+        QVERIFY2(notice() && notice()->isVisible(), "the reader's Enter answered the notice");
+        QTRY_VERIFY(m_fx->messageTexts().contains(
+            QStringLiteral("Código \"") + code +
+            QStringLiteral("\" não foi adicionado: feche a janela aberta e escaneie de novo.")));
+        QVERIFY(provider<SalesProvider>()->saleItems().isEmpty());
+
+        QTest::mouseClick(buttonWithText(window(), "Entendi"), Qt::LeftButton);
+        QTRY_VERIFY(!notice());
+        QTRY_VERIFY(!waiting->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     child(screen, QStringLiteral("addProductButton")));
+        reader.pause();
+        reader.scan(code);
+        QTRY_COMPARE_WITH_TIMEOUT(provider<SalesProvider>()->saleItems().size(), 1, kHangMs);
+        QCOMPARE(provider<SalesProvider>()->saleItems().first().productName,
+                 QStringLiteral("Feijão"));
     }
 
     // What the till journal has to say reaches the seller on the point of

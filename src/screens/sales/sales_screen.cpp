@@ -557,6 +557,8 @@ void SalesScreen::focusScanTarget() {
 void SalesScreen::_beginStartCheck() {
     m_checkingAtStart = true;
     m_startCheck->show();
+    // Seen waiting: the button that opens the sheet is off until then.
+    m_addButton->setEnabled(false);
     // The window's own choice counts before it is active too.
     QWidget* focused = window()->focusWidget();
     if (!focused || focused == m_addButton || isAncestorOf(focused)) focusScanTarget();
@@ -566,6 +568,7 @@ void SalesScreen::_endStartCheck() {
     if (!std::exchange(m_checkingAtStart, false)) return;
     // The keyboard goes back where a scan adds a product before the banner
     // goes, or Qt would hand it to whatever follows.
+    m_addButton->setEnabled(true);
     if (window()->focusWidget() == m_startCheck) focusScanTarget();
     m_startCheck->hide();
 }
