@@ -540,7 +540,7 @@ void AddProductSheet::_resolveScan(const Scan& scan) {
         } else if (it->quantity < named->stockQuantity) {
             ++it->quantity;
         }
-        ++m_run.added;
+        ++m_scannedUnits;
         _redraw();
         return;
     }
@@ -582,7 +582,7 @@ void AddProductSheet::_endScanRun() {
                          5000);
     // A code half typed would be cut in two by the sheet closing under it.
     if (m_typedSinceScan) return;
-    if (std::exchange(m_addWhenScanned, false) || (run.added > 0 && !run.choosing)) {
+    if (std::exchange(m_addWhenScanned, false) || (m_scannedUnits > 0 && !run.choosing)) {
         _addSelectedProductsToCart();
         return;
     }

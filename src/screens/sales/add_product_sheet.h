@@ -82,7 +82,6 @@ private:
     };
     // What the codes taken since the queue was last empty came to.
     struct ScanRun {
-        int added = 0;
         QStringList notFound;
         QStringList several;
         bool choosing = false;  // the field's own code named several: the seller chooses
@@ -119,6 +118,8 @@ private:
     QList<Scan> m_scans;
     quint64 m_scanSerial = 0;
     ScanRun m_run;
+    // Units that codes put in the selection, not yet in the cart.
+    int m_scannedUnits = 0;
     // Something was typed since the last code was queued.
     bool m_typedSinceScan = false;
     // "Adicionar ao Carrinho" came while codes were still being searched.
