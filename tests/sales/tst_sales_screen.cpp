@@ -1585,6 +1585,7 @@ private slots:
         QTest::addColumn<QString>("hold");
         QTest::newRow("each answered before the next scan") << "none";
         QTest::newRow("each answered after the next scan") << "next";
+        QTest::newRow("each answered while the next is half typed") << "mid";
         QTest::newRow("all answered after the last scan") << "all";
     }
     void readerScansLandOneByOne() {
@@ -1608,22 +1609,50 @@ private slots:
             else if (search == coffee)
                 found = {productJson(3, "Café 500 g", 9, R"(,"barcode":"7896005800010")")};
             FakeReply reply = list(found);
-            reply.held = held;
+            // The slow link holds the codes' searches; the list's own search
+            // of a code half typed (a busy machine lets its pause run out)
+            // is answered at once.
+            reply.held = held && scans.contains(search);
             return reply;
         });
         QVERIFY(f.open());
         QVERIFY(f.activate());
         QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
         ui_test::Reader reader(f.window->windowHandle());
-        auto searched = [&f] { return f.backend.count("GET", QStringLiteral("products.php")); };
+        auto searched = [&f, &scans] {  // searches of a whole code
+            int n = 0;
+            for (const RecordedRequest& request : f.backend.requests())
+                n += !request.query().isEmpty() && scans.contains(request.query().last().second);
+            return n;
+        };
         auto units = [&f] {
             double n = 0;
             for (double q : f.quantities()) n += q;
             return int(n);
         };
         int asked = 0;
+        // What the sheet has made of the codes so far: units picked by code.
+        auto picked = [&f] {
+            auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+            int n = 0;
+            for (qint64 id : {1, 2, 3}) n += sheet ? sheet->selectedQuantity(id) : 0;
+            return n;
+        };
         for (const QString& code : scans) {
-            reader.scan(code);
+            if (hold == u"mid" && asked > 0) {
+                // A busy machine: the answer for the code before is handled
+                // while this one is half typed.
+                reader.type(code.left(6));
+                f.backend.releaseHeld(1);
+                if (scans.at(asked - 1) == unknown)
+                    QTRY_COMPARE(f.texts.filter(unknown).size(), 1);
+                else
+                    QTRY_COMPARE(picked(), asked - (asked > 3 ? 1 : 0));
+                reader.type(code.mid(6));
+                reader.enter();
+            } else {
+                reader.scan(code);
+            }
             ++asked;
             QTRY_COMPARE(searched(), asked);
             if (hold == u"none") {
@@ -1643,10 +1672,14 @@ private slots:
         for (const SaleItem& item : f.cart()->saleItems()) names.append(item.productName);
         QCOMPARE(names, (QStringList{QStringLiteral("Arroz 5 kg"), QStringLiteral("Feijão 1 kg"),
                                      QStringLiteral("Café 500 g")}));
-        // Every search asked for one whole code, never two run together.
-        for (const RecordedRequest& request : f.backend.requests())
-            QVERIFY2(scans.contains(request.query().last().second),
-                     qPrintable(request.query().last().second));
+        // Every search asked for one code (or the start of one, as typed so
+        // far), never two run together.
+        for (const RecordedRequest& request : f.backend.requests()) {
+            const QString search = request.query().last().second;
+            QVERIFY2(std::any_of(scans.begin(), scans.end(),
+                                 [&](const QString& code) { return code.startsWith(search); }),
+                     qPrintable(search));
+        }
         QVERIFY2(
             f.texts.contains(QStringLiteral("Nenhum produto encontrado para \"") + unknown + u'"'),
             qPrintable(f.texts.join(u'\n')));
