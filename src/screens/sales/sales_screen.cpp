@@ -111,9 +111,8 @@ public:
         row->setContentsMargins(16, 10, 16, 10);
         row->setSpacing(12);
         row->addWidget(new CircularProgressIndicator(20, 3, AppTheme::primary, this));
-        QLabel* text = plainLabel(
-            QStringLiteral("Conferindo pendências do caixa…"),
-            QStringLiteral("font-size: 14px; font-weight: 600; color: " QSS_TEXT ";"), this);
+        QLabel* text = plainLabel(QStringLiteral("Conferindo pendências do caixa…"),
+                                  Variant::SectionTitle, this);
         text->setObjectName(QStringLiteral("tillStartCheckText"));
         text->setWordWrap(true);
         row->addWidget(text, 1);
