@@ -290,7 +290,7 @@ private slots:
     // A credit sale saved in an earlier run whose end its seller never saw:
     // the till tells it at its start, and the customer's next credit sale
     // of the same cart asks whether it is that purchase. The seller says
-    // "Sim, é a mesma compra", by Enter or by a click, and the "Venda Fiada
+    // "Sim, é a mesma compra", by Shift+Tab and Enter or by a click, and the "Venda Fiada
     // Salva" sheet that follows keeps the keyboard on its button, as the
     // program runs it (with its motion), even after a click on its text or
     // on the dimmed page around it: Enter and Escape close it, and the till
@@ -325,11 +325,19 @@ private slots:
             10000);
         QPushButton* same = nullptr;
         QTRY_VERIFY((same = buttonWithText(question, QStringLiteral("Sim, é a mesma compra"))));
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), same, 5000);
-        if (answerByKey)
+        // A question about money opens on none of its answers: the seller
+        // goes to one on purpose (Shift+Tab reaches the last) and presses it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QApplication::focusWidget() && question->isAncestorOf(QApplication::focusWidget()),
+            5000);
+        QVERIFY(QApplication::focusWidget() != same);
+        if (answerByKey) {
+            QTest::keyClick(window()->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), same);
             QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
-        else
+        } else {
             QTest::mouseClick(same, Qt::LeftButton);
+        }
 
         QWidget* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -32,7 +32,9 @@
 #include "services/till_journal.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
+#include "widgets/common/app_dialog.h"
 #include "widgets/common/app_window.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/snack_bar.h"
@@ -87,7 +89,10 @@ class TestCheckoutSheets : public QObject {
     QWidget* window() const { return m_fx->window.get(); }
 
 private slots:
-    void initTestCase() { setUpLook(); }
+    void initTestCase() {
+        setUpLook();
+        desktop_manners::install(qApp);  // as the program runs: Enter, focus, a reader's keys
+    }
     void init() {
         m_fx = std::make_unique<ui_test::WindowFixture>();
         m_root = new QWidget;
@@ -271,13 +276,12 @@ private slots:
     void earlierFinishedSaleQuestion_data() {
         QTest::addColumn<QString>("press");  // a key name, or the button's text
         QTest::addColumn<bool>("same");
-        QTest::newRow("Enter: the safe answer") << "Enter" << true;
-        QTest::newRow("Escape: the safe answer") << "Escape" << true;
+        QTest::newRow("the same purchase") << "Sim, é a mesma compra" << true;
         QTest::newRow("another purchase") << "Não, é outra compra" << false;
     }
     // An earlier sale turned out finished: the question shows it (number,
-    // amount, lines) beside the cart and opens on the safe answer, so a
-    // stray Enter charges nothing.
+    // amount, lines) beside the cart; only a button pressed on purpose
+    // answers it (moneyQuestionsHaveNoDefault).
     void earlierFinishedSaleQuestion() {
         QFETCH(QString, press);
         QFETCH(bool, same);
@@ -287,9 +291,7 @@ private slots:
                                  {"2 × Arroz 5 kg", "1 × Feijão"},
                                  {"3 × Arroz 5 kg", "1 × Feijão"}};
         QCoro::Task<bool> asked = ui.confirmSamePurchase(sale);
-        QPushButton* safe = nullptr;
-        QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
-        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        QTRY_VERIFY(buttonWithText(window(), "Sim, é a mesma compra"));
         const QString text = visibleTexts(window()).join('\n');
         for (const char* part : {"A venda #137 (R$ 28,15) já foi finalizada", "• 2 × Arroz 5 kg",
                                  "• 3 × Arroz 5 kg", "nada será cobrado de novo"})
@@ -308,16 +310,17 @@ private slots:
         QTest::newRow("more: charge the difference")
             << more << "Cobrar a diferença" << int(SamePurchase::ChargeDifference)
             << QStringList{"tudo o que já foi pago e mais: 1 × Arroz 5 kg (R$ 7,90)"};
-        QTest::newRow("more: Enter gives the safe answer")
-            << more << "Enter" << int(SamePurchase::Same) << QStringList{"Cobrar a diferença"};
+        QTest::newRow("more: the same purchase")
+            << more << "Sim, é a mesma compra" << int(SamePurchase::Same)
+            << QStringList{"Cobrar a diferença"};
         QTest::newRow("less: points to cancelling")
-            << less << "Enter" << int(SamePurchase::Same)
+            << less << "Sim, é a mesma compra" << int(SamePurchase::Same)
             << QStringList{"O carrinho tem menos do que a venda #137 (falta: 1 × Feijão)",
                            "cancele a venda #137 no histórico de vendas"};
     }
     // A cart changed after a finished sale: both carts are shown; a cart
     // holding the sale plus more is offered "Cobrar a diferença", one holding
-    // less is pointed to cancelling that sale; Enter still charges nothing.
+    // less is pointed to cancelling that sale.
     void changedCartQuestion() {
         QFETCH(int, fit);
         QFETCH(QString, press);
@@ -337,9 +340,7 @@ private slots:
             sale.missingLines = {QStringLiteral("1 × Feijão")};
         }
         QCoro::Task<SamePurchase> asked = ui.askSamePurchase(sale);
-        QPushButton* safe = nullptr;
-        QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
-        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        QTRY_VERIFY(buttonWithText(window(), "Sim, é a mesma compra"));
         QCOMPARE(buttonWithText(window(), "Cobrar a diferença") != nullptr,
                  sale.fit == FinishedSaleSummary::Fit::More);
         const QString text = visibleTexts(window()).join('\n');
@@ -355,16 +356,117 @@ private slots:
         QCOMPARE(int(awaitTask(std::move(asked))), expected);
     }
 
+    void moneyQuestionsHaveNoDefault_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("escapeAnswers");   // Escape is the question's safe "later"
+        QTest::addColumn<QString>("firstButton");  // where Tab lands first
+        QTest::newRow("Esta compra já foi paga?")
+            << "same purchase" << false << "Não, é outra compra";
+        QTest::newRow("Esta compra já foi paga?, with a difference to charge")
+            << "more" << false << "Não, é outra compra";
+        QTest::newRow("Esta venda fiada já foi salva?")
+            << "credit" << false << "Não, é outra compra";
+        QTest::newRow("PIX já pago") << "pix" << true << "Não usar";
+        QTest::newRow("Qual destas vendas é deste caixa?") << "which sale" << true << "É a #81";
+    }
+    // "Sim, é a mesma compra" was the default: a stray Enter cleared a new
+    // customer's cart with nothing charged. A question about money opens on
+    // none of its buttons: Enter, a space, a reader's code and Enter answer
+    // nothing, and Escape only where it means "not now". The seller Tabs to
+    // an answer and presses it on purpose.
+    void moneyQuestionsHaveNoDefault() {
+        QFETCH(QString, question);
+        QFETCH(bool, escapeAnswers);
+        QFETCH(QString, firstButton);
+        ScreenCheckoutUi ui(m_root);
+        FinishedSaleSummary sale{137,
+                                 Money::fromCents(2815),
+                                 {"2 × Arroz 5 kg", "1 × Feijão"},
+                                 {"2 × Arroz 5 kg", "1 × Feijão"}};
+        sale.fit = FinishedSaleSummary::Fit::Same;
+        if (question == u"more") {
+            sale.fit = FinishedSaleSummary::Fit::More;
+            sale.cartLines = {QStringLiteral("3 × Arroz 5 kg"), QStringLiteral("1 × Feijão")};
+            sale.addedLines = {QStringLiteral("1 × Arroz 5 kg")};
+            sale.addedAmount = Money::fromCents(790);
+        }
+        sale.credit = question == u"credit";
+        std::optional<QCoro::Task<SamePurchase>> same;
+        std::optional<QCoro::Task<std::optional<PaymentChoice>>> pix;
+        std::optional<QCoro::Task<std::optional<qint64>>> which;
+        if (question == u"pix")
+            pix.emplace(
+                ui.choosePayments(Money::fromCents(4550),
+                                  {ApprovedPix{QStringLiteral("555"), Money::fromCents(4550)}}));
+        else if (question == u"which sale")
+            which.emplace(ui.chooseReadBack(
+                {AmbiguousReadBack::Kind::Draft,
+                 {{81, Money::fromCents(4550), QStringLiteral("16/12/2026 05:58")},
+                  {82, Money::fromCents(4550), QStringLiteral("16/12/2026 05:59")}}}));
+        else
+            same.emplace(ui.askSamePurchase(sale));
+        auto answered = [&] {
+            return (same && same->isReady()) || (pix && pix->isReady()) ||
+                   (which && which->isReady());
+        };
+        auto dialog = [this] { return window()->findChild<DialogRoute*>(); };
+        QTRY_VERIFY(dialog() && buttonWithText(window(), firstButton.toUtf8().constData()));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QVERIFY2(!qobject_cast<QAbstractButton*>(QApplication::focusWidget()),
+                 qPrintable(QApplication::focusWidget()->objectName()));
+        if (question == u"more")
+            for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+                m_fx->window->resize(size);
+                QCoreApplication::processEvents();
+                window()->grab().save(
+                    QStringLiteral("/tmp/sales_money_question_%1.png").arg(size.width()));
+            }
+
+        ui_test::Reader reader(window()->windowHandle());
+        const QList<std::function<void()>> strays{
+            [] { pressKey(Qt::Key_Return); },
+            [] { pressKey(Qt::Key_Enter); },
+            [] { pressKey(Qt::Key_Space); },
+            [&reader] { reader.scan(QStringLiteral("7891000316003")); },
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+        };
+        for (int i = 0; i < strays.size(); ++i) {
+            const bool escape = i == strays.size() - 1;
+            if (escape && escapeAnswers) break;
+            strays[i]();
+            QCoreApplication::processEvents();
+            QVERIFY2(!answered() && dialog() && !dialog()->isClosing(),
+                     qPrintable(QStringLiteral("stray key %1 answered").arg(i)));
+        }
+        if (escapeAnswers) {
+            // "Not now": nothing is taken, nothing is charged.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            if (pix) {
+                QVERIFY(!awaitTask(std::move(*pix)));
+                return;
+            }
+            QCOMPARE(awaitTask(std::move(*which)), std::optional<qint64>());
+            return;
+        }
+        // On purpose: Tab to an answer, then press it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* chosen = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QVERIFY(chosen);
+        QCOMPARE(chosen->text(), firstButton);
+        QTest::keyClick(chosen, Qt::Key_Space);
+        QCOMPARE(int(awaitTask(std::move(*same))), int(SamePurchase::Other));
+    }
+
     void readBackQuestion_data() {
         QTest::addColumn<QString>("press");  // a key name, or the button's text
         QTest::addColumn<qint64>("chosen");  // 0: none
-        QTest::newRow("Enter: the safe answer") << "Enter" << qint64(0);
         QTest::newRow("Escape: the safe answer") << "Escape" << qint64(0);
+        QTest::newRow("later, on purpose") << "Conferir depois" << qint64(0);
         QTest::newRow("the seller picks one") << "É a #82" << qint64(82);
     }
     // Several sales fit an entry without a reference: the question names
-    // each (number, amount, time) and opens on "Conferir depois", so a stray
-    // Enter takes or cancels none.
+    // each (number, amount, time); no key alone takes or cancels any
+    // (moneyQuestionsHaveNoDefault), and Escape leaves it for later.
     void readBackQuestion() {
         QFETCH(QString, press);
         QFETCH(qint64, chosen);
@@ -374,9 +476,8 @@ private slots:
             {{81, Money::fromCents(4550), QStringLiteral("16/12/2026 05:58")},
              {82, Money::fromCents(4550), QStringLiteral("16/12/2026 05:59")}}};
         QCoro::Task<std::optional<qint64>> asked = ui.chooseReadBack(question);
-        QPushButton* safe = nullptr;
-        QTRY_VERIFY((safe = buttonWithText(window(), "Conferir depois")));
-        QTRY_COMPARE(QApplication::focusWidget(), safe);
+        QTRY_VERIFY(buttonWithText(window(), "Conferir depois"));
+        QTRY_VERIFY(QApplication::focusWidget());
         const QString text = visibleTexts(window()).join('\n');
         for (const char* part :
              {"há 2 rascunhos de venda iguais", "• #81 — R$ 45,50 — 16/12/2026 05:58",
@@ -707,10 +808,9 @@ private slots:
         sale.credit = true;
         sale.fit = FinishedSaleSummary::Fit::Same;
         QCoro::Task<SamePurchase> asked = ui.askSamePurchase(sale);
-        QPushButton* safe = nullptr;
-        QTRY_VERIFY((safe = buttonWithText(window(), "Sim, é a mesma compra")));
-        QTRY_COMPARE(QApplication::focusWidget(), safe);
-        QTest::keyClick(safe, Qt::Key_Return);
+        QPushButton* same = nullptr;
+        QTRY_VERIFY((same = buttonWithText(window(), "Sim, é a mesma compra")));
+        QTest::mouseClick(same, Qt::LeftButton);
         QCOMPARE(int(awaitTask(std::move(asked))), int(SamePurchase::Same));
         ui.showFiadoSaleCompletedDialog(
             json("{'sale':{'customer_name':'Ana','final_amount':82},'customer_credit':{'"
@@ -724,6 +824,80 @@ private slots:
         QVERIFY2(dialog->isAncestorOf(focused), qPrintable(focused->objectName()));
         QTest::keyClick(focused, Qt::Key(key));
         QTRY_VERIFY(!window()->findChild<QWidget*>(QStringLiteral("fiadoCompletedDialog")));
+    }
+
+    // The first scan after a start went into the notice of what the
+    // journal found, and its Enter pressed "Entendi" unread. Until the start
+    // has told what it found, the till says it is waiting and takes no
+    // scan: a code read over the notice is named as not added, and once the
+    // seller has read it the next scan goes into the cart.
+    void theTillWaitsForWhatItsStartFound() {
+        const QString folder = QFileInfo(PreferenceStore::instance().filePath()).absolutePath();
+        {
+            QFile file(folder + QStringLiteral("/caixa-3.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"drafts":[78,)");
+        }
+        TillJournal::resetShared();
+        ProviderRegistry::instance().registerProvider<ProductsProvider>();
+        ProviderRegistry::instance().registerProvider<SalesProvider>();
+        User seller;
+        seller.id = 7;
+        seller.companyId = 3;
+        m_fx->auth()->setCurrentUser(seller);
+        const QString code = QStringLiteral("7891000316003");
+        m_fx->session.backend.setFallback([code](const RecordedRequest& request) {
+            const bool scanned = request.path.endsWith(u"products.php") &&
+                                 !request.query().isEmpty() &&
+                                 request.query().last().second == code;
+            return FakeReply::json(
+                200, scanned ? R"({"success":true,"data":[{"id":3,"name":"Feijão","sale_price":10,)"
+                               R"("stock_quantity":5,"barcode":"7891000316003"}]})"
+                             : R"({"success":true,"data":[]})");
+        });
+        const auto cleanup = qScopeGuard([this] {
+            m_fx->navigator()->setRoot(new QWidget);
+            TillJournal::resetShared();
+        });
+
+        auto* screen = new SalesScreen;
+        m_fx->navigator()->setRoot(screen);
+        QWidget* waiting = child(screen, QStringLiteral("tillStartCheck"));
+        auto notice = [this] {
+            return window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog"));
+        };
+        QTRY_VERIFY(notice());
+        QVERIFY(waiting->isVisible());
+        QCOMPARE(child<QLabel>(waiting, QStringLiteral("tillStartCheckText"))->text(),
+                 QStringLiteral("Conferindo pendências do caixa…"));
+        QVERIFY(!child(screen, QStringLiteral("addProductButton"))->isEnabled());
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            m_fx->window->resize(size);
+            QCoreApplication::processEvents();
+            window()->grab().save(
+                QStringLiteral("/tmp/sales_start_waiting_%1.png").arg(size.width()));
+        }
+
+        QTRY_VERIFY(QApplication::focusWidget());
+        ui_test::Reader reader(window()->windowHandle());
+        reader.scan(code);
+        QCoreApplication::processEvents();
+        QVERIFY2(notice() && notice()->isVisible(), "the reader's Enter answered the notice");
+        QTRY_VERIFY(m_fx->messageTexts().contains(
+            QStringLiteral("Código \"") + code +
+            QStringLiteral("\" não foi adicionado: feche a janela aberta e escaneie de novo.")));
+        QVERIFY(provider<SalesProvider>()->saleItems().isEmpty());
+
+        QTest::mouseClick(buttonWithText(window(), "Entendi"), Qt::LeftButton);
+        QTRY_VERIFY(!notice());
+        QTRY_VERIFY(!waiting->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     child(screen, QStringLiteral("addProductButton")));
+        reader.pause();
+        reader.scan(code);
+        QTRY_COMPARE_WITH_TIMEOUT(provider<SalesProvider>()->saleItems().size(), 1, kHangMs);
+        QCOMPARE(provider<SalesProvider>()->saleItems().first().productName,
+                 QStringLiteral("Feijão"));
     }
 
     // What the till journal has to say reaches the seller on the point of

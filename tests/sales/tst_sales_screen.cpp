@@ -28,11 +28,13 @@
 #include "screens/sales/sale_adjustments.h"
 #include "screens/sales/sale_item_card.h"
 #include "screens/sales/sales_screen.h"
+#include "screens/sales/till_journal_notices.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "utils/ordered_json.h"
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
+#include "widgets/common/desktop_manners.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
@@ -217,6 +219,7 @@ private slots:
     void initTestCase() {
         setUpLook();
         Motion::setAnimationsEnabled(false);
+        desktop_manners::install(qApp);  // as the program runs: Enter, focus, a reader's keys
     }
 
     // Both searches wait half a second after the last keystroke.
@@ -1572,6 +1575,194 @@ private slots:
         QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("cardQuantityBadge")),
                           Qt::LeftButton);
         QCOMPARE(edits, 1);
+    }
+
+    // A barcode reader's codes, 13 digits 8 ms apart and Enter, typed into
+    // the till while the product search answers late: every code is
+    // searched on its own and lands as one cart line (or adds to its line),
+    // and a code that finds nothing is named; none is ever run into another.
+    void readerScansLandOneByOne_data() {
+        QTest::addColumn<QString>("hold");
+        QTest::newRow("each answered before the next scan") << "none";
+        QTest::newRow("each answered after the next scan") << "next";
+        QTest::newRow("each answered while the next is half typed") << "mid";
+        QTest::newRow("all answered after the last scan") << "all";
+    }
+    void readerScansLandOneByOne() {
+        QFETCH(QString, hold);
+        const QString rice = QStringLiteral("7891000900901");
+        const QString beans = QStringLiteral("7891003103100");
+        const QString coffee = QStringLiteral("7896005800010");
+        const QString unknown = QStringLiteral("7890000000002");
+        const QStringList scans{rice, beans, unknown, coffee, rice};
+        Fixture f;
+        f.signIn();
+        const bool held = hold != u"none";
+        f.backend.setFallback([=](const RecordedRequest& request) {
+            const QString search =
+                request.query().isEmpty() ? QString() : request.query().last().second;
+            QList<QByteArray> found;
+            if (search == rice)
+                found = {productJson(1, "Arroz 5 kg", 9, R"(,"barcode":"7891000900901")")};
+            else if (search == beans)
+                found = {productJson(2, "Feijão 1 kg", 9, R"(,"barcode":"7891003103100")")};
+            else if (search == coffee)
+                found = {productJson(3, "Café 500 g", 9, R"(,"barcode":"7896005800010")")};
+            FakeReply reply = list(found);
+            // The slow link holds the codes' searches; the list's own search
+            // of a code half typed (a busy machine lets its pause run out)
+            // is answered at once.
+            reply.held = held && scans.contains(search);
+            return reply;
+        });
+        QVERIFY(f.open());
+        QVERIFY(f.activate());
+        QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
+        ui_test::Reader reader(f.window->windowHandle());
+        auto searched = [&f, &scans] {  // searches of a whole code
+            int n = 0;
+            for (const RecordedRequest& request : f.backend.requests())
+                n += !request.query().isEmpty() && scans.contains(request.query().last().second);
+            return n;
+        };
+        auto units = [&f] {
+            double n = 0;
+            for (double q : f.quantities()) n += q;
+            return int(n);
+        };
+        int asked = 0;
+        // What the sheet has made of the codes so far: units picked by code.
+        auto picked = [&f] {
+            auto* sheet = f.find<AddProductSheet>(QStringLiteral("addProductSheet"));
+            int n = 0;
+            for (qint64 id : {1, 2, 3}) n += sheet ? sheet->selectedQuantity(id) : 0;
+            return n;
+        };
+        for (const QString& code : scans) {
+            if (hold == u"mid" && asked > 0) {
+                // A busy machine: the answer for the code before is handled
+                // while this one is half typed.
+                reader.type(code.left(6));
+                f.backend.releaseHeld(1);
+                if (scans.at(asked - 1) == unknown)
+                    QTRY_COMPARE(f.texts.filter(unknown).size(), 1);
+                else
+                    QTRY_COMPARE(picked(), asked - (asked > 3 ? 1 : 0));
+                reader.type(code.mid(6));
+                reader.enter();
+            } else {
+                reader.scan(code);
+            }
+            ++asked;
+            QTRY_COMPARE(searched(), asked);
+            if (hold == u"none") {
+                // Answered before the next scan: its line is in, or it is named.
+                if (code == unknown)
+                    QTRY_COMPARE(f.texts.filter(unknown).size(), 1);
+                else
+                    QTRY_COMPARE(units(), asked - (asked > 3 ? 1 : 0));
+            } else if (hold == u"next" && asked > 1) {
+                f.backend.releaseHeld(1);  // the code before this one
+            }
+            reader.pause();
+        }
+        f.backend.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(f.quantities(), (QList<double>{2, 1, 1}), kHangMs);
+        QStringList names;
+        for (const SaleItem& item : f.cart()->saleItems()) names.append(item.productName);
+        QCOMPARE(names, (QStringList{QStringLiteral("Arroz 5 kg"), QStringLiteral("Feijão 1 kg"),
+                                     QStringLiteral("Café 500 g")}));
+        // Every search asked for one code (or the start of one, as typed so
+        // far), never two run together.
+        for (const RecordedRequest& request : f.backend.requests()) {
+            const QString search = request.query().last().second;
+            QVERIFY2(std::any_of(scans.begin(), scans.end(),
+                                 [&](const QString& code) { return code.startsWith(search); }),
+                     qPrintable(search));
+        }
+        QVERIFY2(
+            f.texts.contains(QStringLiteral("Nenhum produto encontrado para \"") + unknown + u'"'),
+            qPrintable(f.texts.join(u'\n')));
+        QTRY_VERIFY(!f.find(QStringLiteral("addProductSheet")));
+        QCOMPARE(QApplication::focusWidget(), f.find(QStringLiteral("addProductButton")));
+    }
+
+    // A notice that opens while the reader is typing a code ("Pendências do
+    // caixa" as the till shows) takes none of it: a code begun before it
+    // showed goes on into the add-product search and reaches the cart; one
+    // begun after is refused by name; the reader's Enter never presses
+    // "Entendi". The notice stays until the seller answers it.
+    void aNoticeOpeningMidScanTakesNoneOfIt_data() {
+        QTest::addColumn<int>("typedBefore");  // digits typed before it opens; -1: open first
+        QTest::newRow("open before the scan") << -1;
+        QTest::newRow("after the first digit") << 1;
+        QTest::newRow("mid-code") << 5;
+        QTest::newRow("before the Enter") << 13;
+    }
+    void aNoticeOpeningMidScanTakesNoneOfIt() {
+        QFETCH(int, typedBefore);
+        const QString code = QStringLiteral("7891000316003");
+        Fixture f;
+        f.signIn();
+        f.backend.setFallback([code](const RecordedRequest& request) {
+            const bool scanned =
+                !request.query().isEmpty() && request.query().last().second == code;
+            return list(scanned ? QList<QByteArray>{productJson(3, "Feijão", 5,
+                                                                R"(,"barcode":"7891000316003")")}
+                                : QList<QByteArray>{});
+        });
+        QVERIFY(f.open());
+        QVERIFY(f.activate());
+        ui_test::Reader reader(f.window->windowHandle());
+        const QStringList findings{QStringLiteral("A venda #137 já havia sido finalizada.")};
+        auto notice = [&f] { return f.find(QStringLiteral("tillJournalNoticeDialog")); };
+        std::optional<QCoro::Task<>> told;
+        if (typedBefore < 0) {
+            told.emplace(tellTillFindings(f.screen, findings));
+            QTRY_VERIFY(notice());
+            reader.scan(code);
+        } else {
+            reader.type(code.left(typedBefore));
+            told.emplace(tellTillFindings(f.screen, findings));
+            QVERIFY(notice());
+            reader.type(code.mid(typedBefore));
+            reader.enter();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(notice() && notice()->isVisible(), "the reader's Enter answered the notice");
+        QVERIFY(!told->isReady());
+        if (typedBefore < 0) {
+            QTRY_VERIFY(f.texts.contains(QStringLiteral("Código \"") + code +
+                                         QStringLiteral("\" não foi adicionado: feche a janela "
+                                                        "aberta e escaneie de novo.")));
+            QVERIFY(f.cart()->saleItems().isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.quantities(), QList<double>{1}, kHangMs);
+            QCOMPARE(f.cart()->saleItems().first().productName, QStringLiteral("Feijão"));
+        }
+        for (const RecordedRequest& request : f.backend.requests())
+            QCOMPARE(request.query().last().second, code);
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        if (typedBefore == 5)
+            for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+                f.window->resize(size);
+                QCoreApplication::processEvents();
+                f.window->grab().save(
+                    QStringLiteral("/tmp/sales_scan_under_notice_%1.png").arg(size.width()));
+            }
+
+        // Read and answered on purpose, the till takes the next scan.
+        QPushButton* understood = nullptr;
+        for (QPushButton* b : notice()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Entendi")) understood = b;
+        QVERIFY(understood);
+        QTest::mouseClick(understood, Qt::LeftButton);
+        QTRY_VERIFY(told->isReady());
+        QTRY_VERIFY(f.window->overlayHost()->routes().isEmpty());
+        reader.pause();
+        reader.scan(code);
+        QTRY_COMPARE_WITH_TIMEOUT(f.quantities(), QList<double>{typedBefore < 0 ? 1.0 : 2.0},
+                                  kHangMs);
     }
 
     void debtPaymentLandedLateIsToldAtThePress_data() {

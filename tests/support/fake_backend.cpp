@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 FakeReply FakeReply::json(int status, const QByteArray& body) {
     FakeReply r;
@@ -194,6 +195,10 @@ void FakeBackend::onReadyRead(QTcpSocket* socket) {
 
         const FakeReply reply = replyFor(request);
         if (reply.mode == FakeReply::Mode::NeverAnswer) continue;
+        if (reply.held) {
+            m_held.append({QPointer<QTcpSocket>(socket), reply});
+            continue;
+        }
         if (reply.mode == FakeReply::Mode::Close) {
             socket->abort();
             return;
@@ -207,6 +212,14 @@ void FakeBackend::onReadyRead(QTcpSocket* socket) {
             send(socket, reply);
         }
     }
+}
+
+void FakeBackend::releaseHeld(int count) {
+    const qsizetype n = count < 0 ? m_held.size() : std::min<qsizetype>(count, m_held.size());
+    const QList<QPair<QPointer<QTcpSocket>, FakeReply>> due = m_held.mid(0, n);
+    m_held.remove(0, n);
+    for (const auto& [socket, reply] : due)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) send(socket, reply);
 }
 
 void FakeBackend::send(QTcpSocket* socket, const FakeReply& reply) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -25,6 +26,9 @@ struct FakeReply {
     Mode mode = Mode::Respond;
     // Sent in chunks, with no length announced up front.
     bool chunked = false;
+    // Kept back until the test lets it go (FakeBackend::releaseHeld): a slow
+    // link whose answers come when the test says, not after a guessed time.
+    bool held = false;
 
     static FakeReply json(int status, const QByteArray& body);
     static FakeReply json(const QJsonObject& object, int status = 200);
@@ -72,6 +76,12 @@ public:
     // Called for every request that no scripted route matches.
     void setFallback(std::function<FakeReply(const RecordedRequest&)> handler);
 
+    // Replies marked `held` that came due and were not sent yet.
+    int heldCount() const { return int(m_held.size()); }
+    // Sends the oldest `count` held replies (all when negative), in the order
+    // their requests came.
+    void releaseHeld(int count = -1);
+
     const QList<RecordedRequest>& requests() const { return m_requests; }
     int count(const QByteArray& method, const QString& path) const;
     RecordedRequest last() const;
@@ -92,4 +102,5 @@ private:
     QHash<QString, QList<FakeReply>> m_routes;
     std::function<FakeReply(const RecordedRequest&)> m_fallback;
     QList<RecordedRequest> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, FakeReply>> m_held;
 };

@@ -31,11 +31,13 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
 #include "widgets/common/page_app_bar.h"
+#include "widgets/common/reader_keys.h"
 #include "widgets/common/side_panel.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/window_chrome.h"
 #include "widgets/common/windows_custom_header.h"
 #include "widgets/theme/app_theme.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -325,6 +327,101 @@ private slots:
         QTest::keyClick(primary, Qt::Key(key));
         QTRY_COMPARE(primaryClicks, 1);
         QCOMPARE(plainClicks, 1);
+    }
+
+    // A reader's Enter pressed "Entendi" of a notice unread. The Enter that
+    // ends a run of quick keys (a reader's code) answers no question; a
+    // hand's keys, slower than a reader's or too few for a code, still do.
+    // Both sides of each limit: 35 ms apart is a reader, 36 ms a hand; four
+    // keys are a code, three are not.
+    void aReadersEnterAnswersNoQuestion_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("a reader's code") << "7891000316003" << 8 << false;
+        QTest::newRow("four keys 35 ms apart") << "7891" << reader_keys::kRunGapMs << false;
+        QTest::newRow("four keys 36 ms apart") << "7891" << reader_keys::kRunGapMs + 1 << true;
+        QTest::newRow("three quick keys") << "789" << 8 << true;
+        QTest::newRow("Enter alone") << "" << 8 << true;
+    }
+    void aReadersEnterAnswersNoQuestion() {
+        QFETCH(QString, keys);
+        QFETCH(int, gapMs);
+        QFETCH(bool, answered);
+        QCOMPARE(reader_keys::kRunGapMs, 35);
+        QCOMPARE(reader_keys::kCodeLength, 4);
+        AppWindow* window = openWindow(plainPage(QStringLiteral("Início")));
+        QVERIFY(window);
+        QStringList said;
+        connect(SnackBarMessenger::of(window), &SnackBarMessenger::snackBarRequested, this,
+                [&said](const QString& text, const QColor&) { said.append(text); });
+        QCoro::Task<std::optional<bool>> asked = showConfirmationDialog(
+            QStringLiteral("Sair da conta?"), QStringLiteral("Você voltará à tela de entrada."),
+            QStringLiteral("Ficar"), QStringLiteral("Sair"), QColor(), window,
+            QuestionFocus::Confirm);
+        QTRY_VERIFY(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+        ui_test::Reader reader(window->windowHandle(), gapMs);
+        reader.scan(keys);
+        if (answered) {
+            QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(true));
+            return;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!asked.isReady());
+        QCOMPARE(said, QStringList{QStringLiteral("Código \"") + keys +
+                                   QStringLiteral("\" não foi adicionado: feche a janela aberta "
+                                                  "e escaneie de novo.")});
+        QTest::mouseClick(qobject_cast<QPushButton*>(QApplication::focusWidget()), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(true));
+    }
+
+    // A question that opens while a reader is typing a code takes none of
+    // it: the code goes on in the field it began in when that field takes
+    // codes, else it goes nowhere and is named; either way the question
+    // stays unanswered.
+    void aCodeBegunBeforeAQuestionIsNotItsOwn_data() {
+        QTest::addColumn<bool>("fieldTakesCodes");
+        QTest::newRow("a field that takes codes") << true;
+        QTest::newRow("any other field") << false;
+    }
+    void aCodeBegunBeforeAQuestionIsNotItsOwn() {
+        QFETCH(bool, fieldTakesCodes);
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        (new QVBoxLayout(page))->addWidget(field);
+        if (fieldTakesCodes) reader_keys::takesCodes(field);
+        AppWindow* window = openWindow(page);
+        QVERIFY(window);
+        QStringList said;
+        connect(SnackBarMessenger::of(window), &SnackBarMessenger::snackBarRequested, this,
+                [&said](const QString& text, const QColor&) { said.append(text); });
+        int entered = 0;
+        connect(field, &QLineEdit::returnPressed, this, [&entered] { ++entered; });
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        const QString code = QStringLiteral("7891000316003");
+        ui_test::Reader reader(window->windowHandle());
+        reader.type(code.left(5));
+        QCoro::Task<std::optional<bool>> asked = showConfirmationDialog(
+            QStringLiteral("Sair da conta?"), QStringLiteral("Você voltará à tela de entrada."),
+            QStringLiteral("Ficar"), QStringLiteral("Sair"), QColor(), window,
+            QuestionFocus::Confirm);
+        QVERIFY(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+        reader.type(code.mid(5));
+        reader.enter();
+        QCoreApplication::processEvents();
+        QVERIFY(!asked.isReady());
+        QCOMPARE(field->text(), fieldTakesCodes ? code : code.left(5));
+        QCOMPARE(entered, fieldTakesCodes ? 1 : 0);
+        QCOMPARE(said, fieldTakesCodes ? QStringList()
+                                       : QStringList{QStringLiteral("Código \"") + code +
+                                                     QStringLiteral("\" não foi adicionado: feche "
+                                                                    "a janela aberta e escaneie "
+                                                                    "de novo.")});
+        // The seller's own Enter, later, answers it.
+        reader.pause();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(true));
     }
 
     // A question that destroys or cancels opens on its safe answer, so that

@@ -22,6 +22,8 @@
 #include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/modal_route.h"
+#include "widgets/common/reader_keys.h"
 #include "widgets/common/scroll_column.h"
 #include "widgets/common/search_field.h"
 #include "widgets/common/snack_bar.h"
@@ -287,6 +289,9 @@ AddProductSheet::AddProductSheet(std::function<void(Chosen)> onChosen, int searc
     // The clear button emits textEdited with an empty text too.
     connect(m_search, &QLineEdit::textEdited, this, &AddProductSheet::_onSearchChanged);
     m_search->installEventFilter(this);
+    // A notice that opens over the sheet in the middle of a code leaves the
+    // rest of the code to this field.
+    reader_keys::takesCodes(m_search);
     searchRow->addWidget(m_search);
     column->addWidget(searchBox);
     column->addWidget(divider(this, AppTheme::divider));
@@ -406,7 +411,7 @@ void AddProductSheet::_onSearchChanged(const QString& text) {
     m_timer->stop();
     ++m_edits;  // a reply still under way belongs to an older text
     m_actedOnResults = false;
-    m_enterWaiting = false;
+    m_typedSinceScan = true;
     if (text.isEmpty()) {
         m_results.clear();
         m_resultsText.clear();
@@ -419,6 +424,12 @@ void AddProductSheet::_onSearchChanged(const QString& text) {
     m_pendingText = text;
     m_timer->start();
     _redraw();
+}
+
+bool AddProductSheet::_closing() const {
+    if (m_handedOver) return true;
+    const ModalRoute* route = ModalRoute::enclosing(this);
+    return route && route->isClosing();
 }
 
 QCoro::Task<> AddProductSheet::_search(QString text) {
@@ -437,86 +448,163 @@ QCoro::Task<> AddProductSheet::_search(QString text) {
         for (int index : SaleSearch(text).apply(catalog)) found.append(catalog.product(index));
         return found;
     });
-    self->m_busy = false;
     if (kept.ok()) {
-        self->m_results = kept.value();
-        self->m_resultsText = text;
-        self->m_actedOnResults = false;
-        self->_rebuildRows();
+        self->_showResults(text, kept.value());
     } else {
+        self->m_busy = false;
         qWarning().noquote() << "❌ [ADD_PRODUCT] Falha ao filtrar a busca:" << kept.error();
+        self->_redraw();
     }
-    self->_redraw();
     emit self->searchReplied(true);
-    if (self && self->m_enterWaiting) {
-        self->m_enterWaiting = false;
-        self->_actOnSearch();
+}
+
+void AddProductSheet::_showResults(const QString& text, const QList<Product>& found) {
+    m_busy = false;
+    m_results = found;
+    m_resultsText = text;
+    m_actedOnResults = false;
+    _rebuildRows();
+    _redraw();
+}
+
+QCoro::Task<> AddProductSheet::_searchScan(quint64 serial, QString code) {
+    QPointer<AddProductSheet> self(this);
+    qDebug().noquote() << "🔍 [ADD_PRODUCT] Buscando código lido";
+    const QList<Product> reply = co_await ProductService::instance().searchProducts(code);
+    if (!self || self->_closing()) co_return;
+    const Outcome<QList<Product>> kept = attemptNow([&] {
+        const ProductCatalog catalog(reply);
+        QList<Product> found;
+        for (int index : SaleSearch(code).apply(catalog)) found.append(catalog.product(index));
+        return found;
+    });
+    if (!kept.ok())
+        qWarning().noquote() << "❌ [ADD_PRODUCT] Falha ao filtrar a busca:" << kept.error();
+    for (Scan& scan : self->m_scans) {
+        if (scan.serial != serial) continue;
+        scan.answered = true;
+        if (kept.ok()) scan.found = kept.value();
+        // Nothing typed since its Enter: the list shows what the code found,
+        // and a search of the same text still under way is already answered.
+        if (scan.edits == self->m_edits && self->m_busy) {
+            self->_showResults(code, scan.found);
+            ++self->m_edits;
+            emit self->searchReplied(true);
+        }
+        break;
     }
+    self->_takeAnsweredScans();
 }
 
 void AddProductSheet::_submitSearch() {
-    if (m_timer->isActive()) {
-        // A reader sends its Enter right after the code: search now, not after the pause.
-        m_timer->stop();
-        m_enterWaiting = true;
-        auto running = _search(m_pendingText);
-        Q_UNUSED(running);
-        return;
-    }
-    if (m_busy) {
-        m_enterWaiting = true;
-        return;
-    }
-    _actOnSearch();
-}
-
-void AddProductSheet::_actOnSearch() {
     const QString text = m_search->text();
-    if (text.isEmpty() || m_actedOnResults) {
+    if (m_scans.isEmpty() && (text.isEmpty() || m_actedOnResults)) {
         _addSelectedProductsToCart();
         return;
     }
-    if (m_resultsText == text) {
-        if (const Product* named = _namedProduct()) {
-            if (!m_selection.contains(named->id.value_or(0))) _toggleProductSelection(*named);
-            _addSelectedProductsToCart();
+    // The same Enter again, or one with nothing typed: its code is queued already.
+    if (text.isEmpty() || (!m_scans.isEmpty() && !m_typedSinceScan)) return;
+    m_typedSinceScan = false;
+    Scan scan{
+        .serial = ++m_scanSerial, .code = text, .edits = m_edits, .answered = false, .found = {}};
+    const bool known = !m_busy && m_resultsText == text;
+    if (known) {
+        scan.answered = true;
+        scan.found = m_results;
+    }
+    m_scans.append(scan);
+    // The next code typed replaces this one instead of running on from it.
+    m_search->selectAll();
+    if (!known) {
+        m_timer->stop();  // searched now: a reader's Enter comes before the pause
+        auto running = _searchScan(scan.serial, text);
+        Q_UNUSED(running);
+        return;
+    }
+    _takeAnsweredScans();
+}
+
+void AddProductSheet::_takeAnsweredScans() {
+    // In scanning order: a later code answered first waits for the earlier ones.
+    while (!m_scans.isEmpty() && m_scans.first().answered) _resolveScan(m_scans.takeFirst());
+    if (m_scans.isEmpty()) _endScanRun();
+}
+
+void AddProductSheet::_resolveScan(const Scan& scan) {
+    if (const Product* named = _namedProduct(scan.found, scan.code)) {
+        const qint64 id = *named->id;
+        auto it = m_selection.find(id);
+        if (it == m_selection.end()) {
+            m_selection.insert(id, Picked{*named, 1});
+            m_order.append(id);
+        } else if (it->quantity < named->stockQuantity) {
+            ++it->quantity;
+        }
+        ++m_scannedUnits;
+        _redraw();
+        return;
+    }
+    // A code read for a product the till cannot charge is said, not
+    // silently dropped: the seller would take the next scan for it.
+    for (const Product& product : scan.found) {
+        const bool code =
+            (product.barcode && product.barcode->compare(scan.code, Qt::CaseInsensitive) == 0) ||
+            (product.sku && product.sku->compare(scan.code, Qt::CaseInsensitive) == 0);
+        if ((code || scan.found.size() == 1) && !hasSellablePrice(product)) {
+            showErrorMessage(this, unsellablePriceMessage(product.name), 5000);
             return;
         }
-        // A code read for a product the till cannot charge is said, not
-        // silently dropped: the seller would take the next scan for it.
-        for (const Product& product : std::as_const(m_results)) {
-            const bool code =
-                (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0) ||
-                (product.sku && product.sku->compare(text, Qt::CaseInsensitive) == 0);
-            if ((code || m_results.size() == 1) && !hasSellablePrice(product)) {
-                showErrorMessage(this, unsellablePriceMessage(product.name), 5000);
-                m_search->selectAll();
-                return;
-            }
-        }
+    }
+    // The last code, still in the field with its results listed.
+    const bool shown = m_scans.isEmpty() && !m_typedSinceScan && !m_busy &&
+                       m_resultsText == scan.code && m_search->text() == scan.code;
+    if (scan.found.size() > 1 && shown) {
+        m_run.choosing = true;  // its results are the list: the seller chooses
+        return;
+    }
+    (scan.found.size() > 1 ? m_run.several : m_run.notFound).append(scan.code);
+}
+
+void AddProductSheet::_endScanRun() {
+    const ScanRun run = std::exchange(m_run, {});
+    auto quoted = [](const QStringList& codes) {
+        QStringList out;
+        for (const QString& code : codes) out.append(QLatin1Char('"') + code + QLatin1Char('"'));
+        return out.join(QStringLiteral(", "));
+    };
+    if (!run.notFound.isEmpty())
+        showErrorMessage(
+            this, QStringLiteral("Nenhum produto encontrado para ") + quoted(run.notFound), 5000);
+    if (!run.several.isEmpty())
+        showErrorMessage(this,
+                         QStringLiteral("Mais de um produto encontrado para ") +
+                             quoted(run.several) + QStringLiteral(": busque e escolha na lista"),
+                         5000);
+    // A code half typed would be cut in two by the sheet closing under it.
+    if (m_typedSinceScan) return;
+    if (std::exchange(m_addWhenScanned, false) || (m_scannedUnits > 0 && !run.choosing)) {
+        _addSelectedProductsToCart();
+        return;
     }
     // Several products or none: the seller chooses; an older selection is not added behind the
     // text's back.
-    if (m_body->currentIndex() == 1) {
+    if (run.choosing && m_body->currentIndex() == 1) {
         _focusRow(0);
     } else {
         m_search->selectAll();
     }
 }
 
-const Product* AddProductSheet::_namedProduct() const {
-    const QString text = m_search->text();
+const Product* AddProductSheet::_namedProduct(const QList<Product>& found, const QString& text) {
     const Product* byCode = nullptr;
     int codeMatches = 0;
-    for (const Product& product : m_results) {
+    for (const Product& product : found) {
         const bool code =
             (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0) ||
             (product.sku && product.sku->compare(text, Qt::CaseInsensitive) == 0);
         if (code && ++codeMatches == 1) byCode = &product;
     }
-    const Product* named = codeMatches == 1        ? byCode
-                           : m_results.size() == 1 ? &m_results.first()
-                                                   : nullptr;
+    const Product* named = codeMatches == 1 ? byCode : found.size() == 1 ? &found.first() : nullptr;
     if (!named || !named->id || !pickable(*named)) return nullptr;
     return named;
 }
@@ -552,7 +640,14 @@ void AddProductSheet::_decrementQuantity(qint64 productId) {
 }
 
 void AddProductSheet::_addSelectedProductsToCart() {
+    if (m_handedOver) return;
+    // Codes still being searched go in with the rest, once answered.
+    if (!m_scans.isEmpty()) {
+        m_addWhenScanned = true;
+        return;
+    }
     if (m_order.isEmpty()) return;
+    m_handedOver = true;
     Chosen chosen;
     for (qint64 id : std::as_const(m_order))
         chosen.append({m_selection[id].product, m_selection[id].quantity});

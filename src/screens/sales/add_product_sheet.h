@@ -25,12 +25,17 @@ class AddProductRow;
 // "Adicionar ao Carrinho" is pressed, one turn of the event loop after the
 // sheet has closed. Works by keyboard alone: Down moves from the search
 // field into the results, Space or Enter picks or drops a row, + and -
-// change its quantity. Enter in the search field acts on what the field
-// holds, so that a barcode reader's code (digits, then Enter) is never lost:
-// it waits for that text's own search, picks the one product it names and
-// adds the selection; when the text names no single product nothing is
-// added. An empty field, or results the seller has already worked on, add
-// the selection as it stands.
+// change its quantity. Enter in the search field ends one code, so that a
+// barcode reader's codes (digits, then Enter) are never lost nor run
+// together: the code is queued and searched on its own, and the next one
+// typed replaces it in the field, even while earlier searches are still
+// under way. The queue is taken in scanning order: a code that names one
+// product adds a unit of it to the selection; one that names none, or
+// several, is named in a message. Once every queued code has its answer
+// and nothing new is being typed, a queue that added anything adds the
+// selection to the cart; a single code the seller must still choose for
+// leaves the sheet open on its results. An empty field, or results the
+// seller has already worked on, add the selection as it stands.
 class AddProductSheet : public QWidget {
     Q_OBJECT
 public:
@@ -67,12 +72,32 @@ private:
         Product product;
         int quantity = 1;
     };
+    // A code whose Enter came: searched on its own, taken in order.
+    struct Scan {
+        quint64 serial = 0;
+        QString code;
+        quint64 edits = 0;  // the field's edits when its Enter came
+        bool answered = false;
+        QList<Product> found;
+    };
+    // What the codes taken since the queue was last empty came to.
+    struct ScanRun {
+        QStringList notFound;
+        QStringList several;
+        bool choosing = false;  // the field's own code named several: the seller chooses
+    };
     QCoro::Task<> _search(QString text);
+    QCoro::Task<> _searchScan(quint64 serial, QString code);
     void _submitSearch();
-    void _actOnSearch();
-    // The one pickable product the field's results name: the one whose code
+    void _takeAnsweredScans();
+    void _resolveScan(const Scan& scan);
+    void _endScanRun();
+    // Applies a reply as the list shown for the field's text.
+    void _showResults(const QString& text, const QList<Product>& found);
+    // The one pickable product `found` names for `text`: the one whose code
     // is the text, else the only result.
-    const Product* _namedProduct() const;
+    static const Product* _namedProduct(const QList<Product>& found, const QString& text);
+    bool _closing() const;
     void _rebuildRows();
     void _redraw();
     // Focuses the first row from `index` on (down) or back (up) that takes focus.
@@ -90,8 +115,16 @@ private:
     QString m_resultsText;
     // The seller picked or changed a quantity since the results came.
     bool m_actedOnResults = false;
-    // Enter came before the field's own search had answered.
-    bool m_enterWaiting = false;
+    QList<Scan> m_scans;
+    quint64 m_scanSerial = 0;
+    ScanRun m_run;
+    // Units that codes put in the selection, not yet in the cart.
+    int m_scannedUnits = 0;
+    // Something was typed since the last code was queued.
+    bool m_typedSinceScan = false;
+    // "Adicionar ao Carrinho" came while codes were still being searched.
+    bool m_addWhenScanned = false;
+    bool m_handedOver = false;
     bool m_busy = false;
     QList<qint64> m_order;
     QHash<qint64, Picked> m_selection;

@@ -332,7 +332,9 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
             usedAmount += pix.amount;
         }
         // The customer already paid this: offered before anything else, so
-        // that a PIX approved in a failed attempt is not charged again.
+        // that a PIX approved in a failed attempt is not charged again. A
+        // question about money: no key alone answers it; Escape goes back
+        // to the sale with nothing charged.
         const std::optional<bool> use = co_await showConfirmationDialog(
             QStringLiteral("PIX já pago"),
             QStringLiteral("O cliente já pagou por PIX numa tentativa anterior e esse pagamento "
@@ -340,7 +342,7 @@ QCoro::Task<std::optional<PaymentChoice>> ScreenCheckoutUi::choosePayments(
                            "nenhuma venda:\n%1\n\nUsar nesta venda?")
                 .arg(lines.join(QLatin1Char('\n'))),
             QStringLiteral("Não usar"), QStringLiteral("Usar nesta venda"), AppTheme::success,
-            screen, QuestionFocus::Confirm);
+            screen, QuestionFocus::None);
         if (!screen || !use) co_return std::nullopt;
         if (*use)
             used = fit;
@@ -603,7 +605,7 @@ QCoro::Task<> finalizeWithJournalNews(SaleCheckoutContext context) {
         co_await tellTillJournalNews(screen, journal, false);
 }
 
-QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
+QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c, std::function<void()> told) {
     // Told at once: a journal set aside or that cannot be written.
     co_await tellTillJournalNews(qobject_cast<QWidget*>(c.owner.data()), c.journal, false);
     if (c.owner.isNull()) co_return;
@@ -613,6 +615,7 @@ QCoro::Task<> tellUnclaimedPix(SaleCheckoutContext c) {
     if (!watched.ok())
         qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao conferir pedidos sem resposta:"
                              << watched.error();
+    if (told) told();
     if (c.owner.isNull() || c.journal->pix().isEmpty()) co_return;
     const QList<ApprovedPix> approved = co_await SaleCheckout::refreshPix(c);
     auto* screen = qobject_cast<QWidget*>(c.owner.data());
@@ -633,18 +636,23 @@ void startFinalizeSale(QWidget* screen) {
     }(SaleCheckout::appContext(screen, ui));
 }
 
-void announceUnclaimedPix(QWidget* screen) {
+void announceUnclaimedPix(QWidget* screen, std::function<void()> told) {
     auto* ui = screen->findChild<ScreenCheckoutUi*>(QString(), Qt::FindDirectChildrenOnly);
     if (!ui) ui = new ScreenCheckoutUi(screen);
     SaleCheckoutContext context = SaleCheckout::appContext(screen, ui);
-    if (!context.journal) return;
+    if (!context.journal) {
+        if (told) told();
+        return;
+    }
     // Not awaited: a slow provider never holds the till.
-    [](SaleCheckoutContext c) -> QCoro::Task<> {
-        const Outcome<void> ran = co_await attempt(tellUnclaimedPix(std::move(c)));
+    [](SaleCheckoutContext c, std::function<void()> told) -> QCoro::Task<> {
+        const Outcome<void> ran = co_await attempt(tellUnclaimedPix(std::move(c), told));
+        // Whatever failed on the way, the till is not left waiting.
+        if (told) told();
         if (!ran.ok())
             qWarning().noquote() << "⚠️ [SALES_SCREEN] Falha ao consultar PIX pendentes:"
                                  << ran.error();
-    }(std::move(context));
+    }(std::move(context), std::move(told));
 }
 
 QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
@@ -713,15 +721,18 @@ QCoro::Task<SamePurchase> ScreenCheckoutUi::askSamePurchase(FinishedSaleSummary 
                              DialogButtonStyle::Text,
                              AppTheme::primary,
                              {}});
-    // The dialog opens on its filled button: the safe answer.
     spec.actions.append({QStringLiteral("Sim, é a mesma compra"),
                          QVariant(int(SamePurchase::Same)),
                          DialogButtonStyle::Filled,
                          QColor(),
                          {}});
-    spec.opensOn = int(spec.actions.size()) - 1;
+    // Either answer moves money (charged twice, or goods out unpaid): no key
+    // alone gives one, nor Escape or a click beside it. The seller reads,
+    // then clicks or Tabs to the answer.
+    spec.noDefault = true;
     DialogOptions options;
     options.objectName = QStringLiteral("samePurchaseDialog");
+    options.barrierDismissible = false;
     // Three answers side by side need more than the usual width.
     if (spec.actions.size() > 2) options.minWidth = options.maxWidth = 700;
     const std::optional<int> answer = co_await showAlertDialog<int>(spec, options, m_screen);
@@ -764,13 +775,14 @@ QCoro::Task<std::optional<qint64>> ScreenCheckoutUi::chooseReadBack(AmbiguousRea
                                  DialogButtonStyle::Text,
                                  AppTheme::textSubtle,
                                  {}});
-    // The dialog opens on its filled button: the safe answer.
     spec.actions.append({QStringLiteral("Conferir depois"),
                          QVariant(qint64(0)),
                          DialogButtonStyle::Filled,
                          QColor(),
                          {}});
-    spec.opensOn = int(spec.actions.size()) - 1;
+    // Which sale is cancelled or kept is money: no key alone answers it.
+    // Escape (or a click beside it) leaves it for later, the safe answer.
+    spec.noDefault = true;
     const std::optional<qint64> answer = co_await showAlertDialog<qint64>(spec, {}, m_screen);
     if (!answer || *answer <= 0) co_return std::nullopt;
     co_return answer;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 
@@ -60,5 +62,7 @@ void startFinalizeSale(QWidget* screen);
 // At the screen's start: looks for what requests of an earlier run left
 // unknown (the watch), reads the PIX this till showed and tells the seller
 // of any approved one that no sale carries yet (a failed finish, a program
-// that was closed).
-void announceUnclaimedPix(QWidget* screen);
+// that was closed). `told` runs once what the journal had to say has been
+// told (and read), or could not be: the till takes input from then on. It
+// does not wait for the PIX provider.
+void announceUnclaimedPix(QWidget* screen, std::function<void()> told = {});

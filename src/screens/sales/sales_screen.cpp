@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,7 @@
 #include "widgets/common/app_dialog.h"
 #include "widgets/common/app_icons.h"
 #include "widgets/common/bottom_sheet.h"
+#include "widgets/common/circular_progress_indicator.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/common/overlay_host.h"
@@ -96,6 +98,51 @@ QWidget* centredState(const QString& name, const QString& icon, int iconSize, co
     return page;
 }
 
+// Stands over the cart while the start looks at the till journal, and holds
+// the keyboard meanwhile: a code read now is named as not added, rather than
+// going in before what the journal found has been told.
+class StartCheckBanner : public QFrame {
+public:
+    explicit StartCheckBanner(QWidget* parent) : QFrame(parent) {
+        setObjectName(QStringLiteral("tillStartCheck"));
+        setFocusPolicy(Qt::NoFocus);  // given the focus while it waits, never by Tab
+        setVariant(this, Variant::Surface);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(12);
+        row->addWidget(new CircularProgressIndicator(20, 3, AppTheme::primary, this));
+        QLabel* text = plainLabel(QStringLiteral("Conferindo pendências do caixa…"),
+                                  Variant::SectionTitle, this);
+        text->setObjectName(QStringLiteral("tillStartCheckText"));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        hide();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (!m_code.isEmpty())
+                showWarningMessage(this,
+                                   QStringLiteral("Aguarde a conferência do caixa: código \"%1\" "
+                                                  "não foi adicionado.")
+                                       .arg(std::exchange(m_code, {})),
+                                   6000);
+        } else if (!text.isEmpty() && text.at(0).isPrint()) {
+            m_code += text;
+        }
+        event->accept();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        m_code.clear();
+        QFrame::focusOutEvent(event);
+    }
+
+private:
+    QString m_code;
+};
+
 }  // namespace
 
 SalesScreen::SalesScreen(QWidget* parent)
@@ -149,6 +196,9 @@ QWidget* SalesScreen::_buildMainContent() {
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
+
+    m_startCheck = new StartCheckBanner(main);
+    column->addWidget(m_startCheck);
 
     auto* search =
         new SearchField(QStringLiteral("cartSearchField"),
@@ -300,7 +350,10 @@ void SalesScreen::_afterFirstFrame() {
     }
     m_firstFrameDone = true;
     _askIfAboveTheCredit();
-    announceUnclaimedPix(this);
+    _beginStartCheck();
+    announceUnclaimedPix(this, [self] {
+        if (self) self->_endStartCheck();
+    });
     // Debt payments a stopped program sent without learning their fate.
     startDetached(settleDebtPaymentsAtStart(this), kTag);
 }
@@ -497,7 +550,30 @@ void SalesScreen::_removeItem(int position) {
 }
 
 void SalesScreen::focusScanTarget() {
+    if (m_checkingAtStart) {
+        m_startCheck->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_addButton->setFocus(Qt::OtherFocusReason);
+}
+
+void SalesScreen::_beginStartCheck() {
+    m_checkingAtStart = true;
+    m_startCheck->show();
+    // Seen waiting: the button that opens the sheet is off until then.
+    m_addButton->setEnabled(false);
+    // The window's own choice counts before it is active too.
+    QWidget* focused = window()->focusWidget();
+    if (!focused || focused == m_addButton || isAncestorOf(focused)) focusScanTarget();
+}
+
+void SalesScreen::_endStartCheck() {
+    if (!std::exchange(m_checkingAtStart, false)) return;
+    // The keyboard goes back where a scan adds a product before the banner
+    // goes, or Qt would hand it to whatever follows.
+    m_addButton->setEnabled(true);
+    if (window()->focusWidget() == m_startCheck) focusScanTarget();
+    m_startCheck->hide();
 }
 
 void SalesScreen::_watchRoutes() {
@@ -586,6 +662,7 @@ AddProductSheet* SalesScreen::_showAddProductDialog() {
     options.topCornerRadius = 24;
     options.objectName = QStringLiteral("addProductSheetRoute");
     options.focus = sheet->searchField();
+    options.takesCodes = true;
     openModalBottomSheet(sheet, options, this);
     return sheet;
 }

@@ -105,6 +105,10 @@ private:
     // Credit mode for a customer whose credit the cart already passes: the
     // over-limit question, as for any change that passes it.
     void _askIfAboveTheCredit();
+    // The start's look at the till journal: until what it finds has been
+    // told, the till shows that it is waiting and takes no scan.
+    void _beginStartCheck();
+    void _endStartCheck();
     // Follows the sheets and dialogs of the window, so that the focus comes
     // back to "Adicionar Produto" once the last of them closes.
     void _watchRoutes();
@@ -127,6 +131,8 @@ private:
     QWidget* m_emptySmall = nullptr;
     QWidget* m_cartArea = nullptr;
     QPushButton* m_addButton = nullptr;
+    QWidget* m_startCheck = nullptr;
+    bool m_checkingAtStart = false;
     QPointer<QObject> m_watchedMessenger;
     QPointer<OverlayHost> m_watchedHost;
     int m_sheetSearchDelay = 500;

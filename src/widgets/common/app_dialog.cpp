@@ -167,9 +167,17 @@ QWidget* createAlertDialogContent(const AlertDialogSpec& spec) {
             actions->addWidget(button);
         }
         layout->addLayout(actions);
-        content->setFocusProxy(opening ? opening : main);
+        if (!spec.noDefault) content->setFocusProxy(opening ? opening : main);
     }
     return content;
+}
+
+DialogRoute* openAlertDialog(const AlertDialogSpec& spec, DialogOptions options, QWidget* context) {
+    QWidget* content = createAlertDialogContent(spec);
+    // The keyboard rests on the dialog's text, which takes no key: Enter and
+    // a space fall through to the dialog, which presses nothing with them.
+    if (spec.noDefault) options.focus = content;
+    return openDialog(content, std::move(options), context);
 }
 
 QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString message,
@@ -178,6 +186,7 @@ QCoro::Task<std::optional<bool>> showConfirmationDialog(QString title, QString m
                                                         QuestionFocus opensOn) {
     AlertDialogSpec spec;
     spec.opensOn = opensOn == QuestionFocus::Cancel ? 0 : 1;
+    spec.noDefault = opensOn == QuestionFocus::None;
     spec.title = title;
     spec.message = message;
     spec.actions = {

@@ -74,13 +74,23 @@ struct AlertDialogSpec {
     // none: the main one, the last filled action, else the last. A question
     // that destroys or cancels something opens on its safe answer.
     std::optional<int> opensOn{};
+    // A question about money ("Esta compra já foi paga?"): it opens on none
+    // of its buttons, so Enter, a space or a barcode reader's Enter answers
+    // nothing; the seller clicks a button, or Tabs to one and presses it.
+    // `opensOn` is not used then.
+    bool noDefault = false;
 };
 QWidget* createAlertDialogContent(const AlertDialogSpec& spec);
+
+// Opens the common dialog; a question without a default gets the keyboard
+// on its text, where keys answer nothing.
+DialogRoute* openAlertDialog(const AlertDialogSpec& spec, DialogOptions options = {},
+                             QWidget* context = nullptr);
 
 template <typename T = bool>
 QCoro::Task<std::optional<T>> showAlertDialog(AlertDialogSpec spec, DialogOptions options = {},
                                               QWidget* context = nullptr) {
-    auto result = openDialog(createAlertDialogContent(spec), std::move(options), context)->result();
+    auto result = openAlertDialog(spec, std::move(options), context)->result();
     co_return optionalResult<T>(co_await std::move(result));
 }
 
@@ -89,6 +99,7 @@ QCoro::Task<std::optional<T>> showAlertDialog(AlertDialogSpec spec, DialogOption
 enum class QuestionFocus {
     Cancel,   // the question destroys or cancels something: its safe answer
     Confirm,  // nothing is lost by saying yes: the answer it asks for
+    None,     // a question about money: no key alone answers it (noDefault)
 };
 
 // A yes/no question: `cancelText` answers false, `confirmText` (filled in

@@ -16,6 +16,8 @@
 #include <QShortcut>
 #include <QWheelEvent>
 
+#include "widgets/common/reader_keys.h"
+
 namespace desktop_manners {
 namespace {
 
@@ -147,6 +149,7 @@ void install(QApplication* app) {
     if (installed || !app) return;
     installed = new Manners(app);
     app->installEventFilter(installed);
+    reader_keys::install(app);
 }
 
 bool showsFocus(const QWidget* widget) {

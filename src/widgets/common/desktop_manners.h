@@ -18,7 +18,9 @@ class QWidget;
 //   the page;
 // - Enter (or Return) on a focused button presses it;
 // - focus that came from the keyboard is remembered, so controls can show a
-//   focus ring then and keep it hidden after a mouse click.
+//   focus ring then and keep it hidden after a mouse click;
+// - a barcode reader's keys reach no modal that opened in the middle of its
+//   code, and its Enter answers none (reader_keys.h).
 namespace desktop_manners {
 
 void install(QApplication* app);

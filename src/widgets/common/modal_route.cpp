@@ -12,6 +12,7 @@
 #include "widgets/common/leave_guard.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/overlay_host.h"
+#include "widgets/common/reader_keys.h"
 #include "widgets/common/window_chrome.h"
 
 // The dimming layer under a modal's surface. It takes every click outside
@@ -170,6 +171,7 @@ void ModalRoute::open(OverlayHost* host) {
         return;
     }
     m_previousFocus = QApplication::focusWidget();
+    m_readerRunAtOpen = reader_keys::currentRun();
     // Opened over another route: the focus goes back to where that one keeps it.
     if (ModalRoute* below = m_host->topRoute();
         below && m_previousFocus && !below->isAncestorOf(m_previousFocus))

@@ -32,6 +32,9 @@ struct ModalOptions {
     OverlayHost* host = nullptr;       // null: the window's overlay layer
     QWidget* focus = nullptr;          // focused on opening; null: the modal itself
     QString objectName{};              // names the modal (tests find it by name)
+    // It exists to take a barcode reader's codes (the add-product search):
+    // a reader's keys and Enter are its own (reader_keys.h).
+    bool takesCodes = false;
 };
 
 class ModalSurface;
@@ -88,6 +91,9 @@ public:
     void setPreviousFocus(QWidget* widget) { m_previousFocus = widget; }
     // Notes a control inside the route that took the focus.
     void noteFocus(QWidget* widget) { m_lastFocus = widget; }
+    // The reader's run of keys under way when it opened (0: none): the rest
+    // of that run is not this route's (reader_keys.h).
+    quint64 readerRunAtOpen() const { return m_readerRunAtOpen; }
 
 signals:
     void opened();                         // the entrance motion has finished
@@ -136,6 +142,7 @@ private:
     Completer<QVariant> m_completer;
     QVariant m_result;
     qreal m_progress = 0;
+    quint64 m_readerRunAtOpen = 0;
     bool m_closing = false;
     bool m_finished = false;
     bool m_guardRunning = false;

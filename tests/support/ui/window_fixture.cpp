@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -74,6 +75,32 @@ void typeChar(QWidget* editor, QChar c) {
     QApplication::sendEvent(editor, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
     QApplication::sendEvent(editor, &release);
+}
+
+Reader::Reader(QWindow* window, int gapMs) : m_window(window), m_gapMs(gapMs) {
+    // Each reader starts well past any clock an earlier one reached, so its
+    // first key never reads as the rest of another's code.
+    static unsigned long start = 100'000'000;
+    start += 10'000'000;
+    m_clock = start;
+}
+
+void Reader::key(int code, const QString& text) {
+    m_clock += ulong(m_gapMs);
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    press.setTimestamp(m_clock);
+    QCoreApplication::sendEvent(m_window, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    release.setTimestamp(m_clock + 1);
+    QCoreApplication::sendEvent(m_window, &release);
+}
+
+void Reader::type(const QString& keys) {
+    for (QChar c : keys) key(c.isLetter() ? c.toUpper().unicode() : c.unicode(), QString(c));
+}
+
+void Reader::enter() {
+    key(Qt::Key_Return, QStringLiteral("\r"));
 }
 
 void type(CustomTextField* field, const QString& text) {

@@ -19,6 +19,7 @@ class QLabel;
 class QObject;
 class QRect;
 class QWidget;
+class QWindow;
 
 namespace ui_test {
 
@@ -76,6 +77,30 @@ void hoverAt(QWidget* widget, const QPoint& pos);
 
 // Where `widget` lies in its window, once the layouts waiting have been done.
 QRect inWindow(QWidget* widget);
+
+// A barcode reader as the window system delivers it: each key of `keys` to
+// `window` (which hands it to its focused control), `gapMs` apart by the
+// events' own timestamps, with no waiting; `enter` ends the code. The reader
+// keeps its clock from one call to the next, so a code can be cut in two
+// around what the test does in between.
+class Reader {
+public:
+    explicit Reader(QWindow* window, int gapMs = 8);
+    void type(const QString& keys);
+    void enter();
+    void scan(const QString& code) {
+        type(code);
+        enter();
+    }
+    // The reader rests, as between two products.
+    void pause() { m_clock += 2000; }
+
+private:
+    void key(int code, const QString& text);
+    QWindow* m_window;
+    int m_gapMs;
+    unsigned long m_clock;
+};
 
 // Saves a picture of `widget` when QUORVEL_GALLERY_DIR is set.
 void snapshot(QWidget* widget, const QString& name);
