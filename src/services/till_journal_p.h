@@ -64,6 +64,9 @@ struct FileRead {
     // of them by name.
     qsizetype notTaken = 0;
     QStringList notTakenNames{};
+    // Bytes the naming of broken references looked at, counted so a test
+    // can hold that pass to the file's size, whatever the machine's load.
+    qsizetype fragmentBytesRead = 0;
 };
 
 // Enough to name in a notice; more is a file that was never a journal.

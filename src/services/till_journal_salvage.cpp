@@ -224,6 +224,7 @@ void nameReferenceFragments(const QByteArray& bytes, FileRead& read) {
     qsizetype scanned = 0;
     QSet<QByteArray> seen;
     for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1)) {
+        read.fragmentBytesRead += at - scanned;
         for (; scanned < at; ++scanned) {
             const char c = bytes.at(scanned);
             if (c == '{') {
@@ -241,6 +242,7 @@ void nameReferenceFragments(const QByteArray& bytes, FileRead& read) {
         if (names.size() >= kMostNamesTold) continue;
         bool whole = false;
         const QByteArray raw = textUntil(bytes, at + mark.size(), ")\"", whole);
+        read.fragmentBytesRead += raw.size() + 1;
         whole = whole && bytes.at(at + mark.size() + raw.size()) == ')';
         // The same text met again (a file of one mark repeated) is named
         // already: only what is new is looked at.

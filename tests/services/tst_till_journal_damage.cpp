@@ -10,6 +10,7 @@
 
 #include "await_task.h"
 #include "services/till_journal.h"
+#include "services/till_journal_p.h"
 
 namespace {
 
@@ -251,16 +252,16 @@ private slots:
         bytes += block.repeated((TillJournal::kMaxFileBytes - 200) / block.size());
         QVERIFY(bytes.size() > TillJournal::kMaxFileBytes - 64 * 1024);
         write(goneFileOf(path), bytes);
+        // Looking back from each mark to its entry read the file once per
+        // mark: held to a few passes by the bytes looked at, not by a clock
+        // a loaded machine can stop.
+        const till_journal_detail::FileRead read =
+            till_journal_detail::readJournalFile(goneFileOf(path));
+        QVERIFY(read.salvaged);
+        QVERIFY2(read.fragmentBytesRead <= 2 * bytes.size(),
+                 qPrintable(QString::number(read.fragmentBytesRead)));
         TillJournal journal(path);
-        bool done = false;
-        const auto takeOver = [&]() -> QCoro::Task<> {
-            co_await journal.takeOverGoneTills();
-            done = true;
-        };
-        QCoro::Task<> running = takeOver();
-        // Read in line with the file, a second even on a loaded machine;
-        // looking back from each mark to its entry took minutes.
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20'000);
+        awaitTask(journal.takeOverGoneTills());
         const QStringList notices = journal.takeNotices();
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().contains(QStringLiteral("pagamentos de dívida de referência")),
