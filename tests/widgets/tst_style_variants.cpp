@@ -278,6 +278,18 @@ private slots:
         }
     }
 
+    // The till's floating "Adicionar Produto" is off while the start's
+    // findings are checked: it must read as off, not as a live button.
+    void disabledFloatingButtonIsGrey() {
+        QWidget host;
+        host.resize(200, 80);
+        auto* button = new QPushButton(&host);
+        button->setGeometry(20, 20, 120, 40);
+        setVariant(button, Variant::FloatingButton);
+        button->setEnabled(false);
+        QCOMPARE(host.grab().toImage().pixelColor(40, 40), AppTheme::outline);
+    }
+
     // The lines and drop-downs of a filter sheet are outlined in grey, and a
     // field outside such a sheet keeps the general look.
     void outlinedFieldsReachTheSheetsFields() {

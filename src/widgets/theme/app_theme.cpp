@@ -360,6 +360,8 @@ QPushButton[variant="floating"] {
 }
 QPushButton[variant="floating"]:hover { background: )" QSS_PRIMARY_HOVER R"(; }
 QPushButton[variant="floating"]:focus { border: 2px solid )" QSS_ON_PRIMARY_CONTAINER R"(; }
+QPushButton[variant="floating"]:disabled { background: )" QSS_OUTLINE
+                          R"(; color: )" QSS_SURFACE_MUTED R"(; }
 QPushButton[variant="sheetClose"] { background: )" QSS_SURFACE_MUTED
                           R"(; border: none; border-radius: 18px; }
 QPushButton[variant="sheetClose"]:focus { border: 2px solid )" QSS_TEXT_MUTED R"(; }
