@@ -323,6 +323,8 @@ std::shared_ptr<TillJournal::HeldFile> TillJournal::lockGoneFile(const QString& 
 
 void TillJournal::take(const std::shared_ptr<HeldFile>& held, FileRead& read) {
     const Contents& found = read.contents;
+    // Which window took which entries: the window that comes back reads it.
+    recordTaking(held->path, found);
     absorb(found);
     if (read.why == Unread::None && read.unreadEntries == 0 && read.notTaken == 0) {
         held->remove = true;

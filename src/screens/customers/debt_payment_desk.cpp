@@ -82,7 +82,9 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
     switch (paid.kind) {
         case Kind::Held:
             // An earlier payment of this customer is still unconfirmed or has
-            // just turned up: the seller hears of it and nothing was sent.
+            // just turned up, or another window keeps one: the seller hears
+            // of it and nothing was sent.
+            if (!paid.elsewhere.isEmpty()) showWarningMessage(m_host, paid.elsewhere, 8000);
             tell(paid.settled);
             co_return End::Held;
         case Kind::Unknown:
