@@ -273,16 +273,16 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
             const TillJournal::DebtPayment& p = other.second;
             if (!read.ok() || !read.value().success) {
                 texts << QStringLiteral(
-                             "Há um pagamento de %1 deste cliente, enviado por %2, "
-                             "que ainda não foi confirmado, e não foi possível "
-                             "consultar o servidor. Nada foi enviado; tente novamente.")
+                             "Há um pagamento de %1 deste cliente que %2 enviou e que "
+                             "ainda não foi confirmado, e não foi possível consultar o "
+                             "servidor. Nada foi enviado; tente novamente.")
                              .arg(p.amount.format(), other.first);
                 continue;
             }
             if (recordsOf(p.reference, p.amount, read.value().salesHistory).found()) {
                 journal.lookedAtElsewhere(p.reference);
                 texts << QStringLiteral(
-                             "O pagamento de %1 deste cliente, enviado por %2, já foi "
+                             "O pagamento de %1 deste cliente que %2 enviou já foi "
                              "registrado no servidor. Nada foi enviado agora: confira "
                              "a conta do cliente; se ainda houver o que receber, "
                              "receba de novo.")
@@ -290,9 +290,9 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
                 continue;
             }
             texts << QStringLiteral(
-                         "Há um pagamento de %1 deste cliente, enviado por %2, que "
+                         "Há um pagamento de %1 deste cliente que %2 enviou e que "
                          "ainda não apareceu no servidor. Nada foi enviado: ele é "
-                         "conferido naquela janela; confira-o lá antes de receber "
+                         "conferido naquele caixa; confira-o lá antes de receber "
                          "de novo.")
                          .arg(p.amount.format(), other.first);
         }

@@ -181,8 +181,8 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
         const Outcome<QList<PendingSale>> read = co_await attempt(findCreditRecord(c, sent));
         if (!read.ok()) {
             say(c,
-                QStringLiteral("Há uma venda fiada de %1 para este cliente, enviada por %2, "
-                               "que ainda não foi confirmada, e não foi possível consultar o "
+                QStringLiteral("Há uma venda fiada de %1 para este cliente que %2 enviou e que "
+                               "ainda não foi confirmada, e não foi possível consultar o "
                                "servidor: %3. Nada foi enviado; tente novamente.")
                     .arg(sent.finalAmount.format(), window, failureDetail(read.reason())),
                 Tone::Warning, kFailureMs);
@@ -192,9 +192,9 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
     }
     if (!found) {
         say(c,
-            QStringLiteral("Há uma venda fiada de %1 para este cliente, enviada por %2, que "
+            QStringLiteral("Há uma venda fiada de %1 para este cliente que %2 enviou e que "
                            "ainda não apareceu no servidor. Nada foi enviado: ela é conferida "
-                           "naquela janela; confira-a lá antes de salvar esta venda de novo.")
+                           "naquele caixa; confira-a lá antes de salvar esta venda de novo.")
                 .arg(sent.finalAmount.format(), window),
             Tone::Warning, kFailureMs);
         co_return false;
@@ -203,7 +203,7 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
     if (cc.finalAmount != sent.finalAmount) {
         // Another amount: another purchase, sent at the next press.
         say(c,
-            QStringLiteral("A venda fiada de %1 para este cliente, enviada por %2, foi "
+            QStringLiteral("A venda fiada de %1 para este cliente que %2 enviou foi "
                            "registrada (#%3). Confira o crédito do cliente antes de salvar "
                            "outra.")
                 .arg(sent.finalAmount.format(), window)

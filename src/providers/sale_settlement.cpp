@@ -103,9 +103,10 @@ QCoro::Task<Next> askAboutSaleElsewhere(const SaleCheckoutContext& c, QString wi
     SalesProvider* cart = c.cart;
     c.journal->lookedAtElsewhere(QStringLiteral("venda #%1").arg(saleId));
     if (!couldBeCart(read.sale, *cart)) co_return Next::Proceed;
-    const QString told = QStringLiteral("A venda #%1 (%2), de %3, já havia sido finalizada.")
-                             .arg(saleId)
-                             .arg(moneyOf(read.sale.value(u"final_amount")).format(), window);
+    const QString told =
+        QStringLiteral("A venda #%1 (%2) já havia sido finalizada; ela está com %3.")
+            .arg(saleId)
+            .arg(moneyOf(read.sale.value(u"final_amount")).format(), window);
     const FinishedSaleSummary summary = summarize(saleId, read.sale, *cart);
     SamePurchase answer = SamePurchase::Same;
     if (!c.owner.isNull() && c.ui) {

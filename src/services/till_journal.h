@@ -321,8 +321,8 @@ public:
     // looked at too. A running window's file is only read, never taken nor
     // written; it stays that window's to settle.
     struct Elsewhere {
-        // How the seller knows the window that keeps it: "a janela do caixa
-        // aberta às 10:32".
+        // How the seller knows the window that keeps it: "o caixa aberto às
+        // 10:32".
         QString window;
         Contents contents;
     };
@@ -342,12 +342,13 @@ public:
     void lookedAtElsewhere(const QString& key);
 
     // --- Entries taken over from a window that left. ------------------------
-    // A till that takes over a gone window's file first leaves a record in
-    // the folder ("<journal>.assumido.<id>.json"): which window took which
-    // entries. Every other window's seller is told of it at its next start
-    // or press until one of them acknowledges it ("Entendi"), so the window
-    // that comes back learns that its entries were taken and by whom; the
-    // taker's own seller is told once.
+    // A till that takes over the file of a window that left while it ran
+    // (not one found at its own first look: a restart takes its earlier
+    // run's file) first leaves a record in the folder
+    // ("<journal>.assumido.<id>.json"): which window took which entries. Every other window's
+    // seller is told of it at its next start or press until one of them acknowledges it
+    // ("Entendi"), so the window that comes back learns that its entries were taken and by whom;
+    // the taker's own seller is told once.
     struct TakenNotice {
         QString record;  // the record's file
         QString text;    // what the seller reads
@@ -429,4 +430,8 @@ private:
     // here named them: a cart rung here again is asked about them this run.
     QList<QPair<QString, qint64>> m_toldDrafts;
     QStringList m_takenPix;
+    // This till has looked for gone tills' files before: what it takes now
+    // was left by a window that went while it ran, and is recorded.
+    bool m_lookedAtFolder = false;
+    bool m_recordTakes = false;
 };

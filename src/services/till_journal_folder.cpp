@@ -40,14 +40,13 @@ QString draftKey(qint64 saleId) {
     return QStringLiteral("venda #%1").arg(saleId);
 }
 
-// "a janela do caixa aberta às 10:32", by the local time its lock was made.
+// "o caixa aberto às 10:32", by the local time its lock was made.
 QString windowOpenedAt(const QDateTime& openedAt) {
-    if (!openedAt.isValid()) return QStringLiteral("outra janela do caixa");
+    if (!openedAt.isValid()) return QStringLiteral("outro caixa");
     const QDateTime local = openedAt.toLocalTime();
     if (local.date() == QDate::currentDate())
-        return QStringLiteral("a janela do caixa aberta às %1")
-            .arg(local.toString(QStringLiteral("HH:mm")));
-    return QStringLiteral("a janela do caixa aberta em %1 às %2")
+        return QStringLiteral("o caixa aberto às %1").arg(local.toString(QStringLiteral("HH:mm")));
+    return QStringLiteral("o caixa aberto em %1 às %2")
         .arg(local.toString(QStringLiteral("dd/MM/yyyy")), local.toString(QStringLiteral("HH:mm")));
 }
 
@@ -176,6 +175,7 @@ QStringList TillJournal::describe(const Contents& c) {
 // record and the gone file, and the next take-over records them again (told
 // twice rather than never).
 void TillJournal::recordTaking(const QString& file, const Contents& found) {
+    if (!m_recordTakes) return;
     for (const Pix& p : found.pix)
         if (!m_takenPix.contains(p.paymentId)) m_takenPix.append(p.paymentId);
     const QStringList lines = describe(found);
@@ -198,9 +198,9 @@ void TillJournal::recordTaking(const QString& file, const Contents& found) {
     out.setPermissions(kOwnerOnly);
     out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
     if (!out.commit())
-        tell(QStringLiteral("Esta janela assumiu o que uma janela do caixa fechada sem terminar "
-                            "deixou, mas não conseguiu anotar isso na pasta do caixa: %1. Avise "
-                            "quem usa as outras janelas do caixa.")
+        tell(QStringLiteral("Este caixa assumiu as pendências de um caixa que fechou sem "
+                            "terminar, mas não conseguiu anotar isso na pasta do caixa: %1. "
+                            "Avise quem usa os outros caixas deste computador.")
                  .arg(lines.join(QStringLiteral("; "))));
 }
 
@@ -234,20 +234,18 @@ QList<TillJournal::TakenNotice> TillJournal::takenOverNotices(bool atStart) {
         QString text;
         if (ours) {
             text = QStringLiteral(
-                       "Esta janela assumiu o que outra janela do caixa, fechada sem "
-                       "terminar, deixou: %1. São compras de clientes atendidos "
-                       "naquela janela: não use esse PIX nem essas vendas em outra "
-                       "compra, e confira no histórico de vendas antes de cobrar de "
-                       "novo.")
+                       "Este caixa assumiu as pendências de um caixa que fechou sem "
+                       "terminar: %1. São compras de clientes atendidos naquele caixa: "
+                       "não use esse PIX nem essas vendas em outra compra, e confira no "
+                       "histórico de vendas antes de cobrar de novo.")
                        .arg(what);
         } else {
             const QDateTime opened = QDateTime::fromString(
                 root.value(QStringLiteral("by_opened_at")).toString(), Qt::ISODate);
             text = QStringLiteral(
-                       "Uma janela do caixa fechou sem terminar, e %1 assumiu o que "
-                       "ela deixou: %2. Isso é conferido naquela janela: não cobre "
-                       "nem registre de novo essas compras aqui sem conferir lá ou "
-                       "no histórico de vendas.")
+                       "Um caixa fechou sem terminar, e %1 assumiu as pendências dele: "
+                       "%2. Elas são conferidas naquele caixa: não cobre nem registre de "
+                       "novo essas compras aqui sem conferir lá ou no histórico de vendas.")
                        .arg(windowOpenedAt(opened), what);
         }
         TakenNotice notice{path, text, ours};

@@ -226,7 +226,7 @@ private slots:
         a = std::make_unique<Window>(*m_backend, m_path);
         a->start();
         QVERIFY2(a->ui.toldAll(named + QStringList{QStringLiteral("assumiu"),
-                                                   QStringLiteral("janela do caixa aberta")}),
+                                                   QStringLiteral("caixa aberto às")}),
                  qPrintable(a->ui.all()));
 
         // A's seller rings the purchase again: nothing goes twice.
@@ -267,7 +267,7 @@ private slots:
         // Acknowledged at A's start: told no more.
         Window c(*m_backend, m_path);
         c.start();
-        QVERIFY2(!c.ui.all().contains(QStringLiteral("assumiu o que ela deixou")),
+        QVERIFY2(!c.ui.all().contains(QStringLiteral("assumiu as pendências dele")),
                  qPrintable(c.ui.all()));
     }
 };
