@@ -101,8 +101,8 @@ QCoro::Task<Next> askAboutSaleElsewhere(const SaleCheckoutContext& c, QString wi
     // Pending, it is that window's cart; gone or unreadable, it moved no money here.
     if (read.state != SaleState::Completed) co_return Next::Proceed;
     SalesProvider* cart = c.cart;
-    c.journal->lookedAtElsewhere(QStringLiteral("venda #%1").arg(saleId));
     if (!couldBeCart(read.sale, *cart)) co_return Next::Proceed;
+    c.journal->lookedAtElsewhere(QStringLiteral("venda #%1").arg(saleId));
     const QString told =
         QStringLiteral("A venda #%1 (%2) já havia sido finalizada; ela está com %3.")
             .arg(saleId)
