@@ -326,6 +326,21 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         offered.removeIf([&](const ApprovedPix& p) {
             return c.journal->pixTakenOver(p.paymentId) && p.amount != cart->finalMoney();
         });
+        // A PIX another till keeps, of this cart's very amount, may be this
+        // purchase already paid there (its till left, another took it over):
+        // told once before the customer is charged again.
+        for (const QPair<QString, TillJournal::Pix>& other : c.journal->pixElsewhere()) {
+            if (other.second.amount != cart->finalMoney()) continue;
+            c.journal->lookedAtElsewhere(other.second.paymentId);
+            say(c,
+                QStringLiteral("Há um PIX de %1 (pagamento %2) que %3 guarda e que pode ser o "
+                               "pagamento desta compra. Nada foi cobrado: se o cliente já pagou "
+                               "esse PIX, finalize a venda naquele caixa, onde ele é oferecido; "
+                               "se não, finalize de novo aqui.")
+                    .arg(other.second.amount.format(), other.second.paymentId, other.first),
+                Tone::Warning, kFailureMs);
+            co_return;
+        }
     }
     if (!alive(c)) co_return;
 

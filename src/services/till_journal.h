@@ -336,6 +336,9 @@ public:
     // Another window's drafts (a sale it may have finished and not shown),
     // with the window; none this run already asked about.
     QList<QPair<QString, qint64>> draftsElsewhere();
+    // Another window's PIX shown to a customer and in no finished sale
+    // (paid or not yet known), with the window; none this run told of.
+    QList<QPair<QString, Pix>> pixElsewhere();
     // The seller of this window has been told of another window's attempt
     // (its reference, or "venda #id"): in this run it is not held for again.
     // Kept in memory only: after a restart it is looked at again.

@@ -124,6 +124,14 @@ QList<QPair<QString, qint64>> TillJournal::draftsElsewhere() {
     return found;
 }
 
+QList<QPair<QString, TillJournal::Pix>> TillJournal::pixElsewhere() {
+    QList<QPair<QString, Pix>> found;
+    for (const Elsewhere& other : elsewhere())
+        for (const Pix& p : other.contents.pix)
+            if (!m_lookedAtElsewhere.contains(p.paymentId)) found.append({other.window, p});
+    return found;
+}
+
 void TillJournal::lookedAtElsewhere(const QString& key) {
     if (!m_lookedAtElsewhere.contains(key)) m_lookedAtElsewhere.append(key);
 }

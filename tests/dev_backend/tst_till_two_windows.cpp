@@ -254,8 +254,18 @@ private slots:
                 break;
             }
             case Kind::Pix: {
-                // Told that B holds it, the seller rings it there: the PIX is
-                // offered for that purchase and carried once.
+                // Rung here, the seller hears that B keeps a PIX that may pay
+                // it, and nothing is charged.
+                fill(a->cart);
+                const int sales = completed();
+                a->press();
+                QCOMPARE(completed(), sales);
+                QCOMPARE(a->ui.pixCreated, 0);
+                QVERIFY2(a->ui.toldAll({QStringLiteral("pagamento %1").arg(pixId),
+                                        QStringLiteral("pode ser o pagamento desta compra")}),
+                         qPrintable(a->ui.all()));
+                // Rung at B, where it is kept: the PIX is offered for that
+                // purchase and carried once.
                 fill(b.cart);
                 b.press();
                 QVERIFY(b.cart.saleItems().isEmpty());
