@@ -30,8 +30,10 @@ struct FileRead;
 // One company, several tills: every running till (a window of the program,
 // on this computer or another sharing the folder) keeps its own file,
 // "<journal>.<till>.json", and holds the lock "<journal>.<till>.lock" while it
-// runs. A till never reads or writes the file of a till whose lock is held:
-// what another window is still doing is never settled here. The file of a
+// runs. A till never takes nor writes the file of a till whose lock is
+// held: what another window is still doing is never settled here. It only
+// reads it (elsewhere()), so that money is not sent again for a customer
+// or a cart that window is still settling. The file of a
 // till that is gone (closed, killed) is taken over by the next till that
 // reads its journal, under that till's lock; so is "<journal>.json", the one
 // file of earlier versions. A till takes over only while it holds the
