@@ -260,6 +260,46 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
                 co_return a;
             }
     }
+    // Another window's payment of the customer, as that window keeps it: read
+    // here, settled there. Nothing is sent while one may still land; one
+    // found recorded is told once and the next press may pay.
+    const QList<QPair<QString, TillJournal::DebtPayment>> elsewhere =
+        journal.debtPaymentsElsewhere(customerId);
+    if (!elsewhere.isEmpty()) {
+        const Outcome<CustomerSalesHistory> read =
+            co_await attempt(service.getSalesHistory(customerId));
+        QStringList texts;
+        for (const QPair<QString, TillJournal::DebtPayment>& other : elsewhere) {
+            const TillJournal::DebtPayment& p = other.second;
+            if (!read.ok() || !read.value().success) {
+                texts << QStringLiteral(
+                             "Há um pagamento de %1 deste cliente que %2 enviou e que "
+                             "ainda não foi confirmado, e não foi possível consultar o "
+                             "servidor. Nada foi enviado; tente novamente.")
+                             .arg(p.amount.format(), other.first);
+                continue;
+            }
+            if (recordsOf(p.reference, p.amount, read.value().salesHistory).found()) {
+                journal.lookedAtElsewhere(p.reference);
+                texts << QStringLiteral(
+                             "O pagamento de %1 deste cliente que %2 enviou já foi "
+                             "registrado no servidor. Nada foi enviado agora: confira "
+                             "a conta do cliente; se ainda houver o que receber, "
+                             "receba de novo.")
+                             .arg(p.amount.format(), other.first);
+                continue;
+            }
+            texts << QStringLiteral(
+                         "Há um pagamento de %1 deste cliente que %2 enviou e que "
+                         "ainda não apareceu no servidor. Nada foi enviado: ele é "
+                         "conferido naquele caixa; confira-o lá antes de receber "
+                         "de novo.")
+                         .arg(p.amount.format(), other.first);
+        }
+        a.kind = Attempt::Kind::Held;
+        a.elsewhere = texts.join(QStringLiteral("\n\n"));
+        co_return a;
+    }
     // Given up and still looked for: arriving now, it would be a second payment.
     for (TillJournal::DebtPayment p : journal.debtPayments(customerId))
         if (p.givenUp && !p.resent) {

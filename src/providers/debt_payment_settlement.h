@@ -121,6 +121,8 @@ struct Attempt {
     QString failure;
     QString reference;
     QList<Finding> settled;  // what settling first found
+    // Held for another window's payment of the customer: what the seller reads.
+    QString elsewhere{};
 };
 
 // Settles the customer's journaled payments first (one read, only when the

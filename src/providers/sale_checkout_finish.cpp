@@ -270,6 +270,9 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     if (cart->isFinalizingSale()) co_return;
     // A send time the clock has since gone back past counts from now.
     if (c.journal) c.journal->clampFutureTimes(SaleSettlement::nowOf(c));
+    // What a window that left kept, taken over by this one or another, is
+    // told before anything is sent: its customer may be the one waiting.
+    co_await tellTakenOver(c);
     if (cart->isFiadoMode()) {
         co_await handleFiadoSale(c);
         co_return;
@@ -288,7 +291,8 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
     // What earlier attempts left is read back first: a kept sale that was
     // already finished is never charged again, and a draft of an earlier
     // cart is settled before another is made.
-    if (cart->currentSaleId() || (c.journal && !c.journal->isEmpty())) {
+    if (cart->currentSaleId() ||
+        (c.journal && (!c.journal->isEmpty() || !c.journal->draftsElsewhere().isEmpty()))) {
         const std::optional<qint64> kept = cart->currentSaleId();
         OrderedJson finished;
         std::optional<Outcome<SaleSettlement::Next>> settled;
@@ -317,6 +321,26 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         std::optional<Busy> busy;
         if (c.providerPayment && !c.journal->unapprovedPix().isEmpty()) busy.emplace(cart);
         offered = co_await refreshPix(c);
+        // One taken over from a window that left was paid by that window's
+        // customer: offered only to a cart of its very amount.
+        offered.removeIf([&](const ApprovedPix& p) {
+            return c.journal->pixTakenOver(p.paymentId) && p.amount != cart->finalMoney();
+        });
+        // A PIX another till keeps, of this cart's very amount, may be this
+        // purchase already paid there (its till left, another took it over):
+        // told once before the customer is charged again.
+        for (const QPair<QString, TillJournal::Pix>& other : c.journal->pixElsewhere()) {
+            if (other.second.amount != cart->finalMoney()) continue;
+            c.journal->lookedAtElsewhere(other.second.paymentId);
+            say(c,
+                QStringLiteral("Há um PIX de %1 (pagamento %2) que %3 guarda e que pode ser o "
+                               "pagamento desta compra. Nada foi cobrado: se o cliente já pagou "
+                               "esse PIX, finalize a venda naquele caixa, onde ele é oferecido; "
+                               "se não, finalize de novo aqui.")
+                    .arg(other.second.amount.format(), other.second.paymentId, other.first),
+                Tone::Warning, kFailureMs);
+            co_return;
+        }
     }
     if (!alive(c)) co_return;
 

@@ -104,6 +104,12 @@ QCoro::Task<std::optional<SaleCheckout::TurnedUpCredit>> settleGivenUpCredits(Sa
 QCoro::Task<OrderedJson> foundCreditData(SaleCheckoutContext c, PendingSale sale,
                                          QVariantMap customer, Money available, Money finalAmount);
 enum class CreditCheck { Saved, NotSaved, NotYet, Unreadable };
+
+// --- Other windows of the journal's folder (sale_elsewhere.cpp). ---------
+// What another window left and this till took over, or that a window took
+// from this one: told at a press, before anything is sent, and acknowledged
+// once the seller has closed it.
+QCoro::Task<> tellTakenOver(SaleCheckoutContext c);
 extern const QString kCreditLeftAlone;
 extern const QString kNotYetSeen;
 

@@ -157,6 +157,63 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
     co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount, sent);
 }
 
+// A credit sale of this customer that another window of the folder keeps
+// unsettled (a window still running, or one that took over the file of a
+// window that left): read back here, never settled here, as that window's
+// journal is only read. Found saved, the seller says whether the cart is
+// that purchase (the safe answer saves nothing more); not found or not
+// readable, nothing is sent: that window settles it. True when the cart is
+// to be sent now.
+QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QString window,
+                                        TillJournal::UnconfirmedCredit sent) {
+    const QString key = attempt_reference::of(sent.notes).isEmpty()
+                            ? sent.notes
+                            : attempt_reference::of(sent.notes);
+    std::optional<PendingSale> found;
+    if (sent.savedId > 0) {
+        PendingSale saved;
+        saved.id = sent.savedId;
+        saved.remainingAmount = sent.finalAmount;
+        saved.notes = sent.notes;
+        found = saved;
+    } else {
+        const Busy busy(c.cart);
+        const Outcome<QList<PendingSale>> read = co_await attempt(findCreditRecord(c, sent));
+        if (!read.ok()) {
+            say(c,
+                QStringLiteral("Há uma venda fiada de %1 para este cliente que %2 enviou e que "
+                               "ainda não foi confirmada, e não foi possível consultar o "
+                               "servidor: %3. Nada foi enviado; tente novamente.")
+                    .arg(sent.finalAmount.format(), window, failureDetail(read.reason())),
+                Tone::Warning, kFailureMs);
+            co_return false;
+        }
+        if (!read.value().isEmpty()) found = read.value().first();
+    }
+    if (!found) {
+        say(c,
+            QStringLiteral("Há uma venda fiada de %1 para este cliente que %2 enviou e que "
+                           "ainda não apareceu no servidor. Nada foi enviado: ela é conferida "
+                           "naquele caixa; confira-a lá antes de salvar esta venda de novo.")
+                .arg(sent.finalAmount.format(), window),
+            Tone::Warning, kFailureMs);
+        co_return false;
+    }
+    c.journal->lookedAtElsewhere(key);
+    if (cc.finalAmount != sent.finalAmount) {
+        // Another amount: another purchase, sent at the next press.
+        say(c,
+            QStringLiteral("A venda fiada de %1 para este cliente que %2 enviou foi "
+                           "registrada (#%3). Confira o crédito do cliente antes de salvar "
+                           "outra.")
+                .arg(sent.finalAmount.format(), window)
+                .arg(found->id),
+            Tone::Warning, kFailureMs);
+        co_return false;
+    }
+    co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount, std::nullopt);
+}
+
 // create_fiado_sale for the cart. The attempt is in the journal before the
 // request leaves, so a program killed while it is on its way finds it at
 // the next start; when the answer tells nothing, the account is read back.
@@ -284,6 +341,11 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
                 c.journal->unconfirmedCredit(cc.customerId)) {
             if (!co_await settleEarlierCredit(c, cc, *sent)) co_return;
         }
+        // Another window's attempt for this customer, as that window keeps it.
+        const QList<QPair<QString, TillJournal::UnconfirmedCredit>> elsewhere =
+            c.journal->creditsElsewhere(cc.customerId);
+        for (const QPair<QString, TillJournal::UnconfirmedCredit>& other : elsewhere)
+            if (!co_await settleCreditElsewhere(c, cc, other.first, other.second)) co_return;
     }
 
     // Compared in cents: 5.36 + 2 × 6.94 is not 19.24 in binary. An excess

@@ -78,6 +78,64 @@ QString unitsText(qint64 units, const QString& name) {
     return quantityText(double(units) / 1000) + QStringLiteral(" × ") + name;
 }
 
+// Whether the finished `sale` could be the cart's purchase: it shares a
+// product with it, or its lines cannot be read to tell.
+bool couldBeCart(const OrderedJson& sale, const SalesProvider& cart) {
+    const Units sold = saleUnits(sale);
+    if (sold.isEmpty()) return true;
+    const Units held = cartUnits(cart);
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.value() > 0 && sold.value(it.key()) > 0) return true;
+    return false;
+}
+
+// A sale another window of the folder keeps a draft of (one that may have
+// finished it and not shown it, or took it over from a window that left):
+// read here, never settled here. Finished and possibly this cart's
+// purchase, the seller is asked as for this till's own; the safe answer
+// clears the cart and charges nothing. Nothing is written to that window's
+// journal; in this run the sale is not asked about again.
+QCoro::Task<Next> askAboutSaleElsewhere(const SaleCheckoutContext& c, QString window,
+                                        qint64 saleId) {
+    const SaleRead read = co_await readSale(saleId);
+    // Pending, it is that window's cart; gone or unreadable, it moved no money here.
+    if (read.state != SaleState::Completed) co_return Next::Proceed;
+    SalesProvider* cart = c.cart;
+    if (!couldBeCart(read.sale, *cart)) co_return Next::Proceed;
+    c.journal->lookedAtElsewhere(QStringLiteral("venda #%1").arg(saleId));
+    const QString told =
+        QStringLiteral("A venda #%1 (%2) já havia sido finalizada; ela está com %3.")
+            .arg(saleId)
+            .arg(moneyOf(read.sale.value(u"final_amount")).format(), window);
+    const FinishedSaleSummary summary = summarize(saleId, read.sale, *cart);
+    SamePurchase answer = SamePurchase::Same;
+    if (!c.owner.isNull() && c.ui) {
+        say(c, told, Tone::Warning);
+        answer = co_await c.ui->askSamePurchase(summary);
+        if (answer == SamePurchase::ChargeDifference &&
+            summary.fit != FinishedSaleSummary::Fit::More)
+            answer = SamePurchase::Same;
+    }
+    switch (answer) {
+        case SamePurchase::Same:
+            cart->clearCart();
+            say(c, told + QStringLiteral(" O carrinho foi limpo e nada foi cobrado de novo."),
+                Tone::Warning);
+            co_return Next::Stop;
+        case SamePurchase::ChargeDifference:
+            keepDifference(*cart, read.sale);
+            say(c,
+                told + QStringLiteral(" Será cobrada só a diferença: %1 (%2).")
+                           .arg(summary.addedLines.join(QStringLiteral(", ")),
+                                cart->finalMoney().format()),
+                Tone::Warning);
+            co_return Next::Proceed;
+        case SamePurchase::Other:
+            break;
+    }
+    co_return Next::Proceed;
+}
+
 // A finished sale found where a draft was kept: its provider payments are
 // carried, and the seller hears of it with its number and amount. With a
 // cart waiting, the seller is asked whether it is that same purchase before
@@ -98,6 +156,14 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
         co_return Next::Proceed;
     }
     const FinishedSaleSummary summary = summarize(saleId, sale, *cart);
+    // A sale with none of the cart's products is not this cart's purchase
+    // (another customer's, of a window that left): told, not asked about.
+    if (!couldBeCart(sale, *cart)) {
+        say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
+            Tone::Warning);
+        c.journal->saleShown(saleId);
+        co_return Next::Proceed;
+    }
     SamePurchase answer = SamePurchase::Same;
     if (!c.owner.isNull() && c.ui) {
         say(c, told, Tone::Warning);
@@ -464,6 +530,12 @@ QCoro::Task<Next> settleBeforeSale(const SaleCheckoutContext& c, OrderedJson* fi
                 co_return Next::Stop;
         }
     }
+
+    // Another window's drafts: a sale it finished may be this very cart.
+    const QList<QPair<QString, qint64>> elsewhere = c.journal->draftsElsewhere();
+    for (const QPair<QString, qint64>& other : elsewhere)
+        if (co_await askAboutSaleElsewhere(c, other.first, other.second) == Next::Stop)
+            co_return Next::Stop;
 
     // Creations whose answer never came: the draft each may have made,
     // found by the attempt's reference. One not found is looked for again at

@@ -404,11 +404,16 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
             turnedUp.append(*late);
     if (!atStart) co_return turnedUp;
     co_await lookAtDrafts(c, findings);
+    // What a window that left kept, taken over by another: the window that
+    // comes back learns it here, with the window that took it.
+    const QList<TillJournal::TakenNotice> taken = c.journal->takenOverNotices(true);
+    for (const TillJournal::TakenNotice& notice : taken) findings.texts.append(notice.text);
     if (findings.texts.isEmpty() || !alive(c)) co_return turnedUp;
     crash_point::reach("startup.before-told");
     co_await c.ui->acknowledgeFindings(findings.texts);
     crash_point::reach("startup.acknowledged");
     for (const TillJournal::UnconfirmedCredit& told : std::as_const(findings.toldOnAcknowledge))
         c.journal->creditTold(told);
+    c.journal->takenOverTold(taken);
     co_return turnedUp;
 }

@@ -30,8 +30,10 @@ struct FileRead;
 // One company, several tills: every running till (a window of the program,
 // on this computer or another sharing the folder) keeps its own file,
 // "<journal>.<till>.json", and holds the lock "<journal>.<till>.lock" while it
-// runs. A till never reads or writes the file of a till whose lock is held:
-// what another window is still doing is never settled here. The file of a
+// runs. A till never takes nor writes the file of a till whose lock is
+// held: what another window is still doing is never settled here. It only
+// reads it (elsewhere()), so that money is not sent again for a customer
+// or a cart that window is still settling. The file of a
 // till that is gone (closed, killed) is taken over by the next till that
 // reads its journal, under that till's lock; so is "<journal>.json", the one
 // file of earlier versions. A till takes over only while it holds the
@@ -325,6 +327,63 @@ public:
         QList<GivenUpCredit> givenUp{};
         QList<DebtPayment> debtPayments{};
     };
+
+    // --- The folder: every window's attempts. -------------------------------
+    // The folder is the till's memory, not one file: before money is sent for
+    // a customer or a cart, what every other window of the folder keeps is
+    // looked at too. A running window's file is only read, never taken nor
+    // written; it stays that window's to settle.
+    struct Elsewhere {
+        // How the seller knows the window that keeps it: "o caixa aberto às
+        // 10:32".
+        QString window;
+        Contents contents;
+    };
+    // Every other window's file of the folder, as it stands now.
+    QList<Elsewhere> elsewhere();
+    // Another window's credit sales of the customer that its seller has not
+    // seen end, and its debt payments of the customer not yet settled, with
+    // the window that keeps each; none this run already looked at.
+    QList<QPair<QString, UnconfirmedCredit>> creditsElsewhere(qint64 customerId);
+    QList<QPair<QString, DebtPayment>> debtPaymentsElsewhere(qint64 customerId);
+    // Another window's drafts (a sale it may have finished and not shown),
+    // with the window; none this run already asked about.
+    QList<QPair<QString, qint64>> draftsElsewhere();
+    // Another window's PIX shown to a customer and in no finished sale
+    // (paid or not yet known), with the window; none this run told of.
+    QList<QPair<QString, Pix>> pixElsewhere();
+    // The seller of this window has been told of another window's attempt
+    // (its reference, or "venda #id"): in this run it is not held for again.
+    // Kept in memory only: after a restart it is looked at again.
+    void lookedAtElsewhere(const QString& key);
+
+    // --- Entries taken over from a window that left. ------------------------
+    // A till that takes over the file of a window that left while it ran
+    // (not one found at its own first look: a restart takes its earlier
+    // run's file) first leaves a record in the folder
+    // ("<journal>.assumido.<id>.json"): which window took which entries. Every other window's
+    // seller is told of it at its next start or press until one of them acknowledges it
+    // ("Entendi"), so the window that comes back learns that its entries were taken and by whom;
+    // the taker's own seller is told once.
+    struct TakenNotice {
+        QString record;  // the record's file
+        QString text;    // what the seller reads
+        bool ours = false;
+        QString window{};        // the window that took them
+        QList<qint64> drafts{};  // the sales it took, finished or not
+    };
+    // `atStart`: this till's own taking over is not told, as the start tells
+    // what it took as this till's (a till restarted after a kill takes its
+    // own earlier file); one taken at a press is told once.
+    QList<TakenNotice> takenOverNotices(bool atStart);
+    // The seller closed the notice: a record told to another window than
+    // its taker leaves the folder.
+    void takenOverTold(const QList<TakenNotice>& told);
+    // A PIX this run took over from a window that left: its customer was
+    // that window's, so it is offered only to a cart of its very amount.
+    bool pixTakenOver(const QString& paymentId) const { return m_takenPix.contains(paymentId); }
+    // What the seller reads of `contents`, entry by entry (one line each).
+    static QStringList describe(const Contents& contents);
     // The debt payments' part of the file (till_journal_debt.cpp): one entry
     // read into `into` (false: not this program's), all of them written.
     static bool readDebtPayment(const QJsonValue& value, Contents& into);
@@ -346,6 +405,8 @@ private:
     void tell(const QString& text);
     void tellUnwritable();
     void adoptDebtPayments(const QList<DebtPayment>& found);
+    void recordTaking(const QString& file, const Contents& found);
+    QString windowOf(const QString& journalFile) const;
 
     QString m_path;
     QString m_tillId;
@@ -377,4 +438,16 @@ private:
     QList<qint64> m_knownCredit;
     QList<GivenUpCredit> m_givenUp;
     QList<DebtPayment> m_debtPayments;
+    // Other windows' attempts this window's seller was told of, this run.
+    QStringList m_lookedAtElsewhere;
+    // Records of this till's own taking over, told to its seller this run.
+    QStringList m_toldTaken;
+    // Drafts another window took from a window that left, as a record told
+    // here named them: a cart rung here again is asked about them this run.
+    QList<QPair<QString, qint64>> m_toldDrafts;
+    QStringList m_takenPix;
+    // This till has looked for gone tills' files before: what it takes now
+    // was left by a window that went while it ran, and is recorded.
+    bool m_lookedAtFolder = false;
+    bool m_recordTakes = false;
 };

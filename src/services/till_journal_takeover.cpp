@@ -202,6 +202,10 @@ QStringList TillJournal::filesToTake() const {
 }
 
 void TillJournal::adoptGoneTills() {
+    // A file found at this till's first look was left before it ran (a
+    // restart after a kill); one found later, by a window that left while
+    // this one ran: that one's taking is recorded for it.
+    const bool lookedBefore = std::exchange(m_lookedAtFolder, true);
     // A till without its own lock cannot write what it would take over; a
     // take-over on a worker takes these too.
     if (m_path.isEmpty() || !m_lock || m_takingOver) return;
@@ -226,6 +230,7 @@ void TillJournal::adoptGoneTills() {
             const std::shared_ptr<HeldFile> held = lockGoneFile(file);
             if (!held) continue;
             FileRead read = readJournalFile(file);
+            m_recordTakes = lookedBefore;
             take(held, read);
         }
     }
@@ -233,6 +238,7 @@ void TillJournal::adoptGoneTills() {
 }
 
 QCoro::Task<void> TillJournal::takeOverGoneTills() {
+    const bool lookedBefore = std::exchange(m_lookedAtFolder, true);
     if (m_path.isEmpty() || !m_lock) co_return;
     if (m_takingOver) {
         const QFuture<void> done = m_takingOver->done.future();
@@ -291,6 +297,7 @@ QCoro::Task<void> TillJournal::takeOverGoneTills() {
     QList<FileRead> reads = co_await ReplyWorker::compute(std::move(work));
     // Gone meanwhile: the files stay, still whole, for the next till.
     if (alive.expired()) co_return;
+    m_recordTakes = lookedBefore;
     for (qsizetype i = 0; i < held.size() && i < reads.size(); ++i) take(held.at(i), reads[i]);
 }
 
@@ -323,6 +330,8 @@ std::shared_ptr<TillJournal::HeldFile> TillJournal::lockGoneFile(const QString& 
 
 void TillJournal::take(const std::shared_ptr<HeldFile>& held, FileRead& read) {
     const Contents& found = read.contents;
+    // Which window took which entries: the window that comes back reads it.
+    recordTaking(held->path, found);
     absorb(found);
     if (read.why == Unread::None && read.unreadEntries == 0 && read.notTaken == 0) {
         held->remove = true;

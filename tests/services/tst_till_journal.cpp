@@ -898,11 +898,13 @@ private slots:
         QCOMPARE(mine.approvedPix().first().paymentId, QStringLiteral("pix-901"));
         QCOMPARE(mine.approvedPix().first().amount.cents(), 2815);
         QVERIFY(mine.takeNotices().isEmpty());
-        // Taken over by this till only: its file and lock are gone.
-        QCOMPARE(filesLike(dir.path(), QStringLiteral("caixa-3.")),
-                 (QStringList{
-                     QFileInfo(mine.tillFilePath()).fileName(),
-                     QFileInfo(mine.tillFilePath()).completeBaseName() + QStringLiteral(".lock")}));
+        // Taken over by this till only: its file and lock are gone, and a
+        // record says which till took what, for the one that comes back.
+        QStringList files = filesLike(dir.path(), QStringLiteral("caixa-3."));
+        QCOMPARE(files.removeIf([](const QString& f) { return f.contains(".assumido."); }), 1);
+        QCOMPARE(files, (QStringList{QFileInfo(mine.tillFilePath()).fileName(),
+                                     QFileInfo(mine.tillFilePath()).completeBaseName() +
+                                         QStringLiteral(".lock")}));
     }
 
 private:

@@ -313,6 +313,62 @@ private slots:
         QCOMPARE(running.approvedPix().first().paymentId, QStringLiteral("pix-100"));
     }
 
+    // Window A dies with a credit sale on its way and a paid PIX; window B,
+    // already running, takes A's file at its next read. A started again
+    // while B runs reads B's file without taking or changing it, and learns
+    // what was taken and by which window; B's seller hears of it once; the
+    // record leaves the folder once a window other than B has told it, and
+    // B's own telling leaves it for the window that comes back.
+    void takenEntriesAreToldToTheWindowThatComesBack() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
+        TillJournal b(path);
+        QVERIFY(b.takenOverNotices(true).isEmpty());
+        {
+            TillJournal a(path);
+            a.setUnconfirmedCredit({12, Money::fromCents(8200),
+                                    QStringLiteral("Venda fiada criada via app - Cliente: Ana "
+                                                   "(ref. 0a0b0c0d0e0f)"),
+                                    QDateTime::currentDateTimeUtc()});
+            a.pixApproved(QStringLiteral("555"), Money::fromCents(2815), QStringLiteral("78"));
+        }
+        // B's next press takes it over and tells its seller, once.
+        QCOMPARE(b.unconfirmedCredits().size(), 1);
+        const QList<TillJournal::TakenNotice> ours = b.takenOverNotices(false);
+        QCOMPARE(ours.size(), 1);
+        QVERIFY(ours.first().ours);
+        QVERIFY2(ours.first().text.contains(QStringLiteral("R$ 82,00 para Ana")),
+                 qPrintable(ours.first().text));
+        b.takenOverTold(ours);
+        QVERIFY(b.takenOverNotices(false).isEmpty());
+        QVERIFY(b.pixTakenOver(QStringLiteral("555")));
+
+        const QByteArray bFile = readAll(b.tillFilePath());
+        TillJournal again(path);
+        QVERIFY(again.unconfirmedCredits().isEmpty());
+        QCOMPARE(again.creditsElsewhere(12).size(), 1);
+        QVERIFY(again.creditsElsewhere(13).isEmpty());
+        QVERIFY2(again.creditsElsewhere(12).first().first.startsWith(
+                     QStringLiteral("o caixa aberto às")),
+                 qPrintable(again.creditsElsewhere(12).first().first));
+        const QList<TillJournal::TakenNotice> told = again.takenOverNotices(true);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!told.first().ours);
+        for (const QString& part :
+             {QStringLiteral("o caixa aberto às"), QStringLiteral("R$ 82,00 para Ana"),
+              QStringLiteral("PIX pago de R$ 28,15 (pagamento 555)")})
+            QVERIFY2(told.first().text.contains(part), qPrintable(told.first().text));
+        again.takenOverTold(told);
+        QCOMPARE(readAll(b.tillFilePath()), bFile);
+        QCOMPARE(b.unconfirmedCredits().size(), 1);
+
+        TillJournal later(path);
+        QVERIFY(later.takenOverNotices(true).isEmpty());
+        // Once looked at here, another window's attempt is not held for again this run.
+        later.lookedAtElsewhere(QStringLiteral("0a0b0c0d0e0f"));
+        QVERIFY(later.creditsElsewhere(12).isEmpty());
+    }
+
     // Two files hold copies of the same entries, one copy further along than
     // the other: whichever is read first, the PIX is approved, the given-up
     // credit sale is marked sent again with the most reads, and the one

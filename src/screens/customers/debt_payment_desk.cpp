@@ -9,6 +9,7 @@
 #include "services/credit_account_rules.h"
 #include "utils/app_exception.h"
 #include "utils/crash_point.h"
+#include "widgets/common/notice_dialog.h"
 #include "widgets/common/snack_bar.h"
 
 using debt_payment::Finding;
@@ -63,6 +64,23 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
         co_return End::NotSent;
     }
     QPointer<DebtPaymentDesk> self(this);
+    // What a till that left kept, taken over by this one or another: its
+    // customer may be this one. Told before anything is paid.
+    const QList<TillJournal::TakenNotice> taken =
+        debt_payment::journalForCustomers().takenOverNotices(false);
+    if (!taken.isEmpty()) {
+        QStringList texts;
+        for (const TillJournal::TakenNotice& notice : taken) texts.append(notice.text);
+        NoticeSpec spec;
+        spec.title = QStringLiteral("Pendências do caixa");
+        spec.message = texts.join(QStringLiteral("\n\n"));
+        spec.objectName = QStringLiteral("tillJournalNoticeDialog");
+        m_paying = true;  // no second press behind the notice
+        co_await showNoticeDialog(std::move(spec), m_host);
+        if (!self || !m_host) co_return End::NotSent;
+        m_paying = false;
+        debt_payment::journalForCustomers().takenOverTold(taken);
+    }
     QList<qint64> ids;
     for (const PendingSale& sale : std::as_const(sales)) ids.append(sale.id);
     const Money debtShown = credit_account::totalDebt(sales);
@@ -82,9 +100,11 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
     switch (paid.kind) {
         case Kind::Held:
             // An earlier payment of this customer is still unconfirmed or has
-            // just turned up: the seller hears of it and nothing was sent.
-            // One given up and watched says nothing of itself: why is said.
-            if (!tell(paid.settled))
+            // just turned up, or another window keeps one: the seller hears
+            // of it and nothing was sent. One given up and watched says
+            // nothing of itself: why is said.
+            if (!paid.elsewhere.isEmpty()) showWarningMessage(m_host, paid.elsewhere, 8000);
+            if (!tell(paid.settled) && paid.elsewhere.isEmpty())
                 showErrorMessage(m_host, debt_payment::heldText(paid.settled), 8000);
             co_return End::Held;
         case Kind::Unknown:

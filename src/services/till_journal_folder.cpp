@@ -1,0 +1,280 @@
+// The folder as the till's memory: what other windows keep, read without
+// taking it, and the records of entries taken over from a window that left.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
+#include <algorithm>
+
+#include "services/till_journal.h"
+#include "services/till_journal_p.h"
+#include "utils/attempt_reference.h"
+
+using namespace till_journal_detail;
+
+namespace {
+
+constexpr QLatin1String kRecordPart{".assumido."};
+// A record is a few lines; anything far larger was not written here.
+constexpr qint64 kMostRecordBytes = 256 * 1024;
+
+QString customerOf(const QString& notes) {
+    static const QString kBefore = QStringLiteral("Cliente: ");
+    const qsizetype from = notes.indexOf(kBefore);
+    if (from < 0) return QStringLiteral("um cliente");
+    return attempt_reference::withoutReference(notes.mid(from + kBefore.size()));
+}
+
+// The key by which this window remembers having looked at an attempt.
+QString creditKey(const TillJournal::UnconfirmedCredit& credit) {
+    const QString reference = attempt_reference::of(credit.notes);
+    return reference.isEmpty() ? credit.notes : reference;
+}
+
+QString draftKey(qint64 saleId) {
+    return QStringLiteral("venda #%1").arg(saleId);
+}
+
+// "o caixa aberto às 10:32", by the local time its lock was made.
+QString windowOpenedAt(const QDateTime& openedAt) {
+    if (!openedAt.isValid()) return QStringLiteral("outro caixa");
+    const QDateTime local = openedAt.toLocalTime();
+    if (local.date() == QDate::currentDate())
+        return QStringLiteral("o caixa aberto às %1").arg(local.toString(QStringLiteral("HH:mm")));
+    return QStringLiteral("o caixa aberto em %1 às %2")
+        .arg(local.toString(QStringLiteral("dd/MM/yyyy")), local.toString(QStringLiteral("HH:mm")));
+}
+
+QDateTime lockMadeAt(const QString& journalFile) {
+    const QFileInfo lock(lockPathOf(journalFile));
+    if (!lock.isFile() || lock.isSymLink()) return {};
+    return lock.lastModified().toUTC();
+}
+
+}  // namespace
+
+QString TillJournal::windowOf(const QString& journalFile) const {
+    return windowOpenedAt(lockMadeAt(journalFile));
+}
+
+QList<TillJournal::Elsewhere> TillJournal::elsewhere() {
+    QList<Elsewhere> found;
+    if (m_path.isEmpty()) return found;
+    // A gone window's file becomes this till's first; what is left is kept
+    // by windows still running (or could not be taken, and was told).
+    adoptGoneTills();
+    for (const QString& file : goneTillFiles()) {
+        const QFileInfo info(file);
+        // Read here, on the window's thread: a running till's file is a few
+        // kilobytes; a larger one is a gone till's, taken over on a worker.
+        if (info.isSymLink() || !info.isFile() || info.size() > kReadHereBytes) continue;
+        FileRead read = readJournalFile(file);
+        if (pendingCount(read.contents) == 0) continue;
+        found.append({windowOf(file), std::move(read.contents)});
+    }
+    return found;
+}
+
+QList<QPair<QString, TillJournal::UnconfirmedCredit>> TillJournal::creditsElsewhere(
+    qint64 customerId) {
+    QList<QPair<QString, UnconfirmedCredit>> found;
+    for (const Elsewhere& other : elsewhere())
+        for (const UnconfirmedCredit& credit : other.contents.credits)
+            // One told to its seller stays only to ask about that window's own
+            // next cart of the customer: its purchase is known there.
+            if (credit.customerId == customerId && !credit.told &&
+                !m_lookedAtElsewhere.contains(creditKey(credit)))
+                found.append({other.window, credit});
+    return found;
+}
+
+QList<QPair<QString, TillJournal::DebtPayment>> TillJournal::debtPaymentsElsewhere(
+    qint64 customerId) {
+    QList<QPair<QString, DebtPayment>> found;
+    for (const Elsewhere& other : elsewhere())
+        for (const DebtPayment& payment : other.contents.debtPayments) {
+            // Given up, its seller was told it was not recorded: paying again is
+            // what it was told to do, and that window watches for a late one.
+            if (payment.customerId != customerId || payment.givenUp ||
+                payment.found == DebtPayment::Found::NotRecorded)
+                continue;
+            if (m_lookedAtElsewhere.contains(payment.reference)) continue;
+            found.append({other.window, payment});
+        }
+    return found;
+}
+
+QList<QPair<QString, qint64>> TillJournal::draftsElsewhere() {
+    QList<QPair<QString, qint64>> found;
+    for (const Elsewhere& other : elsewhere())
+        for (qint64 id : other.contents.drafts)
+            if (!m_lookedAtElsewhere.contains(draftKey(id))) found.append({other.window, id});
+    for (const QPair<QString, qint64>& told : std::as_const(m_toldDrafts)) {
+        const bool listed = std::any_of(found.cbegin(), found.cend(),
+                                        [&](const auto& f) { return f.second == told.second; });
+        if (!listed && !m_lookedAtElsewhere.contains(draftKey(told.second))) found.append(told);
+    }
+    // This till's own are settled as its own.
+    found.removeIf([&](const QPair<QString, qint64>& f) { return m_drafts.contains(f.second); });
+    return found;
+}
+
+QList<QPair<QString, TillJournal::Pix>> TillJournal::pixElsewhere() {
+    QList<QPair<QString, Pix>> found;
+    for (const Elsewhere& other : elsewhere())
+        for (const Pix& p : other.contents.pix)
+            if (!m_lookedAtElsewhere.contains(p.paymentId)) found.append({other.window, p});
+    return found;
+}
+
+void TillJournal::lookedAtElsewhere(const QString& key) {
+    if (!m_lookedAtElsewhere.contains(key)) m_lookedAtElsewhere.append(key);
+}
+
+QStringList TillJournal::describe(const Contents& c) {
+    QStringList lines;
+    for (const UnconfirmedCredit& credit : c.credits) {
+        if (credit.told) continue;
+        if (credit.savedId > 0)
+            lines << QStringLiteral(
+                         "a venda fiada #%1 (%2) para %3, salva sem que o vendedor "
+                         "visse")
+                         .arg(credit.savedId)
+                         .arg(credit.finalAmount.format(), customerOf(credit.notes));
+        else
+            lines << QStringLiteral("uma venda fiada de %1 para %2, sem confirmação do servidor")
+                         .arg(credit.finalAmount.format(), customerOf(credit.notes));
+    }
+    for (const GivenUpCredit& given : c.givenUp)
+        if (!given.resent)
+            lines << QStringLiteral(
+                         "uma venda fiada de %1 para %2 dada como não registrada, que "
+                         "ainda pode chegar ao servidor")
+                         .arg(given.sent.finalAmount.format(), customerOf(given.sent.notes));
+    for (const UnknownCreate& create : c.unknownCreates)
+        if (create.createdId == 0)
+            lines << QStringLiteral("uma venda de %1 cuja criação não foi confirmada")
+                         .arg(create.finalAmount.format());
+    for (qint64 id : c.drafts)
+        lines << QStringLiteral("a venda #%1, que pode já ter sido finalizada e paga").arg(id);
+    for (const Pix& p : c.pix)
+        lines << (p.approved ? QStringLiteral("um PIX pago de %1 (pagamento %2) que ainda não "
+                                              "está em nenhuma venda")
+                             : QStringLiteral("um PIX de %1 mostrado ao cliente (pagamento %2), "
+                                              "que pode ter sido pago"))
+                     .arg(p.amount.format(), p.paymentId);
+    for (const DebtPayment& payment : c.debtPayments) {
+        const QString customer =
+            payment.customerName.isEmpty() ? QStringLiteral("um cliente") : payment.customerName;
+        lines << (payment.found == DebtPayment::Found::Nothing && !payment.givenUp
+                      ? QStringLiteral("um pagamento de %1 de %2, sem confirmação do servidor")
+                      : QStringLiteral("um pagamento de %1 de %2"))
+                     .arg(payment.amount.format(), customer);
+    }
+    return lines;
+}
+
+// Written before the entries are taken: a till killed in between leaves the
+// record and the gone file, and the next take-over records them again (told
+// twice rather than never).
+void TillJournal::recordTaking(const QString& file, const Contents& found) {
+    if (!m_recordTakes) return;
+    for (const Pix& p : found.pix)
+        if (!m_takenPix.contains(p.paymentId)) m_takenPix.append(p.paymentId);
+    const QStringList lines = describe(found);
+    if (lines.isEmpty()) return;
+    const QDateTime now = (m_now ? m_now() : QDateTime::currentDateTime()).toUTC();
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), kVersion);
+    root.insert(QStringLiteral("from"), QFileInfo(file).fileName());
+    root.insert(QStringLiteral("by"), m_tillId);
+    const QDateTime opened = lockMadeAt(tillFilePath());
+    if (opened.isValid()) root.insert(QStringLiteral("by_opened_at"), opened.toString(Qt::ISODate));
+    root.insert(QStringLiteral("at"), now.toString(Qt::ISODate));
+    root.insert(QStringLiteral("entries"), QJsonArray::fromStringList(lines));
+    QJsonArray drafts;
+    for (qint64 id : found.drafts) drafts.append(double(id));
+    if (!drafts.isEmpty()) root.insert(QStringLiteral("drafts"), drafts);
+    QSaveFile out(stemOf(m_path) + kRecordPart + QUuid::createUuid().toString(QUuid::Id128) +
+                  QStringLiteral(".json"));
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.setPermissions(kOwnerOnly);
+    out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    if (!out.commit())
+        tell(QStringLiteral("Este caixa assumiu as pendências de um caixa que fechou sem "
+                            "terminar, mas não conseguiu anotar isso na pasta do caixa: %1. "
+                            "Avise quem usa os outros caixas deste computador.")
+                 .arg(lines.join(QStringLiteral("; "))));
+}
+
+QList<TillJournal::TakenNotice> TillJournal::takenOverNotices(bool atStart) {
+    QList<TakenNotice> notices;
+    if (m_path.isEmpty()) return notices;
+    adoptGoneTills();
+    const QFileInfo base(m_path);
+    const QDir folder = base.absoluteDir();
+    const QString stem = QFileInfo(stemOf(m_path)).fileName();
+    const QStringList names = folder.entryList({stem + kRecordPart + QStringLiteral("*.json")},
+                                               QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        if (m_toldTaken.contains(path)) continue;
+        const QFileInfo info(path);
+        if (info.isSymLink() || info.size() > kMostRecordBytes) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        QStringList lines;
+        for (const QJsonValue& line : root.value(QStringLiteral("entries")).toArray())
+            if (line.isString()) lines << line.toString();
+        if (lines.isEmpty()) continue;
+        const bool ours = root.value(QStringLiteral("by")).toString() == m_tillId;
+        if (ours && atStart) {
+            m_toldTaken.append(path);
+            continue;
+        }
+        const QString what = lines.join(QStringLiteral("; "));
+        QString text;
+        if (ours) {
+            text = QStringLiteral(
+                       "Este caixa assumiu as pendências de um caixa que fechou sem "
+                       "terminar: %1. São compras de clientes atendidos naquele caixa: "
+                       "não use esse PIX nem essas vendas em outra compra, e confira no "
+                       "histórico de vendas antes de cobrar de novo.")
+                       .arg(what);
+        } else {
+            const QDateTime opened = QDateTime::fromString(
+                root.value(QStringLiteral("by_opened_at")).toString(), Qt::ISODate);
+            text = QStringLiteral(
+                       "Um caixa fechou sem terminar, e %1 assumiu as pendências dele: "
+                       "%2. Elas são conferidas naquele caixa: não cobre nem registre de "
+                       "novo essas compras aqui sem conferir lá ou no histórico de vendas.")
+                       .arg(windowOpenedAt(opened), what);
+        }
+        TakenNotice notice{path, text, ours};
+        if (!ours) {
+            notice.window = windowOpenedAt(QDateTime::fromString(
+                root.value(QStringLiteral("by_opened_at")).toString(), Qt::ISODate));
+            for (const QJsonValue& id : root.value(QStringLiteral("drafts")).toArray())
+                if (const std::optional<qint64> saleId = idFrom(id)) notice.drafts.append(*saleId);
+        }
+        notices.append(notice);
+    }
+    return notices;
+}
+
+void TillJournal::takenOverTold(const QList<TakenNotice>& told) {
+    for (const TakenNotice& notice : told) {
+        if (!m_toldTaken.contains(notice.record)) m_toldTaken.append(notice.record);
+        // The taker's own seller saw it in this run; the record stays for
+        // the window that comes back.
+        if (notice.ours) continue;
+        for (qint64 id : notice.drafts) m_toldDrafts.append({notice.window, id});
+        QFile::remove(notice.record);
+    }
+}
