@@ -72,4 +72,9 @@ void keepDifference(SalesProvider& cart, const OrderedJson& sale);
 // The provider payment ids carried by a sale record's payments.
 QStringList providerIdsOf(const OrderedJson& sale);
 
+// What the journal kept of the cash handed over for the sale, as the seller
+// reads it after a stop ("Pago em dinheiro: R$ 10,28. Troco: R$ 2,50 ...");
+// empty when it kept none. Starts with a space, to follow a sentence.
+QString cashNote(TillJournal* journal, qint64 saleId);
+
 }  // namespace SaleSettlement

@@ -117,6 +117,16 @@ public:
     const QList<qint64>& drafts();
     void addDraft(qint64 saleId);
     void removeDraft(qint64 saleId);
+    // Cash handed over for a draft, written before its finish leaves: a
+    // program stopped before the seller saw the sale done tells at the next
+    // start that the change may still be owed. It lives as long as the draft.
+    struct CashTaken {
+        qint64 saleId = 0;
+        Money paid;
+        Money change;
+    };
+    void cashTaken(const CashTaken& cash);
+    std::optional<CashTaken> cashTakenFor(qint64 saleId);
 
     // --- A create_sale.php sent whose answer told nothing. ---------------
     struct Line {
@@ -313,6 +323,7 @@ public:
         QList<qint64> knownCredit;
         QList<GivenUpCredit> givenUp{};
         QList<DebtPayment> debtPayments{};
+        QList<CashTaken> cash{};
     };
     // The debt payments' part of the file (till_journal_debt.cpp): one entry
     // read into `into` (false: not this program's), all of them written.
@@ -366,4 +377,5 @@ private:
     QList<qint64> m_knownCredit;
     QList<GivenUpCredit> m_givenUp;
     QList<DebtPayment> m_debtPayments;
+    QList<CashTaken> m_cash;
 };

@@ -77,6 +77,12 @@ void hoverAt(QWidget* widget, const QPoint& pos);
 // Where `widget` lies in its window, once the layouts waiting have been done.
 QRect inWindow(QWidget* widget);
 
+// The visible labels under `root` whose text does not fit them, each as
+// "name: text": a single line wider than the label, wrapped text taller than
+// it, or a label whose window-side rectangle leaves `root`. Empty: every
+// word a label shows is whole.
+QStringList cutLabels(QWidget* root);
+
 // Saves a picture of `widget` when QUORVEL_GALLERY_DIR is set.
 void snapshot(QWidget* widget, const QString& name);
 
