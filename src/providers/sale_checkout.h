@@ -147,10 +147,11 @@ public:
     // names as ended leaves the journal only then. By default a lasting
     // message.
     virtual QCoro::Task<> acknowledgeFindings(QStringList findings);
-    // `receipt` is null when no receipt was asked for.
+    // `receipt` is null when no receipt was asked for; `change` is the
+    // change of a cash payment, owed to the customer.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
                                          std::optional<QString> email, Money finalAmount,
-                                         ReceiptDelivery* receipt) = 0;
+                                         ReceiptDelivery* receipt, std::optional<Money> change) = 0;
     virtual void showFiadoSaleCompletedDialog(OrderedJson data) = 0;
     // An earlier sale of this till turned out finished while a cart waits:
     // true when the seller says the cart is that same purchase (the cart is

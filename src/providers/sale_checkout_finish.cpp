@@ -38,7 +38,8 @@ QCoro::Task<> sendReceiptByEmail(SaleCheckoutContext c, qint64 saleId, QString e
 // After a finish: clear, reload, tell the seller and open the completed sheet.
 QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
                                    std::optional<OrderedJson> data, std::optional<QString> email,
-                                   std::optional<qint64> userId, QStringList carriedPix) {
+                                   std::optional<qint64> userId, QStringList carriedPix,
+                                   std::optional<Money> change) {
     const Money finalAmount = c.cart->finalMoney();
     // The PIX the sale carries are no longer the till's to offer, in the
     // write that keeps the draft as the sale's proof until the seller has
@@ -57,7 +58,7 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
         delivery = new ReceiptDelivery(c.owner);
         sendReceiptByEmail(c, saleId, *email, *userId, delivery);
     }
-    c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery);
+    c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery, change);
     crash_point::reach("finish.told");
     if (c.journal) c.journal->cartSettled(saleId);
 }
@@ -205,6 +206,17 @@ QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, Paymen
         payments.append(SaleCheckout::paymentEntry(payment, choice.hasMultiple, providerId));
     }
 
+    // The cash handed over, kept with the draft before the finish leaves: a
+    // program stopped before the seller saw the sale done still tells the
+    // change that may be owed.
+    Money cashPaid;
+    Money change;
+    for (const ChosenPayment& payment : choice.payments) {
+        if (payment.method != PaymentMethod::Cash || !payment.amountPaid) continue;
+        cashPaid += *payment.amountPaid;
+        if (payment.change && payment.change->isPositive()) change += *payment.change;
+    }
+    if (c.journal && cashPaid.isPositive()) c.journal->cashTaken({*saleId, cashPaid, change});
     const OrderedJson reply = co_await finishOrConfirm(c, *saleId, *userId, payments);
     if (charge.answered && charge.created) {
         const TillJournal::UnknownCreate attempt = *std::exchange(charge.answered, std::nullopt);
@@ -213,7 +225,9 @@ QCoro::Task<> chargeSteps(SaleCheckoutContext c, CustomerDetails details, Paymen
     const OrderedJson* data = reply.find(u"data");
     std::optional<OrderedJson> replyData;
     if (data && data->isObject()) replyData = *data;
-    co_await completeFinishedSale(c, *saleId, replyData, details.email, userId, providerIds);
+    co_await completeFinishedSale(
+        c, *saleId, replyData, details.email, userId, providerIds,
+        change.isPositive() ? std::optional<Money>(change) : std::nullopt);
 }
 
 // The charge: what the seller is told while its outcome is being confirmed,
@@ -308,8 +322,14 @@ QCoro::Task<> SaleCheckout::finalizeSale(SaleCheckoutContext c) {
         if (next == SaleSettlement::Next::CartFinished && kept && cart->currentSaleId() == kept) {
             OrderedJson data = OrderedJson::object();
             data.insert(QStringLiteral("sale"), finished);
+            // The cash the customer handed over then is still owed its change.
+            std::optional<Money> change;
+            if (c.journal)
+                if (const auto cash = c.journal->cashTakenFor(*kept);
+                    cash && cash->change.isPositive())
+                    change = cash->change;
             co_await completeFinishedSale(c, *kept, data, std::nullopt, std::nullopt,
-                                          SaleSettlement::providerIdsOf(finished));
+                                          SaleSettlement::providerIdsOf(finished), change);
             co_return;
         }
         if (next != SaleSettlement::Next::Proceed || !alive(c)) co_return;

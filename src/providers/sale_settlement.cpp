@@ -148,7 +148,8 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
     c.journal->saleFinished(saleId, providerIdsOf(sale));
     const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                              .arg(saleId)
-                             .arg(moneyOf(sale.value(u"final_amount")).format());
+                             .arg(moneyOf(sale.value(u"final_amount")).format()) +
+                         cashNote(c.journal, saleId);
     SalesProvider* cart = c.cart;
     if (cart->saleItems().isEmpty()) {
         say(c, told, Tone::Warning);
@@ -300,6 +301,18 @@ bool pastGrace(const SaleCheckoutContext& c, const QString& reference, const QDa
 
 bool sameFingerprint(const TillJournal::UnknownCreate& a, const TillJournal::UnknownCreate& b) {
     return a.userId == b.userId && a.finalAmount == b.finalAmount && a.lines == b.lines;
+}
+
+QString cashNote(TillJournal* journal, qint64 saleId) {
+    if (!journal) return {};
+    const std::optional<TillJournal::CashTaken> cash = journal->cashTakenFor(saleId);
+    if (!cash) return {};
+    if (!cash->change.isPositive())
+        return QStringLiteral(" Pago em dinheiro: %1, sem troco.").arg(cash->paid.format());
+    return QStringLiteral(
+               " Pago em dinheiro: %1. Troco: %2 — confira se já foi devolvido ao "
+               "cliente.")
+        .arg(cash->paid.format(), cash->change.format());
 }
 
 FinishedSaleSummary summarize(qint64 saleId, const OrderedJson& sale, const SalesProvider& cart) {

@@ -77,4 +77,9 @@ QStringList providerIdsOf(const OrderedJson& sale);
 // empty when it carries none this till kept.
 QString pixOfCancelledSale(const SaleCheckoutContext& c, qint64 saleId, const OrderedJson& sale);
 
+// What the journal kept of the cash handed over for the sale, as the seller
+// reads it after a stop ("Pago em dinheiro: R$ 10,28. Troco: R$ 2,50 ...");
+// empty when it kept none. Starts with a space, to follow a sentence.
+QString cashNote(TillJournal* journal, qint64 saleId);
+
 }  // namespace SaleSettlement

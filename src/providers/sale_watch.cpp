@@ -230,7 +230,8 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
                 QStringLiteral("A venda #%1 (%2) já havia sido finalizada antes de o programa "
                                "fechar. Se o cliente ainda estiver aqui, não a cobre de novo.")
                     .arg(id)
-                    .arg(amount));
+                    .arg(amount) +
+                SaleSettlement::cashNote(c.journal, id));
         else if (read.state == SaleSettlement::SaleState::Pending)
             findings.texts.append(
                 QStringLiteral("A venda #%1 (%2) foi criada antes de o programa fechar, mas não "

@@ -130,17 +130,23 @@ bool StockMovementsProvider::_applyPage(ListLoad::Ticket ticket, const OrderedJs
     m_load.take(ticket, next);
 
     // The page is in place before "total" and "stats" are read: a malformed
-    // one fails the load but keeps what was shown.
+    // one is the load's error but the rows shown are this reply's, the
+    // newest there are, never rows "kept" from an earlier one.
+    const auto spoiled = [this](const QString& detail) {
+        m_load.setError(kLoadFailed + QStringLiteral(": ") + detail);
+        m_load.finish();
+        return false;
+    };
     const Outcome<qint64> total = attemptNow([&data] { return readTotal(data); });
     if (!total.ok()) {
         m_load.setHasMore(false);
-        return failed(failureDetail(total.reason()));
+        return spoiled(failureDetail(total.reason()));
     }
     m_total = total.value();
     m_load.setHasMore(page.value().received >= kPageSize && next < m_total);
 
     Outcome<std::optional<OrderedJson>> stats = attemptNow([&data] { return readStats(data); });
-    if (!stats.ok()) return failed(failureDetail(stats.reason()));
+    if (!stats.ok()) return spoiled(failureDetail(stats.reason()));
     m_stats = std::move(stats.value());
     m_load.clearError();
     return true;

@@ -110,12 +110,14 @@ void TillJournal::tellUnwritable() {
 }
 
 void TillJournal::save() {
+    // What was handed over in cash is told only with its draft.
+    m_cash.removeIf([this](const CashTaken& c) { return !m_drafts.contains(c.saleId); });
     if (m_path.isEmpty()) return;
     if (!m_lock) lockThisTill();
     bool ok = false;
     if (m_lock) {
-        const Contents contents{m_drafts,      m_unknownCreates, m_pix,         m_credits,
-                                m_knownCredit, m_givenUp,        m_debtPayments};
+        const Contents contents{m_drafts,      m_unknownCreates, m_pix,          m_credits,
+                                m_knownCredit, m_givenUp,        m_debtPayments, m_cash};
         if (pendingCount(contents) == 0 && m_knownCredit.isEmpty()) {
             const QString own = tillFilePath();
             ok = !present(own) || QFile::remove(own);

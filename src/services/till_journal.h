@@ -122,6 +122,16 @@ public:
     const QList<qint64>& drafts();
     void addDraft(qint64 saleId);
     void removeDraft(qint64 saleId);
+    // Cash handed over for a draft, written before its finish leaves: a
+    // program stopped before the seller saw the sale done tells at the next
+    // start that the change may still be owed. It lives as long as the draft.
+    struct CashTaken {
+        qint64 saleId = 0;
+        Money paid;
+        Money change;
+    };
+    void cashTaken(const CashTaken& cash);
+    std::optional<CashTaken> cashTakenFor(qint64 saleId);
 
     // --- A create_sale.php sent whose answer told nothing. ---------------
     struct Line {
@@ -326,6 +336,7 @@ public:
         QList<qint64> knownCredit;
         QList<GivenUpCredit> givenUp{};
         QList<DebtPayment> debtPayments{};
+        QList<CashTaken> cash{};
     };
 
     // --- The folder: every window's attempts. -------------------------------
@@ -450,4 +461,5 @@ private:
     // was left by a window that went while it ran, and is recorded.
     bool m_lookedAtFolder = false;
     bool m_recordTakes = false;
+    QList<CashTaken> m_cash;
 };

@@ -22,6 +22,20 @@ void TillJournal::removeDraft(qint64 saleId) {
     if (m_drafts.removeAll(saleId) > 0) save();
 }
 
+void TillJournal::cashTaken(const CashTaken& cash) {
+    if (cash.saleId <= 0) return;
+    m_cash.removeIf([&](const CashTaken& c) { return c.saleId == cash.saleId; });
+    m_cash.append(cash);
+    save();
+}
+
+std::optional<TillJournal::CashTaken> TillJournal::cashTakenFor(qint64 saleId) {
+    adoptGoneTills();
+    for (const CashTaken& c : std::as_const(m_cash))
+        if (c.saleId == saleId) return c;
+    return std::nullopt;
+}
+
 void TillJournal::cartSettled(qint64 saleId) {
     qsizetype removed = m_drafts.removeAll(saleId);
     for (qint64 finished : std::as_const(m_restOf)) removed += m_drafts.removeAll(finished);

@@ -38,6 +38,7 @@ constexpr double kLargestQuantity = 1e9;
 //   debt_payments       [{customer_id, customer_name, sale_ids, cents, method, notes,
 //                         reference, sent_at, given_up, resent, reads}]
 //                       (till_journal_debt.cpp; the list only when not empty)
+//   cash_taken          [{sale_id, paid_cents, change_cents}] (only when not empty)
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -65,6 +66,9 @@ constexpr QLatin1String createdId{"created_id"};
 constexpr QLatin1String saleId{"sale_id"};
 constexpr QLatin1String told{"told"};
 constexpr QLatin1String saleIds{"sale_ids"};
+constexpr QLatin1String cashTaken{"cash_taken"};
+constexpr QLatin1String paidCents{"paid_cents"};
+constexpr QLatin1String changeCents{"change_cents"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
@@ -189,6 +193,16 @@ bool readCredit(const QJsonValue& v, TillJournal::Contents& into) {
     if (!notesReferenceWhole(*notes)) return false;
     into.credits.append(
         {*customer, Money::fromCents(*cents), *notes, *sentAt, *saved, told.toBool(false)});
+    return true;
+}
+
+bool readCash(const QJsonValue& v, TillJournal::Contents& into) {
+    const QJsonObject o = v.toObject();
+    const std::optional<qint64> sale = idFrom(o.value(key::saleId));
+    const std::optional<qint64> paid = centsFrom(o.value(key::paidCents));
+    const std::optional<qint64> change = centsFrom(o.value(key::changeCents));
+    if (!v.isObject() || !sale || !paid || !change) return false;
+    into.cash.append({*sale, Money::fromCents(*paid), Money::fromCents(*change)});
     return true;
 }
 
@@ -443,6 +457,7 @@ FileRead readJournalFile(const QString& path) {
              [&](const QJsonValue& v) { return readGivenUp(v, c); });
     readList(root, key::debtPayments, result,
              [&](const QJsonValue& v) { return TillJournal::readDebtPayment(v, c); });
+    readList(root, key::cashTaken, result, [&](const QJsonValue& v) { return readCash(v, c); });
     keepTheFirst(result);
     return result;
 }
@@ -503,6 +518,17 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
     root.insert(key::knownCredit, idsJson(contents.knownCredit));
     root.insert(key::givenUpCredit, givenUp);
     TillJournal::writeDebtPayments(contents.debtPayments, root);
+    if (!contents.cash.isEmpty()) {
+        QJsonArray cash;
+        for (const TillJournal::CashTaken& c : contents.cash) {
+            QJsonObject o;
+            o.insert(key::saleId, double(c.saleId));
+            o.insert(key::paidCents, double(c.paid.cents()));
+            o.insert(key::changeCents, double(c.change.cents()));
+            cash.append(o);
+        }
+        root.insert(key::cashTaken, cash);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 

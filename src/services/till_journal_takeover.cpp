@@ -358,6 +358,10 @@ void TillJournal::absorb(const Contents& found) {
             drafts.insert(id);
             m_drafts.append(id);
         }
+    for (const CashTaken& cash : found.cash)
+        if (std::none_of(m_cash.cbegin(), m_cash.cend(),
+                         [&](const CashTaken& c) { return c.saleId == cash.saleId; }))
+            m_cash.append(cash);
 
     QHash<QString, qsizetype> createAt;
     for (qsizetype i = 0; i < m_unknownCreates.size(); ++i)

@@ -28,6 +28,7 @@
 #include "utils/ordered_json.h"
 #include "widgets/common/modal_route.h"
 #include "widgets/theme/app_theme.h"
+#include "window_fixture.h"
 
 using namespace customers_test;
 using namespace credit_account;
@@ -689,11 +690,13 @@ private slots:
             if (l->isVisible() && l->text().startsWith(QStringLiteral("O valor excede")))
                 question = l;
         QVERIFY(question);
+        // Shown with "R$" bound to its figure: a wrap never leaves "R$" alone.
         QCOMPARE(question->text(),
-                 QStringLiteral("O valor excede a dívida em R$ 880,00. Devolva R$ 880,00 de "
-                                "troco."));
+                 QStringLiteral("O valor excede a dívida em R$\u00A0880,00. Devolva R$\u00A0880,00 "
+                                "de troco."));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
             f.window->resize(size);
+            QTRY_COMPARE(ui_test::cutLabels(f.window.get()), QStringList());
             snapshot(f.window.get(), QStringLiteral("debt_overpay_question_%1").arg(size.width()));
         }
         QTRY_VERIFY(correct->hasFocus());

@@ -427,11 +427,11 @@ private slots:
         QTRY_COMPARE(s->listModel()->loadedCount(), 80);
         QTRY_VERIFY(!band->isVisible());
         QCoreApplication::processEvents();
-        const QList<qint64> after = underPoints();
-        QVERIFY2(sameCards(banded, after),
-                 qPrintable(QDebug::toString(banded) + " / " + QDebug::toString(after)));
-        QVERIFY2(sameCards(before, after),
-                 qPrintable(QDebug::toString(before) + " / " + QDebug::toString(after)));
+        // The cards are the newest now: the failed-page notice the band lay
+        // over goes with it and gives its room back, the one move they make.
+        QWidget* kept = child<QWidget>(s, QStringLiteral("customersKept"));
+        QVERIFY(!kept->isVisible());
+        QCOMPARE(inWindow(view).top(), inWindow(kept).top());
     }
 
     // A failed page ends the pass instead of asking again and again, and says
@@ -561,17 +561,18 @@ private slots:
         // The customers shown stay, and the list says they are not the newest.
         auto* kept = child<QWidget>(s, QStringLiteral("customersKept"));
         QVERIFY(kept->isVisible());
+        // It takes its own room above the cards: the first ones keep their
+        // name and ⋮ in sight at every size.
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
             f.window->resize(size);
             QTRY_COMPARE(f.window->size(), size);
             QVERIFY(child<QWidget>(s, QStringLiteral("customersKeptRetry"))->isVisible());
+            QVERIFY(!inWindow(kept).intersects(inWindow(s->cardView())));
             snapshot(f.window.get(), QStringLiteral("customers_kept_rows_%1").arg(size.width()));
         }
         f.window->resize(AppWindow::kWidth, AppWindow::kHeight);
         QTRY_COMPARE(f.window->size(), QSize(AppWindow::kWidth, AppWindow::kHeight));
-        // It lies over the cards, which stay put when it goes.
         const QRect cardsAt = inWindow(s->cardView());
-        QVERIFY(inWindow(kept).intersects(cardsAt));
 
         // Scrolling to the end asks for that page again; the rest follow.
         f.failPages.clear();
@@ -581,7 +582,8 @@ private slots:
         QCOMPARE(s->listModel()->customerAt(20).id, 21);  // no customer skipped
         QCOMPARE(s->currentPage(), 3);
         QVERIFY(!kept->isVisible());
-        QCOMPARE(inWindow(s->cardView()), cardsAt);
+        // Gone, it gives its room back to the cards.
+        QCOMPARE(inWindow(s->cardView()).top(), cardsAt.top() - inWindow(kept).height());
     }
 
     // A refresh while a page is on its way sends its own first-page request;

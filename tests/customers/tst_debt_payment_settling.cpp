@@ -24,6 +24,7 @@
 #include "utils/ordered_json.h"
 #include "utils/outcome.h"
 #include "widgets/common/modal_route.h"
+#include "window_fixture.h"
 
 using namespace customers_test;
 using namespace std::chrono_literals;
@@ -425,10 +426,20 @@ private slots:
         QVERIFY(!f.onDisk().contains(kRef.toUtf8()));
     }
 
+    void noChangeSaidBelowTheDebt_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("900x600") << QSize(900, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
     // R$ 0,01 paid against R$ 120,00 shown, the backend answering R$ 119,99
-    // left over: no change is said, and the answer is named as not matching.
+    // left over: no change is said, and the answer is named as not matching,
+    // drawn as a warning (no success mark or title) and read whole at every
+    // size of the window.
     void noChangeSaidBelowTheDebt() {
+        QFETCH(QSize, size);
         SettlingFixture f;
+        f.window->resize(size);
         f.postReply = FakeReply::json(
             200,
             R"({"success":true,"data":{"processed_sales":[{"sale_id":11,"amount_paid":0.01,"status":"partial"}],"remaining_payment":119.99}})");
@@ -447,6 +458,14 @@ private slots:
         const QString said = shown->accessibleName();
         QVERIFY2(!said.contains(QStringLiteral("Troco")), qPrintable(said));
         QVERIFY2(said.contains(credit_account::kPaymentAnswerMismatchText), qPrintable(said));
+        QCOMPARE(
+            ui_test::child(shown, QStringLiteral("paymentProcessedIcon"))->property("iconName"),
+            QVariant(QStringLiteral("warning")));
+        QVERIFY(ui_test::child<QLabel>(shown, QStringLiteral("paymentProcessedTitle"))->text() !=
+                QStringLiteral("Pagamento processado!"));
+        QTRY_COMPARE(ui_test::cutLabels(shown->parentWidget()), QStringList());
+        ui_test::snapshot(f.window.get(),
+                          QStringLiteral("debt_payment_mismatch_%1").arg(size.width()));
     }
 };
 

@@ -62,9 +62,11 @@ public:
         TillSeller::showMessage(text, tone, ms);
     }
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                 Money amount, ReceiptDelivery* receipt) override {
+                                 Money amount, ReceiptDelivery* receipt,
+                                 std::optional<Money> change) override {
         m_log.line(QStringLiteral("msg Venda concluída (folha)"));
-        TillSeller::showSaleCompletedDialog(std::move(data), std::move(email), amount, receipt);
+        TillSeller::showSaleCompletedDialog(std::move(data), std::move(email), amount, receipt,
+                                            change);
     }
     void showFiadoSaleCompletedDialog(OrderedJson data) override {
         m_log.line(QStringLiteral("msg Venda fiada concluída (folha)"));

@@ -67,6 +67,8 @@ public:
 
     DevBackendServer& server;
     QList<PaymentMethod> methods{PaymentMethod::Cash};
+    // Handed over in cash beyond the cash share: the change.
+    Money cashOver{};
     bool useOffered = true;
     std::function<bool()> customerPays = [] { return true; };
     // How the customer's payment reaches the provider (empty: straight into
@@ -144,7 +146,7 @@ public:
     }
     void showMessage(const QString& text, Tone, int) override { messages.append(text); }
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, Money,
-                                 ReceiptDelivery*) override {
+                                 ReceiptDelivery*, std::optional<Money>) override {
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
     void showFiadoSaleCompletedDialog(OrderedJson) override { ++fiadoDialogs; }
@@ -188,8 +190,8 @@ private:
         for (const auto& share : split.shares()) {
             ChosenPayment payment{share.first, share.second};
             if (share.first == PaymentMethod::Cash) {
-                payment.amountPaid = payment.amount;
-                payment.change = Money();
+                payment.amountPaid = payment.amount + cashOver;
+                payment.change = cashOver;
             }
             choice.payments.append(payment);
         }

@@ -212,11 +212,15 @@ private slots:
     }
     // finish_sale.php answered and the program killed while the products
     // reload, before "Venda finalizada com sucesso!": started again, the
-    // seller hears the sale was finished, the same cart is asked about and
-    // charged nothing, and the PIX it carries is offered to no other sale.
+    // seller hears the sale was finished (and, paid in cash, the change that
+    // may still be owed), the same cart is asked about and charged nothing,
+    // and the PIX it carries is offered to no other sale.
     void finishedSaleKilledDuringTheReload() {
         QFETCH(bool, pix);
-        if (pix) m_ui->methods = {PaymentMethod::MercadoPago};
+        if (pix)
+            m_ui->methods = {PaymentMethod::MercadoPago};
+        else
+            m_ui->cashOver = Money::fromCents(250);
         fill();
         m_duringReload = [this] { killNow(); };
         press();
@@ -225,8 +229,9 @@ private slots:
 
         restartAfterKill();
         startTill();
-        QVERIFY2(m_ui->acknowledged.join(' ').contains(QStringLiteral("já havia sido finalizada")),
-                 qPrintable(said()));
+        const QString told = m_ui->acknowledged.join(' ');
+        QVERIFY2(told.contains(QStringLiteral("já havia sido finalizada")), qPrintable(said()));
+        QCOMPARE(told.contains(QStringLiteral("Troco: R$ 2,50")), !pix);
         fill();
         m_ui->methods = {PaymentMethod::Cash};
         press();

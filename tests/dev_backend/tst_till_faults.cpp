@@ -84,7 +84,7 @@ public:
     }
     void showMessage(const QString&, Tone, int) override {}
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString>, Money,
-                                 ReceiptDelivery*) override {
+                                 ReceiptDelivery*, std::optional<Money>) override {
         if (data) toldFinished.insert(data->value(u"sale").value(u"id").toInteger());
     }
     void showFiadoSaleCompletedDialog(OrderedJson) override {}

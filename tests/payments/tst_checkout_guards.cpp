@@ -50,7 +50,7 @@ public:
     }
     void showMessage(const QString& text, Tone, int) override { messages.append(text); }
     void showSaleCompletedDialog(std::optional<OrderedJson>, std::optional<QString>, Money,
-                                 ReceiptDelivery*) override {}
+                                 ReceiptDelivery*, std::optional<Money>) override {}
     void showFiadoSaleCompletedDialog(OrderedJson) override {}
     bool told(const QString& start) const {
         for (const QString& m : messages)

@@ -34,6 +34,7 @@ public:
     std::optional<OrderedJson> completedData;
     std::optional<QString> completedEmail;
     double completedAmount = 0;
+    std::optional<Money> completedChange;
     QPointer<ReceiptDelivery> receipt;
     std::optional<OrderedJson> fiadoData;
 
@@ -61,8 +62,10 @@ public:
         messages.append({text, tone});
     }
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                 Money finalAmount, ReceiptDelivery* delivery) override {
+                                 Money finalAmount, ReceiptDelivery* delivery,
+                                 std::optional<Money> change) override {
         ++completedShown;
+        completedChange = change;
         completedData = std::move(data);
         completedEmail = std::move(email);
         completedAmount = finalAmount.toDouble();
@@ -162,22 +165,28 @@ private slots:
         QTest::addColumn<QList<ChosenPayment>>("payments");
         QTest::addColumn<bool>("hasMultiple");
         QTest::addColumn<QByteArray>("expected");
+        // The change the completed sheet shows, in cents; -1: none.
+        QTest::addColumn<qint64>("change");
         QTest::newRow("cash with change")
             << QList<ChosenPayment>{pay(PaymentMethod::Cash, 45.5, 50.0, 4.5)} << false
             << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 50.00 - Troco: R$ "
-                  "4.50','amount_paid':50.0,'change':4.5}]");
+                  "4.50','amount_paid':50.0,'change':4.5}]")
+            << qint64(450);
         QTest::newRow("exact cash")
             << QList<ChosenPayment>{pay(PaymentMethod::Cash, 45.5, 45.5, 0.0)} << false
             << jq("[{'payment_method':'dinheiro','amount':45.5,'installments':1,'notes':'Pago em "
-                  "dinheiro. Recebido: R$ 45.50','amount_paid':45.5,'change':0.0}]");
+                  "dinheiro. Recebido: R$ 45.50','amount_paid':45.5,'change':0.0}]")
+            << qint64(-1);
         QTest::newRow("card") << QList<ChosenPayment>{pay(PaymentMethod::Card, 45.5)} << false
                               << jq("[{'payment_method':'cartao_credito','amount':45.5,'"
-                                    "installments':1,'notes':'Venda finalizada via app'}]");
+                                    "installments':1,'notes':'Venda finalizada via app'}]")
+                              << qint64(-1);
         QTest::newRow("pix without the provider")
             << QList<ChosenPayment>{pay(PaymentMethod::Pix, 45.5)} << false
             << jq("[{'payment_method':'pix','amount':45.5,'installments':1,'notes':'Venda "
-                  "finalizada via app'}]");
+                  "finalizada via app'}]")
+            << qint64(-1);
         QTest::newRow("split cash and card")
             << QList<ChosenPayment>{pay(PaymentMethod::Cash, 25.0, 30.0, 5.0),
                                     pay(PaymentMethod::Card, 20.5)}
@@ -185,7 +194,8 @@ private slots:
             << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 30.00 - Troco: R$ 5.00','amount_paid':30.0,'change':5.0},"
                   "{'payment_method':'cartao_credito','amount':20.5,'installments':1,'notes':'"
-                  "Pagamento parcial - Cartão'}]");
+                  "Pagamento parcial - Cartão'}]")
+            << qint64(500);
         QTest::newRow("split cash and provider")
             << QList<ChosenPayment>{pay(PaymentMethod::Cash, 25.0, 25.0, 0.0),
                                     pay(PaymentMethod::MercadoPago, 20.5)}
@@ -193,12 +203,14 @@ private slots:
             << jq("[{'payment_method':'dinheiro','amount':25.0,'installments':1,'notes':'Pago em "
                   "dinheiro. Recebido: R$ 25.00','amount_paid':25.0,'change':0.0},"
                   "{'payment_method':'outro','amount':20.5,'installments':1,'notes':'Pago via "
-                  "Mercado Pago - ID: 555','mercadopago_payment_id':'555'}]");
+                  "Mercado Pago - ID: 555','mercadopago_payment_id':'555'}]")
+            << qint64(-1);
     }
     void finishBodies() {
         QFETCH(QList<ChosenPayment>, payments);
         QFETCH(bool, hasMultiple);
         QFETCH(QByteArray, expected);
+        QFETCH(qint64, change);
         fillCart();
         scriptSale();
         m_ui->details =
@@ -234,6 +246,9 @@ private slots:
                  qMakePair(QStringLiteral("Venda finalizada com sucesso!"), Tone::Success));
         QCOMPARE(m_ui->completedShown, 1);
         QCOMPARE(m_ui->completedAmount, 45.5);
+        QCOMPARE(m_ui->completedChange, change < 0
+                                            ? std::optional<Money>()
+                                            : std::optional<Money>(Money::fromCents(change)));
         QCOMPARE(m_ui->completedData->value(u"sale").value(u"id").toInteger(), 77);
         // The receipt's real outcome reaches the completed sheet.
         QVERIFY(m_ui->receipt);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -415,6 +416,41 @@ private slots:
     // A barcode reader types its digits and Enter into "Código de Barras":
     // the focus moves on to "Preço de Compra" and nothing is saved. Enter in
     // any field only moves on; the save button (Enter on it) saves.
+    void formOpensWithItsFocusedFieldInSight_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            QTest::addRow("Novo Produto %dx%d", size.width(), size.height()) << false << size;
+            QTest::addRow("Editar Produto %dx%d", size.width(), size.height()) << true << size;
+        }
+    }
+    // The form opens on "Nome": it is scrolled into sight, so what is typed
+    // there is seen.
+    void formOpensWithItsFocusedFieldInSight() {
+        QFETCH(bool, edit);
+        QFETCH(QSize, size);
+        m_fx->window->resize(size);
+        m_fx->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fx->window.get()));
+        auto opened =
+            edit ? showProductEditSidebar(page(), storedProduct()) : showProductAddSidebar(page());
+        QLineEdit* name = field(top(), QStringLiteral("productNameField"))->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QScrollArea* scroll = nullptr;
+        for (QWidget* w = name->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(w);
+        QVERIFY(scroll);
+        const auto inSight = [&] {
+            const QRect seen(scroll->viewport()->mapTo(m_fx->window.get(), QPoint()),
+                             scroll->viewport()->size());
+            return seen.contains(ui_test::inWindow(name));
+        };
+        QTRY_VERIFY(inSight());
+        snapshot(m_fx->window.get(), QStringLiteral("product_form_focus_%1_%2")
+                                         .arg(edit ? "edit" : "add")
+                                         .arg(size.width()));
+    }
+
     void enterMovesOnAndOnlyTheSaveButtonSaves_data() {
         QTest::addColumn<bool>("edit");
         QTest::newRow("Novo Produto") << false;

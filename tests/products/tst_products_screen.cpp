@@ -271,15 +271,18 @@ private slots:
         awaitTask(provider<ProductsProvider>()->loadAllProducts());
         QCOMPARE(f.state(), QStringLiteral("productsContent"));
         QVERIFY(kept->isVisible());
-        // It lies over the products: none moves from under the pointer.
-        QCOMPARE(ui_test::inWindow(f.screen->catalogView()), rowsAt);
-        QVERIFY(ui_test::inWindow(kept).intersects(rowsAt));
+        // It takes its own room above the products: the first row shows whole.
+        QVERIFY(!ui_test::inWindow(kept).intersects(ui_test::inWindow(f.screen->catalogView())));
+        QCOMPARE(ui_test::inWindow(f.screen->catalogView()).top(),
+                 rowsAt.top() + ui_test::inWindow(kept).height());
         QCOMPARE(f.find<QLabel>("productsKeptText")->text(),
                  QStringLiteral("Não foi possível atualizar — mostrando os dados de 16:45."));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
             f.window->resize(size);
             QTRY_COMPARE(f.window->size(), size);
             QVERIFY(f.find<QWidget>("productsKeptRetry")->isVisible());
+            QVERIFY(
+                !ui_test::inWindow(kept).intersects(ui_test::inWindow(f.screen->catalogView())));
             ui_test::snapshot(f.window.get(),
                               QStringLiteral("stock_kept_rows_%1").arg(size.width()));
         }
@@ -287,6 +290,7 @@ private slots:
         QTest::mouseClick(f.find<QPushButton>("productsKeptRetry"), Qt::LeftButton);
         QTRY_VERIFY(!kept->isVisible());
         QCOMPARE(f.state(), QStringLiteral("productsContent"));
+        QTRY_COMPARE(ui_test::inWindow(f.screen->catalogView()).top(), rowsAt.top());
     }
 
     void searchFiltersAtOnceAndAsksTheServerOnce() {

@@ -258,6 +258,8 @@ private slots:
         QCOMPARE(model.movements().size(), kept);
         QVERIFY(!model.isLoading());
         QVERIFY(!model.hasMore());
+        // Rows this very reply brought are the newest: no notice calls them old.
+        QVERIFY(!model.keptSince());
     }
 
     void listModelRows_data() {

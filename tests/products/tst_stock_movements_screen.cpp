@@ -207,9 +207,11 @@ private slots:
         QCOMPARE(f.state(), QStringLiteral("movementsContent"));
         QCOMPARE(f.screen->listModel()->rowCount(), 3);
         QVERIFY(notice->isVisible());
-        // It lies over the movements: none moves from under the pointer.
-        QCOMPARE(ui_test::inWindow(f.screen->listView()), rowsAt);
-        QVERIFY(ui_test::inWindow(notice).intersects(rowsAt));
+        // It takes its own room above the movements: the first one shows
+        // whole below it, its product name included.
+        QVERIFY(!ui_test::inWindow(notice).intersects(ui_test::inWindow(f.screen->listView())));
+        QVERIFY(ui_test::inWindow(f.screen->listView()).top() >=
+                ui_test::inWindow(notice).bottom());
         QCOMPARE(f.find<QLabel>(QStringLiteral("movementsKeptText"))->text(),
                  QStringLiteral("Não foi possível atualizar — mostrando os dados de 14:32."));
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(900, 600)}) {
@@ -217,6 +219,8 @@ private slots:
             QTRY_COMPARE(f.window->size(), size);
             QVERIFY(notice->retryButton()->isVisible());
             QVERIFY(notice->retryButton()->geometry().right() < notice->width());
+            QVERIFY(!ui_test::inWindow(notice).intersects(ui_test::inWindow(f.screen->listView())));
+            QCOMPARE(ui_test::cutLabels(notice), QStringList());
             ui_test::snapshot(f.window.get(),
                               QStringLiteral("movements_kept_rows_%1").arg(size.width()));
         }
@@ -228,6 +232,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.requests(), asked + 1, kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.screen->listModel()->rowCount(), 2, kHangMs);
         QVERIFY(!notice->isVisible());
+        // Gone, it gives the room back.
+        QCOMPARE(ui_test::inWindow(f.screen->listView()).top(), rowsAt.top());
         clock_source::setNowForTesting(std::nullopt);
     }
 

@@ -262,7 +262,7 @@ private slots:
             ui.showFiadoSaleCompletedDialog(json("{}"));
         else
             ui.showSaleCompletedDialog(json("{'sale':{'id':12}}"), std::nullopt,
-                                       Money::fromCents(4550), &delivery);
+                                       Money::fromCents(4550), &delivery, std::nullopt);
         const QString name =
             credit ? QStringLiteral("fiadoCompletedDialog") : QStringLiteral("saleCompletedSheet");
         QWidget* message = child(window(), name);
@@ -500,33 +500,49 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("saleId");  // empty: no card
         QTest::addColumn<bool>("receiptCard");
+        QTest::addColumn<qint64>("change");  // cents of a cash payment's change; 0: none
         QTest::newRow("no data") << QByteArray() << "ana@loja.com"
-                                 << "" << false;
+                                 << "" << false << qint64(250);
         QTest::newRow("data without sale") << QByteArray("{}") << ""
-                                           << "#N/A" << false;
+                                           << "#N/A" << false << qint64(0);
         QTest::newRow("sale without id") << QByteArray("{'sale':{}}") << ""
-                                         << "#N/A" << false;
+                                         << "#N/A" << false << qint64(0);
         QTest::newRow("whole id") << QByteArray("{'sale':{'id':12}}") << "ana@loja.com"
-                                  << "#12" << true;
+                                  << "#12" << true << qint64(4222);
         QTest::newRow("id as text") << QByteArray("{'sale':{'id':'12'}}") << ""
-                                    << "#12" << false;
+                                    << "#12" << false << qint64(0);
         QTest::newRow("id as a real number") << QByteArray("{'sale':{'id':12.5}}") << ""
-                                             << "#12.5" << false;
+                                             << "#12.5" << false << qint64(0);
     }
     void completedSheet() {
         QFETCH(QByteArray, data);
         QFETCH(QString, email);
         QFETCH(QString, saleId);
         QFETCH(bool, receiptCard);
+        QFETCH(qint64, change);
         ScreenCheckoutUi ui(m_root);
         std::optional<OrderedJson> reply;
         if (!data.isEmpty()) reply = json(data);
         ReceiptDelivery delivery;
-        ui.showSaleCompletedDialog(reply,
-                                   email.isEmpty() ? std::nullopt : std::optional<QString>(email),
-                                   Money::fromCents(4550), &delivery);
+        ui.showSaleCompletedDialog(
+            reply, email.isEmpty() ? std::nullopt : std::optional<QString>(email),
+            Money::fromCents(4550), &delivery,
+            change > 0 ? std::optional<Money>(Money::fromCents(change)) : std::nullopt);
         QWidget* sheet = child(window(), QStringLiteral("saleCompletedSheet"));
         QTRY_VERIFY(sheet->isVisible());
+        // The change a cash sale owes is read on the sheet, whole at every size.
+        QCOMPARE(bool(sheet->findChild<QWidget*>(QStringLiteral("saleChangeCard"))), change > 0);
+        if (change > 0) {
+            QCOMPARE(child<QLabel>(sheet, QStringLiteral("saleChangeCardValue"))->text(),
+                     QStringLiteral("Troco: ") + Money::fromCents(change).format());
+            for (const QSize size : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+                window()->resize(size);
+                QCoreApplication::processEvents();
+                ui_test::snapshot(window(),
+                                  QStringLiteral("sale_done_change_%1").arg(size.width()));
+                QTRY_COMPARE(ui_test::cutLabels(sheet), QStringList());
+            }
+        }
         const QStringList texts = visibleTexts(sheet);
         QVERIFY(texts.contains(QStringLiteral("Venda Finalizada!")));
         QVERIFY(texts.contains(QStringLiteral("Transação concluída com sucesso")));

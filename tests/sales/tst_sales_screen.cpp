@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,7 @@
 #include "widgets/common/app_window.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/desktop_manners.h"
+#include "widgets/common/elided_text.h"
 #include "widgets/common/motion.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/overlay_host.h"
@@ -373,20 +375,27 @@ private slots:
     void tillIsWholeAtEverySize_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("fiado");
-        QTest::newRow("900x600") << QSize(900, 600) << false;
-        QTest::newRow("1366x768") << QSize(1366, 768) << false;
-        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
-        QTest::newRow("1366x768, credit mode") << QSize(1366, 768) << true;
+        QTest::addColumn<bool>("discount");
+        QTest::newRow("900x600") << QSize(900, 600) << false << false;
+        QTest::newRow("1366x768") << QSize(1366, 768) << false << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false << false;
+        QTest::newRow("1366x768, credit mode") << QSize(1366, 768) << true << false;
+        QTest::newRow("900x600, credit mode") << QSize(900, 600) << true << false;
+        QTest::newRow("900x600, discount") << QSize(900, 600) << false << true;
+        QTest::newRow("900x600, credit mode and discount") << QSize(900, 600) << true << true;
     }
     void tillIsWholeAtEverySize() {
         QFETCH(QSize, size);
         QFETCH(bool, fiado);
+        QFETCH(bool, discount);
         Fixture f;
         // The till lies under the main window's title bar, which takes its height.
         f.window->resize(size.width(), size.height() - window_chrome::kHeight);
         f.cart()->addItem(line(1, QStringLiteral("Chocolate ao leite com amendoim crocante 200g"),
                                3, {}, QStringLiteral("CHOC-AMEND-200")));
         f.cart()->addItem(line(2, QStringLiteral("Leite integral"), 1));
+        f.cart()->addItem(line(3, QStringLiteral("Arroz Branco Tipo 1 5 kg"), 1));
+        if (discount) f.cart()->setDiscount(2);
         if (fiado)
             f.cart()->setFiadoMode(
                 {{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("Ana Souza")}},
@@ -402,7 +411,7 @@ private slots:
         }
         auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
         const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
-        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards.size(), 3);
         // What of the cart is in sight: its viewport as far as the window shows it.
         const QRect shown = list->viewport()->visibleRegion().boundingRect();
         const QRect view(list->viewport()->mapTo(f.window.get(), shown.topLeft()), shown.size());
@@ -425,7 +434,79 @@ private slots:
             // "Remover" reads whole.
             auto* remove = card->findChild<QPushButton*>(QStringLiteral("cardRemove"));
             QVERIFY(remove->width() >= remove->sizeHint().width());
+            // The name is read to its end ("5 kg" tells two products apart),
+            // over two lines where the cart is narrow.
+            auto* name =
+                dynamic_cast<ElidedText*>(card->findChild<QWidget*>(QStringLiteral("cardName")));
+            QVERIFY2(name, "the name is cut to one line");
+            const QString shortName = SaleItemCard::abbreviatedName(card->line().productName);
+            QCOMPARE(name->lines(name->width()).join(QLatin1Char(' ')), shortName);
+            QVERIFY(name->height() >= name->heightForWidth(name->width()));
+            QCOMPARE(ui_test::cutLabels(card), QStringList());
         }
+        // The sidebar's labels read whole.
+        QCOMPARE(ui_test::cutLabels(f.find(QStringLiteral("salesSidebarFooter"))), QStringList());
+        // Once the messages of the opening are gone, nothing floats over a
+        // cart line as it stands in sight.
+        SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
+        // A message of the opening ("MODO FIADO ATIVO") stands clear of the
+        // foot's buttons.
+        if (QWidget* bar = messenger->currentSnackBar()) {
+            QTRY_VERIFY(bar->isVisible());
+            const QRect barAt(bar->mapTo(f.window.get(), QPoint()), bar->size());
+            for (const char* name : {"finishSaleButton", "newSaleButton", "clearCartButton"}) {
+                QWidget* button = f.find(QString::fromLatin1(name));
+                QVERIFY2(!barAt.intersects(
+                             QRect(button->mapTo(f.window.get(), QPoint()), button->size())),
+                         name);
+            }
+        }
+        while (messenger->currentSnackBar()) messenger->removeCurrentSnackBar();
+        QCoreApplication::processEvents();
+        auto* add = f.find(QStringLiteral("addProductButton"));
+        QVERIFY(add && add->isVisible());
+        const QRect addAt(add->mapTo(f.window.get(), QPoint()), add->size());
+        for (SaleItemCard* card : cards) {
+            const QRect whole(card->mapTo(f.window.get(), QPoint(0, 0)), card->size());
+            QVERIFY2(!addAt.intersects(whole.intersected(view)),
+                     "\"Adicionar Produto\" lies over a cart line");
+        }
+    }
+
+    // "Adicionar Produto" floated over the cart's lines, their "+" and
+    // total under it: at rest it lies in room of its own below the list,
+    // however many lines scroll there.
+    void addProductRestsOverNoCartLine_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("900x600") << QSize(900, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void addProductRestsOverNoCartLine() {
+        QFETCH(QSize, size);
+        Fixture f;
+        f.window->resize(size.width(), size.height() - window_chrome::kHeight);
+        for (int i = 1; i <= 12; ++i)
+            f.cart()->addItem(line(i, QStringLiteral("Produto %1").arg(i), 1));
+        QVERIFY(f.open());
+        QApplication::processEvents();
+        auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
+        auto* add = f.find(QStringLiteral("addProductButton"));
+        QTRY_VERIFY(add->isVisible());
+        const QRect shown = list->viewport()->visibleRegion().boundingRect();
+        const QRect view(list->viewport()->mapTo(f.window.get(), shown.topLeft()), shown.size());
+        const QRect addAt(add->mapTo(f.window.get(), QPoint()), add->size());
+        QVERIFY2(!addAt.intersects(view), "\"Adicionar Produto\" lies over the cart's lines");
+        // Scrolled to the end, the last line shows whole above it too.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
+        for (SaleItemCard* card : cards) {
+            const QRect whole(card->mapTo(f.window.get(), QPoint(0, 0)), card->size());
+            QVERIFY(!addAt.intersects(whole.intersected(view)));
+        }
+        ui_test::snapshot(f.window.get(),
+                          QStringLiteral("sales_add_rests_") + QTest::currentDataTag());
     }
 
     void cartSearch_data() {
@@ -1438,6 +1519,11 @@ private slots:
         QVERIFY(f.open());
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("discountButton")), Qt::LeftButton);
         QTRY_VERIFY(f.find(QStringLiteral("discountDialog")));
+        // The page is dimmed whole: "Adicionar Produto" lies under the barrier.
+        QCoreApplication::processEvents();
+        auto* add = f.find(QStringLiteral("addProductButton"));
+        QWidget* atAdd = f.window->childAt(add->mapTo(f.window.get(), add->rect().center()));
+        QVERIFY(atAdd && atAdd != add && !add->isAncestorOf(atAdd));
         QCOMPARE(f.find<CustomTextField>(QStringLiteral("discountField"))->text(),
                  QStringLiteral("5.00"));
         // The dialog opens in the discount with it selected: typing replaces it.

@@ -1,6 +1,7 @@
 // The sign-up wizard driven as a user would: typed input through the masks,
 // the validation of both steps, the bodies it sends and the way to the main
 // window.
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "hang_wait.h"
@@ -353,11 +354,20 @@ private slots:
                  QStringLiteral("Sessão inválida. Reinicie o cadastro."));
         QCOMPARE(f.session.backend.count("POST", kStep2), 0);
 
-        // "Fazer login" returns to the login page; the error stays with the
-        // model and greets the next visit until a request begins.
+        // "Fazer login" asks before dropping what was typed, then returns to
+        // the login page; the error stays with the model and greets the next
+        // visit until a request begins.
         press(companyStep(wizard), "previousStepButton");
         press(userStep(wizard), "loginLinkButton");
-        QCOMPARE(f.navigator()->depth(), 1);
+        QPushButton* discard = nullptr;
+        const auto findDiscard = [&] {
+            for (QPushButton* b : f.window->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == QStringLiteral("Descartar")) discard = b;
+            return discard != nullptr;
+        };
+        QTRY_VERIFY(findDiscard());
+        QTest::mouseClick(discard, Qt::LeftButton);
+        QTRY_COMPARE(f.navigator()->depth(), 1);
         QCOMPARE(f.navigator()->currentPage()->objectName(), QStringLiteral("loginStandIn"));
         RegisterWizardScreen* again = openWizard(f);
         QCOMPARE(again->currentStep(), 0);

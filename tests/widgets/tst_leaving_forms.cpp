@@ -21,6 +21,10 @@
 #include "providers/grids_provider.h"
 #include "providers/products_provider.h"
 #include "providers/provider_registry.h"
+#include "providers/registration_provider.h"
+#include "screens/auth/register_screen.h"
+#include "screens/auth/register_step1_screen.h"
+#include "screens/auth/register_wizard_screen.h"
 #include "screens/categories/category_add_sidebar.h"
 #include "screens/categories/category_edit_sidebar.h"
 #include "screens/customers/credit_limit_dialog.h"
@@ -166,6 +170,11 @@ Opened openForm(WindowFixture& f, QWidget* page, const QString& form) {
     }
     if (form == u"novo usuário, página")
         return pushed(new UserFormScreen(), QStringLiteral("userEmailField"));
+    if (form == u"cadastro") return pushed(new RegisterScreen(), QStringLiteral("nameField"));
+    if (form == u"cadastro, dados pessoais")
+        return pushed(new RegisterStep1Screen(), QStringLiteral("nameField"));
+    if (form == u"cadastro, assistente")
+        return pushed(new RegisterWizardScreen(), QStringLiteral("nameField"));
     if (form == u"limite de crédito") {
         auto task = showCreditLimitDialog(50000, page);
         Q_UNUSED(task);
@@ -237,6 +246,7 @@ class TestLeavingForms : public QObject {
         registry.registerProvider<ProductsProvider>();
         registry.registerProvider<CategoriesProvider>();
         registry.registerProvider<GridsProvider>();
+        registry.registerProvider<RegistrationProvider>();
         QWidget* page = standIn(QStringLiteral("stockPage"), QStringLiteral("Estoque"));
         f.navigator()->setRoot(page);
         f.window->resize(1366, 768);
@@ -270,6 +280,9 @@ private slots:
             {"editar usuário", {Way::Escape, Way::Close}},
             {"novo usuário, página", {Way::Escape, Way::Back}},
             {"limite de crédito", {Way::Escape, Way::Cancel}},
+            {"cadastro", {Way::Escape}},
+            {"cadastro, dados pessoais", {Way::Escape}},
+            {"cadastro, assistente", {Way::Escape}},
         };
         const char* names[] = {"Escape", "Cancelar", "voltar", "✕", "fora do painel"};
         for (const auto& [form, ways] : forms)

@@ -11,6 +11,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 
@@ -43,7 +44,9 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     ui::bindLoading(create, auth, [auth] { return auth->isLoading(); });
     column->addWidget(create);
     column->addWidget(ui::loginRow([this] {
-        if (Navigator* navigator = ui::navigatorOf(this)) navigator->popPage(this);
+        requestLeave(this, [this] {
+            if (Navigator* navigator = ui::navigatorOf(this)) navigator->popPage(this);
+        });
     }));
     column->addStretch(1);
 
@@ -51,6 +54,9 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     desktop_manners::submitOnEnter(this, create);
     // The page opens ready for typing the name.
     setFocusProxy(m_name->editor());
+    // What is typed is asked about before any way out drops it (Escape, back).
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([auth] { return auth->isLoading(); });
 }
 
 RegisterScreen::~RegisterScreen() = default;

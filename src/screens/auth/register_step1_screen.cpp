@@ -14,6 +14,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 
@@ -64,13 +65,17 @@ RegisterStep1Screen::RegisterStep1Screen(QWidget* parent) : QWidget(parent) {
     next->setObjectName(QStringLiteral("nextStepButton"));
     ui::bindLoading(next, model, [model] { return model->isLoading(); });
     column->addWidget(next);
-    column->addWidget(ui::loginRow([this] { ui::popToFirst(this); }));
+    column->addWidget(
+        ui::loginRow([this] { requestLeave(this, [this] { ui::popToFirst(this); }); }));
     column->addStretch(1);
 
     m_form = std::make_unique<FormState>(this);
     desktop_manners::submitOnEnter(this, next);
     // The page opens ready for typing the name.
     setFocusProxy(m_name->editor());
+    // What is typed is asked about before any way out drops it (Escape, back).
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([model] { return model->isLoading(); });
 }
 
 RegisterStep1Screen::~RegisterStep1Screen() = default;

@@ -25,6 +25,7 @@
 #include "widgets/common/app_icons.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/mask_formatters.h"
 #include "widgets/common/navigator.h"
@@ -172,6 +173,10 @@ RegisterWizardScreen::RegisterWizardScreen(QWidget* parent)
     layout->addWidget(_buildWindowsLayout());
     // The page opens ready for typing the name.
     setFocusProxy(m_fields->name->editor());
+    // What is typed on either step is asked about before any way out drops
+    // it (Escape, back, "Entrar").
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([] { return provider<RegistrationProvider>()->isLoading(); });
 }
 
 RegisterWizardScreen::~RegisterWizardScreen() = default;
@@ -356,7 +361,8 @@ QWidget* RegisterWizardScreen::_buildUserDataStep() {
     next->setObjectName(QStringLiteral("nextStepButton"));
     ui::bindLoading(next, model, [model] { return model->isLoading(); });
     layout->addWidget(next);
-    layout->addWidget(ui::loginRow([this] { ui::popToFirst(this); }));
+    layout->addWidget(
+        ui::loginRow([this] { requestLeave(this, [this] { ui::popToFirst(this); }); }));
     layout->addStretch(1);
 
     m_userForm = std::make_unique<FormState>(step);

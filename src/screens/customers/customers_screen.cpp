@@ -251,10 +251,12 @@ void CustomersScreen::_redraw() {
             m_searchProgressBar->setRange(0, 0);
         }
     }
-    // The search band lies in the same place and tells of a failed page
-    // itself while a search runs; both lie over the cards, which stay put.
-    const bool keptShown = m_model->loadedCount() > 0 && !sweeping && !interrupted;
+    // The notice takes its room above the cards. The search band tells of a
+    // failed page itself while a search runs: it lies over the notice's
+    // room, covering it, so the cards stay put when it comes and goes.
+    const bool keptShown = m_model->loadedCount() > 0;
     m_kept->showKeptSince(keptShown ? m_customers->keptSince() : std::nullopt);
+    if (m_searchProgress->isVisibleTo(this)) m_searchProgress->raise();
     if (m_model->rowCount() > 0 || m_customers->isLoading() || m_firstLoadPending || sweeping) {
         m_resultStates->setCurrentWidget(m_view);
         return;

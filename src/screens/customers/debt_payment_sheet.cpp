@@ -196,7 +196,9 @@ QCoro::Task<> DebtPaymentSheet::askOverpay(DebtPaymentChoice choice) {
     QPointer<DebtPaymentSheet> self(this);
     // Bound first: temporaries in a call inside co_await are not safe here.
     const QString title = QStringLiteral("Valor acima da dívida");
-    const QString question = credit_account::overpayQuestion(choice.amount - m_totalDebt);
+    // As shown: "R$" stays on the line of its figure wherever the text wraps.
+    const QString question =
+        unbrokenAmounts(credit_account::overpayQuestion(choice.amount - m_totalDebt));
     const QString correct = QStringLiteral("Corrigir valor");
     const QString proceed = QStringLiteral("Receber assim");
     const std::optional<bool> go = co_await showConfirmationDialog(
@@ -231,15 +233,31 @@ void showPaymentProcessedMessage(QWidget* context, const credit_account::Payment
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("check_circle"), Qt::white, 32, content), 0,
-                   Qt::AlignTop);
+    // An answer that contradicts what was sent is no success to read at a
+    // glance: it wears the warning's mark and says what to check.
+    const bool warns = report.contradicts;
+    auto* mark = iconLabel(warns ? QStringLiteral("warning") : QStringLiteral("check_circle"),
+                           Qt::white, 32, content);
+    mark->setObjectName(QStringLiteral("paymentProcessedIcon"));
+    mark->setProperty("iconName",
+                      warns ? QStringLiteral("warning") : QStringLiteral("check_circle"));
+    row->addWidget(mark, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    const QString title = QStringLiteral("Pagamento processado!");
-    column->addWidget(plainLabel(
-        title, QStringLiteral("color: white; font-size: 16px; font-weight: 700;"), content));
-    for (const QString& line : report.lines)
-        column->addWidget(plainLabel(line, QStringLiteral("color: white;"), content));
+    const QString title =
+        warns ? QStringLiteral("Confira o pagamento") : QStringLiteral("Pagamento processado!");
+    auto* heading = plainLabel(
+        title, QStringLiteral("color: white; font-size: 16px; font-weight: 700;"), content);
+    heading->setObjectName(QStringLiteral("paymentProcessedTitle"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    // Whole at every width: the lines wrap, the message grows, and an amount
+    // stays on one line.
+    for (const QString& line : report.lines) {
+        auto* label = plainLabel(unbrokenAmounts(line), QStringLiteral("color: white;"), content);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
     if (!report.chips.isEmpty()) {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);

@@ -28,6 +28,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/scroll_column.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -243,6 +244,22 @@ QFrame* infoCard(const QColor& colour, const QString& icon, const QString& label
     return card;
 }
 
+// The done sheet's cards that carry money: green-tinted with a green edge.
+void highlight(QFrame* card) {
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 2px solid %3; "
+                                       "border-radius: 12px; }")
+                            .arg(card->objectName(), tint(kGreen, 20), kGreen.name()));
+}
+
+// The change a cash sale owes the customer, as the done sheet shows it.
+QFrame* changeCard(Money change, QWidget* parent) {
+    QFrame* card = infoCard(
+        kGreen, QStringLiteral("payments"), QStringLiteral("Entregue ao cliente"),
+        QStringLiteral("Troco: ") + change.format(), QStringLiteral("saleChangeCard"), parent);
+    highlight(card);
+    return card;
+}
+
 // What the receipt card says for the request's outcome so far.
 void showReceipt(QFrame* card, const QString& email, ReceiptDelivery* receipt) {
     auto* title = card->findChild<QLabel*>(QStringLiteral("receiptTitle"));
@@ -442,7 +459,8 @@ void ScreenCheckoutUi::showLastingMessage(const QString& text, Tone tone) {
 
 void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
                                                std::optional<QString> email, Money finalAmount,
-                                               ReceiptDelivery* receipt) {
+                                               ReceiptDelivery* receipt,
+                                               std::optional<Money> change) {
     if (!m_screen || !isStillShown(m_screen)) return;
     _endStandingMessage();
     auto* sheet = new QWidget;
@@ -468,8 +486,13 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
                                        QStringLiteral("color: white;"), header),
                             0, Qt::AlignHCenter);
     layout->addWidget(header);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 24, 0);
+    // The cards scroll where the window is short; "OK" stays in sight.
+    QScrollArea* scroll = scrollColumn(sheet, QStringLiteral("saleCompletedBody"));
+    setVariant(scroll, Variant::Clear);
+    auto* cards = new QWidget;
+    setVariant(cards, Variant::Clear);
+    auto* body = new QVBoxLayout(cards);
+    body->setContentsMargins(24, 16, 24, 8);
     body->setSpacing(12);
     if (!data) {
         auto* done =
@@ -477,6 +500,7 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
                        QStringLiteral("font-size: 16px; color: " QSS_TEXT_SECONDARY ";"), sheet);
         done->setObjectName(QStringLiteral("saleProcessedText"));
         body->addWidget(done, 0, Qt::AlignHCenter);
+        if (change) body->addWidget(changeCard(*change, sheet));
     } else {
         const OrderedJson sale = data->value(u"sale");
         const OrderedJson id = sale.value(u"id");
@@ -490,10 +514,10 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
         auto* total =
             infoCard(kGreen, QStringLiteral("attach_money"), QStringLiteral("Valor Total"),
                      finalAmount.format(), QStringLiteral("saleTotalCard"), sheet);
-        total->setStyleSheet(QStringLiteral("#saleTotalCard { background: %1; "
-                                            "border: 2px solid %2; border-radius: 12px; }")
-                                 .arg(tint(kGreen, 20), kGreen.name()));
+        highlight(total);
         body->addWidget(total);
+        // The cashier reads what to hand back before the customer goes.
+        if (change) body->addWidget(changeCard(*change, sheet));
         body->addWidget(infoCard(
             AppTheme::info, QStringLiteral("schedule"), QStringLiteral("Data e Hora"),
             _formatDateTime(QDateTime::currentDateTime()), QStringLiteral("saleTimeCard"), sheet));
@@ -511,10 +535,14 @@ void ScreenCheckoutUi::showSaleCompletedDialog(std::optional<OrderedJson> data,
         }
     }
     body->addStretch();
+    scroll->setWidget(cards);
+    layout->addWidget(scroll, 1);
     auto* ok = button(QStringLiteral("OK"), true, QStringLiteral("saleCompletedOk"), sheet);
     QObject::connect(ok, &QPushButton::clicked, sheet, [sheet] { closeWithTrue(sheet); });
-    body->addWidget(ok);
-    layout->addLayout(body, 1);
+    auto* foot = new QVBoxLayout;
+    foot->setContentsMargins(24, 8, 24, 0);
+    foot->addWidget(ok);
+    layout->addLayout(foot);
     desktop_manners::submitOnEnter(sheet, ok);
     // Only its button closes it (no click outside); Escape presses it too.
     desktop_manners::escapePresses(sheet, ok);

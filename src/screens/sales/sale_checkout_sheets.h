@@ -28,7 +28,8 @@ public:
     void showLastingMessage(const QString& text, Tone tone) override;
     QCoro::Task<> acknowledgeFindings(QStringList findings) override;
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
-                                 Money finalAmount, ReceiptDelivery* receipt) override;
+                                 Money finalAmount, ReceiptDelivery* receipt,
+                                 std::optional<Money> change) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;
     QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override;
     // Opens on "Sim, é a mesma compra"; "Cobrar a diferença" is offered when

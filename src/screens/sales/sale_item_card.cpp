@@ -119,14 +119,18 @@ SaleItemCard::SaleItemCard(Line line, std::function<void()> onIncrease,
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    // Cut with an ellipsis where the cart is narrow; never widens the card.
-    m_name = new ElidedLabel(QString(), this);
-    m_name->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: " QSS_TEXT ";"));
+    // Wrapped onto a second line where the cart is narrow: the end of a
+    // name ("5 kg") tells two products apart. Never widens the card.
+    m_name = new ElidedText(QString(), 15, true, AppTheme::text, 2,
+                            Qt::AlignLeft | Qt::AlignVCenter, this);
+    // The application sheet gives every widget its font: this one's wins.
+    m_name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     m_name->ensurePolished();
     m_name->setObjectName(QStringLiteral("cardName"));
     m_name->setMinimumWidth(60);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy namePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    namePolicy.setHeightForWidth(true);
+    m_name->setSizePolicy(namePolicy);
     texts->addWidget(m_name);
 
     m_skuRow = new QWidget(this);
@@ -259,7 +263,7 @@ void SaleItemCard::setActions(std::function<void()> onIncrease, std::function<vo
 
 void SaleItemCard::applyLine() {
     if (m_picture->photoPath() != m_line.photoPath) m_picture->setPhotoPath(m_line.photoPath);
-    m_name->setFullText(abbreviatedName(m_line.productName));
+    m_name->setText(abbreviatedName(m_line.productName));
     m_name->setToolTip(m_line.productName);
     const bool hasSku = m_line.sku && !m_line.sku->isEmpty();
     m_skuRow->setVisible(hasSku);

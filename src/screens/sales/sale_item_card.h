@@ -5,6 +5,7 @@
 #include <optional>
 
 class ElidedLabel;
+class ElidedText;
 class QLabel;
 class ProductListImage;
 class QToolButton;
@@ -44,7 +45,8 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     bool isHovered() const { return m_hovered; }
 
-    // A name over 35 characters shortened to fit one line (see the .cpp).
+    // A name over 35 characters shortened (see the .cpp); shown on up to
+    // two lines, so its end ("5 kg") is read where the cart is narrow.
     static QString abbreviatedName(const QString& name);
     // "R$ " with two decimals and a point; one decimal and "K" from 10,000,
     // one decimal and "M" from 1,000,000.
@@ -64,7 +66,7 @@ private:
     std::function<void()> m_onRemove;
     std::function<void()> m_onEdit;
     ProductListImage* m_picture;
-    ElidedLabel* m_name;
+    ElidedText* m_name;
     QWidget* m_skuRow;
     ElidedLabel* m_sku;
     ElidedLabel* m_unitPrice;

@@ -55,6 +55,12 @@ namespace {
 
 const char* kTag = "[SALES_SCREEN]";
 
+// The floating "Adicionar Produto", the cart area's margin, and the room
+// kept under the cart list for the button to rest in.
+constexpr int kAddButtonHeight = 52;
+constexpr int kCartAreaMargin = 16;
+constexpr int kAddButtonRoom = 60;
+
 // What to ask the backend for when a line's product is not loaded: the
 // codes find it exactly, the name at least narrows the list.
 QString searchHintOf(const SaleItem& line) {
@@ -194,7 +200,7 @@ QWidget* SalesScreen::_buildMainContent() {
     auto* main = new QWidget(this);
     main->setObjectName(QStringLiteral("salesCartArea"));
     auto* column = new QVBoxLayout(main);
-    column->setContentsMargins(20, 16, 20, 16);
+    column->setContentsMargins(20, kCartAreaMargin, 20, kCartAreaMargin);
     column->setSpacing(12);
 
     m_startCheck = new StartCheckBanner(main);
@@ -216,7 +222,7 @@ QWidget* SalesScreen::_buildMainContent() {
     setVariant(listBody, Variant::Clear);
     setVariant(m_cartScroll->viewport(), Variant::Clear);
     m_cardColumn = new QVBoxLayout(listBody);
-    m_cardColumn->setContentsMargins(0, 0, 0, 80);  // room above the floating button
+    m_cardColumn->setContentsMargins(0, 0, 0, 8);
     m_cardColumn->setSpacing(8);
     m_cardColumn->addStretch(1);
     m_cartScroll->setWidget(listBody);
@@ -233,6 +239,9 @@ QWidget* SalesScreen::_buildMainContent() {
                                 32, QStringLiteral("Carrinho vazio"), QString(), nullptr);
     m_cartStates->addWidget(m_emptySmall);
     column->addWidget(m_cartStates, 1);
+    // The list ends above the floating "Adicionar Produto": at rest it lies
+    // in room of its own, over no cart line and none of its "+" or total.
+    column->addSpacing(kAddButtonRoom);
 
     m_addButton =
         new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
@@ -240,7 +249,7 @@ QWidget* SalesScreen::_buildMainContent() {
     m_addButton->setObjectName(QStringLiteral("addProductButton"));
     m_addButton->setToolTip(QStringLiteral("Adicionar produto ao carrinho"));
     m_addButton->setCursor(Qt::PointingHandCursor);
-    m_addButton->setFixedHeight(52);
+    m_addButton->setFixedHeight(kAddButtonHeight);
     setVariant(m_addButton, Variant::FloatingButton);
     m_addButton->adjustSize();
     connect(m_addButton, &QPushButton::clicked, this, [this] { _showAddProductDialog(); });
@@ -276,6 +285,8 @@ void SalesScreen::showEvent(QShowEvent* event) {
         m_watchedMessenger = messenger;
         connect(messenger, &SnackBarMessenger::bottomCoverChanged, this,
                 [this] { placeAddButton(); });
+        // "Finalizar Venda" and "Nova Venda" stay in sight under a message.
+        messenger->keepOff(m_sidebar);
     }
     placeAddButton();
 }
@@ -283,6 +294,7 @@ void SalesScreen::showEvent(QShowEvent* event) {
 void SalesScreen::placeAddButton() {
     if (!m_addButton || !m_cartArea) return;
     constexpr int kMargin = 24;
+    static_assert(kAddButtonRoom >= kAddButtonHeight + kMargin - kCartAreaMargin);
     constexpr int kAboveMessage = 12;
     m_addButton->adjustSize();
     QRect rest(m_cartArea->width() - m_addButton->width() - kMargin,

@@ -122,14 +122,19 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     m_column = column;
 
     // 1. Header and total.
-    auto* heading = new QHBoxLayout;
+    m_heading = new QWidget(body);
+    m_heading->setObjectName(QStringLiteral("salesSidebarHeading"));
+    auto* heading = new QHBoxLayout(m_heading);
+    heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(10);
-    heading->addWidget(iconLabel(QStringLiteral("point_of_sale"), AppTheme::primary, 28, body));
+    heading->addWidget(
+        iconLabel(QStringLiteral("point_of_sale"), AppTheme::primary, 28, m_heading));
     heading->addWidget(
         plainLabel(QStringLiteral("Ponto de Venda"),
-                   QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"), body),
+                   QStringLiteral("font-size: 20px; font-weight: 800; color: " QSS_TEXT ";"),
+                   m_heading),
         1);
-    column->addLayout(heading);
+    column->addWidget(m_heading);
     QFrame* totalBox = filledBox(QStringLiteral("saleTotalBox"), QStringLiteral(QSS_PRIMARY),
                                  QStringLiteral(QSS_PRIMARY), body);
     auto* totalColumn = new QVBoxLayout(totalBox);
@@ -230,7 +235,8 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     column->addWidget(m_fiadoBox);
 
     // 4. Actions between dividers.
-    column->addWidget(divider(body, AppTheme::divider));
+    m_dividers.append(divider(body, AppTheme::divider));
+    column->addWidget(m_dividers.last());
     m_history = new SidebarActionButton(AppTheme::accentPurpleDark, QStringLiteral("history"),
                                         QStringLiteral("Histórico de Vendas"), body);
     m_history->setObjectName(QStringLiteral("historyButton"));
@@ -245,7 +251,8 @@ SalesSidebar::SalesSidebar(SalesProvider* sales, QWidget* parent)
     m_clear->setObjectName(QStringLiteral("clearCartButton"));
     for (SidebarActionButton* b : {m_history, m_discountButton, m_fiadoToggle, m_clear})
         column->addWidget(b);
-    column->addWidget(divider(body, AppTheme::divider));
+    m_dividers.append(divider(body, AppTheme::divider));
+    column->addWidget(m_dividers.last());
     connect(m_history, &QPushButton::clicked, this, &SalesSidebar::historyPressed);
     connect(m_discountButton, &QPushButton::clicked, this, &SalesSidebar::discountPressed);
     connect(m_fiadoToggle, &QPushButton::clicked, this, &SalesSidebar::fiadoTogglePressed);
@@ -344,14 +351,26 @@ void SalesSidebar::setDense(bool dense) {
         b->setFixedHeight(dense ? 40 : 46);
 }
 
+void SalesSidebar::setTight(bool tight) {
+    m_tight = tight;
+    m_heading->setVisible(!tight);
+    for (QWidget* rule : std::as_const(m_dividers)) rule->setVisible(!tight);
+    m_count->setVisible(!tight || !m_cartCountBox->isVisibleTo(this));
+}
+
 void SalesSidebar::fitToHeight() {
     // Roomy while everything fits; closer together on a short window, so
-    // that the actions stay whole in sight rather than scroll away.
+    // that the actions stay whole in sight rather than scroll away (a
+    // discount or credit mode adds boxes above them).
     const auto needed = [this] {
+        m_column->invalidate();
+        m_footerColumn->invalidate();
         return m_body->sizeHint().height() + m_footer->sizeHint().height();
     };
+    if (m_tight) setTight(false);
     if (m_dense) setDense(false);
     if (needed() > height()) setDense(true);
+    if (needed() > height()) setTight(true);
 }
 
 void SalesSidebar::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPushButton>
 #include <QWidget>
 
@@ -45,6 +46,10 @@ private:
     // Closer spacing and lower action buttons, for a window too short for
     // the roomy column.
     void setDense(bool dense);
+    // Shorter still: the column's heading, the rules around the actions and
+    // the total's line count (the foot counts the lines too) give their
+    // room to the actions.
+    void setTight(bool tight);
     void fitToHeight();
 
     SalesProvider* m_sales;
@@ -53,6 +58,9 @@ private:
     QVBoxLayout* m_column;
     QVBoxLayout* m_footerColumn;
     bool m_dense = false;
+    bool m_tight = false;
+    QWidget* m_heading = nullptr;
+    QList<QWidget*> m_dividers;
     ElidedLabel* m_total;
     QLabel* m_count;
     QWidget* m_adjustments;

@@ -58,6 +58,26 @@ void scrollInstead(QWidget* control, QWheelEvent* wheel) {
     wheel->accept();
 }
 
+// Scrolls the nearest scroll area holding `widget` to show it, from the
+// event loop: a form that just opened is laid out first.
+void revealOnceLaidOut(QWidget* widget) {
+    QScrollArea* holder = nullptr;
+    for (QWidget* w = widget->parentWidget(); w && !holder; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
+            holder = scroll;
+    if (!holder) return;
+    QMetaObject::invokeMethod(
+        holder,
+        [holder, target = QPointer<QWidget>(widget)] {
+            if (!target || !target->hasFocus()) return;
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            holder->ensureWidgetVisible(target, 16, 16);
+        },
+        Qt::QueuedConnection);
+}
+
 class Manners : public QObject {
 public:
     using QObject::QObject;
@@ -110,6 +130,13 @@ protected:
                 const bool byTab =
                     m_tabbing && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
                 watched->setProperty(kKeyboardFocus, byTab || reason == Qt::ShortcutFocusReason);
+                // A field given the focus (a form opening on its first field,
+                // a check sending the user to the wrong one) is scrolled into
+                // sight: what is typed is seen. A click needs no scrolling, and
+                // the window coming back leaves the page where the user left it.
+                if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                    reason != Qt::PopupFocusReason)
+                    revealOnceLaidOut(static_cast<QWidget*>(watched));
                 break;
             }
             default:

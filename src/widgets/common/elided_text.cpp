@@ -24,6 +24,14 @@ ElidedText::ElidedText(const QString& text, int pixelSize, bool bold, const QCol
     setSizePolicy(policy);
 }
 
+void ElidedText::setText(const QString& text) {
+    if (text == m_text) return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 int ElidedText::heightForWidth(int width) const {
     return int(lines(width).size()) * QFontMetrics(font()).lineSpacing();
 }

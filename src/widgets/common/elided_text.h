@@ -15,6 +15,8 @@ public:
                Qt::Alignment alignment, QWidget* parent);
 
     QString text() const { return m_text; }
+    // Replaces the text; its height follows at the next layout.
+    void setText(const QString& text);
     // The lines as drawn at `width`.
     QStringList lines(int width) const;
 

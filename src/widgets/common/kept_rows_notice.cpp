@@ -30,9 +30,9 @@ KeptRowsNotice::KeptRowsNotice(const QString& name, QWidget* parent) : QWidget(p
     outer->addWidget(note.box);
     connect(m_retry, &QPushButton::clicked, this, &KeptRowsNotice::retryRequested);
     hide();
-    // It comes and goes with the replies, so it lies over the rows rather
-    // than above them: they stay where the pointer found them.
-    new TopBandPin(this);
+    // It stays until a load goes through, with a button to press: it takes
+    // its own room above the rows, never hiding the first of them.
+    new TopBandPin(this, TopBandPin::Mode::Room);
     new EdgeShadow(this, 4, 40);
 }
 

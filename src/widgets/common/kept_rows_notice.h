@@ -11,8 +11,8 @@ class QPushButton;
 // The line above a list's rows after a load failed and left them in place:
 // "Não foi possível atualizar — mostrando os dados de 14:32." and a
 // "Tentar novamente" that asks the list to load again. Hidden while the rows
-// are the newest the backend gave. It lies across the top of `parent`, over
-// the rows, which do not move when it comes or goes. The list's provider
+// are the newest the backend gave. It takes its own room across the top of
+// `parent`: the rows start below it while it shows. The list's provider
 // knows the time (`keptSince()`); the screen hands it over on each redraw.
 class KeptRowsNotice : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "widgets/common/app_icons.h"
 #include "widgets/common/style_variant.h"
@@ -38,4 +39,10 @@ QFrame* divider(QWidget* parent, const QColor& colour) {
     else
         line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour.name()));
     return line;
+}
+
+QString unbrokenAmounts(const QString& text) {
+    static const QRegularExpression amount(QStringLiteral("R\\$ (?=[-\\d])"));
+    QString shown = text;
+    return shown.replace(amount, QStringLiteral("R$\u00A0"));
 }

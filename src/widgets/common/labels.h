@@ -12,6 +12,11 @@ enum class Variant;
 QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent);
 // The same, with one of the text looks of the application style sheet.
 QLabel* plainLabel(const QString& text, Variant variant, QWidget* parent);
+// The text as a label shows it where lines wrap: each "R$ " before a
+// figure joined to it by a no-break space, so an amount never breaks between
+// "R$" and the figure. Only for what is shown: texts that are compared or
+// sent keep their plain space.
+QString unbrokenAmounts(const QString& text);
 // A fixed-size label holding one icon of the icon font.
 QLabel* iconLabel(const QString& icon, const QColor& colour, int size, QWidget* parent);
 // A one-pixel rule between the rows of a card. The border and divider roles

@@ -179,6 +179,13 @@ void SnackBarMessenger::showNext() {
     Motion::start(m_motion);
 }
 
+void SnackBarMessenger::keepOff(QWidget* column) {
+    m_keptOff.removeAll(nullptr);
+    if (!column || m_keptOff.contains(column)) return;
+    m_keptOff.append(column);
+    place();
+}
+
 QList<QRect> SnackBarMessenger::openSurfaces() {
     // Every host of the window counts: a page keeps its panels on a host of
     // its own, whose buttons a message of the window's host would cover.
@@ -229,6 +236,21 @@ void SnackBarMessenger::place() {
             area.setRight(std::min(area.right(), surface.left() - 1));
         else
             rest.append(surface);
+    }
+    // A column that holds buttons at its foot (the till's sidebar) is kept
+    // clear, as a side panel is; under an open sheet or dialog its buttons
+    // are out of reach anyway, and the message keeps to what is open.
+    QWidget* target = m_host->target();
+    QWidget* window = target->window();
+    for (const QPointer<QWidget>& column : std::as_const(m_keptOff)) {
+        if (!surfaces.isEmpty()) break;
+        if (!column || !column->isVisible() || column->window() != window) continue;
+        const QRect at(target->mapFrom(window, column->mapTo(window, QPoint())), column->size());
+        if (at.bottom() < area.bottom() - 1 || at.width() >= area.width() / 2) continue;
+        if (at.left() <= area.left() + 1)
+            area.setLeft(std::max(area.left(), at.right() + 1));
+        else if (at.right() >= area.right() - 1)
+            area.setRight(std::min(area.right(), at.left() - 1));
     }
     const int margin = m_currentFloating ? kFloatingMargin - 6 : 0;
     const int width = m_currentFloating

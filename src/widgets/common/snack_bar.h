@@ -57,6 +57,11 @@ public:
     // while something runs: hidden when shown, dropped while it waits.
     void dismissSnackBar(const QWidget* content);
 
+    // Messages keep off `column` while it is shown and reaches the bottom
+    // at one side of the window (the till's sidebar, whose foot holds its
+    // main buttons): they stand over the rest of the width.
+    void keepOff(QWidget* column);
+
     bool isShowing() const { return m_current != nullptr; }
     QWidget* currentSnackBar() const { return m_current; }
     QString currentText() const { return m_currentText; }
@@ -95,6 +100,7 @@ private:
     OverlayHost* m_host;
     QList<Entry> m_queue;
     QPointer<QWidget> m_current;
+    QList<QPointer<QWidget>> m_keptOff;
     QString m_currentText;
     QColor m_currentColour;
     bool m_currentPlain = false;

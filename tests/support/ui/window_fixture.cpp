@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWindow>
+#include <QTextDocument>
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
@@ -135,6 +137,41 @@ void snapshot(QWidget* widget, const QString& name) {
     const QString dir = qEnvironmentVariable("QUORVEL_GALLERY_DIR");
     const QPixmap picture = widget->grab();
     if (!dir.isEmpty()) picture.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QStringList cutLabels(QWidget* root) {
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList cut;
+    const QRect rootRect(root->mapTo(root->window(), QPoint()), root->size());
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            continue;
+        const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                          -label->margin(), -label->margin());
+        const QFontMetrics metrics = label->fontMetrics();
+        bool whole = true;
+        if (label->wordWrap()) {
+            whole = label->heightForWidth(label->width()) <= label->height() + 1;
+        } else {
+            for (const QString& line : label->text().split(QLatin1Char('\n')))
+                if (metrics.horizontalAdvance(line) > area.width() + 1) whole = false;
+            if (metrics.height() > area.height() + 1) whole = false;
+        }
+        const QRect at(label->mapTo(label->window(), QPoint()), label->size());
+        // Only what lies inside a scrolling column may leave it: it scrolls.
+        bool scrolls = false;
+        for (QWidget* w = label->parentWidget(); w && w != root; w = w->parentWidget())
+            if (w->inherits("QAbstractScrollArea")) scrolls = true;
+        if (!scrolls && !rootRect.contains(at)) whole = false;
+        if (!whole)
+            cut.append(
+                (label->objectName().isEmpty() ? QStringLiteral("(label)") : label->objectName()) +
+                QStringLiteral(": ") + label->text());
+    }
+    return cut;
 }
 
 QRect inWindow(QWidget* widget) {

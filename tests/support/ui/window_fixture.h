@@ -101,6 +101,11 @@ private:
     int m_gapMs;
     unsigned long m_clock;
 };
+// The visible labels under `root` whose text does not fit them, each as
+// "name: text": a single line wider than the label, wrapped text taller than
+// it, or a label whose window-side rectangle leaves `root`. Empty: every
+// word a label shows is whole.
+QStringList cutLabels(QWidget* root);
 
 // Saves a picture of `widget` when QUORVEL_GALLERY_DIR is set.
 void snapshot(QWidget* widget, const QString& name);
