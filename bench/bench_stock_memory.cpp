@@ -229,8 +229,11 @@ public:
     struct Stalls {
         double window;
         double idle;
+        double windowAt;  // when the window's began (see PingProbe::longestAtSeconds)
     };
-    Stalls longest() { return {m_window.longestMs(), m_idle.longestMs()}; }
+    Stalls longest() {
+        return {m_window.longestMs(), m_idle.longestMs(), m_window.longestAtSeconds()};
+    }
 
 private:
     PingProbe& m_window;
@@ -405,8 +408,9 @@ void BM_StockPageMemory(benchmark::State& state) {
         runFor(2000);
         const StallWatch::Stalls signInStall = signingIn->longest();
         signingIn.reset();
-        std::fprintf(stderr, "Signing in (load %s): window %.1f ms, idle loop %.1f ms\n",
-                     qPrintable(loadAverage()), signInStall.window, signInStall.idle);
+        std::fprintf(
+            stderr, "Signing in (load %s): window %.1f ms, idle loop %.1f ms (at %.3f s)\n",
+            qPrintable(loadAverage()), signInStall.window, signInStall.idle, signInStall.windowAt);
         // The header has drawn its tabs anew meanwhile.
         stockTab = shown<QAbstractButton>(window, QStringLiteral("navigationTab"), isStock);
         if (!stockTab) {
@@ -452,8 +456,9 @@ void BM_StockPageMemory(benchmark::State& state) {
         const bool loaded = waitUntil([&] { return running.isReady() && allShown(); }, kLoadAllMs);
         const StallWatch::Stalls longestStall = paging->longest();
         paging.reset();
-        std::fprintf(stderr, "Paging (load %s): window %.1f ms, idle loop %.1f ms\n",
-                     qPrintable(loadAverage()), longestStall.window, longestStall.idle);
+        std::fprintf(stderr, "Paging (load %s): window %.1f ms, idle loop %.1f ms (at %.3f s)\n",
+                     qPrintable(loadAverage()), longestStall.window, longestStall.idle,
+                     longestStall.windowAt);
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         if (!loaded || products->error()) {
@@ -485,7 +490,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         QDir(preferences.path()).mkdir(QStringLiteral("Downloads"));
         // The peak is counted afresh for them, read once both are done.
         const bool peakReset = resetResidentPeak();
-        StallWatch::Stalls exportStall{0, 0};
+        StallWatch::Stalls exportStall{0, 0, 0};
         const std::optional<double> afterFiltered =
             exportAs(window, QStringLiteral("filtered"), StallWatch(ping, idle), &exportStall);
         const std::optional<double> afterAll =
@@ -525,7 +530,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         const auto loginShown = [window] {
             return shown<CustomTextField>(window, QStringLiteral("emailField")) != nullptr;
         };
-        StallWatch::Stalls signOutStall{0, 0};
+        StallWatch::Stalls signOutStall{0, 0, 0};
         const auto watchStep = [&](const char* name, const std::function<void()>& act,
                                    const std::function<bool()>& reached, int pauseMs) {
             StallWatch watch(ping, idle);
@@ -537,8 +542,8 @@ void BM_StockPageMemory(benchmark::State& state) {
             state.counters[std::string(name) + "_idle_ms"] = these.idle;
             signOutStall.window = std::max(signOutStall.window, these.window);
             signOutStall.idle = std::max(signOutStall.idle, these.idle);
-            std::fprintf(stderr, "  %-16s window %7.1f ms, idle loop %6.1f ms\n", name,
-                         these.window, these.idle);
+            std::fprintf(stderr, "  %-16s window %7.1f ms, idle loop %6.1f ms (at %.3f s)\n", name,
+                         these.window, these.idle, these.windowAt);
             return ok;
         };
         std::fprintf(stderr, "Signing out (load %s):\n", qPrintable(loadAverage()));
