@@ -36,9 +36,16 @@
 // after both; export_peak_over_shown_mb, its excess over all_shown_mb) and
 // their longest stall (export_stall_ms), and at the login page after signing
 // out (signed_out_login_mb), with the heap in use there (signed_out_heap_mb),
-// and the longest stall of signing out (sign_out_stall_ms: from the click on
-// the confirmation to two seconds after the login page is up, so that what
-// the session held is released meanwhile).
+// and the longest stall of the way out (sign_out_stall_ms: from the click on
+// "Configurações" to two seconds after the login page is up, so that what
+// the session held is released meanwhile), with each step's beside it: the
+// "Configurações" click until "Sair" shows (settings_click_stall_ms), the
+// "Sair" click until the question shows (logout_click_stall_ms), each with a
+// user's half-second pause after it, the confirmation until the login page
+// shows (confirm_click_stall_ms), and the two seconds after it
+// (signed_out_stall_ms); the idle loop's over the same seconds in the
+// matching *_idle_ms. The stalls are printed to the error output too, with
+// the system's load average at the time.
 // Goals: each export gives back what it took (within 20 MB of all_shown_mb)
 // and peaks within 60 MB of it, the login page after a session within 20 MB
 // of the fresh one.
@@ -73,10 +80,12 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>  // mallinfo2
@@ -104,6 +113,19 @@ namespace {
 
 constexpr qint64 kStepMs = 120'000;       // a start, a sign-in, the first page
 constexpr qint64 kLoadAllMs = 3'600'000;  // every page, however slow
+// What a user leaves between two clicks on the way out: the work a click
+// leaves for later turns is counted in its own step.
+constexpr int kUserPauseMs = 500;
+
+// The system's load over the last minute, five and fifteen, to read beside
+// the stalls: other programs' work shows in the idle loop's figure too.
+QString loadAverage() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    const QList<QByteArray> fields = load.readAll().split(' ');
+    return fields.size() >= 3 ? QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2])
+                              : QStringLiteral("unknown");
+}
 
 double statusMegabytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -207,8 +229,11 @@ public:
     struct Stalls {
         double window;
         double idle;
+        double windowAt;  // when the window's began (see PingProbe::longestAtSeconds)
     };
-    Stalls longest() { return {m_window.longestMs(), m_idle.longestMs()}; }
+    Stalls longest() {
+        return {m_window.longestMs(), m_idle.longestMs(), m_window.longestAtSeconds()};
+    }
 
 private:
     PingProbe& m_window;
@@ -383,6 +408,9 @@ void BM_StockPageMemory(benchmark::State& state) {
         runFor(2000);
         const StallWatch::Stalls signInStall = signingIn->longest();
         signingIn.reset();
+        std::fprintf(
+            stderr, "Signing in (load %s): window %.1f ms, idle loop %.1f ms (at %.3f s)\n",
+            qPrintable(loadAverage()), signInStall.window, signInStall.idle, signInStall.windowAt);
         // The header has drawn its tabs anew meanwhile.
         stockTab = shown<QAbstractButton>(window, QStringLiteral("navigationTab"), isStock);
         if (!stockTab) {
@@ -428,6 +456,9 @@ void BM_StockPageMemory(benchmark::State& state) {
         const bool loaded = waitUntil([&] { return running.isReady() && allShown(); }, kLoadAllMs);
         const StallWatch::Stalls longestStall = paging->longest();
         paging.reset();
+        std::fprintf(stderr, "Paging (load %s): window %.1f ms, idle loop %.1f ms (at %.3f s)\n",
+                     qPrintable(loadAverage()), longestStall.window, longestStall.idle,
+                     longestStall.windowAt);
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
         const double cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         if (!loaded || products->error()) {
@@ -459,7 +490,7 @@ void BM_StockPageMemory(benchmark::State& state) {
         QDir(preferences.path()).mkdir(QStringLiteral("Downloads"));
         // The peak is counted afresh for them, read once both are done.
         const bool peakReset = resetResidentPeak();
-        StallWatch::Stalls exportStall{0, 0};
+        StallWatch::Stalls exportStall{0, 0, 0};
         const std::optional<double> afterFiltered =
             exportAs(window, QStringLiteral("filtered"), StallWatch(ping, idle), &exportStall);
         const std::optional<double> afterAll =
@@ -488,25 +519,64 @@ void BM_StockPageMemory(benchmark::State& state) {
             state.SkipWithError("no \"Configurações\" tab");
             break;
         }
-        settingsTab->click();
-        bool asked = false, confirmed = false;
-        // From the click on the confirmation, the window's thread watched.
-        std::optional<StallWatch> signingOut;
-        const bool signedOut = waitUntil(
+        // Each step from its click until what it opens is shown and a
+        // user's pause after it has passed, the window's thread and the idle
+        // loop watched: the settings page's first show, the question, the
+        // sign-out itself until the login page shows, and two seconds after
+        // it, while what the session held is let go.
+        const auto confirmButton = [window] {
+            return shown<QAbstractButton>(window, QStringLiteral("confirmationConfirmButton"));
+        };
+        const auto loginShown = [window] {
+            return shown<CustomTextField>(window, QStringLiteral("emailField")) != nullptr;
+        };
+        StallWatch::Stalls signOutStall{0, 0, 0};
+        const auto watchStep = [&](const char* name, const std::function<void()>& act,
+                                   const std::function<bool()>& reached, int pauseMs) {
+            StallWatch watch(ping, idle);
+            act();
+            const bool ok = waitUntil(reached, kStepMs);
+            if (ok && pauseMs > 0) runFor(pauseMs);
+            const StallWatch::Stalls these = watch.longest();
+            state.counters[std::string(name) + "_stall_ms"] = these.window;
+            state.counters[std::string(name) + "_idle_ms"] = these.idle;
+            signOutStall.window = std::max(signOutStall.window, these.window);
+            signOutStall.idle = std::max(signOutStall.idle, these.idle);
+            std::fprintf(stderr, "  %-16s window %7.1f ms, idle loop %6.1f ms (at %.3f s)\n", name,
+                         these.window, these.idle, these.windowAt);
+            return ok;
+        };
+        std::fprintf(stderr, "Signing out (load %s):\n", qPrintable(loadAverage()));
+        QAbstractButton* logout = nullptr;
+        const bool atSettings = watchStep(
+            "settings_click", [settingsTab] { settingsTab->click(); },
             [&] {
-                if (!asked)
-                    if (auto* out =
-                            shown<QAbstractButton>(window, QStringLiteral("settingsNavLogout")))
-                        asked = (out->click(), true);
-                if (asked && !confirmed)
-                    if (auto* confirm = shown<QAbstractButton>(
-                            window, QStringLiteral("confirmationConfirmButton"))) {
-                        signingOut.emplace(ping, idle);
-                        confirmed = (confirm->click(), true);
-                    }
-                return shown<CustomTextField>(window, QStringLiteral("emailField")) != nullptr;
+                return (logout =
+                            shown<QAbstractButton>(window, QStringLiteral("settingsNavLogout")));
             },
-            kStepMs);
+            kUserPauseMs);
+        if (!atSettings) {
+            state.SkipWithError("no \"Sair\" on the settings page");
+            break;
+        }
+        // The button is looked up again: the page may have been laid out anew.
+        const bool asked = watchStep(
+            "logout_click",
+            [&] {
+                if (auto* out = shown<QAbstractButton>(window, QStringLiteral("settingsNavLogout")))
+                    out->click();
+            },
+            [&] { return confirmButton() != nullptr; }, kUserPauseMs);
+        if (!asked) {
+            state.SkipWithError("no confirmation after \"Sair\"");
+            break;
+        }
+        const bool signedOut = watchStep(
+            "confirm_click",
+            [&] {
+                if (QAbstractButton* confirm = confirmButton()) confirm->click();
+            },
+            loginShown, 0);
         if (!signedOut) {
             state.SkipWithError("no login page after signing out");
             break;
@@ -516,14 +586,16 @@ void BM_StockPageMemory(benchmark::State& state) {
         // The window's own loop deletes the replaced main window on a turn
         // of its own; this loop is nested in the sign-out's, where Qt leaves
         // that deletion for later, so it is done here, as settle() does.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        runFor(2000);
-        const StallWatch::Stalls signOutStall =
-            signingOut ? signingOut->longest() : StallWatch::Stalls{-1, -1};
+        watchStep(
+            "signed_out",
+            [] {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            },
+            [] { return true; }, 2000);
+        // The whole way out, from the click on "Configurações".
         state.counters["sign_out_stall_ms"] = signOutStall.window;
         state.counters["sign_out_idle_ms"] = signOutStall.idle;
-        signingOut.reset();
         settle();
         state.counters["signed_out_login_mb"] = statusMegabytes("VmRSS:");
         state.counters["signed_out_heap_mb"] = heapInUseMegabytes();

@@ -78,10 +78,12 @@ double PingProbe::longestMs() const {
 }
 
 void PingProbe::answer(Clock::time_point due) {
-    const qint64 waited = nanos(Clock::now()) - std::max(nanos(due), m_dueNs.load());
+    const qint64 from = std::max(nanos(due), m_dueNs.load());
+    const qint64 waited = nanos(Clock::now()) - from;
     qint64 longest = m_longestNs.load();
     while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {
     }
+    if (waited >= longest) m_longestAtNs.store(from);
     ++m_answered;
 }
 

@@ -30,6 +30,10 @@ public:
     // The longest wait since the last restart, in milliseconds, the ping
     // still out included.
     double longestMs() const;
+    // When the longest wait since the last restart began, in seconds of the
+    // steady clock (CLOCK_MONOTONIC on Linux, as `perf record -k
+    // CLOCK_MONOTONIC` stamps its samples): where to look in a profile.
+    double longestAtSeconds() const { return double(m_longestAtNs.load()) / 1e9; }
     // Pings answered since the last restart.
     qint64 answered() const { return m_answered.load(); }
 
@@ -45,6 +49,7 @@ private:
     std::atomic<bool> m_out{false};
     std::atomic<qint64> m_dueNs{0};  // when the ping out was due
     std::atomic<qint64> m_longestNs{0};
+    std::atomic<qint64> m_longestAtNs{0};
     std::atomic<qint64> m_answered{0};
     std::atomic<quint64> m_epoch{0};  // bumped by restart()
     std::thread m_poster;

@@ -13,27 +13,11 @@
 // glibc.
 void setUpHeap();
 
-// Gives the heap's free pages back to the system, a piece at a time, so that
-// the heap's lock is never held for long: the window's thread shares that one
-// arena, and waits on the lock at its next allocation. The C library's own
-// trim walks the whole heap under the lock and hands each free stretch back
-// there (a third of a second after a 100,000-product session on a quiet
-// machine, seconds on a loaded one: a frozen window). Here each free stretch
-// is taken as an ordinary block, given back outside the lock, and freed.
-// Stretches shorter than 5 kB stay. A stretch cut in several blocks keeps the
-// page where two of them meet until it is taken again whole, once they are
-// all freed. Slow as a whole (a system call per piece): call it on a worker.
-// A call made while another runs returns at once, and the one running goes
-// round once more for it. Does nothing outside glibc or under a sanitizer's
-// allocator.
+// Gives the heap's free pages back to the system: the C library's own trim,
+// which also hands back the whole pages inside free stretches between live
+// blocks, not only the heap's top. It holds the heap's lock while it walks
+// the heap (about 20 ms after a 100,000-product session on a quiet machine):
+// call it on a worker, and once a session's workers have ended, since each
+// thread keeps freed blocks of its own that cut the free stretches around
+// them. Does nothing outside glibc.
 void returnFreedHeapMemory();
-
-// Hands the freed blocks that the C library keeps for the calling thread
-// back to the heap. Up to seven freed blocks of each small size wait there
-// for the thread's next allocations, out of the heap's reach: blocks of a
-// session's screens, spread all over a heap that a catalogue grew, each
-// keep their page and cut the free stretch around them in two. Blocks taken
-// just now from the heap wait in their place. Call it on the thread, before
-// returnFreedHeapMemory. Does nothing outside glibc or under a sanitizer's
-// allocator.
-void handBackThreadCache();

@@ -100,14 +100,12 @@ QCoro::Task<> run(std::function<void()> work) {
 
 namespace {
 
-void returnFreedMemory() {
-    returnFreedHeapMemory();
-}
-
-// Releases asked for while a hold lasts, and how many holds last.
+// Releases asked for while a hold lasts, how many holds last, and whether a
+// session has ended meanwhile.
 struct HeldReleases {
     QMutex lock;
     int holds = 0;
+    bool sessionEnded = false;
     std::vector<std::function<void()>> holders;
 };
 HeldReleases& held() {
@@ -116,14 +114,14 @@ HeldReleases& held() {
 }
 
 // How long the ending of the idle workers waits for the pool to have no
-// work: a return of the heap's free pages, seconds on a loaded machine, may
+// work: the release of a whole catalogue, seconds on a loaded machine, may
 // still be running on it.
 constexpr int kIdleWaitMs = 10000;
 
 // Ends the pool's workers once none of them has work, then gives the heap's
-// free pages back; on a thread of its own, started from the window's. Each
-// thread keeps blocks it freed in a cache of its own (up to seven of each
-// small size) out of the heap's reach until it ends: after a session, the
+// free pages back, once; on a thread of its own, started from the window's.
+// Each thread keeps blocks it freed in a cache of its own, out of the heap's
+// reach until it ends: after a session, the
 // workers that built its lists hold theirs all over the heap, each keeping
 // its page and cutting the free stretch around it in two. The pool would end
 // them itself after half a minute idle, and nothing would give those pages
@@ -141,7 +139,7 @@ void endIdleWorkersThenReturnMemory() {
     if (!std::exchange(waitedForAtExit, true)) qAddPostRoutine(ReplyWorker::waitForEndingWorkers);
     ending = std::async(std::launch::async, [] {
         QThreadPool::globalInstance()->waitForDone(kIdleWaitMs);
-        returnFreedMemory();
+        returnFreedHeapMemory();
     });
 }
 
@@ -149,6 +147,10 @@ void endIdleWorkersThenReturnMemory() {
 // all on one worker, which then gives the memory back once. A session's
 // releases (`endsSession`) then end the idle workers too.
 void startRelease(std::vector<std::function<void()>> holders, bool endsSession = false) {
+    if (holders.empty()) {
+        if (endsSession) endIdleWorkersThenReturnMemory();
+        return;
+    }
     QThreadPool::globalInstance()->start([holders = std::move(holders), endsSession]() mutable {
         for (std::function<void()>& holder : holders) {
             holder();
@@ -160,8 +162,26 @@ void startRelease(std::vector<std::function<void()>> holders, bool endsSession =
         if (endsSession && app)
             QMetaObject::invokeMethod(app, &endIdleWorkersThenReturnMemory, Qt::QueuedConnection);
         else
-            returnFreedMemory();
+            returnFreedHeapMemory();
     });
+}
+
+// Once no hold is left: the releases held, and with them the end of a
+// session that ended meanwhile. Held releases are a sign-out's, and end the
+// session themselves. A session that ends with none held (a till's, whose
+// lists never grew long enough to be released on a worker, or one whose
+// sign-in expired) ends its idle workers all the same.
+void startHeldReleases() {
+    std::vector<std::function<void()>> due;
+    bool endsSession = false;
+    {
+        HeldReleases& releases = held();
+        const QMutexLocker locker(&releases.lock);
+        if (releases.holds > 0) return;
+        due.swap(releases.holders);
+        endsSession = std::exchange(releases.sessionEnded, false) || !due.empty();
+    }
+    startRelease(std::move(due), endsSession);
 }
 
 }  // namespace
@@ -191,16 +211,23 @@ void holdReleasesUntilGone(QObject* until) {
     QObject::connect(until, &QObject::destroyed, app, [app] {
         // Not yet: whatever else goes with `until` goes in this same turn.
         QTimer::singleShot(0, app, [] {
-            std::vector<std::function<void()>> due;
             {
                 HeldReleases& releases = held();
                 const QMutexLocker locker(&releases.lock);
-                if (--releases.holds > 0) return;
-                due.swap(releases.holders);
+                --releases.holds;
             }
-            if (!due.empty()) startRelease(std::move(due), true);
+            startHeldReleases();
         });
     });
+}
+
+void endSession() {
+    {
+        HeldReleases& releases = held();
+        const QMutexLocker locker(&releases.lock);
+        releases.sessionEnded = true;
+    }
+    startHeldReleases();
 }
 
 void waitForEndingWorkers() {
@@ -209,7 +236,7 @@ void waitForEndingWorkers() {
 }
 
 void returnFreedMemoryLater() {
-    QThreadPool::globalInstance()->start(returnFreedMemory);
+    QThreadPool::globalInstance()->start(returnFreedHeapMemory);
 }
 
 }  // namespace ReplyWorker

@@ -43,17 +43,18 @@ void holdReleasesUntilGone(QObject* until);
 // what a thread frees for that thread's later use, and a worker that
 // decoded a large reply is seldom asked for as much again: without this the
 // program would go on holding several times the memory of the list it shows.
-// It goes over the whole heap a piece at a time (seconds after a
-// 100,000-product session on a loaded machine), so it runs on a worker of its
-// own, holding up neither the window nor the work that called it, and never
-// holds the heap's lock for long (see returnFreedHeapMemory). Values handed to
-// release() are followed by it already.
+// It runs on a worker of its own, holding up neither the window nor the work
+// that called it. Values handed to release() are followed by it already.
 void returnFreedMemoryLater();
 
+// A session has ended, whichever way (the main screen calls it as it goes):
+// once the releases held for it have run, the idle workers end and the
+// memory freed is given back, once. Each thread keeps blocks it freed for
+// itself until it ends, out of the heap's reach. Window's thread only.
+void endSession();
+
 // Waits until the idle workers that a session's end is ending are gone and
-// the memory they held is given back (the session's releases end them once
-// they are done: each thread keeps blocks it freed for itself until it ends).
-// Window's thread only.
+// the memory they held is given back. Window's thread only.
 void waitForEndingWorkers();
 
 // GCC 12 may destroy a temporary made inside a co_await expression twice:

@@ -1,7 +1,9 @@
 // The program's heap set-up: however many workers allocate at once, the C
 // library's heap keeps to one arena (one per thread was silently left when
 // the set-up compiled to nothing; a second one for the workers gathered the
-// network's and the keyring's blocks among the lists').
+// network's and the keyring's blocks among the lists'). And the return of
+// freed memory: the pages inside free stretches between live blocks go back
+// to the system, not only the heap's top, judged by what stays resident.
 #include <QFile>
 #include <QTest>
 #include <algorithm>
@@ -97,23 +99,25 @@ void allocateBetweenKept(int count, int blockBytes, std::vector<char*>& freed,
 class TestHeapSetup : public QObject {
     Q_OBJECT
 private slots:
-    // A free stretch whose length falls between the sizes taken is cut in
-    // pieces, and the page where two pieces meet holds the later one's
-    // header: it stayed with the system's memory, one page in every
-    // stretch. Counted page by page in the freed blocks themselves. First,
-    // on a heap that nothing has cut up yet: the freed blocks then lie each
-    // between two that stay.
-    void stretchesCutInPiecesGoBackWhole_data() {
+    // Every whole page inside a free stretch between live blocks goes back,
+    // whatever the stretch's length. Counted page by page in the freed blocks
+    // themselves, on a heap that nothing has cut up yet: the freed blocks
+    // then lie each between two that stay.
+    void stretchesGoBackWhole_data() {
         QTest::addColumn<int>("blockBytes");
-        // Taken as 60 kB and 7 kB.
         QTest::newRow("67.5 kB") << 69120;
-        // 136 kB and 9 kB, once the C library maps larger blocks on its own.
+        // Past the size that the C library first maps on its own: it serves
+        // it from the heap once it has freed one such mapped block, as in a
+        // program that has run a while.
         QTest::newRow("146 kB") << 146 * 1024;
     }
-    void stretchesCutInPiecesGoBackWhole() {
+    void stretchesGoBackWhole() {
         QFETCH(int, blockBytes);
         if (__sanitizer_get_heap_size)
             QSKIP("a sanitizer's allocator replaces the C library's heap");
+        static void* volatile once = nullptr;
+        once = std::malloc(size_t(blockBytes));
+        std::free(once);
         std::vector<char*> freed, kept;
         allocateBetweenKept(32 * 1024 * 1024 / blockBytes, blockBytes, freed, kept);
         for (char* block : freed) std::free(block);
@@ -129,12 +133,8 @@ private slots:
             qPrintable(QStringLiteral("%1 of %2 pages stay").arg(count.resident).arg(count.pages)));
     }
 
-    // A free stretch is taken in the longest size that fits it, and what is
-    // left after that piece, shorter than the shortest size taken, stays: 4 kB
-    // apart, the sizes between 16 and 64 kB left a stretch's last page
-    // resident whenever its length fell just short of the next size (a page
-    // of a catalogue often does). The row leaves almost 4 kB past the size
-    // below it.
+    // A stretch's last page goes back too, however far into it the stretch
+    // ends (a page of a catalogue often ends just short of a round size).
     void stretchesGoBackToTheirLastPage_data() {
         QTest::addColumn<int>("blockBytes");
         QTest::newRow("just short of 20 kB") << 20 * 1024 - 100;
@@ -156,8 +156,8 @@ private slots:
         for (void* block : leftovers) std::free(block);
         for (char* block : kept) std::free(block);
         QVERIFY(count.pages > 0);
-        // What is left past the piece is now shorter than 1 kB: the last
-        // page stays only where the stretch ends less than that into it.
+        // The last page stays only where the next live block's header lies
+        // in it.
         QVERIFY2(
             count.resident * 10 <= count.pages,
             qPrintable(QStringLiteral("%1 of %2 pages stay").arg(count.resident).arg(count.pages)));
@@ -195,15 +195,13 @@ private slots:
     // blocks keep what they hold.
     void freedStretchesGoBack_data() {
         QTest::addColumn<int>("blockBytes");
-        // Of the 48 MB freed: a piece's first and last pages stay, so short
-        // stretches give back less.
+        // Of the 48 MB freed: each stretch's first and last pages may stay,
+        // so short stretches give back less.
         QTest::addColumn<double>("leastBackMb");
         // Still below the size that the C library maps on its own. Each row
         // leaves the heap to the next with its stretches given back: the
         // longer ones first.
         QTest::newRow("a reply of a hundred products") << 100 * 1024 << 30.0;
-        // A length that falls between the sizes taken: cut in several
-        // pieces, each cut keeps a page, a quarter of the stretch.
         QTest::newRow("a page and its texts") << 31 * 1024 << 40.0;
         QTest::newRow("a page of a catalogue") << 16 * 1024 << 30.0;
         QTest::newRow("two pages and more") << 9000 << 16.0;
@@ -215,22 +213,24 @@ private slots:
             QSKIP("a sanitizer's allocator replaces the C library's heap");
         if (arenaCount() < 0 || residentMegabytes() < 0)
             QSKIP("the C library or the system does not report what is needed");
-        // 48 MB in blocks, each followed by a small one that stays, so that
-        // none of the freed memory can go back by lowering the heap's top.
+        // 48 MB in blocks, each with a small one before it that stays, so
+        // that none of the freed memory can go back by lowering the heap's
+        // top. Each pair is one block, written, then cut down to its small
+        // start, which frees the rest: the small one lies before its large
+        // one whatever free stretches the tests before left, which would
+        // otherwise serve the small ones apart from the large ones.
         const int count = 48 * 1024 * 1024 / blockBytes;
-        // Small free stretches that other tests left (a thread's cached
-        // blocks) would take the small blocks away from the large ones, and
-        // the large ones would then meet and go back as longer stretches.
-        std::vector<void*> leftovers(size_t(1) << 16);
-        for (void*& block : leftovers) block = std::malloc(48);
-        std::vector<char*> freed, kept;
+        std::vector<char*> freed(static_cast<size_t>(count)), kept;
+        for (char*& block : freed) {
+            block = static_cast<char*>(std::malloc(size_t(blockBytes) + 64));
+            std::memset(block, 1, size_t(blockBytes) + 64);
+        }
         for (int i = 0; i < count; ++i) {
-            freed.push_back(static_cast<char*>(std::malloc(size_t(blockBytes))));
-            std::memset(freed.back(), 1, size_t(blockBytes));
-            kept.push_back(static_cast<char*>(std::malloc(48)));
+            const auto whole = std::uintptr_t(freed[size_t(i)]);
+            kept.push_back(static_cast<char*>(std::realloc(freed[size_t(i)], 48)));
+            QCOMPARE(std::uintptr_t(kept.back()), whole);  // cut in place
             std::memset(kept.back(), i % 251, 48);
         }
-        for (char* block : freed) std::free(block);
         const double before = residentMegabytes();
         returnFreedHeapMemory();
         const double gone = before - residentMegabytes();
@@ -246,7 +246,6 @@ private slots:
         }
         for (char* block : freed) std::free(block);
         for (char* block : kept) std::free(block);
-        for (void* block : leftovers) std::free(block);
     }
 
     // Another thread goes on allocating, writing and freeing blocks of every
@@ -277,7 +276,7 @@ private slots:
                     if (!intact(slot)) ++damaged;
                     std::free(slot.bytes);
                 }
-                // From a few bytes to past the sizes given back in one piece.
+                // From a few bytes to past the size the C library maps alone.
                 slot.size = std::size_t(16) << (seed >> 8) % 15;
                 slot.size += (seed >> 4) % slot.size;
                 slot.mark = static_cast<unsigned char>(round % 251 + 1);

@@ -1,12 +1,17 @@
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>  // access, gettid
 
 #include "hang_wait.h"
 #include "providers/products_provider.h"
@@ -15,6 +20,7 @@
 #include "screens/home/auth_wrapper.h"
 #include "screens/home/home_screen.h"
 #include "screens/route_pages.h"
+#include "services/reply_worker.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/modal_route.h"
@@ -53,11 +59,15 @@ Start start(ScreenFixture& f) {
 }
 
 // Each call of the C library's whole-heap trim, which the program's own
-// libraries reach through this definition instead of the C library's. The
-// trim holds the heap's only lock while it walks the heap and gives each free
-// stretch back: seconds after a large session on a loaded machine, during
-// which the window waits at its next allocation.
+// libraries reach through this definition instead of the C library's: how
+// many, how many on the window's thread (it holds the heap's only lock while
+// it walks the heap, and the window would wait at its next allocation), and
+// how many while a watched worker was still alive (its cached freed blocks
+// would keep their pages).
 std::atomic<int> heapTrims{0};
+std::atomic<int> windowTrims{0};
+std::atomic<int> trimsBeforeWorkerEnded{0};
+std::atomic<pid_t> watchedWorker{0};
 
 int stockChecks() {
     return provider<StockNotificationProvider>()->initCount();
@@ -67,6 +77,12 @@ int stockChecks() {
 
 extern "C" int malloc_trim(std::size_t) {
     ++heapTrims;
+    if (QCoreApplication::instance() && QThread::currentThread() == qApp->thread()) ++windowTrims;
+    if (const pid_t worker = watchedWorker.load()) {
+        char task[64];
+        std::snprintf(task, sizeof task, "/proc/self/task/%d", int(worker));
+        if (access(task, F_OK) == 0) ++trimsBeforeWorkerEnded;
+    }
     return 0;
 }
 
@@ -231,34 +247,73 @@ private slots:
         QCOMPARE(products->currentOffset(), 0);
     }
 
-    // What the session held goes back to the system without a trim of the
-    // whole heap: the login page is shown by then, and would freeze.
-    void signOutTrimsNoWholeHeap() {
+    // However a session ends, what it held goes back to the system once,
+    // off the window's thread, after the idle workers have ended: each kept
+    // freed blocks of its own that would keep their pages. A till's sign-out
+    // holds no release (its lists never grow long enough to be freed on a
+    // worker), and ended no worker.
+    void sessionEndReturnsMemoryOnceItsWorkersEnded_data() {
+        QTest::addColumn<bool>("fromSettings");
+        QTest::addColumn<bool>("releasesCatalogue");
+        QTest::newRow("a till's sign-out, nothing held") << true << false;
+        QTest::newRow("a sign-out that frees the catalogue") << true << true;
+        QTest::newRow("the session ended elsewhere") << false << false;
+    }
+    void sessionEndReturnsMemoryOnceItsWorkersEnded() {
+        QFETCH(bool, fromSettings);
+        QFETCH(bool, releasesCatalogue);
+        if (!QFile::exists(QStringLiteral("/proc/self/task")))
+            QSKIP("no /proc/self/task to see the threads in");
         ScreenFixture f;
         f.session.backend.on("POST", QStringLiteral("auth/validate"), validated());
         f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));
         Start s = start(f);
         QTRY_COMPARE(s.wrapper->shownScreen(), Screen::Home);
         QPointer<HomeScreen> home = qobject_cast<HomeScreen*>(s.wrapper->currentScreen());
-        home->_onTabSelected(4);
-        QTest::mouseClick(
-            home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
-            Qt::LeftButton);
-        ModalRoute* sheet = f.window->overlayHost()->topRoute();
-        heapTrims = 0;
-        QTest::mouseClick(
-            sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
-            Qt::LeftButton);
-        QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
-        QTRY_VERIFY(home.isNull());
-        // What the main window's going started: the turns it left for later
-        // (each may leave one more) and the work they gave the pool.
+        // The start's own returns, and an earlier test's session end, are over.
         for (int round = 0; round < 3; ++round) {
             QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
             QThreadPool::globalInstance()->waitForDone();
         }
-        QCOMPARE(heapTrims.load(), 0);
+        ReplyWorker::waitForEndingWorkers();
+        // A worker that decoded a page of the session.
+        std::atomic<pid_t> worker{0};
+        QThreadPool::globalInstance()->start([&worker] { worker = gettid(); });
+        QTRY_VERIFY(worker != 0);
+        auto catalogue = std::make_shared<QList<int>>(QList<int>(1000, 7));
+        const std::weak_ptr<QList<int>> held = catalogue;
+        connect(f.auth(), &AuthProvider::changed, s.wrapper, [&] {
+            if (releasesCatalogue && !f.auth()->user() && catalogue)
+                ReplyWorker::releaseLater(std::move(catalogue));
+        });
+        heapTrims = 0;
+        windowTrims = 0;
+        trimsBeforeWorkerEnded = 0;
+        watchedWorker = worker.load();
+        if (fromSettings) {
+            home->_onTabSelected(4);
+            QTest::mouseClick(
+                home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
+                Qt::LeftButton);
+            ModalRoute* sheet = f.window->overlayHost()->topRoute();
+            QTest::mouseClick(
+                sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
+                Qt::LeftButton);
+            QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
+        } else {
+            awaitTask(f.auth()->logout());
+            QTRY_COMPARE(s.wrapper->shownScreen(), Screen::Login);
+        }
+        QTRY_VERIFY(home.isNull());
+        // The pool alone would end the worker only after 30 s.
+        QTRY_VERIFY_WITH_TIMEOUT(heapTrims.load() > 0, 20000);
+        ReplyWorker::waitForEndingWorkers();
+        QThreadPool::globalInstance()->waitForDone();
+        watchedWorker = 0;
+        if (releasesCatalogue) QVERIFY(held.expired());
+        QCOMPARE(heapTrims.load(), 1);
+        QCOMPARE(windowTrims.load(), 0);
+        QCOMPARE(trimsBeforeWorkerEnded.load(), 0);
     }
 
     void loadingScreen() {

@@ -110,8 +110,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     connect(refresh, &QShortcut::activated, this,
             [this] { startDetached(_loadCustomers(true), kTag); });
 
-    _applyLayout();
-    _redraw();
+    _applyLayout();  // draws the screen too
     // The first page is asked for right after the first frame, which shows
     // the busy item meanwhile.
     QPointer<CustomersScreen> self(this);

@@ -235,6 +235,13 @@ QPushButton* CustomersScreen::_buildFilterButton(const QString& icon, const QStr
 }
 
 void CustomersScreen::_styleChoice(QPushButton* button, bool selected) {
+    // Every change of the list redraws the screen: a choice whose look is
+    // already the right one keeps it, since a style sheet set anew is parsed
+    // and the button polished again (a visible wait on the window's thread
+    // for a screen built while the main window first shows).
+    const QVariant styled = button->property("choiceStyledSelected");
+    if (styled.isValid() && styled.toBool() == selected && button->isChecked() == selected) return;
+    button->setProperty("choiceStyledSelected", selected);
     const QColor colour = button->property("choiceColour").value<QColor>();
     const QString icon = button->property("choiceIcon").toString();
     button->setChecked(selected);

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "platform/font_cache.h"
-#include "platform/heap_setup.h"
 #include "platform/ui/window_shell.h"
 #include "providers/auth_provider.h"
 #include "providers/change_notifier.h"
@@ -129,15 +128,13 @@ HomeScreen::~HomeScreen() {
     // The style's cached drawings (buttons, frames, gradients of every size
     // the session showed) go too: the login page needs few of them.
     // So do the fonts of every size and weight it drew, once nothing of it
-    // is left to draw: the login page loads again the few it shows. And the
-    // freed blocks that the heap keeps for this thread alone, the last of
-    // this screen's, spread over the heap the session grew.
+    // is left to draw: the login page loads again the few it shows. This
+    // screen goes whichever way the session ends: its end is told from here.
     QPixmapCache::clear();
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(0, app, [] {
             releaseFontCaches();
-            handBackThreadCache();
-            ReplyWorker::returnFreedMemoryLater();
+            ReplyWorker::endSession();
         });
 }
 
