@@ -1,21 +1,27 @@
 // The till killed at every named crash step of the money flows, not at
 // random. For each kind of operation (cash, PIX, split, credit sale, debt
 // payment, cancel, "Cobrar a diferença", a debt overpaid) and each fate of
-// its money request's answer (arrived, lost, carried out late past the
-// grace), the driver (money_crash_driver, a process of its own) first rings
-// the operation with QUORVEL_CRASH_TRACE to learn the steps it reaches, then
-// once for each step and each time it is reached, ended there by
-// QUORVEL_CRASH_AT; then started again as the program starts, and the
-// seller does what the screen says. The start after each kill is traced
-// too, and each step it reaches (its take-over, its settling, its notices)
-// is killed in turn, then started once more: rows "(2ª queda)". The stand-in backend runs here, so
-// it keeps what the dead program did. Judged from the backend and the seller's log:
-//   doubled  money recorded more than once for one purchase or payment;
-//   lost     recorded less than the seller handed over (or a cancel not done);
-//   silent   the journal held something at the kill and the seller was told
-//            nothing before the first press;
+// its money request and of the restart (kFates), the driver
+// (money_crash_driver, a process of its own, carrying the screens' debt desk
+// and notices and the sales history's cancel) first rings the operation
+// with QUORVEL_CRASH_TRACE to learn the steps it reaches, then once for each
+// step and each time it is reached, ended there by QUORVEL_CRASH_AT; then
+// started again as the program starts, and the seller does what the screen
+// says. The start after each kill is traced too, and each step it reaches
+// (its take-over, its settling, its notices) is killed in turn, then started
+// once more: rows "(2ª queda)". The stand-in backend runs here, so it keeps
+// what the dead program did. Judged from the backend's records and the
+// seller's log, never from the journal's own flags:
+//   doubled  money recorded more than once for one purchase or payment, or
+//            an approved PIX in two finished sales;
+//   lost     recorded less than the seller handed over (or a cancel not
+//            done), or an approved PIX in no sale and never named;
+//   silent   the backend held money moved that the seller had not seen done
+//            at the kill, and the next start said nothing before the first press;
 //   orphan   a draft pending on the backend that no journal knows.
-// Prints the table (steps × kinds × fates) and requires none of those.
+// Prints the table (steps × kinds × fates) and requires none of those, and
+// that every crash point of src/ is reached by some row (kNotYetReached
+// lists the few no fate reaches yet).
 //
 // By default every step is swept once, with the first kind and fate that
 // reach it, and every kind and fate once without a kill.
