@@ -49,13 +49,14 @@ using namespace till;
 
 namespace {
 
-const QStringList kKinds{"cash", "pix",    "split",      "credit",
+// "draft": a cash sale whose draft's creation is what the fate strikes.
+const QStringList kKinds{"cash", "draft",  "pix",        "split",  "credit",
                          "debt", "cancel", "difference", "overpay"};
 // What becomes of the operation's money request, and of the restart:
 //   arrived   answered;
 //   lost      carried out, its answer lost;
 //   late      held past the grace, carried out before the next start;
-//   refused   never reached the backend;
+//   refused   not carried out, and answered so;
 //   at-once   held, and the program started again at once: it lands once
 //             the start has told what it found, before the first press;
 //   down      answer lost, and the backend cannot be reached during the
@@ -71,11 +72,7 @@ const QHash<QString, QString> kNotYetReached{
      "um pagamento entregue duas vezes pela rede (o destino 'twice' achou: "
      "morto antes do aviso, a cópia não é contada a ninguém no início)"},
     {"debt.copies.told", "como debt.copies.telling"},
-    {"debt.failed.telling", "uma recusa com resposta (o backend de teste só corta a conexão)"},
-    {"debt.failed.told", "como debt.failed.telling"},
-    {"create.readback", "a resposta da criação do rascunho perdida"},
     {"cancel.readback", "o cancelamento de um rascunho sem resposta"},
-    {"pix.read", "uma queda com um PIX mostrado e ainda não pago"},
     {"credit.earlier-told", "uma venda fiada anterior registrada com outro valor"},
 };
 constexpr int kHeldUntilReleased = 24 * 3600 * 1000;
@@ -368,13 +365,14 @@ class TestMoneyCrashSweep : public QObject {
             if (r->kind == QLatin1String("debt") || r->kind == QLatin1String("overpay"))
                 key = QStringLiteral("customer_credit");
             if (r->kind == QLatin1String("cancel")) key = QStringLiteral("cancel_sale.php");
+            if (r->kind == QLatin1String("draft")) key = QStringLiteral("create_sale.php");
             if (r->keyFaulted || method != "POST" || !path.endsWith(key)) return Fault::None;
             r->keyFaulted = true;
             if (r->fate == QLatin1String("lost") || r->fate == QLatin1String("down"))
                 return Fault::DropAfterHandling;
             if (r->fate == QLatin1String("late") || r->fate == QLatin1String("at-once"))
                 return Fault::HeldCut;
-            if (r->fate == QLatin1String("refused")) return Fault::Refuse;
+            if (r->fate == QLatin1String("refused")) return Fault::Rejected;
             if (r->fate == QLatin1String("twice")) return Fault::DeliveredTwice;
             return Fault::None;
         });
@@ -661,7 +659,13 @@ private slots:
         const QRegularExpression only(qEnvironmentVariable("QUORVEL_CRASH_SWEEP_ONLY"));
         for (const auto& trace : traces)
             for (const Step& step : trace->traceRun + trace->traceStart) {
-                if (!full && (step.nth > 1 || swept.contains(step.phase + u':' + step.name)))
+                // Every write of the journal, once per kind: each leaves
+                // another state behind (a PIX shown and not yet paid...).
+                const bool everyWrite = step.name == QLatin1String("journal.written") &&
+                                        step.phase == QLatin1String("run") &&
+                                        trace->fate == kFates.first();
+                if (!full && !everyWrite &&
+                    (step.nth > 1 || swept.contains(step.phase + u':' + step.name)))
                     continue;
                 if (!only.match(trace->kind + u'/' + trace->fate + u' ' + step.label()).hasMatch())
                     continue;
