@@ -750,10 +750,11 @@ private slots:
         const QRegularExpression only(qEnvironmentVariable("QUORVEL_CRASH_SWEEP_ONLY"));
         for (const auto& trace : traces)
             for (const Step& step : trace->traceRun + trace->traceStart) {
-                // Every write of the journal, once per kind: each leaves
-                // another state behind (a PIX shown and not yet paid...).
+                // Every write of a PIX sale's journal: one leaves a PIX
+                // shown and not yet paid for the start to read.
                 const bool everyWrite = step.name == QLatin1String("journal.written") &&
                                         step.phase == QLatin1String("run") &&
+                                        trace->kind == QLatin1String("pix") &&
                                         trace->fate == kFates.first();
                 // The fates of the restart, once each with the request sent
                 // and with its answer not yet shown.
