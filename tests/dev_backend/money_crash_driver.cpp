@@ -10,22 +10,46 @@
 //       screen says: the same cart pressed again, answered as a seller who
 //       knows it is the same purchase; a debt payment read back or paid again.
 //
+// Debt payments go through the screens' own desk and notices (the account
+// page's DebtPaymentDesk, the start's and the press's debt notices), and a
+// cancel through the sales history screen, driven offscreen: their crash
+// points are the program's, and what they show is what the seller reads.
+//
 // What the seller is shown goes, line by line and at once, to the log file
 // the config names: "msg <text>", "press", "end" (the seller saw the
 // operation done), "restart" and "first-press" (what came between them was
 // told before the first press). The test judges by it and by the backend.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 
 #include "await_task.h"
+#include "hang_wait.h"
+#include "models/user.h"
+#include "providers/auth_provider.h"
 #include "providers/debt_payment_settlement.h"
+#include "providers/products_provider.h"
+#include "providers/provider_registry.h"
+#include "providers/sales_history_model.h"
+#include "providers/sales_history_provider.h"
+#include "screens/customers/debt_payment_desk.h"
+#include "screens/customers/debt_payment_news.h"
+#include "screens/customers/debt_payment_sheet.h"
+#include "screens/sales/sales_history_screen.h"
+#include "screens/sales/sales_history_table.h"
 #include "services/api_service.h"
+#include "services/credit_account_rules.h"
 #include "till_backend.h"
 #include "utils/outcome.h"
+#include "widgets/common/app_window.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/snack_bar.h"
 
 using namespace till;
 
@@ -90,6 +114,65 @@ private:
     bool m_chargeDifference;
 };
 
+// The program's window as the seller sees it: every message and every
+// notice it shows goes to the log; a notice is read and "Entendi" pressed,
+// and a cancel asked about is confirmed, as the seller who asked for it would.
+class SellerEyes : public QObject {
+public:
+    SellerEyes(AppWindow& window, Log& log) : m_log(log) {
+        qApp->installEventFilter(this);
+        connect(SnackBarMessenger::of(&window), &SnackBarMessenger::snackBarRequested, this,
+                [this](const QString& text, const QColor&) {
+                    ++snacks;
+                    if (!text.isEmpty()) {
+                        lastSnack = text;
+                        m_log.line(QStringLiteral("msg ") + text);
+                        return;
+                    }
+                    // A message with content of its own: what its labels say.
+                    for (QWidget* w : QApplication::allWidgets()) {
+                        if (w->objectName() != QLatin1String("paymentProcessedMessage") ||
+                            m_read.contains(w))
+                            continue;
+                        m_read.insert(w);
+                        QStringList said;
+                        for (const QLabel* label : w->findChildren<QLabel*>())
+                            if (!label->text().isEmpty()) said.append(label->text());
+                        lastSnack = said.join(u' ');
+                        m_log.line(QStringLiteral("msg ") + lastSnack);
+                    }
+                });
+    }
+    int snacks = 0;
+    QString lastSnack;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* label = qobject_cast<QLabel*>(watched);
+            label && label->objectName() == QLatin1String("alertDialogMessage"))
+            m_log.line(QStringLiteral("msg ") + label->text());
+        if (auto* button = qobject_cast<QPushButton*>(watched);
+            button && (button->text() == QLatin1String("Entendi") ||
+                       button->text() == QLatin1String("Sim, Cancelar"))) {
+            QPointer<QPushButton> press(button);
+            QTimer::singleShot(0, this, [press] {
+                if (press) press->click();
+            });
+        }
+        return false;
+    }
+
+private:
+    Log& m_log;
+    QSet<QWidget*> m_read;
+};
+
+template <typename T>
+T orElse(Outcome<T> outcome, T fallback) {
+    return outcome.ok() ? std::move(outcome.value()) : std::move(fallback);
+}
+
 SaleItem itemOf(const QJsonArray& line) {
     return SaleItem{.productId = line.at(0).toInteger(),
                     .productName = line.at(1).toString(),
@@ -106,8 +189,9 @@ struct Driver {
     std::unique_ptr<DriverSeller> ui;
     QString kind;
     QString origin;
-    // A debt payment the seller was told is recorded is not paid again.
-    bool toldPaid = false;
+    AppWindow window;
+    QWidget* page = nullptr;  // the screen the desk and the notices speak over
+    std::unique_ptr<SellerEyes> eyes;
 
     explicit Driver(QJsonObject c) : config(std::move(c)), log(config.value(u"log").toString()) {
         kind = config.value(u"kind").toString();
@@ -124,6 +208,17 @@ struct Driver {
             const QByteArray body;
             co_await HttpClient::send(method, url, none, body, replyWait());
         };
+        window.resize(AppWindow::kWidth, AppWindow::kHeight);
+        page = new QWidget;
+        window.navigator()->setRoot(page);
+        window.show();
+        eyes = std::make_unique<SellerEyes>(window, log);
+        credit_account::setLatePaymentClock([] { return tillWallNow(); });
+        late_watch::setMonotonicClock([] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()) +
+                   clockShift();
+        });
         if (kind == QLatin1String("pix")) ui->methods = {PaymentMethod::MercadoPago};
         if (kind == QLatin1String("split"))
             ui->methods = {PaymentMethod::Cash, PaymentMethod::MercadoPago};
@@ -171,109 +266,81 @@ struct Driver {
         if (cart.saleItems().isEmpty()) log.line(QStringLiteral("end"));
     }
 
-    debt_payment::Clock clock() const {
-        debt_payment::Clock c;
-        c.now = QDateTime::currentDateTimeUtc().addMSecs(clockShift().count());
-        return c;
-    }
-    // Paid as the customer's page pays: an unknown outcome is read back
-    // until a verdict, and paid again only when told it was not recorded.
+    // Paid as the account page pays, through its desk: the account read
+    // first (what it finds is told), an unknown outcome read back until a
+    // verdict, and paid again only when told it was not recorded.
     void payDebt() {
-        using debt_payment::Verdict;
-        QList<qint64> ids;
-        for (const QJsonValue id : config.value(u"debt_sales").toArray())
-            ids.append(id.toInteger());
         const Money amount = Money::fromCents(config.value(u"amount_cents").toInteger());
         CustomerService service(replyWait());
         const QString name = config.value(u"customer_name").toString();
+        auto* desk = new DebtPaymentDesk(page, customerId(), {}, {}, [] { return true; });
         for (int press = 0; press < kMostPresses; ++press) {
-            log.line(QStringLiteral("press"));
-            // As the customer's page pays: what it finds and its answer stay
-            // in the journal until the seller has seen them.
-            const debt_payment::Attempt paid = awaitTask(debt_payment::pay(
-                *journal, service, customerId(), name, ids, amount, PaymentMethod::Cash, QString(),
-                clock(), debt_payment::Telling::WhenAcknowledged));
-            for (const debt_payment::Finding& f : paid.settled) tellFinding(f);
-            debt_payment::acknowledge(*journal, paid.settled);
-            if (paid.kind == debt_payment::Attempt::Kind::Answered) {
-                log.line(QStringLiteral("msg Pagamento registrado"));
-                debt_payment::acknowledgeAnswer(*journal, paid.reference);
-                log.line(QStringLiteral("end"));
-                return;
-            }
-            if (paid.kind == debt_payment::Attempt::Kind::Failed) {
-                log.line(QStringLiteral("msg Erro ao processar pagamentos: ") + paid.failure);
+            const CustomerSalesHistory history =
+                orElse(awaitTask(attempt(service.getSalesHistory(customerId()))),
+                       CustomerSalesHistory{false, {}, {}});
+            const std::optional<QList<Sale>> read =
+                history.success ? std::optional(history.salesHistory) : std::nullopt;
+            const QList<debt_payment::Finding> found = desk->judge(read);
+            desk->tell(found);
+            if (DebtPaymentDesk::landed(found)) return log.line(QStringLiteral("end"));
+            if (desk->awaitsCheck()) {
+                // "Verificar Pagamento" after the wait the message asks for.
+                clockShift() += credit_account::kLatePaymentGrace;
                 continue;
             }
-            // Read back until a verdict.
-            bool again = false;
-            for (int read = 0; read < kMostPresses && !again; ++read) {
-                const QList<debt_payment::Finding> found =
-                    awaitTask(debt_payment::settle(*journal, service, customerId(), clock(),
-                                                   debt_payment::Telling::WhenAcknowledged));
-                for (const debt_payment::Finding& f : found) tellFinding(f);
-                debt_payment::acknowledge(*journal, found);
-                bool waiting = false;
-                for (const debt_payment::Finding& f : found) {
-                    if (f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate) {
-                        log.line(QStringLiteral("end"));
-                        return;
-                    }
-                    if (f.verdict == Verdict::NotYetSeen) clockShift() += clock().grace;
-                    waiting =
-                        waiting || f.verdict == Verdict::NotYetSeen || f.verdict == Verdict::Unread;
-                }
-                again = !waiting;
+            const QList<PendingSale> open = orElse(
+                awaitTask(attempt(service.getPendingSales(customerId()))), QList<PendingSale>());
+            if (open.isEmpty()) continue;
+            log.line(QStringLiteral("press"));
+            DebtPaymentChoice choice;
+            choice.amount = amount;
+            choice.method = PaymentMethod::Cash;
+            const DebtPaymentDesk::End end = awaitTask(desk->pay(service, name, open, choice));
+            if (end == DebtPaymentDesk::End::Recorded) {
+                const CustomerSalesHistory after =
+                    orElse(awaitTask(attempt(service.getSalesHistory(customerId()))),
+                           CustomerSalesHistory{false, {}, {}});
+                if (after.success) desk->tellCopies(after.salesHistory);
+                return log.line(QStringLiteral("end"));
             }
         }
     }
-    void tellFinding(const debt_payment::Finding& f) {
-        using debt_payment::Verdict;
-        if (f.verdict == Verdict::Watching || f.verdict == Verdict::WatchEnded) return;
-        if ((f.verdict == Verdict::NotYetSeen || f.verdict == Verdict::Unread) && f.payment.givenUp)
-            return;
-        const bool paid = f.verdict == Verdict::Recorded || f.verdict == Verdict::ArrivedLate;
-        if (paid) toldPaid = true;
-        const QString text = debt_payment::findingText(f);
-        // One line, so that a stop right after it still knows it was told.
-        log.line(QStringLiteral("msg pagamento de dívida %1%2: %3")
-                     .arg(int(f.verdict))
-                     .arg(paid ? QStringLiteral(" (pago)") : QString())
-                     .arg(text.isEmpty() ? QStringLiteral("registrado") : text));
-    }
 
-    // As the sales history cancels: an unknown outcome is read back, never
-    // sent again until the read says the sale is still not cancelled.
+    // As the seller cancels from the sales history screen: the sale's row
+    // found, "Cancelar" pressed and confirmed; an unknown outcome is the
+    // screen's to read back, and the seller comes back to the history to
+    // see what became of it before pressing again.
     void cancel() {
         const qint64 saleId = config.value(u"cancel_sale").toInteger();
         for (int press = 0; press < kMostPresses; ++press) {
-            log.line(QStringLiteral("press"));
-            const Outcome<std::optional<OrderedJson>> before =
-                awaitTask(attempt(ApiService::getSale(saleId)));
-            if (before.ok() && before.value() && before.value()->isObject() &&
-                before.value()->value(u"status").toString() == QLatin1String("cancelled")) {
+            auto* screen = new SalesHistoryScreen();
+            window.navigator()->setRoot(screen);
+            page = screen;
+            if (!hang_wait::until([screen] { return !screen->history()->isLoading(); }))
+                return log.line(QStringLiteral("msg o histórico não carregou"));
+            const SalesHistoryModel* model = screen->history()->model();
+            int row = -1;
+            for (int r = 0; r < model->saleCount() && row < 0; ++r)
+                if (model->saleAt(r)->id == saleId) row = r;
+            if (row < 0) continue;
+            using Action = SalesHistoryTable::Action;
+            if (!screen->table()->actionsOf(row).contains(Action::Cancel)) {
                 log.line(QStringLiteral("msg Venda já cancelada"));
-                log.line(QStringLiteral("end"));
-                return;
+                return log.line(QStringLiteral("end"));
             }
-            const Outcome<bool> sent = awaitTask(attempt(ApiService::cancelSale(saleId)));
-            if (sent.ok() && sent.value()) {
-                log.line(QStringLiteral("msg Venda cancelada"));
-                log.line(QStringLiteral("end"));
-                return;
-            }
-            log.line(QStringLiteral("msg Cancelamento sem resposta; conferindo"));
+            log.line(QStringLiteral("press"));
+            const int before = eyes->snacks;
+            const QRect rect = screen->table()->actionRect(row, Action::Cancel);
+            QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, rect.center());
+            if (!hang_wait::until([&] { return eyes->snacks > before; }))
+                return log.line(QStringLiteral("msg o cancelamento não terminou"));
+            if (eyes->lastSnack.contains(QLatin1String("cancelada com sucesso")))
+                return log.line(QStringLiteral("end"));
         }
     }
 
     void operate(bool restarted) {
-        if (kind == QLatin1String("debt") || kind == QLatin1String("overpay")) {
-            if (toldPaid) {
-                log.line(QStringLiteral("end"));
-                return;
-            }
-            return payDebt();
-        }
+        if (kind == QLatin1String("debt") || kind == QLatin1String("overpay")) return payDebt();
         if (kind == QLatin1String("cancel")) return cancel();
         if (kind == QLatin1String("difference") && !restarted) {
             // The purchase finished, its answer and read-back lost; the
@@ -291,6 +358,16 @@ struct Driver {
         pressUntilDone();
     }
 
+    // What a press at the till looks for before its own sale: the watched
+    // credit sales and the debt payments that landed since.
+    void nextCustomersPress() {
+        log.line(QStringLiteral("press"));
+        const QList<SaleCheckout::TurnedUpCredit> turned =
+            awaitTask(SaleCheckout::settleWatch(context()));
+        Q_UNUSED(turned);
+        awaitTask(watchDebtPaymentsAtPress(page));
+    }
+
     // The program's start: what the journal says, then each watch.
     void start() {
         log.line(QStringLiteral("restart"));
@@ -298,19 +375,18 @@ struct Driver {
         for (const QString& notice : journal->takeNotices())
             log.line(QStringLiteral("msg ") + notice);
         awaitTask(SaleCheckout::settleWatch(context(), true));
-        if (!journal->debtPayments().isEmpty()) {
-            const QList<debt_payment::Finding> found =
-                awaitTask(debt_payment::settle(*journal, CustomerService(replyWait()), 0, clock(),
-                                               debt_payment::Telling::WhenAcknowledged));
-            for (const debt_payment::Finding& f : found) tellFinding(f);
-            debt_payment::acknowledge(*journal, found);
-        }
+        // As the sales screen starts: the debt payments' notice, read and
+        // acknowledged by the seller.
+        awaitTask(settleDebtPaymentsAtStart(page));
         if (!journal->pix().isEmpty()) {
             const QList<ApprovedPix> approved = awaitTask(SaleCheckout::refreshPix(context()));
             if (!approved.isEmpty())
                 log.line(QStringLiteral("msg ") + SaleCheckout::unclaimedPixNotice(approved));
         }
         log.line(QStringLiteral("first-press"));
+        // The test learns that the start is over (a backend down during it
+        // comes back now, requests held through it land now).
+        mark(QStringLiteral("primeira-venda"));
     }
 };
 
@@ -323,8 +399,11 @@ bool sawTheEnd(const QString& logPath) {
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines)
         if (line == "end" || line == "msg Venda finalizada com sucesso!" ||
-            line == "msg Venda fiada salva com sucesso!" || line == "msg Pagamento registrado" ||
-            (line.startsWith("msg pagamento de dívida ") && line.contains(" (pago):")) ||
+            line == "msg Venda fiada salva com sucesso!" ||
+            line.startsWith("msg Pagamento processado!") ||
+            (line.startsWith("msg ") && (line.contains("foi registrado. Não o receba de novo") ||
+                                         line.contains("chegou ao servidor depois e está") ||
+                                         line.contains("cancelada com sucesso"))) ||
             (line.startsWith("msg ") && line.contains("O carrinho foi limpo e nada foi cobrado")))
             return true;
     return false;
@@ -333,7 +412,8 @@ bool sawTheEnd(const QString& logPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "uso: money_crash_driver run|restart CONFIG\n");
         return 2;
@@ -357,19 +437,35 @@ int main(int argc, char** argv) {
     timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
     ApiService::setTiming(timing);
     ApiService::setAuthToken(config.value(u"token").toString());
-    // Restarted later: past every grace of the run before.
-    clockShift() = mode == "restart" ? std::chrono::milliseconds(std::chrono::hours(1))
-                                     : std::chrono::milliseconds(0);
+    // The seller signed in, as the screens ask of whoever pays or cancels.
+    ProviderRegistry::instance().registerProvider<AuthProvider>();
+    ProviderRegistry::instance().registerProvider<ProductsProvider>();
+    User seller;
+    seller.id = config.value(u"user_id").toInteger();
+    seller.name = QStringLiteral("Vendedor");
+    seller.userType = QStringLiteral("owner");
+    seller.isActive = true;
+    seller.companyId = config.value(u"company_id").toInteger();
+    ProviderRegistry::instance().get<AuthProvider>()->setCurrentUser(seller);
+    // Restarted later, past every grace of the run before, unless the
+    // test restarts it at once (with what was sent still on its way).
+    const bool atOnce = qEnvironmentVariableIsSet("QUORVEL_SWEEP_RESTART_AT_ONCE");
+    clockShift() = mode == "restart" && !atOnce ? std::chrono::milliseconds(std::chrono::hours(1))
+                                                : std::chrono::milliseconds(0);
 
     const QString logPath = config.value(u"log").toString();
-    const bool ended = sawTheEnd(logPath);
     Driver driver(config);
     if (mode == "run") {
         driver.operate(false);
     } else if (mode == "restart") {
         driver.start();
-        // The seller who saw it done rings nothing more.
-        if (!ended) driver.operate(true);
+        // The seller who saw it done, before the kill or at this start,
+        // rings nothing more; the next customer's press at the till looks
+        // for what landed since, as every press does.
+        if (!sawTheEnd(logPath))
+            driver.operate(true);
+        else
+            driver.nextCustomersPress();
     } else {
         return 2;
     }

@@ -193,6 +193,7 @@ void DevBackendServer::setFaultSwitch(FaultSwitch faultSwitch) {
 
 std::optional<DevBackendServer::Fault> DevBackendServer::faultNamed(const QString& name) {
     if (name == QLatin1String("refuse")) return Fault::Refuse;
+    if (name == QLatin1String("reject")) return Fault::Rejected;
     if (name == QLatin1String("drop")) return Fault::DropAfterHandling;
     if (name == QLatin1String("silent")) return Fault::NeverAnswer;
     if (name == QLatin1String("500")) return Fault::ServerError;
@@ -236,6 +237,13 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         socket->abort();
         return true;
     }
+    if (fault == Fault::Rejected) {
+        const ApiReply refusal = ApiReply::error(422, QStringLiteral("Requisição recusada"));
+        makeResponder(request, socket)
+            .write(refusal.body, {{"Content-Type", refusal.contentType}},
+                   QHttpServerResponder::StatusCode::UnprocessableEntity);
+        return true;
+    }
     if (fault == Fault::HeldLate || fault == Fault::HeldCut) {
         // Nothing is done now and nothing answered: the client times out and
         // reads back; the request reaches the backend afterwards.
@@ -260,6 +268,7 @@ bool DevBackendServer::handleRequest(const QHttpServerRequest& request, QTcpSock
     switch (fault) {
         case Fault::None:
         case Fault::Refuse:
+        case Fault::Rejected:
         case Fault::HeldLate:
         case Fault::HeldCut:
             break;

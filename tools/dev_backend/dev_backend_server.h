@@ -62,7 +62,10 @@ public:
         AnswerLate,
         HeldLate,
         HeldCut,
-        DeliveredTwice
+        DeliveredTwice,
+        // Not carried out, and answered so (422 with a message): a refusal
+        // the client hears, unlike Refuse, whose connection is only cut.
+        Rejected
     };
     // `path` is the request's whole path ("/backend/api/finish_sale.php").
     using FaultSwitch = std::function<Fault(const QByteArray& method, const QString& path)>;

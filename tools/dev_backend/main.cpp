@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         QStringLiteral(
             "Falha simulada: CAMINHO=MODO[:N], o CAMINHO sendo o fim do caminho pedido "
             "(finish_sale.php, create_fiado_sale, customer_credit, v1/payments...) e o MODO "
-            "refuse (recusa antes de tratar), drop (trata e derruba a conexão), silent (trata "
+            "refuse (recusa antes de tratar), reject (não trata e responde 422), drop (trata e "
+            "derruba a conexão), silent (trata "
             "e não responde), 500 (trata e responde 500), cut (trata e corta a resposta) ou "
             "late (trata e responde depois do tempo limite do programa), held (segura o pedido "
             "sem responder e o executa depois do tempo limite e da releitura do programa; "

@@ -88,10 +88,11 @@ struct Looking {
 
 // Tells the findings in one notice; they leave the journal only once the
 // seller pressed "Entendi", so a program that stops with it open tells them
-// again at its next start. `shownStep` and `seenStep` name the crash points
-// of the place: the notice open, and acknowledged.
+// again at its next start. `atStart` picks the crash points of the place
+// (the notice open, and acknowledged), each named where it is reached so
+// that the crash sweep finds it in the sources.
 QCoro::Task<> tellInNotice(QPointer<QWidget> screen, QList<debt_payment::Finding> findings,
-                           const char* shownStep, const char* seenStep) {
+                           bool atStart) {
     QStringList lines;
     for (const debt_payment::Finding& f : std::as_const(findings)) {
         const QString line = lineFor(f);
@@ -103,11 +104,19 @@ QCoro::Task<> tellInNotice(QPointer<QWidget> screen, QList<debt_payment::Finding
     spec.message = lines.join(QStringLiteral("\n\n"));
     spec.icon = QStringLiteral("payment");
     spec.objectName = QStringLiteral("debtPaymentNewsDialog");
-    spec.shown = [shownStep] { crash_point::reach(shownStep); };
+    spec.shown = [atStart] {
+        if (atStart)
+            crash_point::reach("debt.startup.dialog-shown");
+        else
+            crash_point::reach("debt.watch.dialog-shown");
+    };
     const bool read = co_await showNoticeDialog(std::move(spec), screen);
     if (!read) co_return;
     debt_payment::acknowledge(debt_payment::journalForCustomers(), findings);
-    crash_point::reach(seenStep);
+    if (atStart)
+        crash_point::reach("debt.startup.acknowledged");
+    else
+        crash_point::reach("debt.watch.acknowledged");
 }
 
 }  // namespace
@@ -125,8 +134,7 @@ QCoro::Task<> settleDebtPaymentsAtStart(QWidget* screen) {
     QList<debt_payment::Finding> findings = co_await debt_payment::settle(
         journal, service, 0, clock, debt_payment::Telling::WhenAcknowledged);
     crash_point::reach("debt.startup.settled");
-    co_await tellInNotice(self, std::move(findings), "debt.startup.dialog-shown",
-                          "debt.startup.acknowledged");
+    co_await tellInNotice(self, std::move(findings), true);
 }
 
 QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen) {
@@ -141,8 +149,7 @@ QCoro::Task<> watchDebtPaymentsAtPress(QWidget* screen) {
     const debt_payment::Clock clock = debt_payment::clockNow();
     QList<debt_payment::Finding> findings = co_await debt_payment::watch(journal, service, clock);
     crash_point::reach("debt.watch.settled");
-    co_await tellInNotice(self, std::move(findings), "debt.watch.dialog-shown",
-                          "debt.watch.acknowledged");
+    co_await tellInNotice(self, std::move(findings), false);
 }
 
 #include "debt_payment_news.moc"

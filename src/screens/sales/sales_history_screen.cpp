@@ -30,6 +30,7 @@
 #include "services/api_exception.h"
 #include "services/api_service.h"
 #include "utils/app_exception.h"
+#include "utils/crash_point.h"
 #include "utils/failure_detail.h"
 #include "utils/money.h"
 #include "utils/ordered_json.h"
@@ -388,8 +389,12 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
     bool cancelled = false;
     bool outcomeUnknown = false;
     QString failure;
+    // Named steps a crash test ends the program at: the cancel sent and its
+    // answer kept, unanswered and read back.
+    crash_point::reach("history.cancel.sending");
     try {
         cancelled = co_await ApiService::cancelSale(sale->id);
+        crash_point::reach("history.cancel.answered");
     } catch (const ApiException& e) {
         failure = failureDetail(e.describe());
         outcomeUnknown = e.outcomeUnknown();
@@ -408,6 +413,7 @@ QCoro::Task<> SalesHistoryScreen::_cancelSale(std::shared_ptr<const SaleHistoryI
                 sales_history_text::confirmingCancelMessage(*sale), notice);
         const Outcome<std::optional<OrderedJson>> read =
             co_await attempt(ApiService::getSale(sale->id));
+        crash_point::reach("history.cancel.readback");
         if (self) {
             if (SnackBarMessenger* messenger = SnackBarMessenger::of(self))
                 messenger->dismissSnackBar(confirming);
