@@ -13,6 +13,7 @@
 #include "platform/local_file.h"
 #include "services/till_journal_p.h"
 #include "utils/attempt_reference.h"
+#include "utils/money.h"
 
 namespace till_journal_detail {
 
@@ -64,6 +65,7 @@ constexpr QLatin1String createdId{"created_id"};
 constexpr QLatin1String saleId{"sale_id"};
 constexpr QLatin1String told{"told"};
 constexpr QLatin1String saleIds{"sale_ids"};
+constexpr QLatin1String customerName{"customer_name"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
@@ -207,6 +209,17 @@ void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
         const QJsonValue value = o.value(field);
         return value.isString() ? escapedName(value.toString().toUtf8()) : QString();
     };
+    // Whom and how much, where the entry still tells: the seller checks
+    // that customer's account, not a reference alone.
+    const auto withWhom = [&](const QString& name, const QString& customer) {
+        QStringList said;
+        if (!customer.trimmed().isEmpty()) said << escapedName(customer.trimmed().toUtf8());
+        if (const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 1))
+            said << Money::fromCents(*cents).format();
+        return said.isEmpty()
+                   ? name
+                   : name + QStringLiteral(" (") + said.join(QStringLiteral(", ")) + u')';
+    };
     if (list == key::pix) {
         if (const QString id = named(key::id); !id.isEmpty()) nameOnce(result.pixFragments, id);
     } else if (list == key::unconfirmedCredit || list == key::givenUpCredit) {
@@ -215,13 +228,20 @@ void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
         if (mark < 0) return;
         QString reference = notes.mid(mark + 6);
         if (reference.endsWith(u')')) reference.chop(1);
-        nameOnce(result.referenceFragments, escapedName(reference.toUtf8()));
+        static const QLatin1String kCustomer("Cliente: ");
+        const qsizetype from = notes.indexOf(kCustomer);
+        const QString customer =
+            from < 0 || from > mark
+                ? QString()
+                : notes.mid(from + kCustomer.size(), mark - from - kCustomer.size());
+        nameOnce(result.referenceFragments, withWhom(escapedName(reference.toUtf8()), customer));
     } else if (list == key::unknownCreates) {
         if (const QString reference = named(key::reference); !reference.isEmpty())
             nameOnce(result.createFragments, reference);
     } else if (list == key::debtPayments) {
         if (const QString reference = named(key::reference); !reference.isEmpty())
-            nameOnce(result.debtFragments, reference);
+            nameOnce(result.debtFragments,
+                     withWhom(reference, o.value(key::customerName).toString()));
     }
 }
 
