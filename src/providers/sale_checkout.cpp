@@ -25,9 +25,9 @@ void CheckoutUi::showLastingMessage(const QString& text, Tone tone) {
     showMessage(text, tone, 10000);
 }
 
-QCoro::Task<> CheckoutUi::acknowledgeFindings(QStringList findings) {
+QCoro::Task<bool> CheckoutUi::acknowledgeFindings(QStringList findings) {
     showLastingMessage(findings.join(QStringLiteral("\n\n")), Tone::Warning);
-    co_return;
+    co_return true;
 }
 
 QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {

@@ -143,10 +143,10 @@ public:
     // already paid is at stake); by default a long one of showMessage.
     virtual void showLastingMessage(const QString& text, Tone tone);
     // What the till's start found of an earlier run, in one message that
-    // the seller closes ("Entendi"); returns once it is closed. What it
-    // names as ended leaves the journal only then. By default a lasting
-    // message.
-    virtual QCoro::Task<> acknowledgeFindings(QStringList findings);
+    // the seller closes ("Entendi"): true once the seller did, false when it
+    // went unread (the screen gone). What it names as ended leaves the
+    // journal only on true. By default a lasting message, taken as read.
+    virtual QCoro::Task<bool> acknowledgeFindings(QStringList findings);
     // `receipt` is null when no receipt was asked for.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
                                          std::optional<QString> email, Money finalAmount,

@@ -173,9 +173,9 @@ public:
         // The sale the backend saved it as, once known (answered or read
         // back); 0 while the outcome is unknown. Kept until the seller saw it.
         qint64 savedId = 0;
-        // Its seller acknowledged it at a start: it is not told again, and
-        // stays only so that the customer's next credit sale asks whether
-        // its cart is that same purchase.
+        // Its seller was told it turned up after being given up: it is not
+        // told again at a start, and stays only so that the customer's next
+        // credit sale asks whether its cart is that same purchase.
         bool told = false;
         // The same attempt: one customer, amount, notes and second sent.
         bool sameAttempt(const UnconfirmedCredit& other) const;
@@ -286,8 +286,11 @@ public:
     // the seller has seen it (creditShown).
     void creditAnswered(const UnconfirmedCredit& credit, qint64 saleId);
     void creditShown(const UnconfirmedCredit& credit) { clearUnconfirmedCredit(credit); }
-    // Acknowledged at a start (see `told`).
-    void creditTold(const UnconfirmedCredit& credit);
+    // The seller pressed "Entendi" on the start's notice that named these
+    // sales finished and these credit sales saved: they leave the journal,
+    // in one write, never told or asked about again.
+    void findingsAcknowledged(const QList<qint64>& finishedSales,
+                              const QList<UnconfirmedCredit>& savedCredits);
     // The credit sales answered in an earlier run whose seller never saw them.
     QList<UnconfirmedCredit> answeredCredits();
 

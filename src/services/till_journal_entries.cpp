@@ -277,12 +277,13 @@ QList<TillJournal::UnconfirmedCredit> TillJournal::answeredCredits() {
     return list;
 }
 
-void TillJournal::creditTold(const UnconfirmedCredit& credit) {
-    bool changed = false;
-    for (UnconfirmedCredit& c : m_credits) {
-        if (!c.sameAttempt(credit) || c.told) continue;
-        c.told = true;
-        changed = true;
-    }
-    if (changed) save();
+void TillJournal::findingsAcknowledged(const QList<qint64>& finishedSales,
+                                       const QList<UnconfirmedCredit>& savedCredits) {
+    qsizetype removed = 0;
+    for (qint64 id : finishedSales) removed += m_drafts.removeAll(id);
+    removed += m_credits.removeIf([&](const UnconfirmedCredit& c) {
+        return std::any_of(savedCredits.cbegin(), savedCredits.cend(),
+                           [&](const UnconfirmedCredit& s) { return c.sameAttempt(s); });
+    });
+    if (removed > 0) save();
 }

@@ -683,10 +683,10 @@ QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
     return text;
 }
 
-QCoro::Task<> ScreenCheckoutUi::acknowledgeFindings(QStringList findings) {
-    if (!m_screen || !isStillShown(m_screen)) co_return;
+QCoro::Task<bool> ScreenCheckoutUi::acknowledgeFindings(QStringList findings) {
+    if (!m_screen || !isStillShown(m_screen)) co_return false;
     _endStandingMessage();
-    co_await tellTillFindings(m_screen, std::move(findings));
+    co_return co_await tellTillFindings(m_screen, std::move(findings));
 }
 
 QCoro::Task<bool> ScreenCheckoutUi::confirmSamePurchase(FinishedSaleSummary sale) {

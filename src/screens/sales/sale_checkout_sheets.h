@@ -24,7 +24,7 @@ public:
     void showMessage(const QString& text, Tone tone, int durationMs) override;
     // A dialog "Venda não finalizada" that stays until "OK".
     void showLastingMessage(const QString& text, Tone tone) override;
-    QCoro::Task<> acknowledgeFindings(QStringList findings) override;
+    QCoro::Task<bool> acknowledgeFindings(QStringList findings) override;
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
                                  Money finalAmount, ReceiptDelivery* receipt) override;
     void showFiadoSaleCompletedDialog(OrderedJson data) override;

@@ -15,5 +15,6 @@ class TillJournal;
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale);
 
 // What the till's start found of an earlier run, in the same dialog; returns
-// once the seller has closed it ("Entendi") or the screen is gone.
-QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings);
+// once the seller has closed it ("Entendi": true) or the screen is gone
+// (false: nothing of it was read).
+QCoro::Task<bool> tellTillFindings(QWidget* screen, QStringList findings);
