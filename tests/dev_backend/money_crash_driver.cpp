@@ -7,7 +7,8 @@
 //   money_crash_driver restart <config.json>  starts the till as the program
 //       does (the journal's notices, the start-up watch, the debt-payment
 //       settlement, the unclaimed PIX), then lets the seller do what the
-//       screen says: the same cart pressed again, answered as a seller who
+//       screen says: what the start's notice named done is not rung again;
+//       otherwise the same cart pressed again, answered as a seller who
 //       knows it is the same purchase; a debt payment read back or paid again.
 //
 // What the seller is shown goes, line by line and at once, to the log file
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "await_task.h"
@@ -289,9 +291,35 @@ struct Driver {
         pressUntilDone();
     }
 
-    // The program's start: what the journal says, then each watch.
-    void start() {
+    // What the start's notice told done, as a seller who read it counts it:
+    // the amount of the sales it named finished, and whether it named the
+    // credit sale saved.
+    struct ToldDone {
+        Money finished;
+        bool creditSaved = false;
+    };
+    ToldDone toldDone(qsizetype from) const {
+        static const QRegularExpression finished(QStringLiteral(
+            "A venda #\\d+ \\(R\\$ ([0-9.,]+)\\) já havia sido finalizada antes de o programa"));
+        ToldDone done;
+        for (qsizetype i = from; i < ui->messages.size(); ++i) {
+            const QString& text = ui->messages[i];
+            for (auto it = finished.globalMatch(text); it.hasNext();) {
+                QString amount = it.next().captured(1);
+                amount.remove(u'.').replace(u',', u'.');
+                done.finished += Money::fromDouble(amount.toDouble());
+            }
+            if (text.contains(QStringLiteral("antes de o programa fechar. Não a salve de novo")))
+                done.creditSaved = true;
+        }
+        return done;
+    }
+
+    // The program's start: what the journal says, then each watch. Hands
+    // back what its notice told done.
+    ToldDone start() {
         log.line(QStringLiteral("restart"));
+        const qsizetype from = ui->messages.size();
         journal->adoptGoneTills();
         for (const QString& notice : journal->takeNotices())
             log.line(QStringLiteral("msg ") + notice);
@@ -309,6 +337,35 @@ struct Driver {
                 log.line(QStringLiteral("msg ") + SaleCheckout::unclaimedPixNotice(approved));
         }
         log.line(QStringLiteral("first-press"));
+        return toldDone(from);
+    }
+
+    // Started again, the seller rings what the start did not name done:
+    // nothing once the whole purchase was, the added unit alone when only
+    // the first sale of a "difference" was, the purchase otherwise.
+    void operateAfter(const ToldDone& done) {
+        if (kind == QLatin1String("credit") && done.creditSaved) {
+            log.line(QStringLiteral("end"));
+            return;
+        }
+        if (!done.finished.isPositive()) return operate(true);
+        ring(false);
+        const Money first = cart.finalMoney();
+        const SaleItem extra = itemOf(config.value(u"extra").toArray());
+        const Money whole = kind == QLatin1String("difference")
+                                ? first + Money::fromDouble(extra.unitPrice)
+                                : first;
+        if (done.finished >= whole) {
+            cart.clearCart();
+            log.line(QStringLiteral("end"));
+            return;
+        }
+        if (kind == QLatin1String("difference") && done.finished == first) {
+            cart.clearCart();
+            cart.addItem(extra);
+            return pressUntilDone();
+        }
+        operate(true);
     }
 };
 
@@ -365,9 +422,9 @@ int main(int argc, char** argv) {
     if (mode == "run") {
         driver.operate(false);
     } else if (mode == "restart") {
-        driver.start();
+        const Driver::ToldDone done = driver.start();
         // The seller who saw it done rings nothing more.
-        if (!ended) driver.operate(true);
+        if (!ended) driver.operateAfter(done);
     } else {
         return 2;
     }
