@@ -39,6 +39,11 @@ QCoro::Task<SamePurchase> CheckoutUi::askSamePurchase(FinishedSaleSummary sale) 
     co_return same ? SamePurchase::Same : SamePurchase::Other;
 }
 
+QCoro::Task<bool> CheckoutUi::confirmAccountChecked(QString text) {
+    showLastingMessage(text, Tone::Warning);
+    co_return false;
+}
+
 QCoro::Task<std::optional<qint64>> CheckoutUi::chooseReadBack(AmbiguousReadBack) {
     co_return std::nullopt;
 }

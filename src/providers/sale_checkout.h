@@ -161,6 +161,10 @@ public:
     // is offered when the cart holds the sale plus more. Opens on the safe
     // answer; by default confirmSamePurchase's answer (Same or Other).
     virtual QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale);
+    // The journal held a damaged entry of this customer (`text` says which):
+    // true once the seller says the account was checked. By default the
+    // text is shown and the answer is no: nothing is sent unchecked.
+    virtual QCoro::Task<bool> confirmAccountChecked(QString text);
     // Several sales fit an entry without a reference: the one the seller
     // says is this till's, or none (the safe answer: nothing is taken or
     // cancelled and the entry is kept for later). Opens on the safe answer;

@@ -302,6 +302,17 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
         }
     }
 
+    // A damaged entry of this customer's may be a credit sale already on
+    // the account: nothing is sent until the seller says it was checked.
+    if (cc.idOk && c.journal) {
+        const QList<TillJournal::CustomerHold> held = c.journal->holds(cc.customerId, false);
+        if (!held.isEmpty()) {
+            if (!alive(c) || !co_await c.ui->confirmAccountChecked(TillJournal::holdNotice(held)))
+                co_return;
+            c.journal->holdChecked(cc.customerId, false);
+        }
+    }
+
     if (cc.idOk && c.journal) {
         if (const std::optional<TillJournal::UnconfirmedCredit> sent =
                 c.journal->unconfirmedCredit(cc.customerId)) {

@@ -247,6 +247,28 @@ public:
     void putDebtPayment(const DebtPayment& payment);
     void removeDebtPayment(const QString& reference);
 
+    // --- Customers held by an entry the journal could not take. ----------
+    // A credit sale or debt payment whose entry was damaged (its reference
+    // cut short) but still names its customer: it may have been recorded,
+    // and no read can find it by a reference it no longer has. That
+    // customer's next one of the same kind waits until the seller says the
+    // customer's account was checked.
+    struct CustomerHold {
+        qint64 customerId = 0;
+        QString customerName;  // as the entry gave it; may be empty
+        Money amount;          // as the entry gave it; zero when unknown
+        bool debt = false;     // a debt payment; otherwise a credit sale
+        QString reference;     // what is left of it, for the seller to look up
+        bool operator==(const CustomerHold&) const = default;
+    };
+    // The customer's holds of that kind.
+    QList<CustomerHold> holds(qint64 customerId, bool debt);
+    // The seller checked the account: that customer's holds of that kind end.
+    void holdChecked(qint64 customerId, bool debt);
+    // What the seller reads before that customer's next one: customer,
+    // amount and what is left of the reference (till_journal_notice.cpp).
+    static QString holdNotice(const QList<CustomerHold>& holds);
+
     bool isEmpty();
 
     // --- An attempt's life, one write per step. ----------------------------
@@ -316,6 +338,7 @@ public:
         QList<qint64> knownCredit;
         QList<GivenUpCredit> givenUp{};
         QList<DebtPayment> debtPayments{};
+        QList<CustomerHold> holds{};
     };
     // The debt payments' part of the file (till_journal_debt.cpp): one entry
     // read into `into` (false: not this program's), all of them written.
@@ -369,4 +392,5 @@ private:
     QList<qint64> m_knownCredit;
     QList<GivenUpCredit> m_givenUp;
     QList<DebtPayment> m_debtPayments;
+    QList<CustomerHold> m_holds;
 };

@@ -212,10 +212,25 @@ void TillJournal::addKnownCreditSale(qint64 saleId) {
     save();
 }
 
+QList<TillJournal::CustomerHold> TillJournal::holds(qint64 customerId, bool debt) {
+    adoptGoneTills();
+    QList<CustomerHold> list;
+    for (const CustomerHold& h : std::as_const(m_holds))
+        if (h.customerId == customerId && h.debt == debt) list.append(h);
+    return list;
+}
+
+void TillJournal::holdChecked(qint64 customerId, bool debt) {
+    if (m_holds.removeIf([&](const CustomerHold& h) {
+            return h.customerId == customerId && h.debt == debt;
+        }) > 0)
+        save();
+}
+
 bool TillJournal::isEmpty() {
     adoptGoneTills();
     return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() &&
-           m_credits.isEmpty();
+           m_credits.isEmpty() && m_holds.isEmpty();
 }
 
 void TillJournal::createAnswered(const UnknownCreate& create, qint64 saleId) {

@@ -39,6 +39,8 @@ constexpr double kLargestQuantity = 1e9;
 //   debt_payments       [{customer_id, customer_name, sale_ids, cents, method, notes,
 //                         reference, sent_at, given_up, resent, reads}]
 //                       (till_journal_debt.cpp; the list only when not empty)
+//   held_customers      [{customer_id, customer_name, cents, debt, reference}]
+//                       (the list only when not empty)
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -66,6 +68,8 @@ constexpr QLatin1String saleId{"sale_id"};
 constexpr QLatin1String told{"told"};
 constexpr QLatin1String saleIds{"sale_ids"};
 constexpr QLatin1String customerName{"customer_name"};
+constexpr QLatin1String heldCustomers{"held_customers"};
+constexpr QLatin1String debt{"debt"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
@@ -213,12 +217,28 @@ void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
     // that customer's account, not a reference alone.
     const auto withWhom = [&](const QString& name, const QString& customer) {
         QStringList said;
-        if (!customer.trimmed().isEmpty()) said << escapedName(customer.trimmed().toUtf8());
+        if (!customer.isEmpty()) said << customer;
         if (const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 1))
             said << Money::fromCents(*cents).format();
         return said.isEmpty()
                    ? name
                    : name + QStringLiteral(" (") + said.join(QStringLiteral(", ")) + u')';
+    };
+    // A name as the seller reads it: what the damage left unprintable goes.
+    const auto readable = [](const QString& name) {
+        QString kept;
+        for (const QChar ch : name)
+            if (ch.isPrint()) kept += ch;
+        return kept.simplified();
+    };
+    // Its customer, where it still tells one: held until the seller checked.
+    const auto hold = [&](const QString& customer, const QString& reference, bool debt) {
+        const std::optional<qint64> id = idFrom(o.value(key::customerId));
+        if (!id) return;
+        const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 0);
+        TillJournal::CustomerHold held{*id, customer.trimmed(), Money::fromCents(cents.value_or(0)),
+                                       debt, reference};
+        if (!result.contents.holds.contains(held)) result.contents.holds.append(held);
     };
     if (list == key::pix) {
         if (const QString id = named(key::id); !id.isEmpty()) nameOnce(result.pixFragments, id);
@@ -231,17 +251,20 @@ void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
         static const QLatin1String kCustomer("Cliente: ");
         const qsizetype from = notes.indexOf(kCustomer);
         const QString customer =
-            from < 0 || from > mark
-                ? QString()
-                : notes.mid(from + kCustomer.size(), mark - from - kCustomer.size());
+            readable(from < 0 || from > mark
+                         ? QString()
+                         : notes.mid(from + kCustomer.size(), mark - from - kCustomer.size()));
         nameOnce(result.referenceFragments, withWhom(escapedName(reference.toUtf8()), customer));
+        hold(customer, escapedName(reference.toUtf8()), false);
     } else if (list == key::unknownCreates) {
         if (const QString reference = named(key::reference); !reference.isEmpty())
             nameOnce(result.createFragments, reference);
     } else if (list == key::debtPayments) {
-        if (const QString reference = named(key::reference); !reference.isEmpty())
+        const QString reference = named(key::reference);
+        if (!reference.isEmpty())
             nameOnce(result.debtFragments,
-                     withWhom(reference, o.value(key::customerName).toString()));
+                     withWhom(reference, readable(o.value(key::customerName).toString())));
+        hold(readable(o.value(key::customerName).toString()), reference, true);
     }
 }
 
@@ -447,6 +470,22 @@ FileRead readJournalFile(const QString& path) {
              [&](const QJsonValue& v) { return readGivenUp(v, c); });
     readList(root, key::debtPayments, result,
              [&](const QJsonValue& v) { return TillJournal::readDebtPayment(v, c); });
+    readList(root, key::heldCustomers, result, [&](const QJsonValue& v) {
+        const QJsonObject o = v.toObject();
+        const std::optional<qint64> id = idFrom(o.value(key::customerId));
+        const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 0);
+        const QJsonValue debt = o.value(key::debt);
+        const QJsonValue name = o.value(key::customerName);
+        const QJsonValue reference = o.value(key::reference);
+        if (!v.isObject() || !id || !cents || !debt.isBool() || !name.isString() ||
+            !reference.isString())
+            return false;
+        const TillJournal::CustomerHold held{*id, name.toString(), Money::fromCents(*cents),
+                                             debt.toBool(), reference.toString()};
+        if (!c.holds.contains(held) && c.holds.size() < TillJournal::kMostEntriesTaken)
+            c.holds.append(held);
+        return true;
+    });
     keepTheFirst(result);
     return result;
 }
@@ -506,12 +545,25 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
     root.insert(key::knownCredit, idsJson(contents.knownCredit));
     root.insert(key::givenUpCredit, givenUp);
     TillJournal::writeDebtPayments(contents.debtPayments, root);
+    if (!contents.holds.isEmpty()) {
+        QJsonArray holds;
+        for (const TillJournal::CustomerHold& h : contents.holds) {
+            QJsonObject o;
+            o.insert(key::customerId, double(h.customerId));
+            o.insert(key::customerName, h.customerName);
+            o.insert(key::cents, double(h.amount.cents()));
+            o.insert(key::debt, h.debt);
+            o.insert(key::reference, h.reference);
+            holds.append(o);
+        }
+        root.insert(key::heldCustomers, holds);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 qsizetype pendingCount(const TillJournal::Contents& c) {
     return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size() +
-           c.givenUp.size() + c.debtPayments.size();
+           c.givenUp.size() + c.debtPayments.size() + c.holds.size();
 }
 
 }  // namespace till_journal_detail

@@ -28,6 +28,13 @@ public:
         fiadoSheets.append(data);
         TillSeller::showFiadoSaleCompletedDialog(std::move(data));
     }
+    // Asked whether the customer's account was checked: answers `accountChecked`.
+    bool accountChecked = false;
+    QStringList checksAsked;
+    QCoro::Task<bool> confirmAccountChecked(QString text) override {
+        checksAsked.append(text);
+        co_return accountChecked;
+    }
     QCoro::Task<bool> acknowledgeFindings(QStringList findings) override {
         acknowledged += findings;
         if (whileNoticeOpen) std::exchange(whileNoticeOpen, {})();
@@ -333,6 +340,52 @@ private slots:
             QVERIFY2(said.contains(QStringLiteral("PIX de %1")
                                        .arg(Money::fromDouble(made.first()->finalAmount).format())),
                      qPrintable(said));
+    }
+
+    // A gone till's journal holds a credit sale of the customer whose
+    // reference the damage cut short: no read can find it, and it may be on
+    // the account. The notice names customer and amount, and that
+    // customer's next credit sale waits, across a restart, until the seller
+    // says the account was checked.
+    void damagedCreditEntryHoldsTheCustomer() {
+        m_journal.reset();
+        QFile gone(m_journalDir + QStringLiteral("/caixa.") + QString(32, u'b') +
+                   QStringLiteral(".json"));
+        QVERIFY(gone.open(QIODevice::WriteOnly));
+        const QByteArray entry =
+            "{\"cents\":2597,\"customer_id\":" + QByteArray::number(m_backend->customerId) +
+            ",\"notes\":\"Venda fiada criada via app - Cliente: " +
+            m_backend->customerName.toUtf8() +
+            " (ref. 0a0b0c)\",\"sent_at\":\"2026-12-15T10:05:00Z\"}";
+        gone.write("{\"version\":1,\"unconfirmed_credit\":[" + entry + "]}");
+        gone.close();
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+        startTill();
+        const QString named = QStringLiteral("0a0b0c (%1, R$ 25,97)").arg(m_backend->customerName);
+        const QString notices = m_journal->takeNotices().join(' ');
+        QVERIFY2(notices.contains(named), qPrintable(notices));
+
+        for (int start = 0; start < 2; ++start) {
+            fillCredit();
+            press();
+            QCOMPARE(m_ui->checksAsked.size(), 1);
+            QVERIFY2(m_ui->checksAsked.first().contains(m_backend->customerName) &&
+                         m_ui->checksAsked.first().contains(QStringLiteral("R$ 25,97")),
+                     qPrintable(m_ui->checksAsked.first()));
+            QVERIFY(liveCredit().isEmpty());
+            QVERIFY(!m_cart->saleItems().isEmpty());
+            startAgain();
+        }
+        m_ui->accountChecked = true;
+        fillCredit();
+        press();
+        QCOMPARE(m_ui->checksAsked.size(), 1);
+        QCOMPARE(liveCredit().size(), 1);
+        startAgain();
+        fillCredit();
+        press();
+        QVERIFY(m_ui->checksAsked.isEmpty());
+        QCOMPARE(liveCredit().size(), 2);
     }
 
     // The credit sale the cart may repeat cannot be read: the seller is

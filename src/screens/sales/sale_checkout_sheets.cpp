@@ -28,6 +28,7 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
+#include "widgets/common/notice_dialog.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -726,6 +727,15 @@ QCoro::Task<SamePurchase> ScreenCheckoutUi::askSamePurchase(FinishedSaleSummary 
     if (spec.actions.size() > 2) options.minWidth = options.maxWidth = 700;
     const std::optional<int> answer = co_await showAlertDialog<int>(spec, options, m_screen);
     co_return answer ? SamePurchase(*answer) : SamePurchase::Same;
+}
+
+QCoro::Task<bool> ScreenCheckoutUi::confirmAccountChecked(QString text) {
+    if (!m_screen) co_return false;
+    NoticeSpec spec;
+    spec.title = QStringLiteral("Conta do cliente conferida?");
+    spec.message = std::move(text);
+    spec.objectName = QStringLiteral("accountCheckDialog");
+    co_return co_await askCheckMade(std::move(spec), m_screen);
 }
 
 QString ScreenCheckoutUi::readBackText(const AmbiguousReadBack& question) {

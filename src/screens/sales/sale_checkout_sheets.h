@@ -34,6 +34,8 @@ public:
     QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override;
     // The question's text: the finished sale (number, amount, lines) and the cart.
     static QString samePurchaseText(const FinishedSaleSummary& sale);
+    // Opens on "Ainda não": only "Já conferi" lets the credit sale go.
+    QCoro::Task<bool> confirmAccountChecked(QString text) override;
     // Opens on "Conferir depois" (Enter and Escape give it too); up to
     // kReadBackPicks candidates can be picked by their own button.
     QCoro::Task<std::optional<qint64>> chooseReadBack(AmbiguousReadBack question) override;
