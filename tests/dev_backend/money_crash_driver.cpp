@@ -291,21 +291,31 @@ struct Driver {
         pressUntilDone();
     }
 
-    // What the start's notice told done, as a seller who read it counts it:
+    // What the starts' notices told done, as a seller who read them counts it:
     // the amount of the sales it named finished, and whether it named the
     // credit sale saved.
     struct ToldDone {
         Money finished;
         bool creditSaved = false;
     };
-    ToldDone toldDone(qsizetype from) const {
-        static const QRegularExpression finished(QStringLiteral(
-            "A venda #\\d+ \\(R\\$ ([0-9.,]+)\\) já havia sido finalizada antes de o programa"));
+    // Read over every start's notice in the log (a seller remembers what an
+    // earlier start said), each sale counted once.
+    ToldDone toldDone() const {
+        static const QRegularExpression finished(
+            QStringLiteral("A venda #(\\d+) \\(R\\$ ([0-9.,]+)\\) já havia sido finalizada "
+                           "antes de o programa"));
         ToldDone done;
-        for (qsizetype i = from; i < ui->messages.size(); ++i) {
-            const QString& text = ui->messages[i];
+        QFile file(config.value(u"log").toString());
+        if (!file.open(QIODevice::ReadOnly)) return done;
+        QSet<QString> counted;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.startsWith("msg ")) continue;
+            const QString text = QString::fromUtf8(line);
             for (auto it = finished.globalMatch(text); it.hasNext();) {
-                QString amount = it.next().captured(1);
+                const QRegularExpressionMatch match = it.next();
+                if (counted.contains(match.captured(1))) continue;
+                counted.insert(match.captured(1));
+                QString amount = match.captured(2);
                 amount.remove(u'.').replace(u',', u'.');
                 done.finished += Money::fromDouble(amount.toDouble());
             }
@@ -319,7 +329,6 @@ struct Driver {
     // back what its notice told done.
     ToldDone start() {
         log.line(QStringLiteral("restart"));
-        const qsizetype from = ui->messages.size();
         journal->adoptGoneTills();
         for (const QString& notice : journal->takeNotices())
             log.line(QStringLiteral("msg ") + notice);
@@ -337,7 +346,7 @@ struct Driver {
                 log.line(QStringLiteral("msg ") + SaleCheckout::unclaimedPixNotice(approved));
         }
         log.line(QStringLiteral("first-press"));
-        return toldDone(from);
+        return toldDone();
     }
 
     // Started again, the seller rings what the start did not name done:
