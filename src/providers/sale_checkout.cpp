@@ -25,9 +25,9 @@ void CheckoutUi::showLastingMessage(const QString& text, Tone tone) {
     showMessage(text, tone, 10000);
 }
 
-QCoro::Task<> CheckoutUi::acknowledgeFindings(QStringList findings) {
+QCoro::Task<bool> CheckoutUi::acknowledgeFindings(QStringList findings) {
     showLastingMessage(findings.join(QStringLiteral("\n\n")), Tone::Warning);
-    co_return;
+    co_return true;
 }
 
 QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {
@@ -37,6 +37,11 @@ QCoro::Task<bool> CheckoutUi::confirmSamePurchase(FinishedSaleSummary) {
 QCoro::Task<SamePurchase> CheckoutUi::askSamePurchase(FinishedSaleSummary sale) {
     const bool same = co_await confirmSamePurchase(std::move(sale));
     co_return same ? SamePurchase::Same : SamePurchase::Other;
+}
+
+QCoro::Task<bool> CheckoutUi::confirmAccountChecked(QString text) {
+    showLastingMessage(text, Tone::Warning);
+    co_return false;
 }
 
 QCoro::Task<std::optional<qint64>> CheckoutUi::chooseReadBack(AmbiguousReadBack) {

@@ -143,10 +143,10 @@ public:
     // already paid is at stake); by default a long one of showMessage.
     virtual void showLastingMessage(const QString& text, Tone tone);
     // What the till's start found of an earlier run, in one message that
-    // the seller closes ("Entendi"); returns once it is closed. What it
-    // names as ended leaves the journal only then. By default a lasting
-    // message.
-    virtual QCoro::Task<> acknowledgeFindings(QStringList findings);
+    // the seller closes ("Entendi"): true once the seller did, false when it
+    // went unread (the screen gone). What it names as ended leaves the
+    // journal only on true. By default a lasting message, taken as read.
+    virtual QCoro::Task<bool> acknowledgeFindings(QStringList findings);
     // `receipt` is null when no receipt was asked for; `change` is the
     // change of a cash payment, owed to the customer.
     virtual void showSaleCompletedDialog(std::optional<OrderedJson> data,
@@ -162,6 +162,10 @@ public:
     // is offered when the cart holds the sale plus more. Opens on the safe
     // answer; by default confirmSamePurchase's answer (Same or Other).
     virtual QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale);
+    // The journal held a damaged entry of this customer (`text` says which):
+    // true once the seller says the account was checked. By default the
+    // text is shown and the answer is no: nothing is sent unchecked.
+    virtual QCoro::Task<bool> confirmAccountChecked(QString text);
     // Several sales fit an entry without a reference: the one the seller
     // says is this till's, or none (the safe answer: nothing is taken or
     // cancelled and the entry is kept for later). Opens on the safe answer;

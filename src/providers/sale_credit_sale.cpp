@@ -27,13 +27,18 @@ struct CreditCart {
     QString notes;  // with this attempt's reference
 };
 
-// The earlier credit sale as the seller is asked about it, with its lines
-// when the backend gives them.
-QCoro::Task<FinishedSaleSummary> creditSummary(SaleCheckoutContext c, PendingSale found,
-                                               Money amount) {
+// The earlier credit sale as the seller is asked about it, with its lines;
+// none when they cannot be read (`failure` says why).
+QCoro::Task<std::optional<FinishedSaleSummary>> creditSummary(SaleCheckoutContext c,
+                                                              PendingSale found, Money amount,
+                                                              QString& failure) {
     const SaleSettlement::SaleRead read = co_await SaleSettlement::readSale(found.id);
     FinishedSaleSummary summary = SaleSettlement::summarize(
         found.id, read.sale.isObject() ? read.sale : OrderedJson::object(), *c.cart);
+    if (summary.lines.isEmpty()) {
+        failure = read.failure.isEmpty() ? QStringLiteral("a venda veio sem itens") : read.failure;
+        co_return std::nullopt;
+    }
     summary.finalAmount = amount;
     summary.credit = true;
     co_return summary;
@@ -64,7 +69,25 @@ QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSa
                                  Money amount,
                                  std::optional<TillJournal::UnconfirmedCredit> attempt) {
     SamePurchase answer = SamePurchase::Same;
-    if (alive(c)) answer = co_await c.ui->askSamePurchase(co_await creditSummary(c, found, amount));
+    if (alive(c)) {
+        QString failure;
+        const std::optional<FinishedSaleSummary> summary =
+            co_await creditSummary(c, found, amount, failure);
+        if (!summary) {
+            // Never asked blind: the cart and the journal's entry wait for
+            // a press that can show the seller both sets of lines.
+            say(c,
+                QStringLiteral("A venda fiada #%1 (%2) deste cliente já foi salva, mas não foi "
+                               "possível ler os itens dela (%3) para compará-los com o "
+                               "carrinho. Nada foi enviado; confira a conta do cliente ou tente "
+                               "novamente.")
+                    .arg(found.id)
+                    .arg(amount.format(), failure),
+                Tone::Danger, kFailureMs);
+            co_return false;
+        }
+        answer = co_await c.ui->askSamePurchase(*summary);
+    }
     crash_point::reach("credit.same-purchase-answered");
     if (answer != SamePurchase::Same) {
         if (attempt && c.journal) c.journal->creditShown(*attempt);
@@ -333,6 +356,17 @@ QCoro::Task<> SaleCheckout::handleFiadoSale(SaleCheckoutContext c) {
             }
             if (!co_await sendUnlessSame(c, cc, late.sale, late.amount, entry)) co_return;
             break;
+        }
+    }
+
+    // A damaged entry of this customer's may be a credit sale already on
+    // the account: nothing is sent until the seller says it was checked.
+    if (cc.idOk && c.journal) {
+        const QList<TillJournal::CustomerHold> held = c.journal->holds(cc.customerId, false);
+        if (!held.isEmpty()) {
+            if (!alive(c) || !co_await c.ui->confirmAccountChecked(TillJournal::holdNotice(held)))
+                co_return;
+            c.journal->holdChecked(cc.customerId, false);
         }
     }
 

@@ -157,6 +157,18 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
         co_return Next::Proceed;
     }
     const FinishedSaleSummary summary = summarize(saleId, sale, *cart);
+    const bool canAsk = !c.owner.isNull() && c.ui;
+    if (canAsk && summary.lines.isEmpty()) {
+        // Asked blind, the seller could only guess: the cart waits, its
+        // draft stays, and the next press reads the sale again.
+        say(c,
+            told + QStringLiteral(" Não foi possível ler os itens dessa venda para compará-los "
+                                  "com o carrinho. Nada foi cobrado; confira a venda #%1 no "
+                                  "histórico de vendas ou tente novamente.")
+                       .arg(saleId),
+            Tone::Danger);
+        co_return Next::Stop;
+    }
     // A sale with none of the cart's products is not this cart's purchase
     // (another customer's, of a window that left): told, not asked about.
     if (!couldBeCart(sale, *cart)) {
@@ -166,7 +178,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
         co_return Next::Proceed;
     }
     SamePurchase answer = SamePurchase::Same;
-    if (!c.owner.isNull() && c.ui) {
+    if (canAsk) {
         say(c, told, Tone::Warning);
         answer = co_await c.ui->askSamePurchase(summary);
         crash_point::reach("settle.same-purchase-answered");

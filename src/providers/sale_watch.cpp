@@ -94,10 +94,13 @@ void tellPaidCopy(const SaleCheckoutContext& c, const TillJournal::GivenUpCredit
 }
 
 // What the till's start found, told in one message the seller acknowledges;
-// the credit sales it names as saved are marked told only after that.
+// the sales and credit sales it names as done leave the journal only once
+// the seller pressed "Entendi", so a program stopped with the notice open
+// tells them again.
 struct StartFindings {
     QStringList texts;
-    QList<TillJournal::UnconfirmedCredit> toldOnAcknowledge;
+    QList<qint64> finishedOnAcknowledge;
+    QList<TillJournal::UnconfirmedCredit> savedOnAcknowledge;
 };
 
 // At the till's start, a credit sale whose end its seller never saw: answered
@@ -116,7 +119,7 @@ QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::Uncon
                                              "de o programa fechar. Não a salve de novo.")
                                   .arg(amount, who)
                                   .arg(id));
-        findings.toldOnAcknowledge.append(sent);
+        findings.savedOnAcknowledge.append(sent);
     };
     if (sent.savedId > 0) {
         if (!sent.told) saved(sent.savedId);
@@ -167,13 +170,44 @@ QCoro::Task<> lookForUnconfirmedCredit(SaleCheckoutContext c, TillJournal::Uncon
             .arg(amount, who));
 }
 
+// A draft of an earlier run that could not be read at the start: what the
+// journal holds of it (its amount where a creation kept it, the PIX shown
+// for it), so the seller knows what may already be paid before ringing.
+QString unreadDraftText(const SaleCheckoutContext& c, qint64 id, const QString& failure) {
+    std::optional<Money> amount;
+    for (const TillJournal::UnknownCreate& create : c.journal->unknownCreates())
+        if (create.createdId == id) amount = create.finalAmount;
+    QString text = QStringLiteral(
+                       "Não foi possível conferir a venda #%1%2 deixada antes de o "
+                       "programa fechar (%3): ela pode já ter sido finalizada.")
+                       .arg(id)
+                       .arg(amount ? QStringLiteral(" (%1)").arg(amount->format()) : QString())
+                       .arg(failure);
+    Money paid, shown;
+    for (const TillJournal::Pix& pix : c.journal->pix()) {
+        if (pix.reference != QString::number(id)) continue;
+        (pix.approved ? paid : shown) += pix.amount;
+    }
+    if (paid.isPositive())
+        text += QStringLiteral(" O cliente já pagou %1 por PIX nela.").arg(paid.format());
+    if (shown.isPositive())
+        text += QStringLiteral(
+                    " Um PIX de %1 foi mostrado ao cliente para ela e pode ter sido "
+                    "pago.")
+                    .arg(shown.format());
+    return text + QStringLiteral(
+                      " Ela será conferida antes da próxima venda; se o cliente ainda "
+                      "estiver aqui, não a cobre de novo antes disso.");
+}
+
 // At the till's start, the drafts of this till and the creations whose end
 // its seller never saw. A creation answered before the program stopped has
 // its copies (a request delivered twice) looked for; one whose answer never
 // came has its draft looked for, kept as a draft when found. Drafts found
-// finished or still open are told. Nothing is cancelled or cleared yet: the
-// seller may be about to ring that very purchase again, and the next press
-// asks whether the cart is it.
+// finished, still open or unreadable are told. Nothing is cancelled yet: an
+// open draft is the next press's to settle. A finished one is settled by
+// the seller's "Entendi" (the notice says not to charge it again): a cart
+// rung later is never asked whether it is that purchase.
 QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
     for (const TillJournal::UnknownCreate& create : c.journal->unknownCreates()) {
         // Sent by a press made before the start had looked: that press
@@ -223,16 +257,21 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
                 findings.texts.append(refund);
         }
         if (!c.cart) continue;
+        if (read.state == SaleSettlement::SaleState::Unreadable) {
+            findings.texts.append(unreadDraftText(c, id, read.failure));
+            continue;
+        }
         const QString amount =
             SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format();
-        if (read.state == SaleSettlement::SaleState::Completed)
+        if (read.state == SaleSettlement::SaleState::Completed) {
             findings.texts.append(
                 QStringLiteral("A venda #%1 (%2) já havia sido finalizada antes de o programa "
                                "fechar. Se o cliente ainda estiver aqui, não a cobre de novo.")
                     .arg(id)
                     .arg(amount) +
                 SaleSettlement::cashNote(c.journal, id));
-        else if (read.state == SaleSettlement::SaleState::Pending)
+            findings.finishedOnAcknowledge.append(id);
+        } else if (read.state == SaleSettlement::SaleState::Pending)
             findings.texts.append(
                 QStringLiteral("A venda #%1 (%2) foi criada antes de o programa fechar, mas não "
                                "foi finalizada: nada foi cobrado por ela. Ela será cancelada "
@@ -411,10 +450,14 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
     for (const TillJournal::TakenNotice& notice : taken) findings.texts.append(notice.text);
     if (findings.texts.isEmpty() || !alive(c)) co_return turnedUp;
     crash_point::reach("startup.before-told");
-    co_await c.ui->acknowledgeFindings(findings.texts);
+    const bool read = co_await c.ui->acknowledgeFindings(findings.texts);
     crash_point::reach("startup.acknowledged");
-    for (const TillJournal::UnconfirmedCredit& told : std::as_const(findings.toldOnAcknowledge))
-        c.journal->creditTold(told);
-    c.journal->takenOverTold(taken);
+    // Read, a sale or credit sale named as done is no longer the till's to
+    // settle: no later start tells it and no later cart is asked about it.
+    if (read) {
+        c.journal->findingsAcknowledged(findings.finishedOnAcknowledge,
+                                        findings.savedOnAcknowledge);
+        c.journal->takenOverTold(taken);
+    }
     co_return turnedUp;
 }

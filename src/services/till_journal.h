@@ -188,9 +188,9 @@ public:
         // The sale the backend saved it as, once known (answered or read
         // back); 0 while the outcome is unknown. Kept until the seller saw it.
         qint64 savedId = 0;
-        // Its seller acknowledged it at a start: it is not told again, and
-        // stays only so that the customer's next credit sale asks whether
-        // its cart is that same purchase.
+        // Its seller was told it turned up after being given up: it is not
+        // told again at a start, and stays only so that the customer's next
+        // credit sale asks whether its cart is that same purchase.
         bool told = false;
         // The same attempt: one customer, amount, notes and second sent.
         bool sameAttempt(const UnconfirmedCredit& other) const;
@@ -270,6 +270,28 @@ public:
     void putDebtPayment(const DebtPayment& payment);
     void removeDebtPayment(const QString& reference);
 
+    // --- Customers held by an entry the journal could not take. ----------
+    // A credit sale or debt payment whose entry was damaged (its reference
+    // cut short) but still names its customer: it may have been recorded,
+    // and no read can find it by a reference it no longer has. That
+    // customer's next one of the same kind waits until the seller says the
+    // customer's account was checked.
+    struct CustomerHold {
+        qint64 customerId = 0;
+        QString customerName;  // as the entry gave it; may be empty
+        Money amount;          // as the entry gave it; zero when unknown
+        bool debt = false;     // a debt payment; otherwise a credit sale
+        QString reference;     // what is left of it, for the seller to look up
+        bool operator==(const CustomerHold&) const = default;
+    };
+    // The customer's holds of that kind.
+    QList<CustomerHold> holds(qint64 customerId, bool debt);
+    // The seller checked the account: that customer's holds of that kind end.
+    void holdChecked(qint64 customerId, bool debt);
+    // What the seller reads before that customer's next one: customer,
+    // amount and what is left of the reference (till_journal_notice.cpp).
+    static QString holdNotice(const QList<CustomerHold>& holds);
+
     bool isEmpty();
 
     // --- An attempt's life, one write per step. ----------------------------
@@ -309,8 +331,11 @@ public:
     // the seller has seen it (creditShown).
     void creditAnswered(const UnconfirmedCredit& credit, qint64 saleId);
     void creditShown(const UnconfirmedCredit& credit) { clearUnconfirmedCredit(credit); }
-    // Acknowledged at a start (see `told`).
-    void creditTold(const UnconfirmedCredit& credit);
+    // The seller pressed "Entendi" on the start's notice that named these
+    // sales finished and these credit sales saved: they leave the journal,
+    // in one write, never told or asked about again.
+    void findingsAcknowledged(const QList<qint64>& finishedSales,
+                              const QList<UnconfirmedCredit>& savedCredits);
     // The credit sales answered in an earlier run whose seller never saw them.
     QList<UnconfirmedCredit> answeredCredits();
 
@@ -337,6 +362,7 @@ public:
         QList<GivenUpCredit> givenUp{};
         QList<DebtPayment> debtPayments{};
         QList<CashTaken> cash{};
+        QList<CustomerHold> holds{};
     };
 
     // --- The folder: every window's attempts. -------------------------------
@@ -462,4 +488,5 @@ private:
     bool m_lookedAtFolder = false;
     bool m_recordTakes = false;
     QList<CashTaken> m_cash;
+    QList<CustomerHold> m_holds;
 };

@@ -237,10 +237,25 @@ void TillJournal::addKnownCreditSale(qint64 saleId) {
     save();
 }
 
+QList<TillJournal::CustomerHold> TillJournal::holds(qint64 customerId, bool debt) {
+    adoptGoneTills();
+    QList<CustomerHold> list;
+    for (const CustomerHold& h : std::as_const(m_holds))
+        if (h.customerId == customerId && h.debt == debt) list.append(h);
+    return list;
+}
+
+void TillJournal::holdChecked(qint64 customerId, bool debt) {
+    if (m_holds.removeIf([&](const CustomerHold& h) {
+            return h.customerId == customerId && h.debt == debt;
+        }) > 0)
+        save();
+}
+
 bool TillJournal::isEmpty() {
     adoptGoneTills();
     return m_drafts.isEmpty() && m_unknownCreates.isEmpty() && m_pix.isEmpty() &&
-           m_credits.isEmpty();
+           m_credits.isEmpty() && m_holds.isEmpty();
 }
 
 void TillJournal::createAnswered(const UnknownCreate& create, qint64 saleId) {
@@ -302,12 +317,13 @@ QList<TillJournal::UnconfirmedCredit> TillJournal::answeredCredits() {
     return list;
 }
 
-void TillJournal::creditTold(const UnconfirmedCredit& credit) {
-    bool changed = false;
-    for (UnconfirmedCredit& c : m_credits) {
-        if (!c.sameAttempt(credit) || c.told) continue;
-        c.told = true;
-        changed = true;
-    }
-    if (changed) save();
+void TillJournal::findingsAcknowledged(const QList<qint64>& finishedSales,
+                                       const QList<UnconfirmedCredit>& savedCredits) {
+    qsizetype removed = 0;
+    for (qint64 id : finishedSales) removed += m_drafts.removeAll(id);
+    removed += m_credits.removeIf([&](const UnconfirmedCredit& c) {
+        return std::any_of(savedCredits.cbegin(), savedCredits.cend(),
+                           [&](const UnconfirmedCredit& s) { return c.sameAttempt(s); });
+    });
+    if (removed > 0) save();
 }

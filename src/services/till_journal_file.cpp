@@ -13,6 +13,7 @@
 #include "platform/local_file.h"
 #include "services/till_journal_p.h"
 #include "utils/attempt_reference.h"
+#include "utils/money.h"
 
 namespace till_journal_detail {
 
@@ -39,6 +40,8 @@ constexpr double kLargestQuantity = 1e9;
 //                         reference, sent_at, given_up, resent, reads}]
 //                       (till_journal_debt.cpp; the list only when not empty)
 //   cash_taken          [{sale_id, paid_cents, change_cents}] (only when not empty)
+//   held_customers      [{customer_id, customer_name, cents, debt, reference}]
+//                       (the list only when not empty)
 namespace key {
 constexpr QLatin1String version{"version"};
 constexpr QLatin1String drafts{"drafts"};
@@ -69,6 +72,9 @@ constexpr QLatin1String saleIds{"sale_ids"};
 constexpr QLatin1String cashTaken{"cash_taken"};
 constexpr QLatin1String paidCents{"paid_cents"};
 constexpr QLatin1String changeCents{"change_cents"};
+constexpr QLatin1String customerName{"customer_name"};
+constexpr QLatin1String heldCustomers{"held_customers"};
+constexpr QLatin1String debt{"debt"};
 }  // namespace key
 
 int laterReadsFrom(const QJsonObject& o) {
@@ -225,6 +231,33 @@ void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
         const QJsonValue value = o.value(field);
         return value.isString() ? escapedName(value.toString().toUtf8()) : QString();
     };
+    // Whom and how much, where the entry still tells: the seller checks
+    // that customer's account, not a reference alone.
+    const auto withWhom = [&](const QString& name, const QString& customer) {
+        QStringList said;
+        if (!customer.isEmpty()) said << customer;
+        if (const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 1))
+            said << Money::fromCents(*cents).format();
+        return said.isEmpty()
+                   ? name
+                   : name + QStringLiteral(" (") + said.join(QStringLiteral(", ")) + u')';
+    };
+    // A name as the seller reads it: what the damage left unprintable goes.
+    const auto readable = [](const QString& name) {
+        QString kept;
+        for (const QChar ch : name)
+            if (ch.isPrint()) kept += ch;
+        return kept.simplified();
+    };
+    // Its customer, where it still tells one: held until the seller checked.
+    const auto hold = [&](const QString& customer, const QString& reference, bool debt) {
+        const std::optional<qint64> id = idFrom(o.value(key::customerId));
+        if (!id) return;
+        const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 0);
+        TillJournal::CustomerHold held{*id, customer.trimmed(), Money::fromCents(cents.value_or(0)),
+                                       debt, reference};
+        if (!result.contents.holds.contains(held)) result.contents.holds.append(held);
+    };
     if (list == key::pix) {
         if (const QString id = named(key::id); !id.isEmpty()) nameOnce(result.pixFragments, id);
     } else if (list == key::unconfirmedCredit || list == key::givenUpCredit) {
@@ -233,13 +266,23 @@ void nameRefused(QLatin1String list, const QJsonValue& v, FileRead& result) {
         if (mark < 0) return;
         QString reference = notes.mid(mark + 6);
         if (reference.endsWith(u')')) reference.chop(1);
-        nameOnce(result.referenceFragments, escapedName(reference.toUtf8()));
+        static const QLatin1String kCustomer("Cliente: ");
+        const qsizetype from = notes.indexOf(kCustomer);
+        const QString customer =
+            readable(from < 0 || from > mark
+                         ? QString()
+                         : notes.mid(from + kCustomer.size(), mark - from - kCustomer.size()));
+        nameOnce(result.referenceFragments, withWhom(escapedName(reference.toUtf8()), customer));
+        hold(customer, escapedName(reference.toUtf8()), false);
     } else if (list == key::unknownCreates) {
         if (const QString reference = named(key::reference); !reference.isEmpty())
             nameOnce(result.createFragments, reference);
     } else if (list == key::debtPayments) {
-        if (const QString reference = named(key::reference); !reference.isEmpty())
-            nameOnce(result.debtFragments, reference);
+        const QString reference = named(key::reference);
+        if (!reference.isEmpty())
+            nameOnce(result.debtFragments,
+                     withWhom(reference, readable(o.value(key::customerName).toString())));
+        hold(readable(o.value(key::customerName).toString()), reference, true);
     }
 }
 
@@ -458,6 +501,22 @@ FileRead readJournalFile(const QString& path) {
     readList(root, key::debtPayments, result,
              [&](const QJsonValue& v) { return TillJournal::readDebtPayment(v, c); });
     readList(root, key::cashTaken, result, [&](const QJsonValue& v) { return readCash(v, c); });
+    readList(root, key::heldCustomers, result, [&](const QJsonValue& v) {
+        const QJsonObject o = v.toObject();
+        const std::optional<qint64> id = idFrom(o.value(key::customerId));
+        const std::optional<qint64> cents = wholeFrom(o.value(key::cents), 0);
+        const QJsonValue debt = o.value(key::debt);
+        const QJsonValue name = o.value(key::customerName);
+        const QJsonValue reference = o.value(key::reference);
+        if (!v.isObject() || !id || !cents || !debt.isBool() || !name.isString() ||
+            !reference.isString())
+            return false;
+        const TillJournal::CustomerHold held{*id, name.toString(), Money::fromCents(*cents),
+                                             debt.toBool(), reference.toString()};
+        if (!c.holds.contains(held) && c.holds.size() < TillJournal::kMostEntriesTaken)
+            c.holds.append(held);
+        return true;
+    });
     keepTheFirst(result);
     return result;
 }
@@ -529,12 +588,25 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         }
         root.insert(key::cashTaken, cash);
     }
+    if (!contents.holds.isEmpty()) {
+        QJsonArray holds;
+        for (const TillJournal::CustomerHold& h : contents.holds) {
+            QJsonObject o;
+            o.insert(key::customerId, double(h.customerId));
+            o.insert(key::customerName, h.customerName);
+            o.insert(key::cents, double(h.amount.cents()));
+            o.insert(key::debt, h.debt);
+            o.insert(key::reference, h.reference);
+            holds.append(o);
+        }
+        root.insert(key::heldCustomers, holds);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 qsizetype pendingCount(const TillJournal::Contents& c) {
     return c.drafts.size() + c.unknownCreates.size() + c.pix.size() + c.credits.size() +
-           c.givenUp.size() + c.debtPayments.size();
+           c.givenUp.size() + c.debtPayments.size() + c.holds.size();
 }
 
 }  // namespace till_journal_detail

@@ -141,3 +141,29 @@ QString noticeFor(const QString& file, const QString& aside, const FileRead& rea
 }
 
 }  // namespace till_journal_detail
+
+QString TillJournal::holdNotice(const QList<CustomerHold>& holds) {
+    if (holds.isEmpty()) return {};
+    QStringList what;
+    QString name;
+    for (const CustomerHold& h : holds) {
+        QString one =
+            h.debt ? QStringLiteral("um pagamento de dívida") : QStringLiteral("uma venda fiada");
+        if (h.amount.isPositive()) one += QStringLiteral(" de ") + h.amount.format();
+        if (!h.reference.isEmpty()) one += QStringLiteral(" (referência %1)").arg(h.reference);
+        what << one;
+        if (name.isEmpty()) name = h.customerName;
+    }
+    const bool debt = holds.first().debt;
+    return QStringLiteral(
+               "As pendências do caixa guardavam danificado o registro de %1%2. %3 pode "
+               "já estar na conta do cliente: confira a conta antes de %4. Nada foi "
+               "enviado.")
+        .arg(what.join(QStringLiteral(" e ")),
+             name.isEmpty() ? QString() : QStringLiteral(" de ") + name,
+             holds.size() > 1 ? QStringLiteral("Cada um")
+             : debt           ? QStringLiteral("Ele")
+                              : QStringLiteral("Ela"),
+             debt ? QStringLiteral("receber outro pagamento deste cliente")
+                  : QStringLiteral("salvar outra venda fiada para este cliente"));
+}

@@ -447,6 +447,8 @@ void TillJournal::absorb(const Contents& found) {
     }
 
     adoptDebtPayments(found.debtPayments);
+    for (const CustomerHold& hold : found.holds)
+        if (!m_holds.contains(hold)) m_holds.append(hold);
     QSet<qint64> known(m_knownCredit.cbegin(), m_knownCredit.cend());
     for (qint64 id : found.knownCredit)
         if (!known.contains(id)) {

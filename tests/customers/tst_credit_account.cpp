@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "await_task.h"
@@ -225,6 +227,7 @@ private slots:
     void overpayingAsksFirst();
     void paymentFailureIsShown();
     void paymentCannotBeSentTwice();
+    void damagedDebtEntryHoldsTheNextPayment();
     void failedRereadAfterPaymentDisablesPaying();
     void olderLoadNeverOverwritesNewer();
     void panelShowsAccount();
@@ -733,6 +736,52 @@ private slots:
             kHangMs);
         QCOMPARE(f.readCount(QStringLiteral("pending_sales")), 1);  // no reload
         QVERIFY(child<QPushButton>(page, QStringLiteral("customerDetailPay"))->isEnabled());
+    }
+
+    // A gone till's journal holds a debt payment of this customer whose
+    // reference the damage cut short: it may already be on the account.
+    // The next payment first asks whether the account was checked, naming
+    // customer and amount; "Ainda não" sends nothing, "Já conferi" sends it.
+    void damagedDebtEntryHoldsTheNextPayment() {
+        QTemporaryDir dir;
+        QFile gone(
+            dir.filePath(QStringLiteral("caixa.") + QString(32, u'b') + QStringLiteral(".json")));
+        QVERIFY(gone.open(QIODevice::WriteOnly));
+        gone.write(R"j({"version":1,"debt_payments":[{"cents":3000,"customer_id":5,)j"
+                   R"j("customer_name":"Maria Oliveira","given_up":false,"method":"dinheiro",)j"
+                   R"j("notes":"Pagamento (ref. 0a0b0c)","reads":0,"reference":"0a0b0c",)j"
+                   R"j("resent":false,"sale_ids":[11],"sent_at":"2026-12-15T10:10:00Z"}]})j");
+        gone.close();
+        AccountFixture f;
+        TillJournal journal(dir.filePath(QStringLiteral("caixa.json")));
+        debt_payment::setJournalForCustomers(&journal);
+        f.serve(std::make_shared<Script>());
+        CustomerDetailScreen* page = f.openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
+        for (const QString& answer : {QStringLiteral("Ainda não"), QStringLiteral("Já conferi")}) {
+            const int reads = f.readCount(QStringLiteral("pending_sales"));
+            receive(openSheet(page), QStringLiteral("10"));
+            QPushButton* button = overpayAnswer(f.window.get(), answer);
+            QVERIFY(button);
+            QString asked;
+            for (const QLabel* label : f.window->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(QStringLiteral("danificado")))
+                    asked = label->text();
+            QVERIFY2(asked.contains(QStringLiteral("R$ 30,00")) &&
+                         asked.contains(QStringLiteral("Maria Oliveira")),
+                     qPrintable(asked));
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (answer == QStringLiteral("Ainda não")) {
+                // Held: the account is read again, and nothing was sent.
+                QTRY_VERIFY_WITH_TIMEOUT(f.readCount(QStringLiteral("pending_sales")) > reads,
+                                         kHangMs);
+                QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kHangMs);
+                QCOMPARE(f.requestsOf("POST").size(), 0);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsOf("POST").size(), 1, kHangMs);
+        QVERIFY(journal.holds(5, true).isEmpty());
+        debt_payment::setJournalForCustomers(&f.journal);
     }
 
     // One payment at a time: while the reply is awaited the button is busy.

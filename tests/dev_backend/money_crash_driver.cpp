@@ -7,7 +7,8 @@
 //   money_crash_driver restart <config.json>  starts the till as the program
 //       does (the journal's notices, the start-up watch, the debt-payment
 //       settlement, the unclaimed PIX), then lets the seller do what the
-//       screen says: the same cart pressed again, answered as a seller who
+//       screen says: what the start's notice named done is not rung again;
+//       otherwise the same cart pressed again, answered as a seller who
 //       knows it is the same purchase; a debt payment read back or paid again.
 //
 // Debt payments go through the screens' own desk and notices (the account
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "await_task.h"
@@ -368,8 +370,43 @@ struct Driver {
         awaitTask(watchDebtPaymentsAtPress(page));
     }
 
-    // The program's start: what the journal says, then each watch.
-    void start() {
+    // What the starts' notices told done, as a seller who read them counts it:
+    // the amount of the sales it named finished, and whether it named the
+    // credit sale saved.
+    struct ToldDone {
+        Money finished;
+        bool creditSaved = false;
+    };
+    // Read over every start's notice in the log (a seller remembers what an
+    // earlier start said), each sale counted once.
+    ToldDone toldDone() const {
+        static const QRegularExpression finished(
+            QStringLiteral("A venda #(\\d+) \\(R\\$ ([0-9.,]+)\\) já havia sido finalizada "
+                           "antes de o programa"));
+        ToldDone done;
+        QFile file(config.value(u"log").toString());
+        if (!file.open(QIODevice::ReadOnly)) return done;
+        QSet<QString> counted;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.startsWith("msg ")) continue;
+            const QString text = QString::fromUtf8(line);
+            for (auto it = finished.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                if (counted.contains(match.captured(1))) continue;
+                counted.insert(match.captured(1));
+                QString amount = match.captured(2);
+                amount.remove(u'.').replace(u',', u'.');
+                done.finished += Money::fromDouble(amount.toDouble());
+            }
+            if (text.contains(QStringLiteral("antes de o programa fechar. Não a salve de novo")))
+                done.creditSaved = true;
+        }
+        return done;
+    }
+
+    // The program's start: what the journal says, then each watch. Hands
+    // back what its notice told done.
+    ToldDone start() {
         log.line(QStringLiteral("restart"));
         journal->adoptGoneTills();
         for (const QString& notice : journal->takeNotices())
@@ -387,6 +424,35 @@ struct Driver {
         // The test learns that the start is over (a backend down during it
         // comes back now, requests held through it land now).
         mark(QStringLiteral("primeira-venda"));
+        return toldDone();
+    }
+
+    // Started again, the seller rings what the start did not name done:
+    // nothing once the whole purchase was, the added unit alone when only
+    // the first sale of a "difference" was, the purchase otherwise.
+    void operateAfter(const ToldDone& done) {
+        if (kind == QLatin1String("credit") && done.creditSaved) {
+            log.line(QStringLiteral("end"));
+            return;
+        }
+        if (!done.finished.isPositive()) return operate(true);
+        ring(false);
+        const Money first = cart.finalMoney();
+        const SaleItem extra = itemOf(config.value(u"extra").toArray());
+        const Money whole = kind == QLatin1String("difference")
+                                ? first + Money::fromDouble(extra.unitPrice)
+                                : first;
+        if (done.finished >= whole) {
+            cart.clearCart();
+            log.line(QStringLiteral("end"));
+            return;
+        }
+        if (kind == QLatin1String("difference") && done.finished == first) {
+            cart.clearCart();
+            cart.addItem(extra);
+            return pressUntilDone();
+        }
+        operate(true);
     }
 };
 
@@ -458,12 +524,13 @@ int main(int argc, char** argv) {
     if (mode == "run") {
         driver.operate(false);
     } else if (mode == "restart") {
-        driver.start();
+        const Driver::ToldDone done = driver.start();
         // The seller who saw it done, before the kill or at this start,
-        // rings nothing more; the next customer's press at the till looks
-        // for what landed since, as every press does.
+        // rings nothing more, and what the start named done is not rung
+        // again; the next customer's press at the till looks for what
+        // landed since, as every press does.
         if (!sawTheEnd(logPath))
-            driver.operate(true);
+            driver.operateAfter(done);
         else
             driver.nextCustomersPress();
     } else {

@@ -20,13 +20,26 @@ public:
     using TillSeller::TillSeller;
     QList<OrderedJson> fiadoSheets;
     QStringList acknowledged;
+    // False: the start's notice goes unread (its window closed first).
+    bool readsNotices = true;
+    // Called while the start's notice is open, before it is answered.
+    std::function<void()> whileNoticeOpen;
     void showFiadoSaleCompletedDialog(OrderedJson data) override {
         fiadoSheets.append(data);
         TillSeller::showFiadoSaleCompletedDialog(std::move(data));
     }
-    QCoro::Task<> acknowledgeFindings(QStringList findings) override {
+    // Asked whether the customer's account was checked: answers `accountChecked`.
+    bool accountChecked = false;
+    QStringList checksAsked;
+    QCoro::Task<bool> confirmAccountChecked(QString text) override {
+        checksAsked.append(text);
+        co_return accountChecked;
+    }
+    QCoro::Task<bool> acknowledgeFindings(QStringList findings) override {
         acknowledged += findings;
-        co_await TillSeller::acknowledgeFindings(std::move(findings));
+        if (whileNoticeOpen) std::exchange(whileNoticeOpen, {})();
+        const bool read = co_await TillSeller::acknowledgeFindings(std::move(findings));
+        co_return read&& readsNotices;
     }
 };
 
@@ -96,6 +109,15 @@ class TestAttemptLife : public QObject {
         m_cart = std::make_unique<SalesProvider>();
         m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
     }
+    // The same till started again on the same folder (the program closed).
+    void startAgain() {
+        m_journal.reset();
+        m_ui = std::make_unique<Seller>(m_backend->server);
+        m_cart = std::make_unique<SalesProvider>();
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+        startTill();
+    }
+
     QList<const devbackend::Sale*> liveCredit() { return liveCreditSales(*m_backend, m_before); }
     int orphanDrafts() { return till::orphanDrafts(*m_backend, m_before, *m_journal); }
     QString said() const { return m_ui->messages.join(QStringLiteral(" | ")); }
@@ -174,8 +196,9 @@ private slots:
 
     // A credit sale answered, the program killed while it reads the
     // customer's open sales afterwards (the look for a copy): started again,
-    // the seller is told the sale was saved before anything else, and the
-    // same purchase entered again is asked about, never saved twice.
+    // the seller is told the sale was saved before anything else. Once the
+    // seller pressed "Entendi" it is settled: no later start tells it, and
+    // the customer's next purchase is no question about it.
     void creditAnsweredThenKilledBeforeTheSellerSawIt() {
         fillCredit();
         m_killAt = QStringLiteral("customer_credit");
@@ -190,19 +213,14 @@ private slots:
         QVERIFY2(m_ui->acknowledged.join(' ').contains(
                      QStringLiteral("foi salva (#%1) antes de o programa fechar").arg(saved)),
                  qPrintable(said()));
-        // Told once: a later start says nothing more of it.
-        m_journal.reset();
-        m_ui = std::make_unique<Seller>(m_backend->server);
-        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
-        startTill();
-        QVERIFY2(m_ui->acknowledged.isEmpty(), qPrintable(said()));
+        startAgain();
+        QVERIFY2(m_ui->acknowledged.isEmpty(), qPrintable(m_ui->acknowledged.join(' ')));
         fillCredit();
         press();
-        QCOMPARE(m_ui->askedSame.size(), 1);
-        QCOMPARE(m_ui->askedSame.first().saleId, saved);
-        QCOMPARE(liveCredit().size(), 1);
-        QVERIFY(m_cart->saleItems().isEmpty());
-        QVERIFY(!m_journal->unconfirmedCredit(m_backend->customerId));
+        QVERIFY(m_ui->askedSame.isEmpty());
+        QVERIFY2(m_ui->told(QStringLiteral("Venda fiada salva com sucesso!")), qPrintable(said()));
+        QCOMPARE(liveCredit().size(), 2);
+        QVERIFY(m_journal->isEmpty());
     }
 
     void finishedSaleKilledDuringTheReload_data() {
@@ -213,8 +231,10 @@ private slots:
     // finish_sale.php answered and the program killed while the products
     // reload, before "Venda finalizada com sucesso!": started again, the
     // seller hears the sale was finished (and, paid in cash, the change that
-    // may still be owed), the same cart is asked about and charged nothing,
-    // and the PIX it carries is offered to no other sale.
+    // may still be owed). Once the seller pressed "Entendi" it leaves the
+    // journal: no later start tells it again, the next customer's cart of
+    // the same goods is charged without "Esta compra já foi paga?", and the
+    // PIX the sale carries is offered to no other sale.
     void finishedSaleKilledDuringTheReload() {
         QFETCH(bool, pix);
         if (pix)
@@ -232,16 +252,170 @@ private slots:
         const QString told = m_ui->acknowledged.join(' ');
         QVERIFY2(told.contains(QStringLiteral("já havia sido finalizada")), qPrintable(said()));
         QCOMPARE(told.contains(QStringLiteral("Troco: R$ 2,50")), !pix);
+        for (int start = 0; start < 2; ++start) {
+            startAgain();
+            QVERIFY2(m_ui->acknowledged.isEmpty(), qPrintable(m_ui->acknowledged.join(' ')));
+        }
         fill();
-        m_ui->methods = {PaymentMethod::Cash};
         press();
-        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 1);
-        QVERIFY(m_cart->saleItems().isEmpty());
-        QVERIFY(m_journal->approvedPix().isEmpty());
+        QVERIFY(m_ui->askedSame.isEmpty());
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        QCOMPARE(m_backend->sales(m_before, QStringLiteral("completed"), false).size(), 2);
         for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
             QVERIFY(offered.isEmpty());
         for (int uses : m_backend->pixUses()) QCOMPARE(uses, 1);
-        QVERIFY(m_journal->drafts().isEmpty());
+        QVERIFY(m_journal->isEmpty());
+    }
+
+    void unreadStartNoticeIsToldAgain_data() {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("credit sale saved, killed with the notice open") << true << true;
+        QTest::newRow("credit sale saved, window closed unread") << true << false;
+        QTest::newRow("sale finished, killed with the notice open") << false << true;
+        QTest::newRow("sale finished, window closed unread") << false << false;
+    }
+    // What the start names as done leaves the journal at "Entendi", never
+    // before: a program stopped with the notice open, or a window closed
+    // over it, tells it again at the next start.
+    void unreadStartNoticeIsToldAgain() {
+        QFETCH(bool, credit);
+        QFETCH(bool, killed);
+        if (credit) {
+            fillCredit();
+            m_killAt = QStringLiteral("customer_credit");
+            m_killMethod = "GET";
+        } else {
+            fill();
+            m_duringReload = [this] { killNow(); };
+        }
+        press();
+        QVERIFY(m_dying);
+        const QString told = credit ? QStringLiteral("foi salva (#%1) antes de o programa fechar")
+                                          .arg(liveCredit().first()->id)
+                                    : QStringLiteral(
+                                          "já havia sido finalizada antes de o "
+                                          "programa fechar");
+        restartAfterKill();
+        if (killed)
+            m_ui->whileNoticeOpen = [this] { killNow(); };
+        else
+            m_ui->readsNotices = false;
+        startTill();
+        QVERIFY2(m_ui->acknowledged.join(' ').contains(told), qPrintable(said()));
+        if (killed) restartAfterKill();
+        startAgain();
+        QVERIFY2(m_ui->acknowledged.join(' ').contains(told),
+                 qPrintable(m_ui->acknowledged.join(' ')));
+        startAgain();
+        QVERIFY2(m_ui->acknowledged.isEmpty(), qPrintable(m_ui->acknowledged.join(' ')));
+    }
+
+    void startWithTheBackendDownTellsWhatTheJournalHolds_data() {
+        QTest::addColumn<bool>("pix");
+        QTest::newRow("a sale finished, not yet shown") << false;
+        QTest::newRow("an open draft whose PIX was paid") << true;
+    }
+    // Started while the backend cannot be read, the till still tells the
+    // seller what its journal holds, before the first press: the sale by
+    // its number, and the PIX shown for it with its amount.
+    void startWithTheBackendDownTellsWhatTheJournalHolds() {
+        QFETCH(bool, pix);
+        fill();
+        if (pix) {
+            m_ui->methods = {PaymentMethod::MercadoPago};
+            m_ui->afterApproval = [this](const QString&) { killNow(); };
+        } else {
+            m_duringReload = [this] { killNow(); };
+        }
+        press();
+        QVERIFY(m_dying);
+        const QList<const devbackend::Sale*> made = m_backend->sales(
+            m_before, pix ? QStringLiteral("pending") : QStringLiteral("completed"), false);
+        QCOMPARE(made.size(), 1);
+        restartAfterKill();
+        m_dying = true;  // every request refused
+        startTill();
+        m_dying = false;
+        const QString said = m_ui->acknowledged.join(' ');
+        QVERIFY2(said.contains(
+                     QStringLiteral("Não foi possível conferir a venda #%1").arg(made.first()->id)),
+                 qPrintable(said));
+        if (pix)
+            QVERIFY2(said.contains(QStringLiteral("PIX de %1")
+                                       .arg(Money::fromDouble(made.first()->finalAmount).format())),
+                     qPrintable(said));
+    }
+
+    // A gone till's journal holds a credit sale of the customer whose
+    // reference the damage cut short: no read can find it, and it may be on
+    // the account. The notice names customer and amount, and that
+    // customer's next credit sale waits, across a restart, until the seller
+    // says the account was checked.
+    void damagedCreditEntryHoldsTheCustomer() {
+        m_journal.reset();
+        QFile gone(m_journalDir + QStringLiteral("/caixa.") + QString(32, u'b') +
+                   QStringLiteral(".json"));
+        QVERIFY(gone.open(QIODevice::WriteOnly));
+        const QByteArray entry =
+            "{\"cents\":2597,\"customer_id\":" + QByteArray::number(m_backend->customerId) +
+            ",\"notes\":\"Venda fiada criada via app - Cliente: " +
+            m_backend->customerName.toUtf8() +
+            " (ref. 0a0b0c)\",\"sent_at\":\"2026-12-15T10:05:00Z\"}";
+        gone.write("{\"version\":1,\"unconfirmed_credit\":[" + entry + "]}");
+        gone.close();
+        m_journal = std::make_unique<TillJournal>(m_journalDir + QStringLiteral("/caixa.json"));
+        startTill();
+        const QString named = QStringLiteral("0a0b0c (%1, R$ 25,97)").arg(m_backend->customerName);
+        const QString notices = m_journal->takeNotices().join(' ');
+        QVERIFY2(notices.contains(named), qPrintable(notices));
+
+        for (int start = 0; start < 2; ++start) {
+            fillCredit();
+            press();
+            QCOMPARE(m_ui->checksAsked.size(), 1);
+            QVERIFY2(m_ui->checksAsked.first().contains(m_backend->customerName) &&
+                         m_ui->checksAsked.first().contains(QStringLiteral("R$ 25,97")),
+                     qPrintable(m_ui->checksAsked.first()));
+            QVERIFY(liveCredit().isEmpty());
+            QVERIFY(!m_cart->saleItems().isEmpty());
+            startAgain();
+        }
+        m_ui->accountChecked = true;
+        fillCredit();
+        press();
+        QCOMPARE(m_ui->checksAsked.size(), 1);
+        QCOMPARE(liveCredit().size(), 1);
+        startAgain();
+        fillCredit();
+        press();
+        QVERIFY(m_ui->checksAsked.isEmpty());
+        QCOMPARE(liveCredit().size(), 2);
+    }
+
+    // The credit sale the cart may repeat cannot be read: the seller is
+    // never asked "same purchase?" over an empty list. Nothing is sent and
+    // the cart waits; a later press shows the sale's lines and asks.
+    void creditPurchaseIsNeverAskedBlind() {
+        fillCredit();
+        m_killAt = QStringLiteral("customer_credit");
+        m_killMethod = "GET";
+        press();
+        QVERIFY(m_dying);
+        restartAfterKill();
+        fillCredit();
+        m_faults.add("GET", "/get_sale.php/", Fault::ServerError, 1000);
+        press();
+        QVERIFY2(m_ui->askedSame.isEmpty(), qPrintable(said()));
+        QVERIFY2(toldPart(QStringLiteral("não foi possível ler os itens")), qPrintable(said()));
+        QVERIFY(!m_cart->saleItems().isEmpty());
+        QCOMPARE(liveCredit().size(), 1);
+        m_faults.rules.clear();
+        press();
+        QCOMPARE(m_ui->askedSame.size(), 1);
+        QVERIFY(!m_ui->askedSame.first().lines.isEmpty());
+        QVERIFY(m_cart->saleItems().isEmpty());
+        QCOMPARE(liveCredit().size(), 1);
     }
 
     // A credit sale whose answer was lost, paid in part at another till
@@ -301,7 +475,9 @@ private slots:
         m_killFault = Fault::DropAfterHandling;
         press();
         QVERIFY(m_dying);
+        // Rung again before the start's notice was read: the press asks.
         restartAfterKill();
+        m_ui->readsNotices = false;
         startTill();
         const double limit = 1'000'000.0;
         const double used = m_backend->server.state().usedCredit(m_backend->customerId);
@@ -402,8 +578,10 @@ private slots:
         press();
         QVERIFY(m_dying);
 
+        // Rung anew before the start's notice was read: the press asks.
         restartAfterKill();
         m_ui->answerSame = SamePurchase::ChargeDifference;
+        m_ui->readsNotices = false;
         startTill();
         fill();
         m_cart->addItem(one);

@@ -19,7 +19,8 @@
 // killedAndRestarted() kills the till at random the moment a money request
 // arrives (the backend carries it out, or holds it and carries it out
 // later, past the grace when the seller does not wait), starts it again on
-// what its journal held and rings the same operation, with the same counts.
+// what its journal held and rings the same operation unless the start's
+// notice named it done, with the same counts.
 #include <QTest>
 #include <cstdio>
 
@@ -611,9 +612,20 @@ private slots:
                 killAt.clear();
                 if (dying) {
                     // Gone with its request on the way; started again, the
-                    // seller rings the same operation.
+                    // seller rings the same operation, unless the start's
+                    // notice said it was done.
                     restart();
                     ring();
+                    const QString amount = cart->finalMoney().format();
+                    const QString done =
+                        credit ? QStringLiteral("A venda fiada de %1 para %2 foi salva")
+                                     .arg(amount, backend.customerName)
+                               : QStringLiteral(
+                                     "(%1) já havia sido finalizada antes de o "
+                                     "programa fechar")
+                                     .arg(amount);
+                    for (const QString& told : std::as_const(ui->messages))
+                        if (told.contains(done)) cart->clearCart();
                     continue;
                 }
                 bool wait = false;

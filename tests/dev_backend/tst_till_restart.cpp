@@ -146,9 +146,9 @@ private slots:
     }
 
     // Killed with create_fiado_sale on its way, which the backend carries
-    // out: started again, the seller is told at once, and entering the same
-    // purchase asks whether it is the one already saved; the safe answer
-    // saves nothing more.
+    // out: started again, the same purchase entered before the start's look
+    // asks whether it is the one already saved; the safe answer saves
+    // nothing more, and the start that follows has nothing left to tell.
     void creditSaleInFlightAtKill() {
         fillCredit();
         m_killAt = QStringLiteral("create_fiado_sale");
@@ -158,8 +158,6 @@ private slots:
         const qint64 saved = liveCredit().first()->id;
 
         restartAfterKill();
-        startTill();
-        QVERIFY2(toldPart(QStringLiteral("foi salva (#%1)").arg(saved)), qPrintable(said()));
         fillCredit();
         press();
         QCOMPARE(m_ui->askedSame.size(), 1);
@@ -170,6 +168,9 @@ private slots:
         QVERIFY(m_cart->saleItems().isEmpty());
         QCOMPARE(liveCredit().size(), 1);
         QVERIFY(!m_journal->unconfirmedCredit(m_backend->customerId));
+        const qsizetype before = m_ui->messages.size();
+        startTill();
+        QCOMPARE(m_ui->messages.size(), before);
     }
 
     void saleCreationInFlightAtKill_data() {

@@ -151,6 +151,18 @@ class TestCheckoutGuards : public QObject {
                                  .quantity = 1});
         m_cart->setFiadoMode({{"id", 12}, {"name", "Maria"}}, {{"available", 1000.0}});
     }
+    // The backend's record of credit sale `id`, the cart's one line: what
+    // the seller is shown when asked whether the cart is that purchase.
+    void creditSaleRecord(qint64 id, qint64 cents) {
+        const QByteArray n = QByteArray::number(id);
+        const QByteArray amount = QByteArray::number(Money::fromCents(cents).toDouble());
+        m_backend->on("GET", QStringLiteral("get_sale.php/%1").arg(id),
+                      FakeReply::json(200, jq("{'success':true,'data':{'id':" + n +
+                                              ",'status':'pending','final_amount':" + amount +
+                                              ",'items':[{'product_id':5,'product_name':'Arroz',"
+                                              "'quantity':1,'unit_price':" +
+                                              amount + "}],'payments':[]}}")));
+    }
     // A credit sale sent ten minutes ago, past the grace, whose answer never came.
     static TillJournal::UnconfirmedCredit lostCredit(qint64 cents, const QString& notes) {
         return {12, Money::fromCents(cents), notes, QDateTime::currentDateTimeUtc().addSecs(-600)};
@@ -287,6 +299,7 @@ private slots:
         m_journal->setUnconfirmedCredit(lostCredit(4550, kNotes));
         if (known) m_journal->addKnownCreditSale(90);
         m_openCredit = {openCredit(90, 4550, kNotes)};
+        creditSaleRecord(90, 4550);
         finish();
         QCOMPARE(m_cart->saleItems().isEmpty(), !known);
         QCOMPARE(m_ui->told("A venda fiada anterior não foi registrada"), known);
@@ -306,6 +319,7 @@ private slots:
         creditCart(cartCents);
         m_journal->setUnconfirmedCredit(lostCredit(3000, kNotes));
         m_openCredit = {openCredit(91, 3000, kNotes)};
+        creditSaleRecord(91, 3000);
         finish();
         const bool same = cartCents == 3000;
         QCOMPARE(m_cart->saleItems().isEmpty(), same);

@@ -576,6 +576,14 @@ private slots:
                       FakeReply::json(200, jq("{'success':true,'data':[" + draft(81) + "," +
                                               draft(82) + "]}")));
         m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        // The picked sale's lines, shown when the seller is asked about it.
+        m_backend->on("GET", "get_sale.php/92",
+                      FakeReply::json(200, jq("{'success':true,'data':{'id':92,'status':'pending',"
+                                              "'final_amount':45.5,'items':["
+                                              "{'product_id':3,'product_name':'Caderno',"
+                                              "'quantity':2,'unit_price':12.75},"
+                                              "{'product_id':9,'product_name':'Caneta',"
+                                              "'quantity':1,'unit_price':20}],'payments':[]}}")));
         if (answer) m_ui->readBackAnswer = answer;
         m_ui->choice =
             PaymentChoice{{pay(PaymentMethod::Card, 45.5)}, false, Money::fromCents(4550)};
@@ -635,6 +643,14 @@ private slots:
             open.append(sale);
         }
         m_backend->on("POST", "cancel_sale.php", FakeReply::json(200, jq("{'success':true}")));
+        // The picked sale's lines, shown when the seller is asked about it.
+        m_backend->on("GET", "get_sale.php/92",
+                      FakeReply::json(200, jq("{'success':true,'data':{'id':92,'status':'pending',"
+                                              "'final_amount':45.5,'items':["
+                                              "{'product_id':3,'product_name':'Caderno',"
+                                              "'quantity':2,'unit_price':12.75},"
+                                              "{'product_id':9,'product_name':'Caneta',"
+                                              "'quantity':1,'unit_price':20}],'payments':[]}}")));
         if (answer) m_ui->readBackAnswer = answer;
         SaleCheckoutContext c = context();
         c.openCreditSales = [open](qint64) -> QCoro::Task<QList<PendingSale>> { co_return open; };

@@ -90,7 +90,8 @@ private slots:
     // An entry that cannot be taken as it stands is named by what the seller
     // can look up: its PIX id or its reference, with a NUL or a broken byte
     // written as \xNN, and one cut short marked as such. A reference of other
-    // than twelve hex digits is refused even in a file that reads whole.
+    // than twelve hex digits is refused even in a file that reads whole, and
+    // named with the customer and the amount it still tells.
     void whatCannotBeRecoveredIsNamed_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("named");
@@ -116,14 +117,14 @@ private slots:
             << QStringLiteral("vendas fiadas de referência 0a0b0c (incompleta)");
         QTest::newRow("a credit sale whose reference is six digits, in a whole file")
             << head + R"("unconfirmed_credit":[)" + creditEntry("0a0b0c") + "]}"
-            << QStringLiteral("vendas fiadas de referência 0a0b0c");
+            << QStringLiteral("vendas fiadas de referência 0a0b0c (Ana, R$ 19,24)");
         QTest::newRow("a given-up credit sale whose reference is six digits")
             << head + R"("given_up_credit":[)" + creditEntry("0a0b0c").chopped(1) +
                    R"(,"resent":true}]})"
-            << QStringLiteral("vendas fiadas de referência 0a0b0c");
+            << QStringLiteral("vendas fiadas de referência 0a0b0c (Ana, R$ 19,24)");
         QTest::newRow("a debt payment whose reference is six digits, in a whole file")
             << head + R"("debt_payments":[)" + debtEntry("0a0b0c") + "]}"
-            << QStringLiteral("pagamentos de dívida de referência 0a0b0c");
+            << QStringLiteral("pagamentos de dívida de referência 0a0b0c (Ana, R$ 30,00)");
         QTest::newRow("a debt payment whose reference is six digits, in a cut file")
             << head + R"("debt_payments":[)" + debtEntry("0a0b0c") + ",{\"cen"
             << QStringLiteral("pagamentos de dívida de referência 0a0b0c (incompleta)");

@@ -81,6 +81,24 @@ QCoro::Task<DebtPaymentDesk::End> DebtPaymentDesk::pay(CustomerService service,
         m_paying = false;
         debt_payment::journalForCustomers().takenOverTold(taken);
     }
+    // A damaged entry of this customer's may be a payment already on the
+    // account: nothing is sent until the seller says it was checked.
+    if (const QList<TillJournal::CustomerHold> held =
+            debt_payment::journalForCustomers().holds(m_customerId, true);
+        !held.isEmpty()) {
+        m_paying = true;
+        if (m_busyChanged) m_busyChanged();
+        NoticeSpec spec;
+        spec.title = QStringLiteral("Conta do cliente conferida?");
+        spec.message = TillJournal::holdNotice(held);
+        spec.objectName = QStringLiteral("debtAccountCheckDialog");
+        const bool checked = co_await askCheckMade(std::move(spec), m_host);
+        if (!self || !m_host) co_return End::NotSent;
+        m_paying = false;
+        if (m_busyChanged) m_busyChanged();
+        if (!checked) co_return End::Held;
+        debt_payment::journalForCustomers().holdChecked(m_customerId, true);
+    }
     QList<qint64> ids;
     for (const PendingSale& sale : std::as_const(sales)) ids.append(sale.id);
     const Money debtShown = credit_account::totalDebt(sales);

@@ -29,6 +29,7 @@
 #include "widgets/common/dialog_actions.h"
 #include "widgets/common/labels.h"
 #include "widgets/common/scroll_column.h"
+#include "widgets/common/notice_dialog.h"
 #include "widgets/common/snack_bar.h"
 #include "widgets/common/style_variant.h"
 #include "widgets/common/tint.h"
@@ -719,10 +720,10 @@ QString ScreenCheckoutUi::samePurchaseText(const FinishedSaleSummary& sale) {
     return text;
 }
 
-QCoro::Task<> ScreenCheckoutUi::acknowledgeFindings(QStringList findings) {
-    if (!m_screen || !isStillShown(m_screen)) co_return;
+QCoro::Task<bool> ScreenCheckoutUi::acknowledgeFindings(QStringList findings) {
+    if (!m_screen || !isStillShown(m_screen)) co_return false;
     _endStandingMessage();
-    co_await tellTillFindings(m_screen, std::move(findings));
+    co_return co_await tellTillFindings(m_screen, std::move(findings));
 }
 
 QCoro::Task<bool> ScreenCheckoutUi::confirmSamePurchase(FinishedSaleSummary sale) {
@@ -765,6 +766,15 @@ QCoro::Task<SamePurchase> ScreenCheckoutUi::askSamePurchase(FinishedSaleSummary 
     if (spec.actions.size() > 2) options.minWidth = options.maxWidth = 700;
     const std::optional<int> answer = co_await showAlertDialog<int>(spec, options, m_screen);
     co_return answer ? SamePurchase(*answer) : SamePurchase::Same;
+}
+
+QCoro::Task<bool> ScreenCheckoutUi::confirmAccountChecked(QString text) {
+    if (!m_screen) co_return false;
+    NoticeSpec spec;
+    spec.title = QStringLiteral("Conta do cliente conferida?");
+    spec.message = std::move(text);
+    spec.objectName = QStringLiteral("accountCheckDialog");
+    co_return co_await askCheckMade(std::move(spec), m_screen);
 }
 
 QString ScreenCheckoutUi::readBackText(const AmbiguousReadBack& question) {

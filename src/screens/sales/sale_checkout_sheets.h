@@ -26,7 +26,7 @@ public:
     void showMessage(const QString& text, Tone tone, int durationMs) override;
     // A dialog "Venda não finalizada" that stays until "OK".
     void showLastingMessage(const QString& text, Tone tone) override;
-    QCoro::Task<> acknowledgeFindings(QStringList findings) override;
+    QCoro::Task<bool> acknowledgeFindings(QStringList findings) override;
     void showSaleCompletedDialog(std::optional<OrderedJson> data, std::optional<QString> email,
                                  Money finalAmount, ReceiptDelivery* receipt,
                                  std::optional<Money> change) override;
@@ -37,6 +37,8 @@ public:
     QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override;
     // The question's text: the finished sale (number, amount, lines) and the cart.
     static QString samePurchaseText(const FinishedSaleSummary& sale);
+    // Opens on "Ainda não": only "Já conferi" lets the credit sale go.
+    QCoro::Task<bool> confirmAccountChecked(QString text) override;
     // Opens on "Conferir depois" (Enter and Escape give it too); up to
     // kReadBackPicks candidates can be picked by their own button.
     QCoro::Task<std::optional<qint64>> chooseReadBack(AmbiguousReadBack question) override;

@@ -8,14 +8,15 @@
 #include "widgets/common/snack_bar.h"
 #include "widgets/theme/app_theme.h"
 
-QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings) {
-    if (!screen || findings.isEmpty()) co_return;
+QCoro::Task<bool> tellTillFindings(QWidget* screen, QStringList findings) {
+    if (!screen) co_return false;
+    if (findings.isEmpty()) co_return true;
     QPointer<QWidget> self(screen);
     NoticeSpec spec;
     spec.title = QStringLiteral("Pendências do caixa");
     spec.message = findings.join(QStringLiteral("\n\n"));
     spec.objectName = QStringLiteral("tillJournalNoticeDialog");
-    co_await showNoticeDialog(std::move(spec), self);
+    co_return co_await showNoticeDialog(std::move(spec), self);
 }
 
 QCoro::Task<> tellTillJournalNews(QWidget* screen, TillJournal* journal, bool beforeSale) {

@@ -21,5 +21,6 @@ inline const QString kTakingOverText = QStringLiteral(
     "ainda.");
 
 // What the till's start found of an earlier run, in the same dialog; returns
-// once the seller has closed it ("Entendi") or the screen is gone.
-QCoro::Task<> tellTillFindings(QWidget* screen, QStringList findings);
+// once the seller has closed it ("Entendi": true) or the screen is gone
+// (false: nothing of it was read).
+QCoro::Task<bool> tellTillFindings(QWidget* screen, QStringList findings);

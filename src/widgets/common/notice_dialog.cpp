@@ -29,3 +29,29 @@ QCoro::Task<bool> showNoticeDialog(NoticeSpec spec, QWidget* context) {
     const std::optional<bool> read = optionalResult<bool>(co_await std::move(result));
     co_return read == true;
 }
+
+QCoro::Task<bool> askCheckMade(NoticeSpec spec, QWidget* context) {
+    if (!context) co_return false;
+    AlertDialogSpec alert;
+    alert.title = spec.title;
+    alert.message = spec.message;
+    alert.icon = spec.icon;
+    alert.iconColour = AppTheme::warning;
+    alert.actions = {DialogAction{.text = QStringLiteral("Já conferi"),
+                                  .result = true,
+                                  .style = DialogButtonStyle::Text,
+                                  .colour = AppTheme::textSubtle},
+                     DialogAction{.text = QStringLiteral("Ainda não"),
+                                  .result = false,
+                                  .style = DialogButtonStyle::Filled,
+                                  .colour = AppTheme::warning}};
+    alert.opensOn = 1;
+    DialogOptions options;
+    options.objectName = spec.objectName;
+    options.barrierDismissible = false;
+    auto result =
+        openDialog(createAlertDialogContent(alert), std::move(options), context)->result();
+    if (spec.shown) spec.shown();
+    const std::optional<bool> checked = optionalResult<bool>(co_await std::move(result));
+    co_return checked == true;
+}

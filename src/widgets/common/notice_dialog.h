@@ -21,3 +21,8 @@ struct NoticeSpec {
 // True once the seller pressed "Entendi"; false when the notice went
 // without it (its window closed).
 QCoro::Task<bool> showNoticeDialog(NoticeSpec spec, QWidget* context);
+
+// A check the seller must have made before money moves again (a customer's
+// account looked at): true only on "Já conferi"; "Ainda não", where it
+// opens, Escape or a closed window answer false and nothing is sent.
+QCoro::Task<bool> askCheckMade(NoticeSpec spec, QWidget* context);
