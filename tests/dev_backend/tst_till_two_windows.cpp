@@ -19,9 +19,9 @@ class Seller : public TillSeller {
 public:
     using TillSeller::TillSeller;
     QStringList acknowledged;
-    QCoro::Task<> acknowledgeFindings(QStringList findings) override {
+    QCoro::Task<bool> acknowledgeFindings(QStringList findings) override {
         acknowledged += findings;
-        co_await TillSeller::acknowledgeFindings(std::move(findings));
+        co_return co_await TillSeller::acknowledgeFindings(std::move(findings));
     }
     QString all() const { return (messages + acknowledged).join(QStringLiteral(" | ")); }
     bool toldAll(const QStringList& parts) const {

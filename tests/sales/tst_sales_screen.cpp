@@ -1802,7 +1802,7 @@ private slots:
         ui_test::Reader reader(f.window->windowHandle());
         const QStringList findings{QStringLiteral("A venda #137 já havia sido finalizada.")};
         auto notice = [&f] { return f.find(QStringLiteral("tillJournalNoticeDialog")); };
-        std::optional<QCoro::Task<>> told;
+        std::optional<QCoro::Task<bool>> told;
         if (typedBefore < 0) {
             told.emplace(tellTillFindings(f.screen, findings));
             QTRY_VERIFY(notice());
