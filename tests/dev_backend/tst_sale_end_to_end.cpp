@@ -50,6 +50,7 @@ class TestSaleEndToEnd : public QObject {
 
     std::unique_ptr<ui_test::WindowFixture> m_fx;
     std::unique_ptr<devbackend::DevBackendServer> m_server;
+    std::unique_ptr<TillJournal> m_otherWindow;
     qint64 m_companyId = 0;
     QWidget* window() const { return m_fx->window.get(); }
 
@@ -72,7 +73,7 @@ class TestSaleEndToEnd : public QObject {
     // its seller saw it, then the till started again with its journal (as
     // the program runs, with motion): the seller acknowledges what the start
     // found and rings the same purchase up again. The cart, in credit mode.
-    SalesProvider* restartAfterEarlierCreditSale() {
+    SalesProvider* earlierCreditSaleInAnotherWindow() {
         const devbackend::Customer* customer = nullptr;
         for (const devbackend::Customer& c : m_server->state().customers)
             if (c.companyId == m_companyId && c.active && c.creditLimit >= 100) customer = &c;
@@ -97,34 +98,27 @@ class TestSaleEndToEnd : public QObject {
         const QString notes = SaleCheckout::withReference(
             QStringLiteral("Venda fiada criada via app - Cliente: ") + customer->name,
             SaleCheckout::newAttemptReference());
-        const OrderedJson saved = awaitTask(ApiService::createFiadoSale(
-            customer->id, customer->document, SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
-            cart->discountMoney(), cart->additionalMoney(), notes));
-        const TillJournal::UnconfirmedCredit sent{customer->id, cart->finalMoney(), notes,
-                                                  QDateTime::currentDateTimeUtc()};
-        TillJournal& journal = TillJournal::forCompany(m_companyId);
-        journal.setUnconfirmedCredit(sent);
-        journal.creditAnswered(sent, saved.value(u"data").value(u"sale").value(u"id").toInteger());
-        // That was an earlier run: the till starts on its file.
+        awaitTask(ApiService::createFiadoSale(customer->id, customer->document,
+                                              SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
+                                              cart->discountMoney(), cart->additionalMoney(),
+                                              notes));
+        // The other window, still running, never heard the answer: its
+        // attempt stays unsettled in its own file of the shared folder.
+        const QString path = TillJournal::forCompany(m_companyId).filePath();
         TillJournal::resetShared();
+        m_otherWindow = std::make_unique<TillJournal>(path);
+        m_otherWindow->setUnconfirmedCredit(
+            {customer->id, cart->finalMoney(), notes, QDateTime::currentDateTimeUtc()});
 
         Motion::setAnimationsEnabled(true);
         User user = *m_fx->auth()->user();
         user.companyId = m_companyId;
         m_fx->auth()->setCurrentUser(user);
         m_fx->navigator()->setRoot(new SalesScreen);
-        auto notice = [this] {
-            return window()->findChild<QWidget*>(QStringLiteral("tillJournalNoticeDialog"));
-        };
         if (!QTest::qWaitFor(
-                [&] { return notice() && notice()->isAncestorOf(QApplication::focusWidget()); },
+                [&] { return child<QWidget>(window(), "addProductButton")->isEnabled(); },
                 10000)) {
-            QTest::qFail("the start told nothing", __FILE__, __LINE__);
-            return nullptr;
-        }
-        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
-        if (!QTest::qWaitFor([&] { return !notice(); }, 5000)) {
-            QTest::qFail("the start's notice stayed", __FILE__, __LINE__);
+            QTest::qFail("the till never took input", __FILE__, __LINE__);
             return nullptr;
         }
         return ringUp();
@@ -182,6 +176,7 @@ private slots:
         Motion::setAnimationsEnabled(false);
         // The till's journal goes with its window, before the folder it keeps its lock in.
         m_fx->window.reset();
+        m_otherWindow.reset();
         TillJournal::resetShared();
         m_fx.reset();
         m_server.reset();
@@ -313,15 +308,16 @@ private slots:
         QFETCH(int, key);
         QSet<qint64> before;
         for (const devbackend::Sale& s : m_server->state().sales) before.insert(s.id);
-        SalesProvider* cart = restartAfterEarlierCreditSale();
+        SalesProvider* cart = earlierCreditSaleInAnotherWindow();
         if (QTest::currentTestFailed()) return;
         auto* finish = child<QPushButton>(window(), "finishSaleButton");
         QCOMPARE(finish->accessibleName(), QStringLiteral("Salvar Venda Fiada"));
         QTest::mouseClick(finish, Qt::LeftButton);
 
         QWidget* question = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             (question = window()->findChild<QWidget*>(QStringLiteral("samePurchaseDialog"))),
+            qPrintable(m_fx->messageTexts().join(QStringLiteral(" | "))),
             10000);
         QPushButton* same = nullptr;
         QTRY_VERIFY((same = buttonWithText(question, QStringLiteral("Sim, é a mesma compra"))));

@@ -368,6 +368,7 @@ private slots:
             << "credit" << false << "Não, é outra compra";
         QTest::newRow("PIX já pago") << "pix" << true << "Não usar";
         QTest::newRow("Qual destas vendas é deste caixa?") << "which sale" << true << "É a #81";
+        QTest::newRow("Conta do cliente conferida?") << "account" << true << "Já conferi";
     }
     // "Sim, é a mesma compra" was the default: a stray Enter cleared a new
     // customer's cart with nothing charged. A question about money opens on
@@ -394,7 +395,11 @@ private slots:
         std::optional<QCoro::Task<SamePurchase>> same;
         std::optional<QCoro::Task<std::optional<PaymentChoice>>> pix;
         std::optional<QCoro::Task<std::optional<qint64>>> which;
-        if (question == u"pix")
+        std::optional<QCoro::Task<bool>> account;
+        if (question == u"account")
+            account.emplace(ui.confirmAccountChecked(
+                QStringLiteral("Vendas fiadas de referência 0a0b0c (Ana, R$ 19,24).")));
+        else if (question == u"pix")
             pix.emplace(
                 ui.choosePayments(Money::fromCents(4550),
                                   {ApprovedPix{QStringLiteral("555"), Money::fromCents(4550)}}));
@@ -407,7 +412,7 @@ private slots:
             same.emplace(ui.askSamePurchase(sale));
         auto answered = [&] {
             return (same && same->isReady()) || (pix && pix->isReady()) ||
-                   (which && which->isReady());
+                   (which && which->isReady()) || (account && account->isReady());
         };
         auto dialog = [this] { return window()->findChild<DialogRoute*>(); };
         QTRY_VERIFY(dialog() && buttonWithText(window(), firstButton.toUtf8().constData()));
@@ -443,6 +448,10 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             if (pix) {
                 QVERIFY(!awaitTask(std::move(*pix)));
+                return;
+            }
+            if (account) {
+                QVERIFY(!awaitTask(std::move(*account)));
                 return;
             }
             QCOMPARE(awaitTask(std::move(*which)), std::optional<qint64>());

@@ -45,12 +45,13 @@ QCoro::Task<bool> askCheckMade(NoticeSpec spec, QWidget* context) {
                                   .result = false,
                                   .style = DialogButtonStyle::Filled,
                                   .colour = AppTheme::warning}};
-    alert.opensOn = 1;
+    // Whether money may go: no key alone answers it, a reader's Enter least
+    // of all. Escape and every other way out are "Ainda não".
+    alert.noDefault = true;
     DialogOptions options;
     options.objectName = spec.objectName;
     options.barrierDismissible = false;
-    auto result =
-        openDialog(createAlertDialogContent(alert), std::move(options), context)->result();
+    auto result = openAlertDialog(alert, std::move(options), context)->result();
     if (spec.shown) spec.shown();
     const std::optional<bool> checked = optionalResult<bool>(co_await std::move(result));
     co_return checked == true;
