@@ -1,12 +1,13 @@
 // One sale and one credit sale through the real point-of-sale screen, its
 // sheets and the provider page, against the stand-in backend and payment
 // provider: what the seller sees and what the backend keeps. And a credit
-// sale an earlier run saved, rung up again after a restart: the keyboard
-// on the sheets that follow.
+// sale another window saved, rung up again here: the keyboard on the sheets
+// that follow.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,10 +70,10 @@ class TestSaleEndToEnd : public QObject {
         return ids;
     }
 
-    // A credit sale of the cart saved by an earlier run that stopped before
-    // its seller saw it, then the till started again with its journal (as
-    // the program runs, with motion): the seller acknowledges what the start
-    // found and rings the same purchase up again. The cart, in credit mode.
+    // A credit sale of the cart saved on the backend by another window of
+    // the till's folder that never heard the answer, then this till started
+    // on the seller's company (as the program runs, with motion), and the
+    // same purchase rung up again. The cart, in credit mode.
     SalesProvider* earlierCreditSaleInAnotherWindow() {
         const devbackend::Customer* customer = nullptr;
         for (const devbackend::Customer& c : m_server->state().customers)
@@ -98,10 +99,9 @@ class TestSaleEndToEnd : public QObject {
         const QString notes = SaleCheckout::withReference(
             QStringLiteral("Venda fiada criada via app - Cliente: ") + customer->name,
             SaleCheckout::newAttemptReference());
-        awaitTask(ApiService::createFiadoSale(customer->id, customer->document,
-                                              SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
-                                              cart->discountMoney(), cart->additionalMoney(),
-                                              notes));
+        awaitTask(ApiService::createFiadoSale(
+            customer->id, customer->document, SaleCheckout::fiadoItems(*cart), cart->totalMoney(),
+            cart->discountMoney(), cart->additionalMoney(), notes));
         // The other window, still running, never heard the answer: its
         // attempt stays unsettled in its own file of the shared folder.
         const QString path = TillJournal::forCompany(m_companyId).filePath();
@@ -114,9 +114,15 @@ class TestSaleEndToEnd : public QObject {
         User user = *m_fx->auth()->user();
         user.companyId = m_companyId;
         m_fx->auth()->setCurrentUser(user);
+        // The till the seller left goes (hidden at once, deleted later): until
+        // it is gone its buttons are found first, and a press there would run
+        // on a screen about to go.
+        const QPointer<QWidget> before = m_fx->navigator()->currentPage();
         m_fx->navigator()->setRoot(new SalesScreen);
         if (!QTest::qWaitFor(
-                [&] { return child<QWidget>(window(), "addProductButton")->isEnabled(); },
+                [&] {
+                    return !before && child<QWidget>(window(), "addProductButton")->isEnabled();
+                },
                 10000)) {
             QTest::qFail("the till never took input", __FILE__, __LINE__);
             return nullptr;
@@ -282,9 +288,9 @@ private slots:
         ui_test::snapshot(window(), QStringLiteral("fiado_completed_dialog"));
     }
 
-    // A credit sale saved in an earlier run whose end its seller never saw:
-    // the till tells it at its start, and the customer's next credit sale
-    // of the same cart asks whether it is that purchase. The seller says
+    // A credit sale saved by another window whose end its seller never saw:
+    // the customer's next credit sale of the same cart in this window asks
+    // whether it is that purchase. The seller says
     // "Sim, é a mesma compra", by Shift+Tab and Enter or by a click, and the "Venda Fiada
     // Salva" sheet that follows keeps the keyboard on its button, as the
     // program runs it (with its motion), even after a click on its text or
@@ -315,9 +321,8 @@ private slots:
         QTest::mouseClick(finish, Qt::LeftButton);
 
         QWidget* question = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        QTRY_VERIFY_WITH_TIMEOUT(
             (question = window()->findChild<QWidget*>(QStringLiteral("samePurchaseDialog"))),
-            qPrintable(m_fx->messageTexts().join(QStringLiteral(" | "))),
             10000);
         QPushButton* same = nullptr;
         QTRY_VERIFY((same = buttonWithText(question, QStringLiteral("Sim, é a mesma compra"))));
