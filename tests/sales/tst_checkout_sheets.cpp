@@ -915,6 +915,15 @@ private slots:
 
         QTest::mouseClick(buttonWithText(window(), "Entendi"), Qt::LeftButton);
         QTRY_VERIFY(!notice());
+        // The draft the damaged file named cannot be read here: that is told
+        // in a notice of its own, and the till still waits until it is read.
+        QTRY_VERIFY(!waiting->isVisible() || notice());
+        if (notice()) {
+            QVERIFY(waiting->isVisible());
+            QTRY_VERIFY(buttonWithText(window(), "Entendi"));
+            QTest::mouseClick(buttonWithText(window(), "Entendi"), Qt::LeftButton);
+            QTRY_VERIFY(!notice());
+        }
         QTRY_VERIFY(!waiting->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(),
                      child(screen, QStringLiteral("addProductButton")));

@@ -48,10 +48,16 @@ QCoro::Task<bool> askCheckMade(NoticeSpec spec, QWidget* context) {
     // Whether money may go: no key alone answers it, a reader's Enter least
     // of all. Escape and every other way out are "Ainda não".
     alert.noDefault = true;
+    QWidget* content = createAlertDialogContent(alert);
+    for (auto* button : content->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Ainda não"))
+            desktop_manners::escapePresses(content, button);
     DialogOptions options;
     options.objectName = spec.objectName;
     options.barrierDismissible = false;
-    auto result = openAlertDialog(alert, std::move(options), context)->result();
+    // The keyboard rests on the text, where Enter and a space press nothing.
+    options.focus = content;
+    auto result = openDialog(content, std::move(options), context)->result();
     if (spec.shown) spec.shown();
     const std::optional<bool> checked = optionalResult<bool>(co_await std::move(result));
     co_return checked == true;
