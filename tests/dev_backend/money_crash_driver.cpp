@@ -27,8 +27,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <cstdio>
 
 #include "await_task.h"

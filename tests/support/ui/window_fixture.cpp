@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QWindow>
 #include <QTextDocument>
+#include <QWindow>
 
 #include "providers/auth_provider.h"
 #include "providers/provider_registry.h"
