@@ -7,13 +7,23 @@
 #include "widgets/common/desktop_manners.h"
 #include "widgets/theme/app_theme.h"
 
-QCoro::Task<bool> showNoticeDialog(NoticeSpec spec, QWidget* context) {
-    if (!context) co_return false;
+namespace {
+
+// Both the notice and the check are warnings: the seller must read them.
+AlertDialogSpec warningOf(const NoticeSpec& spec) {
     AlertDialogSpec alert;
     alert.title = spec.title;
     alert.message = spec.message;
     alert.icon = spec.icon;
     alert.iconColour = AppTheme::warning;
+    return alert;
+}
+
+}  // namespace
+
+QCoro::Task<bool> showNoticeDialog(NoticeSpec spec, QWidget* context) {
+    if (!context) co_return false;
+    AlertDialogSpec alert = warningOf(spec);
     alert.actions = {DialogAction{.text = QStringLiteral("Entendi"),
                                   .result = true,
                                   .style = DialogButtonStyle::Filled,
@@ -32,11 +42,7 @@ QCoro::Task<bool> showNoticeDialog(NoticeSpec spec, QWidget* context) {
 
 QCoro::Task<bool> askCheckMade(NoticeSpec spec, QWidget* context) {
     if (!context) co_return false;
-    AlertDialogSpec alert;
-    alert.title = spec.title;
-    alert.message = spec.message;
-    alert.icon = spec.icon;
-    alert.iconColour = AppTheme::warning;
+    AlertDialogSpec alert = warningOf(spec);
     alert.actions = {DialogAction{.text = QStringLiteral("Já conferi"),
                                   .result = true,
                                   .style = DialogButtonStyle::Text,
