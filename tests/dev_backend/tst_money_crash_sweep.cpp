@@ -80,9 +80,7 @@ bool fateFits(const QString& kind, const QString& fate) {
 // elsewhere: shown as X and not failing the sweep, unless
 // QUORVEL_CRASH_SWEEP_STRICT is set (for whoever lifts them once mended).
 const QHash<QString, QString> kExpectedToFail{
-    {"between", "uma cópia fiada que chega entre as duas leituras do vigia"},
     {"two-windows", "duas janelas na mesma pasta do diário"},
-    {"down", "um início com o backend fora do ar"},
 };
 
 // Steps of the sources that no fate of this table reaches yet, each with
