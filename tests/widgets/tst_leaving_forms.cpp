@@ -24,6 +24,7 @@
 #include "providers/registration_provider.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/register_step1_screen.h"
+#include "screens/auth/register_step2_screen.h"
 #include "screens/auth/register_wizard_screen.h"
 #include "screens/categories/category_add_sidebar.h"
 #include "screens/categories/category_edit_sidebar.h"
@@ -175,6 +176,8 @@ Opened openForm(WindowFixture& f, QWidget* page, const QString& form) {
         return pushed(new RegisterStep1Screen(), QStringLiteral("nameField"));
     if (form == u"cadastro, assistente")
         return pushed(new RegisterWizardScreen(), QStringLiteral("nameField"));
+    if (form == u"cadastro, dados da empresa")
+        return pushed(new RegisterStep2Screen(), QStringLiteral("companyNameField"));
     if (form == u"limite de crédito") {
         auto task = showCreditLimitDialog(50000, page);
         Q_UNUSED(task);
@@ -205,6 +208,7 @@ QString controlFor(const QString& form, Way way) {
         if (kind == u"categoria") return QStringLiteral("categoryFormBackButton");
         if (kind == u"grade") return QStringLiteral("gridFormBackButton");
         if (kind == u"cliente") return QStringLiteral("customerFormBackButton");
+        if (kind == u"dados") return QStringLiteral("backButton");
         return QStringLiteral("userFormBackButton");
     }
     return {};
@@ -283,6 +287,7 @@ private slots:
             {"cadastro", {Way::Escape}},
             {"cadastro, dados pessoais", {Way::Escape}},
             {"cadastro, assistente", {Way::Escape}},
+            {"cadastro, dados da empresa", {Way::Escape, Way::Back}},
         };
         const char* names[] = {"Escape", "Cancelar", "voltar", "✕", "fora do painel"};
         for (const auto& [form, ways] : forms)

@@ -16,6 +16,7 @@
 #include "utils/outcome.h"
 #include "widgets/common/desktop_manners.h"
 #include "widgets/common/form_state.h"
+#include "widgets/common/leave_guard.h"
 #include "widgets/common/loading_button.h"
 #include "widgets/common/navigator.h"
 
@@ -32,7 +33,8 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     auto* back = ui::textButton(QStringLiteral("Voltar"), 14, QFont::Medium, AppTheme::primary,
                                 QStringLiteral("arrow_back"), 18);
     back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, [this] { _goBackToStep1(); });
+    connect(back, &QPushButton::clicked, this,
+            [this] { requestLeave(this, [this] { _goBackToStep1(); }); });
     column->addWidget(back, 0, Qt::AlignLeft);
 
     m_companyName = ui::field({"companyNameField", QStringLiteral("Nome da empresa (Razão Social)"),
@@ -81,7 +83,8 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     auto* previous = ui::textButton(QStringLiteral("← Voltar para etapa anterior"), 14,
                                     QFont::Normal, AppTheme::primary);
     previous->setObjectName(QStringLiteral("previousStepButton"));
-    connect(previous, &QPushButton::clicked, this, [this] { _goBackToStep1(); });
+    connect(previous, &QPushButton::clicked, this,
+            [this] { requestLeave(this, [this] { _goBackToStep1(); }); });
     column->addWidget(previous, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -89,6 +92,9 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     desktop_manners::submitOnEnter(this, finish);
     // The page opens ready for typing the company's name.
     setFocusProxy(m_companyName->editor());
+    // What is typed is asked about before any way out drops it (Escape, back).
+    auto* guard = new FormLeaveGuard(this);
+    guard->setSavingTest([model] { return model->isLoading(); });
 }
 
 RegisterStep2Screen::~RegisterStep2Screen() = default;
