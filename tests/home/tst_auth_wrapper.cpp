@@ -264,6 +264,12 @@ private slots:
         QFETCH(bool, releasesCatalogue);
         if (!QFile::exists(QStringLiteral("/proc/self/task")))
             QSKIP("no /proc/self/task to see the threads in");
+        // A preloaded LeakSanitizer runs its own hooks as a thread exits,
+        // after Qt has told the pool the worker ended: the thread's entry
+        // stays in /proc a moment longer than this judge allows. The order
+        // is judged in the plain run.
+        if (qEnvironmentVariable("LD_PRELOAD").contains(QStringLiteral("lsan")))
+            QSKIP("a worker's end is seen late with LeakSanitizer preloaded");
         ScreenFixture f;
         f.session.backend.on("POST", QStringLiteral("auth/validate"), validated());
         f.session.storeSession(SessionFixture::tokenExpiringIn(30 * 86400));

@@ -208,7 +208,6 @@ QString controlFor(const QString& form, Way way) {
         if (kind == u"categoria") return QStringLiteral("categoryFormBackButton");
         if (kind == u"grade") return QStringLiteral("gridFormBackButton");
         if (kind == u"cliente") return QStringLiteral("customerFormBackButton");
-        if (kind == u"dados") return QStringLiteral("backButton");
         return QStringLiteral("userFormBackButton");
     }
     return {};
@@ -287,7 +286,7 @@ private slots:
             {"cadastro", {Way::Escape}},
             {"cadastro, dados pessoais", {Way::Escape}},
             {"cadastro, assistente", {Way::Escape}},
-            {"cadastro, dados da empresa", {Way::Escape, Way::Back}},
+            {"cadastro, dados da empresa", {Way::Escape}},
         };
         const char* names[] = {"Escape", "Cancelar", "voltar", "✕", "fora do painel"};
         for (const auto& [form, ways] : forms)

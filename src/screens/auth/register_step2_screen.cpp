@@ -33,8 +33,7 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     auto* back = ui::textButton(QStringLiteral("Voltar"), 14, QFont::Medium, AppTheme::primary,
                                 QStringLiteral("arrow_back"), 18);
     back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this,
-            [this] { requestLeave(this, [this] { _goBackToStep1(); }); });
+    connect(back, &QPushButton::clicked, this, [this] { _goBackToStep1(); });
     column->addWidget(back, 0, Qt::AlignLeft);
 
     m_companyName = ui::field({"companyNameField", QStringLiteral("Nome da empresa (Razão Social)"),
@@ -83,8 +82,7 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     auto* previous = ui::textButton(QStringLiteral("← Voltar para etapa anterior"), 14,
                                     QFont::Normal, AppTheme::primary);
     previous->setObjectName(QStringLiteral("previousStepButton"));
-    connect(previous, &QPushButton::clicked, this,
-            [this] { requestLeave(this, [this] { _goBackToStep1(); }); });
+    connect(previous, &QPushButton::clicked, this, [this] { _goBackToStep1(); });
     column->addWidget(previous, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -92,7 +90,8 @@ RegisterStep2Screen::RegisterStep2Screen(QWidget* parent) : QWidget(parent) {
     desktop_manners::submitOnEnter(this, finish);
     // The page opens ready for typing the company's name.
     setFocusProxy(m_companyName->editor());
-    // What is typed is asked about before any way out drops it (Escape, back).
+    // What is typed is asked about before Escape drops it; its own buttons
+    // back to the first step close it as they always did.
     auto* guard = new FormLeaveGuard(this);
     guard->setSavingTest([model] { return model->isLoading(); });
 }
