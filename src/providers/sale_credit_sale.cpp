@@ -65,6 +65,15 @@ QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data,
 // say). Only the seller can tell, and the safe answer saves nothing more.
 // True when the cart is another purchase, to be sent now. `attempt`, the
 // journal's entry of that earlier sale, ends once the seller has answered.
+// The record an answered credit sale left, as its answer named it.
+PendingSale answeredRecord(const TillJournal::UnconfirmedCredit& sent) {
+    PendingSale saved;
+    saved.id = sent.savedId;
+    saved.remainingAmount = sent.finalAmount;
+    saved.notes = sent.notes;
+    return saved;
+}
+
 QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSale found,
                                  Money amount,
                                  std::optional<TillJournal::UnconfirmedCredit> attempt) {
@@ -111,11 +120,7 @@ QCoro::Task<bool> settleEarlierCredit(SaleCheckoutContext c, CreditCart cc,
     CreditCheck check = CreditCheck::Saved;
     if (sent.savedId > 0) {
         // Answered before the program stopped: nothing to read back.
-        PendingSale saved;
-        saved.id = sent.savedId;
-        saved.remainingAmount = sent.finalAmount;
-        saved.notes = sent.notes;
-        found = saved;
+        found = answeredRecord(sent);
     } else {
         const Busy busy(c.cart);
         say(c,
@@ -194,11 +199,7 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
                             : attempt_reference::of(sent.notes);
     std::optional<PendingSale> found;
     if (sent.savedId > 0) {
-        PendingSale saved;
-        saved.id = sent.savedId;
-        saved.remainingAmount = sent.finalAmount;
-        saved.notes = sent.notes;
-        found = saved;
+        found = answeredRecord(sent);
     } else {
         const Busy busy(c.cart);
         const Outcome<QList<PendingSale>> read = co_await attempt(findCreditRecord(c, sent));
