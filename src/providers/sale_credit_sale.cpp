@@ -214,6 +214,20 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
         }
         if (!read.value().isEmpty()) found = read.value().first();
     }
+    if (!found && c.journal->creditKnownOnlyByRecord(sent)) {
+        // That window let it go: settled there as not recorded (its seller
+        // told to save it again), or the window is gone. Told once; the
+        // seller who checked it presses again.
+        c.journal->lookedAtElsewhere(key);
+        say(c,
+            QStringLiteral("Há uma venda fiada de %1 para este cliente, de um caixa que fechou "
+                           "sem terminar, que %2 assumiu e que não aparece no servidor. Nada "
+                           "foi enviado: confira a conta do cliente e, se ela não estiver lá, "
+                           "salve esta venda de novo.")
+                .arg(sent.finalAmount.format(), window),
+            Tone::Warning, kFailureMs);
+        co_return false;
+    }
     if (!found) {
         say(c,
             QStringLiteral("Há uma venda fiada de %1 para este cliente que %2 enviou e que "

@@ -382,6 +382,9 @@ public:
     // seen end, and its debt payments of the customer not yet settled, with
     // the window that keeps each; none this run already looked at.
     QList<QPair<QString, UnconfirmedCredit>> creditsElsewhere(qint64 customerId);
+    // That attempt is known here only from a record of its taking: the
+    // window that took it no longer keeps it (settled there, or gone).
+    bool creditKnownOnlyByRecord(const UnconfirmedCredit& credit);
     QList<QPair<QString, DebtPayment>> debtPaymentsElsewhere(qint64 customerId);
     // Another window's drafts (a sale it may have finished and not shown),
     // with the window; none this run already asked about.
@@ -406,8 +409,9 @@ public:
         QString record;  // the record's file
         QString text;    // what the seller reads
         bool ours = false;
-        QString window{};        // the window that took them
-        QList<qint64> drafts{};  // the sales it took, finished or not
+        QString window{};                    // the window that took them
+        QList<qint64> drafts{};              // the sales it took, finished or not
+        QList<UnconfirmedCredit> credits{};  // the credit sales it took, unsettled
     };
     // `atStart`: this till's own taking over is not told, as the start tells
     // what it took as this till's (a till restarted after a kill takes its
@@ -443,6 +447,8 @@ private:
     void tellUnwritable();
     void adoptDebtPayments(const QList<DebtPayment>& found);
     void recordTaking(const QString& file, const Contents& found);
+    // The till of that id (a record's taker) is running now.
+    bool takerRunning(const QString& tillId) const;
     QString windowOf(const QString& journalFile) const;
 
     QString m_path;
@@ -482,9 +488,11 @@ private:
     // Drafts another window took from a window that left, as a record told
     // here named them: a cart rung here again is asked about them this run.
     QList<QPair<QString, qint64>> m_toldDrafts;
+    QList<QPair<QString, UnconfirmedCredit>> m_toldCredits;
     QStringList m_takenPix;
     // This till has looked for gone tills' files before: what it takes now
-    // was left by a window that went while it ran, and is recorded.
+    // was left by a window that went while it ran (not by its own run before
+    // a restart).
     bool m_lookedAtFolder = false;
     bool m_recordTakes = false;
     QList<CashTaken> m_cash;

@@ -521,6 +521,21 @@ FileRead readJournalFile(const QString& path) {
     return result;
 }
 
+QJsonObject creditJson(const TillJournal::UnconfirmedCredit& c) {
+    QJsonObject o;
+    o.insert(key::customerId, double(c.customerId));
+    o.insert(key::cents, double(c.finalAmount.cents()));
+    o.insert(key::notes, c.notes);
+    o.insert(key::sentAt, utcText(c.sentAt));
+    if (c.savedId > 0) o.insert(key::saleId, double(c.savedId));
+    if (c.told) o.insert(key::told, true);
+    return o;
+}
+
+bool readCreditJson(const QJsonValue& v, TillJournal::Contents& into) {
+    return readCredit(v, into);
+}
+
 QByteArray journalBytes(const TillJournal::Contents& contents) {
     QJsonArray creates;
     for (const TillJournal::UnknownCreate& c : contents.unknownCreates) {
@@ -546,16 +561,7 @@ QByteArray journalBytes(const TillJournal::Contents& contents) {
         pix.append(o);
     }
     QJsonArray credits;
-    for (const TillJournal::UnconfirmedCredit& c : contents.credits) {
-        QJsonObject o;
-        o.insert(key::customerId, double(c.customerId));
-        o.insert(key::cents, double(c.finalAmount.cents()));
-        o.insert(key::notes, c.notes);
-        o.insert(key::sentAt, utcText(c.sentAt));
-        if (c.savedId > 0) o.insert(key::saleId, double(c.savedId));
-        if (c.told) o.insert(key::told, true);
-        credits.append(o);
-    }
+    for (const TillJournal::UnconfirmedCredit& c : contents.credits) credits.append(creditJson(c));
     QJsonArray givenUp;
     for (const TillJournal::GivenUpCredit& g : contents.givenUp) {
         QJsonObject o;

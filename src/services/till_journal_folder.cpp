@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
@@ -58,6 +59,12 @@ QDateTime lockMadeAt(const QString& journalFile) {
 
 }  // namespace
 
+bool TillJournal::takerRunning(const QString& tillId) const {
+    static const QRegularExpression kTillId(QStringLiteral("^[0-9a-f]{32}$"));
+    if (!kTillId.match(tillId).hasMatch()) return false;
+    return heldByRunningTill(lockPathOf(stemOf(m_path) + u'.' + tillId + QStringLiteral(".json")));
+}
+
 QString TillJournal::windowOf(const QString& journalFile) const {
     return windowOpenedAt(lockMadeAt(journalFile));
 }
@@ -90,7 +97,25 @@ QList<QPair<QString, TillJournal::UnconfirmedCredit>> TillJournal::creditsElsewh
             if (credit.customerId == customerId && !credit.told &&
                 !m_lookedAtElsewhere.contains(creditKey(credit)))
                 found.append({other.window, credit});
+    for (const QPair<QString, UnconfirmedCredit>& told : std::as_const(m_toldCredits)) {
+        const QString key = creditKey(told.second);
+        const bool listed = std::any_of(found.cbegin(), found.cend(),
+                                        [&](const auto& f) { return creditKey(f.second) == key; });
+        if (told.second.customerId == customerId && !listed && !m_lookedAtElsewhere.contains(key))
+            found.append(told);
+    }
     return found;
+}
+
+bool TillJournal::creditKnownOnlyByRecord(const UnconfirmedCredit& credit) {
+    const QString key = creditKey(credit);
+    const bool told = std::any_of(m_toldCredits.cbegin(), m_toldCredits.cend(),
+                                  [&](const auto& t) { return creditKey(t.second) == key; });
+    if (!told) return false;
+    for (const Elsewhere& other : elsewhere())
+        for (const UnconfirmedCredit& kept : other.contents.credits)
+            if (creditKey(kept) == key) return false;
+    return true;
 }
 
 QList<QPair<QString, TillJournal::DebtPayment>> TillJournal::debtPaymentsElsewhere(
@@ -182,10 +207,16 @@ QStringList TillJournal::describe(const Contents& c) {
 // Written before the entries are taken: a till killed in between leaves the
 // record and the gone file, and the next take-over records them again (told
 // twice rather than never).
+//
+// A file found at this till's first look is most often its own from before
+// a restart, and its seller hears of it in the start's findings; but it may
+// be another window's, killed just before this one opened, and that window
+// opened again while this one runs must learn where its entries went. So it
+// is recorded too, and told only while this till runs (see below).
 void TillJournal::recordTaking(const QString& file, const Contents& found) {
-    if (!m_recordTakes) return;
-    for (const Pix& p : found.pix)
-        if (!m_takenPix.contains(p.paymentId)) m_takenPix.append(p.paymentId);
+    if (m_recordTakes)
+        for (const Pix& p : found.pix)
+            if (!m_takenPix.contains(p.paymentId)) m_takenPix.append(p.paymentId);
     const QStringList lines = describe(found);
     if (lines.isEmpty()) return;
     const QDateTime now = (m_now ? m_now() : QDateTime::currentDateTime()).toUTC();
@@ -193,6 +224,7 @@ void TillJournal::recordTaking(const QString& file, const Contents& found) {
     root.insert(QStringLiteral("version"), kVersion);
     root.insert(QStringLiteral("from"), QFileInfo(file).fileName());
     root.insert(QStringLiteral("by"), m_tillId);
+    if (!m_recordTakes) root.insert(QStringLiteral("first_look"), true);
     const QDateTime opened = lockMadeAt(tillFilePath());
     if (opened.isValid()) root.insert(QStringLiteral("by_opened_at"), opened.toString(Qt::ISODate));
     root.insert(QStringLiteral("at"), now.toString(Qt::ISODate));
@@ -200,6 +232,13 @@ void TillJournal::recordTaking(const QString& file, const Contents& found) {
     QJsonArray drafts;
     for (qint64 id : found.drafts) drafts.append(double(id));
     if (!drafts.isEmpty()) root.insert(QStringLiteral("drafts"), drafts);
+    // The taker may settle them and let them go before the window that sent
+    // them is back: that window's next credit sale for the customer still
+    // looks for them.
+    QJsonArray credits;
+    for (const UnconfirmedCredit& credit : found.credits)
+        if (!credit.told) credits.append(creditJson(credit));
+    if (!credits.isEmpty()) root.insert(QStringLiteral("credits"), credits);
     QSaveFile out(stemOf(m_path) + kRecordPart + QUuid::createUuid().toString(QUuid::Id128) +
                   QStringLiteral(".json"));
     if (!out.open(QIODevice::WriteOnly)) return;
@@ -233,9 +272,19 @@ QList<TillJournal::TakenNotice> TillJournal::takenOverNotices(bool atStart) {
         for (const QJsonValue& line : root.value(QStringLiteral("entries")).toArray())
             if (line.isString()) lines << line.toString();
         if (lines.isEmpty()) continue;
-        const bool ours = root.value(QStringLiteral("by")).toString() == m_tillId;
-        if (ours && atStart) {
+        const QString by = root.value(QStringLiteral("by")).toString();
+        const bool ours = by == m_tillId;
+        const bool firstLook = root.value(QStringLiteral("first_look")).toBool();
+        // The taker's own seller heard of a first look's take in its start.
+        if (ours && (atStart || firstLook)) {
             m_toldTaken.append(path);
+            continue;
+        }
+        // Taken at a first look by a till no longer running: that till was
+        // the one that went, opened again, and told its seller then (a window
+        // that went meanwhile was told of it while the taker ran).
+        if (!ours && firstLook && !takerRunning(by)) {
+            QFile::remove(path);
             continue;
         }
         const QString what = lines.join(QStringLiteral("; "));
@@ -262,6 +311,10 @@ QList<TillJournal::TakenNotice> TillJournal::takenOverNotices(bool atStart) {
                 root.value(QStringLiteral("by_opened_at")).toString(), Qt::ISODate));
             for (const QJsonValue& id : root.value(QStringLiteral("drafts")).toArray())
                 if (const std::optional<qint64> saleId = idFrom(id)) notice.drafts.append(*saleId);
+            Contents credits;
+            for (const QJsonValue& credit : root.value(QStringLiteral("credits")).toArray())
+                readCreditJson(credit, credits);
+            notice.credits = credits.credits;
         }
         notices.append(notice);
     }
@@ -275,6 +328,8 @@ void TillJournal::takenOverTold(const QList<TakenNotice>& told) {
         // the window that comes back.
         if (notice.ours) continue;
         for (qint64 id : notice.drafts) m_toldDrafts.append({notice.window, id});
+        for (const UnconfirmedCredit& credit : notice.credits)
+            m_toldCredits.append({notice.window, credit});
         QFile::remove(notice.record);
     }
 }

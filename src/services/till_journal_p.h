@@ -41,6 +41,8 @@ QString lockPathOf(const QString& journalFile);
 std::filesystem::path fsPath(const QString& path);
 // There, as a file, a folder or a link (even one pointing nowhere).
 bool present(const QString& path);
+// True when a running program holds the lock at `path` and says so in it.
+bool heldByRunningTill(const QString& path);
 
 // Why a file was not taken as it stood.
 enum class Unread { None, Link, NotAFile, TooLarge, Unreadable, Empty, Damaged, OtherVersion };
@@ -102,6 +104,9 @@ void salvage(const QByteArray& bytes, FileRead& read);
 
 // The file's bytes for `contents`, as readJournalFile reads them.
 QByteArray journalBytes(const TillJournal::Contents& contents);
+// One credit sale's entry, as the journal keeps it, and read back.
+QJsonObject creditJson(const TillJournal::UnconfirmedCredit& credit);
+bool readCreditJson(const QJsonValue& v, TillJournal::Contents& into);
 
 qsizetype pendingCount(const TillJournal::Contents& c);
 

@@ -33,6 +33,20 @@ using LockOutcome = Outcome<std::unique_ptr<QLockFile>>;
 
 }  // namespace
 
+// A running till, known without taking anything, so that most reads (other
+// tills open, none gone) never need the company's take-over lock.
+bool till_journal_detail::heldByRunningTill(const QString& path) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(fsPath(path), error).type() !=
+        std::filesystem::file_type::regular)
+        return false;
+    QLockFile probe(path);
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) return false;
+    return probe.error() == QLockFile::LockFailedError &&
+           probe.getLockInfo(nullptr, nullptr, nullptr);
+}
+
 struct TillJournal::TakeOver {
     // Finished when it ends, however it ends.
     QPromise<void> done;
@@ -74,18 +88,6 @@ Outcome<void> clearLockPlace(const QString& path) {
                 QStringLiteral("no lugar da trava \"%1\" há uma pasta ou outro tipo de item")
                     .arg(name));
     }
-}
-
-// True when a running program holds the lock at `path` and says so in it: a
-// running till, known without taking anything, so that most reads (other
-// tills open, none gone) never need the company's take-over lock.
-bool heldByRunningTill(const QString& path) {
-    if (kindOf(path) != std::filesystem::file_type::regular) return false;
-    QLockFile probe(path);
-    probe.setStaleLockTime(0);
-    if (probe.tryLock(0)) return false;
-    return probe.error() == QLockFile::LockFailedError &&
-           probe.getLockInfo(nullptr, nullptr, nullptr);
 }
 
 // The lock of a gone till's file, taken; none when a running program holds

@@ -4,6 +4,11 @@
 // did. Two modes:
 //
 //   money_crash_driver run <config.json>      rings the operation once;
+//   money_crash_driver window <config.json>   another window of the same till,
+//       opened on the same journal folder: starts as the program does, rings
+//       its own cart, then stays open (its journal file held) until a line
+//       comes on its input; its seller rang nothing before, and asked whether
+//       a cart is a purchase already made, says it is another;
 //   money_crash_driver restart <config.json>  starts the till as the program
 //       does (the journal's notices, the start-up watch, the debt-payment
 //       settlement, the unclaimed PIX), then lets the seller do what the
@@ -98,9 +103,11 @@ public:
         m_log.line(QStringLiteral("msg Venda fiada concluída (folha)"));
         TillSeller::showFiadoSaleCompletedDialog(std::move(data));
     }
+    bool rangNothingBefore = false;
     QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override {
         m_log.line(QStringLiteral("msg pergunta: mesma compra #%1").arg(sale.saleId));
         askedSame.append(sale);
+        if (rangNothingBefore) co_return SamePurchase::Other;
         if (sale.fit == FinishedSaleSummary::Fit::More && m_chargeDifference)
             co_return SamePurchase::ChargeDifference;
         co_return SamePurchase::Same;
@@ -108,7 +115,7 @@ public:
     QCoro::Task<bool> confirmSamePurchase(FinishedSaleSummary sale) override {
         m_log.line(QStringLiteral("msg pergunta: mesma compra #%1").arg(sale.saleId));
         askedSame.append(sale);
-        co_return true;
+        co_return !rangNothingBefore;
     }
 
 private:
@@ -406,7 +413,7 @@ struct Driver {
 
     // The program's start: what the journal says, then each watch. Hands
     // back what its notice told done.
-    ToldDone start() {
+    ToldDone start(bool markTheEnd = true) {
         log.line(QStringLiteral("restart"));
         journal->adoptGoneTills();
         for (const QString& notice : journal->takeNotices())
@@ -423,7 +430,7 @@ struct Driver {
         log.line(QStringLiteral("first-press"));
         // The test learns that the start is over (a backend down during it
         // comes back now, requests held through it land now).
-        mark(QStringLiteral("primeira-venda"));
+        if (markTheEnd) mark(QStringLiteral("primeira-venda"));
         return toldDone();
     }
 
@@ -481,7 +488,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "uso: money_crash_driver run|restart CONFIG\n");
+        std::fprintf(stderr, "uso: money_crash_driver run|window|restart CONFIG\n");
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -523,6 +530,14 @@ int main(int argc, char** argv) {
     Driver driver(config);
     if (mode == "run") {
         driver.operate(false);
+    } else if (mode == "window") {
+        driver.ui->rangNothingBefore = true;
+        driver.start(false);
+        driver.operate(false);
+        driver.mark(QStringLiteral("janela-b"));
+        // Open, its file held, while the other window comes back.
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin)) return 0;
     } else if (mode == "restart") {
         const Driver::ToldDone done = driver.start();
         // The seller who saw it done, before the kill or at this start,

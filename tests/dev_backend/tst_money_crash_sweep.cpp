@@ -67,8 +67,10 @@ const QStringList kKinds{"cash", "draft",  "pix",        "split",  "credit",
 //   between   held, and landing during the next start right after its first
 //             read of the customer's account, before the next one (a watch
 //             reads the open sales, then the history);
-//   two-windows  answered; once the till is killed, a second window on the
-//             same journal folder rings another cart before it comes back.
+//   two-windows  answered; once the till is killed, a second window is
+//             opened on the same journal folder (its start takes the killed
+//             one's file, as a restart would) and rings another cart; the
+//             till starts again while that window is still open.
 const QStringList kFates{"arrived", "lost",  "late",    "refused",    "at-once",
                          "down",    "twice", "between", "two-windows"};
 const QStringList kRestartFates{"at-once", "down", "between", "two-windows"};
@@ -143,7 +145,10 @@ struct Run {
     int process = 0;  // 0: the run, 1: the start, 2: a start after a kill at start
     bool keyFaulted = false, setupDropped = false, phaseTwo = false;
     bool startOver = false;  // the start after the last kill told what it found
-    bool otherRunning = false, otherDone = false;  // the second window's turn
+    // The second window: opened once the till is killed, it stays open
+    // while the till starts again, and is closed once that start is over.
+    bool otherRunning = false, otherReady = false, restartDone = false;
+    std::unique_ptr<QProcess> other;
     bool killed = false;
     QStringList journalHeld;  // what the journal kept when the program died (shown only)
     // At the last kill, the backend held money this operation moved that the
@@ -368,96 +373,115 @@ class TestMoneyCrashSweep : public QObject {
 
     // The fate strikes the operation's money request, in the first process
     // only. "Cobrar a diferença" first loses a finish and its read-back.
-    static void installFaults(Run& run) {
+    void installFaults(Run& run) {
         Run* r = &run;
-        run.backend->server.setFaultSwitch([r](const QByteArray& method, const QString& path) {
-            if (path.startsWith(QLatin1String("/varredura/"))) {
-                if (path.endsWith(QLatin1String("primeira-venda"))) {
-                    r->startOver = true;
-                    // What was held through the start lands now, before the press.
-                    Backend* b = r->backend.get();
-                    QTimer::singleShot(0, &b->server, [b] { b->server.carryOutHeldNow(); });
-                } else {
-                    r->phaseTwo = true;
+        run.backend->server.setFaultSwitch(
+            [this, r](const QByteArray& method, const QString& path) {
+                if (path.startsWith(QLatin1String("/varredura/"))) {
+                    if (path.endsWith(QLatin1String("primeira-venda"))) {
+                        r->startOver = true;
+                        // What was held through the start lands now, before the press.
+                        Backend* b = r->backend.get();
+                        QTimer::singleShot(0, &b->server, [b] { b->server.carryOutHeldNow(); });
+                    } else if (path.endsWith(QLatin1String("janela-b"))) {
+                        // Its cart rung: the killed till starts again while it runs.
+                        r->otherReady = true;
+                        QMetaObject::invokeMethod(
+                            &r->backend->server,
+                            [this, r] {
+                                ++r->process;
+                                launch(*r);
+                            },
+                            Qt::QueuedConnection);
+                    } else {
+                        r->phaseTwo = true;
+                    }
+                    return Fault::None;
                 }
-                return Fault::None;
-            }
-            if (r->otherRunning) return Fault::None;
-            if (r->process != 0) {
-                if (r->fate == QLatin1String("between") && !r->startOver && method == "GET" &&
-                    path.endsWith(QLatin1String("customer_credit")) &&
-                    r->backend->server.heldRequests() > 0) {
-                    // Answered first, then what was held lands: the next
-                    // read sees it, this one did not.
-                    Backend* b = r->backend.get();
-                    QTimer::singleShot(0, &b->server, [b] { b->server.carryOutHeldNow(); });
+                if (r->otherRunning) return Fault::None;
+                if (r->process != 0) {
+                    if (r->fate == QLatin1String("between") && !r->startOver && method == "GET" &&
+                        path.endsWith(QLatin1String("customer_credit")) &&
+                        r->backend->server.heldRequests() > 0) {
+                        // Answered first, then what was held lands: the next
+                        // read sees it, this one did not.
+                        Backend* b = r->backend.get();
+                        QTimer::singleShot(0, &b->server, [b] { b->server.carryOutHeldNow(); });
+                    }
+                    const bool down = r->fate == QLatin1String("down") && !r->startOver;
+                    return down ? Fault::Refuse : Fault::None;
                 }
-                const bool down = r->fate == QLatin1String("down") && !r->startOver;
-                return down ? Fault::Refuse : Fault::None;
-            }
-            if (r->kind == QLatin1String("draft") && r->fate == QLatin1String("twice") &&
-                method == "POST" && path.endsWith(QLatin1String("cancel_sale.php")) &&
-                !r->setupDropped) {
-                r->setupDropped = true;
-                return Fault::DropAfterHandling;
-            }
-            if (r->kind == QLatin1String("difference") && !r->phaseTwo) {
-                if (path.endsWith(QLatin1String("finish_sale.php")) && !r->setupDropped) {
+                if (r->kind == QLatin1String("draft") && r->fate == QLatin1String("twice") &&
+                    method == "POST" && path.endsWith(QLatin1String("cancel_sale.php")) &&
+                    !r->setupDropped) {
                     r->setupDropped = true;
                     return Fault::DropAfterHandling;
                 }
-                if (method == "GET" && path.contains(QLatin1String("/get_sale.php/")))
-                    return Fault::Refuse;
+                if (r->kind == QLatin1String("difference") && !r->phaseTwo) {
+                    if (path.endsWith(QLatin1String("finish_sale.php")) && !r->setupDropped) {
+                        r->setupDropped = true;
+                        return Fault::DropAfterHandling;
+                    }
+                    if (method == "GET" && path.contains(QLatin1String("/get_sale.php/")))
+                        return Fault::Refuse;
+                    return Fault::None;
+                }
+                QString key = QStringLiteral("finish_sale.php");
+                if (r->kind == QLatin1String("credit")) key = QStringLiteral("create_fiado_sale");
+                if (r->kind == QLatin1String("debt") || r->kind == QLatin1String("overpay"))
+                    key = QStringLiteral("customer_credit");
+                if (r->kind == QLatin1String("cancel")) key = QStringLiteral("cancel_sale.php");
+                if (r->kind == QLatin1String("draft")) key = QStringLiteral("create_sale.php");
+                if (r->keyFaulted || method != "POST" || !path.endsWith(key)) return Fault::None;
+                r->keyFaulted = true;
+                if (r->fate == QLatin1String("lost") || r->fate == QLatin1String("down"))
+                    return Fault::DropAfterHandling;
+                if (r->fate == QLatin1String("late") || r->fate == QLatin1String("at-once") ||
+                    r->fate == QLatin1String("between"))
+                    return Fault::HeldCut;
+                if (r->fate == QLatin1String("twice")) return Fault::DeliveredTwice;
+                if (r->fate == QLatin1String("refused")) return Fault::Rejected;
+                if (r->fate == QLatin1String("twice")) return Fault::DeliveredTwice;
                 return Fault::None;
-            }
-            QString key = QStringLiteral("finish_sale.php");
-            if (r->kind == QLatin1String("credit")) key = QStringLiteral("create_fiado_sale");
-            if (r->kind == QLatin1String("debt") || r->kind == QLatin1String("overpay"))
-                key = QStringLiteral("customer_credit");
-            if (r->kind == QLatin1String("cancel")) key = QStringLiteral("cancel_sale.php");
-            if (r->kind == QLatin1String("draft")) key = QStringLiteral("create_sale.php");
-            if (r->keyFaulted || method != "POST" || !path.endsWith(key)) return Fault::None;
-            r->keyFaulted = true;
-            if (r->fate == QLatin1String("lost") || r->fate == QLatin1String("down"))
-                return Fault::DropAfterHandling;
-            if (r->fate == QLatin1String("late") || r->fate == QLatin1String("at-once") ||
-                r->fate == QLatin1String("between"))
-                return Fault::HeldCut;
-            if (r->fate == QLatin1String("twice")) return Fault::DeliveredTwice;
-            if (r->fate == QLatin1String("refused")) return Fault::Rejected;
-            if (r->fate == QLatin1String("twice")) return Fault::DeliveredTwice;
-            return Fault::None;
-        });
+            });
     }
 
     // The second window: its own journal file in the same folder, another
     // cart, pressed while the killed one is down.
     void launchOther(Run& run) {
         run.otherRunning = true;
-        run.child = std::make_unique<QProcess>();
+        run.other = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QUORVEL_CRASH_AT"));
         env.remove(QStringLiteral("QUORVEL_CRASH_TRACE"));
         env.remove(QStringLiteral("LD_PRELOAD"));
         env.remove(QStringLiteral("QUORVEL_SWEEP_RESTART_AT_ONCE"));
-        run.child->setProcessEnvironment(env);
-        run.child->setStandardOutputFile(run.path(QStringLiteral("driver-b.out")));
-        run.child->setStandardErrorFile(run.path(QStringLiteral("driver-b.out")),
+        run.other->setProcessEnvironment(env);
+        run.other->setStandardOutputFile(run.path(QStringLiteral("driver-b.out")));
+        run.other->setStandardErrorFile(run.path(QStringLiteral("driver-b.out")),
                                         QIODevice::Append);
         Run* r = &run;
-        connect(run.child.get(), &QProcess::finished, this,
+        connect(run.other.get(), &QProcess::finished, this,
                 [this, r](int code, QProcess::ExitStatus status) {
                     r->otherRunning = false;
-                    r->otherDone = true;
-                    if (status != QProcess::NormalExit || code != 0) {
+                    if (status != QProcess::NormalExit || code != 0 || !r->otherReady) {
                         r->verdict.error = QStringLiteral("second window ended with %1").arg(code);
                         return finish(*r);
                     }
-                    ++r->process;
-                    launch(*r);
+                    if (r->restartDone) finish(*r);
                 });
-        run.child->start(QStringLiteral(QUORVEL_CRASH_DRIVER),
-                         {QStringLiteral("run"), run.path(QStringLiteral("operacao-b.json"))});
+        run.other->start(QStringLiteral(QUORVEL_CRASH_DRIVER),
+                         {QStringLiteral("window"), run.path(QStringLiteral("operacao-b.json"))});
+    }
+
+    // The till's start is over: the second window is closed, and judged
+    // once it has gone.
+    static bool closeOther(Run& run) {
+        if (!run.otherRunning) return false;
+        run.restartDone = true;
+        run.other->write("fim\n");
+        run.other->closeWriteChannel();
+        return true;
     }
 
     void launch(Run& run) {
@@ -529,7 +553,10 @@ class TestMoneyCrashSweep : public QObject {
             return;
         }
         const bool again = run.process == 0 || (run.process == 1 && crashed);
-        if (!again) return finish(run);
+        if (!again) {
+            if (closeOther(run)) return;
+            return finish(run);
+        }
         ++run.process;
         QMetaObject::invokeMethod(
             this, [this, r = &run] { launch(*r); }, Qt::QueuedConnection);
@@ -678,9 +705,17 @@ class TestMoneyCrashSweep : public QObject {
     }
 
     void finish(Run& run) {
+        if (run.other && run.otherRunning) {
+            // Ended another way (an error): the window is not left open.
+            run.other->disconnect(this);
+            run.other->kill();
+            run.other->waitForFinished();
+            run.otherRunning = false;
+        }
         judge(run);
         run.backend->server.setFaultSwitch({});
         if (run.child) run.child.release()->deleteLater();
+        if (run.other) run.other.release()->deleteLater();
         run.backend.reset();
         --m_running;
         for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {

@@ -137,19 +137,28 @@ private slots:
     // purchase; A's seller is told at its start what was taken and by which
     // window; and ringing A's purchase again, at A or at B, sends nothing
     // twice.
+    //
+    // B either ran before A died, or was opened after: then its start took
+    // A's file as a restart would, and A, started again while B runs, is
+    // still told.
     void killedWindowsAttemptIsToldToBothAndNeverSentTwice_data() {
         QTest::addColumn<Kind>("kind");
-        QTest::newRow("credit sale in flight") << Kind::Credit;
-        QTest::newRow("sale finished, not yet shown") << Kind::Finished;
-        QTest::newRow("debt payment in flight") << Kind::Debt;
-        QTest::newRow("paid PIX on screen") << Kind::Pix;
+        QTest::addColumn<bool>("bOpenedAfter");
+        for (const bool after : {false, true}) {
+            const char* when = after ? ", B opened after" : "";
+            QTest::addRow("credit sale in flight%s", when) << Kind::Credit << after;
+            QTest::addRow("sale finished, not yet shown%s", when) << Kind::Finished << after;
+            QTest::addRow("debt payment in flight%s", when) << Kind::Debt << after;
+            QTest::addRow("paid PIX on screen%s", when) << Kind::Pix << after;
+        }
     }
     void killedWindowsAttemptIsToldToBothAndNeverSentTwice() {
         QFETCH(Kind, kind);
+        QFETCH(bool, bOpenedAfter);
         auto a = std::make_unique<Window>(*m_backend, m_path);
-        Window b(*m_backend, m_path);
+        auto b = std::make_unique<Window>(*m_backend, m_path);
         a->start();
-        b.start();
+        b->start();
 
         // What A had on its way when it died, and what names it to a seller.
         QStringList named;
@@ -179,8 +188,8 @@ private slots:
             }
             case Kind::Debt: {
                 // An open credit sale of the customer, saved by B.
-                fillCredit(b.cart);
-                b.press();
+                fillCredit(b->cart);
+                b->press();
                 QCOMPARE(liveCreditSales(*m_backend, m_before).size(), 1);
                 const devbackend::Sale* owed = liveCreditSales(*m_backend, m_before).first();
                 debtSales = {owed->id};
@@ -209,17 +218,26 @@ private slots:
         a->kill();
         // What was held on its way lands now.
         m_backend->server.carryOutHeldNow();
+        if (bOpenedAfter) {
+            // Closed with nothing pending, and opened again.
+            b->kill();
+            b = std::make_unique<Window>(*m_backend, m_path);
+            b->start();
+        }
 
         // B's next press, for its own customer, takes A's file over.
-        fillOther(b.cart);
+        fillOther(b->cart);
         const int completedBefore = completed();
-        b.press();
-        QVERIFY2(b.ui.askedSame.isEmpty(), qPrintable(b.ui.all()));
-        QVERIFY2(b.cart.saleItems().isEmpty(), qPrintable(b.ui.all()));
+        b->press();
+        QVERIFY2(b->ui.askedSame.isEmpty(), qPrintable(b->ui.all()));
+        QVERIFY2(b->cart.saleItems().isEmpty(), qPrintable(b->ui.all()));
         QCOMPARE(completed(), completedBefore + 1);
-        QVERIFY2(b.ui.toldAll(named), qPrintable(b.ui.all()));
-        if (!pixId.isEmpty())
-            for (const QList<ApprovedPix>& offered : std::as_const(b.ui.offers))
+        // Opened after, B's start told its seller as a restart does.
+        if (!bOpenedAfter) QVERIFY2(b->ui.toldAll(named), qPrintable(b->ui.all()));
+        // Opened after, B cannot tell A's PIX from its own before a restart:
+        // its start named it as this till's, and it is offered as one.
+        if (!pixId.isEmpty() && !bOpenedAfter)
+            for (const QList<ApprovedPix>& offered : std::as_const(b->ui.offers))
                 for (const ApprovedPix& p : offered) QVERIFY(p.paymentId != pixId);
 
         // A comes back while B runs: told what was taken and by which window.
@@ -266,9 +284,9 @@ private slots:
                          qPrintable(a->ui.all()));
                 // Rung at B, where it is kept: the PIX is offered for that
                 // purchase and carried once.
-                fill(b.cart);
-                b.press();
-                QVERIFY(b.cart.saleItems().isEmpty());
+                fill(b->cart);
+                b->press();
+                QVERIFY(b->cart.saleItems().isEmpty());
                 QCOMPARE(m_backend->pixUses().value(pixId), 1);
                 break;
             }

@@ -369,6 +369,33 @@ private slots:
         QVERIFY(later.creditsElsewhere(12).isEmpty());
     }
 
+    // A file taken at a window's first look is most often its own, from
+    // before a restart: a window opened while the taker runs is told of it
+    // (the window that died may be that one, opened again), but once the
+    // taker has closed, nobody is told again of what its own start told.
+    void firstLookTakingIsToldOnlyWhileItsTakerRuns() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("caixa-4.json"));
+        {
+            TillJournal gone(path);
+            gone.addDraft(300);
+        }
+        auto taker = std::make_unique<TillJournal>(path);
+        QCOMPARE(taker->drafts(), QList<qint64>{300});
+        QVERIFY(taker->takenOverNotices(false).isEmpty());
+        {
+            TillJournal back(path);
+            const QList<TillJournal::TakenNotice> told = back.takenOverNotices(true);
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().text.contains(QStringLiteral("a venda #300")),
+                     qPrintable(told.first().text));
+        }
+        taker.reset();
+        TillJournal later(path);
+        QVERIFY(later.takenOverNotices(true).isEmpty());
+        QVERIFY(later.takenOverNotices(false).isEmpty());
+    }
+
     // Two files hold copies of the same entries, one copy further along than
     // the other: whichever is read first, the PIX is approved, the given-up
     // credit sale is marked sent again with the most reads, and the one
