@@ -279,6 +279,18 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
                              .arg(p.amount.format(), other.first);
                 continue;
             }
+            if (recordsOf(p.reference, p.amount, read.value().salesHistory).found() &&
+                journal.heldByRecord(p.reference)) {
+                // The payment of a window that closed unfinished: its customer
+                // paid it, whatever else the account still owes.
+                journal.lookedAtElsewhere(p.reference);
+                texts << QStringLiteral(
+                             "O pagamento de %1 deste cliente, de um caixa que fechou sem "
+                             "terminar e que %2 assumiu, já foi registrado no servidor. Não o "
+                             "receba de novo.")
+                             .arg(p.amount.format(), other.first);
+                continue;
+            }
             if (recordsOf(p.reference, p.amount, read.value().salesHistory).found()) {
                 journal.lookedAtElsewhere(p.reference);
                 texts << QStringLiteral(
@@ -286,6 +298,18 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
                              "registrado no servidor. Nada foi enviado agora: confira "
                              "a conta do cliente; se ainda houver o que receber, "
                              "receba de novo.")
+                             .arg(p.amount.format(), other.first);
+                continue;
+            }
+            if (journal.debtPaymentKnownOnlyByRecord(p)) {
+                // That window let it go (settled there, or gone): told once,
+                // the seller who checked the account receives again.
+                journal.lookedAtElsewhere(p.reference);
+                texts << QStringLiteral(
+                             "Há um pagamento de %1 deste cliente, de um caixa que fechou "
+                             "sem terminar, que %2 assumiu e que não aparece no servidor. "
+                             "Nada foi enviado: confira a conta do cliente e, se ele não "
+                             "estiver lá, receba de novo.")
                              .arg(p.amount.format(), other.first);
                 continue;
             }

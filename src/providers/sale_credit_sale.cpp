@@ -76,7 +76,8 @@ PendingSale answeredRecord(const TillJournal::UnconfirmedCredit& sent) {
 
 QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSale found,
                                  Money amount,
-                                 std::optional<TillJournal::UnconfirmedCredit> attempt) {
+                                 std::optional<TillJournal::UnconfirmedCredit> attempt,
+                                 bool* answered = nullptr) {
     SamePurchase answer = SamePurchase::Same;
     if (alive(c)) {
         QString failure;
@@ -98,6 +99,7 @@ QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSa
         answer = co_await c.ui->askSamePurchase(*summary);
     }
     crash_point::reach("credit.same-purchase-answered");
+    if (answered) *answered = true;
     if (answer != SamePurchase::Same) {
         if (attempt && c.journal) c.journal->creditShown(*attempt);
         co_return true;
@@ -237,8 +239,8 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
             Tone::Warning, kFailureMs);
         co_return false;
     }
-    c.journal->lookedAtElsewhere(key);
     if (cc.finalAmount != sent.finalAmount) {
+        c.journal->lookedAtElsewhere(key);
         // Another amount: another purchase, sent at the next press.
         say(c,
             QStringLiteral("A venda fiada de %1 para este cliente que %2 enviou foi "
@@ -249,7 +251,13 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
             Tone::Warning, kFailureMs);
         co_return false;
     }
-    co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount, std::nullopt);
+    // Looked at once the seller has answered: killed before that, it is
+    // asked about again.
+    bool answered = false;
+    const bool sendNow =
+        co_await sendUnlessSame(c, cc, *found, sent.finalAmount, std::nullopt, &answered);
+    if (answered && alive(c)) c.journal->lookedAtElsewhere(key);
+    co_return sendNow;
 }
 
 // create_fiado_sale for the cart. The attempt is in the journal before the

@@ -98,11 +98,15 @@ bool couldBeCart(const OrderedJson& sale, const SalesProvider& cart) {
 QCoro::Task<Next> askAboutSaleElsewhere(const SaleCheckoutContext& c, QString window,
                                         qint64 saleId) {
     const SaleRead read = co_await readSale(saleId);
+    const QString key = QStringLiteral("venda #%1").arg(saleId);
+    // Cancelled or gone, it moved no money and never will.
+    if (read.state == SaleState::Cancelled || read.state == SaleState::Gone)
+        c.journal->lookedAtElsewhere(key);
     // Pending, it is that window's cart; gone or unreadable, it moved no money here.
     if (read.state != SaleState::Completed) co_return Next::Proceed;
     SalesProvider* cart = c.cart;
     if (!couldBeCart(read.sale, *cart)) co_return Next::Proceed;
-    c.journal->lookedAtElsewhere(QStringLiteral("venda #%1").arg(saleId));
+
     const QString told =
         QStringLiteral("A venda #%1 (%2) já havia sido finalizada; ela está com %3.")
             .arg(saleId)
@@ -116,6 +120,9 @@ QCoro::Task<Next> askAboutSaleElsewhere(const SaleCheckoutContext& c, QString wi
             summary.fit != FinishedSaleSummary::Fit::More)
             answer = SamePurchase::Same;
     }
+    // Looked at once the seller has answered: killed before that, the
+    // question is asked again.
+    c.journal->lookedAtElsewhere(key);
     switch (answer) {
         case SamePurchase::Same:
             cart->clearCart();

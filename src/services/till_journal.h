@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorofwd.h>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -386,6 +387,11 @@ public:
     // window that took it no longer keeps it (settled there, or gone).
     bool creditKnownOnlyByRecord(const UnconfirmedCredit& credit);
     QList<QPair<QString, DebtPayment>> debtPaymentsElsewhere(qint64 customerId);
+    // A record told here holds that sale or payment (by the key that
+    // lookedAtElsewhere takes): it was a window's that closed unfinished.
+    bool heldByRecord(const QString& key) const;
+    // As creditKnownOnlyByRecord, for a debt payment.
+    bool debtPaymentKnownOnlyByRecord(const DebtPayment& payment);
     // Another window's drafts (a sale it may have finished and not shown),
     // with the window; none this run already asked about.
     QList<QPair<QString, qint64>> draftsElsewhere();
@@ -412,6 +418,7 @@ public:
         QString window{};                    // the window that took them
         QList<qint64> drafts{};              // the sales it took, finished or not
         QList<UnconfirmedCredit> credits{};  // the credit sales it took, unsettled
+        QList<DebtPayment> debts{};          // the debt payments it took, unsettled
     };
     // `atStart`: this till's own taking over is not told, as the start tells
     // what it took as this till's (a till restarted after a kill takes its
@@ -449,6 +456,8 @@ private:
     void recordTaking(const QString& file, const Contents& found);
     // The till of that id (a record's taker) is running now.
     bool takerRunning(const QString& tillId) const;
+    void holdFrom(const TakenNotice& notice);
+    void dropSettledRecords();
     QString windowOf(const QString& journalFile) const;
 
     QString m_path;
@@ -489,6 +498,10 @@ private:
     // here named them: a cart rung here again is asked about them this run.
     QList<QPair<QString, qint64>> m_toldDrafts;
     QList<QPair<QString, UnconfirmedCredit>> m_toldCredits;
+    QList<QPair<QString, DebtPayment>> m_toldDebts;
+    // Records told here whose sales and payments are held: each with the
+    // keys (as lookedAtElsewhere takes them) still to be looked at.
+    QHash<QString, QStringList> m_recordHolds;
     QStringList m_takenPix;
     // This till has looked for gone tills' files before: what it takes now
     // was left by a window that went while it ran (not by its own run before

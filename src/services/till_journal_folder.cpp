@@ -131,7 +131,31 @@ QList<QPair<QString, TillJournal::DebtPayment>> TillJournal::debtPaymentsElsewhe
             if (m_lookedAtElsewhere.contains(payment.reference)) continue;
             found.append({other.window, payment});
         }
+    for (const QPair<QString, DebtPayment>& told : std::as_const(m_toldDebts)) {
+        const bool listed = std::any_of(found.cbegin(), found.cend(), [&](const auto& f) {
+            return f.second.reference == told.second.reference;
+        });
+        if (told.second.customerId == customerId && !listed &&
+            !m_lookedAtElsewhere.contains(told.second.reference))
+            found.append(told);
+    }
     return found;
+}
+
+bool TillJournal::heldByRecord(const QString& key) const {
+    return std::any_of(m_recordHolds.cbegin(), m_recordHolds.cend(),
+                       [&](const QStringList& keys) { return keys.contains(key); });
+}
+
+bool TillJournal::debtPaymentKnownOnlyByRecord(const DebtPayment& payment) {
+    const bool told = std::any_of(m_toldDebts.cbegin(), m_toldDebts.cend(), [&](const auto& t) {
+        return t.second.reference == payment.reference;
+    });
+    if (!told) return false;
+    for (const Elsewhere& other : elsewhere())
+        for (const DebtPayment& kept : other.contents.debtPayments)
+            if (kept.reference == payment.reference) return false;
+    return true;
 }
 
 QList<QPair<QString, qint64>> TillJournal::draftsElsewhere() {
@@ -159,6 +183,7 @@ QList<QPair<QString, TillJournal::Pix>> TillJournal::pixElsewhere() {
 
 void TillJournal::lookedAtElsewhere(const QString& key) {
     if (!m_lookedAtElsewhere.contains(key)) m_lookedAtElsewhere.append(key);
+    dropSettledRecords();
 }
 
 QStringList TillJournal::describe(const Contents& c) {
@@ -239,6 +264,11 @@ void TillJournal::recordTaking(const QString& file, const Contents& found) {
     for (const UnconfirmedCredit& credit : found.credits)
         if (!credit.told) credits.append(creditJson(credit));
     if (!credits.isEmpty()) root.insert(QStringLiteral("credits"), credits);
+    QList<DebtPayment> debts;
+    for (const DebtPayment& payment : found.debtPayments)
+        if (!payment.givenUp && payment.found != DebtPayment::Found::NotRecorded)
+            debts.append(payment);
+    writeDebtPayments(debts, root);
     QSaveFile out(stemOf(m_path) + kRecordPart + QUuid::createUuid().toString(QUuid::Id128) +
                   QStringLiteral(".json"));
     if (!out.open(QIODevice::WriteOnly)) return;
@@ -283,7 +313,8 @@ QList<TillJournal::TakenNotice> TillJournal::takenOverNotices(bool atStart) {
         // Taken at a first look by a till no longer running: that till was
         // the one that went, opened again, and told its seller then (a window
         // that went meanwhile was told of it while the taker ran).
-        if (!ours && firstLook && !takerRunning(by)) {
+        const bool toldElsewhere = root.value(QStringLiteral("told")).toBool();
+        if (!ours && firstLook && !toldElsewhere && !takerRunning(by)) {
             QFile::remove(path);
             continue;
         }
@@ -311,14 +342,54 @@ QList<TillJournal::TakenNotice> TillJournal::takenOverNotices(bool atStart) {
                 root.value(QStringLiteral("by_opened_at")).toString(), Qt::ISODate));
             for (const QJsonValue& id : root.value(QStringLiteral("drafts")).toArray())
                 if (const std::optional<qint64> saleId = idFrom(id)) notice.drafts.append(*saleId);
-            Contents credits;
+            Contents held;
             for (const QJsonValue& credit : root.value(QStringLiteral("credits")).toArray())
-                readCreditJson(credit, credits);
-            notice.credits = credits.credits;
+                readCreditJson(credit, held);
+            for (const QJsonValue& debt : root.value(QStringLiteral("debt_payments")).toArray())
+                readDebtPayment(debt, held);
+            notice.credits = held.credits;
+            notice.debts = held.debtPayments;
+            // Told before, in a run that ended: what it holds still holds here.
+            if (toldElsewhere) holdFrom(notice);
         }
         notices.append(notice);
     }
     return notices;
+}
+
+void TillJournal::holdFrom(const TakenNotice& notice) {
+    if (m_recordHolds.contains(notice.record)) return;
+    QStringList keys;
+    for (qint64 id : notice.drafts) {
+        m_toldDrafts.append({notice.window, id});
+        keys << draftKey(id);
+    }
+    for (const UnconfirmedCredit& credit : notice.credits) {
+        m_toldCredits.append({notice.window, credit});
+        keys << creditKey(credit);
+    }
+    for (const DebtPayment& payment : notice.debts) {
+        m_toldDebts.append({notice.window, payment});
+        keys << payment.reference;
+    }
+    m_recordHolds.insert(notice.record, keys);
+}
+
+// A record stays until every sale and payment it holds has been looked at
+// here (callers look once the seller has answered): a till killed before
+// then is told again at its next start.
+void TillJournal::dropSettledRecords() {
+    for (auto it = m_recordHolds.begin(); it != m_recordHolds.end();) {
+        const bool settled =
+            std::all_of(it.value().cbegin(), it.value().cend(),
+                        [&](const auto& k) { return m_lookedAtElsewhere.contains(k); });
+        if (!settled) {
+            ++it;
+            continue;
+        }
+        QFile::remove(it.key());
+        it = m_recordHolds.erase(it);
+    }
 }
 
 void TillJournal::takenOverTold(const QList<TakenNotice>& told) {
@@ -327,9 +398,24 @@ void TillJournal::takenOverTold(const QList<TakenNotice>& told) {
         // The taker's own seller saw it in this run; the record stays for
         // the window that comes back.
         if (notice.ours) continue;
-        for (qint64 id : notice.drafts) m_toldDrafts.append({notice.window, id});
-        for (const UnconfirmedCredit& credit : notice.credits)
-            m_toldCredits.append({notice.window, credit});
-        QFile::remove(notice.record);
+        holdFrom(notice);
+        if (m_recordHolds.value(notice.record).isEmpty()) {
+            QFile::remove(notice.record);
+            m_recordHolds.remove(notice.record);
+            continue;
+        }
+        // Told: a start after this one still tells it (this till may be
+        // killed before its seller settles it), even once its taker closed.
+        QFile file(notice.record);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QJsonObject root = QJsonDocument::fromJson(file.read(kMostRecordBytes)).object();
+        file.close();
+        if (root.value(QStringLiteral("told")).toBool()) continue;
+        root.insert(QStringLiteral("told"), true);
+        QSaveFile out(notice.record);
+        if (!out.open(QIODevice::WriteOnly)) continue;
+        out.setPermissions(kOwnerOnly);
+        out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        out.commit();
     }
 }

@@ -255,6 +255,40 @@ struct Driver {
                 {{"id", customerId()}, {"name", config.value(u"customer_name").toString()}},
                 {{"available", 1'000'000.0}});
     }
+    // In what the seller was shown since the last press, as the log has it
+    // (the account page's messages reach the log, not the till's list).
+    bool saidSinceLastPress(const QString& part) const {
+        QFile file(config.value(u"log").toString());
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = lines.lastIndexOf("press") + 1; i > 0 && i < lines.size(); ++i)
+            if (lines[i].startsWith("msg ") && QString::fromUtf8(lines[i]).contains(part))
+                return true;
+        return false;
+    }
+    // Told that the other window keeps this customer's attempt and checks
+    // it ("confira-a lá"), the seller takes the customer there.
+    bool sentToTheOtherWindow() {
+        if (!saidSinceLastPress(QStringLiteral("confira-a lá")) &&
+            !saidSinceLastPress(QStringLiteral("confira-o lá")))
+            return false;
+        log.line(QStringLiteral("outro-caixa"));
+        return true;
+    }
+    // The other window's seller takes over the customer of `other` (the
+    // operation of the till that sent them here), after the wait its start
+    // asked for, and answers as one who knows the purchase.
+    void serve(QJsonObject other) {
+        other.insert("journal", config.value(u"journal"));
+        other.insert("log", config.value(u"log"));
+        config = std::move(other);
+        kind = config.value(u"kind").toString();
+        ui->rangNothingBefore = false;
+        clockShift() += std::max(kCheckoutLateGrace, credit_account::kLatePaymentGrace);
+        if (kind == QLatin1String("debt") || kind == QLatin1String("overpay")) return payDebt();
+        ring(false);
+        pressUntilDone();
+    }
     bool toldSinceLastPress(const QString& part) const {
         for (qsizetype i = ui->attemptStart; i < ui->messages.size(); ++i)
             if (ui->messages[i].contains(part)) return true;
@@ -268,6 +302,7 @@ struct Driver {
             ui->attemptStart = ui->messages.size();
             awaitTask(SaleCheckout::finalizeSale(context()));
             if (cart.saleItems().isEmpty()) break;
+            if (sentToTheOtherWindow()) return;
             if (toldSinceLastPress(QStringLiteral("Verificar")) ||
                 toldSinceLastPress(QStringLiteral("ainda não")))
                 clockShift() += kCheckoutLateGrace;
@@ -305,6 +340,10 @@ struct Driver {
             choice.amount = amount;
             choice.method = PaymentMethod::Cash;
             const DebtPaymentDesk::End end = awaitTask(desk->pay(service, name, open, choice));
+            // Told that this very payment was recorded: nothing more is received.
+            if (saidSinceLastPress(QStringLiteral("Não o receba de novo")))
+                return log.line(QStringLiteral("end"));
+            if (sentToTheOtherWindow()) return;
             if (end == DebtPaymentDesk::End::Recorded) {
                 const CustomerSalesHistory after =
                     orElse(awaitTask(attempt(service.getSalesHistory(customerId()))),
@@ -535,9 +574,17 @@ int main(int argc, char** argv) {
         driver.start(false);
         driver.operate(false);
         driver.mark(QStringLiteral("janela-b"));
-        // Open, its file held, while the other window comes back.
-        char line[16];
-        if (!std::fgets(line, sizeof line, stdin)) return 0;
+        // Open, its file held, while the other window comes back; that
+        // window's seller may send a customer here.
+        char line[4096];
+        while (std::fgets(line, sizeof line, stdin)) {
+            const QByteArray command = QByteArray(line).trimmed();
+            if (!command.startsWith("atender ")) break;
+            QFile other(QString::fromLocal8Bit(command.mid(8)));
+            if (!other.open(QIODevice::ReadOnly)) return 2;
+            driver.serve(QJsonDocument::fromJson(other.readAll()).object());
+            driver.mark(QStringLiteral("janela-b-atendeu"));
+        }
     } else if (mode == "restart") {
         const Driver::ToldDone done = driver.start();
         // The seller who saw it done, before the kill or at this start,

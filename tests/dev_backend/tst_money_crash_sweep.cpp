@@ -81,9 +81,7 @@ bool fateFits(const QString& kind, const QString& fate) {
 // Fates whose failing rows stand for faults of the program being mended
 // elsewhere: shown as X and not failing the sweep, unless
 // QUORVEL_CRASH_SWEEP_STRICT is set (for whoever lifts them once mended).
-const QHash<QString, QString> kExpectedToFail{
-    {"two-windows", "duas janelas na mesma pasta do diário"},
-};
+const QHash<QString, QString> kExpectedToFail{};
 
 // Steps of the sources that no fate of this table reaches yet, each with
 // what it would take. Listed, they are printed and do not fail the sweep;
@@ -147,7 +145,7 @@ struct Run {
     bool startOver = false;  // the start after the last kill told what it found
     // The second window: opened once the till is killed, it stays open
     // while the till starts again, and is closed once that start is over.
-    bool otherRunning = false, otherReady = false, restartDone = false;
+    bool otherRunning = false, otherReady = false, restartDone = false, served = false;
     std::unique_ptr<QProcess> other;
     bool killed = false;
     QStringList journalHeld;  // what the journal kept when the program died (shown only)
@@ -383,6 +381,9 @@ class TestMoneyCrashSweep : public QObject {
                         // What was held through the start lands now, before the press.
                         Backend* b = r->backend.get();
                         QTimer::singleShot(0, &b->server, [b] { b->server.carryOutHeldNow(); });
+                    } else if (path.endsWith(QLatin1String("janela-b-atendeu"))) {
+                        QMetaObject::invokeMethod(
+                            &r->backend->server, [r] { closeOther(*r); }, Qt::QueuedConnection);
                     } else if (path.endsWith(QLatin1String("janela-b"))) {
                         // Its cart rung: the killed till starts again while it runs.
                         r->otherReady = true;
@@ -479,6 +480,13 @@ class TestMoneyCrashSweep : public QObject {
     static bool closeOther(Run& run) {
         if (!run.otherRunning) return false;
         run.restartDone = true;
+        // Its seller sent the customer to the open window: served there first.
+        if (!run.served && logOf(run).endsWith("outro-caixa\n")) {
+            run.served = true;
+            run.other->write("atender " + run.path(QStringLiteral("operacao.json")).toLocal8Bit() +
+                             '\n');
+            return true;
+        }
         run.other->write("fim\n");
         run.other->closeWriteChannel();
         return true;

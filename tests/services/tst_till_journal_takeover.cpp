@@ -317,8 +317,9 @@ private slots:
     // already running, takes A's file at its next read. A started again
     // while B runs reads B's file without taking or changing it, and learns
     // what was taken and by which window; B's seller hears of it once; the
-    // record leaves the folder once a window other than B has told it, and
-    // B's own telling leaves it for the window that comes back.
+    // record leaves the folder once a window other than B has told it and
+    // settled what it holds, and B's own telling leaves it for the window
+    // that comes back.
     void takenEntriesAreToldToTheWindowThatComesBack() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("caixa-3.json"));
@@ -361,6 +362,10 @@ private slots:
         again.takenOverTold(told);
         QCOMPARE(readAll(b.tillFilePath()), bFile);
         QCOMPARE(b.unconfirmedCredits().size(), 1);
+        // Until the seller there has settled the credit sale it holds, a
+        // start (after a kill, say) tells it again.
+        QCOMPARE(TillJournal(path).takenOverNotices(true).size(), 1);
+        again.lookedAtElsewhere(QStringLiteral("0a0b0c0d0e0f"));
 
         TillJournal later(path);
         QVERIFY(later.takenOverNotices(true).isEmpty());
