@@ -1417,7 +1417,8 @@ private slots:
     }
 
     // A message at the bottom of the window never hides "Adicionar Produto":
-    // the button rises above it and rests again once it has gone.
+    // the button rises above it, over none of the cart's lines (the list
+    // ends above it meanwhile), and rests again once it has gone.
     void addProductRisesAboveAMessage_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("900x600") << QSize(900, 600);
@@ -1428,6 +1429,8 @@ private slots:
         QFETCH(QSize, size);
         Fixture f;
         f.signIn();
+        for (int i = 1; i <= 12; ++i)
+            f.cart()->addItem(line(i, QStringLiteral("Produto %1").arg(i), 1));
         QVERIFY(f.open());
         f.window->resize(size);
         auto* button = f.find<QPushButton>(QStringLiteral("addProductButton"));
@@ -1449,6 +1452,17 @@ private slots:
                                     .arg(inWindow(button).top())
                                     .arg(inWindow(button).bottom())
                                     .arg(inWindow(bar).top())));
+        auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
+        const auto linesShown = [&] {
+            const QRect shown = list->viewport()->visibleRegion().boundingRect();
+            return QRect(list->viewport()->mapTo(f.window.get(), shown.topLeft()), shown.size());
+        };
+        // The list's new end is laid out in the next pass, while the
+        // message still shows.
+        QCoreApplication::processEvents();
+        QVERIFY(messenger->currentSnackBar() == bar);
+        QVERIFY2(!inWindow(button).intersects(linesShown()),
+                 "\"Adicionar Produto\" lies over the cart's lines above a message");
         f.window->grab().save(
             QStringLiteral("/tmp/sales_message_over_add_%1.png").arg(size.width()));
 

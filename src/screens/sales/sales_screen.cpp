@@ -241,7 +241,9 @@ QWidget* SalesScreen::_buildMainContent() {
     column->addWidget(m_cartStates, 1);
     // The list ends above the floating "Adicionar Produto": at rest it lies
     // in room of its own, over no cart line and none of its "+" or total.
-    column->addSpacing(kAddButtonRoom);
+    m_addButtonRoom = new QWidget(main);
+    m_addButtonRoom->setFixedHeight(kAddButtonRoom);
+    column->addWidget(m_addButtonRoom);
 
     m_addButton =
         new QPushButton(AppIcons::icon(QStringLiteral("add_shopping_cart"), Qt::white, 22),
@@ -300,6 +302,7 @@ void SalesScreen::placeAddButton() {
     QRect rest(m_cartArea->width() - m_addButton->width() - kMargin,
                m_cartArea->height() - m_addButton->height() - kMargin, m_addButton->width(),
                m_addButton->height());
+    const int restBottom = rest.bottom();
     auto* messenger = qobject_cast<SnackBarMessenger*>(m_watchedMessenger.data());
     const QWidget* area = messenger ? messenger->coverArea() : nullptr;
     if (area && !messenger->bottomCover().isEmpty() &&
@@ -310,6 +313,10 @@ void SalesScreen::placeAddButton() {
             own.top() < rest.bottom() + kMargin)
             rest.moveBottom(std::max(0, own.top() - kAboveMessage));
     }
+    // Lifted over a message, the button would lie on the last cart lines:
+    // the list ends above it for as long (it scrolls to show them all).
+    if (m_addButtonRoom)
+        m_addButtonRoom->setFixedHeight(kAddButtonRoom + std::max(0, restBottom - rest.bottom()));
     m_addButton->move(rest.topLeft());
     m_addButton->raise();
 }

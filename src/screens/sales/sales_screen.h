@@ -131,6 +131,9 @@ private:
     QWidget* m_emptySmall = nullptr;
     QWidget* m_cartArea = nullptr;
     QPushButton* m_addButton = nullptr;
+    // The room under the cart list where the button rests; it grows while a
+    // message lifts the button, so that no cart line lies under it.
+    QWidget* m_addButtonRoom = nullptr;
     QWidget* m_startCheck = nullptr;
     bool m_checkingAtStart = false;
     QPointer<QObject> m_watchedMessenger;
