@@ -366,6 +366,7 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
         a.kind = Attempt::Kind::Answered;
         a.result = std::move(paid.value());
         sales_changes::raise();
+        journal.saleSettled();
         co_return a;
     }
     a.failure = paid.error();

@@ -60,7 +60,10 @@ QCoro::Task<> completeFinishedSale(SaleCheckoutContext c, qint64 saleId,
     }
     c.ui->showSaleCompletedDialog(std::move(data), email, finalAmount, delivery, change);
     crash_point::reach("finish.told");
-    if (c.journal) c.journal->cartSettled(saleId);
+    if (c.journal) {
+        c.journal->cartSettled(saleId);
+        c.journal->saleSettled();
+    }
 }
 
 // finish_sale.php; when the answer tells nothing, the sale is read back:

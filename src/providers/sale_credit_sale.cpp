@@ -58,6 +58,7 @@ QCoro::Task<> completeCreditSale(SaleCheckoutContext c, OrderedJson data,
     c.ui->showFiadoSaleCompletedDialog(std::move(data));
     crash_point::reach("credit.told");
     if (attempt && c.journal) c.journal->creditShown(*attempt);
+    if (c.journal) c.journal->saleSettled();
 }
 
 // An earlier credit sale of the customer, of the cart's amount, turned out
@@ -77,7 +78,7 @@ PendingSale answeredRecord(const TillJournal::UnconfirmedCredit& sent) {
 QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSale found,
                                  Money amount,
                                  std::optional<TillJournal::UnconfirmedCredit> attempt,
-                                 bool* answered = nullptr) {
+                                 std::optional<QString> elsewhereKey = std::nullopt) {
     SamePurchase answer = SamePurchase::Same;
     if (alive(c)) {
         QString failure;
@@ -99,7 +100,8 @@ QCoro::Task<bool> sendUnlessSame(SaleCheckoutContext c, CreditCart cc, PendingSa
         answer = co_await c.ui->askSamePurchase(*summary);
     }
     crash_point::reach("credit.same-purchase-answered");
-    if (answered) *answered = true;
+    // Another window's attempt, looked at once the seller has answered.
+    if (elsewhereKey && c.journal) c.journal->lookedAtElsewhere(*elsewhereKey);
     if (answer != SamePurchase::Same) {
         if (attempt && c.journal) c.journal->creditShown(*attempt);
         co_return true;
@@ -253,11 +255,7 @@ QCoro::Task<bool> settleCreditElsewhere(SaleCheckoutContext c, CreditCart cc, QS
     }
     // Looked at once the seller has answered: killed before that, it is
     // asked about again.
-    bool answered = false;
-    const bool sendNow =
-        co_await sendUnlessSame(c, cc, *found, sent.finalAmount, std::nullopt, &answered);
-    if (answered && alive(c)) c.journal->lookedAtElsewhere(key);
-    co_return sendNow;
+    co_return co_await sendUnlessSame(c, cc, *found, sent.finalAmount, std::nullopt, key);
 }
 
 // create_fiado_sale for the cart. The attempt is in the journal before the

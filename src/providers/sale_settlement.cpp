@@ -128,6 +128,7 @@ QCoro::Task<Next> askAboutSaleElsewhere(const SaleCheckoutContext& c, QString wi
             cart->clearCart();
             say(c, told + QStringLiteral(" O carrinho foi limpo e nada foi cobrado de novo."),
                 Tone::Warning);
+            c.journal->saleSettled();
             co_return Next::Stop;
         case SamePurchase::ChargeDifference:
             keepDifference(*cart, read.sale);

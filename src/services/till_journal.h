@@ -383,6 +383,10 @@ public:
     // seen end, and its debt payments of the customer not yet settled, with
     // the window that keeps each; none this run already looked at.
     QList<QPair<QString, UnconfirmedCredit>> creditsElsewhere(qint64 customerId);
+    // A press ended with its outcome shown (a sale finished or saved, a
+    // payment recorded, a cart cleared as a purchase already paid): the
+    // records whose sales and payments were all looked at leave the folder.
+    void saleSettled();
     // That attempt is known here only from a record of its taking: the
     // window that took it no longer keeps it (settled there, or gone).
     bool creditKnownOnlyByRecord(const UnconfirmedCredit& credit);

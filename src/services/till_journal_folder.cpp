@@ -183,6 +183,9 @@ QList<QPair<QString, TillJournal::Pix>> TillJournal::pixElsewhere() {
 
 void TillJournal::lookedAtElsewhere(const QString& key) {
     if (!m_lookedAtElsewhere.contains(key)) m_lookedAtElsewhere.append(key);
+}
+
+void TillJournal::saleSettled() {
     dropSettledRecords();
 }
 
@@ -376,8 +379,9 @@ void TillJournal::holdFrom(const TakenNotice& notice) {
 }
 
 // A record stays until every sale and payment it holds has been looked at
-// here (callers look once the seller has answered): a till killed before
-// then is told again at its next start.
+// here and the press that looked has ended (saleSettled): a till killed
+// before then, charging only the difference of a purchase already paid
+// say, is told again at its next start.
 void TillJournal::dropSettledRecords() {
     for (auto it = m_recordHolds.begin(); it != m_recordHolds.end();) {
         const bool settled =

@@ -104,11 +104,18 @@ public:
         TillSeller::showFiadoSaleCompletedDialog(std::move(data));
     }
     bool rangNothingBefore = false;
+    // The sales a start told finished, by number: one of the very amount of
+    // the lines added since is those lines already paid.
+    QHash<qint64, Money> toldFinished;
     QCoro::Task<SamePurchase> askSamePurchase(FinishedSaleSummary sale) override {
         m_log.line(QStringLiteral("msg pergunta: mesma compra #%1").arg(sale.saleId));
         askedSame.append(sale);
         if (rangNothingBefore) co_return SamePurchase::Other;
-        if (sale.fit == FinishedSaleSummary::Fit::More && m_chargeDifference)
+        bool differencePaid = false;
+        for (auto it = toldFinished.cbegin(); it != toldFinished.cend(); ++it)
+            differencePaid =
+                differencePaid || (it.key() != sale.saleId && it.value() == sale.addedAmount);
+        if (sale.fit == FinishedSaleSummary::Fit::More && m_chargeDifference && !differencePaid)
             co_return SamePurchase::ChargeDifference;
         co_return SamePurchase::Same;
     }
@@ -421,6 +428,7 @@ struct Driver {
     // credit sale saved.
     struct ToldDone {
         Money finished;
+        QHash<qint64, Money> sales;
         bool creditSaved = false;
     };
     // Read over every start's notice in the log (a seller remembers what an
@@ -443,6 +451,8 @@ struct Driver {
                 QString amount = match.captured(2);
                 amount.remove(u'.').replace(u',', u'.');
                 done.finished += Money::fromDouble(amount.toDouble());
+                done.sales.insert(match.captured(1).toLongLong(),
+                                  Money::fromDouble(amount.toDouble()));
             }
             if (text.contains(QStringLiteral("antes de o programa fechar. Não a salve de novo")))
                 done.creditSaved = true;
@@ -470,7 +480,9 @@ struct Driver {
         // The test learns that the start is over (a backend down during it
         // comes back now, requests held through it land now).
         if (markTheEnd) mark(QStringLiteral("primeira-venda"));
-        return toldDone();
+        const ToldDone done = toldDone();
+        ui->toldFinished = done.sales;
+        return done;
     }
 
     // Started again, the seller rings what the start did not name done:

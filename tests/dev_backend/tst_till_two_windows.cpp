@@ -292,10 +292,13 @@ private slots:
             }
         }
 
-        // Acknowledged at A's start: told no more.
+        // Settled at A by a press that ended (the cart cleared as the
+        // purchase already made): told no more. Held there instead, it is
+        // told at every start until a press at A settles it.
+        const bool settledAtA = kind == Kind::Credit || kind == Kind::Finished;
         Window c(*m_backend, m_path);
         c.start();
-        QVERIFY2(!c.ui.all().contains(QStringLiteral("assumiu as pendências dele")),
+        QVERIFY2(c.ui.all().contains(QStringLiteral("assumiu as pendências dele")) != settledAtA,
                  qPrintable(c.ui.all()));
     }
 };

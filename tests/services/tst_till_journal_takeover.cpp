@@ -362,10 +362,13 @@ private slots:
         again.takenOverTold(told);
         QCOMPARE(readAll(b.tillFilePath()), bFile);
         QCOMPARE(b.unconfirmedCredits().size(), 1);
-        // Until the seller there has settled the credit sale it holds, a
-        // start (after a kill, say) tells it again.
+        // Until the seller there has settled the credit sale it holds, and
+        // the press that did so has ended, a start (after a kill, say) tells
+        // it again.
         QCOMPARE(TillJournal(path).takenOverNotices(true).size(), 1);
         again.lookedAtElsewhere(QStringLiteral("0a0b0c0d0e0f"));
+        QCOMPARE(TillJournal(path).takenOverNotices(true).size(), 1);
+        again.saleSettled();
 
         TillJournal later(path);
         QVERIFY(later.takenOverNotices(true).isEmpty());
