@@ -412,6 +412,24 @@ private slots:
         auto* list = f.find<QScrollArea>(QStringLiteral("cartList"));
         const QList<SaleItemCard*> cards = list->widget()->findChildren<SaleItemCard*>();
         QCOMPARE(cards.size(), 3);
+        // A message of the opening ("MODO FIADO ATIVO") stands clear of the
+        // foot's buttons. While it lifts "Adicionar Produto", the list ends
+        // above the button and scrolls; what follows is the till at rest.
+        SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
+        if (QWidget* bar = messenger->currentSnackBar()) {
+            QTRY_VERIFY(bar->isVisible());
+            const QRect barAt(bar->mapTo(f.window.get(), QPoint()), bar->size());
+            for (const char* name : {"finishSaleButton", "newSaleButton", "clearCartButton"}) {
+                QWidget* button = f.find(QString::fromLatin1(name));
+                QVERIFY2(!barAt.intersects(
+                             QRect(button->mapTo(f.window.get(), QPoint()), button->size())),
+                         name);
+            }
+        }
+        while (messenger->currentSnackBar()) messenger->removeCurrentSnackBar();
+        // The list, then its lines, are laid out again: a pass each.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         // What of the cart is in sight: its viewport as far as the window shows it.
         const QRect shown = list->viewport()->visibleRegion().boundingRect();
         const QRect view(list->viewport()->mapTo(f.window.get(), shown.topLeft()), shown.size());
@@ -446,23 +464,7 @@ private slots:
         }
         // The sidebar's labels read whole.
         QCOMPARE(ui_test::cutLabels(f.find(QStringLiteral("salesSidebarFooter"))), QStringList());
-        // Once the messages of the opening are gone, nothing floats over a
-        // cart line as it stands in sight.
-        SnackBarMessenger* messenger = SnackBarMessenger::of(f.window.get());
-        // A message of the opening ("MODO FIADO ATIVO") stands clear of the
-        // foot's buttons.
-        if (QWidget* bar = messenger->currentSnackBar()) {
-            QTRY_VERIFY(bar->isVisible());
-            const QRect barAt(bar->mapTo(f.window.get(), QPoint()), bar->size());
-            for (const char* name : {"finishSaleButton", "newSaleButton", "clearCartButton"}) {
-                QWidget* button = f.find(QString::fromLatin1(name));
-                QVERIFY2(!barAt.intersects(
-                             QRect(button->mapTo(f.window.get(), QPoint()), button->size())),
-                         name);
-            }
-        }
-        while (messenger->currentSnackBar()) messenger->removeCurrentSnackBar();
-        QCoreApplication::processEvents();
+        // Nothing floats over a cart line as it stands in sight.
         auto* add = f.find(QStringLiteral("addProductButton"));
         QVERIFY(add && add->isVisible());
         const QRect addAt(add->mapTo(f.window.get(), QPoint()), add->size());
