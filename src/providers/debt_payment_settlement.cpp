@@ -279,25 +279,20 @@ QCoro::Task<Attempt> pay(TillJournal& journal, CustomerService service, qint64 c
                              .arg(p.amount.format(), other.first);
                 continue;
             }
-            if (recordsOf(p.reference, p.amount, read.value().salesHistory).found() &&
-                journal.heldByRecord(p.reference)) {
-                // The payment of a window that closed unfinished: its customer
-                // paid it, whatever else the account still owes.
-                journal.lookedAtElsewhere(p.reference);
-                texts << QStringLiteral(
-                             "O pagamento de %1 deste cliente, de um caixa que fechou sem "
-                             "terminar e que %2 assumiu, já foi registrado no servidor. Não o "
-                             "receba de novo.")
-                             .arg(p.amount.format(), other.first);
-                continue;
-            }
             if (recordsOf(p.reference, p.amount, read.value().salesHistory).found()) {
                 journal.lookedAtElsewhere(p.reference);
-                texts << QStringLiteral(
-                             "O pagamento de %1 deste cliente que %2 enviou já foi "
-                             "registrado no servidor. Nada foi enviado agora: confira "
-                             "a conta do cliente; se ainda houver o que receber, "
-                             "receba de novo.")
+                // The payment of a window that closed unfinished: its customer
+                // paid it, whatever else the account still owes.
+                texts << (journal.heldByRecord(p.reference)
+                              ? QStringLiteral(
+                                    "O pagamento de %1 deste cliente, de um caixa que fechou "
+                                    "sem terminar e que %2 assumiu, já foi registrado no "
+                                    "servidor. Não o receba de novo.")
+                              : QStringLiteral(
+                                    "O pagamento de %1 deste cliente que %2 enviou já foi "
+                                    "registrado no servidor. Nada foi enviado agora: confira "
+                                    "a conta do cliente; se ainda houver o que receber, "
+                                    "receba de novo."))
                              .arg(p.amount.format(), other.first);
                 continue;
             }
