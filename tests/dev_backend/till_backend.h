@@ -369,17 +369,21 @@ struct FaultPlan {
     void add(QByteArray method, QString pathPart, Fault fault, int times = 1) {
         rules.append({std::move(method), std::move(pathPart), fault, times});
     }
+    // The fault of the first rule this request meets, used up once; none
+    // when it meets no rule left.
+    Fault take(const QByteArray& method, const QString& path) {
+        for (Rule& r : rules) {
+            if (r.times == 0 || !path.contains(r.pathPart) ||
+                (!r.method.isEmpty() && r.method != method))
+                continue;
+            --r.times;
+            return r.fault;
+        }
+        return Fault::None;
+    }
     void install(DevBackendServer& server) {
-        server.setFaultSwitch([this](const QByteArray& method, const QString& path) {
-            for (Rule& r : rules) {
-                if (r.times == 0 || !path.contains(r.pathPart) ||
-                    (!r.method.isEmpty() && r.method != method))
-                    continue;
-                --r.times;
-                return r.fault;
-            }
-            return Fault::None;
-        });
+        server.setFaultSwitch(
+            [this](const QByteArray& method, const QString& path) { return take(method, path); });
     }
 };
 

@@ -176,14 +176,7 @@ private slots:
                 killNow();
                 return m_killFault;
             }
-            for (FaultPlan::Rule& r : m_faults.rules) {
-                if (r.times == 0 || !path.contains(r.pathPart) ||
-                    (!r.method.isEmpty() && r.method != method))
-                    continue;
-                --r.times;
-                return r.fault;
-            }
-            return Fault::None;
+            return m_faults.take(method, path);
         });
     }
     void cleanup() {

@@ -127,14 +127,7 @@ private slots:
                                 m_dir->filePath(QStringLiteral("depois-%1").arg(m_restarts + 1)));
                 return timeOutHeldAnswers(m_backend->server, m_killFault, path);
             }
-            for (FaultPlan::Rule& r : m_faults.rules) {
-                if (r.times == 0 || !path.contains(r.pathPart) ||
-                    (!r.method.isEmpty() && r.method != method))
-                    continue;
-                --r.times;
-                return timeOutHeldAnswers(m_backend->server, r.fault, path);
-            }
-            return Fault::None;
+            return timeOutHeldAnswers(m_backend->server, m_faults.take(method, path), path);
         });
     }
     void cleanup() {

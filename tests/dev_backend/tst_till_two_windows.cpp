@@ -116,14 +116,7 @@ private slots:
         // A held answer times out as soon as the backend holds the request,
         // which lands only when the test lets it (carryOutHeldNow).
         m_backend->server.setFaultSwitch([this](const QByteArray& method, const QString& path) {
-            for (FaultPlan::Rule& r : m_faults.rules) {
-                if (r.times == 0 || !path.contains(r.pathPart) ||
-                    (!r.method.isEmpty() && r.method != method))
-                    continue;
-                --r.times;
-                return timeOutHeldAnswers(m_backend->server, r.fault, path);
-            }
-            return Fault::None;
+            return timeOutHeldAnswers(m_backend->server, m_faults.take(method, path), path);
         });
     }
     void cleanup() {

@@ -73,6 +73,16 @@ int stockChecks() {
     return provider<StockNotificationProvider>()->initCount();
 }
 
+// The seller's way out: "Configurações", "Sair", and the confirmation.
+void signOutFromSettings(HomeScreen* home, OverlayHost* overlays) {
+    home->_onTabSelected(4);
+    QTest::mouseClick(home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
+                      Qt::LeftButton);
+    ModalRoute* sheet = overlays->topRoute();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
+                      Qt::LeftButton);
+}
+
 }  // namespace
 
 extern "C" int malloc_trim(std::size_t) {
@@ -198,14 +208,7 @@ private slots:
         QTRY_COMPARE(stockChecks(), 1);
         const QStringList tabs{"Vendas", "Estoque", "Clientes", "Financeiro", "Configurações"};
         QCOMPARE(home->header()->tabs().size(), tabs.size());
-        home->_onTabSelected(4);
-        QTest::mouseClick(
-            home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
-            Qt::LeftButton);
-        ModalRoute* sheet = f.window->overlayHost()->topRoute();
-        QTest::mouseClick(
-            sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
-            Qt::LeftButton);
+        signOutFromSettings(home, f.window->overlayHost());
         QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
         QCOMPARE(f.navigator()->depth(), 1);
         QVERIFY(!f.auth()->user());
@@ -232,14 +235,7 @@ private slots:
         // newest is the one applied.
         QTRY_COMPARE(products->products().size(), 2);
         products->toggleLowStockFilter();
-        home->_onTabSelected(4);
-        QTest::mouseClick(
-            home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
-            Qt::LeftButton);
-        ModalRoute* sheet = f.window->overlayHost()->topRoute();
-        QTest::mouseClick(
-            sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
-            Qt::LeftButton);
+        signOutFromSettings(home, f.window->overlayHost());
         QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
         QVERIFY(products->products().isEmpty());
         QVERIFY(!products->showLowStockOnly());
@@ -297,14 +293,7 @@ private slots:
         trimsBeforeWorkerEnded = 0;
         watchedWorker = worker.load();
         if (fromSettings) {
-            home->_onTabSelected(4);
-            QTest::mouseClick(
-                home->currentPage()->findChild<QWidget*>(QStringLiteral("settingsNavLogout")),
-                Qt::LeftButton);
-            ModalRoute* sheet = f.window->overlayHost()->topRoute();
-            QTest::mouseClick(
-                sheet->findChild<QPushButton*>(QStringLiteral("confirmationConfirmButton")),
-                Qt::LeftButton);
+            signOutFromSettings(home, f.window->overlayHost());
             QTRY_COMPARE(f.currentPageName(), QStringLiteral("loginScreen"));
         } else {
             awaitTask(f.auth()->logout());
