@@ -57,6 +57,20 @@ QDateTime lockMadeAt(const QString& journalFile) {
     return lock.lastModified().toUTC();
 }
 
+// What records told here hold, of `told`, that the running windows' files
+// did not list already and this window has not looked at: `keyOf` tells
+// two entries apart as lookedAtElsewhere does.
+template <typename Entry, typename KeyOf, typename Fits>
+void addHeldByRecords(QList<QPair<QString, Entry>>& found, const QList<QPair<QString, Entry>>& told,
+                      const QStringList& lookedAt, KeyOf keyOf, Fits fits) {
+    for (const QPair<QString, Entry>& t : told) {
+        const QString key = keyOf(t.second);
+        const bool listed = std::any_of(found.cbegin(), found.cend(),
+                                        [&](const auto& f) { return keyOf(f.second) == key; });
+        if (fits(t.second) && !listed && !lookedAt.contains(key)) found.append(t);
+    }
+}
+
 }  // namespace
 
 bool TillJournal::takerRunning(const QString& tillId) const {
@@ -97,21 +111,14 @@ QList<QPair<QString, TillJournal::UnconfirmedCredit>> TillJournal::creditsElsewh
             if (credit.customerId == customerId && !credit.told &&
                 !m_lookedAtElsewhere.contains(creditKey(credit)))
                 found.append({other.window, credit});
-    for (const QPair<QString, UnconfirmedCredit>& told : std::as_const(m_toldCredits)) {
-        const QString key = creditKey(told.second);
-        const bool listed = std::any_of(found.cbegin(), found.cend(),
-                                        [&](const auto& f) { return creditKey(f.second) == key; });
-        if (told.second.customerId == customerId && !listed && !m_lookedAtElsewhere.contains(key))
-            found.append(told);
-    }
+    addHeldByRecords(found, m_toldCredits, m_lookedAtElsewhere, creditKey,
+                     [&](const UnconfirmedCredit& c) { return c.customerId == customerId; });
     return found;
 }
 
 bool TillJournal::creditKnownOnlyByRecord(const UnconfirmedCredit& credit) {
     const QString key = creditKey(credit);
-    const bool told = std::any_of(m_toldCredits.cbegin(), m_toldCredits.cend(),
-                                  [&](const auto& t) { return creditKey(t.second) == key; });
-    if (!told) return false;
+    if (!heldByRecord(key)) return false;
     for (const Elsewhere& other : elsewhere())
         for (const UnconfirmedCredit& kept : other.contents.credits)
             if (creditKey(kept) == key) return false;
@@ -131,14 +138,9 @@ QList<QPair<QString, TillJournal::DebtPayment>> TillJournal::debtPaymentsElsewhe
             if (m_lookedAtElsewhere.contains(payment.reference)) continue;
             found.append({other.window, payment});
         }
-    for (const QPair<QString, DebtPayment>& told : std::as_const(m_toldDebts)) {
-        const bool listed = std::any_of(found.cbegin(), found.cend(), [&](const auto& f) {
-            return f.second.reference == told.second.reference;
-        });
-        if (told.second.customerId == customerId && !listed &&
-            !m_lookedAtElsewhere.contains(told.second.reference))
-            found.append(told);
-    }
+    addHeldByRecords(
+        found, m_toldDebts, m_lookedAtElsewhere, [](const DebtPayment& p) { return p.reference; },
+        [&](const DebtPayment& p) { return p.customerId == customerId; });
     return found;
 }
 
@@ -148,10 +150,7 @@ bool TillJournal::heldByRecord(const QString& key) const {
 }
 
 bool TillJournal::debtPaymentKnownOnlyByRecord(const DebtPayment& payment) {
-    const bool told = std::any_of(m_toldDebts.cbegin(), m_toldDebts.cend(), [&](const auto& t) {
-        return t.second.reference == payment.reference;
-    });
-    if (!told) return false;
+    if (!heldByRecord(payment.reference)) return false;
     for (const Elsewhere& other : elsewhere())
         for (const DebtPayment& kept : other.contents.debtPayments)
             if (kept.reference == payment.reference) return false;
@@ -163,11 +162,8 @@ QList<QPair<QString, qint64>> TillJournal::draftsElsewhere() {
     for (const Elsewhere& other : elsewhere())
         for (qint64 id : other.contents.drafts)
             if (!m_lookedAtElsewhere.contains(draftKey(id))) found.append({other.window, id});
-    for (const QPair<QString, qint64>& told : std::as_const(m_toldDrafts)) {
-        const bool listed = std::any_of(found.cbegin(), found.cend(),
-                                        [&](const auto& f) { return f.second == told.second; });
-        if (!listed && !m_lookedAtElsewhere.contains(draftKey(told.second))) found.append(told);
-    }
+    addHeldByRecords(found, m_toldDrafts, m_lookedAtElsewhere, draftKey,
+                     [](qint64) { return true; });
     // This till's own are settled as its own.
     found.removeIf([&](const QPair<QString, qint64>& f) { return m_drafts.contains(f.second); });
     return found;
