@@ -7,9 +7,11 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>  // access, gettid
 
@@ -91,6 +93,13 @@ extern "C" int malloc_trim(std::size_t) {
     if (const pid_t worker = watchedWorker.load()) {
         char task[64];
         std::snprintf(task, sizeof task, "/proc/self/task/%d", int(worker));
+        // A worker the pool has let go is still leaving for a moment (the C
+        // library hands its cache back last), longer on a busy machine; one
+        // the pool still keeps idle stays for the pool's 30 s expiry. Looked
+        // at until it is gone or a third of that has passed.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (access(task, F_OK) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (access(task, F_OK) == 0) ++trimsBeforeWorkerEnded;
     }
     return 0;
