@@ -154,13 +154,31 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                                  const OrderedJson& sale) {
     // Its PIX are the sale's now; the draft stays until the seller was told.
     c.journal->saleFinished(saleId, providerIdsOf(sale));
+    // A PIX paid for this sale that it does not carry (paid at a second try
+    // while the first finish was on its way) is the customer's money over
+    // the sale: told for a refund, never offered to another customer. It
+    // leaves the journal once told.
+    QStringList extraPix;
+    QString refund;
+    for (const TillJournal::Pix& p : c.journal->approvedPix()) {
+        if (p.reference != QString::number(saleId)) continue;
+        extraPix.append(p.paymentId);
+        refund += QStringLiteral(
+                      " O PIX de %1 (pagamento %2) pago para esta venda não entrou "
+                      "nela: devolva-o ao cliente.")
+                      .arg(p.amount.format(), p.paymentId);
+    }
+    const auto refundTold = [&] {
+        for (const QString& id : std::as_const(extraPix)) c.journal->forgetPix(id);
+    };
     const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                              .arg(saleId)
                              .arg(moneyOf(sale.value(u"final_amount")).format()) +
-                         cashNote(c.journal, saleId);
+                         cashNote(c.journal, saleId) + refund;
     SalesProvider* cart = c.cart;
     if (cart->saleItems().isEmpty()) {
         say(c, told, Tone::Warning);
+        refundTold();
         c.journal->saleShown(saleId);
         co_return Next::Proceed;
     }
@@ -175,6 +193,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                                   "histórico de vendas ou tente novamente.")
                        .arg(saleId),
             Tone::Danger);
+        refundTold();
         co_return Next::Stop;
     }
     // A sale with none of the cart's products is not this cart's purchase
@@ -182,12 +201,14 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
     if (!couldBeCart(sale, *cart)) {
         say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
             Tone::Warning);
+        refundTold();
         c.journal->saleShown(saleId);
         co_return Next::Proceed;
     }
     SamePurchase answer = SamePurchase::Same;
     if (canAsk) {
         say(c, told, Tone::Warning);
+        refundTold();
         answer = co_await c.ui->askSamePurchase(summary);
         crash_point::reach("settle.same-purchase-answered");
         // Offered only for a cart that holds the sale plus more.
@@ -205,6 +226,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                             .arg(summary.addedLines.join(QStringLiteral(", ")),
                                  summary.addedAmount.format());
             say(c, text, Tone::Warning);
+            refundTold();
             c.journal->cartSettled(saleId);
             co_return Next::Stop;
         }
@@ -215,6 +237,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
                            .arg(summary.addedLines.join(QStringLiteral(", ")),
                                 cart->finalMoney().format()),
                 Tone::Warning);
+            refundTold();
             c.journal->restCharged(saleId);
             co_return Next::Proceed;
         case SamePurchase::Other:
@@ -222,6 +245,7 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
     }
     say(c, told + QStringLiteral(" O carrinho atual será registrado como uma nova venda."),
         Tone::Warning);
+    refundTold();
     c.journal->saleShown(saleId);
     co_return Next::Proceed;
 }

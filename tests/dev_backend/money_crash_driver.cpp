@@ -103,6 +103,12 @@ public:
         m_log.line(QStringLiteral("msg Venda fiada concluída (folha)"));
         TillSeller::showFiadoSaleCompletedDialog(std::move(data));
     }
+    // The start's findings, read: the notice's "Entendi" pressed.
+    QCoro::Task<bool> acknowledgeFindings(QStringList findings) override {
+        const bool read = co_await TillSeller::acknowledgeFindings(std::move(findings));
+        if (read) m_log.line(QStringLiteral("entendi"));
+        co_return read;
+    }
     bool rangNothingBefore = false;
     // The sales a start told finished, by number: one of the very amount of
     // the lines added since is those lines already paid.
@@ -172,8 +178,12 @@ protected:
             button && (button->text() == QLatin1String("Entendi") ||
                        button->text() == QLatin1String("Sim, Cancelar"))) {
             QPointer<QPushButton> press(button);
-            QTimer::singleShot(0, this, [press] {
-                if (press) press->click();
+            const bool read = button->text() == QLatin1String("Entendi");
+            QTimer::singleShot(0, this, [this, press, read] {
+                if (!press) return;
+                // What the notice said was read: the seller closes it.
+                if (read) m_log.line(QStringLiteral("entendi"));
+                press->click();
             });
         }
         return false;
@@ -491,7 +501,8 @@ struct Driver {
     void operateAfter(const ToldDone& done) {
         if (kind == QLatin1String("credit") && done.creditSaved) {
             log.line(QStringLiteral("end"));
-            return;
+            // The next customer's press looks for what landed since.
+            return nextCustomersPress();
         }
         if (!done.finished.isPositive()) return operate(true);
         ring(false);

@@ -245,10 +245,11 @@ bool endSeen(const QByteArray& log) {
     for (const QByteArray& line : log.split('\n')) {
         if (line == "restart") toldAtStart = 0;
         if (toldAtStart >= 0 && line.startsWith("msg ")) ++toldAtStart;
-        if (line == "first-press") {
-            if (toldAtStart > 0) return true;
-            toldAtStart = -1;
-        }
+        // A start's notice the seller read and closed ("Entendi") is seen,
+        // even when the program stopped before its first press: closed, it
+        // is not told again.
+        if ((line == "first-press" || line == "entendi") && toldAtStart > 0) return true;
+        if (line == "first-press") toldAtStart = -1;
         if (line == "end" || line == "msg Venda finalizada com sucesso!" ||
             line == "msg Venda fiada salva com sucesso!" ||
             line.startsWith("msg Pagamento processado!") ||
