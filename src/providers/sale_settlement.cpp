@@ -158,18 +158,10 @@ QCoro::Task<Next> settleFinished(const SaleCheckoutContext& c, qint64 saleId,
     // while the first finish was on its way) is the customer's money over
     // the sale: told for a refund, never offered to another customer. It
     // leaves the journal once told.
-    QStringList extraPix;
-    QString refund;
-    for (const TillJournal::Pix& p : c.journal->approvedPix()) {
-        if (p.reference != QString::number(saleId)) continue;
-        extraPix.append(p.paymentId);
-        refund += QStringLiteral(
-                      " O PIX de %1 (pagamento %2) pago para esta venda não entrou "
-                      "nela: devolva-o ao cliente.")
-                      .arg(p.amount.format(), p.paymentId);
-    }
+    const PixBeside beside = pixPaidBeside(c, saleId);
+    const QString& refund = beside.refund;
     const auto refundTold = [&] {
-        for (const QString& id : std::as_const(extraPix)) c.journal->forgetPix(id);
+        for (const QString& id : beside.ids) c.journal->forgetPix(id);
     };
     const QString told = QStringLiteral("A venda #%1 (%2) já havia sido finalizada.")
                              .arg(saleId)
@@ -432,6 +424,20 @@ QStringList providerIdsOf(const OrderedJson& sale) {
         if (!text.isEmpty()) ids.append(text);
     }
     return ids;
+}
+
+PixBeside pixPaidBeside(const SaleCheckoutContext& c, qint64 saleId) {
+    PixBeside beside;
+    if (!c.journal) return beside;
+    for (const TillJournal::Pix& p : c.journal->approvedPix()) {
+        if (p.reference != QString::number(saleId)) continue;
+        beside.ids.append(p.paymentId);
+        beside.refund += QStringLiteral(
+                             " O PIX de %1 (pagamento %2) pago para esta venda não "
+                             "entrou nela: devolva-o ao cliente.")
+                             .arg(p.amount.format(), p.paymentId);
+    }
+    return beside;
 }
 
 QString pixOfCancelledSale(const SaleCheckoutContext& c, qint64 saleId, const OrderedJson& sale) {

@@ -71,6 +71,16 @@ void keepDifference(SalesProvider& cart, const OrderedJson& sale);
 
 // The provider payment ids carried by a sale record's payments.
 QStringList providerIdsOf(const OrderedJson& sale);
+// The PIX the journal keeps as paid for `saleId` that its finished record
+// does not carry (paid at a second try while the first finish was on its
+// way): the customer's money over the sale, never to be offered to another
+// customer. Their ids, and the sentence that tells the seller to refund
+// them; the caller lets them go once the seller has read it.
+struct PixBeside {
+    QStringList ids;
+    QString refund;
+};
+PixBeside pixPaidBeside(const SaleCheckoutContext& c, qint64 saleId);
 // A sale of this till found cancelled: the PIX it carries were taken by its
 // finish (a draft carries none), so they leave the journal and are never
 // offered to another sale. What the seller must hear (refund them), or

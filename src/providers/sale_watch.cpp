@@ -101,6 +101,7 @@ struct StartFindings {
     QStringList texts;
     QList<qint64> finishedOnAcknowledge;
     QList<TillJournal::UnconfirmedCredit> savedOnAcknowledge;
+    QStringList pixRefundedOnAcknowledge;
 };
 
 // At the till's start, a credit sale whose end its seller never saw: answered
@@ -264,13 +265,15 @@ QCoro::Task<> lookAtDrafts(SaleCheckoutContext c, StartFindings& findings) {
         const QString amount =
             SaleSettlement::summarize(id, read.sale, *c.cart).finalAmount.format();
         if (read.state == SaleSettlement::SaleState::Completed) {
+            const SaleSettlement::PixBeside beside = SaleSettlement::pixPaidBeside(c, id);
             findings.texts.append(
                 QStringLiteral("A venda #%1 (%2) já havia sido finalizada antes de o programa "
                                "fechar. Se o cliente ainda estiver aqui, não a cobre de novo.")
                     .arg(id)
                     .arg(amount) +
-                SaleSettlement::cashNote(c.journal, id));
+                SaleSettlement::cashNote(c.journal, id) + beside.refund);
             findings.finishedOnAcknowledge.append(id);
+            findings.pixRefundedOnAcknowledge += beside.ids;
         } else if (read.state == SaleSettlement::SaleState::Pending)
             findings.texts.append(
                 QStringLiteral("A venda #%1 (%2) foi criada antes de o programa fechar, mas não "
@@ -455,6 +458,8 @@ QCoro::Task<QList<SaleCheckout::TurnedUpCredit>> SaleCheckout::settleWatch(SaleC
     // Read, a sale or credit sale named as done is no longer the till's to
     // settle: no later start tells it and no later cart is asked about it.
     if (read) {
+        for (const QString& id : std::as_const(findings.pixRefundedOnAcknowledge))
+            c.journal->forgetPix(id);
         c.journal->findingsAcknowledged(findings.finishedOnAcknowledge,
                                         findings.savedOnAcknowledge);
         c.journal->takenOverTold(taken);

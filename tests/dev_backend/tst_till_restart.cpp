@@ -363,6 +363,48 @@ private slots:
         QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
     }
 
+    // A sale pressed again while its first finish was on its way: the
+    // second try took a PIX of its own, then the first finish landed with the
+    // first try's payments. Found finished at the next start, the sale names
+    // that second PIX for a refund, and the next customer is never offered it.
+    void pixPaidAtASecondTryIsToldForARefund() {
+        fill();
+        m_ui->methods = {PaymentMethod::MercadoPago};
+        press();
+        const QList<const devbackend::Sale*> done =
+            m_backend->sales(m_before, QStringLiteral("completed"), false);
+        QCOMPARE(done.size(), 1);
+        const qint64 sale = done.first()->id;
+        // What the journal held then: the draft, its finish unknown, and the
+        // second try's PIX, paid.
+        devbackend::PaymentProviderState& provider = m_backend->server.paymentProvider();
+        devbackend::ProviderPayment second;
+        second.id = provider.nextPaymentId++;
+        second.amount = 5.0;
+        second.externalReference = QString::number(sale);
+        second.status = QStringLiteral("approved");
+        second.createdAt = QDateTime::currentDateTimeUtc();
+        provider.payments.insert(second.id, second);
+        const QString secondId = QString::number(second.id);
+        m_journal->addDraft(sale);
+        m_journal->pixApproved(secondId, Money::fromCents(500), QString::number(sale));
+
+        restart();
+        startTill();
+        QVERIFY2(toldPart(QStringLiteral("pagamento %1) pago para esta venda não entrou nela: "
+                                         "devolva-o ao cliente")
+                              .arg(secondId)),
+                 qPrintable(said()));
+        QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
+        fill();
+        m_ui->methods = {PaymentMethod::Card};
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
+            QVERIFY(offered.isEmpty());
+        QCOMPARE(m_backend->pixUses().value(secondId), 0);
+    }
+
     // The clock put back a day after a credit sale's answer was lost: one
     // wait of the grace is enough to settle it; the customer is not held
     // for a day.
