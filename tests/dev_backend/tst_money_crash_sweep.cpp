@@ -253,10 +253,11 @@ bool endSeen(const QByteArray& log) {
         if (line == "end" || line == "msg Venda finalizada com sucesso!" ||
             line == "msg Venda fiada salva com sucesso!" ||
             line.startsWith("msg Pagamento processado!") ||
-            (line.startsWith("msg ") && (line.contains("foi registrado. Não o receba de novo") ||
-                                         line.contains("chegou ao servidor depois e está") ||
-                                         line.contains("cancelada com sucesso") ||
-                                         line.contains("O carrinho foi limpo e nada foi cobrado"))))
+            (line.startsWith("msg ") &&
+             (line.contains("foi registrado. Não o receba de novo") ||
+              (line.contains("chegou ao servidor depois") && line.contains(" e está")) ||
+              line.contains("cancelada com sucesso") ||
+              line.contains("O carrinho foi limpo e nada foi cobrado"))))
             return true;
     }
     return false;
