@@ -67,6 +67,17 @@ class TestTillRestart : public QObject {
     QList<const devbackend::Sale*> liveCredit() { return liveCreditSales(*m_backend, m_before); }
     int orphanDrafts() { return till::orphanDrafts(*m_backend, m_before, *m_journal); }
     QString said() const { return m_ui->messages.join(QStringLiteral(" | ")); }
+    // The next customer's sale, paid by card: no PIX is offered for it, and
+    // `pix` pays nothing.
+    void nextCustomerIsOfferedNoPix(const QString& pix) {
+        fill();
+        m_ui->methods = {PaymentMethod::Card};
+        press();
+        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
+        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
+            QVERIFY(offered.isEmpty());
+        QCOMPARE(m_backend->pixUses().value(pix), 0);
+    }
     bool toldPart(const QString& part) const {
         for (const QString& m : m_ui->messages)
             if (m.contains(part)) return true;
@@ -353,13 +364,8 @@ private slots:
                  qPrintable(said()));
         QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
         if (!cancelledBeforeStart) QVERIFY(awaitTask(ApiService::cancelSale(first)));
-        fill();
-        m_ui->methods = {PaymentMethod::Card};
-        press();
-        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
-        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
-            QVERIFY(offered.isEmpty());
-        QCOMPARE(m_backend->pixUses().value(paid), 0);
+        nextCustomerIsOfferedNoPix(paid);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
     }
 
@@ -396,13 +402,7 @@ private slots:
                               .arg(secondId)),
                  qPrintable(said()));
         QVERIFY(awaitTask(SaleCheckout::refreshPix(context())).isEmpty());
-        fill();
-        m_ui->methods = {PaymentMethod::Card};
-        press();
-        QVERIFY2(m_ui->told(QStringLiteral("Venda finalizada com sucesso!")), qPrintable(said()));
-        for (const QList<ApprovedPix>& offered : std::as_const(m_ui->offers))
-            QVERIFY(offered.isEmpty());
-        QCOMPARE(m_backend->pixUses().value(secondId), 0);
+        nextCustomerIsOfferedNoPix(secondId);
     }
 
     // The clock put back a day after a credit sale's answer was lost: one
